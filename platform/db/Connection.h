@@ -1,0 +1,87 @@
+#pragma once
+// A database connection: protocol, server, credentials, properties and
+// transactions, over one Qt Sql connection of its own.
+#include "platform/core/StringList.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+
+// Database kind by protocol: 0 SQLite, 1 MySQL/MariaDB, 2 Firebird,
+// 3 PostgreSQL, 4-7 MS SQL/Sybase, -1 unknown. The one place that maps them.
+int ProtocolKind(const QString& protocol);
+// The Qt driver for a protocol ("QSQLITE", "QMYSQL", "QPSQL", "QODBC"), empty when none.
+QString ProtocolDriver(const QString& protocol);
+
+class TZConnection {
+public:
+    explicit TZConnection(const QString& name = {});
+    ~TZConnection();
+    TZConnection(const TZConnection&) = delete;
+    TZConnection& operator=(const TZConnection&) = delete;
+
+    QString Name;
+    QString Protocol;
+    QString HostName;
+    int Port = 0;
+    QString Database;
+    QString User;
+    QString Password;
+    QString ClientCodepage;
+    TStringList Properties;  // name=value lines handed to the driver where it knows them
+    bool LoginPrompt = false;
+
+    int Kind() const { return ProtocolKind(Protocol); }
+
+    void Connect();
+    void Disconnect();
+    bool Connected() const;
+    void SetConnected(bool on) { on ? Connect() : Disconnect(); }
+    // Raises EDatabaseError with the server's text when the connection is gone.
+    void CheckConnected() const;
+
+    // Transactions nest by count: only the outermost commit or rollback acts.
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const { return txDepth_ > 0; }
+
+    // Runs one statement that returns no rows, with positional values.
+    void ExecuteDirect(const QString& sql, const QVariantList& values = {});
+
+    // While set, every dataset and statement on this connection refuses to write.
+    bool ReadOnly = false;
+
+    QString ServerVersion() const;
+    QSqlDatabase& Handle() { return db_; }
+    const QString& QtName() const { return qtName_; }
+    QStringList Tables() const;
+    // Column names of a table as the server reports them (cached per table).
+    QStringList TableColumns(const QString& table);
+    void ClearColumnCache() { columnCache_.clear(); }
+
+    std::function<void(TZConnection*)> BeforeConnect, AfterConnect, BeforeDisconnect, AfterDisconnect;
+    // Asks for credentials when LoginPrompt is set; may change user and password.
+    std::function<void(TZConnection*, QString& user, QString& password)> OnLogin;
+
+private:
+    QString qtName_;
+    QSqlDatabase db_;
+    int txDepth_ = 0;
+    QHash<QString, QStringList> columnCache_;
+};
+
+// Commits on Commit(), rolls back when left without it (an exception passing).
+class TTransactionGuard {
+public:
+    explicit TTransactionGuard(TZConnection* c) : c_(c) { c_->StartTransaction(); }
+    explicit TTransactionGuard(TZConnection& c) : TTransactionGuard(&c) {}
+    ~TTransactionGuard();
+    void Commit();
+    TTransactionGuard(const TTransactionGuard&) = delete;
+    TTransactionGuard& operator=(const TTransactionGuard&) = delete;
+
+private:
+    TZConnection* c_;
+    bool done_ = false;
+};

@@ -1,0 +1,242 @@
+#pragma once
+// The dataset: a cursor over rows with fields, states, editing, events,
+// bookmarks, client-side sorting and filters, and notification of the data
+// sources bound to it. Kinds differ only in where rows come from and go to
+// (TZQuery, TZReadOnlyQuery, TMemDataset).
+#include "platform/db/Field.h"
+#include "platform/db/Params.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TDataSource;
+
+enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields };
+using enum TDataSetState;
+
+enum class TDataAction { daFail, daAbort, daRetry };
+
+enum TLocateOption { loCaseInsensitive = 1, loPartialKey = 2 };
+using TLocateOptions = int;
+
+// Change events sent to data sources.
+enum class TDataEvent {
+    deFieldChange,     // a field value of the current row changed (field given)
+    deRecordChange,    // the current row's values changed (post, cancel, refresh of the row)
+    deDataSetChange,   // rows or structure changed: controls re-read everything
+    deDataSetScroll,   // the cursor moved
+    deLayoutChange,    // field order or visibility changed
+    deUpdateRecord,    // before post: controls write pending input into the fields
+    deUpdateState      // the state changed
+};
+
+// A stable reference to a row that survives sorting and filtering.
+struct TBookmark {
+    qint64 id = -1;
+    bool Valid() const { return id >= 0; }
+    bool operator==(const TBookmark& o) const { return id == o.id; }
+};
+
+// One stored row: the values by field number plus a serial for bookmarks.
+struct TRecordData {
+    qint64 serial = 0;
+    QVector<QVariant> values;
+};
+
+class TDataSet {
+public:
+    using Event = std::function<void(TDataSet*)>;
+
+    explicit TDataSet(const QString& name = {});
+    virtual ~TDataSet();
+    TDataSet(const TDataSet&) = delete;
+    TDataSet& operator=(const TDataSet&) = delete;
+
+    QString Name;
+    int Tag = 0;
+
+    // Opening and closing
+    void Open();
+    void Close();
+    bool Active() const { return state_ != dsInactive; }
+    void SetActive(bool on) { on ? Open() : Close(); }
+    TDataSetState State() const { return state_; }
+    bool IsEditing() const { return state_ == dsEdit || state_ == dsInsert; }
+
+    // Fields
+    int FieldCount() const { return int(fields_.size()); }
+    TField* Fields(int i) const { return fields_.at(i).get(); }
+    TField* FindField(const QString& name) const;  // case-insensitive
+    TField* FieldByName(const QString& name) const;  // raises EDatabaseError when missing
+    QStringList FieldNames() const;
+    // Persistent definitions used at the next open: a calculated field, or
+    // display properties applied to a data field of that name.
+    TField* AddCalculatedField(const QString& name, TFieldType type, int size = 0);
+    void MoveField(TField* field, int newIndex);
+
+    // Cursor
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    int MoveBy(int distance);  // returns the distance moved
+    bool Bof() const { return bof_; }
+    bool Eof() const { return eof_; }
+    bool IsEmpty() const;
+    int RecNo() const;  // 1-based, 0 when empty
+    void SetRecNo(int recNo);
+    int RecordCount();  // fetches every row
+    int LoadedCount() const;  // rows fetched so far (visible through the filter)
+    bool AllFetched() const { return allFetched_; }
+
+    bool Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options = 0);
+    QVariant Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields);
+
+    TBookmark GetBookmark() const;
+    bool BookmarkValid(const TBookmark& b) const;
+    void GotoBookmark(const TBookmark& b);
+
+    // Editing
+    void Edit();
+    void Insert();
+    void Append();
+    void Post();
+    void Cancel();
+    void Delete();
+    void Refresh();
+    void CheckBrowseMode();  // posts a pending edit
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool on) { readOnly_ = on; }
+    virtual bool CanModify() const;
+
+    // Controls
+    void DisableControls() { ++disableCount_; }
+    void EnableControls();
+    bool ControlsDisabled() const { return disableCount_ > 0; }
+
+    // Client-side sort: "Name;Menge DESC" style list, empty for the stored order.
+    QString SortedFields() const { return sortedFields_; }
+    void SetSortedFields(const QString& fields);
+    // Client-side filter as a predicate over the current row.
+    std::function<bool(TDataSet*)> OnFilterRecord;
+    bool Filtered() const { return filtered_; }
+    void SetFiltered(bool on);
+    void ApplyFilter();  // re-evaluates the predicate
+
+    // Row access for views (grids): the row at a visible position, fetched on demand.
+    int RowCountHint() const;  // loaded rows; grids ask for more as they scroll
+    bool FetchMore();  // loads the next block, false when nothing more came
+    QVariant RowValue(int row, int fieldNo);  // value by visible position, fetching as needed
+    QString RowDisplayText(int row, TField* field);
+    int CurrentRow() const { return cur_; }  // 0-based visible position, -1 when empty
+    // Temporarily moves the cursor without events (grids paint other rows).
+    class TRowScope {
+    public:
+        TRowScope(TDataSet* ds, int row);
+        ~TRowScope();
+    private:
+        TDataSet* ds_;
+        int saved_;
+        bool active_;
+    };
+
+    // Events
+    Event BeforeOpen, AfterOpen, BeforeClose, AfterClose;
+    Event BeforeScroll, AfterScroll;
+    Event BeforeEdit, AfterEdit, BeforeInsert, AfterInsert, OnNewRecord;
+    Event BeforePost, AfterPost, BeforeCancel, AfterCancel;
+    Event BeforeDelete, AfterDelete, BeforeRefresh, AfterRefresh;
+    Event OnCalcFields;
+    std::function<void(TDataSet*, const EDatabaseError&, TDataAction&)> OnPostError;
+    std::function<void(TDataSet*, const EDatabaseError&, TDataAction&)> OnDeleteError;
+
+    // Data sources
+    void AttachDataSource(TDataSource* ds);
+    void DetachDataSource(TDataSource* ds);
+    const QVector<TDataSource*>& DataSources() const { return sources_; }
+
+    // Called by fields
+    QVariant FieldValue(const TField* f) const;
+    QVariant FieldOldValue(const TField* f) const;
+    void SetFieldValue(TField* f, const QVariant& v);
+    void NotifyLayoutChange();
+    void DataEvent(TDataEvent e, TField* field = nullptr);
+
+protected:
+    // What a kind provides.
+    struct FieldDef {
+        QString name;
+        TFieldType type = TFieldType::ftString;
+        int size = 0;
+        bool required = false;
+        bool readOnly = false;
+    };
+    virtual void InternalOpen(QVector<FieldDef>& defs) = 0;  // prepare the source, describe columns
+    virtual bool InternalFetch(int maxRows, std::vector<TRecordData>& out) = 0;  // false: no more rows
+    virtual void InternalClose() = 0;
+    // Writes a row; values are updated in place with the re-read row.
+    virtual void InternalInsert(QVector<QVariant>& values) = 0;
+    virtual void InternalModify(const QVector<QVariant>& oldValues, QVector<QVariant>& values) = 0;
+    virtual void InternalDelete(const QVector<QVariant>& values) = 0;
+    // Re-reads all rows; the default closes and reopens the source.
+    virtual void InternalRefresh();
+    virtual int FetchBlockSize() const { return 200; }
+    virtual bool WriteAllowed() const { return true; }
+
+    TDataSetState state_ = dsInactive;
+
+private:
+    friend class TField;
+    void Reopen(bool keepPosition);
+    bool EnsureRow(int row);  // fetches until the visible row exists
+    void FetchAll();
+    void AppendFetched(std::vector<TRecordData>& rows);
+    TRecordData* RecordAt(int row);
+    const TRecordData* RecordAt(int row) const;
+    int VisibleCount() const;
+    void RebuildView();
+    bool PassesFilter(int recordIndex);
+    void CalcFields(TRecordData& rec);
+    void SetState(TDataSetState s);
+    void MoveTo(int row, bool events);
+    void ScrollTo(int row);
+    void CheckActive() const;
+    void CheckCanModify() const;
+    void BeginInsert(bool append);
+    void DoPost();
+    int RecordIndexOfSerial(qint64 serial) const;
+    void RunBefore(const Event& e);
+    void RunAfter(const Event& e);
+    void FinishEdit();
+
+    QString sortedFieldsRaw_;
+    QString sortedFields_;
+    bool filtered_ = false;
+    bool readOnly_ = false;
+    int disableCount_ = 0;
+    bool pendingChange_ = false;
+
+    std::vector<std::unique_ptr<TField>> fields_;  // in display order
+    std::vector<std::unique_ptr<TField>> persistent_;  // calculated definitions kept over closes
+    QHash<QString, TField*> fieldIndex_;  // lower-case name to field
+    std::vector<TRecordData> records_;  // fetched rows, in fetch order
+    QVector<int> view_;  // visible order when sorted or filtered
+    bool useView_ = false;
+    bool allFetched_ = false;
+    int cur_ = -1;  // visible position
+    bool bof_ = true;
+    bool eof_ = true;
+    qint64 nextSerial_ = 1;
+    TRecordData editBuffer_;
+    QVector<QVariant> oldValues_;
+    int insertRow_ = -1;  // visible position of a pending insert
+    bool inCalc_ = false;
+    int calcDepth_ = 0;
+    QVector<TDataSource*> sources_;
+};

@@ -1,0 +1,68 @@
+#pragma once
+// SQL datasets on a connection. Rows come in lazily, in blocks.
+#include "platform/core/StringList.h"
+#include "platform/db/DataSet.h"
+
+#include <memory>
+
+class TZConnection;
+class TZUpdateSQL;
+class QSqlQuery;
+
+class TZAbstractQuery : public TDataSet {
+public:
+    explicit TZAbstractQuery(const QString& name = {});
+    ~TZAbstractQuery() override;
+
+    TZConnection* Connection = nullptr;
+    TStringList SQL;  // changing it closes the query and rebuilds Params
+    TParams Params;
+    TParam* ParamByName(const QString& name) { return Params.ParamByName(name); }
+
+    // Runs the statement without a result set; returns the rows affected.
+    int ExecSQL();
+    int RowsAffected() const { return rowsAffected_; }
+    QVariant LastInsertId() const { return lastInsertId_; }
+
+    // The table written by generated statements: the first table after FROM,
+    // unless set. Key column "ID".
+    QString UpdateTable;
+    QString KeyField = QStringLiteral("ID");
+
+protected:
+    void InternalOpen(QVector<FieldDef>& defs) override;
+    bool InternalFetch(int maxRows, std::vector<TRecordData>& out) override;
+    void InternalClose() override;
+    void InternalInsert(QVector<QVariant>& values) override;
+    void InternalModify(const QVector<QVariant>& oldValues, QVector<QVariant>& values) override;
+    void InternalDelete(const QVector<QVariant>& values) override;
+    int FetchBlockSize() const override;
+    bool WriteAllowed() const override;
+
+    TZUpdateSQL* updateObject_ = nullptr;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    int rowsAffected_ = 0;
+    QVariant lastInsertId_;
+    void SqlChanged();
+    QString BaseTable() const;
+    void RereadRow(QVector<QVariant>& values, const QVariant& key, const QVector<QVariant>& refreshParams);
+};
+
+class TZQuery : public TZAbstractQuery {
+public:
+    explicit TZQuery(const QString& name = {}) : TZAbstractQuery(name) {}
+    TZUpdateSQL* UpdateObject() const { return updateObject_; }
+    void SetUpdateObject(TZUpdateSQL* u) { updateObject_ = u; }
+};
+
+class TZReadOnlyQuery : public TZAbstractQuery {
+public:
+    explicit TZReadOnlyQuery(const QString& name = {}) : TZAbstractQuery(name) { SetReadOnly(true); }
+    bool CanModify() const override { return false; }
+};
+
+// True for statements that change data or schema (anything but a plain read).
+bool SqlWrites(const QString& sql);

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing Vanto need.
+# Does nothing when all of them are present.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config git
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-serialport-dev qt6-charts-dev
+  qt6-multimedia-dev qt6-tools-dev-tools
+  libqt6sql6-sqlite libqt6sql6-mysql libqt6sql6-psql libqt6sql6-odbc
+  tdsodbc unixodbc-dev
+  libgl-dev libxkbcommon-dev
+  nlohmann-json3-dev libtag1-dev libzint-dev libzbar-dev zbar-tools libdmtx-dev dmtx-utils
+  libquazip1-qt6-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  sqlite3 mariadb-server mariadb-client postgresql postgresql-client
+  socat xvfb xauth
+  gstreamer1.0-plugins-good
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
