@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Vanto and its tests, starts the test
+# database servers, runs every test and stops the servers. Exits with ctest's code.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD_DIR=${VANTO_BUILD_DIR:-build}
+JOBS=$(nproc)
+
+bash scripts/install-deps.sh
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTO_TESTS=ON
+cmake --build "$BUILD_DIR" -j "$JOBS"
+
+# The export lines carry the per-run test password: evaluated, never printed.
+servers=$(bash scripts/test-servers.sh start)
+eval "$servers"
+unset servers
+trap 'bash scripts/test-servers.sh stop "$VANTO_TEST_SERVERS_DIR"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+rc=0
+ctest --test-dir "$BUILD_DIR" --output-on-failure --no-tests=error -j "$JOBS" || rc=$?
+exit "$rc"

@@ -1,0 +1,169 @@
+#include "TestServers.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/db/Connection.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QStringList>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+const char* const kHowToStart =
+    "start the servers with scripts/test-servers.sh "
+    "(eval \"$(bash scripts/test-servers.sh start)\") or run the tests with scripts/run-tests.sh";
+
+// Records the failure in the running test, then stops the caller: a test
+// that catches exceptions on purpose still ends up failed.
+[[noreturn]] void FailTest(const QString& message)
+{
+    ADD_FAILURE() << message.toStdString();
+    throw std::runtime_error(message.toStdString());
+}
+
+ServerParams FromEnvironment(const char* kindName, const char* prefix, const char* protocol)
+{
+    const QString pre = QString::fromLatin1(prefix);
+    QStringList missing;
+    auto read = [&](const char* suffix) {
+        const QString name = pre + QString::fromLatin1(suffix);
+        const QByteArray key = name.toLatin1();
+        if (!qEnvironmentVariableIsSet(key.constData())) {
+            missing << name;
+            return QString();
+        }
+        return qEnvironmentVariable(key.constData());
+    };
+    ServerParams p;
+    p.protocol = QString::fromLatin1(protocol);
+    p.host = read("HOST");
+    const QString port = read("PORT");
+    p.user = read("USER");
+    p.password = read("PASSWORD");
+    p.database = read("DB");
+    if (!missing.isEmpty())
+        FailTest(QStringLiteral("%1 test server not configured: %2 not set; %3")
+                     .arg(QString::fromLatin1(kindName), missing.join(QStringLiteral(", ")),
+                          QString::fromLatin1(kHowToStart)));
+    bool ok = false;
+    p.port = port.toInt(&ok);
+    if (!ok || p.port <= 0 || p.port > 65535)
+        FailTest(QStringLiteral("%1PORT is not a port number: \"%2\"; %3")
+                     .arg(pre, port, QString::fromLatin1(kHowToStart)));
+    return p;
+}
+
+QString KindName(const ServerParams& p)
+{
+    switch (ProtocolKind(p.protocol)) {
+    case 1: return QStringLiteral("MariaDB");
+    case 3: return QStringLiteral("PostgreSQL");
+    default: return p.protocol;
+    }
+}
+
+QString QuotedName(const ServerParams& p, const QString& name)
+{
+    // Names are made or checked here to be [a-z0-9_], so quoting cannot be escaped.
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_]+$"));
+    if (!plain.match(name).hasMatch())
+        FailTest(QStringLiteral("database name \"%1\" has characters other than letters, digits and _").arg(name));
+    if (ProtocolKind(p.protocol) == 1)
+        return QLatin1Char('`') + name + QLatin1Char('`');
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+// Runs one statement on the server's own database.
+void RunOnServer(const ServerParams& server, const QString& sql, const QString& what)
+{
+    TZConnection admin;
+    ApplyTo(admin, server);
+    try {
+        admin.Connect();
+    } catch (const EDatabaseError& e) {
+        FailTest(QStringLiteral("cannot connect to the %1 test server at %2:%3 as %4 (%5); %6")
+                     .arg(KindName(server), server.host, QString::number(server.port), server.user,
+                          e.Message(), QString::fromLatin1(kHowToStart)));
+    }
+    try {
+        admin.ExecuteDirect(sql);
+    } catch (const EDatabaseError& e) {
+        FailTest(QStringLiteral("%1 on the %2 test server failed: %3").arg(what, KindName(server), e.Message()));
+    }
+    admin.Disconnect();
+}
+
+}  // namespace
+
+ServerParams MariaDBParams()
+{
+    return FromEnvironment("MariaDB", "VANTO_TEST_MYSQL_", "MariaDB-10");
+}
+
+ServerParams PostgresParams()
+{
+    return FromEnvironment("PostgreSQL", "VANTO_TEST_PG_", "postgresql-9");
+}
+
+void ApplyTo(TZConnection& connection, const ServerParams& params)
+{
+    connection.Protocol = params.protocol;
+    connection.HostName = params.host;
+    connection.Port = params.port;
+    connection.User = params.user;
+    connection.Password = params.password;
+    connection.Database = params.database;
+}
+
+QString CreateFreshDatabase(const ServerParams& server, const QString& prefix)
+{
+    static std::atomic<int> counter{0};
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_]+$"));
+    if (!plain.match(prefix).hasMatch())
+        FailTest(QStringLiteral("database prefix \"%1\" must be letters, digits and _ only").arg(prefix));
+    // Process id, time and a counter keep parallel test processes apart;
+    // lower case and at most 63 characters suit both servers.
+    const QString unique = QStringLiteral("%1_%2_%3")
+                               .arg(QCoreApplication::applicationPid())
+                               .arg(QString::number(QDateTime::currentMSecsSinceEpoch(), 36))
+                               .arg(counter.fetch_add(1));
+    const QString name = (prefix.left(62 - int(unique.size())) + QLatin1Char('_') + unique).toLower();
+    QString sql = QStringLiteral("CREATE DATABASE ") + QuotedName(server, name);
+    if (ProtocolKind(server.protocol) == 1)
+        sql += QStringLiteral(" CHARACTER SET utf8mb4");
+    RunOnServer(server, sql, QStringLiteral("creating database ") + name);
+    return name;
+}
+
+void DropDatabase(const ServerParams& server, const QString& name)
+{
+    QString sql = QStringLiteral("DROP DATABASE IF EXISTS ") + QuotedName(server, name);
+    if (ProtocolKind(server.protocol) == 3)
+        sql += QStringLiteral(" WITH (FORCE)");  // a test's connection may still be open
+    RunOnServer(server, sql, QStringLiteral("dropping database ") + name);
+}
+
+TFreshDatabase::TFreshDatabase(const ServerParams& server, const QString& prefix)
+    : server_(server), name_(CreateFreshDatabase(server, prefix))
+{
+}
+
+TFreshDatabase::~TFreshDatabase()
+{
+    try {
+        DropDatabase(server_, name_);
+    } catch (const std::exception&) {
+        // Already recorded as a failure of the test.
+    }
+}
+
+ServerParams TFreshDatabase::Params() const
+{
+    ServerParams p = server_;
+    p.database = name_;
+    return p;
+}
