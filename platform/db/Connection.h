@@ -4,7 +4,9 @@
 #include "platform/core/StringList.h"
 
 #include <QSqlDatabase>
+#include <QHash>
 #include <QString>
+#include <QVector>
 #include <functional>
 
 // Database kind by protocol: 0 SQLite, 1 MySQL/MariaDB, 2 Firebird,
@@ -12,6 +14,14 @@
 int ProtocolKind(const QString& protocol);
 // The Qt driver for a protocol ("QSQLITE", "QMYSQL", "QPSQL", "QODBC"), empty when none.
 QString ProtocolDriver(const QString& protocol);
+
+// A column as the table declares it.
+struct TColumnInfo {
+    QString name;      // as the server spells it
+    QString typeName;  // declared type, upper case, without size
+    int size = 0;      // characters for text columns, 0 when unbounded
+    bool notNull = false;
+};
 
 class TZConnection {
 public:
@@ -58,7 +68,11 @@ public:
     QStringList Tables() const;
     // Column names of a table as the server reports them (cached per table).
     QStringList TableColumns(const QString& table);
-    void ClearColumnCache() { columnCache_.clear(); }
+    // Declared columns of a table, cached until the next schema change.
+    const QVector<TColumnInfo>& TableColumnInfo(const QString& table);
+    void ClearColumnCache() { columnCache_.clear(); columnInfoCache_.clear(); }
+    // Quotes an identifier for this connection's kind (checked: letters, digits, '_' and blanks).
+    QString QuoteIdentifier(const QString& name) const;
 
     std::function<void(TZConnection*)> BeforeConnect, AfterConnect, BeforeDisconnect, AfterDisconnect;
     // Asks for credentials when LoginPrompt is set; may change user and password.
@@ -69,6 +83,7 @@ private:
     QSqlDatabase db_;
     int txDepth_ = 0;
     QHash<QString, QStringList> columnCache_;
+    QHash<QString, QVector<TColumnInfo>> columnInfoCache_;
 };
 
 // Commits on Commit(), rolls back when left without it (an exception passing).

@@ -3,6 +3,7 @@
 // bookmarks, client-side sorting and filters, and notification of the data
 // sources bound to it. Kinds differ only in where rows come from and go to
 // (TZQuery, TZReadOnlyQuery, TMemDataset).
+#include "platform/core/Exceptions.h"
 #include "platform/db/Field.h"
 #include "platform/db/Params.h"
 
@@ -71,12 +72,16 @@ public:
 
     // Fields
     int FieldCount() const { return int(fields_.size()); }
-    TField* Fields(int i) const { return fields_.at(i).get(); }
+    TField* Fields(int i) const { return fields_.at(i); }
     TField* FindField(const QString& name) const;  // case-insensitive
     TField* FieldByName(const QString& name) const;  // raises EDatabaseError when missing
     QStringList FieldNames() const;
     // Persistent definitions used at the next open: a calculated field, or
     // display properties applied to a data field of that name.
+    // Persistent fields survive closes and re-opens with their handlers and
+    // display properties. Once a data field is added, the dataset shows only
+    // its persistent fields; otherwise every column gets a field.
+    TField* AddField(const QString& name, TFieldType type, int size = 0);
     TField* AddCalculatedField(const QString& name, TFieldType type, int size = 0);
     void MoveField(TField* field, int newIndex);
 
@@ -187,6 +192,7 @@ protected:
     // Re-reads all rows; the default closes and reopens the source.
     virtual void InternalRefresh();
     virtual int FetchBlockSize() const { return 200; }
+    virtual bool RefreshRereads() const { return true; }  // false: rows live only here
     virtual bool WriteAllowed() const { return true; }
 
     TDataSetState state_ = dsInactive;
@@ -203,6 +209,9 @@ private:
     void RebuildView();
     bool PassesFilter(int recordIndex);
     void CalcFields(TRecordData& rec);
+    void BuildFields(const QVector<FieldDef>& defs);
+    void ClearRows();
+    QVariant Convert(const TField* f, const QVariant& v) const;
     void SetState(TDataSetState s);
     void MoveTo(int row, bool events);
     void ScrollTo(int row);
@@ -222,8 +231,9 @@ private:
     int disableCount_ = 0;
     bool pendingChange_ = false;
 
-    std::vector<std::unique_ptr<TField>> fields_;  // in display order
-    std::vector<std::unique_ptr<TField>> persistent_;  // calculated definitions kept over closes
+    std::vector<TField*> fields_;  // in display order
+    std::vector<TField*> persistent_;  // fields defined in code, kept over closes
+    std::vector<std::unique_ptr<TField>> owned_;  // every live field object
     QHash<QString, TField*> fieldIndex_;  // lower-case name to field
     std::vector<TRecordData> records_;  // fetched rows, in fetch order
     QVector<int> view_;  // visible order when sorted or filtered
@@ -237,6 +247,8 @@ private:
     QVector<QVariant> oldValues_;
     int insertRow_ = -1;  // visible position of a pending insert
     bool inCalc_ = false;
-    int calcDepth_ = 0;
+    const TRecordData* probe_ = nullptr;  // row read by filter and calc handlers
+    int calcSlots_ = 0;  // values per record: columns, then calculated fields
+    TRecordData* calcTarget_ = nullptr;
     QVector<TDataSource*> sources_;
 };

@@ -21,6 +21,7 @@ protected:
     void InternalModify(const QVector<QVariant>& oldValues, QVector<QVariant>& values) override;
     void InternalDelete(const QVector<QVariant>& values) override;
     void InternalRefresh() override {}
+    bool RefreshRereads() const override { return false; }
 
 private:
     QVector<FieldDef> defs_;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 class TParam {
@@ -51,3 +52,6 @@ private:
 // Rewrites ":Name" parameters to positional "?" markers, skipping quoted texts,
 // comments and "::" casts. Names receives one entry per occurrence.
 QString ParseSqlParams(const QString& sql, QStringList* names);
+// The same scan with the text put in place of each occurrence chosen by the caller.
+QString ParseSqlParams(const QString& sql, QStringList* names,
+                       const std::function<QString(int occurrence, const QString& name)>& replacement);

@@ -1,0 +1,326 @@
+#include "platform/db/Connection.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/db/Query.h"
+#include "platform/db/SqlMonitor.h"
+
+#include <QAtomicInt>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+struct ProtocolEntry {
+    const char* name;
+    int kind;
+    const char* driver;
+};
+// Known protocol names; other texts are recognised by their prefix.
+const ProtocolEntry kProtocols[] = {
+    {"sqlite", 0, "QSQLITE"},        {"sqlite-3", 0, "QSQLITE"},       {"mysql", 1, "QMYSQL"},
+    {"mysql-5", 1, "QMYSQL"},        {"mysqld-5", 1, "QMYSQL"},        {"MariaDB-10", 1, "QMYSQL"},
+    {"postgresql", 3, "QPSQL"},      {"postgresql-9", 3, "QPSQL"},     {"FreeTDS_MsSQL>=2005", 5, "QODBC"},
+    {"mssql", 5, "QODBC"},           {"FreeTDS_MsSQL-2000", 5, "QODBC"}, {"ado", 4, "QODBC"},
+    {"FreeTDS_Sybase-10", 6, "QODBC"}, {"FreeTDS_Sybase<10", 6, "QODBC"}, {"sybase", 6, "QODBC"},
+    {"firebird", 2, "QIBASE"},       {"interbase", 2, "QIBASE"},
+};
+
+const ProtocolEntry* FindProtocol(const QString& protocol)
+{
+    const QString p = protocol.trimmed();
+    for (const ProtocolEntry& e : kProtocols)
+        if (p.compare(QLatin1String(e.name), Qt::CaseInsensitive) == 0) return &e;
+    struct Prefix {
+        const char* prefix;
+        int index;
+    };
+    static const Prefix prefixes[] = {{"sqlite", 0},   {"mysql", 2},    {"mariadb", 2},   {"postgres", 6},
+                                      {"freetds", 8},  {"mssql", 8},    {"sybase", 14},   {"firebird", 15},
+                                      {"interbase", 16}};
+    for (const Prefix& x : prefixes)
+        if (p.startsWith(QLatin1String(x.prefix), Qt::CaseInsensitive)) return &kProtocols[x.index];
+    return nullptr;
+}
+
+QAtomicInt connectionCounter;
+
+bool IsDdl(const QString& sql)
+{
+    const QString s = sql.trimmed().left(8).toUpper();
+    return s.startsWith(QLatin1String("CREATE")) || s.startsWith(QLatin1String("ALTER")) ||
+           s.startsWith(QLatin1String("DROP")) || s.startsWith(QLatin1String("RENAME"));
+}
+}  // namespace
+
+int ProtocolKind(const QString& protocol)
+{
+    const ProtocolEntry* e = FindProtocol(protocol);
+    return e ? e->kind : -1;
+}
+
+QString ProtocolDriver(const QString& protocol)
+{
+    const ProtocolEntry* e = FindProtocol(protocol);
+    return e ? QString::fromLatin1(e->driver) : QString();
+}
+
+TZConnection::TZConnection(const QString& name)
+    : Name(name), qtName_(QStringLiteral("vanto_%1_%2").arg(name).arg(connectionCounter.fetchAndAddRelaxed(1)))
+{
+}
+
+TZConnection::~TZConnection()
+{
+    if (db_.isValid()) {
+        db_.close();
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(qtName_);
+    }
+}
+
+bool TZConnection::Connected() const { return db_.isValid() && db_.isOpen(); }
+
+void TZConnection::Connect()
+{
+    if (Connected()) return;
+    if (BeforeConnect) BeforeConnect(this);
+    const QString driver = ProtocolDriver(Protocol);
+    if (driver.isEmpty()) throw EDatabaseError(QStringLiteral("Unknown database protocol \"%1\"").arg(Protocol));
+    if (!QSqlDatabase::isDriverAvailable(driver))
+        throw EDatabaseError(QStringLiteral("The database driver %1 for \"%2\" is not installed").arg(driver, Protocol));
+    QString user = User, password = Password;
+    if (LoginPrompt && OnLogin) OnLogin(this, user, password);
+    if (db_.isValid()) {
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(qtName_);
+    }
+    db_ = QSqlDatabase::addDatabase(driver, qtName_);
+    QStringList options;
+    for (int i = 0; i < Properties.Count(); ++i) {
+        const QString line = Properties[i].trimmed();
+        // Only the driver's own connect options pass; settings of other layers stay out.
+        if (line.startsWith(QLatin1String("QSQLITE_")) || line.startsWith(QLatin1String("MYSQL_")) ||
+            line.startsWith(QLatin1String("SSL_")) || line.startsWith(QLatin1String("CLIENT_")) ||
+            line.startsWith(QLatin1String("UNIX_SOCKET")) || line.startsWith(QLatin1String("connect_timeout")) ||
+            line.startsWith(QLatin1String("sslmode")) || line.startsWith(QLatin1String("SQL_ATTR_")))
+            options << line;
+    }
+    if (driver == QLatin1String("QODBC")) {
+        // MS SQL through FreeTDS: the data source is described in the connection string.
+        QString cs = QStringLiteral("DRIVER={FreeTDS};SERVER=%1;PORT=%2;DATABASE=%3;TDS_Version=7.3;ClientCharset=UTF-8")
+                         .arg(HostName)
+                         .arg(Port > 0 ? Port : 1433)
+                         .arg(Database);
+        db_.setDatabaseName(cs);
+    } else {
+        db_.setDatabaseName(Database);
+        if (!HostName.isEmpty()) db_.setHostName(HostName);
+        if (Port > 0) db_.setPort(Port);
+    }
+    // Rows matched, not rows changed, so an unchanged update still finds its row.
+    if (driver == QLatin1String("QMYSQL") && !options.contains(QLatin1String("CLIENT_FOUND_ROWS")))
+        options << QStringLiteral("CLIENT_FOUND_ROWS");
+    if (driver == QLatin1String("QSQLITE") && !options.join(QLatin1Char(';')).contains(QLatin1String("BUSY_TIMEOUT")))
+        options << QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+    db_.setConnectOptions(options.join(QLatin1Char(';')));
+    if (!db_.open(user, password)) {
+        const QString msg = db_.lastError().text();
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(qtName_);
+        throw EDatabaseError(msg.isEmpty() ? QStringLiteral("Cannot connect to the database") : msg);
+    }
+    txDepth_ = 0;
+    ClearColumnCache();
+    if (driver == QLatin1String("QMYSQL")) {
+        // Text literals keep backslashes literal, as on the other servers.
+        QSqlQuery q(db_);
+        q.exec(QStringLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')"));
+    }
+    SqlMonitor::Trace(QStringLiteral("Connect"), Protocol + QLatin1Char(' ') + HostName + QLatin1Char(' ') + Database);
+    if (AfterConnect) AfterConnect(this);
+}
+
+void TZConnection::Disconnect()
+{
+    if (!db_.isValid()) return;
+    if (BeforeDisconnect) BeforeDisconnect(this);
+    db_.close();
+    db_ = QSqlDatabase();
+    QSqlDatabase::removeDatabase(qtName_);
+    txDepth_ = 0;
+    ClearColumnCache();
+    if (AfterDisconnect) AfterDisconnect(this);
+}
+
+void TZConnection::CheckConnected() const
+{
+    if (!Connected()) throw EDatabaseError(QStringLiteral("Not connected to the database"));
+}
+
+void TZConnection::StartTransaction()
+{
+    if (!Connected()) Connect();
+    if (txDepth_ == 0) {
+        if (!db_.transaction()) throw EDatabaseError(db_.lastError().text());
+        SqlMonitor::Trace(QStringLiteral("Transaction"), QStringLiteral("BEGIN"));
+    }
+    ++txDepth_;
+}
+
+void TZConnection::Commit()
+{
+    if (txDepth_ == 0) throw EDatabaseError(QStringLiteral("No transaction is active (it was rolled back)"));
+    if (--txDepth_ > 0) return;
+    if (!db_.commit()) {
+        const QString msg = db_.lastError().text();
+        db_.rollback();
+        throw EDatabaseError(msg);
+    }
+    SqlMonitor::Trace(QStringLiteral("Transaction"), QStringLiteral("COMMIT"));
+}
+
+void TZConnection::Rollback()
+{
+    if (txDepth_ == 0) return;
+    // An inner rollback undoes the whole transaction; the outer commit then fails.
+    txDepth_ = 0;
+    db_.rollback();
+    SqlMonitor::Trace(QStringLiteral("Transaction"), QStringLiteral("ROLLBACK"));
+}
+
+void TZConnection::ExecuteDirect(const QString& sql, const QVariantList& values)
+{
+    if (!Connected()) Connect();
+    if (ReadOnly && SqlWrites(sql)) throw EReadOnlyError(QStringLiteral("The database is open read-only"));
+    QSqlQuery q(db_);
+    bool ok;
+    if (values.isEmpty()) {
+        ok = q.exec(sql);
+    } else {
+        ok = q.prepare(sql);
+        for (int i = 0; ok && i < values.size(); ++i) q.bindValue(i, values[i]);
+        ok = ok && q.exec();
+    }
+    SqlMonitor::Trace(QStringLiteral("Execute"), sql);
+    if (!ok) throw EDatabaseError(q.lastError().text(), sql);
+    if (IsDdl(sql)) ClearColumnCache();
+}
+
+QString TZConnection::ServerVersion() const
+{
+    if (!Connected()) return QString();
+    QSqlQuery q(db_);
+    QString sql;
+    switch (Kind()) {
+    case 0: sql = QStringLiteral("SELECT sqlite_version()"); break;
+    case 1: sql = QStringLiteral("SELECT VERSION()"); break;
+    case 3: sql = QStringLiteral("SHOW server_version"); break;
+    case 4: case 5: case 6: case 7: sql = QStringLiteral("SELECT @@VERSION"); break;
+    default: return QString();
+    }
+    if (q.exec(sql) && q.next()) return q.value(0).toString();
+    return QString();
+}
+
+QStringList TZConnection::Tables() const
+{
+    if (!Connected()) return {};
+    return db_.tables(QSql::Tables);
+}
+
+QStringList TZConnection::TableColumns(const QString& table)
+{
+    const QString key = table.toLower();
+    auto it = columnCache_.constFind(key);
+    if (it != columnCache_.constEnd()) return *it;
+    if (!Connected()) Connect();
+    QStringList cols;
+    const QSqlRecord rec = db_.record(table);
+    for (int i = 0; i < rec.count(); ++i) cols << rec.fieldName(i);
+    if (cols.isEmpty() && Kind() == 3) {
+        const QSqlRecord lower = db_.record(table.toLower());
+        for (int i = 0; i < lower.count(); ++i) cols << lower.fieldName(i);
+    }
+    if (!cols.isEmpty()) columnCache_.insert(key, cols);
+    return cols;
+}
+
+TTransactionGuard::~TTransactionGuard()
+{
+    if (!done_) c_->Rollback();
+}
+
+void TTransactionGuard::Commit()
+{
+    done_ = true;
+    c_->Commit();
+}
+
+QString TZConnection::QuoteIdentifier(const QString& name) const
+{
+    for (QChar c : name)
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char(' ')) || c.unicode() > 127)
+            throw EDatabaseError(QStringLiteral("Invalid identifier \"%1\"").arg(name));
+    switch (Kind()) {
+    case 3: return QLatin1Char('"') + name + QLatin1Char('"');
+    case 4: case 5: case 6: case 7: return QLatin1Char('[') + name + QLatin1Char(']');
+    default: return QLatin1Char('`') + name + QLatin1Char('`');
+    }
+}
+
+const QVector<TColumnInfo>& TZConnection::TableColumnInfo(const QString& table)
+{
+    const QString key = table.toLower();
+    auto it = columnInfoCache_.find(key);
+    if (it != columnInfoCache_.end()) return *it;
+    if (!Connected()) Connect();
+    QVector<TColumnInfo> cols;
+    QSqlQuery q(db_);
+    auto typeAndSize = [](QString type, int size, TColumnInfo& c) {
+        type = type.trimmed().toUpper();
+        const int p = type.indexOf(QLatin1Char('('));
+        if (p >= 0) {
+            if (size <= 0) size = type.mid(p + 1, type.indexOf(QLatin1Char(')')) - p - 1).section(QLatin1Char(','), 0, 0).toInt();
+            type = type.left(p).trimmed();
+        }
+        c.typeName = type;
+        c.size = size > 0 && size < 65535 ? size : 0;
+    };
+    const int kind = Kind();
+    if (kind == 0) {
+        if (q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(QuoteIdentifier(table)))) {
+            while (q.next()) {
+                TColumnInfo c;
+                c.name = q.value(1).toString();
+                typeAndSize(q.value(2).toString(), 0, c);
+                c.notNull = q.value(3).toInt() != 0;
+                cols.push_back(c);
+            }
+        }
+    } else if (kind == 1 || kind == 3 || (kind >= 4 && kind <= 7)) {
+        QString sql = QStringLiteral(
+            "SELECT COLUMN_NAME, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH, IS_NULLABLE FROM INFORMATION_SCHEMA.COLUMNS "
+            "WHERE TABLE_NAME = ? AND ");
+        sql += kind == 1 ? QStringLiteral("TABLE_SCHEMA = DATABASE()")
+                         : kind == 3 ? QStringLiteral("TABLE_SCHEMA = current_schema()")
+                                     : QStringLiteral("TABLE_CATALOG = DB_NAME()");
+        sql += QStringLiteral(" ORDER BY ORDINAL_POSITION");
+        if (kind == 3) sql.replace(QLatin1String("TABLE_NAME = ?"), QLatin1String("TABLE_NAME = lower(?)"));
+        q.prepare(sql);
+        q.bindValue(0, table);
+        if (q.exec()) {
+            while (q.next()) {
+                TColumnInfo c;
+                c.name = q.value(0).toString();
+                typeAndSize(q.value(1).toString(), q.value(2).toInt(), c);
+                c.notNull = q.value(3).toString().compare(QLatin1String("NO"), Qt::CaseInsensitive) == 0;
+                cols.push_back(c);
+            }
+        }
+    }
+    if (cols.isEmpty()) {
+        static const QVector<TColumnInfo> none;
+        return none;  // a table made later must not be hidden by a cached miss
+    }
+    return *columnInfoCache_.insert(key, cols);
+}

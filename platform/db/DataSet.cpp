@@ -1,0 +1,1067 @@
+#include "platform/db/DataSet.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/db/DataSource.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+bool IsNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+QVariant ParseDateTimeText(const QString& s)
+{
+    const QString t = s.trimmed();
+    if (t.isEmpty()) return QVariant();
+    static const char* const formats[] = {"yyyy-MM-dd hh:mm:ss.zzz", "yyyy-MM-dd hh:mm:ss", "yyyy-MM-ddThh:mm:ss.zzz",
+                                          "yyyy-MM-ddThh:mm:ss", "yyyy-MM-dd hh:mm", "yyyy-MM-dd"};
+    for (const char* f : formats) {
+        const QDateTime dt = QDateTime::fromString(t, QLatin1String(f));
+        if (dt.isValid()) return dt;
+    }
+    const QDateTime iso = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (iso.isValid()) return iso.toLocalTime();
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    if (ok) return FloatToDateTime(d);
+    return s;  // keep what cannot be read rather than lose it
+}
+
+int CompareValues(const QVariant& a, const QVariant& b)
+{
+    const bool na = IsNullValue(a), nb = IsNullValue(b);
+    if (na || nb) return na == nb ? 0 : (na ? -1 : 1);
+    const QPartialOrdering o = QVariant::compare(a, b);
+    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString) {
+        const int c = QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
+        if (c != 0) return c;
+    }
+    if (o == QPartialOrdering::Less) return -1;
+    if (o == QPartialOrdering::Greater) return 1;
+    if (o == QPartialOrdering::Equivalent) return 0;
+    return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
+}
+}  // namespace
+
+TDataSet::TDataSet(const QString& name) : Name(name) {}
+
+TDataSet::~TDataSet()
+{
+    for (TDataSource* ds : sources_) ds->SetDataSet(nullptr);
+}
+
+// ---- fields ----
+
+TField* TDataSet::FindField(const QString& name) const
+{
+    return fieldIndex_.value(name.toLower(), nullptr);
+}
+
+TField* TDataSet::FieldByName(const QString& name) const
+{
+    TField* f = FindField(name);
+    if (!f)
+        throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(Name.isEmpty() ? QStringLiteral("Dataset") : Name, name));
+    return f;
+}
+
+QStringList TDataSet::FieldNames() const
+{
+    QStringList out;
+    for (TField* f : fields_) out << f->FieldName();
+    return out;
+}
+
+TField* TDataSet::AddField(const QString& name, TFieldType type, int size)
+{
+    if (Active()) throw EDatabaseError(QStringLiteral("Cannot add a field to an open dataset"));
+    owned_.push_back(std::make_unique<TField>(this, name, type, size, TFieldKind::fkData));
+    persistent_.push_back(owned_.back().get());
+    return persistent_.back();
+}
+
+TField* TDataSet::AddCalculatedField(const QString& name, TFieldType type, int size)
+{
+    if (Active()) throw EDatabaseError(QStringLiteral("Cannot add a field to an open dataset"));
+    owned_.push_back(std::make_unique<TField>(this, name, type, size, TFieldKind::fkCalculated));
+    persistent_.push_back(owned_.back().get());
+    return persistent_.back();
+}
+
+void TDataSet::MoveField(TField* field, int newIndex)
+{
+    auto it = std::find(fields_.begin(), fields_.end(), field);
+    if (it == fields_.end()) return;
+    newIndex = std::clamp(newIndex, 0, int(fields_.size()) - 1);
+    if (int(it - fields_.begin()) == newIndex) return;
+    fields_.erase(it);
+    fields_.insert(fields_.begin() + newIndex, field);
+    NotifyLayoutChange();
+}
+
+void TDataSet::BuildFields(const QVector<FieldDef>& defs)
+{
+    // Field objects (and so their handlers, display settings and the order the
+    // user arranged) survive re-opens while their column is still there.
+    auto defIndex = [&](const QString& name) {
+        for (int i = 0; i < defs.size(); ++i)
+            if (defs[i].name.compare(name, Qt::CaseInsensitive) == 0) return i;
+        return -1;
+    };
+    auto isPersistent = [&](TField* f) { return std::find(persistent_.begin(), persistent_.end(), f) != persistent_.end(); };
+    const bool hasPersistentData = std::any_of(persistent_.begin(), persistent_.end(),
+                                               [](TField* f) { return f->FieldKind() == TFieldKind::fkData; });
+    std::vector<TField*> order;
+    std::vector<bool> used(defs.size(), false);
+    if (hasPersistentData) {
+        order = persistent_;
+    } else {
+        for (TField* f : fields_) {
+            if (f->FieldKind() == TFieldKind::fkCalculated) {
+                order.push_back(f);
+                continue;
+            }
+            const int di = defIndex(f->FieldName());
+            if (di >= 0 && !used[di]) {
+                used[di] = true;
+                order.push_back(f);
+            }
+        }
+        for (int i = 0; i < defs.size(); ++i) {
+            if (used[i]) continue;
+            owned_.push_back(std::make_unique<TField>(this, defs[i].name, defs[i].type, defs[i].size));
+            order.push_back(owned_.back().get());
+        }
+        for (TField* p : persistent_)
+            if (std::find(order.begin(), order.end(), p) == order.end()) order.push_back(p);
+    }
+    int calcNo = int(defs.size());
+    for (TField* f : order) {
+        if (f->FieldKind() == TFieldKind::fkData) {
+            const int di = defIndex(f->FieldName());
+            if (di < 0) throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(Name, f->FieldName()));
+            f->fieldNo_ = di;
+            f->type_ = defs[di].type;
+            if (defs[di].size > 0 || f->size_ == 0) f->size_ = defs[di].size;
+            if (defs[di].required) f->required_ = true;
+            if (defs[di].readOnly) f->readOnly_ = true;
+        } else {
+            f->fieldNo_ = calcNo++;
+        }
+    }
+    // Dynamic fields whose column is gone are freed.
+    owned_.erase(std::remove_if(owned_.begin(), owned_.end(),
+                                [&](const std::unique_ptr<TField>& f) {
+                                    return !isPersistent(f.get()) &&
+                                           std::find(order.begin(), order.end(), f.get()) == order.end();
+                                }),
+                 owned_.end());
+    fields_ = order;
+    fieldIndex_.clear();
+    for (TField* f : fields_) fieldIndex_.insert(f->FieldName().toLower(), f);
+    calcSlots_ = calcNo;
+}
+
+// ---- opening ----
+
+void TDataSet::Open()
+{
+    if (Active()) return;
+    RunBefore(BeforeOpen);
+    QVector<FieldDef> defs;
+    try {
+        InternalOpen(defs);
+        BuildFields(defs);
+        ClearRows();
+        state_ = dsBrowse;
+        std::vector<TRecordData> block;
+        allFetched_ = !InternalFetch(FetchBlockSize(), block);
+        AppendFetched(block);
+        if (!sortedFields_.isEmpty() || filtered_) {
+            FetchAll();
+            RebuildView();
+        }
+    } catch (...) {
+        state_ = dsInactive;
+        ClearRows();
+        try {
+            InternalClose();
+        } catch (...) {
+        }
+        throw;
+    }
+    cur_ = VisibleCount() > 0 ? 0 : -1;
+    bof_ = true;
+    eof_ = VisibleCount() == 0;
+    DataEvent(TDataEvent::deUpdateState);
+    DataEvent(TDataEvent::deDataSetChange);
+    RunAfter(AfterOpen);
+}
+
+void TDataSet::Close()
+{
+    if (!Active()) return;
+    RunBefore(BeforeClose);
+    InternalClose();
+    ClearRows();
+    state_ = dsInactive;
+    cur_ = -1;
+    bof_ = eof_ = true;
+    DataEvent(TDataEvent::deUpdateState);
+    DataEvent(TDataEvent::deDataSetChange);
+    RunAfter(AfterClose);
+}
+
+void TDataSet::ClearRows()
+{
+    records_.clear();
+    view_.clear();
+    useView_ = false;
+    allFetched_ = false;
+    insertRow_ = -1;
+    editBuffer_ = TRecordData();
+    oldValues_.clear();
+}
+
+void TDataSet::Reopen(bool keepPosition)
+{
+    const int pos = cur_;
+    InternalRefresh();
+    ClearRows();
+    std::vector<TRecordData> block;
+    allFetched_ = !InternalFetch(FetchBlockSize(), block);
+    AppendFetched(block);
+    if (!sortedFields_.isEmpty() || filtered_) {
+        FetchAll();
+        RebuildView();
+    }
+    if (keepPosition && pos >= 0) EnsureRow(pos);
+    const int n = VisibleCount();
+    cur_ = n == 0 ? -1 : std::clamp(keepPosition ? pos : 0, 0, n - 1);
+    bof_ = cur_ <= 0;
+    eof_ = n == 0;
+}
+
+void TDataSet::InternalRefresh()
+{
+    InternalClose();
+    QVector<FieldDef> defs;
+    InternalOpen(defs);
+    BuildFields(defs);
+}
+
+// ---- fetching ----
+
+void TDataSet::AppendFetched(std::vector<TRecordData>& rows)
+{
+    for (auto& r : rows) {
+        r.serial = nextSerial_++;
+        r.values.resize(calcSlots_);
+        for (TField* f : fields_)
+            if (f->FieldKind() == TFieldKind::fkData && f->fieldNo_ >= 0)
+                r.values[f->fieldNo_] = Convert(f, r.values[f->fieldNo_]);
+        CalcFields(r);
+        records_.push_back(std::move(r));
+        if (useView_) {
+            const int idx = int(records_.size()) - 1;
+            if (PassesFilter(idx)) view_.push_back(idx);
+        }
+    }
+}
+
+bool TDataSet::FetchMore()
+{
+    if (!Active() || allFetched_) return false;
+    std::vector<TRecordData> block;
+    allFetched_ = !InternalFetch(FetchBlockSize(), block);
+    const bool got = !block.empty();
+    AppendFetched(block);
+    return got;
+}
+
+void TDataSet::FetchAll()
+{
+    while (!allFetched_) {
+        std::vector<TRecordData> block;
+        allFetched_ = !InternalFetch(std::max(FetchBlockSize(), 5000), block);
+        AppendFetched(block);
+    }
+}
+
+bool TDataSet::EnsureRow(int row)
+{
+    if (row < 0) return false;
+    while (row >= VisibleCount() && !allFetched_) FetchMore();
+    return row < VisibleCount();
+}
+
+int TDataSet::VisibleCount() const { return useView_ ? int(view_.size()) : int(records_.size()); }
+
+TRecordData* TDataSet::RecordAt(int row)
+{
+    if (row < 0 || row >= VisibleCount()) return nullptr;
+    return useView_ ? &records_[view_[row]] : &records_[row];
+}
+
+const TRecordData* TDataSet::RecordAt(int row) const
+{
+    if (row < 0 || row >= VisibleCount()) return nullptr;
+    return useView_ ? &records_[view_[row]] : &records_[row];
+}
+
+int TDataSet::RowCountHint() const { return VisibleCount(); }
+int TDataSet::LoadedCount() const { return VisibleCount(); }
+
+QVariant TDataSet::RowValue(int row, int fieldNo)
+{
+    if (row == cur_ && IsEditing()) return editBuffer_.values.value(fieldNo);
+    if (!EnsureRow(row)) return QVariant();
+    return RecordAt(row)->values.value(fieldNo);
+}
+
+QString TDataSet::RowDisplayText(int row, TField* field)
+{
+    TRowScope scope(this, row);
+    return field->DisplayText();
+}
+
+TDataSet::TRowScope::TRowScope(TDataSet* ds, int row) : ds_(ds), saved_(ds->cur_), active_(false)
+{
+    if (row != ds->cur_ && ds->EnsureRow(row)) {
+        ds->cur_ = row;
+        active_ = true;
+    }
+}
+
+TDataSet::TRowScope::~TRowScope()
+{
+    if (active_) ds_->cur_ = saved_;
+}
+
+QVariant TDataSet::Convert(const TField* f, const QVariant& v) const
+{
+    if (IsNullValue(v)) return QVariant();
+    switch (f->DataType()) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftLargeint:
+    case TFieldType::ftAutoInc:
+        if (v.typeId() == QMetaType::LongLong) return v;
+        if (v.typeId() == QMetaType::QString) {
+            bool ok = false;
+            const qlonglong n = v.toString().trimmed().toLongLong(&ok);
+            if (ok) return n;
+            const double d = v.toString().trimmed().toDouble(&ok);
+            return ok ? QVariant(qlonglong(std::llround(d))) : (v.toString().trimmed().isEmpty() ? QVariant() : v);
+        }
+        if (v.typeId() == QMetaType::Double) return qlonglong(std::llround(v.toDouble()));
+        return v.toLongLong();
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+    case TFieldType::ftBCD:
+        if (v.typeId() == QMetaType::Double) return v;
+        if (v.typeId() == QMetaType::QDateTime) return DateTimeToFloat(v.toDateTime());
+        if (v.typeId() == QMetaType::QString) {
+            bool ok = false;
+            QString t = v.toString().trimmed();
+            double d = t.toDouble(&ok);
+            if (!ok) d = t.replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+            return ok ? QVariant(d) : (t.isEmpty() ? QVariant() : v);
+        }
+        return v.toDouble();
+    case TFieldType::ftBoolean:
+        if (v.typeId() == QMetaType::QString) {
+            const QString s = v.toString().trimmed();
+            return s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || s.toLongLong() != 0;
+        }
+        return v.toBool();
+    case TFieldType::ftDateTime:
+    case TFieldType::ftDate:
+        if (v.typeId() == QMetaType::QDateTime) return v;
+        if (v.typeId() == QMetaType::QDate) return QDateTime(v.toDate(), QTime(0, 0));
+        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
+            return FloatToDateTime(v.toDouble());
+        return ParseDateTimeText(v.toString());
+    case TFieldType::ftTime:
+        if (v.typeId() == QMetaType::QTime) return v;
+        return QTime::fromString(v.toString(), QStringLiteral("hh:mm:ss"));
+    case TFieldType::ftBlob:
+        return v.toByteArray();
+    default:
+        if (v.typeId() == QMetaType::QString) return v;
+        if (v.typeId() == QMetaType::QByteArray) return QString::fromUtf8(v.toByteArray());
+        if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        return v.toString();
+    }
+}
+
+// ---- calculated fields and filter ----
+
+void TDataSet::CalcFields(TRecordData& rec)
+{
+    if (!OnCalcFields) return;
+    bool any = false;
+    for (TField* f : fields_)
+        if (f->Calculated()) any = true;
+    if (!any) return;
+    const TDataSetState saved = state_;
+    TRecordData* savedTarget = calcTarget_;
+    const TRecordData* savedProbe = probe_;
+    state_ = dsCalcFields;
+    calcTarget_ = &rec;
+    probe_ = &rec;
+    try {
+        OnCalcFields(this);
+    } catch (...) {
+        state_ = saved;
+        calcTarget_ = savedTarget;
+        probe_ = savedProbe;
+        throw;
+    }
+    state_ = saved;
+    calcTarget_ = savedTarget;
+    probe_ = savedProbe;
+}
+
+bool TDataSet::PassesFilter(int recordIndex)
+{
+    if (!filtered_ || !OnFilterRecord) return true;
+    const TRecordData* saved = probe_;
+    probe_ = &records_[recordIndex];
+    bool ok = true;
+    try {
+        ok = OnFilterRecord(this);
+    } catch (...) {
+        probe_ = saved;
+        throw;
+    }
+    probe_ = saved;
+    return ok;
+}
+
+void TDataSet::RebuildView()
+{
+    const qint64 serial = (cur_ >= 0 && RecordAt(cur_)) ? RecordAt(cur_)->serial : -1;
+    useView_ = !sortedFields_.isEmpty() || filtered_;
+    view_.clear();
+    if (!useView_) {
+        const int idx = RecordIndexOfSerial(serial);
+        cur_ = idx >= 0 ? idx : (records_.empty() ? -1 : 0);
+        return;
+    }
+    for (int i = 0; i < int(records_.size()); ++i)
+        if (PassesFilter(i)) view_.push_back(i);
+    if (!sortedFields_.isEmpty()) {
+        struct Key {
+            int fieldNo;
+            bool desc;
+        };
+        QVector<Key> keys;
+        for (const QString& part : sortedFields_.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            QStringList words = part.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (words.isEmpty()) continue;
+            TField* f = FindField(words.first());
+            if (!f) throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(Name, words.first()));
+            const bool desc = words.size() > 1 && words.last().compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+            keys.push_back({f->fieldNo_, desc});
+        }
+        std::stable_sort(view_.begin(), view_.end(), [&](int a, int b) {
+            for (const Key& k : keys) {
+                const int c = CompareValues(records_[a].values.value(k.fieldNo), records_[b].values.value(k.fieldNo));
+                if (c != 0) return k.desc ? c > 0 : c < 0;
+            }
+            return false;
+        });
+    }
+    cur_ = -1;
+    for (int i = 0; i < view_.size(); ++i)
+        if (records_[view_[i]].serial == serial) cur_ = i;
+    if (cur_ < 0 && !view_.isEmpty()) cur_ = 0;
+}
+
+void TDataSet::SetSortedFields(const QString& fields)
+{
+    const QString f = fields.trimmed();
+    if (f == sortedFields_) return;
+    if (!Active()) {
+        sortedFields_ = f;
+        return;
+    }
+    CheckBrowseMode();
+    const QString previous = sortedFields_;
+    sortedFields_ = f;
+    try {
+        FetchAll();
+        RebuildView();
+    } catch (...) {
+        sortedFields_ = previous;
+        RebuildView();
+        throw;
+    }
+    bof_ = cur_ <= 0;
+    eof_ = VisibleCount() == 0;
+    DataEvent(TDataEvent::deDataSetChange);
+}
+
+void TDataSet::SetFiltered(bool on)
+{
+    if (on == filtered_) return;
+    filtered_ = on;
+    if (!Active()) return;
+    ApplyFilter();
+}
+
+void TDataSet::ApplyFilter()
+{
+    if (!Active()) return;
+    CheckBrowseMode();
+    FetchAll();
+    RebuildView();
+    bof_ = true;
+    eof_ = VisibleCount() == 0;
+    DataEvent(TDataEvent::deDataSetChange);
+}
+
+// ---- field values ----
+
+QVariant TDataSet::FieldValue(const TField* f) const
+{
+    if (f->fieldNo_ < 0) return QVariant();
+    if (probe_) return probe_->values.value(f->fieldNo_);
+    if (IsEditing()) return editBuffer_.values.value(f->fieldNo_);
+    const TRecordData* r = RecordAt(cur_);
+    return r ? r->values.value(f->fieldNo_) : QVariant();
+}
+
+QVariant TDataSet::FieldOldValue(const TField* f) const
+{
+    if (f->fieldNo_ < 0) return QVariant();
+    if (IsEditing()) return oldValues_.value(f->fieldNo_);
+    const TRecordData* r = RecordAt(cur_);
+    return r ? r->values.value(f->fieldNo_) : QVariant();
+}
+
+void TDataSet::SetFieldValue(TField* f, const QVariant& v)
+{
+    if (state_ == dsCalcFields) {
+        if (!f->Calculated() || !calcTarget_)
+            throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified while calculating").arg(f->FieldName()));
+        calcTarget_->values[f->fieldNo_] = Convert(f, v);
+        return;
+    }
+    if (!IsEditing())
+        throw EDatabaseError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(Name));
+    if (f->ReadOnly() && !f->Calculated())
+        throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(f->FieldName()));
+    const QVariant nv = Convert(f, v);
+    const QVariant previous = editBuffer_.values.value(f->fieldNo_);
+    editBuffer_.values[f->fieldNo_] = nv;
+    if (f->OnValidate) {
+        try {
+            f->OnValidate(f);
+        } catch (...) {
+            editBuffer_.values[f->fieldNo_] = previous;
+            throw;
+        }
+    }
+    if (!f->Calculated()) CalcFields(editBuffer_);
+    if (f->OnChange) f->OnChange(f);
+    DataEvent(TDataEvent::deFieldChange, f);
+}
+
+// ---- cursor ----
+
+void TDataSet::CheckActive() const
+{
+    if (!Active()) throw EDatabaseError(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(Name));
+}
+
+bool TDataSet::IsEmpty() const { return VisibleCount() == 0; }
+
+int TDataSet::RecNo() const { return cur_ + 1; }
+
+void TDataSet::SetRecNo(int recNo)
+{
+    CheckActive();
+    if (!EnsureRow(recNo - 1)) return;
+    MoveTo(recNo - 1, true);
+    bof_ = cur_ == 0;
+    eof_ = false;
+}
+
+int TDataSet::RecordCount()
+{
+    if (!Active()) return 0;
+    FetchAll();
+    return VisibleCount();
+}
+
+void TDataSet::MoveTo(int row, bool events)
+{
+    if (row == cur_) return;
+    if (events) {
+        CheckBrowseMode();
+        RunBefore(BeforeScroll);
+    }
+    cur_ = row;
+    DataEvent(TDataEvent::deDataSetScroll);
+    if (events) RunAfter(AfterScroll);
+}
+
+void TDataSet::First()
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (VisibleCount() > 0) MoveTo(0, true);
+    bof_ = true;
+    eof_ = VisibleCount() == 0;
+}
+
+void TDataSet::Last()
+{
+    CheckActive();
+    CheckBrowseMode();
+    FetchAll();
+    if (VisibleCount() > 0) MoveTo(VisibleCount() - 1, true);
+    eof_ = true;
+    bof_ = VisibleCount() == 0;
+}
+
+void TDataSet::Next()
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (EnsureRow(cur_ + 1)) {
+        MoveTo(cur_ + 1, true);
+        bof_ = false;
+        eof_ = false;
+    } else {
+        eof_ = true;
+    }
+}
+
+void TDataSet::Prior()
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (cur_ > 0) {
+        MoveTo(cur_ - 1, true);
+        bof_ = false;
+        eof_ = false;
+    } else {
+        bof_ = true;
+    }
+}
+
+int TDataSet::MoveBy(int distance)
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (distance == 0 || IsEmpty()) return 0;
+    int target = cur_ + distance;
+    if (distance > 0) {
+        EnsureRow(target);
+        if (target >= VisibleCount()) {
+            target = VisibleCount() - 1;
+            eof_ = true;
+        } else {
+            eof_ = false;
+        }
+        bof_ = false;
+    } else {
+        if (target < 0) {
+            target = 0;
+            bof_ = true;
+        } else {
+            bof_ = false;
+        }
+        eof_ = false;
+    }
+    const int moved = target - cur_;
+    MoveTo(target, true);
+    return moved;
+}
+
+// ---- locate, lookup, bookmarks ----
+
+namespace {
+struct KeySpec {
+    QVector<TField*> fields;
+    QVariantList values;
+};
+
+bool MatchValue(const TField* f, const QVariant& stored, const QVariant& key, TLocateOptions opt)
+{
+    const bool ns = IsNullValue(stored), nk = IsNullValue(key);
+    if (ns || nk) return ns == nk;
+    if (f->IsNumeric()) {
+        bool ok = false;
+        const double k = key.toDouble(&ok);
+        if (!ok) return false;
+        return std::fabs(stored.toDouble() - k) < 1e-9 * std::max(1.0, std::fabs(k));
+    }
+    if (f->IsDateTimeType()) return stored.toDateTime() == key.toDateTime();
+    const QString s = stored.toString(), k = key.toString();
+    const Qt::CaseSensitivity cs = (opt & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    if (opt & loPartialKey) return s.startsWith(k, cs);
+    return s.compare(k, cs) == 0;
+}
+}  // namespace
+
+static KeySpec MakeKeys(const TDataSet* ds, const QString& keyFields, const QVariant& keyValues)
+{
+    KeySpec spec;
+    for (const QString& n : keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        spec.fields.push_back(ds->FieldByName(n.trimmed()));
+    if (spec.fields.size() > 1) {
+        spec.values = keyValues.toList();
+        if (spec.values.size() != spec.fields.size())
+            throw EDatabaseError(QStringLiteral("Locate: %1 key fields but %2 values")
+                                     .arg(spec.fields.size())
+                                     .arg(spec.values.size()));
+    } else {
+        spec.values = {keyValues};
+    }
+    return spec;
+}
+
+bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options)
+{
+    CheckActive();
+    CheckBrowseMode();
+    const KeySpec spec = MakeKeys(this, keyFields, keyValues);
+    for (int row = 0;; ++row) {
+        if (!EnsureRow(row)) return false;
+        const TRecordData* r = RecordAt(row);
+        bool all = true;
+        for (int k = 0; k < spec.fields.size() && all; ++k)
+            all = MatchValue(spec.fields[k], r->values.value(spec.fields[k]->fieldNo_), spec.values[k], options);
+        if (all) {
+            MoveTo(row, true);
+            bof_ = eof_ = false;
+            return true;
+        }
+    }
+}
+
+QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields)
+{
+    CheckActive();
+    const KeySpec spec = MakeKeys(this, keyFields, keyValues);
+    QVector<TField*> results;
+    for (const QString& n : resultFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        results.push_back(FieldByName(n.trimmed()));
+    for (int row = 0;; ++row) {
+        if (!EnsureRow(row)) return QVariant();
+        const TRecordData* r = RecordAt(row);
+        bool all = true;
+        for (int k = 0; k < spec.fields.size() && all; ++k)
+            all = MatchValue(spec.fields[k], r->values.value(spec.fields[k]->fieldNo_), spec.values[k], 0);
+        if (!all) continue;
+        if (results.size() == 1) return r->values.value(results[0]->fieldNo_);
+        QVariantList out;
+        for (TField* f : results) out << r->values.value(f->fieldNo_);
+        return out;
+    }
+}
+
+TBookmark TDataSet::GetBookmark() const
+{
+    const TRecordData* r = RecordAt(cur_);
+    return r ? TBookmark{r->serial} : TBookmark{};
+}
+
+int TDataSet::RecordIndexOfSerial(qint64 serial) const
+{
+    if (serial < 0) return -1;
+    for (int i = 0; i < int(records_.size()); ++i)
+        if (records_[i].serial == serial) return i;
+    return -1;
+}
+
+bool TDataSet::BookmarkValid(const TBookmark& b) const
+{
+    if (!b.Valid()) return false;
+    for (int row = 0; row < VisibleCount(); ++row)
+        if (RecordAt(row)->serial == b.id) return true;
+    return false;
+}
+
+void TDataSet::GotoBookmark(const TBookmark& b)
+{
+    CheckActive();
+    for (int row = 0; row < VisibleCount(); ++row) {
+        if (RecordAt(row)->serial == b.id) {
+            CheckBrowseMode();
+            MoveTo(row, true);
+            bof_ = eof_ = false;
+            return;
+        }
+    }
+    throw EDatabaseError(QStringLiteral("%1: Record not found").arg(Name));
+}
+
+// ---- editing ----
+
+bool TDataSet::CanModify() const { return !readOnly_; }
+
+void TDataSet::CheckCanModify() const
+{
+    if (!CanModify()) throw EReadOnlyError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(Name));
+    if (!WriteAllowed()) throw EReadOnlyError(QStringLiteral("%1: The database is open read-only").arg(Name));
+}
+
+void TDataSet::SetState(TDataSetState s)
+{
+    if (state_ == s) return;
+    state_ = s;
+    DataEvent(TDataEvent::deUpdateState);
+}
+
+void TDataSet::Edit()
+{
+    if (IsEditing()) return;
+    CheckActive();
+    CheckCanModify();
+    if (IsEmpty()) {
+        Insert();
+        return;
+    }
+    RunBefore(BeforeEdit);
+    editBuffer_ = *RecordAt(cur_);
+    oldValues_ = editBuffer_.values;
+    SetState(dsEdit);
+    DataEvent(TDataEvent::deRecordChange);
+    RunAfter(AfterEdit);
+}
+
+void TDataSet::Insert() { BeginInsert(false); }
+void TDataSet::Append() { BeginInsert(true); }
+
+void TDataSet::BeginInsert(bool append)
+{
+    CheckActive();
+    CheckBrowseMode();
+    CheckCanModify();
+    RunBefore(BeforeInsert);
+    RunBefore(BeforeScroll);
+    if (append) FetchAll();
+    const int pos = append ? VisibleCount() : std::max(cur_, 0);
+    const int savedCur = cur_;
+    TRecordData rec;
+    rec.serial = nextSerial_++;
+    rec.values.resize(calcSlots_);
+    int recordIndex;
+    if (useView_) {
+        records_.push_back(rec);
+        recordIndex = int(records_.size()) - 1;
+        view_.insert(pos, recordIndex);
+    } else {
+        recordIndex = pos;
+        records_.insert(records_.begin() + pos, rec);
+    }
+    cur_ = pos;
+    insertRow_ = pos;
+    editBuffer_ = rec;
+    oldValues_ = QVector<QVariant>(calcSlots_);
+    state_ = dsInsert;
+    try {
+        if (OnNewRecord) OnNewRecord(this);
+        CalcFields(editBuffer_);
+    } catch (...) {
+        // A refused new record leaves the dataset as it was.
+        if (useView_) {
+            view_.removeAt(pos);
+            records_.pop_back();
+        } else {
+            records_.erase(records_.begin() + recordIndex);
+        }
+        cur_ = savedCur;
+        insertRow_ = -1;
+        state_ = dsBrowse;
+        throw;
+    }
+    bof_ = eof_ = false;
+    DataEvent(TDataEvent::deUpdateState);
+    DataEvent(TDataEvent::deDataSetChange);
+    RunAfter(AfterInsert);
+    RunAfter(AfterScroll);
+}
+
+void TDataSet::CheckBrowseMode()
+{
+    if (!Active()) return;
+    if (IsEditing()) Post();
+}
+
+void TDataSet::Post()
+{
+    CheckActive();
+    if (!IsEditing()) return;
+    DataEvent(TDataEvent::deUpdateRecord);
+    RunBefore(BeforePost);
+    if (!IsEditing()) return;  // a handler may have posted or cancelled itself
+    for (TField* f : fields_)
+        if (f->Required() && !f->Calculated() && IsNullValue(editBuffer_.values.value(f->fieldNo_)))
+            throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayLabel()));
+    DoPost();
+}
+
+void TDataSet::DoPost()
+{
+    for (;;) {
+        QVector<QVariant> values = editBuffer_.values;
+        try {
+            if (state_ == dsInsert) InternalInsert(values);
+            else InternalModify(oldValues_, values);
+        } catch (const EAbort&) {
+            throw;
+        } catch (const EDatabaseError& e) {
+            TDataAction action = TDataAction::daFail;
+            if (OnPostError) OnPostError(this, e, action);
+            if (action == TDataAction::daRetry) continue;
+            if (action == TDataAction::daAbort) throw EAbort();
+            throw;
+        }
+        values.resize(calcSlots_);
+        TRecordData* r = RecordAt(cur_);
+        r->values = values;
+        for (TField* f : fields_)
+            if (f->FieldKind() == TFieldKind::fkData && f->fieldNo_ >= 0)
+                r->values[f->fieldNo_] = Convert(f, r->values[f->fieldNo_]);
+        CalcFields(*r);
+        FinishEdit();
+        DataEvent(TDataEvent::deRecordChange);
+        RunAfter(AfterPost);
+        return;
+    }
+}
+
+void TDataSet::FinishEdit()
+{
+    insertRow_ = -1;
+    editBuffer_ = TRecordData();
+    oldValues_.clear();
+    SetState(dsBrowse);
+}
+
+void TDataSet::Cancel()
+{
+    if (!IsEditing()) return;
+    RunBefore(BeforeCancel);
+    if (!IsEditing()) return;
+    if (state_ == dsInsert) {
+        const int pos = insertRow_;
+        if (useView_) {
+            const int idx = view_[pos];
+            view_.removeAt(pos);
+            records_.erase(records_.begin() + idx);
+            for (int& v : view_)
+                if (v > idx) --v;
+        } else {
+            records_.erase(records_.begin() + pos);
+        }
+        const int n = VisibleCount();
+        cur_ = n == 0 ? -1 : std::min(pos, n - 1);
+        eof_ = n == 0;
+    }
+    FinishEdit();
+    DataEvent(TDataEvent::deDataSetChange);
+    RunAfter(AfterCancel);
+}
+
+void TDataSet::Delete()
+{
+    CheckActive();
+    if (state_ == dsInsert) {
+        Cancel();
+        return;
+    }
+    if (IsEmpty()) throw EDatabaseError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(Name));
+    CheckCanModify();
+    RunBefore(BeforeDelete);
+    RunBefore(BeforeScroll);
+    for (;;) {
+        try {
+            InternalDelete(RecordAt(cur_)->values);
+        } catch (const EAbort&) {
+            throw;
+        } catch (const EDatabaseError& e) {
+            TDataAction action = TDataAction::daFail;
+            if (OnDeleteError) OnDeleteError(this, e, action);
+            if (action == TDataAction::daRetry) continue;
+            if (action == TDataAction::daAbort) throw EAbort();
+            throw;
+        }
+        break;
+    }
+    if (useView_) {
+        const int idx = view_[cur_];
+        view_.removeAt(cur_);
+        records_.erase(records_.begin() + idx);
+        for (int& v : view_)
+            if (v > idx) --v;
+    } else {
+        records_.erase(records_.begin() + cur_);
+    }
+    EnsureRow(cur_);
+    const int n = VisibleCount();
+    if (cur_ >= n) cur_ = n - 1;
+    eof_ = n == 0;
+    bof_ = cur_ <= 0;
+    if (IsEditing()) FinishEdit();
+    DataEvent(TDataEvent::deDataSetChange);
+    RunAfter(AfterDelete);
+    RunAfter(AfterScroll);
+}
+
+void TDataSet::Refresh()
+{
+    CheckActive();
+    RunBefore(BeforeRefresh);
+    CheckBrowseMode();
+    if (RefreshRereads()) Reopen(true);
+    DataEvent(TDataEvent::deDataSetChange);
+    RunAfter(AfterRefresh);
+}
+
+// ---- notification ----
+
+void TDataSet::EnableControls()
+{
+    if (disableCount_ == 0) return;
+    if (--disableCount_ == 0 && pendingChange_) {
+        pendingChange_ = false;
+        DataEvent(TDataEvent::deDataSetChange);
+    }
+}
+
+void TDataSet::NotifyLayoutChange() { DataEvent(TDataEvent::deLayoutChange); }
+
+void TDataSet::DataEvent(TDataEvent e, TField* field)
+{
+    // Pending input must reach the fields even while controls are muted.
+    if (disableCount_ > 0 && e != TDataEvent::deUpdateRecord) {
+        pendingChange_ = true;
+        return;
+    }
+    const QVector<TDataSource*> sources = sources_;
+    for (TDataSource* ds : sources) ds->Notify(e, field);
+}
+
+void TDataSet::AttachDataSource(TDataSource* ds)
+{
+    if (!sources_.contains(ds)) sources_.push_back(ds);
+}
+
+void TDataSet::DetachDataSource(TDataSource* ds) { sources_.removeAll(ds); }
+
+void TDataSet::RunBefore(const Event& e)
+{
+    if (e) e(this);
+}
+
+void TDataSet::RunAfter(const Event& e)
+{
+    if (e) e(this);
+}
