@@ -4,15 +4,54 @@
 #include "platform/core/Color.h"
 
 #include <QString>
+#include <atomic>
+#include <exception>
+#include <functional>
 
-void ErrMsgEnter(const QString& name);
-void ErrMsgExit(const QString& pendingText = {});
-void ErrMsgStep(const QString& step);
+// [Debug] Mode: above 1 every enter, exit, step and clear writes a trace line.
+extern std::atomic<int> DebugMode;
+
+constexpr TColor clLogError = 0xC0C0FF;
+constexpr TColor clLogTrace = 0xFFF0F0;
+constexpr TColor clLogWarning = 0xA0FFFF;
+constexpr TColor clLogSuccess = 0xA0FFA0;
+
+void ErrMsgEnter(const QString& name, const QString& note = {});
+void ErrMsgExit(const QString& note = {});
+void ErrMsgStep(const QString& step, const QString& note = {});
 void ErrMsgClear();
+// Reports an exception that the caller handled itself, with the stack, and
+// empties the stack.
 void ErrMsgRaise(const QString& text);
+void ErrMsgRaise(const std::exception* e, const QString& text);
+// The application's exception report: "E: " line with the stack ("En: " lines
+// before it when long), then the pending note. EAbort writes nothing.
+// `position` is the caller position where one is known.
+void ErrMsgException(const std::exception& e, const QString& position = {});
+void ErrMsgExceptionText(const QString& message, const QString& position = {});
+// Outermost to innermost, "|"-separated; names with blanks, quotes or "|" quoted.
+QString ErrMsgStackText();
+int ErrMsgStackDepth();
+void ErrMsgSetText(const QString& note);
+
 // Level 0: list and file, 1: list only, 2: file only.
 void ErrMsgLog(const QString& text, int level = 0, TColor color = 0);
 void ErrMsgLogDebug(const QString& text, int level = 0, TColor color = 0);
+
+// The sink gets every log line while installed; without one, lines go to the
+// fallback file LogDir + LogFileName. The sink must be callable from any thread.
+using TLogProc = std::function<void(const QString& text, int level, TColor color)>;
+void ErrMsgSetLogProc(TLogProc sink);
+bool ErrMsgHasLogProc();
+// Sets the fallback file (folder part and file part) and removes the sink.
+void ErrMsgSetLogFile(const QString& path);
+// Folder with trailing "/", or empty for the working folder.
+QString ErrMsgLogDir();
+void ErrMsgSetLogDir(const QString& dir);
+QString ErrMsgLogFileName();
+// What the main window sets at start: LogDir := "Log/" beside the executable
+// (created when missing), LogFileName := "yymmdd <exe name>.log".
+void ErrMsgSetupLogDir();
 
 // Enter on construction, exit on normal scope end; during unwinding the name
 // stays on the stack so the exception report shows where it passed.
