@@ -1,0 +1,148 @@
+#include "db/DBKinds.h"
+
+#include "common/uErrMessages.h"
+#include "platform/core/Exceptions.h"
+#include "platform/db/Connection.h"
+
+int DBKind = -1;
+QString SQLQuoteChar = QStringLiteral("`");
+
+namespace {
+const TDBDialect kDialects[] = {
+    {0, "SQLite", "UTF-8", "`", true, false, true, false},
+    {1, "MySQL", "utf8", "`", true, true, true, false},
+    {2, "Firebird", "UTF8", "`", false, false, false, false},
+    {3, "PostgreSQL", "UTF8", "\"", true, true, true, true},
+    {4, "MsSQL", "UTF-8", "\"", false, true, true, false},
+    {5, "FreeTDS MsSQL", "UTF-8", "\"", false, true, true, false},
+    {6, "Sybase", "UTF-8", "\"", false, true, true, false},
+    {7, "Sybase MsSQL", "UTF-8", "\"", false, true, true, false},
+};
+const TDBDialect kNoKind = {-1, "", "", "`", true, false, true, false};
+
+struct ListsInit {
+    ListsInit()
+    {
+        for (const TDBDialect& d : kDialects) {
+            DBKindNames.Add(QString::fromUtf8(d.name));
+            DBClientCodepages.AddObject(QString::fromUtf8(d.codepage), d.kind);
+        }
+        const struct { const char* p; int k; } protocols[] = {
+            {"sqlite", 0}, {"sqlite-3", 0}, {"mysql", 1}, {"mysql-5", 1}, {"mysqld-5", 1},
+            {"MariaDB-10", 1}, {"postgresql", 3}, {"postgresql-9", 3}, {"FreeTDS_MsSQL>=2005", 5}};
+        for (const auto& p : protocols) DBProtocolList.AddObject(QString::fromUtf8(p.p), p.k);
+    }
+};
+
+int FindProtocol(const QString& text)
+{
+    for (int i = 0; i < DBProtocolList.Count(); ++i)
+        if (DBProtocolList[i].compare(text, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+}  // namespace
+
+TStringList DBKindNames;
+TStringList DBProtocolList;
+TStringList DBClientCodepages;
+// After the lists: filled once when the schema unit starts.
+static ListsInit listsInit;
+
+const TDBDialect& Dialect(int kind)
+{
+    if (kind < 0 || kind > 7) return kNoKind;
+    return kDialects[kind];
+}
+
+int ProtocolListKind(const QString& protocol)
+{
+    const int i = FindProtocol(protocol);
+    return i < 0 ? 0 : int(DBProtocolList.Objects(i));
+}
+
+int CheckProtocoll(const QString& protocolText, TZConnection* connection)
+{
+    TRACE(QStringLiteral("CheckProtocoll ") + protocolText);
+    int result = -1;
+    if (connection) connection->Disconnect();
+    QString text = protocolText;
+    if (text.compare(QLatin1String("mssql"), Qt::CaseInsensitive) == 0)
+        text = QStringLiteral("FreeTDS_MsSQL>=2005");
+    const int i = FindProtocol(text);
+    if (i >= 0) {
+        result = int(DBProtocolList.Objects(i));
+        if (connection) {
+            connection->Protocol = DBProtocolList[i];
+            const int cp = DBClientCodepages.IndexOfObject(result);
+            if (cp >= 0) connection->ClientCodepage = DBClientCodepages[cp];
+        }
+        return result;
+    }
+    TStringList items;
+    items.Delimiter = QLatin1Char(';');
+    items.StrictDelimiter = false;
+    items.SetDelimitedText(text);
+    if (items.Count() < 3) return result;
+    bool ok = false;
+    result = items[1].trimmed().toInt(&ok);
+    if (!ok || result < 0 || result > 7) result = 0;
+    if (connection) {
+        connection->Protocol = items[0];
+        if (items.Count() >= 4) connection->ClientCodepage = items[3];
+    }
+    return result;
+}
+
+QString PgLikeToILike(const QString& sql)
+{
+    QString out;
+    out.reserve(sql.size() + 8);
+    const int n = int(sql.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            // Copy the quoted text as it is; a doubled quote stays inside.
+            out += c;
+            ++i;
+            while (i < n) {
+                out += sql[i];
+                if (sql[i] == c) {
+                    if (i + 1 < n && sql[i + 1] == c) {
+                        out += sql[++i];
+                    } else {
+                        break;
+                    }
+                }
+                ++i;
+            }
+            continue;
+        }
+        if (c == QLatin1Char(' ') && i + 5 < n && sql[i + 5] == QLatin1Char(' ')
+            && sql.mid(i + 1, 4).compare(QLatin1String("LIKE"), Qt::CaseInsensitive) == 0) {
+            out += QLatin1String(" ILIKE");
+            i += 4;  // the closing blank is copied by the next round
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+bool IsSafeIdentifier(const QString& name)
+{
+    if (name.isEmpty()) return false;
+    for (QChar c : name) {
+        const ushort u = c.unicode();
+        const bool ok = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')
+                        || u == '_' || u == ' ';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+const QString& CheckIdentifier(const QString& name)
+{
+    if (!IsSafeIdentifier(name))
+        throw EDatabaseError(QStringLiteral("Invalid identifier: \"%1\"").arg(name));
+    return name;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Database kinds and their dialect facts, one entry per kind, so a new kind or
+// a mended rule changes one place.
+#include "platform/core/StringList.h"
+
+#include <QString>
+
+class TZConnection;
+
+// 0 SQLite, 1 MySQL/MariaDB, 2 Firebird, 3 PostgreSQL, 4-7 MS SQL/Sybase, -1 none.
+extern int DBKind;
+// Identifier quote of the general query code (a back-quote; a double quote for kinds 3-7).
+extern QString SQLQuoteChar;
+
+struct TDBDialect {
+    int kind;
+    const char* name;         // display name
+    const char* codepage;     // client code page
+    const char* identQuote;   // default SQLQuoteChar
+    bool limitClause;         // "LIMIT 1 OFFSET 0" limits to one row
+    bool foreignKeys;         // the schema creates foreign keys
+    bool indexes;             // the schema creates indexes
+    bool ilike;               // LIKE is rewritten to ILIKE
+};
+
+// The entry of a kind; kinds outside 0-7 get a neutral entry (kind -1).
+const TDBDialect& Dialect(int kind);
+inline bool IsMsSQLKind(int kind) { return kind >= 4 && kind <= 7; }
+
+extern TStringList DBKindNames;        // index = kind
+extern TStringList DBProtocolList;     // protocol text, object = kind
+extern TStringList DBClientCodepages;  // one per kind 0-7, object = kind
+
+// Derives the kind from a protocol text (a list name or a user-defined
+// "protocol;kind;quote[;codepage]" text), disconnects the connection and sets
+// its protocol and code page. -1 when nothing can be derived.
+int CheckProtocoll(const QString& protocolText, TZConnection* connection);
+// The kind of a protocol as the generic open handler sees it: the list's kind, else 0.
+int ProtocolListKind(const QString& protocol);
+
+// " LIKE " in any case becomes " ILIKE ", outside quoted texts and identifiers.
+QString PgLikeToILike(const QString& sql);
+
+// Identifiers that reach SQL text: letters, digits, "_" and blanks only.
+bool IsSafeIdentifier(const QString& name);
+// Raises EDatabaseError naming the identifier when it is not safe; returns it.
+const QString& CheckIdentifier(const QString& name);

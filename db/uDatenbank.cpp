@@ -1,0 +1,110 @@
+// State, log and table registry of the schema unit.
+#include "db/uDatenbank.h"
+
+#include "common/uErrMessages.h"
+
+#include <QTime>
+
+TZConnection* SchemaConnection = nullptr;
+int SchemaDBKind = 0;
+QString SchemaQuoteOpen = QStringLiteral("`");
+QString SchemaQuoteClose = QStringLiteral("`");
+bool ReconnectNeeded = false;
+bool UpdateRunning = false;
+bool UpdateDone = false;
+int UpdateCount = 0;
+int UpdateLogStart = -1;
+int PendingHelpPage = 0;
+bool SchemaMP3Enabled = false;
+
+TStringList DBTableList(QStringList{
+    QStringLiteral("mp3"), QStringLiteral("wissen"), QStringLiteral("translate"), QStringLiteral("storeteile"),
+    QStringLiteral("storeuser"), QStringLiteral("bauteilbewegung"), QStringLiteral("bestellen"),
+    QStringLiteral("opl"), QStringLiteral("historie"), QStringLiteral("projekteinzel"),
+    QStringLiteral("kostenpos"), QStringLiteral("kosten"), QStringLiteral("projektdoku"),
+    QStringLiteral("projektversion"), QStringLiteral("projektpos"), QStringLiteral("bauteilkiste"),
+    QStringLiteral("projekt"), QStringLiteral("doku"), QStringLiteral("bauteiladr"),
+    QStringLiteral("bauteilvariante"), QStringLiteral("bauteil"), QStringLiteral("bauteilverwandt"),
+    QStringLiteral("gehause"), QStringLiteral("kiste"), QStringLiteral("tree_typ"), QStringLiteral("adr"),
+    QStringLiteral("foto"), QStringLiteral("param")});
+
+void SetSchemaQuotes(const QString& open)
+{
+    if (open.size() >= 2) {
+        SchemaQuoteOpen = open.left(1);
+        SchemaQuoteClose = open.mid(1, 1);
+    } else if (open == QLatin1String("[")) {
+        SchemaQuoteOpen = open;
+        SchemaQuoteClose = QStringLiteral("]");
+    } else {
+        SchemaQuoteOpen = open;
+        SchemaQuoteClose = open;
+    }
+}
+
+TSchemaHooks& SchemaHooks()
+{
+    static TSchemaHooks hooks;
+    return hooks;
+}
+
+namespace {
+QStringList& DebugLines()
+{
+    static QStringList lines;
+    return lines;
+}
+}  // namespace
+
+void SchemaLog(const QString& text, int level, TColor color)
+{
+    ErrMsgLog(text, level, color);
+    // Stand-in for the debug list that the update log copies from.
+    if (level != 2) DebugLines().append(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QLatin1Char(' ') + text);
+}
+
+const QStringList& SchemaDebugLines() { return DebugLines(); }
+
+const std::vector<const TTableDef*>& SchemaTableDefs()
+{
+    static const std::vector<const TTableDef*> defs{
+        &TableDefBauteil(), &TableDefBauteilVariante(), &TableDefBauteilVerwandt(), &TableDefGehause(),
+        &TableDefTreeTyp(), &TableDefKiste(), &TableDefBauteilKiste(), &TableDefBauteilBewegung(),
+        &TableDefBauteilAdr(), &TableDefBestellen(), &TableDefProjekt(), &TableDefProjektVersion(),
+        &TableDefProjektPos(), &TableDefProjektEinzel(), &TableDefHistorie(), &TableDefKosten(),
+        &TableDefKostenPos(), &TableDefOpl(), &TableDefDoku(), &TableDefProjektDoku(), &TableDefFoto(),
+        &TableDefAdr(), &TableDefWissen(), &TableDefParam(), &TableDefTranslate(), &TableDefStoreUser(),
+        &TableDefStoreTeile(), &TableDefMp3()};
+    return defs;
+}
+
+const TTableDef* FindTableDef(const QString& name)
+{
+    for (const TTableDef* d : SchemaTableDefs())
+        if (name.compare(QLatin1String(d->name), Qt::CaseInsensitive) == 0) return d;
+    return nullptr;
+}
+
+TStringList GenericCreateSQL(const TTableDef& def)
+{
+    TStringList sql;
+    sql.Add(QStringLiteral("CREATE TABLE IF NOT EXISTS ") + QLatin1String(def.name) + QStringLiteral(" ("));
+    const int n = int(def.columns.size());
+    for (int i = 0; i < n; ++i)
+        sql.Add(QString::fromUtf8(def.columns[i]) + (i + 1 < n ? QStringLiteral(",") : QString()));
+    sql.Add(QStringLiteral(");"));
+    return sql;
+}
+
+void CreateTableFromDef(TZAbstractQuery& q, const TTableDef& def, int kind)
+{
+    const QString table = QLatin1String(def.name);
+    const bool mp3 = table == QLatin1String("mp3");
+    if (!mp3) SchemaLog(QStringLiteral("Create Table \"") + table + QLatin1Char('"'));
+    q.SQL.Assign(GenericCreateSQL(def));
+    if (!ChgQueryCreateSQL(q, table, kind)) return;
+    SQLExecute(q);
+    if (table == QLatin1String("adr")) SchemaLog(QStringLiteral("CreateIndex (adr,ID_ID_Bezeichnung)"));
+    for (const TIndexDef& ix : def.indexes)
+        CreateIndex(q, table, QLatin1String(ix.field), kind, ix.unique, QLatin1String(ix.field2));
+}

@@ -1,0 +1,301 @@
+// The schema version, the test that decides which update steps run, and the
+// frame every step runs in.
+#include "db/uDatenbank.h"
+#include "db/uDatenbank_steps.h"
+
+#include "common/uErrMessages.h"
+#include "platform/core/Exceptions.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Field.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+
+namespace {
+int ToIntOr(const QString& s, int fallback, int base = 10)
+{
+    bool ok = false;
+    const int v = s.toInt(&ok, base);
+    return ok ? v : fallback;
+}
+
+// The version text of row 1 on a connection, upper-cased; empty when there is none.
+QString ReadVersionText(TZConnection* connection)
+{
+    if (!connection) return {};
+    auto q = CreateROQuery(connection);
+    q->SQL.SetText(QStringLiteral("SELECT ValText FROM param WHERE ParNr=1"));
+    try {
+        q->Open();
+    } catch (const EDatabaseError&) {
+        return {};
+    }
+    const QString text = q->IsEmpty() ? QString() : q->Fields(0)->AsString().toUpper();
+    q->Close();
+    return text;
+}
+
+// Major and minor of the main database; 0 and 0 when unknown.
+void MainVersion(int& major, int& minor)
+{
+    major = 0;
+    minor = 0;
+    QString t = ReadVersionText(DefaultConnection());
+    if (t.isEmpty()) return;
+    if (t.startsWith(QLatin1Char('V'))) t = t.mid(1);
+    const int p = int(t.indexOf(QLatin1Char('.')));
+    major = ToIntOr(p < 0 ? t : t.left(p), -1);
+    if (p < 0) return;
+    t = t.mid(p + 1);
+    const int p2 = int(t.indexOf(QLatin1Char('.')));
+    if (p2 >= 0 && major >= 0) minor = ToIntOr(t.left(p2), -1);
+}
+
+void Reconnect(TZConnection* c)
+{
+    if (!c) return;
+    c->Disconnect();
+    c->Connect();
+}
+
+struct TRunningGuard {
+    // Cleared on every way out, an exception included, so the next call tries again.
+    ~TRunningGuard() { UpdateRunning = false; }
+};
+}  // namespace
+
+bool ParseDBVersion(const QString& text, TDBVersion& out)
+{
+    QString t = text.trimmed().toUpper();
+    if (t.startsWith(QLatin1Char('V'))) t = t.mid(1);
+    const int p1 = int(t.indexOf(QLatin1Char('.')));
+    if (p1 < 0) return false;
+    const int p2 = int(t.indexOf(QLatin1Char('.'), p1 + 1));
+    if (p2 < 0) return false;
+    out.major = ToIntOr(t.left(p1), -1);
+    out.minor = ToIntOr(t.mid(p1 + 1, p2 - p1 - 1), -1);
+    out.build = ToIntOr(t.mid(p2 + 1, 5), -1, 16);
+    return out.major >= 0 && out.minor >= 0 && out.build >= 0;
+}
+
+QString AppendUpdateLog(const QString& log, const QStringList& newLines, const QDate& day)
+{
+    TStringList lines;
+    lines.SetText(log);
+    const QString stamp = day.toString(QStringLiteral("yy.MM.dd")) + QLatin1Char(' ');
+    for (const QString& l : newLines) lines.Add(stamp + l);
+    while (lines.Count() > 0 && lines.Text().toUtf8().size() > 60000) lines.Delete(0);
+    return lines.Text();
+}
+
+namespace {
+void StoreNewLogLines(TZAbstractQuery& q)
+{
+    TField* memo = q.FindField(QStringLiteral("ValMemo"));
+    if (UpdateLogStart < 0 || !memo) return;
+    const QStringList& debug = SchemaDebugLines();
+    QStringList fresh;
+    while (UpdateLogStart < debug.size()) fresh << debug[UpdateLogStart++];
+    memo->SetAsString(AppendUpdateLog(memo->AsString(), fresh, QDate::currentDate()));
+}
+}  // namespace
+
+void SetDBVersion(TZAbstractQuery& q, const QString& version)
+{
+    if (q.Connection && !q.Connection->Connected()) q.Connection->Connect();
+    q.SQL.SetText(QStringLiteral("SELECT * FROM param WHERE ParNr=1"));
+    q.Open();
+    if (q.IsEmpty()) q.Append();
+    else q.Edit();
+    q.FieldByName(QStringLiteral("ParNr"))->SetAsInteger(1);
+    q.FieldByName(QStringLiteral("ParName"))->SetAsString(QStringLiteral("DB-Version"));
+    q.FieldByName(QStringLiteral("ValText"))->SetAsString(version);
+    q.FieldByName(QStringLiteral("AendDatum"))->SetAsDateTime(QDateTime::currentDateTime());
+    StoreNewLogLines(q);
+    q.Post();
+    q.Close();
+}
+
+std::unique_ptr<TZQuery> UpdateStart(int step)
+{
+    const int last = int(SchemaDebugLines().size()) - 1;
+    UpdateLogStart = std::max(UpdateLogStart, std::max(last, 0));
+    SchemaLog(QStringLiteral("Do Update %1 from Database.").arg(step));
+    ++UpdateCount;
+    auto q = CreateQuery(SchemaConnection ? SchemaConnection : DefaultConnection());
+    if (ReconnectNeeded) {
+        Reconnect(q->Connection);
+        ReconnectNeeded = false;
+    }
+    UpdateDone = true;
+    return q;
+}
+
+void UpdateEnd(std::unique_ptr<TZQuery>& q, int step, bool failed)
+{
+    if (!q) return;
+    const QString statement = q->SQL.Text();
+    if (failed) {
+        if (SchemaHooks().ShowError)
+            SchemaHooks().ShowError(QStringLiteral("Update Datenbank"),
+                                    QStringLiteral("Datenbank-Update Nr. %1 fehlgeschlagen! F\u00fchren Sie den Update manuell aus.")
+                                        .arg(step));
+        SchemaLog(QStringLiteral("Error: Database-Update Nr. %1 error! Make the update manually.").arg(step), 0, kColorError);
+        SchemaLog(QStringLiteral("  SQL: ") + statement, 0, kColorError);
+    } else {
+        SchemaLog(QStringLiteral("Update %1 finish.").arg(step));
+    }
+    auto store = [&] {
+        if (UpdateLogStart < 0) return;
+        if (q->Connection && !q->Connection->Connected()) q->Connection->Connect();
+        q->SQL.SetText(QStringLiteral("SELECT * FROM param WHERE ParNr=1"));
+        q->Open();
+        if (!q->IsEmpty() && q->FindField(QStringLiteral("ValMemo"))) {
+            q->Edit();
+            StoreNewLogLines(*q);
+            q->Post();
+        }
+        q->Close();
+    };
+    if (failed) {
+        // The step's own error is what the caller hears of.
+        try {
+            store();
+        } catch (const std::exception&) {
+        }
+    } else {
+        store();
+    }
+    q.reset();
+}
+
+bool TestUpdateDatabase(TZConnection* connection, int kind)
+{
+    if (UpdateRunning) return false;
+    UpdateRunning = true;
+    TRunningGuard running;
+    SchemaConnection = connection;
+    SchemaDBKind = kind;
+    if (kind == 0) SetSchemaQuotes(QStringLiteral("`"));
+    else if (IsMsSQLKind(kind)) SetSchemaQuotes(QStringLiteral("[]"));
+    else SetSchemaQuotes(SQLQuoteChar);
+    ReconnectNeeded = false;
+    UpdateDone = false;
+
+    int mainMajor = 0, mainMinor = 0;
+    MainVersion(mainMajor, mainMinor);
+
+    const QString text = ReadVersionText(connection);
+    if (text.isEmpty()) {
+        SchemaLog(QStringLiteral("Error: Cannot read databse version! Abort Update-Feature"), 0, kColorError);
+        return false;
+    }
+    SchemaLog(QStringLiteral("Database Version: ") + text);
+    TDBVersion v;
+    if (!ParseDBVersion(text, v)) return false;
+    const bool mainKnown = mainMajor > 0 || mainMinor > 0;
+    const bool dbKnown = v.major > 0 || v.minor > 0;
+    if (mainKnown && dbKnown && (mainMajor < v.major || (mainMajor == v.major && mainMinor < v.minor))) return false;
+
+    if (v.major < 3 || (v.major == 3 && v.minor < 1)) {
+        connection->Disconnect();
+        ReconnectNeeded = false;
+        SchemaLog(QStringLiteral("Error: Cannot update the database to the current version, the database is too old"), 0,
+                  kColorError);
+        SchemaLog(QStringLiteral("  Use first Vanto V3.1.xxxxx, this version update your database to V3.1.xxxxx"), 0,
+                  kColorError);
+        SchemaLog(QStringLiteral("  after then you can use this EXE to update the rest."), 0, kColorError);
+        SchemaLog(QStringLiteral("  1.) make a backup"), 0, kColorError);
+        SchemaLog(QStringLiteral("  2.) download the Vanto V3.1 from: ") + QLatin1String(kVantoDownloadSite), 0, kColorError);
+        return false;
+    }
+
+    const bool old = v.major < 4;
+    const bool g40 = old || (v.major == 4 && v.minor == 0);
+    const bool g41 = old || (v.major == 4 && v.minor <= 1);
+    const bool g42 = old || (v.major == 4 && v.minor <= 2);
+    if (g40 && v.build < 0x19C31) Update66();
+    if (g40 && v.build < 0x20101) Update67();
+    if (g40 && v.build < 0x21212) Update68();
+    if (g40 && v.build < 0x21501) Update69(v.build);
+    if (g41 && v.build < 0x21B17) Update70();
+    if (g42 && v.build < 0x23501) Update71();
+    if (g42 && v.build < 0x23628) Update72();
+    if (g42 && v.build < 0x23816) Update73();
+    if (g42 && v.build < 0x23A04) Update74();
+
+    const int programMajor = QString::fromLatin1(kProgramVersion).section(QLatin1Char('.'), 0, 0).toInt();
+    if (v.major > programMajor) {
+        connection->Disconnect();
+        ReconnectNeeded = false;
+        return false;
+    }
+    if (ReconnectNeeded) {
+        Reconnect(connection);
+        ReconnectNeeded = false;
+    }
+    if (UpdateDone) {
+        const QString now = ReadVersionText(connection);
+        if (!now.isEmpty()) SchemaLog(QStringLiteral("New Database Version: ") + now);
+    }
+    return true;
+}
+
+// ---- the frame of a step ---------------------------------------------------------
+
+void RunUpdateStep(int step, const TStepOptions& options, const std::function<void(TZQuery&, TStepContext&)>& changes)
+{
+    TRACE(QStringLiteral("Update%1").arg(step));
+    auto q = UpdateStart(step);
+    TStepContext ctx{step, options.progressMax, 0};
+    const bool sqlite = SchemaDBKind == 0;
+    try {
+        ctx.Advance(0);
+        if (sqlite && options.copyAndTransaction) {
+            TZConnection* c = q->Connection;
+            c->Disconnect();
+            const QString file = c->Database;
+            const QString copy = file + QStringLiteral("_UP") + QString::number(step);
+            // Made once: a repeated attempt keeps the copy taken before the first one.
+            if (QFile::exists(file) && !QFile::exists(copy)) QFile::copy(file, copy);
+            c->Connect();
+            SQLExecute(*q, QStringLiteral("BEGIN EXCLUSIVE TRANSACTION"));
+        }
+        changes(*q, ctx);
+        if (options.standardEnd) EndOfStepChanges(*q);
+        if (options.afterEnd) options.afterEnd(*q);
+        ReconnectNeeded = true;
+        SetDBVersion(*q, QLatin1String(options.version));
+    } catch (...) {
+        if (sqlite) {
+            // An open exclusive transaction would swallow every later write of this
+            // connection; the step's uncommitted part goes, the version stays.
+            try {
+                q->Close();
+                SQLExecute(*q, QStringLiteral("ROLLBACK TRANSACTION"));
+            } catch (...) {
+            }
+        }
+        UpdateEnd(q, step, true);
+        throw;
+    }
+    UpdateEnd(q, step, false);
+}
+
+void EndOfStepChanges(TZQuery& q)
+{
+    q.Close();
+    if (SchemaDBKind == 0) {
+        SQLExecute(q, QStringLiteral("COMMIT TRANSACTION"));
+        q.Connection->Disconnect();
+    } else {
+        Reconnect(q.Connection);
+    }
+}
+
+void TStepContext::Advance(int by)
+{
+    position += by;
+    if (maximum > 0 && SchemaHooks().Progress) SchemaHooks().Progress(step, position, maximum);
+}
