@@ -256,6 +256,21 @@ QString TZAbstractQuery::BaseTable() const
     return name;
 }
 
+// The alias the statement gives its base table ("FROM kiste k", "FROM kiste AS k").
+static QString BaseAlias(const QString& sql)
+{
+    const int from = FindTopLevel(sql, QStringLiteral("FROM"), false);
+    if (from < 0) return QString();
+    static const QRegularExpression re(QStringLiteral("^FROM\\s+[`\"\\[]?[A-Za-z0-9_.]+[`\"\\]]?\\s+(?:AS\\s+)?([A-Za-z_][A-Za-z0-9_]*)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(sql.mid(from));
+    if (!m.hasMatch()) return QString();
+    static const QStringList keywords = {"WHERE", "LEFT", "RIGHT", "INNER", "OUTER", "JOIN", "CROSS", "NATURAL", "FULL",
+                                         "ORDER", "GROUP", "HAVING", "LIMIT", "UNION", "ON", "WINDOW", "OFFSET", "FOR"};
+    const QString alias = m.captured(1);
+    return keywords.contains(alias.toUpper()) ? QString() : alias;
+}
+
 int TZAbstractQuery::FetchBlockSize() const { return 500; }
 
 bool TZAbstractQuery::WriteAllowed() const { return !(Connection && Connection->ReadOnly); }
@@ -295,6 +310,7 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
     static const QRegularExpression ident(QStringLiteral("^[A-Za-z0-9_]+$"));
     if (!d->baseTable.isEmpty() && ident.match(d->baseTable).hasMatch())
         info = Connection->TableColumnInfo(d->baseTable);
+    const QString alias = BaseAlias(sql);
     d->baseColumn = QVector<bool>(d->columns, false);
     d->columnNames = QVector<QString>(d->columns);
     defs.clear();
@@ -305,7 +321,9 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
         d->columnNames[i] = f.name();
         const QString table = f.tableName();
         const TColumnInfo* col = nullptr;
-        if (table.isEmpty() || table.compare(d->baseTable, Qt::CaseInsensitive) == 0)
+        // Drivers name a column's table by its real name or by the statement's alias.
+        if (table.isEmpty() || table.compare(d->baseTable, Qt::CaseInsensitive) == 0 ||
+            (!alias.isEmpty() && table.compare(alias, Qt::CaseInsensitive) == 0))
             for (const TColumnInfo& c : info)
                 if (c.name.compare(def.name, Qt::CaseInsensitive) == 0) col = &c;
         if (col) {
