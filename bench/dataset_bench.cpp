@@ -16,7 +16,6 @@
 #include <map>
 #include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -41,13 +40,9 @@ double RssMiB()
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-struct CliResult {
-    double seconds = 0;
-    double maxRssMiB = 0;
-};
-
-// Runs sqlite3 with an argument list (no shell), its output to /dev/null.
-CliResult RunSqlite3(const std::string& sql)
+// Runs sqlite3 with an argument list (no shell), its output to /dev/null;
+// returns the seconds it took.
+double RunSqlite3(const std::string& sql)
 {
     std::vector<std::string> args = {"sqlite3", "-readonly", g_db, sql};
     std::vector<char*> argv;
@@ -62,11 +57,10 @@ CliResult RunSqlite3(const std::string& sql)
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) throw std::runtime_error("cannot start sqlite3");
     int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    waitpid(pid, &status, 0);
     const auto end = std::chrono::steady_clock::now();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("sqlite3 failed");
-    return {std::chrono::duration<double>(end - start).count(), double(usage.ru_maxrss) / 1024.0};
+    return std::chrono::duration<double>(end - start).count();
 }
 
 void ReadRow(TDataSet& q, qint64& sink)
@@ -122,7 +116,7 @@ void BM_FirstRow_sqlite3_cli(benchmark::State& state)
 {
     const std::string sql = SelectAll().toStdString() + " LIMIT 1";
     for (auto _ : state)
-        state.SetIterationTime(RunSqlite3(sql).seconds);
+        state.SetIterationTime(RunSqlite3(sql));
 }
 BENCHMARK(BM_FirstRow_sqlite3_cli)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -144,7 +138,9 @@ void BM_FullWalk_TZReadOnlyQuery(benchmark::State& state)
         benchmark::DoNotOptimize(sink);
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         state.counters["rows"] = double(rows);
-        state.counters["walk_MiB"] = RssMiB() - before;
+        // The first walk grows the heap; later ones reuse it, so keep the largest.
+        const double grown = RssMiB() - before;
+        if (grown > state.counters["walk_MiB"].value) state.counters["walk_MiB"] = grown;
         q.Close();
     }
 }
@@ -153,17 +149,16 @@ BENCHMARK(BM_FullWalk_TZReadOnlyQuery)->Iterations(3)->UseManualTime()->Unit(ben
 void BM_FullWalk_sqlite3_cli(benchmark::State& state)
 {
     const std::string sql = SelectAll().toStdString();
-    for (auto _ : state) {
-        const CliResult r = RunSqlite3(sql);
-        state.SetIterationTime(r.seconds);
-        state.counters["max_rss_MiB"] = r.maxRssMiB;
-    }
+    for (auto _ : state)
+        state.SetIterationTime(RunSqlite3(sql));
 }
 BENCHMARK(BM_FullWalk_sqlite3_cli)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The console output plus a closing summary with the ratios and goals.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
+    SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs) {
@@ -193,9 +188,8 @@ public:
                 [](double ms, double cli) { return ms <= 3.0 * cli; }, "goal <= 3x sqlite3");
         const Figure& walk = figures_["BM_FullWalk_TZReadOnlyQuery"];
         if (walk.seen)
-            std::printf("  memory after a full walk     %8.1f MiB for %g rows (sqlite3 peak RSS %.1f MiB)\n",
-                        walk.counters.at("walk_MiB"), walk.counters.at("rows"),
-                        figures_["BM_FullWalk_sqlite3_cli"].counters["max_rss_MiB"]);
+            std::printf("  memory after a full walk     %8.1f MiB for %g rows (all rows kept)\n",
+                        walk.counters.at("walk_MiB"), walk.counters.at("rows"));
     }
 
 private:
