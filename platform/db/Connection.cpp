@@ -131,11 +131,6 @@ void TZConnection::Connect()
     }
     txDepth_ = 0;
     ClearColumnCache();
-    if (driver == QLatin1String("QMYSQL")) {
-        // Text literals keep backslashes literal, as on the other servers.
-        QSqlQuery q(db_);
-        q.exec(QStringLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')"));
-    }
     SqlMonitor::Trace(QStringLiteral("Connect"), Protocol + QLatin1Char(' ') + HostName + QLatin1Char(' ') + Database);
     if (AfterConnect) AfterConnect(this);
 }
