@@ -685,7 +685,7 @@ int TDataSet::MoveBy(int distance)
 // ---- locate, lookup, bookmarks ----
 
 namespace {
-struct KeySpec {
+struct KeyList {
     QVector<TField*> fields;
     QVariantList values;
 };
@@ -708,34 +708,34 @@ bool MatchValue(const TField* f, const QVariant& stored, const QVariant& key, TL
 }
 }  // namespace
 
-static KeySpec MakeKeys(const TDataSet* ds, const QString& keyFields, const QVariant& keyValues)
+static KeyList MakeKeys(const TDataSet* ds, const QString& keyFields, const QVariant& keyValues)
 {
-    KeySpec spec;
+    KeyList keys;
     for (const QString& n : keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        spec.fields.push_back(ds->FieldByName(n.trimmed()));
-    if (spec.fields.size() > 1) {
-        spec.values = keyValues.toList();
-        if (spec.values.size() != spec.fields.size())
+        keys.fields.push_back(ds->FieldByName(n.trimmed()));
+    if (keys.fields.size() > 1) {
+        keys.values = keyValues.toList();
+        if (keys.values.size() != keys.fields.size())
             throw EDatabaseError(QStringLiteral("Locate: %1 key fields but %2 values")
-                                     .arg(spec.fields.size())
-                                     .arg(spec.values.size()));
+                                     .arg(keys.fields.size())
+                                     .arg(keys.values.size()));
     } else {
-        spec.values = {keyValues};
+        keys.values = {keyValues};
     }
-    return spec;
+    return keys;
 }
 
 bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options)
 {
     CheckActive();
     CheckBrowseMode();
-    const KeySpec spec = MakeKeys(this, keyFields, keyValues);
+    const KeyList keys = MakeKeys(this, keyFields, keyValues);
     for (int row = 0;; ++row) {
         if (!EnsureRow(row)) return false;
         const TRecordData* r = RecordAt(row);
         bool all = true;
-        for (int k = 0; k < spec.fields.size() && all; ++k)
-            all = MatchValue(spec.fields[k], r->values.value(spec.fields[k]->fieldNo_), spec.values[k], options);
+        for (int k = 0; k < keys.fields.size() && all; ++k)
+            all = MatchValue(keys.fields[k], r->values.value(keys.fields[k]->fieldNo_), keys.values[k], options);
         if (all) {
             MoveTo(row, true);
             bof_ = eof_ = false;
@@ -747,7 +747,7 @@ bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLoca
 QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields)
 {
     CheckActive();
-    const KeySpec spec = MakeKeys(this, keyFields, keyValues);
+    const KeyList keys = MakeKeys(this, keyFields, keyValues);
     QVector<TField*> results;
     for (const QString& n : resultFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         results.push_back(FieldByName(n.trimmed()));
@@ -755,8 +755,8 @@ QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, c
         if (!EnsureRow(row)) return QVariant();
         const TRecordData* r = RecordAt(row);
         bool all = true;
-        for (int k = 0; k < spec.fields.size() && all; ++k)
-            all = MatchValue(spec.fields[k], r->values.value(spec.fields[k]->fieldNo_), spec.values[k], 0);
+        for (int k = 0; k < keys.fields.size() && all; ++k)
+            all = MatchValue(keys.fields[k], r->values.value(keys.fields[k]->fieldNo_), keys.values[k], 0);
         if (!all) continue;
         if (results.size() == 1) return r->values.value(results[0]->fieldNo_);
         QVariantList out;
