@@ -1025,6 +1025,23 @@ void TDataSet::Refresh()
     RunAfter(AfterRefresh);
 }
 
+void TDataSet::RefreshCurrentRow()
+{
+    CheckActive();
+    CheckBrowseMode();
+    TRecordData* r = RecordAt(cur_);
+    if (!r) return;
+    QVector<QVariant> values = r->values;
+    if (!InternalRefreshRow(values)) return;
+    values.resize(calcSlots_);
+    for (TField* f : fields_)
+        if (f->FieldKind() == TFieldKind::fkData && f->fieldNo_ >= 0)
+            values[f->fieldNo_] = Convert(f, values[f->fieldNo_]);
+    r->values = values;
+    CalcFields(*r);
+    DataEvent(TDataEvent::deRecordChange);
+}
+
 // ---- notification ----
 
 void TDataSet::EnableControls()

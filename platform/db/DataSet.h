@@ -115,6 +115,9 @@ public:
     void Cancel();
     void Delete();
     void Refresh();
+    // Re-reads only the current row from the database (after a post that the
+    // server completes, such as a new key or computed columns).
+    void RefreshCurrentRow();
     void CheckBrowseMode();  // posts a pending edit
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool on) { readOnly_ = on; }
@@ -191,6 +194,8 @@ protected:
     virtual void InternalDelete(const QVector<QVariant>& values) = 0;
     // Re-reads all rows; the default closes and reopens the source.
     virtual void InternalRefresh();
+    // Re-reads one row in place; false when the row is gone. Default: unchanged.
+    virtual bool InternalRefreshRow(QVector<QVariant>&) { return true; }
     virtual int FetchBlockSize() const { return 200; }
     virtual bool RefreshRereads() const { return true; }  // false: rows live only here
     virtual bool WriteAllowed() const { return true; }

@@ -209,6 +209,13 @@ QString TField::Text() const
         OnGetText(const_cast<TField*>(this), text, false);
         return text;
     }
+    if (!EditFormat.isEmpty() && !IsNull()) {
+        if (IsDateTimeType()) return AsDateTime().toString(EditFormat);
+        if (IsNumeric()) {
+            const int dot = EditFormat.lastIndexOf(QLatin1Char('.'));
+            return QString::number(AsFloat(), 'f', dot < 0 ? 0 : int(EditFormat.size()) - dot - 1);
+        }
+    }
     return AsString();
 }
 

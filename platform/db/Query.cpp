@@ -437,6 +437,29 @@ void TZAbstractQuery::RereadRow(QVector<QVariant>& values, const QVariant& key, 
     if (RunStatement(q, Connection, sql, [&](const QString&) { return key; }, nullptr) && q.next()) apply(q);
 }
 
+bool TZAbstractQuery::InternalRefreshRow(QVector<QVariant>& values)
+{
+    if (updateObject_ && !updateObject_->RefreshSQL.IsEmpty()) {
+        auto valueOf = [&](const QString& n) -> QVariant {
+            const QString name = n.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive) ? n.mid(4) : n;
+            if (TField* f = FindField(name)) return values.value(f->FieldNo());
+            TParam* p = Params.FindParam(n);
+            return p ? p->Value() : QVariant();
+        };
+        QSqlQuery r(Connection->Handle());
+        if (!RunStatement(r, Connection, updateObject_->RefreshSQL.Text(), valueOf, nullptr) || !r.next()) return false;
+        const QSqlRecord rec = r.record();
+        for (int i = 0; i < rec.count(); ++i)
+            if (TField* f = FindField(rec.fieldName(i)); f && f->FieldKind() == TFieldKind::fkData)
+                values[f->FieldNo()] = r.value(i);
+        return true;
+    }
+    TField* keyField = FindField(KeyField);
+    if (!keyField) return false;
+    RereadRow(values, values.value(keyField->FieldNo()), {});
+    return true;
+}
+
 void TZAbstractQuery::InternalInsert(QVector<QVariant>& values)
 {
     TField* keyField = FindField(KeyField);

@@ -36,6 +36,7 @@ protected:
     void InternalInsert(QVector<QVariant>& values) override;
     void InternalModify(const QVector<QVariant>& oldValues, QVector<QVariant>& values) override;
     void InternalDelete(const QVector<QVariant>& values) override;
+    bool InternalRefreshRow(QVector<QVariant>& values) override;
     int FetchBlockSize() const override;
     bool WriteAllowed() const override;
 

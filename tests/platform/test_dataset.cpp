@@ -525,6 +525,21 @@ TEST_P(Dataset, RefreshKeepsThePositionAndSeesNewRows)
     EXPECT_EQ(q->RecordCount(), 6);
 }
 
+TEST_P(Dataset, RefreshCurrentRowRereadsOnlyThatRow)
+{
+    Fill(3);
+    auto q = Query("SELECT k.*, (SELECT COUNT(*) FROM lager l WHERE l.Kiste_ID = k.ID) AS Anzahl FROM kiste k ORDER BY ID");
+    q->Open();
+    q->Next();
+    db.ExecuteDirect("INSERT INTO lager (Kiste_ID, Menge) VALUES (2, 1)");
+    db.ExecuteDirect("UPDATE kiste SET Menge = 42");
+    q->RefreshCurrentRow();
+    EXPECT_EQ(q->FieldByName("Anzahl")->AsInteger(), 1);
+    EXPECT_EQ(q->FieldByName("Menge")->AsFloat(), 42);
+    q->First();
+    EXPECT_EQ(q->FieldByName("Menge")->AsFloat(), 1.5);  // the other rows keep what was read
+}
+
 TEST_P(Dataset, ModifyOfARowDeletedElsewhereFails)
 {
     Fill(2);
