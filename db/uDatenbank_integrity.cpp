@@ -177,7 +177,7 @@ bool CheckIntegrity(TZAbstractQuery& q, int kind)
                 if (!ClearMissing(q, u, contact, ids)) result = false;
             }
             if (u.compare(QLatin1String("bestellen"), Qt::CaseInsensitive) == 0) {
-                for (const QString p : {QStringLiteral("Lief1_"), QStringLiteral("Lief2_")}) {
+                for (const QString& p : {QStringLiteral("Lief1_"), QStringLiteral("Lief2_")}) {
                     const QString col = p + t + QStringLiteral("_ID");
                     if (!TableFieldExists(q, u, col, kind)) continue;
                     SQLExecute(q, QStringLiteral("UPDATE ") + u + QStringLiteral(" SET ") + col + QStringLiteral("=NULL WHERE ")

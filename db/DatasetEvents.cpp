@@ -1,0 +1,516 @@
+#include "db/DatasetEvents.h"
+
+#include "common/uErrMessages.h"
+#include "db/AppContext.h"
+#include "db/DBKinds.h"
+#include "db/QueryFactory.h"
+#include "db/RecordGuid.h"
+#include "db/uDatenbank.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/widgets/DBGrid.h"
+
+#include <QDate>
+#include <QMetaObject>
+#include <QCoreApplication>
+
+namespace {
+TZConnection* ConnectionOf(TDataSet* ds)
+{
+    if (auto* q = dynamic_cast<TZAbstractQuery*>(ds); q && q->Connection) return q->Connection;
+    return AppContext().DB ? AppContext().DB : DefaultConnection();
+}
+
+QString Name(TDataSet* ds) { return ds ? ds->Name : QString(); }
+
+// Blanks and control characters (codes up to 32) at both ends.
+QString TrimControl(const QString& s)
+{
+    int b = 0, e = int(s.size());
+    while (b < e && s[b].unicode() <= 32) ++b;
+    while (e > b && s[e - 1].unicode() <= 32) --e;
+    return s.mid(b, e - b);
+}
+
+// The first n characters (code points, not UTF-16 units).
+QString LeftChars(const QString& s, int n)
+{
+    const QList<uint> cps = s.toUcs4();
+    if (cps.size() <= n) return s;
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(cps.constData()), n);
+}
+
+int CharCount(const QString& s) { return int(s.toUcs4().size()); }
+
+// Lifts a field's read-only flag for the scope and sets it back.
+class TWritable {
+public:
+    explicit TWritable(TField* f) : f_(f), was_(f ? f->ReadOnly() : false) { if (f_) f_->SetReadOnly(false); }
+    ~TWritable() { if (f_) f_->SetReadOnly(was_); }
+private:
+    TField* f_;
+    bool was_;
+};
+
+class TControlsOff {
+public:
+    explicit TControlsOff(TDataSet* ds) : ds_(ds) { ds_->DisableControls(); }
+    ~TControlsOff() { ds_->EnableControls(); }
+private:
+    TDataSet* ds_;
+};
+
+bool HasColumn(TZConnection* c, const QString& table, const QString& column)
+{
+    for (const QString& n : c->TableColumns(table))
+        if (n.compare(column, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+bool TableHere(TZConnection* c, const QString& table) { return !c->TableColumns(table).isEmpty(); }
+
+void Exec(TZConnection* c, const QString& sql, const QVariantList& values = {})
+{
+    auto q = CreateQuery(c);
+    q->SQL.SetText(sql);
+    // Positional values go in as named parameters P0, P1, ...
+    for (int i = 0; i < values.size(); ++i) q->ParamByName(QStringLiteral("P%1").arg(i))->SetValue(values[i]);
+    SQLExecute(*q);
+}
+
+qint64 CountRows(TZConnection* c, const QString& sql, const QVariantList& values)
+{
+    auto q = CreateROQuery(c);
+    q->SQL.SetText(sql);
+    for (int i = 0; i < values.size(); ++i) q->ParamByName(QStringLiteral("P%1").arg(i))->SetValue(values[i]);
+    q->Open();
+    const qint64 n = q->IsEmpty() ? 0 : q->Fields(0)->AsLargeInt();
+    q->Close();
+    return n;
+}
+}  // namespace
+
+// ---- open -------------------------------------------------------------------
+
+QString AdaptSqlToKind(const QString& sqlIn, int kind)
+{
+    QString sql = sqlIn;
+    if (kind == 3) sql = PgLikeToILike(sql);
+    static const QString orderBy = QStringLiteral("ORDER BY Bezeichnung");
+    const int p = int(sql.indexOf(orderBy));  // 0-based; the rule counts from 1
+    const int nocase = int(sql.indexOf(QLatin1String("COLLATE NOCASE")));
+    if (p + 1 > 10 && (nocase < 0 || nocase < p) && !sql.contains(QLatin1String("UNION"))) {
+        QString replacement = QStringLiteral("ORDER BY UPPER(Bezeichnung)");
+        if (sql.contains(QLatin1String("LEFT JOIN"))) {
+            int from = int(sql.indexOf(QLatin1String("FROM ")));
+            for (int next = from; next >= 0; next = int(sql.indexOf(QLatin1String("FROM "), from + 5))) from = next;
+            // The alias is the one character behind the blank that ends the table name.
+            const int blank = int(sql.indexOf(QLatin1Char(' '), from + 6));
+            if (from >= 0 && blank >= 0 && blank + 1 < sql.size() - 1)
+                replacement = QStringLiteral("ORDER BY UPPER(") + sql[blank + 1] + QStringLiteral(".Bezeichnung)");
+        }
+        sql.replace(p, orderBy.size(), replacement);
+    }
+    return sql;
+}
+
+void qryBeforeOpen(TDataSet* dataset)
+{
+    ErrMsgEnter(QStringLiteral("qryBeforeOpen_") + Name(dataset));
+    auto* q = dynamic_cast<TZAbstractQuery*>(dataset);
+    if (!q) {
+        ErrMsgExit();
+        return;
+    }
+    const int kind = q->Connection ? ProtocolListKind(q->Connection->Protocol) : 0;
+    const QString before = q->SQL.Text();
+    const QString after = AdaptSqlToKind(before, kind);
+    if (after != before) q->SQL.SetText(after);
+    // Values of password parameters never reach the SQL monitor.
+    for (int i = 0; i < q->Params.Count(); ++i)
+        if (q->Params[i]->Name().contains(QLatin1String("passw"), Qt::CaseInsensitive)) q->Params[i]->Secret = true;
+    QString flat = after;
+    flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const bool monitor = AppContext().SqlMonitorActive && AppContext().SqlMonitorActive();
+    if (!monitor && DebugMode >= 1) ErrMsgLog(flat, 0, 0);
+    ErrMsgExit(flat);
+}
+
+// ---- post -------------------------------------------------------------------
+
+void qryBeforePost(TDataSet* dataset)
+{
+    TRACE(QStringLiteral("qryBeforePost"));
+    if (!dataset) return;
+    if (!AppContext().ReadOnlyMode) {
+        for (int i = 0; i < dataset->FieldCount(); ++i) {
+            TField* f = dataset->Fields(i);
+            if (f->DataType() != TFieldType::ftString || f->ReadOnly() || f->Calculated() || f->IsNull()) continue;
+            QString s = TrimControl(f->AsString());
+            if (s.isEmpty()) {
+                f->Clear();
+                continue;
+            }
+            if (f->Size() > 0 && CharCount(s) > f->Size()) s = LeftChars(s, f->Size());
+            if (s != f->AsString()) f->SetAsString(s);
+        }
+    }
+    TControlsOff off(dataset);
+    const QDateTime now = QDateTime::currentDateTime();
+    if (TField* f = dataset->FindField(QStringLiteral("AendDatum"))) {
+        f->SetReadOnly(false);
+        if (f->IsDateTimeType()) f->SetAsDateTime(now);
+        else f->SetAsFloat(DateTimeToFloat(now));
+        f->SetReadOnly(true);
+    }
+    if (TField* f = dataset->FindField(QStringLiteral("IDGUID"))) {
+        f->SetReadOnly(false);
+        QString stored;
+        if (dataset->State() != dsInsert) {
+            const QVariant old = f->OldValue();
+            stored = old.isValid() && !old.isNull() ? old.toString() : QString();
+        }
+        // An edited record keeps the GUID it has in the database.
+        if (!stored.isEmpty()) {
+            if (f->AsString() != stored) f->SetAsString(stored);
+        } else if (f->AsString().isEmpty() || dataset->State() != dsInsert) {
+            const QString guid = GetGUID(false);
+            if (guid.isEmpty()) f->Clear();
+            else f->SetAsString(guid);
+        }
+        f->SetReadOnly(true);
+    }
+    if (TField* f = dataset->FindField(QStringLiteral("IDGUIDT"))) {
+        f->SetReadOnly(false);
+        f->SetAsFloat(DateTimeToFloat(now));
+        f->SetReadOnly(true);
+    }
+}
+
+void qryBezBeforePost(TDataSet* dataset)
+{
+    TRACE(QStringLiteral("qryBezBeforePost"));
+    qryBeforePost(dataset);
+    if (!dataset) return;
+    TField* f = dataset->FindField(QStringLiteral("Bezeichnung"));
+    if (!f || !f->AsString().isEmpty()) return;
+    QString suffix;
+    QWidget* focus = AppContext().ShowNameInput ? AppContext().ShowNameInput(dataset, suffix) : nullptr;
+    if (focus && AppContext().SetFocusLater) AppContext().SetFocusLater(focus);
+    MessageDlg(LangConstRaw(57) + suffix, mtInformation, mbOK);
+    ErrMsgClear();
+    Abort();
+}
+
+// ---- delete, cancel ---------------------------------------------------------
+
+namespace {
+void AskDelete()
+{
+    if (MessageDlg(LangConstRaw(8), LangConstText(9), mtConfirmation, mbYesNo) != mrYes) {
+        ErrMsgClear();
+        Abort();
+    }
+}
+}  // namespace
+
+void qryBeforeDelete(TDataSet* dataset)
+{
+    TRACE(QStringLiteral("qryBeforeDelete"));
+    AskDelete();
+    qryDeleteFoto(dataset);
+}
+
+void qryBeforeCancel(TDataSet* dataset)
+{
+    if (!AppContext().QueryCancelOn) return;
+    TRACE(dataset ? QStringLiteral("qryBeforeCancel_") + dataset->Name : QStringLiteral("qryBeforeCancel"));
+    if (MessageDlg(LangConstRaw(68), LangConstText(69), mtConfirmation, mbYesNo) != mrYes) {
+        ErrMsgClear();
+        Abort();
+    }
+}
+
+// ---- close, refresh ---------------------------------------------------------
+
+void qryBeforeClose(TDataSet* dataset)
+{
+    TRACE(QStringLiteral("qryBeforeClose_") + Name(dataset));
+    if (!dataset) return;
+    dataset->CheckBrowseMode();  // closing never discards input
+    if (AppContext().OnQueryClose) AppContext().OnQueryClose(dataset);
+    TDBGrid* grid = AppContext().FindGrid ? AppContext().FindGrid(dataset) : nullptr;
+    if (!grid) return;
+    // The field order follows the columns the user arranged.
+    for (int i = 0; i < grid->Columns().Count(); ++i) {
+        TColumn* col = grid->Columns()[i];
+        if (col->Visible() && col->Field()) col->Field()->SetIndex(col->Index());
+    }
+}
+
+void qryBeforeRefresh(TDataSet* dataset)
+{
+    TRACE(QStringLiteral("qryBeforeRefresh"));
+    if (!dataset) return;
+    dataset->CheckBrowseMode();
+    std::function<void()> reopen = AppContext().DeferredReopen ? AppContext().DeferredReopen(dataset) : nullptr;
+    if (!reopen) return;
+    // The list's SQL is built from filters: rebuild it after the current event.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), reopen, Qt::QueuedConnection);
+    ErrMsgClear();
+    Abort();
+}
+
+// ---- references -------------------------------------------------------------
+
+void ID0Test(TField* field)
+{
+    if (!field) return;
+    TRACE(QStringLiteral("ID0Test(") + Name(field->DataSet()) + QLatin1Char('.') + field->FieldName() + QLatin1Char(')'));
+    if (!field->DataSet()->IsEditing()) return;
+    if (!field->IsNull() && field->AsInteger() == 0) {
+        TWritable w(field);
+        field->Clear();
+    }
+}
+
+void qIDGUIDTGetText(TField* field, QString& text, bool)
+{
+    std::unique_ptr<TTraceGuard> trace;
+    if (DebugMode == 1) trace = std::make_unique<TTraceGuard>(QStringLiteral("qIDGUIDTGetText"));
+    text.clear();
+    if (!field || field->IsNull()) return;
+    const double v = field->AsFloat();
+    if (v == 0) return;
+    const QDateTime dt = FloatToDateTime(v);
+    const QDate today = QDate::currentDate();
+    if (dt.date() == today) text = dt.toString(QStringLiteral("hh:mm:ss"));
+    else if (dt < QDateTime(today.addDays(-90), QTime(0, 0))) text = dt.toString(QStringLiteral("dd.MM.yy"));
+    else text = dt.toString(QStringLiteral("dd.MM.yy hh:mm"));
+}
+
+// ---- factory ----------------------------------------------------------------
+
+void InstallGenericQueryHandlers()
+{
+    TGenericQueryHandlers h;
+    h.BeforeOpen = qryBeforeOpen;
+    h.BeforePost = qryBeforePost;
+    SetGenericQueryHandlers(h);
+    if (AppContext().DB) SetDefaultConnection(AppContext().DB);
+}
+
+void AttachGenericEvents(TDataSet* dataset, unsigned events)
+{
+    if (!dataset) return;
+    if (events & geOpen) dataset->BeforeOpen = qryBeforeOpen;
+    if (events & gePost) dataset->BeforePost = qryBeforePost;
+    if (events & geDelete) dataset->BeforeDelete = qryBeforeDelete;
+    if (events & geCancel) dataset->BeforeCancel = qryBeforeCancel;
+    if (events & geClose) dataset->BeforeClose = qryBeforeClose;
+    if (events & geRefresh) dataset->BeforeRefresh = qryBeforeRefresh;
+}
+
+// ---- cascades ---------------------------------------------------------------
+
+const TDeleteCascade* StandardCascade(const QString& name)
+{
+    using S = TCascadeStep;
+    auto sub = [](const char* t, const char* k) { return S{S::DeleteSub, QString::fromLatin1(t), QString::fromLatin1(k), {}}; };
+    auto null = [](const char* c, const char* c2 = "") {
+        return S{S::SetNull, {}, QString::fromLatin1(c), QString::fromLatin1(c2)};
+    };
+    static const TDeleteCascade part{QStringLiteral("bauteil"),
+                                     {sub("bauteilbewegung", "Bauteil_ID"), sub("bauteiladr", "Bauteil_ID"),
+                                      sub("bauteilkiste", "Bauteil_ID"), sub("bauteilvariante", "Bauteil_ID"),
+                                      null("Bauteil_ID", "BauteilVariante_ID")}};
+    static const TDeleteCascade variant{QStringLiteral("bauteilvariante"),
+                                        {sub("bauteilbewegung", "BauteilVariante_ID"),
+                                         sub("bauteilkiste", "BauteilVariante_ID"),
+                                         sub("bauteiladr", "BauteilVariante_ID"), null("BauteilVariante_ID")}};
+    static const TDeleteCascade project{QStringLiteral("projekt"),
+                                        {sub("projektpos", "Projekt_ID"), sub("kostenpos", "Projekt_ID"),
+                                         sub("kosten", "Projekt_ID"), sub("projektversion", "Projekt_ID"),
+                                         sub("projekt", "ID_ID_Version"), null("Projekt_ID")}};
+    static const TDeleteCascade cost{QStringLiteral("kosten"), {sub("kostenpos", "Kosten_ID")}};
+    static const TDeleteCascade single{QStringLiteral("projekteinzel"), {sub("historie", "Projekteinzel_ID")}};
+    static const TDeleteCascade doc{QStringLiteral("doku"), {sub("doku", "ID_ID_Version")}};
+    static const TDeleteCascade pdoc{QStringLiteral("projektdoku"), {sub("projektdoku", "ID_ID_Version")}};
+    static const TDeleteCascade address{QStringLiteral("adr"), {sub("bauteiladr", "Adr_ID"), sub("adr", "ID_ID")}};
+    static const QHash<QString, const TDeleteCascade*> byName = {
+        {QStringLiteral("qBauteil"), &part},   {QStringLiteral("qBVari"), &variant},
+        {QStringLiteral("qProjekt"), &project}, {QStringLiteral("qPGeraet"), &project},
+        {QStringLiteral("qPKost"), &cost},     {QStringLiteral("qPGKost"), &cost},
+        {QStringLiteral("qPEinzel"), &single}, {QStringLiteral("qDoku"), &doc},
+        {QStringLiteral("qPDoku"), &pdoc},     {QStringLiteral("qPGDoku"), &pdoc},
+        {QStringLiteral("qAdr"), &address}};
+    return byName.value(name, nullptr);
+}
+
+QStringList DeleteRefusals(TZConnection* c, const TDeleteCascade& cascade, qint64 id)
+{
+    QStringList refusals;
+    const int kind = c->Kind();
+    if (!Dialect(kind).foreignKeys) return refusals;
+    // Parents whose rows go: the record itself and the rows each sub-delete removes.
+    struct Parent { QString table; QString idsSql; };
+    std::vector<Parent> parents{{cascade.table, QStringLiteral(":P0")}};
+    for (const TCascadeStep& s : cascade.steps)
+        if (s.kind == TCascadeStep::DeleteSub && TableHere(c, s.table) && HasColumn(c, s.table, s.column))
+            parents.push_back({s.table, QStringLiteral("(SELECT ID FROM %1 WHERE %2 = :P0)")
+                                            .arg(CheckIdentifier(s.table), CheckIdentifier(s.column))});
+    for (const Parent& p : parents) {
+        for (const TSchemaForeignKey& fk : SchemaForeignKeys()) {
+            if (QString::fromLatin1(fk.refTable).compare(p.table, Qt::CaseInsensitive) != 0) continue;
+            bool restricts = fk.onDelete == raRestrict || fk.onDelete == raNoAction;
+            if (IsMsSQLKind(kind)) restricts = fk.ms == kMsRestrict || (fk.ms == kMsSame && restricts);
+            if (!restricts) continue;
+            const QString x = QString::fromLatin1(fk.table), col = QString::fromLatin1(fk.field);
+            if (!TableHere(c, x) || !HasColumn(c, x, col)) continue;
+            QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 %3 %4")
+                              .arg(x, col, p.idsSql.startsWith(QLatin1Char(':')) ? QStringLiteral("=")
+                                                                                   : QStringLiteral("IN"),
+                                   p.idsSql);
+            // Rows that the cascade deletes or clears do not refuse.
+            for (const TCascadeStep& s : cascade.steps) {
+                if (s.kind == TCascadeStep::DeleteSub && s.table.compare(x, Qt::CaseInsensitive) == 0 &&
+                    HasColumn(c, x, s.column))
+                    sql += QStringLiteral(" AND (%1 IS NULL OR %1 <> :P0)").arg(s.column);
+                if (s.kind == TCascadeStep::SetNull && HasColumn(c, x, s.column) &&
+                    (col.compare(s.column, Qt::CaseInsensitive) == 0 ||
+                     (!s.second.isEmpty() && col.compare(s.second, Qt::CaseInsensitive) == 0)))
+                    sql += QStringLiteral(" AND (%1 IS NULL OR %1 <> :P0)").arg(s.column);
+            }
+            if (x.compare(p.table, Qt::CaseInsensitive) == 0 && p.idsSql.startsWith(QLatin1Char(':')))
+                sql += QStringLiteral(" AND ID <> :P0");
+            if (CountRows(c, sql, {id}) > 0) refusals << x + QLatin1Char('.') + col;
+        }
+    }
+    return refusals;
+}
+
+void qryBeforeDeleteCascade(TDataSet* dataset, const TDeleteCascade& cascade)
+{
+    TRACE(QStringLiteral("qryBeforeDeleteCascade_") + Name(dataset));
+    AskDelete();
+    TField* idField = dataset->FindField(QStringLiteral("ID"));
+    const qint64 id = idField ? idField->AsLargeInt() : 0;
+    TZConnection* c = ConnectionOf(dataset);
+    const QStringList refusals = DeleteRefusals(c, cascade, id);
+    if (!refusals.isEmpty())
+        throw EDatabaseError(QStringLiteral("The record %1 %2 cannot be deleted: it is still used in %3")
+                                 .arg(cascade.table).arg(id).arg(refusals.join(QStringLiteral(", "))));
+    TTransactionGuard tx(c);
+    qryDeleteFoto(dataset);
+    // References are cleared before the rows they point to go, so that keys
+    // that restrict never see a dangling row; tables the cascade empties of
+    // the record's rows are left to their deletes.
+    for (const TCascadeStep& s : cascade.steps) {
+        if (s.kind != TCascadeStep::SetNull) continue;
+        for (int i = 0; i < DBTableList.Count(); ++i) {
+            const QString t = DBTableList[i];
+            bool emptied = false;
+            for (const TCascadeStep& d : cascade.steps)
+                if (d.kind == TCascadeStep::DeleteSub && d.table.compare(t, Qt::CaseInsensitive) == 0 &&
+                    d.column.compare(s.column, Qt::CaseInsensitive) == 0)
+                    emptied = true;
+            if (emptied || !TableHere(c, t) || !HasColumn(c, t, s.column)) continue;
+            QString sql = QStringLiteral("UPDATE %1 SET %2=NULL").arg(CheckIdentifier(t), CheckIdentifier(s.column));
+            if (!s.second.isEmpty() && HasColumn(c, t, s.second)) sql += QStringLiteral(" , %1=NULL").arg(CheckIdentifier(s.second));
+            sql += QStringLiteral(" WHERE %1 = :P0").arg(s.column);
+            Exec(c, sql, {id});
+        }
+    }
+    for (const TCascadeStep& s : cascade.steps)
+        if (s.kind == TCascadeStep::DeleteSub) qryDeleteSub(s.table, s.column, id);
+    Exec(c, QStringLiteral("DELETE FROM %1 WHERE ID = :P0").arg(CheckIdentifier(cascade.table)), {id});
+    tx.Commit();
+}
+
+void DeleteRecord(TDataSet* dataset)
+{
+    if (!dataset) return;
+    TTransactionGuard tx(ConnectionOf(dataset));
+    dataset->Delete();
+    tx.Commit();
+}
+
+void qryBeforeDeleteSetNull(const QString& column, qint64 id, const QString& second)
+{
+    TRACE(QStringLiteral("qryBeforeDeleteSetNull(") + column + QLatin1Char(',') + QString::number(id) + QLatin1Char(')'));
+    TZConnection* c = AppContext().DB ? AppContext().DB : DefaultConnection();
+    CheckIdentifier(column);
+    TTransactionGuard tx(c);
+    for (int i = 0; i < DBTableList.Count(); ++i) {
+        const QString t = DBTableList[i];
+        if (!TableHere(c, t) || !HasColumn(c, t, column)) continue;
+        TRACE(QStringLiteral("qryBeforeDeleteSetNull(") + t + QLatin1Char(')'));
+        QString sql = QStringLiteral("UPDATE %1\nSET %2=NULL").arg(t, column);
+        if (!second.isEmpty() && HasColumn(c, t, second)) sql += QStringLiteral(" , %1=NULL").arg(CheckIdentifier(second));
+        sql += QStringLiteral("\nWHERE %1 = :P0").arg(column);
+        Exec(c, sql, {id});
+    }
+    tx.Commit();
+}
+
+int FotoUseCount(TZConnection* c, qint64 fotoId)
+{
+    qint64 n = 0;
+    for (int i = 0; i < DBTableList.Count(); ++i) {
+        const QString t = DBTableList[i];
+        if (t == QLatin1String("foto") || !TableHere(c, t) || !HasColumn(c, t, QStringLiteral("Foto_ID"))) continue;
+        n += CountRows(c, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Foto_ID = :P0").arg(t), {fotoId});
+    }
+    return int(n);
+}
+
+namespace {
+void DeleteFotoSet(TZConnection* c, qint64 fotoId)
+{
+    Exec(c, QStringLiteral("DELETE FROM foto WHERE ID_ID = :P0"), {fotoId});
+    Exec(c, QStringLiteral("DELETE FROM foto WHERE ID = :P0"), {fotoId});
+}
+}  // namespace
+
+void qryDeleteSub(const QString& table, const QString& keyColumn, qint64 id)
+{
+    TRACE(QStringLiteral("qryDeleteSub(") + table + QLatin1Char(',') + keyColumn + QLatin1Char(',') +
+          QString::number(id) + QLatin1Char(')'));
+    TZConnection* c = AppContext().DB ? AppContext().DB : DefaultConnection();
+    CheckIdentifier(table);
+    CheckIdentifier(keyColumn);
+    TTransactionGuard tx(c);
+    QList<qint64> fotos;
+    if (HasColumn(c, table, QStringLiteral("Foto_ID"))) {
+        auto q = CreateROQuery(c);
+        q->SQL.SetText(QStringLiteral("SELECT Foto_ID FROM %1\nWHERE Foto_ID > 0 AND \n %2 = :P0").arg(table, keyColumn));
+        q->ParamByName(QStringLiteral("P0"))->SetValue(id);
+        q->Open();
+        for (q->First(); !q->Eof(); q->Next()) {
+            const qint64 f = q->Fields(0)->AsLargeInt();
+            if (!fotos.contains(f)) fotos << f;
+        }
+        q->Close();
+    }
+    Exec(c, QStringLiteral("DELETE FROM %1 WHERE %2 = :P0").arg(table, keyColumn), {id});
+    // Copied records share a picture set: it goes only with its last user.
+    for (qint64 f : fotos)
+        if (FotoUseCount(c, f) == 0) DeleteFotoSet(c, f);
+    tx.Commit();
+}
+
+void qryDeleteFoto(TDataSet* dataset)
+{
+    if (!dataset) return;
+    TField* f = dataset->FindField(QStringLiteral("Foto_ID"));
+    if (!f || f->IsNull() || f->AsLargeInt() <= 0) return;
+    const qint64 fotoId = f->AsLargeInt();
+    TZConnection* c = ConnectionOf(dataset);
+    // The record itself still names the set unless it was never stored.
+    const int own = dataset->State() == dsInsert ? 0 : 1;
+    if (FotoUseCount(c, fotoId) > own) return;
+    TTransactionGuard tx(c);
+    DeleteFotoSet(c, fotoId);
+    tx.Commit();
+}
