@@ -67,9 +67,9 @@ bool TXMLTokenizer::Fill()
     return progress;
 }
 
-bool TXMLTokenizer::Ensure(qsizetype pos)
+bool TXMLTokenizer::Ensure()
 {
-    while (pos >= end_)
+    while (pos_ >= end_)
         if (!Fill()) return false;
     return true;
 }
@@ -79,7 +79,7 @@ TXMLTagItemType TXMLTokenizer::NextToken()
     token_.clear();
     for (;;) {
         tokenStart_ = pos_;
-        if (!Ensure(pos_)) return kind_ = TXMLTagItemType::xitEnd;
+        if (!Ensure()) return kind_ = TXMLTagItemType::xitEnd;
         const unsigned char c = static_cast<unsigned char>(buf_.at(pos_));
         if (c > 0x20) break;
         if (c == '\n') ++line_;
@@ -90,7 +90,7 @@ TXMLTagItemType TXMLTokenizer::NextToken()
         const int startLine = line_;
         for (;;) {
             ++pos_;
-            if (!Ensure(pos_)) {
+            if (!Ensure()) {
                 line_ = startLine;
                 Fail(QStringLiteral("Unterminated tag"));
             }
@@ -107,13 +107,14 @@ TXMLTagItemType TXMLTokenizer::NextToken()
         else kind_ = TXMLTagItemType::xitOpen;
         return kind_;
     }
-    qsizetype lastOther = pos_;
-    while (Ensure(pos_) && buf_.at(pos_) != '<') {
-        if (static_cast<unsigned char>(buf_.at(pos_)) > 0x20) lastOther = pos_;
+    // Offsets from the token start: a fill may move the buffer's content.
+    qsizetype lastOther = 0;
+    while (Ensure() && buf_.at(pos_) != '<') {
+        if (static_cast<unsigned char>(buf_.at(pos_)) > 0x20) lastOther = pos_ - tokenStart_;
         ++pos_;
     }
     // Trailing blanks are not part of the text; scanning resumes after the text.
-    pos_ = lastOther + 1;
+    pos_ = tokenStart_ + lastOther + 1;
     token_ = buf_.mid(tokenStart_, pos_ - tokenStart_);
     line_ += int(token_.count('\n'));
     return kind_ = TXMLTagItemType::xitText;

@@ -43,7 +43,7 @@ protected:
 
 private:
     bool Fill();  // false when nothing more came
-    bool Ensure(qsizetype pos);  // true when buffer position pos holds data
+    bool Ensure();  // true when the scanning position holds data (a fill may move it)
     [[noreturn]] void Fail(const QString& what) const;
 
     QIODevice& stream_;

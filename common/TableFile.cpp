@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <vector>
 
 namespace {
 void Resolutions(int& d, int& s)
@@ -45,8 +46,8 @@ void ApplyQuery(const TStringList& list, const QString& formName, TLayoutQuery& 
         }
     }
     const int n = int(q.fields.size());
-    QVector<int> slotField(n, -1);
-    QVector<QStringList> slotParts(n);
+    std::vector<int> slotField(static_cast<size_t>(n), -1);
+    std::vector<QStringList> slotParts(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         const QString v = list.Values(key + QLatin1Char('.') + q.fields[i].name);
         if (v.isEmpty()) continue;
@@ -55,24 +56,24 @@ void ApplyQuery(const TStringList& list, const QString& formName, TLayoutQuery& 
         bool ok = false;
         const int pos = parts[1].toInt(&ok);
         if (!ok || pos < 0 || pos >= n) continue;
-        slotField[pos] = i;  // a later field with the same position wins
-        slotParts[pos] = parts;
+        slotField[size_t(pos)] = i;  // a later field with the same position wins
+        slotParts[size_t(pos)] = parts;
     }
     QVector<TLayoutField> ordered;
-    QVector<bool> placed(n, false);
+    std::vector<char> placed(static_cast<size_t>(n), 0);
     for (int p = 0; p < n; ++p) {
-        const int i = slotField[p];
-        if (i < 0 || placed[i]) continue;
-        placed[i] = true;
+        const int i = slotField[size_t(p)];
+        if (i < 0 || placed[size_t(i)]) continue;
+        placed[size_t(i)] = 1;
         TLayoutField f = q.fields[i];
         bool ok = false;
-        const int w = slotParts[p][0].toInt(&ok);
+        const int w = slotParts[size_t(p)][0].toInt(&ok);
         if (ok) f.displayWidth = d != s ? MulDiv(w, s, d) : w;
-        f.visible = slotParts[p][2] != QLatin1String("0");
+        f.visible = slotParts[size_t(p)][2] != QLatin1String("0");
         ordered << f;
     }
     for (int i = 0; i < n; ++i)
-        if (!placed[i]) ordered << q.fields[i];
+        if (!placed[size_t(i)]) ordered << q.fields[i];
     q.fields = ordered;
 }
 
