@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QListView>
+#include <QScrollBar>
 #include <QMetaObject>
 #include <algorithm>
 
@@ -190,4 +192,36 @@ void TLogSink::SqlMonTrace(const QString& text)
 {
     // The monitor's text starts with "yyyy-mm-dd hh:mm:ss ".
     ErrMsgLog(QStringLiteral("SqlMon: ") + text.mid(20), 0, 0);
+}
+
+void ShowLogInView(QListView* view, TLogSink* sink)
+{
+    TLogListModel* model = sink->Model();
+    view->setModel(model);
+    view->setUniformItemSizes(true);
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    struct Follow {
+        bool atEnd = true;
+        int top = 0;  // first visible line
+        bool pending = false;  // lines arrived, the view is placed afterwards
+    };
+    auto st = std::make_shared<Follow>();
+    QObject::connect(model, &QAbstractItemModel::rowsAboutToBeInserted, view, [view, st] {
+        if (st->pending) return;
+        const QScrollBar* sb = view->verticalScrollBar();
+        st->atEnd = sb->value() >= sb->maximum();
+        st->top = sb->value();
+    });
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, [st](const QModelIndex&, int first, int last) {
+        if (first == 0) st->top = std::max(0, st->top - (last + 1));
+    });
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, view, [view, model, st] {
+        if (st->pending) return;
+        st->pending = true;
+        QMetaObject::invokeMethod(view, [view, model, st] {
+            st->pending = false;
+            if (st->atEnd) view->scrollToBottom();
+            else view->scrollTo(model->index(st->top), QAbstractItemView::PositionAtTop);
+        }, Qt::QueuedConnection);
+    });
 }

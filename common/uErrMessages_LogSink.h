@@ -12,6 +12,8 @@
 #include <deque>
 #include <mutex>
 
+class QListView;
+
 struct TLogMsgData {
     QString text;  // without time
     int level = 0;  // 0 file and list, 1 list only, 2 file only
@@ -105,3 +107,7 @@ private:
     QString statusText_;
     TColor statusColor_ = 0;
 };
+
+// Shows the sink's list in a view: a view at the end follows new lines, a
+// view scrolled elsewhere keeps its top line while old lines are dropped.
+void ShowLogInView(QListView* view, TLogSink* sink);

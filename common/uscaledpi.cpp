@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cmath>
 
+int ScalePercent(int value, int percent) { return int(std::int64_t(value) * percent / 100); }
+
 namespace {
 std::atomic<int> screenPpiOverride{0};
 
@@ -44,23 +46,33 @@ void ScaleWidget(QWidget* w, int percent, bool top)
         w->setGeometry(ScalePercent(g.x(), percent), ScalePercent(g.y(), percent), ScalePercent(g.width(), percent),
                        ScalePercent(g.height(), percent));
     }
-    if (top || w->testAttribute(Qt::WA_SetFont)) {
-        QFont f = w->font();
-        if (f.pointSizeF() > 0) f.setPointSizeF(f.pointSizeF() * percent / 100.0);
-        else if (f.pixelSize() > 0) f.setPixelSize(ScalePercent(f.pixelSize(), percent));
-        w->setFont(f);
-    }
     ScaleLayout(w->layout(), percent);
     for (QObject* o : w->children())
         if (auto* child = qobject_cast<QWidget*>(o); child && !child->isWindow()) ScaleWidget(child, percent, false);
 }
-}  // namespace
 
-int ScalePercent(int value, int percent) { return int(std::int64_t(value) * percent / 100); }
+QFont ScaledFont(QFont f, int percent)
+{
+    if (f.pointSizeF() > 0) f.setPointSizeF(f.pointSizeF() * percent / 100.0);
+    else if (f.pixelSize() > 0) f.setPixelSize(ScalePercent(f.pixelSize(), percent));
+    return f;
+}
+}  // namespace
 
 void ScaleForm(QWidget* form, int percent)
 {
     if (percent == 100 || !form || !form->isWindow()) return;
+    // Fonts with a size of their own are scaled themselves; the others
+    // inherit the window's scaled font.
+    QList<QPair<QWidget*, QFont>> ownSize;
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+        if (w->isWindow() || !w->testAttribute(Qt::WA_SetFont) || !w->parentWidget()) continue;
+        const QFont mine = w->font(), parent = w->parentWidget()->font();
+        if (mine.pointSizeF() != parent.pointSizeF() || mine.pixelSize() != parent.pixelSize())
+            ownSize.append({w, mine});
+    }
+    form->setFont(ScaledFont(form->font(), percent));
+    for (const auto& [w, f] : ownSize) w->setFont(ScaledFont(f, percent));
     ScaleWidget(form, percent, true);
 }
 

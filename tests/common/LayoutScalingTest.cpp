@@ -219,6 +219,15 @@ TEST(FormScaling, FormAndControlsGrow)
     label->setMinimumWidth(40);
     layout->addWidget(label);
 
+    auto* own = new QLabel("own size", &form);
+    QFont small = own->font();
+    small.setPointSizeF(8);
+    own->setFont(small);
+    auto* family = new QLabel("family only", &form);
+    QFont fam;
+    fam.setFamily("Monospace");
+    family->setFont(fam);
+
     ScaleForm(placed, 150);  // no window: nothing
     EXPECT_EQ(placed->geometry(), QRect(10, 20, 100, 30));
     ScaleForm(&form, 100);
@@ -229,6 +238,8 @@ TEST(FormScaling, FormAndControlsGrow)
     EXPECT_EQ(placed->geometry(), QRect(15, 30, 150, 45));
     EXPECT_DOUBLE_EQ(form.font().pointSizeF(), 15);
     EXPECT_DOUBLE_EQ(placed->font().pointSizeF(), 15);  // inherited
+    EXPECT_DOUBLE_EQ(own->font().pointSizeF(), 12);
+    EXPECT_DOUBLE_EQ(family->font().pointSizeF(), 15);  // scaled once, through its parent
     EXPECT_EQ(layout->contentsMargins(), QMargins(6, 6, 6, 6));
     EXPECT_EQ(layout->spacing(), 9);
     EXPECT_EQ(label->minimumWidth(), 60);

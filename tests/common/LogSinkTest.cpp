@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QListView>
+#include <QScrollBar>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <map>
@@ -204,4 +205,35 @@ TEST_F(SinkFixture, ModelColoursMarkErrorAndTraceLines)
     EXPECT_EQ(view.model()->data(idx).toString().mid(9), "E: shown");
     EXPECT_EQ(FromQColor(view.model()->data(idx, Qt::BackgroundRole).value<QColor>()), 0xC0C0FFu);
     EXPECT_EQ(FromQColor(view.model()->data(idx, Qt::ForegroundRole).value<QColor>()), 0u);
+}
+
+TEST_F(SinkFixture, ViewFollowsTheEndOrKeepsItsTopLine)
+{
+    QListView view;
+    view.resize(300, 200);
+    ShowLogInView(&view, sink.get());
+    view.show();
+    QScrollBar* sb = view.verticalScrollBar();
+    for (int i = 0; i < 100; ++i) sink->AddLogMsg(QStringLiteral("line %1").arg(i), 1, 0);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_GT(sb->maximum(), 0);
+    EXPECT_EQ(sb->value(), sb->maximum());
+    sink->AddLogMsg("one more", 1, 0);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sb->value(), sb->maximum());
+
+    // scrolled elsewhere: the same line stays on top while the oldest lines go
+    for (int i = 101; i < TLogListModel::MaxLines; ++i) sink->AddLogMsg(QStringLiteral("line %1").arg(i), 1, 0);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    view.scrollTo(sink->Model()->index(50), QAbstractItemView::PositionAtTop);
+    const QString topLine = sink->Model()->Line(view.indexAt(QPoint(5, 2)).row());
+    for (int i = 0; i < 5; ++i) sink->AddLogMsg(QStringLiteral("new %1").arg(i), 1, 0);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sink->Model()->Count(), TLogListModel::MaxLines);
+    EXPECT_LT(sb->value(), sb->maximum());
+    EXPECT_EQ(sink->Model()->Line(view.indexAt(QPoint(5, 2)).row()), topLine);
 }

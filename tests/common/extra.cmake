@@ -14,10 +14,10 @@ if(VANTO_ASAN)
     ${CMAKE_SOURCE_DIR}/common/ECXMLTokenizer.cpp
     ${CMAKE_SOURCE_DIR}/platform/core/StringList.cpp)
   target_include_directories(test_common_xml_asan PRIVATE ${CMAKE_SOURCE_DIR})
-  target_compile_options(test_common_xml_asan PRIVATE -O0 -g -fsanitize=address,undefined -fno-omit-frame-pointer)
+  target_compile_options(test_common_xml_asan PRIVATE -O0 -g -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(test_common_xml_asan PRIVATE -fsanitize=address,undefined)
   target_link_libraries(test_common_xml_asan PRIVATE Qt6::Core GTest::gtest GTest::gtest_main)
   add_dependencies(test_common test_common_xml_asan)
-  gtest_discover_tests(test_common_xml_asan DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=halt_on_error=1" TIMEOUT 300)
+  gtest_discover_tests(test_common_xml_asan DISCOVERY_MODE PRE_TEST TEST_PREFIX "asan."
+    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1" TIMEOUT 300)
 endif()
