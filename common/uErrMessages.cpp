@@ -183,7 +183,7 @@ void ErrMsgExceptionText(const QString& message, const QString& position)
     // Inner names that do not fit go first, each "En: " line outer to inner.
     while (!s.stack.isEmpty()) {
         const QString n = s.stack.takeLast();
-        if (n.length() + names.length() >= 245) {
+        if (n.length() + names.length() >= 245 && !names.isEmpty()) {
             ErrMsgLog(QStringLiteral("En: ") + names, 0, clLogError);
             names.clear();
         }

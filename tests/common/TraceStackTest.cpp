@@ -1,10 +1,12 @@
 #include "QtPrint.h"
 #include "LogCapture.h"
 #include "support/TempDir.h"
+#include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
 #include "platform/core/Exceptions.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
@@ -212,4 +214,17 @@ TEST(TraceStack, ExceptionOutOfAQtSlotIsReportedAndTheLoopContinues)
     EXPECT_EQ(lines, (QStringList{"E: Kaputt (TfrmMain.btnLagerClick|DoWork)", "alive depth=0",
                                   "E: second (TfrmMain.btnLagerClick|DoWork)", "done"}))
         << out.toStdString();
+}
+
+TEST(FallbackLog, StartUpPutsTheFilesIntoLogBesideTheExecutable)
+{
+    TestTempDir dir;
+    SetExeDir(dir.Path());
+    ErrMsgSetupLogDir();
+    EXPECT_EQ(ErrMsgLogDir(), dir.Path() + "/Log/");
+    EXPECT_TRUE(QFileInfo(dir.Path() + "/Log").isDir());
+    EXPECT_TRUE(QRegularExpression(R"(^\d{6} test_common\.log$)").match(ErrMsgLogFileName()).hasMatch())
+        << ErrMsgLogFileName().toStdString();
+    ErrMsgSetLogFile(QString());
+    SetExeDir(QString());
 }
