@@ -88,7 +88,11 @@ bool TableExists(TZAbstractQuery& query, const QString& table, int kind)
                  QStringLiteral("WHERE tbl_name LIKE :Like1 AND type!='meta'"),
                  QStringLiteral("ORDER BY type DESC, name")};
         break;
-    case 1: lines = {QStringLiteral("SHOW TABLES LIKE :Like1")}; break;
+    case 1:
+        // SHOW TABLES takes no bound value; the catalogue answers the same LIKE.
+        lines = {QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
+                                "TABLE_NAME LIKE :Like1")};
+        break;
     case 2:
         lines = {QStringLiteral("SELECT 1 FROM rdb$relations where rdb$relation_name = :Like1")};
         like = table.toUpper();

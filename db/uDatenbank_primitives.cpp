@@ -48,8 +48,10 @@ void EnsureOpenHandler(TZAbstractQuery& q)
 bool MySqlIndexExists(TZAbstractQuery& q, const QString& table, const QString& index)
 {
     EnsureOpenHandler(q);
-    q.SQL.SetText(QStringLiteral("SHOW INDEX FROM ") + CheckIdentifier(table)
-                  + QStringLiteral("\nWHERE UPPER(Key_name)= :Name1"));
+    // SHOW INDEX takes no bound value; the catalogue holds the same rows.
+    q.SQL.SetText(QStringLiteral("SELECT INDEX_NAME FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE()\n"
+                                 " AND TABLE_NAME = :Tab AND UPPER(INDEX_NAME)= :Name1"));
+    q.ParamByName(QStringLiteral("Tab"))->SetValue(CheckIdentifier(table));
     q.ParamByName(QStringLiteral("Name1"))->SetValue(index.toUpper());
     q.Open();
     const bool found = !q.IsEmpty();

@@ -1,0 +1,310 @@
+// The schema, its indexes and foreign keys, the change time, the primitives and
+// the update on real MariaDB and PostgreSQL servers, a fresh database per test.
+#include "DbTestUtil.h"
+#include "support/TestServers.h"
+
+#include "db/DBKinds.h"
+#include "db/QueryFactory.h"
+#include "db/uDatenbank.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QSet>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace dbtest;
+
+namespace {
+struct Server {
+    const char* name;
+    ServerParams (*params)();
+    int kind;
+};
+void PrintTo(const Server& s, std::ostream* os) { *os << s.name; }
+
+class ServerSchema : public ::testing::TestWithParam<Server> {
+protected:
+    void SetUp() override
+    {
+        SetGenericQueryHandlers({});
+        SchemaMP3Enabled = false;
+        UpdateRunning = false;
+        kind = GetParam().kind;
+        db = std::make_unique<TFreshDatabase>(GetParam().params(), "schema");
+        ApplyTo(conn, db->Params());
+        conn.Connect();
+        ASSERT_EQ(conn.Kind(), kind);
+        SQLQuoteChar = kind == 3 ? "\"" : "`";
+        SetSchemaQuotes(SQLQuoteChar);
+        SchemaConnection = &conn;
+        SchemaDBKind = kind;
+        SetDefaultConnection(&conn);
+        q.Connection = &conn;
+    }
+    void TearDown() override
+    {
+        SetDefaultConnection(nullptr);
+        q.Close();
+        conn.Disconnect();
+        db.reset();
+        SQLQuoteChar = "`";
+        SetSchemaQuotes("`");
+    }
+    QString Name(const QString& n) const { return kind == 3 ? n.toLower() : n; }
+    QString SchemaCond() const
+    {
+        return kind == 3 ? QStringLiteral("table_schema = current_schema()") : QStringLiteral("table_schema = DATABASE()");
+    }
+    // Column name, not-null flag and default of a table, in order.
+    QList<QStringList> ColumnsOf(const QString& table)
+    {
+        QSqlQuery r = Sql(conn, "SELECT column_name, is_nullable, column_default, data_type FROM information_schema.columns WHERE " +
+                                    SchemaCond() + " AND table_name = ? ORDER BY ordinal_position",
+                          {Name(table)});
+        QList<QStringList> out;
+        while (r.next())
+            out << QStringList{r.value(0).toString(), r.value(1).toString() == "NO" ? "1" : "0", r.value(2).toString(),
+                               r.value(3).toString()};
+        return out;
+    }
+    // Index name (lower case) to "columns|unique", the schema's own indexes only.
+    QMap<QString, QString> Indexes()
+    {
+        QMap<QString, QString> out;
+        if (kind == 1) {
+            QSqlQuery r = Sql(conn, "SELECT INDEX_NAME, NON_UNIQUE, COLUMN_NAME FROM information_schema.STATISTICS "
+                                    "WHERE TABLE_SCHEMA = DATABASE() ORDER BY INDEX_NAME, SEQ_IN_INDEX");
+            QMap<QString, QStringList> cols;
+            QMap<QString, bool> unique;
+            while (r.next()) {
+                const QString n = r.value(0).toString().toLower();
+                cols[n] << r.value(2).toString().toLower();
+                unique[n] = r.value(1).toInt() == 0;
+            }
+            for (auto it = cols.begin(); it != cols.end(); ++it)
+                if (it.key().endsWith("_ix")) out[it.key()] = it.value().join(',') + (unique[it.key()] ? "|1" : "|0");
+        } else {
+            QSqlQuery r = Sql(conn, "SELECT indexname, indexdef FROM pg_indexes WHERE schemaname = current_schema()");
+            while (r.next()) {
+                const QString n = r.value(0).toString().toLower();
+                if (!n.endsWith("_ix")) continue;
+                const QString def = r.value(1).toString();
+                const QString cols = def.mid(def.lastIndexOf('(') + 1).chopped(1).remove(' ').remove('"').toLower();
+                out[n] = cols + (def.startsWith("CREATE UNIQUE") ? "|1" : "|0");
+            }
+        }
+        return out;
+    }
+    // Key name (lower case) to "table.column>referenced|ON UPDATE|ON DELETE".
+    QMap<QString, QString> ForeignKeys()
+    {
+        QMap<QString, QString> out;
+        QSqlQuery r = Sql(conn, kind == 1
+            ? "SELECT rc.CONSTRAINT_NAME, k.TABLE_NAME, k.COLUMN_NAME, rc.REFERENCED_TABLE_NAME, rc.UPDATE_RULE, rc.DELETE_RULE "
+              "FROM information_schema.REFERENTIAL_CONSTRAINTS rc JOIN information_schema.KEY_COLUMN_USAGE k "
+              "ON k.CONSTRAINT_SCHEMA = rc.CONSTRAINT_SCHEMA AND k.CONSTRAINT_NAME = rc.CONSTRAINT_NAME "
+              "WHERE rc.CONSTRAINT_SCHEMA = DATABASE()"
+            : "SELECT rc.constraint_name, k.table_name, k.column_name, u.table_name, rc.update_rule, rc.delete_rule "
+              "FROM information_schema.referential_constraints rc "
+              "JOIN information_schema.key_column_usage k ON k.constraint_name = rc.constraint_name "
+              "AND k.constraint_schema = rc.constraint_schema "
+              "JOIN information_schema.constraint_column_usage u ON u.constraint_name = rc.constraint_name "
+              "AND u.constraint_schema = rc.constraint_schema WHERE rc.constraint_schema = current_schema()");
+        while (r.next())
+            out[r.value(0).toString().toLower()] = (r.value(1).toString() + "." + r.value(2).toString() + ">" +
+                                                    r.value(3).toString()).toLower() +
+                                                   "|" + r.value(4).toString() + "|" + r.value(5).toString();
+        return out;
+    }
+    QMap<QString, QString> ExpectedForeignKeyMap()
+    {
+        QMap<QString, QString> want;
+        for (const ForeignKey& fk : ExpectedForeignKeys())
+            want[(fk.table + "_" + fk.column + "_fkey").toLower()] =
+                (fk.table + "." + fk.column + ">" + fk.refTable).toLower() + "|" + fk.onUpdate + "|" + fk.onDelete;
+        for (const Column& c : ExpectedColumns())
+            if (c.name == "Foto_ID" && c.table != "foto" && c.table != "mp3")
+                want[(c.table + "_foto_id_fkey").toLower()] = (c.table + ".foto_id>foto").toLower() + "|RESTRICT|SET NULL";
+        return want;
+    }
+
+    int kind = 0;
+    std::unique_ptr<TFreshDatabase> db;
+    TZConnection conn;
+    TZQuery q;
+};
+
+const Server kServers[] = {{"MariaDB", &MariaDBParams, 1}, {"PostgreSQL", &PostgresParams, 3}};
+}  // namespace
+
+TEST_P(ServerSchema, FullSchemaWithIndexesAndForeignKeysAndASecondRunAddsNothing)
+{
+    CreateTables2(q, kind, false);
+    const std::vector<Column> expected = ExpectedColumns();
+    for (const QString& t : Tables(expected, false)) {
+        const QList<QStringList> have = ColumnsOf(t);
+        std::vector<Column> want;
+        for (const Column& c : expected)
+            if (c.table == t) want.push_back(c);
+        ASSERT_EQ(have.size(), int(want.size())) << t.toStdString();
+        for (int i = 0; i < have.size(); ++i) {
+            EXPECT_EQ(have[i][0].toLower(), want[i].name.toLower()) << t.toStdString() << " column " << i;
+            // The change time is NOT NULL with a default on the servers.
+            const bool notNull = want[i].notNull || want[i].name == "AendDatum";
+            EXPECT_EQ(have[i][1] == "1", notNull) << t.toStdString() << "." << want[i].name.toStdString();
+            if (!want[i].def.isEmpty() && want[i].name != "ID") {
+                EXPECT_TRUE(have[i][2].startsWith(want[i].def)) << t.toStdString() << "." << want[i].name.toStdString()
+                                                                 << " default " << have[i][2].toStdString();
+            }
+            if (want[i].name == "AendDatum") {
+                EXPECT_TRUE(have[i][2].contains("current_timestamp", Qt::CaseInsensitive)) << have[i][2].toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(ColumnsOf("foto")[7][3].toLower(), kind == 1 ? "longblob" : "bytea");
+
+    QMap<QString, QString> wantIx;
+    for (const Index& ix : ExpectedIndexes("schema_indexes.txt"))
+        if (ix.table != "mp3") wantIx[ix.name.toLower()] = ix.columns.toLower() + (ix.unique ? "|1" : "|0");
+    EXPECT_EQ(Indexes(), wantIx);
+    EXPECT_EQ(ForeignKeys(), ExpectedForeignKeyMap());
+    EXPECT_EQ(Column0(conn, "SELECT ValText FROM param"), QStringList{"V4.2.23A04"});
+    if (kind == 3) {
+        EXPECT_EQ(Scalar(conn, "SELECT \"IF\"(1 > 2, 1, 2)").toDouble(), 2.0);
+    }
+
+    CreateTables2(q, kind, kind == 1);
+    EXPECT_EQ(Indexes(), wantIx);
+    EXPECT_EQ(ForeignKeys().size(), ExpectedForeignKeyMap().size());
+    EXPECT_EQ(Column0(conn, "SELECT ValText FROM param"), QStringList{"V4.2.23A04"});
+}
+
+TEST_P(ServerSchema, ChangeTimeIsTheTimeOfEachInsert)
+{
+    CreateTableBauteilVerwandt(q, kind);
+    QThread::msleep(1300);
+    Sql(conn, "INSERT INTO bauteilverwandt (Bezeichnung) VALUES ('first')");
+    QThread::msleep(1300);
+    Sql(conn, "INSERT INTO bauteilverwandt (Bezeichnung) VALUES ('second')");
+    const QDateTime first = Scalar(conn, "SELECT AendDatum FROM bauteilverwandt WHERE Bezeichnung='first'").toDateTime();
+    const QDateTime second = Scalar(conn, "SELECT AendDatum FROM bauteilverwandt WHERE Bezeichnung='second'").toDateTime();
+    const QDateTime now = Scalar(conn, "SELECT CURRENT_TIMESTAMP").toDateTime();
+    ASSERT_TRUE(first.isValid() && second.isValid() && now.isValid());
+    EXPECT_GE(first.secsTo(second), 1);
+    EXPECT_LE(std::abs(second.secsTo(now)), 2);
+}
+
+TEST_P(ServerSchema, TwoColumnUniqueIndexesGuardNamesPerParent)
+{
+    CreateTables2(q, kind, false);
+    Sql(conn, "INSERT INTO adr (ID, Bezeichnung) VALUES (1, 'Firma')");
+    Sql(conn, "INSERT INTO adr (ID, ID_ID, Bezeichnung) VALUES (2, 1, 'Firma')");  // a contact may share its address's name
+    QSqlQuery dup(conn.Handle());
+    EXPECT_FALSE(dup.exec("INSERT INTO adr (ID, ID_ID, Bezeichnung) VALUES (3, 1, 'Firma')"));
+    Sql(conn, "INSERT INTO tree_typ (ID, Bezeichnung) VALUES (1, 'T')");
+    Sql(conn, "INSERT INTO tree_typ (ID, ID_ID, Bezeichnung) VALUES (2, 1, 'S')");
+    QSqlQuery dupType(conn.Handle());
+    EXPECT_FALSE(dupType.exec("INSERT INTO tree_typ (ID, ID_ID, Bezeichnung) VALUES (3, 1, 'S')"));
+}
+
+TEST_P(ServerSchema, PrimitivesChangeTheTablesInPlace)
+{
+    CreateTables2(q, kind, false);
+    EXPECT_TRUE(TableExists(q, "bauteil", kind));
+    EXPECT_FALSE(TableExists(q, "nosuch", kind));
+    EXPECT_TRUE(TableFieldExists(q, "bauteil", "BEZEICHNUNG", kind));
+    EXPECT_FALSE(TableFieldExists(q, "bauteil", "Nosuch", kind));
+
+    CreateIndex(q, "bauteil", "Kennz", kind, false);
+    CreateIndex(q, "bauteil", "Kennz", kind, false);  // exists: nothing
+    EXPECT_EQ(Indexes().value("bauteil_kennz_ix"), "kennz|0");
+    DropIndex(q, "bauteil", "Kennz", "", kind);
+    EXPECT_FALSE(Indexes().contains("bauteil_kennz_ix"));
+
+    DropForeignKey(q, "bauteilvariante", "Adr_ID", kind);
+    EXPECT_FALSE(ForeignKeys().contains("bauteilvariante_adr_id_fkey"));
+    DropForeignKey(q, "bauteilvariante", "Adr_ID", kind);  // missing: nothing
+    CreateForeignKey(q, "bauteilvariante", "Adr_ID", "adr", "ID", raRestrict, raSetNull, kind);
+    EXPECT_EQ(ForeignKeys().value("bauteilvariante_adr_id_fkey"), "bauteilvariante.adr_id>adr|RESTRICT|SET NULL");
+
+    Sql(conn, "INSERT INTO kiste (ID, Bezeichnung, Groesse) VALUES (1, 'K', 'gross')");
+    ReconnectNeeded = false;
+    CreateNewField(q, "kiste", "Farbe", "VARCHAR(20)", "Bezeichnung", kind, true, "");
+    EXPECT_EQ(ReconnectNeeded, kind == 3);
+    if (kind == 1) {
+        EXPECT_EQ(ColumnsOf("kiste")[6][0], "Farbe");  // placed behind its after-field
+    }
+    RenameField(q, "kiste", "Groesse", "Groesse2", "VARCHAR(120)", kind, true);
+    EXPECT_EQ(Scalar(conn, "SELECT Groesse2 FROM kiste WHERE ID=1").toString(), "gross");
+    DropField(q, "kiste", "Groesse2", kind);
+    EXPECT_FALSE(TableFieldExists(q, "kiste", "Groesse2", kind));
+
+    RenameTable(q, "wissen", "wissen2", kind);
+    conn.Connect();
+    EXPECT_TRUE(TableExists(q, "wissen2", kind));
+    Sql(conn, "INSERT INTO wissen2 (Bezeichnung) VALUES ('numbered')");  // the key still counts up
+    DropTable(q, "wissen2", kind);
+    EXPECT_FALSE(TableExists(q, "wissen2", kind));
+    VaccumDB(q, kind);
+}
+
+TEST_P(ServerSchema, PictureCheckKeepsNamedSets)
+{
+    CreateTables2(q, kind, false);
+    Sql(conn, "INSERT INTO foto (ID, BildTyp) VALUES (1, 'png'), (3, 'png')");
+    Sql(conn, "INSERT INTO foto (ID, ID_ID, BildTyp) VALUES (2, 1, 'png'), (4, 3, 'png')");
+    Sql(conn, "INSERT INTO kiste (ID, Bezeichnung, Foto_ID) VALUES (1, 'K', 2)");
+    EXPECT_FALSE(CheckFotos(q, kind));
+    EXPECT_EQ(Column0(conn, "SELECT ID FROM foto ORDER BY ID"), (QStringList{"1", "2"}));
+}
+
+TEST_P(ServerSchema, UpdateFromFourOneKeepsRowsAndAddsKeys)
+{
+    CreateTables2(q, kind, false);
+    Sql(conn, "INSERT INTO adr (ID, Bezeichnung, Firma) VALUES (1, 'A', 'Firma A')");
+    Sql(conn, "INSERT INTO gehause (ID, Bezeichnung, Pins) VALUES (1, 'SOT23', 3)");
+    Sql(conn, "INSERT INTO projekt (ID, Bezeichnung) VALUES (1, 'P1')");
+    Sql(conn, "INSERT INTO historie (ID, Bezeichnung, Projekt_ID) VALUES (1, 'H', 1)");
+    // The layout of 4.1: what steps 71 to 74 add is taken away again.
+    if (kind == 1) Sql(conn, "ALTER TABLE historie DROP FOREIGN KEY historie_Projekteinzel_ID_fkey");
+    const QList<QPair<QString, QString>> drop{
+        {"adr", "Status"}, {"gehause", "Status"}, {"gehause", "TecData"}, {"gehause", "VersatzX"}, {"gehause", "VersatzY"},
+        {"gehause", "VersatzZ"}, {"gehause", "VersatzRZ"}, {"projekt", "Status"}, {"projekteinzel", "Kiste_ID"},
+        {"bauteilvariante", "Status"}, {"foto", "PosX1"}, {"foto", "PosY1"}, {"historie", "Projekteinzel_ID"}};
+    for (const auto& [t, c] : drop) Sql(conn, "ALTER TABLE " + t + " DROP COLUMN " + c);
+    Sql(conn, "UPDATE param SET ValText='V4.1.21B17' WHERE ParNr=1");
+    ASSERT_FALSE(ForeignKeys().contains("historie_projekteinzel_id_fkey"));
+
+    EXPECT_TRUE(TestUpdateDatabase(&conn, kind));
+    conn.Connect();
+    EXPECT_EQ(Scalar(conn, "SELECT ValText FROM param WHERE ParNr=1").toString(), "V4.2.23A04");
+    const std::vector<Column> expected = ExpectedColumns();
+    for (const QString& t : Tables(expected, false)) {
+        QSet<QString> want, have;
+        for (const Column& c : expected)
+            if (c.table == t) want.insert(c.name.toLower());
+        for (const QStringList& c : ColumnsOf(t)) have.insert(c[0].toLower());
+        EXPECT_EQ(have, want) << t.toStdString();
+    }
+    EXPECT_EQ(Scalar(conn, "SELECT Firma FROM adr WHERE ID=1").toString(), "Firma A");
+    EXPECT_EQ(Scalar(conn, "SELECT Status FROM adr WHERE ID=1").toInt(), 0);
+    EXPECT_EQ(Scalar(conn, "SELECT Pins FROM gehause WHERE ID=1").toInt(), 3);
+    EXPECT_EQ(Scalar(conn, "SELECT Projekt_ID FROM historie WHERE ID=1").toInt(), 1);
+    EXPECT_EQ(ForeignKeys().value("historie_projekteinzel_id_fkey"), "historie.projekteinzel_id>projekteinzel|RESTRICT|CASCADE");
+    EXPECT_TRUE(Indexes().contains("historie_projekteinzel_id_ix"));
+    if (kind == 1) {
+        const QList<QStringList> adr = ColumnsOf("adr");
+        int bez = -1, status = -1;
+        for (int i = 0; i < adr.size(); ++i) {
+            if (adr[i][0] == "Bezeichnung") bez = i;
+            if (adr[i][0] == "Status") status = i;
+        }
+        EXPECT_EQ(status, bez + 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ServerSchema, ::testing::ValuesIn(kServers),
+                         [](const ::testing::TestParamInfo<Server>& i) { return std::string(i.param.name); });
