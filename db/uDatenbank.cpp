@@ -15,7 +15,6 @@ bool UpdateDone = false;
 int UpdateCount = 0;
 int UpdateLogStart = -1;
 int PendingHelpPage = 0;
-bool SchemaMP3Enabled = false;
 
 TStringList DBTableList(QStringList{
     QStringLiteral("mp3"), QStringLiteral("wissen"), QStringLiteral("translate"), QStringLiteral("storeteile"),

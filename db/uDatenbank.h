@@ -41,8 +41,6 @@ extern bool UpdateDone;
 extern int UpdateCount;
 extern int UpdateLogStart;
 extern int PendingHelpPage;
-// The [Programm] MP3 setting: the mp3 table is made and checked only when on.
-extern bool SchemaMP3Enabled;
 
 // Sets both schema quotes from an opening text ("`", "\"", "[" or a pair such as "[]").
 void SetSchemaQuotes(const QString& open);

@@ -1,6 +1,7 @@
 // Creation of the whole schema, of one table by name, the MP3 table, the
 // PostgreSQL IF function and the phpMyAdmin designer page.
 #include "db/uDatenbank.h"
+#include "db/AppContext.h"
 
 #include "common/uErrMessages.h"
 #include "platform/core/Exceptions.h"
@@ -102,7 +103,7 @@ void CreateTables2(TZAbstractQuery& q, int kind, bool reconnect)
     CreateTableTranslate(q, kind);
     CreateTableKosten(q, kind);
     CreateTableKostenPos(q, kind);
-    if (SchemaMP3Enabled) CreateTableMp3(q.Connection, kind);
+    if (AppContext().MP3Enabled) CreateTableMp3(q.Connection, kind);
     CreateTableStoreUser(q, kind);
     CreateTableStoreTeile(q, kind);
     if (kind == 3) {

@@ -1,6 +1,7 @@
 // Repairs of references, duplicate names and NULL flags; removal of unused
 // pictures; the text-column check of MS SQL databases.
 #include "db/uDatenbank.h"
+#include "db/AppContext.h"
 
 #include "common/uErrMessages.h"
 #include "platform/core/Exceptions.h"
@@ -12,7 +13,7 @@
 #include <utility>
 
 namespace {
-bool InCheck(const QString& table) { return SchemaMP3Enabled || table != QLatin1String("mp3"); }
+bool InCheck(const QString& table) { return AppContext().MP3Enabled || table != QLatin1String("mp3"); }
 
 QString Join(const QStringList& l) { return l.join(QLatin1Char('\n')); }
 

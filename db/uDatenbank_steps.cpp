@@ -1,6 +1,7 @@
 // The numbered update steps, each bringing a database one version further.
 #include "db/uDatenbank.h"
 #include "db/uDatenbank_steps.h"
+#include "db/RecordGuid.h"
 
 #include "common/uErrMessages.h"
 #include "platform/core/Exceptions.h"
@@ -10,7 +11,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QSet>
-#include <QUuid>
 
 namespace {
 int K() { return SchemaDBKind; }
@@ -39,8 +39,6 @@ void SqliteCycle(TZAbstractQuery& q)
     q.Connection->Connect();
     SQLExecute(q, QStringLiteral("BEGIN EXCLUSIVE TRANSACTION"));
 }
-
-QString NewGUID() { return QUuid::createUuid().toString(QUuid::WithBraces).toUpper(); }
 
 bool HasRows(TZAbstractQuery& q, const QString& sql)
 {
@@ -103,7 +101,8 @@ void StockMove(TZQuery& q)
             stock->FieldByName(QStringLiteral("Haltbar"))->SetValue(r.haltbar);
             stock->FieldByName(QStringLiteral("LagerNr"))->SetValue(r.lagerNr);
             stock->FieldByName(QStringLiteral("BWare"))->SetValue(r.bware);
-            stock->FieldByName(QStringLiteral("IDGUID"))->SetAsString(NewGUID());
+            // The once-per-run GUID repair is not started in the middle of an update.
+            stock->FieldByName(QStringLiteral("IDGUID"))->SetAsString(GetGUID(true));
             stock->FieldByName(QStringLiteral("IDGUIDT"))->SetAsFloat(DateTimeToFloat(QDateTime::currentDateTime()));
             stock->Post();
         }

@@ -6,6 +6,7 @@
 #include "db/DBKinds.h"
 #include "db/QueryFactory.h"
 #include "db/uDatenbank.h"
+#include "db/AppContext.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
@@ -30,7 +31,7 @@ protected:
     void SetUp() override
     {
         SetGenericQueryHandlers({});
-        SchemaMP3Enabled = false;
+        AppContext().MP3Enabled = false;
         UpdateRunning = false;
         kind = GetParam().kind;
         db = std::make_unique<TFreshDatabase>(GetParam().params(), "schema");

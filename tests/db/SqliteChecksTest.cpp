@@ -5,6 +5,7 @@
 
 #include "db/QueryFactory.h"
 #include "db/uDatenbank.h"
+#include "db/AppContext.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
@@ -18,7 +19,7 @@ protected:
     void SetUp() override
     {
         SetGenericQueryHandlers({});
-        SchemaMP3Enabled = false;
+        AppContext().MP3Enabled = false;
         conn.Protocol = "sqlite-3";
         conn.Database = dir.File("Vanto.sq3");
         CreateTables(&conn, 0);

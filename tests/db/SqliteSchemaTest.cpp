@@ -4,6 +4,7 @@
 
 #include "db/QueryFactory.h"
 #include "db/uDatenbank.h"
+#include "db/AppContext.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
@@ -20,11 +21,11 @@ protected:
     void SetUp() override
     {
         SetGenericQueryHandlers({});
-        SchemaMP3Enabled = false;
+        AppContext().MP3Enabled = false;
         conn.Protocol = "sqlite-3";
         conn.Database = dir.File("Vanto.sq3");
     }
-    void TearDown() override { SchemaMP3Enabled = false; }
+    void TearDown() override { AppContext().MP3Enabled = false; }
 
     // A new database made the way the program makes one, connected again.
     void CreateNew()
@@ -125,7 +126,7 @@ TEST_F(SqliteSchema, SecondCreationChangesNothingAndKeepsOneVersionRow)
 
 TEST_F(SqliteSchema, Mp3TableWithItsIndexesWhenTheFeatureIsOn)
 {
-    SchemaMP3Enabled = true;
+    AppContext().MP3Enabled = true;
     CreateNew();
     EXPECT_EQ(ColumnNames("mp3").size(), 32);
     QStringList want;

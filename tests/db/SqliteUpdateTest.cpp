@@ -5,6 +5,7 @@
 
 #include "db/QueryFactory.h"
 #include "db/uDatenbank.h"
+#include "db/AppContext.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -79,7 +80,7 @@ protected:
     void SetUp() override
     {
         SetGenericQueryHandlers({});
-        SchemaMP3Enabled = false;
+        AppContext().MP3Enabled = false;
         UpdateRunning = false;
         file = dir.File("Vanto.sq3");
         conn.Protocol = "sqlite-3";
