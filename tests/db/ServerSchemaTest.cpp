@@ -1,6 +1,7 @@
 // The schema, its indexes and foreign keys, the change time, the primitives and
 // the update on real MariaDB and PostgreSQL servers, a fresh database per test.
 #include "DbTestUtil.h"
+#include "OldLayouts.h"
 #include "support/TestServers.h"
 
 #include "db/DBKinds.h"
@@ -130,6 +131,32 @@ protected:
             if (c.name == "Foto_ID" && c.table != "foto" && c.table != "mp3")
                 want[(c.table + "_foto_id_fkey").toLower()] = (c.table + ".foto_id>foto").toLower() + "|RESTRICT|SET NULL";
         return want;
+    }
+
+    // An older layout: keys go first (the servers refuse to drop what they guard).
+    void Shape(TLayout layout)
+    {
+        QSqlQuery r = Sql(conn, kind == 1 ? "SELECT TABLE_NAME, CONSTRAINT_NAME FROM information_schema.REFERENTIAL_CONSTRAINTS "
+                                            "WHERE CONSTRAINT_SCHEMA = DATABASE()"
+                                          : "SELECT table_name, constraint_name FROM information_schema.table_constraints "
+                                            "WHERE constraint_type = 'FOREIGN KEY' AND table_schema = current_schema()");
+        QList<QPair<QString, QString>> keys;
+        while (r.next()) keys.append({r.value(0).toString(), r.value(1).toString()});
+        for (const auto& [t, k] : keys)
+            Sql(conn, kind == 1 ? "ALTER TABLE `" + t + "` DROP FOREIGN KEY `" + k + "`"
+                                : "ALTER TABLE \"" + t + "\" DROP CONSTRAINT \"" + k + "\"");
+        ShapeOldLayout(conn, layout, [this](const QString& t, const QString& c) { Sql(conn, "ALTER TABLE " + t + " DROP COLUMN " + c); });
+    }
+    void ExpectCurrentColumns()
+    {
+        const std::vector<Column> expected = ExpectedColumns();
+        for (const QString& t : Tables(expected, false)) {
+            QSet<QString> want, have;
+            for (const Column& c : expected)
+                if (c.table == t) want.insert(c.name.toLower());
+            for (const QStringList& c : ColumnsOf(t)) have.insert(c[0].toLower());
+            EXPECT_EQ(have, want) << t.toStdString();
+        }
     }
 
     int kind = 0;
@@ -269,27 +296,14 @@ TEST_P(ServerSchema, UpdateFromFourOneKeepsRowsAndAddsKeys)
     Sql(conn, "INSERT INTO gehause (ID, Bezeichnung, Pins) VALUES (1, 'SOT23', 3)");
     Sql(conn, "INSERT INTO projekt (ID, Bezeichnung) VALUES (1, 'P1')");
     Sql(conn, "INSERT INTO historie (ID, Bezeichnung, Projekt_ID) VALUES (1, 'H', 1)");
-    // The layout of 4.1: what steps 71 to 74 add is taken away again.
-    if (kind == 1) Sql(conn, "ALTER TABLE historie DROP FOREIGN KEY historie_Projekteinzel_ID_fkey");
-    const QList<QPair<QString, QString>> drop{
-        {"adr", "Status"}, {"gehause", "Status"}, {"gehause", "TecData"}, {"gehause", "VersatzX"}, {"gehause", "VersatzY"},
-        {"gehause", "VersatzZ"}, {"gehause", "VersatzRZ"}, {"projekt", "Status"}, {"projekteinzel", "Kiste_ID"},
-        {"bauteilvariante", "Status"}, {"foto", "PosX1"}, {"foto", "PosY1"}, {"historie", "Projekteinzel_ID"}};
-    for (const auto& [t, c] : drop) Sql(conn, "ALTER TABLE " + t + " DROP COLUMN " + c);
+    Shape(TLayout::V4_1_21B17);
     Sql(conn, "UPDATE param SET ValText='V4.1.21B17' WHERE ParNr=1");
     ASSERT_FALSE(ForeignKeys().contains("historie_projekteinzel_id_fkey"));
 
     EXPECT_TRUE(TestUpdateDatabase(&conn, kind));
     conn.Connect();
     EXPECT_EQ(Scalar(conn, "SELECT ValText FROM param WHERE ParNr=1").toString(), "V4.2.23A04");
-    const std::vector<Column> expected = ExpectedColumns();
-    for (const QString& t : Tables(expected, false)) {
-        QSet<QString> want, have;
-        for (const Column& c : expected)
-            if (c.table == t) want.insert(c.name.toLower());
-        for (const QStringList& c : ColumnsOf(t)) have.insert(c[0].toLower());
-        EXPECT_EQ(have, want) << t.toStdString();
-    }
+    ExpectCurrentColumns();
     EXPECT_EQ(Scalar(conn, "SELECT Firma FROM adr WHERE ID=1").toString(), "Firma A");
     EXPECT_EQ(Scalar(conn, "SELECT Status FROM adr WHERE ID=1").toInt(), 0);
     EXPECT_EQ(Scalar(conn, "SELECT Pins FROM gehause WHERE ID=1").toInt(), 3);
@@ -305,6 +319,25 @@ TEST_P(ServerSchema, UpdateFromFourOneKeepsRowsAndAddsKeys)
         }
         EXPECT_EQ(status, bez + 1);
     }
+}
+
+TEST_P(ServerSchema, UpdateFromThreeOneRenamesMovesAndGuardsAgain)
+{
+    CreateTables2(q, kind, false);
+    Shape(TLayout::V3_1);
+    FillThreeOneRows(conn);
+    Sql(conn, "UPDATE param SET ValText='V3.1.15101' WHERE ParNr=1");
+    const int before = UpdateCount;
+    EXPECT_TRUE(TestUpdateDatabase(&conn, kind));
+    EXPECT_EQ(UpdateCount - before, 9);
+    conn.Connect();
+    EXPECT_EQ(Scalar(conn, "SELECT ValText FROM param WHERE ParNr=1").toString(), "V4.2.23A04");
+    ExpectCurrentColumns();
+    ExpectThreeOneRowsMoved(conn);
+    QMap<QString, QString> wantIx;
+    for (const Index& ix : ExpectedIndexes("all_indexes.txt")) wantIx[ix.name.toLower()] = ix.columns.toLower() + (ix.unique ? "|1" : "|0");
+    EXPECT_EQ(Indexes(), wantIx);
+    EXPECT_EQ(ForeignKeys(), ExpectedForeignKeyMap());
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServerSchema, ::testing::ValuesIn(kServers),
