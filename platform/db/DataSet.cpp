@@ -47,7 +47,8 @@ TDataSet::TDataSet(const QString& name) : Name(name) {}
 
 TDataSet::~TDataSet()
 {
-    for (TDataSource* ds : sources_) ds->SetDataSet(nullptr);
+    const QVector<TDataSource*> sources = sources_;  // SetDataSet detaches itself
+    for (TDataSource* ds : sources) ds->SetDataSet(nullptr);
 }
 
 // ---- fields ----

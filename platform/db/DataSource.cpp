@@ -9,7 +9,7 @@ TDataSource::TDataSource(TDataSet* ds, const QString& name) : Name(name) { SetDa
 
 TDataSource::~TDataSource()
 {
-    if (dataset_) dataset_->DetachDataSource(this);
+    SetDataSet(nullptr);  // links hear that their rows are gone before they lose the source
     for (TDataLink* l : links_) l->source_ = nullptr;
 }
 
