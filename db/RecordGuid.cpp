@@ -46,15 +46,15 @@ void GuidRepairPass()
                           .arg(CheckIdentifier(t)));
         q.Open();
         q.RecordCount();  // all groups read before the rows change
-        for (q.First(); !q.Eof() && q.Fields(0)->AsInteger() >= 2; q.Next()) {
+        for (q.First(); !q.Eof() && q.FieldByName(QStringLiteral("cid"))->AsInteger() >= 2; q.Next()) {
             auto r = CreateQuery(db);
             r->BeforePost = nullptr;  // only the two columns change
             r->SQL.SetText(QStringLiteral("SELECT ID, IDGUID, IDGUIDT FROM %1 WHERE IDGUID= :s1 ORDER BY ID").arg(t));
-            r->ParamByName(QStringLiteral("s1"))->SetValue(q.Fields(1)->AsString());
+            r->ParamByName(QStringLiteral("s1"))->SetValue(q.FieldByName(QStringLiteral("IDGUID"))->AsString());
             r->Open();
             r->First();
             for (r->Next(); !r->Eof(); r->Next()) {
-                ErrMsgLog(QStringLiteral("E: GUID doppelt: ") + t + QLatin1Char('.') + r->Fields(0)->AsString(), 0,
+                ErrMsgLog(QStringLiteral("E: GUID doppelt: ") + t + QLatin1Char('.') + r->FieldByName(QStringLiteral("ID"))->AsString(), 0,
                           0xC0C0FF);
                 const QString guid = NewGuidText();
                 if (guid.isEmpty()) continue;
@@ -83,7 +83,7 @@ void GuidRepairPass()
             q.Post();
             g->SetReadOnly(true);
             gt->SetReadOnly(true);
-            ErrMsgLog(QStringLiteral("W: GUID fehlte: ") + t + QLatin1Char('.') + q.Fields(0)->AsString(), 0, 0xC0C0FF);
+            ErrMsgLog(QStringLiteral("W: GUID fehlte: ") + t + QLatin1Char('.') + q.FieldByName(QStringLiteral("ID"))->AsString(), 0, 0xC0C0FF);
         }
         q.Close();
     }

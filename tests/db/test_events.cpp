@@ -55,6 +55,15 @@ TEST(EventsSqlRewrite, KindComesFromTheQueryConnection)
     EXPECT_FALSE(q.SQL.Text().contains(QLatin1String("ILIKE")));
 }
 
+// Collects log lines for the scope of a test.
+struct TLogCapture {
+    explicit TLogCapture(QStringList& lines)
+    {
+        ErrMsgSetLogProc([&lines](const QString& text, int, TColor) { lines << text; });
+    }
+    ~TLogCapture() { ErrMsgSetLogProc({}); }
+};
+
 class EventsOnKind : public ::testing::TestWithParam<int> {};
 
 std::unique_ptr<TZQuery> OpenAdr(TSchemaDb& db, const QString& where = QStringLiteral("1=0"))
@@ -73,18 +82,19 @@ TEST_P(EventsOnKind, PostStampsTrimsAndKeepsTheStoredGuid)
     ASSERT_GT(size, 3);
     const QString longText = QString(size + 5, QChar(0x00E4));  // non-ASCII: cut by characters, not bytes
     q->Append();
+    q->FieldByName(QStringLiteral("Bezeichnung"))->SetAsString(QStringLiteral("Ohm GmbH"));
     q->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("  Ohm\t "));
-    q->FieldByName(QStringLiteral("Vorname"))->SetAsString(QStringLiteral("   "));
+    q->FieldByName(QStringLiteral("Strasse"))->SetAsString(QStringLiteral("   "));
     q->FieldByName(QStringLiteral("Firma"))->SetAsString(longText);
-    q->FieldByName(QStringLiteral("Info"))->SetAsString(QStringLiteral("  memo keeps blanks  "));
+    q->FieldByName(QStringLiteral("Bemerkung"))->SetAsString(QStringLiteral("  memo keeps blanks  "));
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     q->Post();
     const qint64 id = q->FieldByName(QStringLiteral("ID"))->AsLargeInt();
     auto back = OpenAdr(db, QStringLiteral("ID=%1").arg(id));
     EXPECT_EQ(back->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Ohm"));
-    EXPECT_TRUE(back->FieldByName(QStringLiteral("Vorname"))->IsNull());
+    EXPECT_TRUE(back->FieldByName(QStringLiteral("Strasse"))->IsNull());
     EXPECT_EQ(back->FieldByName(QStringLiteral("Firma"))->AsString(), QString(size, QChar(0x00E4)));
-    EXPECT_EQ(back->FieldByName(QStringLiteral("Info"))->AsString(), QStringLiteral("  memo keeps blanks  "));
+    EXPECT_EQ(back->FieldByName(QStringLiteral("Bemerkung"))->AsString(), QStringLiteral("  memo keeps blanks  "));
     const QString guid = back->FieldByName(QStringLiteral("IDGUID"))->AsString();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$"))
                     .match(guid).hasMatch())
@@ -105,6 +115,7 @@ TEST_P(EventsOnKind, PostStampsTrimsAndKeepsTheStoredGuid)
     q->Append();
     q->FieldByName(QStringLiteral("IDGUID"))->SetReadOnly(false);
     q->FieldByName(QStringLiteral("IDGUID"))->SetAsString(QStringLiteral("{00000000-0000-0000-0000-0000000000AB}"));
+    q->FieldByName(QStringLiteral("Bezeichnung"))->SetAsString(QStringLiteral("Given"));
     q->Post();
     EXPECT_EQ(q->FieldByName(QStringLiteral("IDGUID"))->AsString(), QStringLiteral("{00000000-0000-0000-0000-0000000000AB}"));
     db.Exec(QStringLiteral("UPDATE adr SET IDGUID=NULL WHERE ID=:P0"), {id});
@@ -128,7 +139,7 @@ TEST_P(EventsOnKind, GuidRepairGivesDuplicatesAndMissingOnesNewGuids)
 {
     TSchemaDb db(GetParam());
     QStringList log;
-    ErrMsgSetLogProc([&](const QString& text, int, TColor) { log << text; });
+    TLogCapture capture(log);
     const QString shared = QStringLiteral("{11111111-2222-3333-4444-555555555555}");
     QList<qint64> ids;
     for (int i = 0; i < 3; ++i) ids << db.Insert(QStringLiteral("kiste"), {QStringLiteral("Bezeichnung"), QStringLiteral("IDGUID")}, {QStringLiteral("K%1").arg(i), shared});
@@ -138,7 +149,6 @@ TEST_P(EventsOnKind, GuidRepairGivesDuplicatesAndMissingOnesNewGuids)
     EXPECT_EQ(GetGUID(true).size(), 38);  // skipping leaves the pass pending
     EXPECT_TRUE(AppContext().GuidCheckPending);
     GetGUID(false);
-    ErrMsgSetLogProc({});
     EXPECT_FALSE(AppContext().GuidCheckPending);
     EXPECT_EQ(db.Value(QStringLiteral("SELECT IDGUID FROM kiste WHERE ID=:P0"), {ids[0]}).toString(), shared);
     QSet<QString> guids;
@@ -169,12 +179,15 @@ TPartRows MakePart(TSchemaDb& db)
     const QStringList b{QStringLiteral("Bezeichnung")};
     r.foto = db.Insert(QStringLiteral("foto"), {QStringLiteral("BildTyp")}, {QStringLiteral("jpg")});
     r.fotoChild = db.Insert(QStringLiteral("foto"), {QStringLiteral("BildTyp"), QStringLiteral("ID_ID")}, {QStringLiteral("jpg"), r.foto});
-    r.part = db.Insert(QStringLiteral("bauteil"), {QStringLiteral("Bezeichnung"), QStringLiteral("Foto_ID")}, {QStringLiteral("R 1k"), r.foto});
+    r.part = db.Insert(QStringLiteral("bauteil"), {QStringLiteral("Bezeichnung"), QStringLiteral("Foto_ID"), QStringLiteral("tree_typ_ID")},
+                       {QStringLiteral("R 1k"), r.foto, db.Insert(QStringLiteral("tree_typ"), b, {QStringLiteral("R")})});
     r.variant = db.Insert(QStringLiteral("bauteilvariante"), {QStringLiteral("Bezeichnung"), QStringLiteral("Bauteil_ID")}, {QStringLiteral("0603"), r.part});
     const qint64 box = db.Insert(QStringLiteral("kiste"), b, {QStringLiteral("K1")});
     r.stock = db.Insert(QStringLiteral("bauteilkiste"), {QStringLiteral("Bauteil_ID"), QStringLiteral("BauteilVariante_ID"), QStringLiteral("Kiste_ID"), QStringLiteral("Menge")},
                         {r.part, r.variant, box, 10});
-    r.supplier = db.Insert(QStringLiteral("bauteiladr"), {QStringLiteral("Bauteil_ID"), QStringLiteral("BauteilVariante_ID")}, {r.part, r.variant});
+    const qint64 adr = db.Insert(QStringLiteral("adr"), b, {QStringLiteral("Shop")});
+    r.supplier = db.Insert(QStringLiteral("bauteiladr"), {QStringLiteral("Bauteil_ID"), QStringLiteral("BauteilVariante_ID"), QStringLiteral("Adr_ID")},
+                           {r.part, r.variant, adr});
     r.move = db.Insert(QStringLiteral("bauteilbewegung"), {QStringLiteral("Bauteil_ID"), QStringLiteral("BauteilVariante_ID"), QStringLiteral("BauteilKiste_ID")},
                        {r.part, r.variant, r.stock});
     const qint64 project = db.Insert(QStringLiteral("projekt"), b, {QStringLiteral("P1")});
