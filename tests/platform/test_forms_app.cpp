@@ -156,7 +156,7 @@ TEST(AppQueuedCallTest, RunsLaterAndIsDroppedWithItsContext)
 TEST(AppSmokeTest, ProgramStartsHeadlessAndQuits)
 {
     const QString exe = QCoreApplication::applicationDirPath() + "/../vanto";
-    if (!QFileInfo::exists(exe)) GTEST_SKIP() << "vanto not built beside the tests: " << exe.toStdString();
+    if (!QFileInfo::exists(exe)) FAIL() << "vanto not built beside the tests: " << exe.toStdString();
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
