@@ -151,8 +151,7 @@ TEST(AppQueuedCallTest, RunsLaterAndIsDroppedWithItsContext)
 }
 
 // The program binary starts headless, shows its main window and ends cleanly.
-// It sits beside the tests folder of the build; a build of the test target
-// alone does not make it, hence the skip.
+// It sits beside the tests folder of the build; the test target depends on it.
 TEST(AppSmokeTest, ProgramStartsHeadlessAndQuits)
 {
     const QString exe = QCoreApplication::applicationDirPath() + "/../vanto";
