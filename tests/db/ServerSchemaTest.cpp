@@ -225,6 +225,20 @@ TEST_P(ServerSchema, ChangeTimeIsTheTimeOfEachInsert)
     EXPECT_LE(std::abs(second.secsTo(now)), 2);
 }
 
+TEST_P(ServerSchema, ExistingTableIsLeftAloneWithItsTextRewritten)
+{
+    CreateTableBauteilVerwandt(q, kind);
+    q.SQL.Assign(GenericCreateSQL(TableDefBauteilVerwandt()));
+    const bool create = ChgQueryCreateSQL(q, "bauteilverwandt", kind);
+    TStringList rewritten = GenericCreateSQL(TableDefBauteilVerwandt());
+    ChgCreateSQLLines(rewritten, "bauteilverwandt", kind);
+    EXPECT_EQ(q.SQL.ToQStringList(), rewritten.ToQStringList());
+    EXPECT_FALSE(q.Active());
+    // PostgreSQL tests for the table; MySQL's statement says IF NOT EXISTS itself.
+    EXPECT_EQ(create, kind != 3);
+    if (create) SQLExecute(q);
+}
+
 TEST_P(ServerSchema, TwoColumnUniqueIndexesGuardNamesPerParent)
 {
     CreateTables2(q, kind, false);
@@ -338,6 +352,38 @@ TEST_P(ServerSchema, UpdateFromThreeOneRenamesMovesAndGuardsAgain)
     for (const Index& ix : ExpectedIndexes("all_indexes.txt")) wantIx[ix.name.toLower()] = ix.columns.toLower() + (ix.unique ? "|1" : "|0");
     EXPECT_EQ(Indexes(), wantIx);
     EXPECT_EQ(ForeignKeys(), ExpectedForeignKeyMap());
+}
+
+TEST(MariaDBDesigner, PageAndCoordinatesOfTheTablesAreWrittenOnce)
+{
+    SetGenericQueryHandlers({});
+    TFreshDatabase db(MariaDBParams(), "designer");
+    TZConnection conn;
+    ApplyTo(conn, db.Params());
+    conn.Connect();
+    TZQuery q;
+    q.Connection = &conn;
+    const int lines = int(SchemaDebugLines().size());
+    CreateMyDesigner(q, 1);  // no administration database: a warning only
+    EXPECT_EQ(SchemaDebugLines().mid(lines).join('|').count("W: phpMyAdmin not exists in the database"), 1);
+
+    Sql(conn, "DROP DATABASE IF EXISTS phpmyadmin");
+    Sql(conn, "CREATE DATABASE phpmyadmin");
+    struct Drop {
+        TZConnection& c;
+        ~Drop() { QSqlQuery(c.Handle()).exec("DROP DATABASE IF EXISTS phpmyadmin"); }
+    } drop{conn};
+    Sql(conn, "CREATE TABLE phpmyadmin.pma__pdf_pages (db_name VARCHAR(64) NOT NULL, "
+              "page_nr INT NOT NULL AUTO_INCREMENT PRIMARY KEY, page_descr VARCHAR(50) NOT NULL)");
+    Sql(conn, "CREATE TABLE phpmyadmin.pma__table_coords (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, db_name VARCHAR(64), "
+              "table_name VARCHAR(64), pdf_page_number INT, x FLOAT, y FLOAT)");
+    Sql(conn, "INSERT INTO phpmyadmin.pma__pdf_pages (db_name, page_nr, page_descr) VALUES ('other', 4, 'Other')");
+    CreateMyDesigner(q, 1);
+    CreateMyDesigner(q, 1);  // the same page again, its coordinates replaced
+    EXPECT_EQ(Column0(conn, "SELECT CONCAT(db_name, ':', page_nr, ':', page_descr) FROM phpmyadmin.pma__pdf_pages ORDER BY page_nr"),
+              (QStringList{"other:4:Other", db.Name().toLower() + ":5:Vanto Tables"}));
+    EXPECT_EQ(Scalar(conn, "SELECT COUNT(*) FROM phpmyadmin.pma__table_coords WHERE pdf_page_number=5 AND db_name=?", {db.Name()}).toInt(), 28);
+    EXPECT_EQ(Scalar(conn, "SELECT CONCAT(x, '/', y) FROM phpmyadmin.pma__table_coords WHERE table_name='tree_typ'").toString(), "50/20");
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServerSchema, ::testing::ValuesIn(kServers),
