@@ -59,7 +59,16 @@ void SchemaLog(const QString& text, int level, TColor color)
 {
     ErrMsgLog(text, level, color);
     // Stand-in for the debug list that the update log copies from.
-    if (level != 2) DebugLines().append(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QLatin1Char(' ') + text);
+    if (level == 2) return;
+    QStringList& lines = DebugLines();
+    lines.append(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QLatin1Char(' ') + text);
+    // As long as the debug list: the oldest lines go, the copy position follows.
+    constexpr int kMaxLines = 10000;
+    if (lines.size() > kMaxLines) {
+        const int drop = int(lines.size()) - kMaxLines;
+        lines.erase(lines.begin(), lines.begin() + drop);
+        if (UpdateLogStart > 0) UpdateLogStart = std::max(0, UpdateLogStart - drop);
+    }
 }
 
 const QStringList& SchemaDebugLines() { return DebugLines(); }

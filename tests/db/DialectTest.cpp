@@ -311,6 +311,15 @@ TEST(ForeignKeyText, ActionsPerKind)
     EXPECT_THROW(ForeignKeyDropSQL("t", "f", 5, "x]; DROP TABLE t; --"), EDatabaseError);
 }
 
+TEST(IndexText, MsSqlIndexLookupBindsTableAndColumn)
+{
+    const QStringList sql = IndexFieldExistsSQL();
+    ASSERT_EQ(sql.size(), 11);
+    EXPECT_EQ(sql[0], "SELECT OBJECT_NAME(i.object_id) AS Tabelle");
+    EXPECT_EQ(sql[9], "AND i.object_id = OBJECT_ID(:Tab)");
+    EXPECT_EQ(sql[10], "AND COL_NAME(ic.object_id,ic.column_id) LIKE :Col");
+}
+
 TEST(ForeignKeyText, MsSqlKindsLeaveOutAndRestrictAsTheTableSays)
 {
     int none = 0, restrict = 0;
