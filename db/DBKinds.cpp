@@ -9,16 +9,16 @@ QString SQLQuoteChar = QStringLiteral("`");
 
 namespace {
 const TDBDialect kDialects[] = {
-    {0, "SQLite", "UTF-8", "`", true, false, true, false},
-    {1, "MySQL", "utf8", "`", true, true, true, false},
-    {2, "Firebird", "UTF8", "`", false, false, false, false},
-    {3, "PostgreSQL", "UTF8", "\"", true, true, true, true},
-    {4, "MsSQL", "UTF-8", "\"", false, true, true, false},
-    {5, "FreeTDS MsSQL", "UTF-8", "\"", false, true, true, false},
-    {6, "Sybase", "UTF-8", "\"", false, true, true, false},
-    {7, "Sybase MsSQL", "UTF-8", "\"", false, true, true, false},
+    {0, "SQLite", "UTF-8", "`", true, false, true, false, " %1 COLLATE NOCASE"},
+    {1, "MySQL", "utf8", "`", true, true, true, false, " %1"},
+    {2, "Firebird", "UTF8", "`", false, false, false, false, " %1"},
+    {3, "PostgreSQL", "UTF8", "\"", true, true, true, true, " UPPER(%1)"},
+    {4, "MsSQL", "UTF-8", "\"", false, true, true, false, " %1"},
+    {5, "FreeTDS MsSQL", "UTF-8", "\"", false, true, true, false, " %1"},
+    {6, "Sybase", "UTF-8", "\"", false, true, true, false, " %1"},
+    {7, "Sybase MsSQL", "UTF-8", "\"", false, true, true, false, " %1"},
 };
-const TDBDialect kNoKind = {-1, "", "", "`", true, false, true, false};
+const TDBDialect kNoKind = {-1, "", "", "`", true, false, true, false, " %1"};
 
 struct ListsInit {
     ListsInit()

@@ -21,6 +21,7 @@ struct TDBDialect {
     bool foreignKeys;         // the schema creates foreign keys
     bool indexes;             // the schema creates indexes
     bool ilike;               // LIKE is rewritten to ILIKE
+    const char* sortNoCase;   // case-free sort term, %1 the column
 };
 
 // The entry of a kind; kinds outside 0-7 get a neutral entry (kind -1).

@@ -198,7 +198,7 @@ void GetFunctionList(TZAbstractQuery& query, TStringList& list, int kind)
 
 void SQLAddLimit1RO(TZAbstractQuery& query, int kind)
 {
-    if (kind == 2 || IsMsSQLKind(kind)) return;
+    if (!Dialect(kind).limitClause) return;
     query.SQL.Add(QStringLiteral("LIMIT 1 OFFSET 0"));
 }
 
@@ -206,9 +206,7 @@ void SQLAddLimit1(TZAbstractQuery& query, int kind) { SQLAddLimit1RO(query, kind
 
 QString SQLSortNoCase(int kind, const QString& column)
 {
-    if (kind == 0) return QLatin1Char(' ') + column + QStringLiteral(" COLLATE NOCASE");
-    if (kind == 3) return QStringLiteral(" UPPER(") + column + QLatin1Char(')');
-    return QLatin1Char(' ') + column;
+    return QString::fromLatin1(Dialect(kind).sortNoCase).arg(column);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include "db/uDatenbank.h"
 
 #include "common/uErrMessages.h"
+#include "db/AppContext.h"
 
 #include <QTime>
 
@@ -15,6 +16,7 @@ bool UpdateDone = false;
 int UpdateCount = 0;
 int UpdateLogStart = -1;
 int PendingHelpPage = 0;
+bool& SchemaMP3Enabled = AppContext().MP3Enabled;
 
 TStringList DBTableList(QStringList{
     QStringLiteral("mp3"), QStringLiteral("wissen"), QStringLiteral("translate"), QStringLiteral("storeteile"),

@@ -41,6 +41,8 @@ extern bool UpdateDone;
 extern int UpdateCount;
 extern int UpdateLogStart;
 extern int PendingHelpPage;
+// The [Programm] MP3 setting as the schema unit reads it (the program context's flag).
+extern bool& SchemaMP3Enabled;
 
 // Sets both schema quotes from an opening text ("`", "\"", "[" or a pair such as "[]").
 void SetSchemaQuotes(const QString& open);

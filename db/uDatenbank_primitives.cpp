@@ -319,7 +319,7 @@ void CreateNewField(TZAbstractQuery& q, const QString& table, const QString& fie
 void CreateIndex(TZAbstractQuery& q, const QString& table, const QString& field, int kind, bool unique,
                  const QString& field2)
 {
-    if (kind == 2) return;
+    if (!Dialect(kind).indexes) return;
     const QString cols = field + (field2.isEmpty() ? QString() : QLatin1Char(',') + field2);
     if ((!field2.isEmpty() && !TableFieldExists(q, table, field2, kind)) || !TableFieldExists(q, table, field, kind)) {
         SchemaLog(QStringLiteral("W: FieldMissing: CreateIndex (") + table + QLatin1Char(',') + cols + QLatin1Char(')'), 0,
