@@ -55,15 +55,6 @@ TEST(EventsSqlRewrite, KindComesFromTheQueryConnection)
     EXPECT_FALSE(q.SQL.Text().contains(QLatin1String("ILIKE")));
 }
 
-// Collects log lines for the scope of a test.
-struct TLogCapture {
-    explicit TLogCapture(QStringList& lines)
-    {
-        ErrMsgSetLogProc([&lines](const QString& text, int, TColor) { lines << text; });
-    }
-    ~TLogCapture() { ErrMsgSetLogProc({}); }
-};
-
 class EventsOnKind : public ::testing::TestWithParam<int> {};
 
 std::unique_ptr<TZQuery> OpenAdr(TSchemaDb& db, const QString& where = QStringLiteral("1=0"))

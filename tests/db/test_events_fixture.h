@@ -2,6 +2,7 @@
 // A database with the program's schema for the shared-handler tests: an
 // SQLite file, or a fresh MariaDB or PostgreSQL database (kind 1 / 3), with
 // the generic handlers installed and the context pointing at it.
+#include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "db/DBKinds.h"
 #include "db/DatasetEvents.h"
@@ -94,6 +95,17 @@ public:
 
 private:
     int kind_;
+};
+
+// Collects log lines for the scope of a test.
+struct TLogCapture {
+    explicit TLogCapture(QStringList& lines)
+    {
+        ErrMsgSetLogProc([&lines](const QString& text, int, TColor) { lines << text; });
+    }
+    ~TLogCapture() { ErrMsgSetLogProc({}); }
+    TLogCapture(const TLogCapture&) = delete;
+    TLogCapture& operator=(const TLogCapture&) = delete;
 };
 
 inline const char* KindName(int kind) { return kind == 0 ? "SQLite" : kind == 1 ? "MariaDB" : "PostgreSQL"; }

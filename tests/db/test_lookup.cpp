@@ -7,6 +7,7 @@
 #include "platform/db/MemDataset.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -96,9 +97,9 @@ TEST(RecordCopy, ByTypeLeavingKeysAndGuids)
     dst.FieldByName(QStringLiteral("Code"))->SetAsString(QStringLiteral("ZZ"));
     dst.FieldByName(QStringLiteral("Info"))->SetReadOnly(true);
     QStringList log;
-    ErrMsgSetLogProc([&](const QString& t, int, TColor) { log << t; });
+    std::optional<TLogCapture> capture(std::in_place, log);
     CopyRecordFields(&src, &dst);
-    ErrMsgSetLogProc({});
+    capture.reset();
     EXPECT_EQ(dst.FieldByName(QStringLiteral("ID"))->AsInteger(), 1);
     EXPECT_TRUE(dst.FieldByName(QStringLiteral("IDGUID"))->IsNull());
     EXPECT_TRUE(dst.FieldByName(QStringLiteral("Foto_ID"))->IsNull());

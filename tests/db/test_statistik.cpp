@@ -7,6 +7,7 @@
 
 #include <QTableWidget>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -35,9 +36,9 @@ TEST_P(StatistikOnKind, StandardRowsValuesAndOnlyReadingStatements)
     db.Insert(QStringLiteral("param"), cols, {20, 7, QStringLiteral("Boese2"), QString(), QStringLiteral("SELECT 1; DELETE FROM bauteilkiste")});
     db.Insert(QStringLiteral("param"), cols, {20, 8, QStringLiteral("Memo"), QStringLiteral("SELECT 1"), QStringLiteral("SELECT 2")});
     QStringList log;
-    ErrMsgSetLogProc([&](const QString& t, int, TColor) { log << t; });
+    std::optional<TLogCapture> capture(std::in_place, log);
     CalcInfoStatistik(&grid);
-    ErrMsgSetLogProc({});
+    capture.reset();
     ErrMsgClear();
     EXPECT_EQ(db.Count(QStringLiteral("param"), QStringLiteral("ParNr=20 AND ValInt=2")), 1);
     ASSERT_EQ(grid.rowCount(), 8);

@@ -1,0 +1,93 @@
+#pragma once
+// Copies whole tables between the main database (any kind) and an SQLite
+// file with the program's schema, keeping IDs: the export/import dialog, the
+// copy engine behind it, and the unattended backup.
+#include "platform/forms/Form.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QWidget;
+class TZConnection;
+
+// The engine. Every failure raises; nothing is half written: an export builds
+// a temporary file beside the target and renames it over the target only
+// when complete; an import runs in one transaction on the main database.
+class TDatabaseCopy {
+public:
+    explicit TDatabaseCopy(TZConnection* main);
+
+    // Tables to copy, names of DBTableList; empty: every table.
+    QStringList Tables;
+    std::function<void(const QString& table, int position, int maximum)> Progress;
+
+    // Writes the file (".sq3" appended when missing); returns its name.
+    QString Export(const QString& fileName);
+    // Empties the chosen tables that the file has and fills them from it.
+    void Import(const QString& fileName);
+
+    // The tables an export writes: DBTableList without mp3 unless the option
+    // is on or the main database has the table.
+    QStringList ExportTables() const;
+
+private:
+    TZConnection* main_;
+};
+
+// ".sq3" appended unless the extension already is ".sq3" (any case).
+QString WithSq3Extension(const QString& fileName);
+bool SQLiteTableExists(TZConnection* file, const QString& table);
+
+class TfrmImportExport : public TForm {
+public:
+    explicit TfrmImportExport(QWidget* parent = nullptr);
+
+    QGroupBox* chkGrp = nullptr;
+    QLabel* lbFile = nullptr;
+    QLineEdit* edFile = nullptr;
+    QPushButton* btnExport = nullptr;
+    QPushButton* btnImport = nullptr;
+    QPushButton* btnClose = nullptr;
+    QLabel* lbCurrTbl = nullptr;
+    QProgressBar* PBar = nullptr;
+    QWidget* panDet = nullptr;
+    QWidget* panClose = nullptr;
+    QWidget* panPBar = nullptr;
+
+    QCheckBox* Item(const QString& table) const;
+    QStringList Marked() const;
+
+    void btnExportClick();
+    void btnImportClick();
+    void btnCloseClick();
+    void edFileChange();
+    // Batch mode: exports every table into BackupFileName; true when it worked.
+    bool RunBatchExport();
+
+    int CloseResult = 2;  // 8 after an import: the caller reopens its data
+    QString LastError;
+
+private:
+    void SetBusy(bool busy);
+    QList<QCheckBox*> items_;
+};
+
+// Returns 8 when an import ran (the caller then reopens everything).
+int mnDBExportClick(QWidget* parent);
+
+// The unattended backup of the main database into target (see the -b switch):
+// the backup file is written under a temporary name and renamed when
+// complete, SQLite is copied consistently with VACUUM INTO, and one status
+// line is appended to the target + ".END". Returns the exit code: 0 when the
+// backup was made, 1 otherwise. db: the main connection as the batch start
+// left it (nullptr or not connectable: the database cannot be opened).
+int AutoBackup(const QString& target, TZConnection* db);
+// The backup file name for a target (empty, an existing folder, or a file).
+QString BackupTargetName(const QString& target);
