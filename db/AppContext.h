@@ -54,6 +54,7 @@ struct TAppContext {
     std::function<void()> ReopenAll;        // btnDebugOeffnenClick's reopening of the pages
     std::function<void()> CloseMainWindow;  // DBLogin cancelled, batch run over
     std::function<void(QObject* target, const QString& fieldName, int id, int id2)> GotoRecord;  // console jumps
+    std::function<void(TDataSet*)> PrintDataset;  // spPrintClick on a dataset
 };
 
 TAppContext& AppContext();
