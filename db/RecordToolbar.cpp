@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QWidget>
 
 TRecordToolbar& RecordToolbar()
@@ -41,8 +42,18 @@ void TRecordToolbar::RegisterNoDataset(const QString& componentName)
 
 void TRecordToolbar::SetRules(TDataSet* dataset, const TToolbarRules& rules) { rules_.insert(dataset, rules); }
 
+void TRecordToolbar::SetTypeTree(TDataSet* qTyp, const TTypeTreeBinding& binding)
+{
+    typDataset_ = qTyp;
+    typ_ = binding;
+}
+
 void TRecordToolbar::Clear()
 {
+    typDataset_ = nullptr;
+    typ_ = TTypeTreeBinding();
+    TypEditOldName.clear();
+    TypNewNode = false;
     names_.clear();
     redirects_.clear();
     none_.clear();
@@ -158,6 +169,10 @@ void TRecordToolbar::spNewClick(QObject* sender)
     TRACE(QStringLiteral("spNewClick_") + ds->Name);
     const TToolbarRules* rules = RulesOf(ds);
     if (rules && rules->New && rules->New(ds)) return;
+    if (ds == typDataset_ && typ_.tvTyp) {
+        TypeNew(false);
+        return;
+    }
     NewRecord(ds, rules);
 }
 
@@ -180,6 +195,7 @@ void TRecordToolbar::spAbortClick(QObject* sender)
         return;
     }
     if (const TToolbarRules* rules = RulesOf(ds); rules && rules->Abort) rules->Abort(ds);
+    else if (ds == typDataset_ && typ_.tvTyp) TypeAbort();
 }
 
 void TRecordToolbar::spDeleteClick(QObject* sender)
@@ -193,6 +209,10 @@ void TRecordToolbar::spDeleteClick(QObject* sender)
     }
     if (Named(ds, {"qBKiste"}) && ds->ReadOnly()) return;
     if (const TToolbarRules* rules = RulesOf(ds); rules && rules->Delete && rules->Delete(ds)) return;
+    if (ds == typDataset_ && typ_.tvTyp) {
+        TypeDelete();
+        return;
+    }
     DeleteRecord(ds);
 }
 
@@ -203,6 +223,10 @@ void TRecordToolbar::spCopyClick(QObject* sender)
     TRACE(QStringLiteral("spCopyClick_") + ds->Name);
     const TToolbarRules* rules = RulesOf(ds);
     if (rules && rules->Copy && rules->Copy(ds)) return;
+    if (ds == typDataset_ && typ_.tvTyp) {
+        TypeNew(true);
+        return;
+    }
     const bool stock = Named(ds, {"qBKiste"});
     TDataSet* variants = rules ? rules->VariantSource : nullptr;
     const bool mute = Named(ds, {"qBestell", "qPDoku", "qPGDoku", "qBKiste", "qProjekt", "qPGeraet"});
@@ -296,4 +320,87 @@ void TRecordToolbar::Bind(QAbstractButton* button, TAction action)
 void TRecordToolbar::Bind(QAction* item, TAction action)
 {
     QObject::connect(item, &QAction::triggered, item, [this, item, action] { CallGuarded([&] { Run(action, item); }); });
+}
+
+// ---- the type tree ----------------------------------------------------------
+
+QTreeWidgetItem* TRecordToolbar::NodeOf(qint64 id) const
+{
+    for (QTreeWidgetItemIterator it(typ_.tvTyp); *it; ++it)
+        if ((*it)->data(0, Qt::UserRole).toLongLong() == id) return *it;
+    return nullptr;
+}
+
+void TRecordToolbar::TypeNew(bool child)
+{
+    TDataSet* ds = typDataset_;
+    QTreeWidgetItem* selected = typ_.tvTyp->currentItem();
+    // New makes a sibling of the selected node, Copy a child.
+    QTreeWidgetItem* parent = child ? selected : (selected ? selected->parent() : nullptr);
+    const qint64 parentId = parent ? parent->data(0, Qt::UserRole).toLongLong() : 0;
+    ds->Append();
+    ds->FieldByName(QStringLiteral("Bezeichnung"))->SetAsString(LangConstRaw(10));
+    TField* idId = ds->FieldByName(QStringLiteral("ID_ID"));
+    if (parentId > 0) idId->SetAsInteger(parentId);
+    else idId->Clear();
+    ds->Post();
+    auto* node = new QTreeWidgetItem(QStringList{ds->FieldByName(QStringLiteral("Bezeichnung"))->AsString()});
+    node->setData(0, Qt::UserRole, ds->FieldByName(QStringLiteral("ID"))->AsLargeInt());
+    node->setFlags(node->flags() | Qt::ItemIsEditable);
+    if (parentId > 0 && parent) parent->addChild(node);
+    else typ_.tvTyp->addTopLevelItem(node);
+    typ_.tvTyp->setCurrentItem(node);
+    typ_.tvTyp->editItem(node);
+    TypEditOldName.clear();
+    TypNewNode = true;
+    if (typ_.TypTreeCopyToBTyp) typ_.TypTreeCopyToBTyp();
+}
+
+void TRecordToolbar::TypeAbort()
+{
+    TDataSet* ds = typDataset_;
+    QTreeWidgetItem* node = typ_.tvTyp->currentItem();
+    if (!node) return;
+    const qint64 id = node->data(0, Qt::UserRole).toLongLong();
+    if (TypNewNode && TypEditOldName.isEmpty()) {
+        TypNewNode = false;
+        // The never confirmed node goes without a question.
+        if (ds->Locate(QStringLiteral("ID"), id)) {
+            const TDataSet::Event before = ds->BeforeDelete;
+            ds->BeforeDelete = nullptr;
+            try {
+                DeleteRecord(ds);
+            } catch (...) {
+                ds->BeforeDelete = before;
+                throw;
+            }
+            ds->BeforeDelete = before;
+        }
+        delete node;
+        if (QTreeWidgetItem* current = NodeOf(CurrentId(ds))) typ_.tvTyp->setCurrentItem(current);
+    } else if (!TypNewNode && !TypEditOldName.isEmpty()) {
+        node->setText(0, TypEditOldName);
+        if (ds->Locate(QStringLiteral("ID"), id)) {
+            ds->Edit();
+            ds->FieldByName(QStringLiteral("Bezeichnung"))->SetAsString(TypEditOldName);
+            ds->Post();
+        }
+        TypEditOldName.clear();
+        if (typ_.TypTreeCopyToBTyp) typ_.TypTreeCopyToBTyp();
+    }
+}
+
+void TRecordToolbar::TypeDelete()
+{
+    TDataSet* ds = typDataset_;
+    QTreeWidgetItem* node = typ_.tvTyp->currentItem();
+    if (!node || node->childCount() > 0) return;
+    const qint64 id = node->data(0, Qt::UserRole).toLongLong();
+    QTreeWidgetItem* parent = node->parent();
+    if (!ds->Locate(QStringLiteral("ID"), id)) return;
+    DeleteRecord(ds);  // the question applies: No stops everything here
+    delete node;
+    if (parent) typ_.tvTyp->setCurrentItem(parent);
+    else if (QTreeWidgetItem* current = NodeOf(CurrentId(ds))) typ_.tvTyp->setCurrentItem(current);
+    if (id != 0 && typ_.RemoveFilterNode) typ_.RemoveFilterNode(id);
 }

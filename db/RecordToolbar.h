@@ -9,6 +9,8 @@
 #include <functional>
 
 class QAbstractButton;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QAction;
 class QObject;
 class QWidget;
@@ -27,6 +29,14 @@ struct TToolbarRules {
     std::function<bool(TDataSet*)> New, Copy, Abort, Delete;
 };
 
+// The type tree whose nodes are the rows of its dataset (qTyp): each node
+// carries its tree_typ ID in Qt::UserRole.
+struct TTypeTreeBinding {
+    QTreeWidget* tvTyp = nullptr;
+    std::function<void()> TypTreeCopyToBTyp;         // rebuilds the parts tab's filter tree
+    std::function<void(qint64 id)> RemoveFilterNode;  // removes a node from that filter tree
+};
+
 class TRecordToolbar {
 public:
     using Resolver = std::function<TDataSet*()>;
@@ -38,6 +48,12 @@ public:
     // Pages without a dataset (terminal, calculator, info, log).
     void RegisterNoDataset(const QString& componentName);
     void SetRules(TDataSet* dataset, const TToolbarRules& rules);
+    void SetTypeTree(TDataSet* qTyp, const TTypeTreeBinding& binding);
+    // A node's in-place rename began with this text (empty when none), and a
+    // node made by New or Copy is not confirmed yet; the tree's own handlers
+    // set them (editing starts, selection changes).
+    QString TypEditOldName;
+    bool TypNewNode = false;
     void Clear();
 
     // Shell hooks: the focused control (menu items stand for it; default the
@@ -68,6 +84,12 @@ private:
     TDataSet* Match(QWidget* start);
     const TToolbarRules* RulesOf(TDataSet* ds) const;
     void Run(TAction action, QObject* sender);
+    void TypeNew(bool child);
+    void TypeAbort();
+    void TypeDelete();
+    QTreeWidgetItem* NodeOf(qint64 id) const;
+    TDataSet* typDataset_ = nullptr;
+    TTypeTreeBinding typ_;
 
     QHash<QString, Resolver> names_;
     QHash<QString, std::function<QWidget*()>> redirects_;

@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -168,6 +169,78 @@ TEST_F(ToolbarTest, NewSaveCopyAndDeleteThroughTheButtons)
     }
     EXPECT_EQ(db.Count(QStringLiteral("bauteilkiste")), 1);
     AppContext().ReadOnlyMode = false;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ToolbarTypeTree, NewCopyCancelAndDeleteKeepTreeAndRowsTogether)
+{
+    TSchemaDb db(0);
+    const qint64 root = db.Insert(QStringLiteral("tree_typ"), {QStringLiteral("Bezeichnung")}, {QStringLiteral("Passiv")});
+    const qint64 leaf = db.Insert(QStringLiteral("tree_typ"), {QStringLiteral("Bezeichnung"), QStringLiteral("ID_ID")}, {QStringLiteral("R"), root});
+    QWidget tabTyp;
+    tabTyp.setObjectName(QStringLiteral("tabTyp"));
+    auto* tvTyp = new QTreeWidget(&tabTyp);
+    auto* rootNode = new QTreeWidgetItem(tvTyp, QStringList{QStringLiteral("Passiv")});
+    rootNode->setData(0, Qt::UserRole, root);
+    auto* leafNode = new QTreeWidgetItem(rootNode, QStringList{QStringLiteral("R")});
+    leafNode->setData(0, Qt::UserRole, leaf);
+    tabTyp.show();
+    auto qTyp = CreateQuery(&db.c);
+    qTyp->Name = QStringLiteral("qTyp");
+    qTyp->SQL.SetText(QStringLiteral("SELECT * FROM tree_typ ORDER BY ID"));
+    AttachGenericEvents(qTyp.get(), geAll);
+    qTyp->Open();
+    RecordToolbar().Clear();
+    RecordToolbar().Register(QStringLiteral("tabTyp"), qTyp.get());
+    int copies = 0;
+    QList<qint64> removed;
+    RecordToolbar().SetTypeTree(qTyp.get(), {tvTyp, [&] { ++copies; }, [&](qint64 id) { removed << id; }});
+
+    // New next to the leaf: a sibling under the same parent; Cancel right after removes it unasked.
+    tvTyp->setCurrentItem(leafNode);
+    RecordToolbar().spNewClick(tvTyp);
+    EXPECT_EQ(db.Count(QStringLiteral("tree_typ"), QStringLiteral("ID_ID=:P0 AND Bezeichnung='<Neuer Eintrag>'"), {root}), 1);
+    EXPECT_EQ(rootNode->childCount(), 2);
+    EXPECT_TRUE(RecordToolbar().TypNewNode);
+    RecordToolbar().spAbortClick(tvTyp);
+    EXPECT_EQ(db.Count(QStringLiteral("tree_typ")), 2);
+    EXPECT_EQ(rootNode->childCount(), 1);
+    EXPECT_FALSE(RecordToolbar().TypNewNode);
+
+    // Copy on the leaf: a child of it. Delete refuses a node with children, asks for a leaf.
+    tvTyp->setCurrentItem(leafNode);
+    RecordToolbar().spCopyClick(tvTyp);
+    ASSERT_EQ(leafNode->childCount(), 1);
+    const qint64 child = leafNode->child(0)->data(0, Qt::UserRole).toLongLong();
+    EXPECT_EQ(db.Value(QStringLiteral("SELECT ID_ID FROM tree_typ WHERE ID=:P0"), {child}).toLongLong(), leaf);
+    RecordToolbar().TypNewNode = false;  // the rename was confirmed
+    tvTyp->setCurrentItem(leafNode);
+    RecordToolbar().spDeleteClick(tvTyp);
+    EXPECT_EQ(db.Count(QStringLiteral("tree_typ")), 3);
+    tvTyp->setCurrentItem(leafNode->child(0));
+    {
+        TTestResponder responder;
+        responder.ExpectMessage(QStringLiteral("löschen?"), mrYes);
+        RecordToolbar().spDeleteClick(tvTyp);
+    }
+    EXPECT_EQ(db.Count(QStringLiteral("tree_typ"), QStringLiteral("ID=:P0"), {child}), 0);
+    EXPECT_EQ(leafNode->childCount(), 0);
+    EXPECT_EQ(tvTyp->currentItem(), leafNode);
+    EXPECT_EQ(removed, QList<qint64>{child});
+    EXPECT_EQ(copies, 2);
+
+    // An undone rename puts the old name back into the node and the row.
+    RecordToolbar().TypEditOldName = QStringLiteral("R");
+    leafNode->setText(0, QStringLiteral("Widerstand"));
+    db.Exec(QStringLiteral("UPDATE tree_typ SET Bezeichnung='Widerstand' WHERE ID=:P0"), {leaf});
+    qTyp->Refresh();
+    RecordToolbar().spAbortClick(tvTyp);
+    EXPECT_EQ(leafNode->text(0), QStringLiteral("R"));
+    EXPECT_EQ(db.Value(QStringLiteral("SELECT Bezeichnung FROM tree_typ WHERE ID=:P0"), {leaf}).toString(), QStringLiteral("R"));
+    RecordToolbar().Clear();
 }
 
 }  // namespace
