@@ -5,6 +5,7 @@
 #include "platform/db/SqlMonitor.h"
 
 #include <QAtomicInt>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -67,6 +68,14 @@ QString ProtocolDriver(const QString& protocol)
 TZConnection::TZConnection(const QString& name)
     : Name(name), qtName_(QStringLiteral("vanto_%1_%2").arg(name).arg(connectionCounter.fetchAndAddRelaxed(1)))
 {
+    // Without TZ the C library re-reads the zone file for every local time it
+    // converts, which dominates reading date columns. Same zone, read once.
+    static const bool zoneFixed = [] {
+        if (!qEnvironmentVariableIsSet("TZ") && QFile::exists(QStringLiteral("/etc/localtime")))
+            qputenv("TZ", ":/etc/localtime");
+        return true;
+    }();
+    Q_UNUSED(zoneFixed);
 }
 
 TZConnection::~TZConnection()

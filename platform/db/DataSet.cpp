@@ -9,16 +9,65 @@
 namespace {
 bool IsNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
+// Reads "yyyy-mm-dd[ hh:nn[:ss[.zzz]]]" (blank or "T" between) without the
+// general parser: every stored date-time of a grid passes through here.
+bool FastDateTime(const QString& t, QDateTime& out)
+{
+    const int n = int(t.size());
+    auto digits = [&](int pos, int count, int& value) {
+        if (pos + count > n) return false;
+        value = 0;
+        for (int i = pos; i < pos + count; ++i) {
+            const char16_t c = t[i].unicode();
+            if (c < u'0' || c > u'9') return false;
+            value = value * 10 + (c - u'0');
+        }
+        return true;
+    };
+    int y, mo, d, h = 0, mi = 0, sec = 0, ms = 0;
+    if (n < 10 || !digits(0, 4, y) || t[4] != QLatin1Char('-') || !digits(5, 2, mo) || t[7] != QLatin1Char('-') ||
+        !digits(8, 2, d))
+        return false;
+    if (n > 10) {
+        if ((t[10] != QLatin1Char(' ') && t[10] != QLatin1Char('T')) || n < 16 || !digits(11, 2, h) ||
+            t[13] != QLatin1Char(':') || !digits(14, 2, mi))
+            return false;
+        int pos = 16;
+        if (n > pos) {
+            if (t[pos] != QLatin1Char(':') || !digits(pos + 1, 2, sec)) return false;
+            pos += 3;
+            if (n > pos) {
+                if (t[pos] != QLatin1Char('.')) return false;
+                int frac = 0, count = 0;
+                for (int i = pos + 1; i < n; ++i) {
+                    const char16_t c = t[i].unicode();
+                    if (c < u'0' || c > u'9') return false;
+                    if (count < 3) {
+                        frac = frac * 10 + (c - u'0');
+                        ++count;
+                    }
+                }
+                while (count < 3) {
+                    frac *= 10;
+                    ++count;
+                }
+                ms = frac;
+            }
+        }
+    }
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, sec, ms);
+    if (!date.isValid() || !time.isValid()) return false;
+    out = QDateTime(date, time);
+    return true;
+}
+
 QVariant ParseDateTimeText(const QString& s)
 {
     const QString t = s.trimmed();
     if (t.isEmpty()) return QVariant();
-    static const char* const formats[] = {"yyyy-MM-dd hh:mm:ss.zzz", "yyyy-MM-dd hh:mm:ss", "yyyy-MM-ddThh:mm:ss.zzz",
-                                          "yyyy-MM-ddThh:mm:ss", "yyyy-MM-dd hh:mm", "yyyy-MM-dd"};
-    for (const char* f : formats) {
-        const QDateTime dt = QDateTime::fromString(t, QLatin1String(f));
-        if (dt.isValid()) return dt;
-    }
+    QDateTime fast;
+    if (FastDateTime(t, fast)) return fast;
     const QDateTime iso = QDateTime::fromString(t, Qt::ISODateWithMs);
     if (iso.isValid()) return iso.toLocalTime();
     bool ok = false;
@@ -158,6 +207,12 @@ void TDataSet::BuildFields(const QVector<FieldDef>& defs)
                                 }),
                  owned_.end());
     fields_ = order;
+    dataFields_.clear();
+    hasCalc_ = false;
+    for (TField* f : fields_) {
+        if (f->FieldKind() == TFieldKind::fkData) dataFields_.push_back(f);
+        else hasCalc_ = true;
+    }
     fieldIndex_.clear();
     for (TField* f : fields_) fieldIndex_.insert(f->FieldName().toLower(), f);
     calcSlots_ = calcNo;
@@ -258,9 +313,7 @@ void TDataSet::AppendFetched(std::vector<TRecordData>& rows)
     for (auto& r : rows) {
         r.serial = nextSerial_++;
         r.values.resize(calcSlots_);
-        for (TField* f : fields_)
-            if (f->FieldKind() == TFieldKind::fkData && f->fieldNo_ >= 0)
-                r.values[f->fieldNo_] = Convert(f, r.values[f->fieldNo_]);
+        NormalizeRow(r.values);
         CalcFields(r);
         records_.push_back(std::move(r));
         if (useView_) {
@@ -398,13 +451,36 @@ QVariant TDataSet::Convert(const TField* f, const QVariant& v) const
 
 // ---- calculated fields and filter ----
 
+void TDataSet::NormalizeRow(QVector<QVariant>& values) const
+{
+    for (TField* f : dataFields_) {
+        QVariant& v = values[f->fieldNo_];
+        const int id = v.typeId();
+        bool fits = false;
+        switch (f->DataType()) {
+        case TFieldType::ftString:
+        case TFieldType::ftWideString:
+        case TFieldType::ftFixedChar:
+        case TFieldType::ftMemo:
+        case TFieldType::ftWideMemo: fits = id == QMetaType::QString; break;
+        case TFieldType::ftSmallint:
+        case TFieldType::ftInteger:
+        case TFieldType::ftLargeint:
+        case TFieldType::ftAutoInc: fits = id == QMetaType::LongLong; break;
+        case TFieldType::ftFloat:
+        case TFieldType::ftCurrency:
+        case TFieldType::ftBCD: fits = id == QMetaType::Double; break;
+        case TFieldType::ftDateTime:
+        case TFieldType::ftDate: fits = id == QMetaType::QDateTime; break;
+        default: break;
+        }
+        if (!fits || v.isNull()) v = Convert(f, v);
+    }
+}
+
 void TDataSet::CalcFields(TRecordData& rec)
 {
-    if (!OnCalcFields) return;
-    bool any = false;
-    for (TField* f : fields_)
-        if (f->Calculated()) any = true;
-    if (!any) return;
+    if (!OnCalcFields || !hasCalc_) return;
     const TDataSetState saved = state_;
     TRecordData* savedTarget = calcTarget_;
     const TRecordData* savedProbe = probe_;
@@ -927,9 +1003,7 @@ void TDataSet::DoPost()
         values.resize(calcSlots_);
         TRecordData* r = RecordAt(cur_);
         r->values = values;
-        for (TField* f : fields_)
-            if (f->FieldKind() == TFieldKind::fkData && f->fieldNo_ >= 0)
-                r->values[f->fieldNo_] = Convert(f, r->values[f->fieldNo_]);
+        NormalizeRow(r->values);
         CalcFields(*r);
         FinishEdit();
         DataEvent(TDataEvent::deRecordChange);
@@ -1035,9 +1109,7 @@ void TDataSet::RefreshCurrentRow()
     QVector<QVariant> values = r->values;
     if (!InternalRefreshRow(values)) return;
     values.resize(calcSlots_);
-    for (TField* f : fields_)
-        if (f->FieldKind() == TFieldKind::fkData && f->fieldNo_ >= 0)
-            values[f->fieldNo_] = Convert(f, values[f->fieldNo_]);
+    NormalizeRow(values);
     r->values = values;
     CalcFields(*r);
     DataEvent(TDataEvent::deRecordChange);

@@ -217,6 +217,7 @@ private:
     void BuildFields(const QVector<FieldDef>& defs);
     void ClearRows();
     QVariant Convert(const TField* f, const QVariant& v) const;
+    void NormalizeRow(QVector<QVariant>& values) const;  // stored values to the field types
     void SetState(TDataSetState s);
     void MoveTo(int row, bool events);
     void ScrollTo(int row);
@@ -254,6 +255,8 @@ private:
     bool inCalc_ = false;
     const TRecordData* probe_ = nullptr;  // row read by filter and calc handlers
     int calcSlots_ = 0;  // values per record: columns, then calculated fields
+    std::vector<TField*> dataFields_;  // fields backed by a column
+    bool hasCalc_ = false;
     TRecordData* calcTarget_ = nullptr;
     QVector<TDataSource*> sources_;
 };
