@@ -89,7 +89,9 @@ double TimeTextToFloat(const QString& text, double def)
     bool ok = false;
     int hours = text.left(p).toInt(&ok);
     if (!ok) hours = 0;
-    double result = hours / 24.0;
+    // The sign belongs to the whole time: "-1:30" is minus one and a half hours.
+    const bool negative = text.left(p).trimmed().startsWith(QLatin1Char('-'));
+    double result = std::abs(hours) / 24.0;
     // "0" + ":mm[:ss]" read as a time of day.
     const QStringList parts = (QLatin1Char('0') + text.mid(p)).split(QLatin1Char(':'));
     double tod = def;
@@ -104,7 +106,7 @@ double TimeTextToFloat(const QString& text, double def)
         }
         if (valid && v[1] < 60 && v[2] < 60) tod = (v[1] * 60.0 + v[2]) / 86400.0;
     }
-    return result + tod;
+    return negative && tod != def ? -(result + tod) : result + tod;
 }
 
 int IndexOfText(const TStringList& list, const QString& text)

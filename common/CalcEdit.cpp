@@ -1,0 +1,201 @@
+#include "common/CalcEdit.h"
+
+#include "common/QxUtilK.h"
+#include "common/uErrMessages.h"
+#include "platform/forms/Application.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <cmath>
+
+QChar DecimalSeparator = QLocale().decimalPoint().isEmpty() ? QLatin1Char('.') : QLocale().decimalPoint().at(0);
+QChar DateSeparator = QLatin1Char('.');
+QChar TimeSeparator = QLatin1Char(':');
+QString ShortDateFormat = QStringLiteral("dd.mm.yyyy");
+
+double CalcText(const QString& input)
+{
+    QString text = input;
+    text.replace(QLatin1Char('.'), DecimalSeparator).replace(QLatin1Char(','), DecimalSeparator);
+    struct Token {
+        QChar op;  // null for a number
+        QString number;
+        bool negative = false;
+    };
+    QVector<Token> tokens{{QChar(), QString(), false}};
+    for (QChar c : text) {
+        Token& cur = tokens.last();
+        if (c.isDigit() || c == DecimalSeparator) {
+            cur.number += c;
+        } else if (c == QLatin1Char('-') && cur.op.isNull() && cur.number.isEmpty() && tokens.size() > 1) {
+            cur.negative = !cur.negative;  // a sign right after an operator
+        } else if (c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('*') || c == QLatin1Char('/')) {
+            tokens.push_back({c, QString(), false});
+            tokens.push_back({QChar(), QString(), false});
+        }
+    }
+    double result = 0;
+    QChar op;
+    for (const Token& t : tokens) {
+        if (!t.op.isNull()) {
+            op = t.op;
+            continue;
+        }
+        double n = StrToFloatAnySep(t.number.isEmpty() ? QStringLiteral("0") : t.number, 0);
+        if (t.negative) n = -n;
+        if (op.isNull()) result = n;
+        else if (op == QLatin1Char('+')) result += n;
+        else if (op == QLatin1Char('-')) result -= n;
+        else if (op == QLatin1Char('*')) result *= n;
+        else {
+            if (n == 0) throw EZeroDivide();
+            result /= n;
+        }
+    }
+    return result;
+}
+
+QString FormatCalcResult(double value)
+{
+    QString s = QString::number(value, 'f', 4);
+    while (s.contains(QLatin1Char('.')) && (s.endsWith(QLatin1Char('0')) || s.endsWith(QLatin1Char('.')))) s.chop(1);
+    if (s == QLatin1String("-0")) s = QStringLiteral("0");
+    return s.replace(QLatin1Char('.'), DecimalSeparator);
+}
+
+void edCalcKeyDown(QLineEdit* edit, int& key)
+{
+    if (!edit || (key != Qt::Key_Return && key != Qt::Key_Enter)) return;
+    TRACE("edCalcKeyDown");
+    const double v = CalcText(edit->text());  // a division by zero leaves the text as it is
+    edit->setText(FormatCalcResult(v));
+    key = 0;
+}
+
+void edFloatKeyDown(QLineEdit* edit, int& key)
+{
+    TRACE("edFloatKeyDown");
+    edCalcKeyDown(edit, key);
+}
+
+void edIntKeyDown(QLineEdit* edit, int& key)
+{
+    if (!edit || (key != Qt::Key_Return && key != Qt::Key_Enter)) return;
+    TRACE("edIntKeyPress");
+    edCalcKeyDown(edit, key);
+    const double v = StrToFloatAnySep(edit->text(), 0);
+    edit->setText(QString::number(qint64(std::nearbyint(v))));  // halves to the even neighbour
+}
+
+namespace {
+QString TextWithoutSelection(const QLineEdit* edit)
+{
+    QString t = edit->text();
+    if (edit->hasSelectedText()) t.remove(edit->selectionStart(), edit->selectedText().size());
+    return t;
+}
+
+bool IsCalcChar(QChar c)
+{
+    return (c.unicode() >= 1 && c.unicode() <= 31) || (c.isDigit() && c.unicode() < 128) || c == QLatin1Char('*')
+           || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('/') || c == DecimalSeparator;
+}
+}  // namespace
+
+void edFloatKeyPress(QLineEdit* edit, QChar& ch)
+{
+    TRACE("edFloatKeyPress");
+    if (ch.unicode() == 22) {
+        QClipboard* cb = QApplication::clipboard();
+        QString t = cb->text();
+        if (DecimalSeparator == QLatin1Char('.') && t.contains(QLatin1Char(','))) t.replace(QLatin1Char(','), QLatin1Char('.'));
+        else if (DecimalSeparator == QLatin1Char(',') && t.contains(QLatin1Char('.'))) t.replace(QLatin1Char('.'), QLatin1Char(','));
+        if (t != cb->text()) cb->setText(t);
+    }
+    if (ch == QLatin1Char('.') || ch == QLatin1Char(',')) ch = DecimalSeparator;
+    if (!IsCalcChar(ch)) {
+        ch = QChar(0);
+        return;
+    }
+    if (ch == DecimalSeparator && edit) {
+        const QString t = TextWithoutSelection(edit);
+        const bool hasOp = t.contains(QLatin1Char('+')) || t.contains(QLatin1Char('-')) || t.contains(QLatin1Char('*'))
+                           || t.contains(QLatin1Char('/'));
+        if (t.contains(DecimalSeparator) && !hasOp) ch = QChar(0);
+    }
+}
+
+void edIntKeyPress(QLineEdit*, QChar& ch)
+{
+    TRACE("edIntKeyPress");
+    if (ch == QLatin1Char('.') || ch == QLatin1Char(',')) ch = DecimalSeparator;
+    if (!IsCalcChar(ch)) ch = QChar(0);
+}
+
+void edFloatTimeKeyPress(QLineEdit* edit, QChar& ch)
+{
+    TRACE("edFloatTimeKeyPress");
+    if (ch == QLatin1Char('.') || ch == QLatin1Char(',')) ch = DecimalSeparator;
+    const bool allowed = (ch.unicode() >= 1 && ch.unicode() <= 31) || (ch.isDigit() && ch.unicode() < 128)
+                         || ch == QLatin1Char('-') || ch == DecimalSeparator || ch == TimeSeparator;
+    if (!allowed) {
+        ch = QChar(0);
+        return;
+    }
+    if (!edit) return;
+    const QString t = TextWithoutSelection(edit);
+    if (t.count(TimeSeparator) > 2) ch = QChar(0);
+    // An effort is "h:mm" or a decimal number of hours: one separator of each kind.
+    else if (ch == DecimalSeparator && (t.contains(DecimalSeparator) || t.contains(TimeSeparator))) ch = QChar(0);
+    else if (ch == TimeSeparator && (t.contains(TimeSeparator) || t.contains(DecimalSeparator))) ch = QChar(0);
+    else if (ch == QLatin1Char('-') && t.contains(QLatin1Char('-'))) ch = QChar(0);
+}
+
+namespace {
+class TNumberEditFilter : public QObject {
+public:
+    TNumberEditFilter(QLineEdit* edit, TNumberEditKind kind) : QObject(edit), kind_(kind) {}
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress) return false;
+        auto* edit = static_cast<QLineEdit*>(o);
+        auto* ke = static_cast<QKeyEvent*>(e);
+        int key = ke->key();
+        bool consumed = false;
+        CallGuarded([&] {
+            switch (kind_) {
+            case TNumberEditKind::Calc: edCalcKeyDown(edit, key); break;
+            case TNumberEditKind::Float: edFloatKeyDown(edit, key); break;
+            case TNumberEditKind::Int: edIntKeyDown(edit, key); break;
+            case TNumberEditKind::FloatTime: break;
+            }
+        });
+        if (key == 0) return true;
+        if (ke->text().size() != 1 || kind_ == TNumberEditKind::Calc) return false;
+        const QChar original = ke->text().at(0);
+        QChar ch = original;
+        CallGuarded([&] {
+            switch (kind_) {
+            case TNumberEditKind::Float: edFloatKeyPress(edit, ch); break;
+            case TNumberEditKind::Int: edIntKeyPress(edit, ch); break;
+            case TNumberEditKind::FloatTime: edFloatTimeKeyPress(edit, ch); break;
+            case TNumberEditKind::Calc: break;
+            }
+        });
+        if (ch.isNull()) consumed = true;
+        else if (ch != original) {
+            edit->insert(QString(ch));
+            consumed = true;
+        }
+        return consumed;
+    }
+
+private:
+    TNumberEditKind kind_;
+};
+}  // namespace
+
+void InstallNumberEdit(QLineEdit* edit, TNumberEditKind kind) { edit->installEventFilter(new TNumberEditFilter(edit, kind)); }

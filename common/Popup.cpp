@@ -1,0 +1,173 @@
+#include "common/Popup.h"
+
+#include "common/GridContext.h"
+#include "common/GridExport.h"
+#include "common/SharedHandlers.h"
+#include "common/uErrMessages.h"
+#include "platform/db/DataSet.h"
+#include "platform/forms/Application.h"
+#include "platform/widgets/DBControls.h"
+#include "platform/widgets/DBGrid.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+
+int ControlTag(const QWidget* c)
+{
+    if (auto* s = dynamic_cast<const TStatusButton*>(c)) return s->Tag;
+    if (auto* b = dynamic_cast<const TDBCheckBox*>(c)) return b->Tag;
+    return c ? c->property("Tag").toInt() : 0;
+}
+
+namespace {
+QAction* NewItem(QMenu* menu, const QString& caption, const TMenuClick& onClick, int tag, bool checkable, bool checked)
+{
+    auto* a = new QAction(caption, menu);
+    a->setCheckable(checkable);
+    a->setChecked(checked);
+    a->setProperty("Tag", tag);
+    if (onClick) QObject::connect(a, &QAction::triggered, menu, [a, onClick] { CallGuarded([&] { onClick(a); }); });
+    menu->addAction(a);
+    return a;
+}
+
+void AddControlItems(QMenu* menu, const TMenuClick& onClick, const QList<QWidget*>& controls, int kind, bool check)
+{
+    for (QWidget* c : controls) {
+        if (kind == pkCheckBoxes) {
+            if (auto* cb = dynamic_cast<TDBCheckBox*>(c)) NewItem(menu, cb->text(), onClick, cb->Tag, true, false);
+            continue;
+        }
+        if (auto* b = qobject_cast<QAbstractButton*>(c)) {
+            const QString caption = b->toolTip().isEmpty() ? b->text() : b->toolTip();
+            NewItem(menu, caption, onClick, ControlTag(b), true, check);
+        }
+    }
+}
+}  // namespace
+
+void CreatePopup(QWidget* owner, QMenu*& holder, const QString& name, const TMenuClick& onClick,
+                 const QList<QWidget*>& controls, int kind)
+{
+    TRACE(QStringLiteral("CreatePopup(") + name + QLatin1Char(')'));
+    if (holder) {
+        delete holder;
+        holder = nullptr;
+    }
+    holder = new QMenu(owner);
+    holder->setObjectName(name);
+    holder->setProperty("Tag", -1);
+    AddControlItems(holder, onClick, controls, kind, true);
+}
+
+QAction* AddPopupItem(QWidget*, QMenu* holder, const QString& caption, const TMenuClick& onClick, int tag, bool checked)
+{
+    if (!holder) return nullptr;
+    return NewItem(holder, caption, onClick, tag, true, checked);
+}
+
+void AddPopupSubitem(QWidget*, QMenu* holder, const QString& caption, const TMenuClick& onClick,
+                     const QList<QWidget*>& controls, int kind)
+{
+    if (!holder || caption.isEmpty()) return;
+    TRACE("AddPopupSubitem");
+    QMenu* sub = holder->addMenu(caption);
+    AddControlItems(sub, onClick, controls, kind, false);
+}
+
+// ---- grid command menu ----
+
+TGridCommandMenu::TGridCommandMenu(QWidget* owner) : popPrint(new QMenu(owner))
+{
+    popPrint->setObjectName(QStringLiteral("popPrint"));
+    mnPopPrint = Item(QStringLiteral("Drucken"), "mnPopPrint");
+    mnPopPrintInfo = Item(QStringLiteral("Drucke Etikett \"Info\""), "mnPopPrintInfo");
+    mnPopRefresh = Item(QStringLiteral("Aktualisieren"), "mnPopRefresh");
+    mnPopExportCsv = Item(QStringLiteral("Export CSV-Format"), "mnPopExportCsv");
+    mnPopBestellen = Item(QStringLiteral("Bestelle Bauteil"), "mnPopBestellen");
+    mnAdrAnsBaut = Item(QStringLiteral("Anzeige Bauteile des Lieferanten/Herstellers"), "mnAdrAnsBaut");
+    mnAdrAnsBest = Item(QStringLiteral("Anzeige Bestellungen"), "mnAdrAnsBest");
+    mnGotoBautLgGeh = Item(QStringLiteral("Gehezu Bauteil / Gehäuse/Variante"), "mnGotoBautLgGeh");
+    mnGotoBautKiste = Item(QStringLiteral("Gehezu Bauteil / Kiste/Lagerplatz"), "mnGotoBautKiste");
+    mnPopSQLCopy = Item(QStringLiteral("Kopiere SQL Befehl in Zwischenablage"), "mnPopSQLCopy");
+    QObject::connect(mnPopRefresh, &QAction::triggered, popPrint, [this] {
+        CallGuarded([this] {
+            TDataSet* ds = DatasetOf(mnPopRefresh);
+            mnPopRefresh->setData(QVariant());
+            mnPopRefreshClick(ds);
+        });
+    });
+    QObject::connect(mnPopSQLCopy, &QAction::triggered, popPrint,
+                     [this] { CallGuarded([this] { mnPopSQLCopyClick(DatasetOf(mnPopSQLCopy)); }); });
+    QObject::connect(mnPopExportCsv, &QAction::triggered, popPrint, [this] {
+        CallGuarded([this] {
+            TDataSet* ds = DatasetOf(mnPopExportCsv);
+            if (ds && ds->Active()) {
+                TRACE("mnPopExportCsvClick");
+                mnExpCSVClick(ds);
+            }
+        });
+    });
+}
+
+QAction* TGridCommandMenu::Item(const QString& caption, const char* name)
+{
+    QAction* a = popPrint->addAction(caption);
+    a->setObjectName(QLatin1String(name));
+    return a;
+}
+
+TDataSet* TGridCommandMenu::DatasetOf(const QAction* item)
+{
+    return item ? static_cast<TDataSet*>(item->data().value<void*>()) : nullptr;
+}
+
+void TGridCommandMenu::Prepare(TDBGrid* grid)
+{
+    TRACE("grdMouseUp1");
+    TDataSet* ds = grid->DataSet();
+    if (!ds) return;
+    const QVariant ref = QVariant::fromValue(static_cast<void*>(ds));
+    const bool empty = ds->IsEmpty();
+    const QString n = ds->Name;
+    auto is = [&n](std::initializer_list<const char*> names) {
+        for (const char* x : names)
+            if (n == QLatin1String(x)) return true;
+        return false;
+    };
+    for (QAction* a : {mnPopPrint, mnPopExportCsv, mnPopBestellen, mnPopSQLCopy, mnPopRefresh, mnPopPrintInfo}) a->setData(ref);
+    mnPopPrint->setEnabled(!empty);
+    mnPopExportCsv->setEnabled(!empty);
+    mnPopBestellen->setVisible(is({"qAdrB", "qTypB", "qKisteB", "qGehauseB", "qSuch", "qBauteil", "qBVari", "qBAdr", "qPPos", "qPKostPos"}));
+    mnPopBestellen->setEnabled(!GridReadOnlyMode() && !empty
+                               && (n != QLatin1String("qPKostPos") || (BestellBauteil5Enabled && BestellBauteil5Enabled())));
+    mnAdrAnsBaut->setVisible(grid->objectName() == QLatin1String("grdAdrBest"));
+    mnAdrAnsBest->setVisible(grid->objectName() == QLatin1String("grdAdrBaut"));
+    TField* bauteil = ds->FindField(QStringLiteral("Bauteil_ID"));
+    mnGotoBautLgGeh->setData(QVariant::fromValue(static_cast<void*>(bauteil)));
+    mnGotoBautLgGeh->setVisible(bauteil && !is({"qBauteil", "qBVari", "qBAdr"}));
+    mnGotoBautLgGeh->setEnabled(bauteil && bauteil->AsInteger() > 0);
+    TField* info = ds->FindField(QStringLiteral("Info"));
+    bool showInfo = info != nullptr;
+    if (info && info->AsString().isEmpty()) {
+        showInfo = !ParBauteilKisteInfo.isEmpty()
+                   && is({"qBKiste", "qLagerBestell", "qLagerPPos", "qLagerPGPos", "qLagerBVar", "qLagerKKiste"});
+        const int vinfo = VInfoEtikettState ? VInfoEtikettState() : -1;
+        if (vinfo >= 0 && n == QLatin1String("qBVari")) showInfo = vinfo == 1;
+    }
+    mnPopPrintInfo->setVisible(showInfo);
+    qint64 variant = 0, lager = 0;
+    if (GotoBautKisteIds) GotoBautKisteIds(grid, variant, lager);
+    GotoLagerID = int(lager);
+    mnGotoBautKiste->setProperty("Tag", variant);
+    mnGotoBautKiste->setVisible(variant > 0);
+}
+
+void TGridCommandMenu::Open(TDBGrid* grid, const QPoint& gridPos)
+{
+    mnGotoBautKiste->setVisible(false);
+    Prepare(grid);
+    popPrint->popup(grid->mapToGlobal(gridPos));
+}
