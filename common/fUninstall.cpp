@@ -19,8 +19,7 @@
 namespace {
 QString ExeIniName()
 {
-    const QFileInfo exe(ExeFileName());
-    return exe.absolutePath() + QLatin1Char('/') + exe.completeBaseName() + QStringLiteral(".ini");
+    return ExeDir() + QLatin1Char('/') + QFileInfo(ExeFileName()).completeBaseName() + QStringLiteral(".ini");
 }
 
 bool IsFile(const QString& f) { return !f.isEmpty() && QFileInfo(f).isFile(); }
