@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Throw-away MariaDB and PostgreSQL servers for the tests: loopback only, free
-# ports, data and sockets in one temporary folder, a password made per run.
+# ports, data and sockets in one temporary folder (in /dev/shm when it has
+# room, else $TMPDIR or /tmp; VANTO_TEST_SERVERS_TMP overrides), a password
+# made per run.
 #
 #   eval "$(bash scripts/test-servers.sh start)"   # starts both, prints export lines
 #   bash scripts/test-servers.sh stop [FOLDER]       # stops them and removes the folder
@@ -61,6 +63,18 @@ pick_port() {
     if ! port_in_use "$p"; then echo "$p"; return; fi
   done
   die "no free port found on 127.0.0.1"
+}
+
+# Server data goes to a memory file system when there is room: the tests'
+# many CREATE TABLE statements are bound by fsync on a disk.
+servers_parent() {
+  if [ -n "${VANTO_TEST_SERVERS_TMP:-}" ]; then echo "$VANTO_TEST_SERVERS_TMP"; return; fi
+  local avail
+  if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    avail=$(df -Pk /dev/shm 2>/dev/null | awk 'NR == 2 { print $4 }')
+    if [ -n "$avail" ] && [ "$avail" -ge $((2 * 1024 * 1024)) ]; then echo /dev/shm; return; fi
+  fi
+  echo "${TMPDIR:-/tmp}"
 }
 
 random_password() {
@@ -230,7 +244,7 @@ stop_servers() {
 cmd_start() {
   local pw
   # Global: the exit trap needs it after this function has returned.
-  base=$(mktemp -d "${TMPDIR:-/tmp}/vanto-servers.XXXXXX")
+  base=$(mktemp -d "$(servers_parent)/vanto-servers.XXXXXX")
   touch "$base/$MARKER"
   # The postgres user must be able to enter the folder to reach its own part.
   is_root && chmod 711 "$base"
