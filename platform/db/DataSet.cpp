@@ -270,6 +270,7 @@ void TDataSet::Close()
 
 void TDataSet::ClearRows()
 {
+    dropped_ = 0;
     records_.clear();
     view_.clear();
     useView_ = false;
@@ -326,6 +327,11 @@ void TDataSet::AppendFetched(std::vector<TRecordData>& rows)
 bool TDataSet::FetchMore()
 {
     if (!Active() || allFetched_) return false;
+    if (uniDirectional_ && !useView_ && state_ == dsBrowse && cur_ > 0) {
+        records_.erase(records_.begin(), records_.begin() + cur_);
+        dropped_ += cur_;
+        cur_ = 0;
+    }
     std::vector<TRecordData> block;
     allFetched_ = !InternalFetch(FetchBlockSize(), block);
     const bool got = !block.empty();
@@ -345,8 +351,10 @@ void TDataSet::FetchAll()
 bool TDataSet::EnsureRow(int row)
 {
     if (row < 0) return false;
-    while (row >= VisibleCount() && !allFetched_) FetchMore();
-    return row < VisibleCount();
+    // Counted from the cursor: a one-way walk may let rows go while fetching.
+    const int ahead = row - cur_;
+    while (cur_ + ahead >= VisibleCount() && !allFetched_) FetchMore();
+    return cur_ + ahead < VisibleCount();
 }
 
 int TDataSet::VisibleCount() const { return useView_ ? int(view_.size()) : int(records_.size()); }
@@ -655,7 +663,7 @@ void TDataSet::CheckActive() const
 
 bool TDataSet::IsEmpty() const { return VisibleCount() == 0; }
 
-int TDataSet::RecNo() const { return cur_ + 1; }
+int TDataSet::RecNo() const { return cur_ < 0 ? 0 : dropped_ + cur_ + 1; }
 
 void TDataSet::SetRecNo(int recNo)
 {
@@ -689,6 +697,12 @@ void TDataSet::First()
 {
     CheckActive();
     CheckBrowseMode();
+    if (dropped_ > 0) {
+        RunBefore(BeforeScroll);
+        Reopen(false);
+        DataEvent(TDataEvent::deDataSetChange);
+        RunAfter(AfterScroll);
+    }
     if (VisibleCount() > 0) MoveTo(0, true);
     bof_ = true;
     eof_ = VisibleCount() == 0;
@@ -717,10 +731,27 @@ void TDataSet::Next()
     }
 }
 
+void TDataSet::RewindTo(int absoluteRow)
+{
+    // Rows before the kept ones were let go: read again from the start.
+    RunBefore(BeforeScroll);
+    Reopen(false);
+    EnsureRow(absoluteRow);
+    cur_ = std::min(absoluteRow, VisibleCount() - 1);
+    bof_ = cur_ <= 0;
+    eof_ = VisibleCount() == 0;
+    DataEvent(TDataEvent::deDataSetChange);
+    RunAfter(AfterScroll);
+}
+
 void TDataSet::Prior()
 {
     CheckActive();
     CheckBrowseMode();
+    if (cur_ == 0 && dropped_ > 0) {
+        RewindTo(dropped_ - 1);
+        return;
+    }
     if (cur_ > 0) {
         MoveTo(cur_ - 1, true);
         bof_ = false;
@@ -735,9 +766,15 @@ int TDataSet::MoveBy(int distance)
     CheckActive();
     CheckBrowseMode();
     if (distance == 0 || IsEmpty()) return 0;
+    if (cur_ + distance < 0 && dropped_ > 0) {
+        const int from = RecNo() - 1;
+        RewindTo(std::max(0, from + distance));
+        return RecNo() - 1 - from;
+    }
     int target = cur_ + distance;
     if (distance > 0) {
         EnsureRow(target);
+        target = cur_ + distance;
         if (target >= VisibleCount()) {
             target = VisibleCount() - 1;
             eof_ = true;

@@ -99,6 +99,11 @@ public:
     int RecordCount();  // fetches every row
     int LoadedCount() const;  // rows fetched so far (visible through the filter)
     bool AllFetched() const { return allFetched_; }
+    // For walks that read each row once (exports, backups): rows behind the
+    // cursor are let go as new blocks come in, so memory stays flat. Going
+    // back before the kept rows re-reads from the start.
+    bool UniDirectional() const { return uniDirectional_; }
+    void SetUniDirectional(bool on) { uniDirectional_ = on; }
 
     bool Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options = 0);
     QVariant Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields);
@@ -220,6 +225,7 @@ private:
     void NormalizeRow(QVector<QVariant>& values) const;  // stored values to the field types
     void SetState(TDataSetState s);
     void MoveTo(int row, bool events);
+    void RewindTo(int absoluteRow);
     void ScrollTo(int row);
     void CheckActive() const;
     void CheckCanModify() const;
@@ -257,6 +263,8 @@ private:
     int calcSlots_ = 0;  // values per record: columns, then calculated fields
     std::vector<TField*> dataFields_;  // fields backed by a column
     bool hasCalc_ = false;
+    bool uniDirectional_ = false;
+    int dropped_ = 0;  // rows let go before the first kept one
     TRecordData* calcTarget_ = nullptr;
     QVector<TDataSource*> sources_;
 };

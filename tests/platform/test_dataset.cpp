@@ -111,6 +111,30 @@ TEST_P(Dataset, FetchesLazilyAcrossBlockBoundaries)
     EXPECT_TRUE(q->Eof());
 }
 
+TEST_P(Dataset, UniDirectionalWalkLetsRowsGoAndRereadsToGoBack)
+{
+    Fill(2100);
+    auto q = Query("SELECT * FROM kiste ORDER BY ID");
+    q->SetUniDirectional(true);
+    q->Open();
+    int walked = 0, maxLoaded = 0;
+    for (q->First(); !q->Eof(); q->Next()) {
+        ++walked;
+        ASSERT_EQ(q->RecNo(), walked);
+        ASSERT_EQ(q->FieldByName("ID")->AsInteger(), walked);
+        maxLoaded = std::max(maxLoaded, q->LoadedCount());
+    }
+    EXPECT_EQ(walked, 2100);
+    EXPECT_LE(maxLoaded, 1001);  // never more than the kept row and one block
+    q->Prior();
+    EXPECT_EQ(q->FieldByName("ID")->AsInteger(), 2099);
+    EXPECT_EQ(q->MoveBy(-2000), -2000);
+    EXPECT_EQ(q->FieldByName("ID")->AsInteger(), 99);
+    EXPECT_EQ(q->RecNo(), 99);
+    q->First();
+    EXPECT_EQ(q->FieldByName("ID")->AsInteger(), 1);
+}
+
 TEST_P(Dataset, EmptyResultIsBofAndEof)
 {
     auto q = Query("SELECT * FROM kiste");
