@@ -306,8 +306,10 @@ void CreateForeignKey(TZAbstractQuery& q, const QString& table, const QString& f
     SchemaLog(QStringLiteral("CreateForeignKey ") + l);
     CheckIdentifier(table);
     CheckIdentifier(field);
-    SQLExecute(q, QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + field + QStringLiteral("= NULL WHERE ")
-                      + field + QStringLiteral("=0"));
+    // A column that refuses NULL cannot take it; the server judges its zeros with the key.
+    if (!ColumnNotNull(q, table, field, kind))
+        SQLExecute(q, QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + field + QStringLiteral("= NULL WHERE ")
+                          + field + QStringLiteral("=0"));
     if (kind == 1) {
         q.SQL.SetText(ForeignKeyExistsSQL(kind).join(QLatin1Char('\n')));
         q.ParamByName(QStringLiteral("K"))->SetValue(KeyName(table, field));

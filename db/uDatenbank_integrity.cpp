@@ -133,15 +133,17 @@ bool CheckIntegrity(TZAbstractQuery& q, int kind)
         for (const QString& u : tables) {
             const QString ref = t + QStringLiteral("_ID");
             if (TableFieldExists(q, u, ref, kind)) {
+                const bool declaredNotNull = ColumnNotNull(q, u, ref, kind);
                 if (u == QLatin1String("bauteil") && t == QLatin1String("tree_typ"))
                     SQLExecute(q, QStringLiteral("UPDATE ") + u + QStringLiteral(" SET ") + ref + QStringLiteral("=0 WHERE ")
                                       + ref + QStringLiteral(" IS NULL"));
-                else
+                else if (!declaredNotNull)
+                    // A column that refuses NULL keeps its 0, which names no row: the row goes below.
                     SQLExecute(q, QStringLiteral("UPDATE ") + u + QStringLiteral(" SET ") + ref + QStringLiteral("=NULL WHERE ")
                                       + ref + QStringLiteral("=0"));
                 SchemaLog(QStringLiteral("CheckIntegrity: ") + t + QStringLiteral(".ID <> ") + u + QLatin1Char('.') + ref);
                 const bool ownDetail = t == QLatin1String("bauteil") && u.startsWith(QLatin1String("bauteil"));
-                const bool notNull = ownDetail || ColumnNotNull(q, u, ref, kind);
+                const bool notNull = ownDetail || declaredNotNull;
                 bool typeFaultReported = false;
                 for (const auto& [id, value] : ReadRefs(q, u, ref)) {
                     if (ids.contains(value)) continue;

@@ -63,7 +63,8 @@ TEST_F(SqliteChecks, IntegrityRepairsReferencesNamesAndFlags)
     Sql(conn, "DROP INDEX kiste_Bezeichnung_IX");
     Sql(conn, "INSERT INTO kiste (ID, Bezeichnung) VALUES (2, 'K1'), (3, 'K1'), (4, 'K1 2'), (5, 'K1')");
     Sql(conn, "UPDATE kiste SET Status=NULL WHERE ID>1");
-    Sql(conn, "INSERT INTO bauteilkiste (ID, Bauteil_ID, BauteilVariante_ID, Kiste_ID) VALUES (1, 1, 10, 0), (2, 1, 10, 1)");
+    Sql(conn, "INSERT INTO bauteilkiste (ID, Bauteil_ID, BauteilVariante_ID, Kiste_ID) VALUES (1, 1, 10, 0), (2, 1, 10, 1), "
+              "(3, 1, 0, 1)");  // a 0 where NULL is refused names no row: the row goes
     Sql(conn, "UPDATE bauteilkiste SET Einzel=NULL");
     Sql(conn, "DROP TABLE wissen");
 
@@ -145,9 +146,10 @@ TEST_F(SqliteChecks, ForeignKeysOnSqliteOnlyTurnZerosIntoNull)
 {
     Sql(conn, "INSERT INTO tree_typ (ID, Bezeichnung) VALUES (1, 'T')");
     Sql(conn, "INSERT INTO bauteil (ID, tree_typ_ID, Bezeichnung, Foto_ID) VALUES (1, 1, 'R1', 0)");
-    Sql(conn, "INSERT INTO bauteilvariante (ID, Bauteil_ID, Adr_ID) VALUES (1, 1, 0)");
-    CreateAllForeignKeys(q, 0);
+    Sql(conn, "INSERT INTO bauteilvariante (ID, Bauteil_ID, Adr_ID) VALUES (1, 1, 0), (2, 0, NULL)");
+    CreateAllForeignKeys(q, 0);  // the 0 of a NOT NULL column stays as it is
+    EXPECT_EQ(Scalar(conn, "SELECT Bauteil_ID FROM bauteilvariante WHERE ID=2").toInt(), 0);
     EXPECT_TRUE(Scalar(conn, "SELECT Foto_ID FROM bauteil").isNull());
-    EXPECT_TRUE(Scalar(conn, "SELECT Adr_ID FROM bauteilvariante").isNull());
+    EXPECT_TRUE(Scalar(conn, "SELECT Adr_ID FROM bauteilvariante WHERE ID=1").isNull());
     EXPECT_TRUE(Rows("SELECT \"table\" FROM pragma_foreign_key_list('bauteilvariante')").isEmpty());
 }

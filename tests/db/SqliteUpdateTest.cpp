@@ -112,6 +112,19 @@ TEST_F(SqliteUpdate, FromThreeOneEveryStepRunsAndTheStockMovesIntoItsOwnTable)
             << ix.name.toStdString();
 }
 
+TEST_F(SqliteUpdate, ABigStepThatRenamedTheVariantsBeforeItFailedRunsAgain)
+{
+    Build(TLayout::V3_1, "V4.0.19C30");
+    FillThreeOneRows(conn);
+    // An earlier attempt got as far as the rename of bauteillager.
+    Sql(conn, "ALTER TABLE bauteillager RENAME TO bauteilvariante");
+    EXPECT_TRUE(TestUpdateDatabase(&conn, 0));
+    conn.Connect();
+    EXPECT_EQ(Version(), "V4.2.23A04");
+    ExpectCurrentColumns();
+    EXPECT_EQ(Column0(conn, "SELECT BauteilVariante_ID FROM bauteilkiste ORDER BY BauteilVariante_ID"), (QStringList{"10", "11"}));
+}
+
 TEST_F(SqliteUpdate, FromFourOneTheLastFourStepsRunAndKeepEveryRow)
 {
     Build(TLayout::V4_1_21B17, "v4.1.21b17");
