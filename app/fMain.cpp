@@ -1,28 +1,436 @@
 #include "app/fMain.h"
 
+#include "app/Globals.h"
+#include "app/Resources.h"
+#include "app/StartSettings.h"
+#include "app/Version.h"
+#include "app/fSplash.h"
+#include "common/QxUtilK.h"
+#include "common/TableFile.h"
+#include "common/uErrMessages.h"
+#include "common/uErrMessages_LogSink.h"
+#include "db/AppContext.h"
+#include "db/DBKinds.h"
+#include "db/DatasetEvents.h"
+#include "db/QueryFactory.h"
+#include "db/RecordGuid.h"
+#include "db/RecordToolbar.h"
+#include "db/uDatenbank.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/Form.h"
+#include "contacts/ContactsPage.h"
+#include "devices/DevicesPage.h"
+#include "docs/DocsPage.h"
+#include "extras/ExtrasPage.h"
+#include "online/OnlinePage.h"
+#include "orders/OrdersPage.h"
+#include "parts/PartsPage.h"
+#include "print/PrintPage.h"
+#include "projects/ProjectsPage.h"
+#include "settings/SettingsPage.h"
+#include "stock/StockPage.h"
 
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QStatusTipEvent>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListView>
+#include <QScreen>
+#include <QSslSocket>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cstdio>
 
 TfrmMain* frmMain = nullptr;
 
+namespace {
+void Progress(int p)
+{
+    if (frmSplash) frmSplash->SetSplashProgress(p);
+}
+}  // namespace
+
 TfrmMain::TfrmMain(QWidget* parent)
-    : QMainWindow(parent), db_(std::make_unique<TZConnection>(QStringLiteral("DB"))), DB(*db_)
+    : QMainWindow(parent),
+      db_(std::make_unique<TZConnection>(QStringLiteral("DB"))),
+      dbExp_(std::make_unique<TZConnection>(QStringLiteral("DBExp"))),
+      DB(*db_),
+      DBExp(*dbExp_)
 {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Vanto"));
-    pgMain = new QTabWidget(this);
-    pgMain->setObjectName(QStringLiteral("pgMain"));
-    setCentralWidget(pgMain);
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    setStatusBar(StatusBar1);
-    resize(1024, 700);
     frmMain = this;
+    Today = [] { return QDate::currentDate(); };
+    BuildPages();
+    BuildStatusBar();
+    BuildLogPage();
+    CreatePageObjects();
+    tmrBackground = new QTimer(this);
+    tmrBackground->setObjectName(QStringLiteral("tmrBackground"));
+    tmrBackground->setSingleShot(false);
+    connect(tmrBackground, &QTimer::timeout, this, [this] { CallGuarded([this] { tmrBackgroundTimer(); }); });
+    resize(1024, 700);
+    qApp->installEventFilter(this);
+    try {
+        FormCreate();
+    } catch (...) {
+        // The window still exists; the background timer reports the failed start.
+        HandleCurrentException();
+    }
+    FormCreateDone = CreateOK;
 }
 
 TfrmMain::~TfrmMain()
 {
+    qApp->removeEventFilter(this);
+    FormDestroy();
     if (frmMain == this) frmMain = nullptr;
+}
+
+QWidget* TfrmMain::Tab(const QString& name) const { return findChild<QWidget*>(name); }
+
+void TfrmMain::AddLogMsg(const QString& text, int level, unsigned color)
+{
+    if (LogSink) LogSink->AddLogMsg(text, level, TColor(color));
+    else ErrMsgLog(text, level, TColor(color));
+}
+
+void TfrmMain::RegisterQuery(TZAbstractQuery* query)
+{
+    if (query && !queries_.contains(query)) queries_.append(query);
+}
+
+void TfrmMain::CreatePageObjects()
+{
+    auto tab = [this](const char* n) { return Tab(QLatin1String(n)); };
+    Parts = new TPartsPage(tab("tabBauteil"), pgBauteil, tab("tabSuche"), tab("tabCase"), tab("tabTyp"), this);
+    Stock = new TStockPage(tab("tabKiste"), this);
+    Orders = new TOrdersPage(tab("tabBestell"), this);
+    Projects = new TProjectsPage(tab("tabProjekt"), pgProjMain, tab("tabPProjekt"), pgProjekt, pgPKost, this);
+    Devices = new TDevicesPage(tab("tabPGeraet"), pgGeraet, pgGeraetPos, pgPGKost, tab("tabPEinzelgeraet"),
+                               pgProjektEinzel, tab("tabExtraHistorie"), this);
+    Print = new TPrintPage(this);
+    Docs = new TDocsPage(tab("tabPDoku"), this);
+    Contacts = new TContactsPage(tab("tabAdr"), pgAdr, tab("tabExtraWissen"), tab("tabExtraTermin"), this);
+    SettingsPage = new TSettingsPage(this);
+    Online = new TOnlinePage(this);
+    Extras = new TExtrasPage(tab("tabExtraCalc"), tab("tabExtraTerminal"), tab("tabExtraMP3"), this);
+}
+
+void TfrmMain::FormCreate()
+{
+    Progress(60);
+    CreateOK = false;
+    StartErrors.clear();
+
+    // Log folder, file and sink.
+    ErrMsgSetupLogDir();
+    LogSink = new TLogSink(this);
+    LogSink->SetFileLogging(false);
+    LogSink->Install();
+    ShowLogInView(lstDebug, LogSink);
+    connect(LogSink, &TLogSink::StatusChanged, this, [this](const QString& text, TColor color) {
+        stBarTag = int(color);
+        stBarPanel1->setText(text);
+        stBarPanel1->setStyleSheet(color > 0 ? QStringLiteral("background-color: %1;").arg(ToQColor(color).name())
+                                             : QString());
+    });
+
+    {
+        const TVersionInfo info;
+        ErrMsgLog(QDate::currentDate().toString(QStringLiteral("dd.MM.yy")) + QStringLiteral(" Start program V") +
+                  ProgramVersionText() + QStringLiteral(" (Unix)"));
+        ErrMsgLog(QStringLiteral(" IDE: ") + info.ToolkitVersionText() + QStringLiteral(", ") + info.CompilerText() +
+                  QStringLiteral(", Qt Sql ") + QLatin1String(qVersion()));
+        ErrMsgLog(QStringLiteral(" Compile: ") + info.CompileDateText() + QStringLiteral(", ") + info.WidgetSetText() +
+                  QStringLiteral(" SVN: ") + BuildRevisionText());
+    }
+    const int screenDpi = screen() ? int(screen()->logicalDotsPerInch()) : 96;
+    ErrMsgLog(QStringLiteral(" DesignDPI: 96 / ActualDPI: ") + QString::number(screenDpi));
+
+    TRACE(QStringLiteral("FormCreate"));
+    InstallAppCursors();
+    if (DB.Connected() || DBExp.Connected()) StartErrors += QStringLiteral("\nDatabase connection aktiv!");
+    DB.Disconnect();
+    DBExp.Disconnect();
+
+    // Pages shown at start, tab history, bookmarks.
+    pgMain->setCurrentWidget(Tab(QStringLiteral("tabBauteil")));
+    pgBauteil->setCurrentIndex(0);
+    pgProjMain->setCurrentIndex(0);
+    pgProjekt->setCurrentIndex(0);
+    pgPKost->setCurrentIndex(0);
+    pgGeraet->setCurrentIndex(0);
+    pgPGKost->setCurrentIndex(0);
+    pgProjektEinzel->setCurrentIndex(0);
+    pgAdr->setCurrentIndex(0);
+    pgExtra->setCurrentWidget(Tab(QStringLiteral("tabExtraCalc")));
+    TabHistory = QStringList{QStringLiteral("0.0")};
+    for (auto& slot : ShortCuts) slot = TShortCutSlot();
+    GuidCheckPending = false;
+    ParDateFormat = QStringLiteral("dd.mm.yyyy");
+
+    // The program context the shared database code reads.
+    TAppContext& ctx = AppContext();
+    ctx.DB = &DB;
+    ctx.BatchMode = BatchMode;
+    ctx.SetBackgroundTimer = [this](bool on) {
+        if (BatchMode) return;
+        if (on) tmrBackground->start();
+        else tmrBackground->stop();
+    };
+    ctx.ShowLogPage = [this] { ShowLogPage(); };
+    ctx.CloseMainWindow = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
+    SetDefaultConnection(&DB);
+    InstallGenericQueryHandlers();
+    DB.BeforeConnect = [](TZConnection* c) { DBBeforeConnect(c); };
+    DB.OnLogin = [](TZConnection* c, QString& user, QString& password) { DBLogin(c, user, password); };
+    RecordToolbar().ActiveTab = [this] { return GetActiveTab(); };
+    RecordToolbar().ExtrasPage = [this]() -> QWidget* {
+        return pgMain->currentWidget() == Tab(QStringLiteral("tabExtras")) ? pgExtra->currentWidget() : nullptr;
+    };
+
+    // Command line and ini file.
+    TStartSettingsReader reader(DB);
+    reader.FindAndRead(ProgramArgs);
+    Progress(65);
+    AddLogMsg(QStringLiteral("Use INI file: ") + IniFileName);
+    if (BatchMode) std::printf("Use INI file: %s\n", qPrintable(IniFileName));
+    std::fflush(stdout);
+    reader.ReadSettings();
+    Progress(70);
+    reader.ApplyKind();
+    ISO9001Konform = Settings.ISO9001Konform;
+    ReadOnlyStartPending = Settings.StartReadOnly;
+    stBar->setEnabled(Settings.StartRO < 2);
+    ctx.QueryCancelOn = Settings.QueryCancelOn;
+    if (Settings.LogInFile != 0) LogSink->ApplyLogInFile(Settings.LogInFile);
+    ctx.SqlMonitorActive = [this] { return LogSink && LogSink->SqlMonitorActive(); };
+    baseCaption_ = Settings.Caption;
+    ApplyCaption();
+
+    if (BatchMode) {
+        LogSink->SetFileLogging(true);
+        tmrBackground->setInterval(20);
+        tmrBackground->start();
+        CreateOK = true;
+        return;
+    }
+
+    if (DBKind == 0 && !Settings.StartCopy.isEmpty() && Settings.StartCopy != DB.Database) {
+        try {
+            AddLogMsg(QStringLiteral("Do copy database ") + Settings.StartCopy);
+            if (UtilFileExists(Settings.StartCopy)) UtilDeleteFile(Settings.StartCopy);
+            if (!CopyFileStream(DB.Database, Settings.StartCopy, false)) throw Exception(Settings.StartCopy);
+        } catch (const std::exception&) {
+            AddLogMsg(QStringLiteral("E: Error on copy database!"), 0, clLogError);
+        }
+    }
+    if (!Settings.StartRun.isEmpty() && UtilFileExists(Settings.StartRun)) {
+        try {
+            AddLogMsg(QStringLiteral("Do run command ") + Settings.StartRun);
+            const QString old = QDir::currentPath();
+            QDir::setCurrent(QFileInfo(Settings.StartRun).absolutePath());
+            try {
+                RunExternal(Settings.StartRun, QString());
+            } catch (...) {
+                QDir::setCurrent(old);
+                throw;
+            }
+            QDir::setCurrent(old);
+        } catch (const std::exception&) {
+            AddLogMsg(QStringLiteral("E: Error on run command!"), 0, clLogError);
+        }
+    }
+    try {
+        if (DBKind == 0) CreateTables(&DB, DBKind);
+    } catch (const std::exception&) {
+        AddLogMsg(QStringLiteral("E: Error on Test Database."), 0, clLogError);
+    }
+    SetDeleteBtn();
+    ReadTableFile();
+    if (QSslSocket::supportsSsl())
+        AddLogMsg(QStringLiteral("OpenSSL \"") + QSslSocket::sslLibraryVersionString() +
+                  QStringLiteral("\" found (libssl.so.3,libcrypto.so.3)"));
+    CreateOK = true;
+    Progress(70);
+}
+
+void TfrmMain::ApplyCaption()
+{
+    QString caption = Settings.Caption + QStringLiteral(" - Vanto V") + QLatin1String(kVantoVersionText);
+    QString title = QStringLiteral("Vanto - ") + Settings.Caption;
+    if (caption.contains(QLatin1String("%DB%")) || title.contains(QLatin1String("%DB%"))) {
+        const QString db = DBKind == 0 ? DB.Protocol + QLatin1Char(':') + DB.Database
+                                       : DB.Protocol + QLatin1Char(':') + DB.HostName + QLatin1Char(':') + DB.Database;
+        caption.replace(QLatin1String("%DB%"), db);
+        title.replace(QLatin1String("%DB%"), db);
+    }
+    setWindowTitle(caption);
+    QGuiApplication::setApplicationDisplayName(title);
+}
+
+void TfrmMain::SetDeleteBtn()
+{
+    TRACE(QStringLiteral("SetDeleteBtn"));
+    const bool show = ISO9001Konform != 1;
+    static const char* const names[] = {
+        "spBDelete", "spBDelete1", "spBDelete2", "spBKDelete", "spPDelete", "spPDelete1", "spHDelete1",
+        "spPPDDelete", "spPDDelete", "spCDelete", "spKDelete", "spTDelete", "spADelete", "spAKDelete",
+        "spHDelete", "spWDelete", "spPGDelete", "spPGDelete1", "spHDelete2", "spPGDDelete", "spPGVDelete",
+        "spPGKDelete", "spPEDelete", "spMDelete"};
+    for (const char* n : names)
+        if (QWidget* w = findChild<QWidget*>(QLatin1String(n))) w->setVisible(show);
+    if (QWidget* db = Tab(QStringLiteral("tabExtraDatabase"))) {
+        const int i = pgExtra->indexOf(db);
+        if (i >= 0) pgExtra->setTabVisible(i, show);
+    }
+}
+
+void TfrmMain::ShowLogPage()
+{
+    pgExtra->setCurrentWidget(Tab(QStringLiteral("tabExtraLog")));
+    pgMain->setCurrentWidget(Tab(QStringLiteral("tabExtras")));
+}
+
+void TfrmMain::LockDown()
+{
+    ShowLogPage();
+    for (QWidget* w : std::initializer_list<QWidget*>{pgMain, pgExtra, spDebugClear, btnKonfig, chkDebugPause, stBar})
+        if (w) w->setEnabled(false);
+    QGuiApplication::setOverrideCursor(Qt::ForbiddenCursor);
+    FreeSplash();
+}
+
+bool TfrmMain::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate) CallGuarded([this] { FormActivate(); });
+    if (e->type() == QEvent::StatusTip) {
+        const QString tip = static_cast<QStatusTipEvent*>(e)->tip();
+        CallGuarded([this, tip] { ShowHint(tip); });
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+void TfrmMain::FormActivate()
+{
+    TRACE(QStringLiteral("FormActivate"));
+    if (!StartErrors.isEmpty()) {
+        const QString text = StartErrors;
+        StartErrors.clear();
+        MessageDlg(QStringLiteral("Errors"), text, mtError, mbOK);
+    }
+    if (FirstActivation) {
+        FirstActivation = false;
+        tmrBackground->setInterval(20);
+        tmrBackground->start();
+    }
+    if (QWidget* child = ActiveChildForm()) {
+        child->raise();
+        child->activateWindow();
+    }
+    FormNeuberechnung();
+}
+
+void TfrmMain::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    CallGuarded([this] { FormShow(); });
+}
+
+void TfrmMain::FormShow()
+{
+    TRACE(QStringLiteral("FormShow"));
+    if (windowState() == Qt::WindowNoState) {
+        // Fit by origin and size into the work area of the window's own screen.
+        QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (s) {
+            const QRect area = s->availableGeometry();
+            const QRect fitted = KeepRectInArea(geometry(), area);
+            if (fitted != geometry()) setGeometry(fitted);
+        }
+    }
+    if (BatchMode) QTimer::singleShot(0, this, [this] { hide(); });
+    FormNeuberechnung();
+}
+
+void TfrmMain::changeEvent(QEvent* e)
+{
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange) CallGuarded([this] { FormWindowStateChange(); });
+}
+
+void TfrmMain::FormWindowStateChange()
+{
+    const Qt::WindowStates st = windowState();
+    if (st == Qt::WindowNoState) {
+        KeepFormOnScreen(this);
+        NormalBounds = geometry();
+    }
+    if (!(st & Qt::WindowMinimized)) SavedWindowState = FormWindowStateCode(this);
+}
+
+void TfrmMain::closeEvent(QCloseEvent* e)
+{
+    TRACE(QStringLiteral("FormClose"));
+    if (MP3PlayState == 1) {
+        e->ignore();
+        showMinimized();
+        return;
+    }
+    FreeSplash();
+    QMainWindow::closeEvent(e);
+}
+
+void TfrmMain::FormNeuberechnung()
+{
+    // Qt layouts fit the detail areas; nothing to do while minimised.
+    if (windowState() & Qt::WindowMinimized) return;
+}
+
+void TfrmMain::FormDestroy()
+{
+    if (destroyed_) return;
+    destroyed_ = true;
+    TRACE(QStringLiteral("FormDestroy"));
+    tmrBackground->stop();
+    if (!BatchMode && CreateOK) {
+        try {
+            WriteTableFile();
+        } catch (const std::exception& ex) {
+            ErrMsgRaise(&ex, QStringLiteral("FormDestroy"));
+        }
+    }
+    if (DBExp.Connected()) DBExp.Disconnect();
+    if (DB.Connected()) {
+        if (!ReadOnlyMode)
+            for (TZAbstractQuery* q : queries_)
+                if (q->Active() && q->IsEditing()) CallGuarded([q] { q->Post(); });
+        DB.Disconnect();
+    }
+    TAppContext& ctx = AppContext();
+    ctx.DB = nullptr;
+    ctx.SetBackgroundTimer = nullptr;
+    ctx.ShowLogPage = nullptr;
+    ctx.CloseMainWindow = nullptr;
+    ctx.SqlMonitorActive = nullptr;
+    RecordToolbar().ActiveTab = nullptr;
+    RecordToolbar().ExtrasPage = nullptr;
+    SetDefaultConnection(nullptr);
+    if (LogSink) {
+        LogSink->Uninstall();
+        delete LogSink;
+        LogSink = nullptr;
+    }
 }

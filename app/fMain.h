@@ -1,25 +1,211 @@
 #pragma once
-// The main window (shell). Kept narrow: the rest of the program reaches the
-// connection, the page control and program-wide state through here.
+// The main window (shell): the main connection, the page controls and tab
+// sheets, the status bar, the background timer, the log sink, program-wide
+// state and one page object per feature area. Feature logic lives in the
+// page objects; the rest of the program reaches the shell through here.
 #include <QMainWindow>
+#include <QDateTime>
+#include <QRect>
+#include <QStringList>
+#include <QVector>
+#include <functional>
 #include <memory>
+#include <vector>
 
-class QTabWidget;
+class QCheckBox;
+class QLabel;
+class QListView;
 class QStatusBar;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class TDataSet;
+class TLogSink;
+class TZAbstractQuery;
 class TZConnection;
 
+class TPartsPage;
+class TStockPage;
+class TOrdersPage;
+class TProjectsPage;
+class TDevicesPage;
+class TPrintPage;
+class TDocsPage;
+class TContactsPage;
+class TSettingsPage;
+class TOnlinePage;
+class TExtrasPage;
+
+// One bookmark: the shown pages and up to three datasets with their record IDs.
+struct TShortCutSlot {
+    int State = 0;  // 0 empty, -1 set
+    TDataSet* DataSet1 = nullptr;
+    TDataSet* DataSet2 = nullptr;
+    TDataSet* DataSet3 = nullptr;
+    qint64 ID1 = 0, ID2 = 0, ID3 = 0;
+    QVector<QWidget*> Pages;  // active page of each bookmarked page control
+};
+
+// The serial terminal's settings kept in the layout file.
+struct TTermSettings {
+    QString Port;
+    int Baudrate = 115200;
+    QString Parity = QStringLiteral("N");
+    int StopBits = 1;
+    QStringList SendList;  // "flags" + text, flags three characters "0"/"1"
+};
+
 class TfrmMain : public QMainWindow {
+    std::unique_ptr<TZConnection> db_, dbExp_;  // before DB and DBExp, which refer to them
+
 public:
     explicit TfrmMain(QWidget* parent = nullptr);
     ~TfrmMain() override;
 
+    TZConnection& DB;     // the main connection, component name "DB"
+    TZConnection& DBExp;  // the export connection, component name "DBExp"
+
+    // Page controls.
+    QTabWidget* pgMain = nullptr;
+    QTabWidget* pgBauteil = nullptr;
+    QTabWidget* pgProjMain = nullptr;
+    QTabWidget* pgProjekt = nullptr;
+    QTabWidget* pgPKost = nullptr;
+    QTabWidget* pgGeraet = nullptr;
+    QTabWidget* pgGeraetPos = nullptr;
+    QTabWidget* pgPGKost = nullptr;
+    QTabWidget* pgProjektEinzel = nullptr;
+    QTabWidget* pgAdr = nullptr;
+    QTabWidget* pgExtra = nullptr;
+    // A tab sheet by its objectName ("tabBauteil"), nullptr when none.
+    QWidget* Tab(const QString& name) const;
+
+    QStatusBar* stBar = nullptr;
+    QLabel* stBarPanel0 = nullptr;  // "RW" / "RO"
+    QLabel* stBarPanel1 = nullptr;  // the message line
+    int stBarTag = 0;               // colour of the message panel, 0 = default
+    QTimer* tmrBackground = nullptr;
+    int tmrBackgroundTag = 0;       // tick counter
+    QListView* lstDebug = nullptr;
+    QToolButton* spDebugClear = nullptr;
+    QCheckBox* chkDebugPause = nullptr;
+    QToolButton* btnKonfig = nullptr;
+    TLogSink* LogSink = nullptr;
+
+    // Feature pages.
+    TPartsPage* Parts = nullptr;
+    TStockPage* Stock = nullptr;
+    TOrdersPage* Orders = nullptr;
+    TProjectsPage* Projects = nullptr;
+    TDevicesPage* Devices = nullptr;
+    TPrintPage* Print = nullptr;
+    TDocsPage* Docs = nullptr;
+    TContactsPage* Contacts = nullptr;
+    TSettingsPage* SettingsPage = nullptr;
+    TOnlinePage* Online = nullptr;
+    TExtrasPage* Extras = nullptr;
+
+    // Program-wide state.
+    bool ReadOnlyMode = false;
+    bool ReadOnlyStartPending = false;
+    int ISO9001Konform = 0;
+    bool GuidCheckPending = false;
+    bool CreateOK = false;
+    bool FirstActivation = true;
+    QString StartErrors;
+    QRect NormalBounds;
+    int SavedWindowState = 0;
+    bool RestoreBoundsPending = false;
+    int MP3PlayState = 0;
+    QString ParDateFormat = QStringLiteral("dd.mm.yyyy");
+    QString VersionURL;
+    TTermSettings Term;
+    QString TermCustomSaved;
+
+    // Intervals of the background timer (tests shorten them).
+    int NormalInterval = 6000;
+    int RetryInterval = 15000;
+    int RetrySortInterval = 100;
+    // Today as the reminders see it (tests move it).
+    std::function<QDate()> Today;
+    // Work of the pages once the database is connected (their first lists).
+    std::vector<std::function<void()>> StartLists;
+    // Set when the staged start has run through ("Database connected.").
+    bool StartComplete = false;
+
+    void AddLogMsg(const QString& text, int level = 0, unsigned color = 0);
+
+    // The window's queries (pages register theirs): the read-only switch, the
+    // failed-start sort repair and the close walk over them.
+    void RegisterQuery(TZAbstractQuery* query);
+    const QVector<TZAbstractQuery*>& Queries() const { return queries_; }
+
+    // Handlers.
+    void FormActivate();
+    void tmrBackgroundTimer();
+    void stBarDblClick(int x = 0);
+    void SetDeleteBtn();
+    void ShowLogPage();
+    void FormNeuberechnung();
+    void ReadTableFile();
+    void WriteTableFile();
+
+    // Tab history and bookmarks.
+    QStringList TabHistory;
+    // Appends the path shown before `changed` left page `before` (nullptr: as shown).
+    void RecordTabPath(QTabWidget* changed = nullptr, int before = -1);
+    // Tab indices of the shown pages joined by ".", outermost first.
+    QString TabPath(QTabWidget* changed = nullptr, int before = -1) const;
+    void TabBack();
+    void ShortCutSave(int keyCode);
+    void ShortCutRestore(int keyCode);
+    TShortCutSlot ShortCuts[10];
+
+    // Key handling of the window (also called by dialogs that pass keys on).
+    bool FormKeyDown(int key, Qt::KeyboardModifiers mods);
+    bool FormUTF8KeyPress(QChar c);
+    QTabWidget* FindPageControl(QWidget* control);
+    QWidget* GetActiveTab() const;
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
 private:
-    std::unique_ptr<TZConnection> db_;
+    void FormCreate();
+    void BuildPages();
+    void BuildStatusBar();
+    void BuildLogPage();
+    void CreatePageObjects();
+    void FormDestroy();
+    void FormShow();
+    void FormWindowStateChange();
+    void StagedStart();
+    void StartFailed(const QString& message, const QString& step);
+    void RunBatchBackup();
+    void ShowHint(const QString& hint);
+    void LockDown();
+    void ReminderCheck();
+    void ApplyCaption();
+    void pgMainChange();
+    void pgExtraChange();
+
+    QVector<TZAbstractQuery*> queries_;
+    int pgMainTag_ = 0;
+    bool destroyed_ = false;
+    bool layoutRestored_ = false;
+    bool tmrRunning_ = false;
+    QString baseCaption_;
+    QStringList sayings_;
+    bool sayingsLoaded_ = false;
+    QDateTime lastSayingTime_;
 
 public:
-    TZConnection& DB;  // the main connection, component name "DB"
-    QTabWidget* pgMain = nullptr;  // the page control
-    QStatusBar* StatusBar1 = nullptr;
+    int pgMainTag() const { return pgMainTag_; }
+    void SetpgMainTag(int t) { pgMainTag_ = t; }
 };
 
 // The one main window while it exists.

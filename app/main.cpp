@@ -1,20 +1,89 @@
-// The program: application object, main window, event loop.
+// The program: banner, command-line modes, main window, event loop.
+#include "app/Globals.h"
 #include "app/fMain.h"
+#include "app/fSplash.h"
+#include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
 #include "platform/core/Queued.h"
 #include "platform/forms/Application.h"
 
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
 #include <memory>
 
 namespace {
 
 // --quit-after-start or VANTO_QUIT_AFTER_START=1: end right after the main
 // window is shown (smoke test of the binary in CI).
-bool QuitAfterStart(const QStringList& args)
+bool QuitAfterStart(QStringList& args)
 {
-    if (qEnvironmentVariable("VANTO_QUIT_AFTER_START") == QLatin1String("1")) return true;
-    for (const QString& a : args)
-        if (a.compare(QLatin1String("--quit-after-start"), Qt::CaseInsensitive) == 0) return true;
+    bool quit = qEnvironmentVariable("VANTO_QUIT_AFTER_START") == QLatin1String("1");
+    for (int i = int(args.size()) - 1; i >= 0; --i)
+        if (args[i].compare(QLatin1String("--quit-after-start"), Qt::CaseInsensitive) == 0) {
+            quit = true;
+            args.removeAt(i);
+        }
+    return quit;
+}
+
+void Out(const QString& line)
+{
+    std::printf("%s\n", line.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+QString WithExtension(const QString& file, const QString& ext)
+{
+    const QFileInfo fi(file);
+    return fi.absolutePath() + QLatin1Char('/') + fi.completeBaseName() + ext;
+}
+
+// Runs a mode of the command line; false when the interactive run is to start.
+bool CheckCommandLine(const QStringList& args, int& rc)
+{
+    const TCmdLine cmd = ParseCommandLine(args);
+    switch (cmd.mode) {
+    case TCmdMode::Interactive:
+        return false;
+    case TCmdMode::Konfig: {
+        const QString day = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
+        ErrMsgSetLogFile(QDir(QStringLiteral("Log")).exists() ? QStringLiteral("Log/") + day + QStringLiteral(" Error.log")
+                                                             : day + QStringLiteral(" Error.log"));
+        if (ShellHooks().RunKonfig) ShellHooks().RunKonfig();
+        else {
+            Out(QStringLiteral("Der Einstellungsdialog ist in dieser Version noch nicht enthalten."));
+            rc = 2;
+        }
+        return true;
+    }
+    case TCmdMode::Uninstall:
+        if (ShellHooks().RunUninstall) ShellHooks().RunUninstall();
+        else {
+            Out(QStringLiteral("Der Deinstallationsdialog ist in dieser Version noch nicht enthalten."));
+            rc = 2;
+        }
+        return true;
+    case TCmdMode::Help:
+        Out(QStringLiteral(" Start help with KChmViewer..."));
+        if (ShellHooks().LaunchCHMHelp) ShellHooks().LaunchCHMHelp(WithExtension(GetExeFileName(), QStringLiteral(".chm")), 1);
+        return true;
+    case TCmdMode::Backup: {
+        Out(QStringLiteral("AutoBackup: ") + cmd.backupTarget);
+        BatchMode = true;
+        BatchBackupOK = false;
+        BatchExitCode = 1;
+        BackupFileName = cmd.backupTarget;  // AutoBackup names the file
+        {
+            auto mainWindow = std::make_unique<TfrmMain>();
+            mainWindow->show();
+            QCoreApplication::exec();
+        }
+        rc = BatchExitCode;
+        return true;
+    }
+    }
     return false;
 }
 
@@ -38,11 +107,21 @@ int main(int argc, char** argv)
         }
     });
 
+    BatchMode = false;
+    ExeFileName_ = QCoreApplication::applicationFilePath();
+    for (const QString& line : BannerLines()) Out(line);
+    QStringList args = app.arguments().mid(1);
+    const bool quitAfterStart = QuitAfterStart(args);
+    ProgramArgs = args;
+
     int rc = 0;
     try {
+        if (!args.isEmpty() && CheckCommandLine(args, rc)) return rc;
+        ShowSplash();
+        QCoreApplication::processEvents();
         auto mainWindow = std::make_unique<TfrmMain>();
         mainWindow->show();
-        if (QuitAfterStart(app.arguments())) QueueCall(&app, [] { QCoreApplication::quit(); });
+        if (quitAfterStart) QueueCall(&app, [] { QCoreApplication::quit(); });
         rc = app.exec();
     } catch (...) {
         // An exception leaving the event loop ends the program quietly.

@@ -1,0 +1,51 @@
+#pragma once
+// The settings block of the start: command-line switches and ini argument,
+// the ini search, reading with conversion to UTF-8, the IniLocation
+// redirection, every start-up key with its default and clamp, the write-back
+// of missing keys, the main connection's configuration, the parameter log
+// and the database kind.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class TMemIniFile;
+class TZConnection;
+
+// Bytes of an ini file as text: "utf8bom" (mark dropped), "utf8", or
+// "cp1252" for anything that is not valid UTF-8.
+QString DecodeIniBytes(const QByteArray& bytes, QString& encoding);
+
+class TStartSettingsReader {
+public:
+    explicit TStartSettingsReader(TZConnection& db);
+    ~TStartSettingsReader();
+
+    // Steps 1 to 4: switches, search, read and convert, redirection.
+    void FindAndRead(const QStringList& args);
+    // Steps 5 to 9 followed by the write-back (also when a step raises).
+    void ReadSettings();
+    // Step 11: protocol list, database kind, quote character.
+    void ApplyKind();
+
+    QString Encoding;
+    bool IniWritable = false;
+    bool IniChanged = false;
+    QStringList DBPropertyLines;
+
+private:
+    QString ReadString(const QString& section, const QString& key, const QString& def, bool emptyIsDefault);
+    int ReadInteger(const QString& section, const QString& key, int def);
+    void ReadFile(const QString& fileName);
+    void ProgramKeys();
+    void OtherSections();
+    void Connection();
+    void Folders();
+    void LogParameters();
+    void WriteBack();
+    QString IniDir() const;
+
+    TZConnection& db_;
+    std::unique_ptr<TMemIniFile> ini_;
+    QString protocolText_;
+};

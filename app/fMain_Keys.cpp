@@ -1,0 +1,360 @@
+// Keyboard commands, tab history, bookmarks and page changes of the main window.
+#include "app/fMain.h"
+
+#include "app/Globals.h"
+#include "common/uErrMessages.h"
+#include "db/RecordToolbar.h"
+#include "platform/core/Exceptions.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Field.h"
+#include "platform/forms/Application.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QTabWidget>
+
+namespace {
+// Tab history entries keep their indexes apart, so an index of 10 or more
+// reads back as one number.
+const QChar kPathSep = QLatin1Char('.');
+
+int IndexOf(const QTabWidget* pg, const QTabWidget* changed, int before)
+{
+    return pg == changed && before >= 0 ? before : pg->currentIndex();
+}
+
+QWidget* PageAt(const QTabWidget* pg, const QTabWidget* changed, int before)
+{
+    return pg->widget(IndexOf(pg, changed, before));
+}
+}  // namespace
+
+QString TfrmMain::TabPath(QTabWidget* changed, int before) const
+{
+    QStringList parts{QString::number(IndexOf(pgMain, changed, before))};
+    const QWidget* main = PageAt(pgMain, changed, before);
+    auto add = [&](const QTabWidget* pg) { parts << QString::number(IndexOf(pg, changed, before)); };
+    if (main == Tab(QStringLiteral("tabBauteil"))) {
+        add(pgBauteil);
+    } else if (main == Tab(QStringLiteral("tabProjekt"))) {
+        add(pgProjMain);
+        const QWidget* p = PageAt(pgProjMain, changed, before);
+        if (p == Tab(QStringLiteral("tabPProjekt"))) {
+            add(pgProjekt);
+            if (PageAt(pgProjekt, changed, before) == Tab(QStringLiteral("tabPKost"))) add(pgPKost);
+        } else if (p == Tab(QStringLiteral("tabPGeraet"))) {
+            add(pgGeraet);
+            const QWidget* g = PageAt(pgGeraet, changed, before);
+            if (g == Tab(QStringLiteral("tabPGPos"))) add(pgGeraetPos);
+            else if (g == Tab(QStringLiteral("tabPGKost"))) add(pgPGKost);
+        }
+    } else if (main == Tab(QStringLiteral("tabAdr"))) {
+        add(pgAdr);
+    } else if (main == Tab(QStringLiteral("tabExtras"))) {
+        add(pgExtra);
+    }
+    return parts.join(kPathSep);
+}
+
+void TfrmMain::RecordTabPath(QTabWidget* changed, int before)
+{
+    TabHistory << TabPath(changed, before);
+    if (TabHistory.size() > 50) TabHistory.removeFirst();
+}
+
+void TfrmMain::TabBack()
+{
+    if (TabHistory.isEmpty()) return;
+    pgMainTag_ = -1;
+    const QStringList parts = TabHistory.last().split(kPathSep);
+    auto at = [&](int i) { return i < parts.size() ? parts[i].toInt() : 0; };
+    pgMain->setCurrentIndex(at(0));
+    const QWidget* main = pgMain->currentWidget();
+    if (main == Tab(QStringLiteral("tabBauteil"))) {
+        pgBauteil->setCurrentIndex(at(1));
+    } else if (main == Tab(QStringLiteral("tabProjekt"))) {
+        pgProjMain->setCurrentIndex(at(1));
+        if (pgProjMain->currentWidget() == Tab(QStringLiteral("tabPProjekt"))) {
+            pgProjekt->setCurrentIndex(at(2));
+            if (pgProjekt->currentWidget() == Tab(QStringLiteral("tabPKost"))) pgPKost->setCurrentIndex(at(3));
+        } else if (pgProjMain->currentWidget() == Tab(QStringLiteral("tabPGeraet"))) {
+            pgGeraet->setCurrentIndex(at(2));
+            if (pgGeraet->currentWidget() == Tab(QStringLiteral("tabPGPos"))) pgGeraetPos->setCurrentIndex(at(3));
+            else if (pgGeraet->currentWidget() == Tab(QStringLiteral("tabPGKost"))) pgPGKost->setCurrentIndex(at(3));
+        }
+    } else if (main == Tab(QStringLiteral("tabAdr"))) {
+        pgAdr->setCurrentIndex(at(1));
+    } else if (main == Tab(QStringLiteral("tabExtras"))) {
+        pgExtra->setCurrentIndex(at(1));
+    }
+    pgMainTag_ = 0;
+    TabHistory.removeLast();
+}
+
+QWidget* TfrmMain::GetActiveTab() const
+{
+    QWidget* main = pgMain->currentWidget();
+    if (main == Tab(QStringLiteral("tabBauteil"))) return pgBauteil->currentWidget();
+    if (main == Tab(QStringLiteral("tabProjekt"))) {
+        QWidget* p = pgProjMain->currentWidget();
+        if (p == Tab(QStringLiteral("tabPProjekt"))) return pgProjekt->currentWidget();
+        if (p == Tab(QStringLiteral("tabPGeraet"))) return pgGeraet->currentWidget();
+        if (p == Tab(QStringLiteral("tabPEinzelgeraet"))) return pgProjektEinzel->currentWidget();
+        return p;
+    }
+    if (main == Tab(QStringLiteral("tabAdr"))) return pgAdr->currentWidget();
+    if (main == Tab(QStringLiteral("tabExtras"))) return pgExtra->currentWidget();
+    return main;
+}
+
+QTabWidget* TfrmMain::FindPageControl(QWidget* control)
+{
+    if (!control) return nullptr;
+    for (QWidget* w = control; w; w = w->parentWidget())
+        if (auto* pg = qobject_cast<QTabWidget*>(w)) return pg;
+    for (QWidget* w = GetActiveTab(); w; w = w->parentWidget())
+        if (auto* pg = qobject_cast<QTabWidget*>(w)) return pg;
+    throw Exception(QStringLiteral("PageControl not found!"));
+}
+
+namespace {
+TDataSet* FindQueryQuiet(QWidget* page)
+{
+    if (!page) return nullptr;
+    try {
+        return RecordToolbar().FindQuery(page);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+qint64 CurrentID(TDataSet* ds)
+{
+    if (!ds || !ds->Active() || ds->IsEmpty()) return 0;
+    TField* f = ds->FindField(QStringLiteral("ID"));
+    return f ? qint64(f->AsFloat()) : 0;
+}
+}  // namespace
+
+void TfrmMain::ShortCutSave(int keyCode)
+{
+    if (keyCode < '0' || keyCode > '9') return;
+    TRACE(QStringLiteral("ShortCutSave"));
+    TShortCutSlot& s = ShortCuts[keyCode - '0'];
+    s = TShortCutSlot();
+    s.State = -1;
+    s.Pages = {pgMain->currentWidget(), pgBauteil->currentWidget(), pgProjMain->currentWidget(),
+               pgProjekt->currentWidget(), pgPKost->currentWidget(), pgGeraet->currentWidget(),
+               pgAdr->currentWidget(), pgExtra->currentWidget()};
+    QWidget* main = pgMain->currentWidget();
+    if (main == Tab(QStringLiteral("tabProjekt"))) {
+        const QWidget* p = pgProjMain->currentWidget();
+        const char* name = p == Tab(QStringLiteral("tabPProjekt"))   ? "tabPProjekt"
+                           : p == Tab(QStringLiteral("tabPGeraet")) ? "tabPGeraet"
+                           : p == Tab(QStringLiteral("tabPDoku"))   ? "tabPDoku"
+                                                                    : nullptr;
+        if (name) s.DataSet1 = FindQueryQuiet(Tab(QLatin1String(name)));
+    } else if (main == Tab(QStringLiteral("tabExtras"))) {
+        s.DataSet1 = FindQueryQuiet(pgExtra->currentWidget());
+    } else {
+        s.DataSet1 = FindQueryQuiet(main);
+    }
+    if (s.DataSet1 && s.DataSet1->Active()) s.ID1 = CurrentID(s.DataSet1);
+    else s.State = 0;
+    if (s.State == -1) {
+        if (main == Tab(QStringLiteral("tabBauteil"))) {
+            s.DataSet2 = FindQueryQuiet(pgBauteil->currentWidget());
+        } else if (main == Tab(QStringLiteral("tabProjekt")) && pgProjMain->currentWidget() == Tab(QStringLiteral("tabPProjekt"))) {
+            if (pgProjekt->currentWidget() == Tab(QStringLiteral("tabPKost"))) {
+                s.DataSet2 = FindQueryQuiet(Tab(QStringLiteral("tabPKUeb")));
+                s.DataSet3 = FindQueryQuiet(Tab(QStringLiteral("tabPKPos")));
+            } else {
+                s.DataSet2 = FindQueryQuiet(pgProjekt->currentWidget());
+            }
+        } else if (main == Tab(QStringLiteral("tabProjekt")) && pgProjMain->currentWidget() == Tab(QStringLiteral("tabPGeraet"))) {
+            s.DataSet2 = FindQueryQuiet(pgGeraet->currentWidget());
+        } else if (main == Tab(QStringLiteral("tabAdr"))) {
+            s.DataSet2 = FindQueryQuiet(Tab(QStringLiteral("tabAdrKontakt")));
+        }
+        if (s.DataSet2 == s.DataSet1) s.DataSet2 = nullptr;
+    }
+    if (s.State == 0 && main == Tab(QStringLiteral("tabExtras"))) {
+        const QWidget* e = pgExtra->currentWidget();
+        for (const char* n : {"tabExtraCalc", "tabExtraLog", "tabExtraDatabase", "tabExtraInfo", "tabExtraTerminal"})
+            if (e == Tab(QLatin1String(n))) s.State = -1;
+    }
+    if (s.DataSet2 && s.DataSet2->Active()) s.ID2 = CurrentID(s.DataSet2);
+    if (s.DataSet3 && s.DataSet3->Active()) s.ID3 = CurrentID(s.DataSet3);
+}
+
+void TfrmMain::ShortCutRestore(int keyCode)
+{
+    if (keyCode < '0' || keyCode > '9') return;
+    TRACE(QStringLiteral("ShortCutRestore"));
+    const TShortCutSlot& s = ShortCuts[keyCode - '0'];
+    if (s.State == 0) return;
+    auto show = [&](QTabWidget* pg, int i) {
+        if (i < s.Pages.size() && s.Pages[i] && pg->indexOf(s.Pages[i]) >= 0) pg->setCurrentWidget(s.Pages[i]);
+    };
+    show(pgMain, 0);
+    QWidget* main = pgMain->currentWidget();
+    if (main == Tab(QStringLiteral("tabBauteil"))) {
+        show(pgBauteil, 1);
+    } else if (main == Tab(QStringLiteral("tabProjekt"))) {
+        show(pgProjMain, 2);
+        if (pgProjMain->currentWidget() == Tab(QStringLiteral("tabPProjekt"))) {
+            show(pgProjekt, 3);
+            if (pgProjekt->currentWidget() == Tab(QStringLiteral("tabPKost"))) show(pgPKost, 4);
+        } else if (pgProjMain->currentWidget() == Tab(QStringLiteral("tabPGeraet"))) {
+            show(pgGeraet, 5);
+        }
+    } else if (main == Tab(QStringLiteral("tabAdr"))) {
+        show(pgAdr, 6);
+    } else if (main == Tab(QStringLiteral("tabExtras"))) {
+        show(pgExtra, 7);
+    }
+    if (!s.DataSet1) return;
+    auto go = [](TDataSet* ds, qint64 id) {
+        if (ds && ds->Active()) ds->Locate(QStringLiteral("ID"), id);
+    };
+    go(s.DataSet1, s.ID1);
+    go(s.DataSet2, s.ID2);
+    go(s.DataSet3, s.ID3);
+}
+
+namespace {
+// The next visible page, wrapping.
+void NextVisiblePage(QTabWidget* pg)
+{
+    const int n = pg->count();
+    for (int step = 1; step <= n; ++step) {
+        const int i = (pg->currentIndex() + step) % n;
+        if (pg->isTabVisible(i) && pg->isTabEnabled(i)) {
+            pg->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+}  // namespace
+
+bool TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers mods)
+{
+    mods &= ~Qt::KeypadModifier;
+    if (mods == Qt::NoModifier) {
+        static const char* const tabs[] = {"tabBauteil", "tabProjekt", "tabBestell", "tabSuche", "tabCase",
+                                           "tabKiste", "tabTyp", "tabAdr", "tabExtras"};
+        if (key >= Qt::Key_F2 && key <= Qt::Key_F10) {
+            pgMain->setCurrentWidget(Tab(QLatin1String(tabs[key - Qt::Key_F2])));
+            return true;
+        }
+        return false;
+    }
+    if (mods == Qt::ControlModifier) {
+        if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+            ShortCutRestore(key);
+            return true;
+        }
+        if (key >= Qt::Key_F2 && key <= Qt::Key_F10) {
+            QWidget* main = pgMain->currentWidget();
+            QTabWidget* pg = main == Tab(QStringLiteral("tabBauteil")) ? pgBauteil
+                             : main == Tab(QStringLiteral("tabProjekt")) ? pgProjekt
+                             : main == Tab(QStringLiteral("tabAdr"))     ? pgAdr
+                             : main == Tab(QStringLiteral("tabExtras"))  ? pgExtra
+                                                                         : nullptr;
+            if (pg) NextVisiblePage(pg);
+            return true;
+        }
+        if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
+            QTabWidget* pg = FindPageControl(QApplication::focusWidget() ? QApplication::focusWidget() : pgMain);
+            if (!pg) return false;
+            const int i = pg->currentIndex() + (key == Qt::Key_PageUp ? -1 : 1);
+            if (i < 0 || i >= pg->count()) return false;
+            pg->setCurrentIndex(i);
+            if (pg->currentWidget()) pg->currentWidget()->setFocus();
+            return true;
+        }
+        return false;
+    }
+    if (mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        // Shift turns the digits into other keys on some layouts; the scan keeps them.
+        if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+            ShortCutSave(key);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TfrmMain::FormUTF8KeyPress(QChar c)
+{
+    switch (c.unicode()) {
+    case 2:  // Ctrl+B
+        stBarDblClick(0);
+        return true;
+    case 20:  // Ctrl+T
+        TabBack();
+        return true;
+    case 23:  // Ctrl+W
+        pgExtra->setCurrentWidget(Tab(QStringLiteral("tabExtraWissen")));
+        pgMain->setCurrentWidget(Tab(QStringLiteral("tabExtras")));
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::MouseButtonDblClick &&
+        (watched == stBar || watched == stBarPanel0 || watched == stBarPanel1)) {
+        auto* me = static_cast<QMouseEvent*>(e);
+        const QPoint p = static_cast<QWidget*>(watched)->mapTo(stBar, me->position().toPoint());
+        CallGuarded([this, p] { stBarDblClick(p.x()); });
+        return true;
+    }
+    if (e->type() == QEvent::KeyPress) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || w->window() != this) return false;
+        QWidget* focus = QApplication::focusWidget();
+        if (focus ? w != focus : w != this) return false;
+        auto* ke = static_cast<QKeyEvent*>(e);
+        bool handled = false;
+        CallGuarded([&] {
+            handled = FormKeyDown(ke->key(), ke->modifiers());
+            if (!handled && !ke->text().isEmpty()) {
+                // Ctrl+letter arrives as the letter; the commands use the control character.
+                QChar c = ke->text().at(0);
+                if ((ke->modifiers() & Qt::ControlModifier) && ke->key() >= Qt::Key_A && ke->key() <= Qt::Key_Z)
+                    c = QChar(ke->key() - Qt::Key_A + 1);
+                handled = FormUTF8KeyPress(c);
+            }
+        });
+        return handled;
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void TfrmMain::pgMainChange()
+{
+    if (!DB.Connected()) return;
+    TRACE(QStringLiteral("pgMainChange"));
+    if (pgMain->currentWidget() == Tab(QStringLiteral("tabExtras"))) pgExtraChange();
+    FormNeuberechnung();
+}
+
+void TfrmMain::pgExtraChange()
+{
+    if (!DB.Connected()) {
+        FormNeuberechnung();
+        return;
+    }
+    TRACE(QStringLiteral("pgExtraChange"));
+    if (QWidget* page = pgExtra->currentWidget()) page->setFocus();
+    FormNeuberechnung();
+}

@@ -1,0 +1,191 @@
+// The main window's entries in the layout file: restored once at creation,
+// written at destruction only where a value changed.
+#include "app/fMain.h"
+
+#include "app/Globals.h"
+#include "common/QxUtilK.h"
+#include "common/TableFile.h"
+#include "common/uErrMessages.h"
+#include "platform/core/StringList.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTreeView>
+
+namespace {
+
+const char* const kHeights[] = {
+    "Panel6", "Panel7", "Panel14", "Panel19", "Panel22", "Panel2", "panProjekt", "panGeraet", "panPPos",
+    "panPGPos", "panDokuTopMain", "panPPDokuTopMain", "panHist1", "panHist2", "panHist3", "panHist", "Panel50",
+    "Panel17", "panVersionTopMain", "panPEMain", "panPEDet2", "panBestMain", "panTypBild", "panCaseExpMain",
+    "dbmemExtraDB", "panAdrMain", "panAdrKMain", "Panel43", "Panel48", "panTypTecData.Height",
+    "pBKisteMain.Height", "panBestellKiste", "panBVarKiste", "panPPosKiste", "panPGPosKiste", "lstTermSend",
+    "Panel23"};
+const char* const kWidths[] = {
+    "Panel44", "panPDokuB", "Panel47", "Panel56", "panPVersB", "panPPosVersB", "panPEDetail", "tvBestell",
+    "tvWissen", "grdCaseW", "grdKisteW", "grdAddrW", "tvTyp", "tvProjekt", "panBTecData", "panPTecData",
+    "panPGTecData", "panGTecData", "panATecData", "panWTecData", "panSuchTecDataR.Width", "panPPTecData.Width",
+    "panGPTecData.Width", "pBKisteDet.Width", "Panel11", "Panel16", "Panel53", "Panel40", "Panel41", "Panel42",
+    "Panel46", "Panel45", "Panel51", "Panel58", "Panel59", "Panel60", "Panel61", "Panel63", "Panel65", "Panel9",
+    "Panel13", "Panel27", "Panel49", "Panel52", "Panel55", "panBestellKisteBild", "panBVarKisteBild",
+    "panPPosKisteBild", "panPGPosKisteBild", "Panel25", "tvMP3"};
+const char* const kDetailButtons[] = {"spProjektDet", "spPGeraetDet", "spPPosDet",  "spPGPosDet",
+                                      "spHist1Det",   "spHist2Det",   "spHist3Det", "spHistDet",
+                                      "spPEinzelDet", "spBestellDet", "spAdrBankDet"};
+const char* const kBoxButtons[] = {"spBestelltKiste", "spBVarKiste"};
+const char* const kMenuChecks[] = {"mnPPTecData", "mnGPTecData", "mnPPKisteBauteil", "mnPGPKisteBauteil"};
+
+// "Panel6" -> Panel6, "grdCaseW" -> grdCase, "pBKisteMain.Height" -> pBKisteMain.
+QString ControlName(const QString& key)
+{
+    QString n = key.section(QLatin1Char('.'), 0, 0);
+    if (n == QLatin1String("grdCaseW") || n == QLatin1String("grdKisteW") || n == QLatin1String("grdAddrW")) n.chop(1);
+    return n;
+}
+
+int ScreenToDesign(int v, const QWidget* w)
+{
+    const int s = w->logicalDpiX() > 0 ? w->logicalDpiX() : 96;
+    return s == 96 ? v : qRound(double(v) * 96.0 / s);
+}
+
+QString Key(const char* name) { return QStringLiteral("frmMain.") + QLatin1String(name); }
+
+}  // namespace
+
+void TfrmMain::ReadTableFile()
+{
+    if (layoutRestored_) return;
+    layoutRestored_ = true;
+    TRACE(QStringLiteral("ReadTableFile"));
+    const QString file = Settings.TableFile;
+    if (file.isEmpty() || !UtilFileExists(file)) return;
+    TStringList list;
+    LoadStringsUTF8(list, file);
+    auto value = [&](const QString& key) { return list.Values(key); };
+
+    QRect rect;
+    int state = 0;
+    const QString pos = value(QStringLiteral("frmMain.FormPos"));
+    if (!pos.isEmpty()) {
+        RestoreBoundsPending = SetFormBoundsStr(rect, this, state, pos);
+        NormalBounds = rect;
+        SavedWindowState = state;
+        if (!RestoreBoundsPending) SetFormWindowStateCode(this, state);
+    }
+    auto restoreSize = [&](const char* k, bool height) {
+        QWidget* c = findChild<QWidget*>(ControlName(QLatin1String(k)));
+        if (!c) return;
+        const int stored = value(Key(k)).toInt();
+        const int parent = c->parentWidget() ? (height ? c->parentWidget()->height() : c->parentWidget()->width())
+                                             : (height ? this->height() : width());
+        int minimum = height ? c->height() : c->width();
+        const QString n = QLatin1String(k);
+        if (n == QLatin1String("panBestMain")) minimum = c->minimumHeight();
+        if (n == QLatin1String("panTypBild") || n == QLatin1String("panCaseExpMain") ||
+            n == QLatin1String("grdAddrW") || n == QLatin1String("tvTyp"))
+            minimum /= 2;
+        const int v = qMin(qMax(stored, minimum), parent - 16);
+        if (height) c->setFixedHeight(qMax(0, v));
+        else c->setFixedWidth(qMax(0, v));
+    };
+    for (const char* k : kHeights) restoreSize(k, true);
+    for (const char* k : kWidths) restoreSize(k, false);
+    for (const char* k : kDetailButtons)
+        if (auto* b = findChild<QAbstractButton*>(QLatin1String(k))) {
+            const QString v = value(Key(k));
+            b->setChecked(v.isEmpty() ? QLatin1String(k) == QLatin1String("spBestellDet") : v.toInt() != 0);
+        }
+    for (const char* k : kBoxButtons)
+        if (auto* b = findChild<QAbstractButton*>(QLatin1String(k))) {
+            const QString v = value(Key(k));
+            b->setChecked(v.isEmpty() || v == QLatin1String("1"));
+        }
+    for (const char* k : kMenuChecks)
+        if (auto* a = findChild<QAction*>(QLatin1String(k))) {
+            const QString v = value(Key(k));
+            a->setChecked(v.isEmpty() || v == QLatin1String("1"));
+        }
+
+    Term.Port = value(QStringLiteral("frmMain.Terminal_Port"));
+    bool ok = false;
+    const qint64 baud = value(QStringLiteral("frmMain.Terminal_Baudrate")).toLongLong(&ok);
+    Term.Baudrate = ok && baud > 0 && baud <= 12000000 ? int(baud) : 115200;
+    const QString parity = value(QStringLiteral("frmMain.Terminal_Parity"));
+    Term.Parity = parity == QLatin1String("N") || parity == QLatin1String("O") || parity == QLatin1String("E")
+                      ? parity
+                      : QStringLiteral("N");
+    const int stop = value(QStringLiteral("frmMain.Terminal_StopBits")).toInt(&ok);
+    Term.StopBits = ok && (stop == 1 || stop == 2) ? stop : 1;
+    Term.SendList.clear();
+    for (int n = 0; n <= 50; ++n) {
+        const QString v = value(QStringLiteral("frmMain.Terminal_SendList_") + QString::number(n));
+        if (v.isEmpty()) break;
+        Term.SendList << v;
+    }
+    const QString dw = value(QStringLiteral("frmMain.rbTermDW"));
+    const char* radios[] = {"rbTermAnsi", "rbTermHex", "rbTermCustom"};
+    for (int i = 0; i < 3; ++i)
+        if (auto* r = findChild<QRadioButton*>(QLatin1String(radios[i])))
+            if (dw == QString::number(i + 1)) r->setChecked(true);
+    TermCustomSaved = value(QStringLiteral("frmMain.cboTermCustom"));
+    if (auto* chk = findChild<QAbstractButton*>(QStringLiteral("chkTermZWms")))
+        chk->setChecked(value(QStringLiteral("frmMain.chkTermZWms")) == QLatin1String("1"));
+    if (auto* ed = findChild<QLineEdit*>(QStringLiteral("edTermZWms")))
+        ed->setText(value(QStringLiteral("frmMain.edTermZWms")));
+    for (const char* k : {"edExKurs", "edExVal"})
+        if (auto* ed = findChild<QLineEdit*>(QLatin1String(k)))
+            ed->setText(value(QLatin1String(k) + QStringLiteral(".Text")));
+}
+
+void TfrmMain::WriteTableFile()
+{
+    const QString file = Settings.TableFile;
+    if (file.isEmpty()) return;
+    const QFileInfo fi(file);
+    if (fi.exists() && !fi.isWritable()) return;
+    TStringList list;
+    if (fi.exists()) LoadStringsUTF8(list, file);
+    bool changed = false;
+    // An entry is set only when its value differs; an empty value removes it.
+    auto set = [&](const QString& key, const QString& v) {
+        if (list.Values(key) == v) return;
+        list.SetValues(key, v);
+        changed = true;
+    };
+    if (windowState() == Qt::WindowNoState) {
+        NormalBounds = geometry();
+        SavedWindowState = 0;
+    }
+    set(QStringLiteral("frmMain.FormPos"), FormBoundsStr(NormalBounds, SavedWindowState, FormMonitorNumber(this)));
+    for (const char* k : kHeights)
+        if (QWidget* c = findChild<QWidget*>(ControlName(QLatin1String(k))))
+            set(Key(k), QString::number(ScreenToDesign(c->height(), this)));
+    for (const char* k : kWidths)
+        if (QWidget* c = findChild<QWidget*>(ControlName(QLatin1String(k))))
+            set(Key(k), QString::number(ScreenToDesign(c->width(), this)));
+    for (const char* k : kDetailButtons)
+        if (auto* b = findChild<QAbstractButton*>(QLatin1String(k))) set(Key(k), b->isChecked() ? "-1" : "0");
+    for (const char* k : kBoxButtons)
+        if (auto* b = findChild<QAbstractButton*>(QLatin1String(k))) set(Key(k), b->isChecked() ? "1" : "0");
+    for (const char* k : kMenuChecks)
+        if (auto* a = findChild<QAction*>(QLatin1String(k))) set(Key(k), a->isChecked() ? "1" : "0");
+    set(QStringLiteral("frmMain.Terminal_Port"), Term.Port);
+    set(QStringLiteral("frmMain.Terminal_Baudrate"), QString::number(Term.Baudrate));
+    set(QStringLiteral("frmMain.Terminal_Parity"), Term.Parity);
+    set(QStringLiteral("frmMain.Terminal_StopBits"), QString::number(Term.StopBits));
+    const int n = qMin(int(Term.SendList.size()) - 1, 50);
+    for (int i = 0; i <= n; ++i)
+        set(QStringLiteral("frmMain.Terminal_SendList_") + QString::number(i), Term.SendList[i]);
+    set(QStringLiteral("frmMain.Terminal_SendList_") + QString::number(n + 1), QString());
+    const char* radios[] = {"rbTermAnsi", "rbTermHex", "rbTermCustom"};
+    for (int i = 0; i < 3; ++i)
+        if (auto* r = findChild<QRadioButton*>(QLatin1String(radios[i])))
+            if (r->isChecked()) set(QStringLiteral("frmMain.rbTermDW"), QString::number(i + 1));
+    for (const char* k : {"edExKurs", "edExVal"})
+        if (auto* ed = findChild<QLineEdit*>(QLatin1String(k))) set(QLatin1String(k) + QStringLiteral(".Text"), ed->text());
+    if (changed) SaveStringsUTF8(list, file);
+}

@@ -1,0 +1,6 @@
+#include "docs/DocsPage.h"
+
+TDocsPage::TDocsPage(QWidget* tabPDoku, QObject* parent) : QObject(parent), tabPDoku(tabPDoku)
+{
+    setObjectName(QStringLiteral("DocsPage"));
+}

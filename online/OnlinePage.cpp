@@ -1,0 +1,6 @@
+#include "online/OnlinePage.h"
+
+TOnlinePage::TOnlinePage(QObject* parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("OnlinePage"));
+}

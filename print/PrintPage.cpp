@@ -1,0 +1,6 @@
+#include "print/PrintPage.h"
+
+TPrintPage::TPrintPage(QObject* parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("PrintPage"));
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The projects area: projects with positions, history, documents, versions, costs and orders.
+// The shell builds the tab sheets; this page fills them.
+#include <QObject>
+
+class QTabWidget;
+class QWidget;
+
+class TProjectsPage : public QObject {
+public:
+    TProjectsPage(QWidget* tabProjekt, QTabWidget* pgProjMain, QWidget* tabPProjekt, QTabWidget* pgProjekt, QTabWidget* pgPKost, QObject* parent);
+
+    QWidget* const tabProjekt;
+    QTabWidget* const pgProjMain;
+    QWidget* const tabPProjekt;
+    QTabWidget* const pgProjekt;
+    QTabWidget* const pgPKost;
+};

@@ -1,0 +1,6 @@
+#include "settings/SettingsPage.h"
+
+TSettingsPage::TSettingsPage(QObject* parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("SettingsPage"));
+}
