@@ -4,9 +4,12 @@
 
 #include "common/uErrMessages.h"
 #include "db/RecordGuid.h"
+#include "platform/db/DataSource.h"
 #include "platform/db/MemDataset.h"
+#include "platform/widgets/DBGrid.h"
 #include "support/TestResponder.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -362,6 +365,49 @@ TEST(EventsFields, ZeroReferencesBecomeNullAndStampsShowByAge)
     QString text = QStringLiteral("x");
     qIDGUIDTGetText(t, text, true);
     EXPECT_TRUE(text.isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EventsCloseRefresh, CloseKeepsInputAndColumnOrderRefreshOfPositionListsIsDeferred)
+{
+    AppContext() = TAppContext();
+    TMemDataset qPPos(QStringLiteral("qPPos"));
+    qPPos.AddFieldDef(QStringLiteral("ID"), TFieldType::ftInteger);
+    qPPos.AddFieldDef(QStringLiteral("Bezeichnung"), TFieldType::ftString, 20);
+    qPPos.AddFieldDef(QStringLiteral("Menge"), TFieldType::ftFloat);
+    AttachGenericEvents(&qPPos, geClose | geRefresh);
+    qPPos.Open();
+    TDataSource ds(&qPPos);
+    TDBGrid grid(nullptr, QStringLiteral("grdPPos"));
+    grid.SetDataSource(&ds);
+    grid.show();
+    AppContext().FindGrid = [&](TDataSet* d) { return d == &qPPos ? &grid : nullptr; };
+    ASSERT_EQ(grid.Columns().Count(), 3);
+    grid.Columns()[2]->SetIndex(0);  // the user moved Menge to the front
+    int reopened = 0;
+    AppContext().DeferredReopen = [&](TDataSet* d) -> std::function<void()> {
+        if (d->Name != QLatin1String("qPPos")) return {};
+        return [&] { ++reopened; };
+    };
+    qPPos.Append();
+    qPPos.FieldByName(QStringLiteral("Bezeichnung"))->SetAsString(QStringLiteral("R1"));
+    EXPECT_THROW(qPPos.Refresh(), EAbort);  // refused now, rebuilt after the current event
+    EXPECT_EQ(qPPos.State(), dsBrowse);    // the pending input was posted first
+    EXPECT_EQ(reopened, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reopened, 1);
+    int posts = 0;
+    qPPos.AfterPost = [&](TDataSet*) { ++posts; };
+    qPPos.Edit();
+    qPPos.FieldByName(QStringLiteral("Menge"))->SetAsFloat(3);
+    qPPos.Close();  // closing never discards input
+    EXPECT_EQ(posts, 1);
+    EXPECT_EQ(qPPos.FieldByName(QStringLiteral("Menge"))->Index(), 0);
+    grid.SetDataSource(nullptr);
+    AppContext() = TAppContext();
 }
 
 }  // namespace
