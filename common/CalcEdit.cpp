@@ -174,8 +174,11 @@ public:
             }
         });
         if (key == 0) return true;
-        if (ke->text().size() != 1 || kind_ == TNumberEditKind::Calc) return false;
-        const QChar original = ke->text().at(0);
+        if (kind_ == TNumberEditKind::Calc) return false;
+        // Ctrl+V reaches the filter as character 22, as the keyboard sends it.
+        const bool paste = ke->matches(QKeySequence::Paste);
+        if (!paste && ke->text().size() != 1) return false;
+        const QChar original = paste ? QChar(22) : ke->text().at(0);
         QChar ch = original;
         CallGuarded([&] {
             switch (kind_) {
@@ -185,6 +188,7 @@ public:
             case TNumberEditKind::Calc: break;
             }
         });
+        if (paste) return false;  // the edit pastes the converted text
         if (ch.isNull()) consumed = true;
         else if (ch != original) {
             edit->insert(QString(ch));
