@@ -120,13 +120,15 @@ void BM_FirstRow_sqlite3_cli(benchmark::State& state)
 }
 BENCHMARK(BM_FirstRow_sqlite3_cli)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_FullWalk_TZReadOnlyQuery(benchmark::State& state)
+// uniDirectional: the export path, which lets go of the rows behind the cursor.
+void FullWalk(benchmark::State& state, bool uniDirectional)
 {
     for (auto _ : state) {
         const double before = RssMiB();
         TZReadOnlyQuery q;
         q.Connection = g_conn.get();
         q.SQL.SetText(SelectAll());
+        q.SetUniDirectional(uniDirectional);
         qint64 sink = 0, rows = 0;
         const auto start = std::chrono::steady_clock::now();
         q.Open();
@@ -144,6 +146,11 @@ void BM_FullWalk_TZReadOnlyQuery(benchmark::State& state)
         q.Close();
     }
 }
+void BM_FullWalk_TZReadOnlyQuery(benchmark::State& state) { FullWalk(state, false); }
+void BM_FullWalk_UniDirectional(benchmark::State& state) { FullWalk(state, true); }
+// The one-way walk first: once the kept-rows walk has grown the heap, RSS
+// could no longer show growth.
+BENCHMARK(BM_FullWalk_UniDirectional)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullWalk_TZReadOnlyQuery)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_FullWalk_sqlite3_cli(benchmark::State& state)
@@ -190,6 +197,12 @@ public:
         if (walk.seen)
             std::printf("  memory after a full walk     %8.1f MiB for %g rows (all rows kept)\n",
                         walk.counters.at("walk_MiB"), walk.counters.at("rows"));
+        Compare("one-way walk (exports)", "BM_FullWalk_UniDirectional", "BM_FullWalk_sqlite3_cli",
+                [](double ms, double cli) { return ms <= 3.0 * cli; }, "goal <= 3x sqlite3");
+        const Figure& oneWay = figures_["BM_FullWalk_UniDirectional"];
+        if (oneWay.seen)
+            std::printf("  memory after a one-way walk  %8.1f MiB for %g rows\n",
+                        oneWay.counters.at("walk_MiB"), oneWay.counters.at("rows"));
     }
 
 private:
