@@ -83,6 +83,7 @@ void TfrmIntervall::ReadIntervall()
 
 void TfrmIntervall::UpdateOK()
 {
+    if (!btnOK) return;  // still being built
     bool ok = false;
     const qint64 n = edAnzahl->text().toLongLong(&ok);
     const bool checked = rbTag->isChecked() || rbWoche->isChecked() || rbMonat->isChecked() || rbJahr->isChecked();

@@ -11,12 +11,12 @@ class TfrmIntervall : public TForm {
 public:
     explicit TfrmIntervall(QWidget* parent = nullptr);
     QString Intervall;
-    QLineEdit* edAnzahl;
+    QLineEdit* edAnzahl = nullptr;
     QRadioButton* rbTag;
     QRadioButton* rbWoche;
     QRadioButton* rbMonat;
     QRadioButton* rbJahr;
-    QPushButton* btnOK;
+    QPushButton* btnOK = nullptr;
     QPushButton* btnAbbruch;
     QPushButton* btnDelete;
 
