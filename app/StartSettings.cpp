@@ -41,11 +41,14 @@ bool IsFileNotDir(const QString& path)
     return fi.exists() && fi.isFile();
 }
 
+// A file without any write permission counts as read-only also for root.
 bool Writable(const QString& path)
 {
     const QFileInfo fi(path);
     if (!fi.exists()) return QFileInfo(fi.absolutePath()).isWritable();
-    return fi.isWritable();
+    const auto writeBits = QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup |
+                           QFileDevice::WriteOther;
+    return fi.isWritable() && (fi.permissions() & writeBits);
 }
 
 QString WithSlash(QString dir)
@@ -96,7 +99,9 @@ void TStartSettingsReader::FindAndRead(const QStringList& args)
     CmdSwitches.clear();
     for (int i = 0; i < args.size(); ++i) {
         QString a = args[i];
-        if (a.startsWith(QLatin1Char('-')) || a.startsWith(QLatin1Char('/'))) {
+        // An absolute path that exists is a path, not a "/" switch.
+        const bool existingPath = a.startsWith(QLatin1Char('/')) && QFileInfo::exists(a);
+        if (!existingPath && (a.startsWith(QLatin1Char('-')) || a.startsWith(QLatin1Char('/')))) {
             a.remove(0, 1);
             if (!a.isEmpty()) {
                 CmdSwitches << a;

@@ -433,7 +433,11 @@ void TfrmMain::RunBatchBackup()
     BatchBackupOK = BatchExitCode == 0;
     BackupFileName = AppContext().BackupFileName;
     if (LogSink) LogSink->Flush();
-    QTimer::singleShot(0, this, [this] { close(); });
+    // The window is hidden in batch mode, so closing it alone would not end the event loop.
+    QTimer::singleShot(0, this, [this] {
+        close();
+        QCoreApplication::quit();
+    });
 }
 
 void TfrmMain::ReminderCheck()
