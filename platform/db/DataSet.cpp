@@ -166,15 +166,38 @@ void TDataSet::BuildFields(const QVector<FieldDef>& defs)
     if (hasPersistentData) {
         order = persistent_;
     } else {
-        for (TField* f : fields_) {
-            if (f->FieldKind() == TFieldKind::fkCalculated) {
-                order.push_back(f);
-                continue;
+        if (resetOrder_) {
+            // A new statement: its column order, reusing field objects by name.
+            for (int i = 0; i < defs.size(); ++i) {
+                auto it = std::find_if(fields_.begin(), fields_.end(), [&](TField* f) {
+                    return f->FieldKind() == TFieldKind::fkData && !isPersistent(f) &&
+                           f->FieldName().compare(defs[i].name, Qt::CaseInsensitive) == 0 &&
+                           std::find(order.begin(), order.end(), f) == order.end();
+                });
+                if (it != fields_.end()) {
+                    used[i] = true;
+                    order.push_back(*it);
+                }
             }
-            const int di = defIndex(f->FieldName());
-            if (di >= 0 && !used[di]) {
-                used[di] = true;
-                order.push_back(f);
+            std::vector<TField*> ordered;
+            for (int i = 0, k = 0; i < defs.size(); ++i) {
+                if (used[i]) {
+                    ordered.push_back(order[k++]);
+                } else {
+                    owned_.push_back(std::make_unique<TField>(this, defs[i].name, defs[i].type, defs[i].size));
+                    ordered.push_back(owned_.back().get());
+                    used[i] = true;
+                }
+            }
+            order = ordered;
+        } else {
+            for (TField* f : fields_) {
+                if (f->FieldKind() == TFieldKind::fkCalculated) continue;
+                const int di = defIndex(f->FieldName());
+                if (di >= 0 && !used[di]) {
+                    used[di] = true;
+                    order.push_back(f);
+                }
             }
         }
         for (int i = 0; i < defs.size(); ++i) {
@@ -182,6 +205,12 @@ void TDataSet::BuildFields(const QVector<FieldDef>& defs)
             owned_.push_back(std::make_unique<TField>(this, defs[i].name, defs[i].type, defs[i].size));
             order.push_back(owned_.back().get());
         }
+        if (!resetOrder_)  // calculated fields keep the place the user gave them
+            for (size_t i = 0; i < fields_.size(); ++i)
+                if (fields_[i]->FieldKind() == TFieldKind::fkCalculated &&
+                    std::find(order.begin(), order.end(), fields_[i]) == order.end())
+                    order.insert(order.begin() + std::min(i, order.size()), fields_[i]);
+        resetOrder_ = false;
         for (TField* p : persistent_)
             if (std::find(order.begin(), order.end(), p) == order.end()) order.push_back(p);
     }

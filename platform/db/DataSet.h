@@ -206,6 +206,9 @@ protected:
     virtual bool WriteAllowed() const { return true; }
 
     TDataSetState state_ = dsInactive;
+    // The next open takes the column order of the statement (its text changed);
+    // field objects of the same name are still kept with their handlers.
+    void ResetFieldOrder() { resetOrder_ = true; }
 
 private:
     friend class TField;
@@ -264,6 +267,7 @@ private:
     std::vector<TField*> dataFields_;  // fields backed by a column
     bool hasCalc_ = false;
     bool uniDirectional_ = false;
+    bool resetOrder_ = false;
     int dropped_ = 0;  // rows let go before the first kept one
     TRecordData* calcTarget_ = nullptr;
     QVector<TDataSource*> sources_;

@@ -176,6 +176,7 @@ TZAbstractQuery::~TZAbstractQuery()
 void TZAbstractQuery::SqlChanged()
 {
     if (Active()) Close();
+    ResetFieldOrder();
     QStringList names;
     ParseSqlParams(SQL.Text(), &names);
     Params.Rebuild(names);

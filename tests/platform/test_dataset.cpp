@@ -491,6 +491,11 @@ TEST_P(Dataset, FieldsKeepHandlersAndOrderAcrossReopen)
     EXPECT_EQ(q->Fields(0), bez);
     EXPECT_EQ(bez->DisplayText(), "<K00001>");
     EXPECT_EQ(bez->DisplayLabel(), "Name");
+    q->SQL.SetText("SELECT Menge, Bezeichnung FROM kiste");
+    q->Open();
+    EXPECT_EQ(q->Fields(0)->FieldName().toLower(), "menge");  // a new statement brings its own order
+    EXPECT_EQ(q->Fields(1), bez);  // the same field object, handlers included
+    EXPECT_EQ(bez->DisplayText(), "<K00001>");
     q->SQL.SetText("SELECT ID FROM kiste");
     q->Open();
     EXPECT_EQ(q->FindField("Bezeichnung"), nullptr);
