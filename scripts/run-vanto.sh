@@ -13,6 +13,8 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target vanto
 
 mkdir -p "$(dirname "$INI")"
+# A new ini is filled with every setting's default at the first start.
+[ -e "$INI" ] || printf '[Programm]\n' > "$INI"
 if [ -z "${QT_QPA_PLATFORM:-}" ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run-vanto: no display found, starting without a window (QT_QPA_PLATFORM=offscreen)" >&2
   export QT_QPA_PLATFORM=offscreen
