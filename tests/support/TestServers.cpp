@@ -3,6 +3,8 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 
+#include <QThread>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QRegularExpression>
@@ -77,24 +79,34 @@ QString QuotedName(const ServerParams& p, const QString& name)
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
-// Runs one statement on the server's own database.
+// Runs one statement on the server's own database. Creating and dropping
+// databases can meet a passing conflict when many test processes do it at
+// once, so a failed attempt is tried again twice before the test fails.
 void RunOnServer(const ServerParams& server, const QString& sql, const QString& what)
 {
-    TZConnection admin;
-    ApplyTo(admin, server);
-    try {
-        admin.Connect();
-    } catch (const EDatabaseError& e) {
-        FailTest(QStringLiteral("cannot connect to the %1 test server at %2:%3 as %4 (%5); %6")
-                     .arg(KindName(server), server.host, QString::number(server.port), server.user,
-                          e.Message(), QString::fromLatin1(kHowToStart)));
+    QString lastError;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0) QThread::msleep(300 * attempt);
+        TZConnection admin;
+        ApplyTo(admin, server);
+        try {
+            admin.Connect();
+        } catch (const EDatabaseError& e) {
+            lastError = QStringLiteral("cannot connect to the %1 test server at %2:%3 as %4 (%5); %6")
+                            .arg(KindName(server), server.host, QString::number(server.port), server.user,
+                                 e.Message(), QString::fromLatin1(kHowToStart));
+            continue;
+        }
+        try {
+            admin.ExecuteDirect(sql);
+            admin.Disconnect();
+            return;
+        } catch (const EDatabaseError& e) {
+            lastError = QStringLiteral("%1 on the %2 test server failed: %3").arg(what, KindName(server), e.Message());
+        }
+        admin.Disconnect();
     }
-    try {
-        admin.ExecuteDirect(sql);
-    } catch (const EDatabaseError& e) {
-        FailTest(QStringLiteral("%1 on the %2 test server failed: %3").arg(what, KindName(server), e.Message()));
-    }
-    admin.Disconnect();
+    FailTest(lastError);
 }
 
 }  // namespace
