@@ -46,8 +46,8 @@ bool Writable(const QString& path)
 {
     const QFileInfo fi(path);
     if (!fi.exists()) return QFileInfo(fi.absolutePath()).isWritable();
-    const auto writeBits = QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup |
-                           QFileDevice::WriteOther;
+    // WriteUser reports what this user may do, which for root is always yes.
+    const auto writeBits = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     return fi.isWritable() && (fi.permissions() & writeBits);
 }
 

@@ -102,7 +102,7 @@ protected:
     QString db, ini;
 };
 
-TEST_F(BackupProcess, DISABLED_WritesBackupAndStatusLine)
+TEST_F(BackupProcess, WritesBackupAndStatusLine)
 {
     const QString target = tmp.File(QStringLiteral("out/sicherung.sq3"));
     const RunResult r = RunVanto({ini, QStringLiteral("-b"), target}, tmp.Path());
@@ -127,7 +127,7 @@ TEST_F(BackupProcess, DISABLED_WritesBackupAndStatusLine)
     EXPECT_TRUE(QString::fromUtf8(status.readAll()).contains(QLatin1String("Backup finish.")));
 }
 
-TEST_F(BackupProcess, DISABLED_TargetThatCannotBeWrittenFails)
+TEST_F(BackupProcess, TargetThatCannotBeWrittenFails)
 {
     const QString blocker = tmp.File(QStringLiteral("eine-datei"));
     {

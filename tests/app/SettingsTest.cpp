@@ -25,7 +25,7 @@ struct TStart {
     }
 };
 
-TEST(StartSettings, DISABLED_IniSearchOrder)
+TEST(StartSettings, IniSearchOrder)
 {
     struct Case {
         bool exeIni, homeVanto, dotVanto, argFile;
