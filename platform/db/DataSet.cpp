@@ -1050,22 +1050,33 @@ void TDataSet::Post()
     DoPost();
 }
 
+// Runs a write; a database error goes to the dataset's error handler, which
+// may ask for a retry (false), an abort or the error itself.
+bool TDataSet::TryWrite(const ErrorHandler& handler, const std::function<void()>& write)
+{
+    try {
+        write();
+        return true;
+    } catch (const EAbort&) {
+        throw;
+    } catch (const EDatabaseError& e) {
+        TDataAction action = TDataAction::daFail;
+        if (handler) handler(this, e, action);
+        if (action == TDataAction::daRetry) return false;
+        if (action == TDataAction::daAbort) throw EAbort();
+        throw;
+    }
+}
+
 void TDataSet::DoPost()
 {
     for (;;) {
         QVector<QVariant> values = editBuffer_.values;
-        try {
-            if (state_ == dsInsert) InternalInsert(values);
-            else InternalModify(oldValues_, values);
-        } catch (const EAbort&) {
-            throw;
-        } catch (const EDatabaseError& e) {
-            TDataAction action = TDataAction::daFail;
-            if (OnPostError) OnPostError(this, e, action);
-            if (action == TDataAction::daRetry) continue;
-            if (action == TDataAction::daAbort) throw EAbort();
-            throw;
-        }
+        if (!TryWrite(OnPostError, [&] {
+                if (state_ == dsInsert) InternalInsert(values);
+                else InternalModify(oldValues_, values);
+            }))
+            continue;
         values.resize(calcSlots_);
         TRecordData* r = RecordAt(cur_);
         r->values = values;
@@ -1086,6 +1097,19 @@ void TDataSet::FinishEdit()
     SetState(dsBrowse);
 }
 
+void TDataSet::RemoveVisibleRow(int row)
+{
+    if (useView_) {
+        const int idx = view_[row];
+        view_.removeAt(row);
+        records_.erase(records_.begin() + idx);
+        for (int& v : view_)
+            if (v > idx) --v;
+    } else {
+        records_.erase(records_.begin() + row);
+    }
+}
+
 void TDataSet::Cancel()
 {
     if (!IsEditing()) return;
@@ -1093,15 +1117,7 @@ void TDataSet::Cancel()
     if (!IsEditing()) return;
     if (state_ == dsInsert) {
         const int pos = insertRow_;
-        if (useView_) {
-            const int idx = view_[pos];
-            view_.removeAt(pos);
-            records_.erase(records_.begin() + idx);
-            for (int& v : view_)
-                if (v > idx) --v;
-        } else {
-            records_.erase(records_.begin() + pos);
-        }
+        RemoveVisibleRow(pos);
         const int n = VisibleCount();
         cur_ = n == 0 ? -1 : std::min(pos, n - 1);
         eof_ = n == 0;
@@ -1122,29 +1138,9 @@ void TDataSet::Delete()
     CheckCanModify();
     RunBefore(BeforeDelete);
     RunBefore(BeforeScroll);
-    for (;;) {
-        try {
-            InternalDelete(RecordAt(cur_)->values);
-        } catch (const EAbort&) {
-            throw;
-        } catch (const EDatabaseError& e) {
-            TDataAction action = TDataAction::daFail;
-            if (OnDeleteError) OnDeleteError(this, e, action);
-            if (action == TDataAction::daRetry) continue;
-            if (action == TDataAction::daAbort) throw EAbort();
-            throw;
-        }
-        break;
+    while (!TryWrite(OnDeleteError, [&] { InternalDelete(RecordAt(cur_)->values); })) {
     }
-    if (useView_) {
-        const int idx = view_[cur_];
-        view_.removeAt(cur_);
-        records_.erase(records_.begin() + idx);
-        for (int& v : view_)
-            if (v > idx) --v;
-    } else {
-        records_.erase(records_.begin() + cur_);
-    }
+    RemoveVisibleRow(cur_);
     EnsureRow(cur_);
     const int n = VisibleCount();
     if (cur_ >= n) cur_ = n - 1;

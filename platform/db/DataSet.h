@@ -166,8 +166,9 @@ public:
     Event BeforePost, AfterPost, BeforeCancel, AfterCancel;
     Event BeforeDelete, AfterDelete, BeforeRefresh, AfterRefresh;
     Event OnCalcFields;
-    std::function<void(TDataSet*, const EDatabaseError&, TDataAction&)> OnPostError;
-    std::function<void(TDataSet*, const EDatabaseError&, TDataAction&)> OnDeleteError;
+    using ErrorHandler = std::function<void(TDataSet*, const EDatabaseError&, TDataAction&)>;
+    ErrorHandler OnPostError;
+    ErrorHandler OnDeleteError;
 
     // Data sources
     void AttachDataSource(TDataSource* ds);
@@ -229,11 +230,13 @@ private:
     void SetState(TDataSetState s);
     void MoveTo(int row, bool events);
     void RewindTo(int absoluteRow);
+    void RemoveVisibleRow(int row);
     void ScrollTo(int row);
     void CheckActive() const;
     void CheckCanModify() const;
     void BeginInsert(bool append);
     void DoPost();
+    bool TryWrite(const ErrorHandler& handler, const std::function<void()>& write);
     int RecordIndexOfSerial(qint64 serial) const;
     void RunBefore(const Event& e);
     void RunAfter(const Event& e);

@@ -438,23 +438,45 @@ void TZAbstractQuery::RereadRow(QVector<QVariant>& values, const QVariant& key, 
     if (RunStatement(q, Connection, sql, [&](const QString&) { return key; }, nullptr) && q.next()) apply(q);
 }
 
+// Values for the update object's parameters: ":OLD_X" is the stored value of
+// field X, ":X" its new value; other names come from the query's parameters.
+std::function<QVariant(const QString&)> TZAbstractQuery::UpdateValues(const QVector<QVariant>& oldValues,
+                                                                      const QVector<QVariant>& values) const
+{
+    return [this, &oldValues, &values](const QString& n) -> QVariant {
+        if (n.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive))
+            if (TField* f = FindField(n.mid(4))) return oldValues.value(f->FieldNo());
+        if (TField* f = FindField(n)) return values.value(f->FieldNo());
+        TParam* p = Params.FindParam(n);
+        return p ? p->Value() : QVariant();
+    };
+}
+
+void TZAbstractQuery::RunUpdateStatements(QSqlQuery& q, const TStringList& sql, const QString& category,
+                                          const std::function<QVariant(const QString&)>& valueOf)
+{
+    for (const QString& stmt : SplitStatements(sql.Text())) {
+        SqlMonitor::Trace(category, stmt);
+        QString error;
+        if (!RunStatement(q, Connection, stmt, valueOf, &error)) throw EDatabaseError(error, stmt);
+    }
+}
+
+bool TZAbstractQuery::ApplyRefreshSql(QVector<QVariant>& values, const std::function<QVariant(const QString&)>& valueOf)
+{
+    if (!updateObject_ || updateObject_->RefreshSQL.IsEmpty()) return false;
+    QSqlQuery r(Connection->Handle());
+    if (!RunStatement(r, Connection, updateObject_->RefreshSQL.Text(), valueOf, nullptr) || !r.next()) return false;
+    const QSqlRecord rec = r.record();
+    for (int i = 0; i < rec.count(); ++i)
+        if (TField* f = FindField(rec.fieldName(i)); f && f->FieldKind() == TFieldKind::fkData)
+            values[f->FieldNo()] = r.value(i);
+    return true;
+}
+
 bool TZAbstractQuery::InternalRefreshRow(QVector<QVariant>& values)
 {
-    if (updateObject_ && !updateObject_->RefreshSQL.IsEmpty()) {
-        auto valueOf = [&](const QString& n) -> QVariant {
-            const QString name = n.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive) ? n.mid(4) : n;
-            if (TField* f = FindField(name)) return values.value(f->FieldNo());
-            TParam* p = Params.FindParam(n);
-            return p ? p->Value() : QVariant();
-        };
-        QSqlQuery r(Connection->Handle());
-        if (!RunStatement(r, Connection, updateObject_->RefreshSQL.Text(), valueOf, nullptr) || !r.next()) return false;
-        const QSqlRecord rec = r.record();
-        for (int i = 0; i < rec.count(); ++i)
-            if (TField* f = FindField(rec.fieldName(i)); f && f->FieldKind() == TFieldKind::fkData)
-                values[f->FieldNo()] = r.value(i);
-        return true;
-    }
+    if (updateObject_ && !updateObject_->RefreshSQL.IsEmpty()) return ApplyRefreshSql(values, UpdateValues(values, values));
     TField* keyField = FindField(KeyField);
     if (!keyField) return false;
     RereadRow(values, values.value(keyField->FieldNo()), {});
@@ -467,17 +489,10 @@ void TZAbstractQuery::InternalInsert(QVector<QVariant>& values)
     QVariant key = keyField ? values.value(keyField->FieldNo()) : QVariant();
     const int kind = Connection->Kind();
     if (updateObject_ && !updateObject_->InsertSQL.IsEmpty()) {
-        auto valueOf = [&](const QString& n) -> QVariant {
-            if (TField* f = FindField(n)) return values.value(f->FieldNo());
-            TParam* p = Params.FindParam(n);
-            return p ? p->Value() : QVariant();
-        };
+        static const QVector<QVariant> noStoredValues;  // a new row has no ":OLD_" values
+        const auto valueOf = UpdateValues(noStoredValues, values);
         QSqlQuery q(Connection->Handle());
-        for (const QString& stmt : SplitStatements(updateObject_->InsertSQL.Text())) {
-            SqlMonitor::Trace(QStringLiteral("Post"), stmt);
-            QString error;
-            if (!RunStatement(q, Connection, stmt, valueOf, &error)) throw EDatabaseError(error, stmt);
-        }
+        RunUpdateStatements(q, updateObject_->InsertSQL, QStringLiteral("Post"), valueOf);
         if (IsNullValue(key)) {
             key = q.lastInsertId();
             if (IsNullValue(key) && kind == 3) {
@@ -486,17 +501,7 @@ void TZAbstractQuery::InternalInsert(QVector<QVariant>& values)
             }
         }
         if (keyField && !IsNullValue(key)) values[keyField->FieldNo()] = key;
-        if (!updateObject_->RefreshSQL.IsEmpty()) {
-            QSqlQuery r(Connection->Handle());
-            if (RunStatement(r, Connection, updateObject_->RefreshSQL.Text(), valueOf, nullptr) && r.next()) {
-                const QSqlRecord rec = r.record();
-                for (int i = 0; i < rec.count(); ++i)
-                    if (TField* f = FindField(rec.fieldName(i)); f && f->FieldKind() == TFieldKind::fkData)
-                        values[f->FieldNo()] = r.value(i);
-                return;
-            }
-        }
-        RereadRow(values, key, {});
+        if (!ApplyRefreshSql(values, valueOf)) RereadRow(values, key, {});
         return;
     }
     const QString table = d->baseTable;
@@ -542,30 +547,10 @@ void TZAbstractQuery::InternalModify(const QVector<QVariant>& oldValues, QVector
 {
     TField* keyField = FindField(KeyField);
     if (updateObject_ && !updateObject_->ModifySQL.IsEmpty()) {
-        auto valueOf = [&](const QString& n) -> QVariant {
-            if (n.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive))
-                if (TField* f = FindField(n.mid(4))) return oldValues.value(f->FieldNo());
-            if (TField* f = FindField(n)) return values.value(f->FieldNo());
-            TParam* p = Params.FindParam(n);
-            return p ? p->Value() : QVariant();
-        };
+        const auto valueOf = UpdateValues(oldValues, values);
         QSqlQuery q(Connection->Handle());
-        for (const QString& stmt : SplitStatements(updateObject_->ModifySQL.Text())) {
-            SqlMonitor::Trace(QStringLiteral("Post"), stmt);
-            QString error;
-            if (!RunStatement(q, Connection, stmt, valueOf, &error)) throw EDatabaseError(error, stmt);
-        }
-        if (!updateObject_->RefreshSQL.IsEmpty()) {
-            QSqlQuery r(Connection->Handle());
-            if (RunStatement(r, Connection, updateObject_->RefreshSQL.Text(), valueOf, nullptr) && r.next()) {
-                const QSqlRecord rec = r.record();
-                for (int i = 0; i < rec.count(); ++i)
-                    if (TField* f = FindField(rec.fieldName(i)); f && f->FieldKind() == TFieldKind::fkData)
-                        values[f->FieldNo()] = r.value(i);
-                return;
-            }
-        }
-        if (keyField) RereadRow(values, values.value(keyField->FieldNo()), {});
+        RunUpdateStatements(q, updateObject_->ModifySQL, QStringLiteral("Post"), valueOf);
+        if (!ApplyRefreshSql(values, valueOf) && keyField) RereadRow(values, values.value(keyField->FieldNo()), {});
         return;
     }
     if (!keyField) throw EDatabaseError(QStringLiteral("%1: No key field %2 to write the row").arg(Name, KeyField));
@@ -607,18 +592,9 @@ void TZAbstractQuery::InternalDelete(const QVector<QVariant>& values)
 {
     TField* keyField = FindField(KeyField);
     if (updateObject_ && !updateObject_->DeleteSQL.IsEmpty()) {
-        auto valueOf = [&](const QString& n) -> QVariant {
-            const QString name = n.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive) ? n.mid(4) : n;
-            if (TField* f = FindField(name)) return values.value(f->FieldNo());
-            TParam* p = Params.FindParam(n);
-            return p ? p->Value() : QVariant();
-        };
+        // The row being deleted: its stored values answer ":X" and ":OLD_X" alike.
         QSqlQuery q(Connection->Handle());
-        for (const QString& stmt : SplitStatements(updateObject_->DeleteSQL.Text())) {
-            SqlMonitor::Trace(QStringLiteral("Delete"), stmt);
-            QString error;
-            if (!RunStatement(q, Connection, stmt, valueOf, &error)) throw EDatabaseError(error, stmt);
-        }
+        RunUpdateStatements(q, updateObject_->DeleteSQL, QStringLiteral("Delete"), UpdateValues(values, values));
         return;
     }
     if (!keyField) throw EDatabaseError(QStringLiteral("%1: No key field %2 to delete the row").arg(Name, KeyField));

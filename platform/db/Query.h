@@ -3,6 +3,7 @@
 #include "platform/core/StringList.h"
 #include "platform/db/DataSet.h"
 
+#include <functional>
 #include <memory>
 
 class TZConnection;
@@ -50,6 +51,11 @@ private:
     void SqlChanged();
     QString BaseTable() const;
     void RereadRow(QVector<QVariant>& values, const QVariant& key, const QVector<QVariant>& refreshParams);
+    std::function<QVariant(const QString&)> UpdateValues(const QVector<QVariant>& oldValues,
+                                                         const QVector<QVariant>& values) const;
+    void RunUpdateStatements(QSqlQuery& q, const TStringList& sql, const QString& category,
+                             const std::function<QVariant(const QString&)>& valueOf);
+    bool ApplyRefreshSql(QVector<QVariant>& values, const std::function<QVariant(const QString&)>& valueOf);
 };
 
 class TZQuery : public TZAbstractQuery {
