@@ -108,6 +108,7 @@ void CopyRows(TZConnection* from, TZConnection* to, const QString& table, bool i
     auto src = CreateROQuery(from);
     src->SQL.SetText(QStringLiteral("SELECT * FROM ") + from->QuoteIdentifier(table) +
                      (srcCols.contains(QStringLiteral("ID"), Qt::CaseInsensitive) ? QStringLiteral(" ORDER BY ID") : QString()));
+    src->SetUniDirectional(true);  // one pass per table: memory stays flat on large tables
     src->Open();
     bool versionRowThere = false;
     if (import && param) {
