@@ -120,6 +120,17 @@ void TDBBinding::UpdateRecord()
     modified_ = false;
 }
 
+bool TDBBinding::UserChanged()
+{
+    if (Loading()) return false;
+    if (!Edit()) {
+        Reload();  // the dataset refused to edit: show its value again
+        return false;
+    }
+    SetModified();
+    return true;
+}
+
 void TDBBinding::Reload()
 {
     modified_ = false;
@@ -153,11 +164,7 @@ TDBEdit::TDBEdit(QWidget* parent, const QString& name)
 {
     if (!name.isEmpty()) setObjectName(name);
     connect(this, &QLineEdit::textEdited, this, [this] {
-        if (binding_.Loading()) return;
-        if (binding_.Edit())
-            binding_.SetModified();
-        else
-            binding_.Reload();
+        binding_.UserChanged();
     });
     binding_.Reload();
 }
@@ -211,11 +218,7 @@ TDBMemo::TDBMemo(QWidget* parent, const QString& name)
 {
     if (!name.isEmpty()) setObjectName(name);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        if (binding_.Loading()) return;
-        if (binding_.Edit())
-            binding_.SetModified();
-        else
-            binding_.Reload();
+        binding_.UserChanged();
     });
     binding_.Reload();
 }
@@ -328,20 +331,10 @@ TDBComboBox::TDBComboBox(QWidget* parent, const QString& name)
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
-        if (binding_.Loading()) return;
-        if (binding_.Edit())
-            binding_.SetModified();
-        else
-            binding_.Reload();
+        binding_.UserChanged();
     });
     connect(this, &QComboBox::activated, this, [this](int) {
-        if (binding_.Loading()) return;
-        if (!binding_.Edit()) {
-            binding_.Reload();
-            return;
-        }
-        binding_.SetModified();
-        CallGuarded([this] { binding_.UpdateRecord(); });
+        if (binding_.UserChanged()) CallGuarded([this] { binding_.UpdateRecord(); });
     });
     binding_.Reload();
 }
@@ -467,13 +460,7 @@ QVariant TDBLookupComboBox::KeyValue() const
 
 void TDBLookupComboBox::Chosen(int)
 {
-    if (binding_.Loading()) return;
-    if (!binding_.Edit()) {
-        binding_.Reload();
-        return;
-    }
-    binding_.SetModified();
-    CallGuarded([this] { binding_.UpdateRecord(); });
+    if (binding_.UserChanged()) CallGuarded([this] { binding_.UpdateRecord(); });
 }
 
 void TDBLookupComboBox::Save()

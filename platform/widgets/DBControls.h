@@ -42,6 +42,9 @@ public:
     bool Edit();
     bool Modified() const { return modified_; }
     void SetModified() { modified_ = true; }
+    // The user changed the control: puts the dataset in edit state and marks
+    // the input, or shows the stored value again when editing is refused.
+    bool UserChanged();
     // Writes a pending change into the field.
     void UpdateRecord();
     // Re-reads the field (drops a pending change).
