@@ -352,15 +352,8 @@ void TfrmMain::showEvent(QShowEvent* e)
 void TfrmMain::FormShow()
 {
     TRACE(QStringLiteral("FormShow"));
-    if (windowState() == Qt::WindowNoState) {
-        // Fit by origin and size into the work area of the window's own screen.
-        QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-        if (s) {
-            const QRect area = s->availableGeometry();
-            const QRect fitted = KeepRectInArea(geometry(), area);
-            if (fitted != geometry()) setGeometry(fitted);
-        }
-    }
+    // Fit by origin and size into the work area of the window's own screen.
+    if (windowState() == Qt::WindowNoState) KeepFormOnScreen(this);
     if (BatchMode) QTimer::singleShot(0, this, [this] { hide(); });
     FormNeuberechnung();
 }

@@ -238,5 +238,9 @@ void KeepFormOnScreen(QWidget* form)
     if (!form || (form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) return;
     const QScreen* screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
-    form->setGeometry(KeepRectInArea(form->geometry(), screen->availableGeometry()));
+    // The frame is what must fit; the geometry set is the inner one.
+    const QRect g = form->geometry(), f = form->frameGeometry();
+    const QMargins frame(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+    const QRect fitted = KeepRectInArea(f, screen->availableGeometry()).marginsRemoved(frame);
+    if (fitted != g) form->setGeometry(fitted);
 }

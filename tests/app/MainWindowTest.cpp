@@ -149,7 +149,7 @@ TEST(MainWindow, StoppedServerIsRetriedAndReported)
     EXPECT_FALSE(QFileInfo(dir.Ini()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup));
 }
 
-TEST(MainWindow, DISABLED_SecondCloseLeavesLayoutFileByteIdentical)
+TEST(MainWindow, SecondCloseLeavesLayoutFileByteIdentical)
 {
     TShellTestDir dir;
     {
