@@ -164,6 +164,19 @@ public:
     // Key handling of the window (also called by dialogs that pass keys on).
     bool FormKeyDown(int key, Qt::KeyboardModifiers mods);
     bool FormUTF8KeyPress(QChar c);
+    // A registered query by its name, nullptr when none.
+    TZAbstractQuery* Query(const QString& name) const;
+    // The scanner's characters collected by FormUTF8KeyPress, and the time of the last one.
+    QString ScanBuffer;
+    QDateTime ScanTime;
+    // The parts page's search timer with its request bits (4: parse the scan buffer).
+    std::function<void(int request)> RequestSearch;
+    // Enter on the search page: go to the selected result.
+    std::function<void()> SearchEnter;
+    // Ctrl+R: reads the dataset again and goes back to its record.
+    void RefreshDataSet(TDataSet* ds);
+    // Ctrl+S on the dataset of the focused control.
+    void SaveDataSet(TDataSet* ds);
     QTabWidget* FindPageControl(QWidget* control);
     QWidget* GetActiveTab() const;
 
@@ -192,6 +205,17 @@ private:
     void ApplyCaption();
     void pgMainChange();
     void pgExtraChange();
+    bool RecordKeyDown(int key, bool keypad);
+    bool DateKey(int key);
+    bool SubPageStep(bool next);
+    bool ClickNamed(const char* name);
+    void PageButton(bool del);
+    void CopyFocused();
+    bool ExportCommand();
+    void FocusEdit(const char* name, bool afterStar);
+    void QuickSearchFocus();
+    bool CollectScan(QChar c);
+    bool RecordCommand(QChar c);
 
     QVector<TZAbstractQuery*> queries_;
     int pgMainTag_ = 0;

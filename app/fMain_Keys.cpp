@@ -2,6 +2,7 @@
 #include "app/fMain.h"
 
 #include "app/Globals.h"
+#include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
 #include "db/RecordToolbar.h"
 #include "platform/core/Exceptions.h"
@@ -245,21 +246,26 @@ void NextVisiblePage(QTabWidget* pg)
 
 bool TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers mods)
 {
+    const bool keypad = mods & Qt::KeypadModifier;
     mods &= ~Qt::KeypadModifier;
     if (mods == Qt::NoModifier) {
         static const char* const tabs[] = {"tabBauteil", "tabProjekt", "tabBestell", "tabSuche", "tabCase",
                                            "tabKiste", "tabTyp", "tabAdr", "tabExtras"};
         if (key >= Qt::Key_F2 && key <= Qt::Key_F10) {
             pgMain->setCurrentWidget(Tab(QLatin1String(tabs[key - Qt::Key_F2])));
+            if (key == Qt::Key_F5) FocusEdit("edSuch", true);
+            if (key == Qt::Key_F8)
+                if (QWidget* tree = findChild<QWidget*>(QStringLiteral("tvTyp"))) tmrSetFocus(tree);
             return true;
         }
-        return false;
+        return RecordKeyDown(key, keypad);
     }
     if (mods == Qt::ControlModifier) {
         if (key >= Qt::Key_0 && key <= Qt::Key_9) {
             ShortCutRestore(key);
             return true;
         }
+        if (key == Qt::Key_F11 || key == Qt::Key_F12) return SubPageStep(key == Qt::Key_F12);
         if (key >= Qt::Key_F2 && key <= Qt::Key_F10) {
             QWidget* main = pgMain->currentWidget();
             QTabWidget* pg = main == Tab(QStringLiteral("tabBauteil")) ? pgBauteil
@@ -293,6 +299,9 @@ bool TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers mods)
 
 bool TfrmMain::FormUTF8KeyPress(QChar c)
 {
+    if (c.isNull()) return true;
+    if (CollectScan(c)) return true;
+    if (RecordCommand(c)) return true;
     switch (c.unicode()) {
     case 2:  // Ctrl+B
         stBarDblClick(0);

@@ -1,0 +1,411 @@
+// Keyboard commands on records: previous/next, date keys, copy, delete and
+// copy buttons, export, quick search, new, cancel, refresh, save, scans.
+#include "app/fMain.h"
+
+#include "common/SharedHandlers.h"
+#include "common/uErrMessages.h"
+#include "db/AppContext.h"
+#include "db/RecordToolbar.h"
+#include "platform/core/Exceptions.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "platform/widgets/DBControls.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+
+namespace {
+
+TDataSet* FocusedDataSet()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) return nullptr;
+    try {
+        return RecordToolbar().FindQuery(focus);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+void Step(TDataSet* ds, bool next)
+{
+    if (!ds || !ds->Active()) return;
+    if (next) {
+        ds->Next();
+    } else {
+        ds->Prior();
+    }
+}
+
+bool Open(TDataSet* ds) { return ds && ds->Active(); }
+
+struct TPageButtons {
+    const char* page;
+    const char* del;   // nullptr: none
+    const char* copy;  // nullptr: none
+};
+
+// Ctrl+D and Ctrl+G click the delete and copy buttons of the shown page.
+const TPageButtons kPageButtons[] = {
+    {"tabBBauteil", "spBDelete", "spBCopy"},
+    {"tabBGehause", "spBDelete1", "spBCopy1"},
+    {"tabBKiste", "spBKDelete", "spBKCopy"},
+    {"tabBLief", "spBDelete2", "spBCopy2"},
+    {"tabPUebers", "spPDelete", "spPCopy"},
+    {"tabPPos", "spPDelete1", "spPCopy1"},
+    {"tabPHistorie", "spHDelete1", "spHCopy1"},
+    {"tabPPDoku", "spPPDDelete", "spPPDCopy"},
+    {"tabPVersion", "spPVDelete", nullptr},
+    {"tabPKUeb", "spPKDelete", "spPKCopy"},
+    {"tabPKPos", "spPKPDelete", "spPKPCopy"},
+    {"tabPGUebers", "spPDelete", "spPCopy"},
+    {"tabPGPos", "spPGDelete1", "spPGCopy1"},
+    {"tabPGHistorie", "spHDelete2", "spHCopy2"},
+    {"tabPGDoku", "spPGDDelete", "spPGDCopy"},
+    {"tabPGVersion", "spPGVDelete", nullptr},
+    {"tabPGKUeb", "spPGKDelete", "spPGKCopy"},
+    {"tabPGKPos", "spPGKPDelete", "spPGKPCopy"},
+    {"tabPEinzelgeraet", "spPEDelete", "spPECopy"},
+    {"tabPDoku", "spPDDelete", "spPDCopy"},
+    {"tabAdrUeb", "spADelete", "spACopy"},
+    {"tabAdrKontakt", "spAKDelete", "spAKCopy"},
+    {"tabExtraHistorie", "spHDelete", "spHCopy"},
+    {"tabExtraWissen", "spWDelete", "spWCopy"},
+    {"tabExtraMP3", "spMDelete", "spMCopy"},
+    {"tabExtraLog", "spDebugClear", nullptr},
+    {"tabExtraDatabase", "spDDelete", nullptr},
+};
+
+}  // namespace
+
+TZAbstractQuery* TfrmMain::Query(const QString& name) const
+{
+    for (TZAbstractQuery* q : queries_)
+        if (q->Name == name) return q;
+    return nullptr;
+}
+
+void TfrmMain::RefreshDataSet(TDataSet* ds)
+{
+    if (!ds || !ds->Active()) return;
+    TRACE(QStringLiteral("RefreshDataSet"));
+    ClearListe(false);
+    if (ds->IsEditing()) ds->Post();
+    const TField* idField = ds->FindField(QStringLiteral("ID"));
+    const qint64 id = idField && !ds->IsEmpty() ? idField->AsLargeInt() : 0;
+    const int recNo = ds->RecNo();
+    ds->Refresh();
+    if (ds->RecNo() != recNo) {
+        ds->Close();
+        ds->Open();
+    }
+    if (id > 0) ds->Locate(QStringLiteral("ID"), id);
+}
+
+void TfrmMain::SaveDataSet(TDataSet* ds)
+{
+    if (ds && ds->Active() && ds->IsEditing()) ds->Post();
+}
+
+// Keys without modifiers beyond the page keys; true when consumed.
+bool TfrmMain::RecordKeyDown(int key, bool keypad)
+{
+    QWidget* main = pgMain->currentWidget();
+    const bool onSearch = main == Tab(QStringLiteral("tabSuche"));
+    auto searchResult = [this]() -> TDataSet* {
+        auto checked = [this](const char* n) {
+            auto* r = findChild<QRadioButton*>(QLatin1String(n));
+            return r && r->isChecked();
+        };
+        if (checked("rbSuchHist")) return Query(QStringLiteral("qSuchH"));
+        if (checked("rbSuchWissen")) return Query(QStringLiteral("qSuchW"));
+        return Query(QStringLiteral("qSuch"));
+    };
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!onSearch) return false;
+        if (SearchEnter) SearchEnter();
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        if (!onSearch) return false;
+        TDataSet* ds = searchResult();
+        if (!Open(ds)) return false;
+        Step(ds, key == Qt::Key_Down);
+        return true;
+    }
+    case Qt::Key_Space:
+        return DateKey(key);
+    case Qt::Key_Plus:
+    case Qt::Key_Minus:
+        return keypad && DateKey(key);
+    case Qt::Key_MediaStop:
+        if (auto* b = findChild<QAbstractButton*>(QStringLiteral("spTimerStop")); b && b->isEnabled()) {
+            b->click();
+            return true;
+        }
+        return false;
+    case Qt::Key_MediaPlay:
+    case Qt::Key_MediaTogglePlayPause:
+        for (const char* n : {"spTimerStart", "spTimerPause", "spTimerStop"})
+            if (auto* b = findChild<QAbstractButton*>(QLatin1String(n)); b && b->isEnabled()) {
+                b->click();
+                return true;
+            }
+        return false;
+    case Qt::Key_F11:
+    case Qt::Key_F12: {
+        TDataSet* ds = nullptr;
+        auto q = [this](const char* n) { return Query(QLatin1String(n)); };
+        if (main == Tab(QStringLiteral("tabBauteil"))) {
+            ds = q("qBauteil");
+        } else if (main == Tab(QStringLiteral("tabProjekt"))) {
+            const QWidget* p = pgProjMain->currentWidget();
+            ds = p == Tab(QStringLiteral("tabPDoku"))           ? q("qDoku")
+                 : p == Tab(QStringLiteral("tabPGeraet"))       ? q("qPGeraet")
+                 : p == Tab(QStringLiteral("tabPEinzelgeraet")) ? q("qPEinzel")
+                                                                : q("qProjekt");
+        } else if (main == Tab(QStringLiteral("tabAdr"))) {
+            ds = q("qAdr");
+        } else if (main == Tab(QStringLiteral("tabExtras"))) {
+            const QWidget* e = pgExtra->currentWidget();
+            ds = e == Tab(QStringLiteral("tabExtraDatabase"))   ? q("qDebug")
+                 : e == Tab(QStringLiteral("tabExtraHistorie")) ? q("qHist")
+                 : e == Tab(QStringLiteral("tabExtraWissen"))   ? q("qWissen")
+                                                                : nullptr;
+        } else if (main != Tab(QStringLiteral("tabTyp"))) {
+            ds = FocusedDataSet();
+        }
+        Step(ds, key == Qt::Key_F12);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// Space: today into an empty date field; numpad +/-: a day later or earlier.
+bool TfrmMain::DateKey(int key)
+{
+    auto* edit = dynamic_cast<TDBEdit*>(QApplication::focusWidget());
+    if (!edit || ReadOnlyMode || edit->isReadOnly()) return false;
+    TField* f = edit->Field();
+    if (!f || !f->IsDateTimeType() || f->ReadOnly()) return false;
+    TDataSet* ds = f->DataSet();
+    if (!ds || ds->IsEmpty()) return false;
+    const bool empty = f->IsNull() || f->AsString().isEmpty();
+    if (key == Qt::Key_Space ? !empty : empty) return false;
+    if (!ds->IsEditing()) ds->Edit();
+    if (key == Qt::Key_Space) f->SetAsDateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
+    else f->SetAsDateTime(f->AsDateTime().addDays(key == Qt::Key_Plus ? 1 : -1));
+    return true;
+}
+
+// Next/previous record of the shown sub-page's dataset (Ctrl+F11/F12).
+bool TfrmMain::SubPageStep(bool next)
+{
+    QWidget* main = pgMain->currentWidget();
+    QWidget* page = nullptr;
+    static const std::pair<const char*, const char*> parts[] = {{"tabBGehause", "qBVari"},
+                                                                {"tabBKiste", "qBKiste"},
+                                                                {"tabBLief", "qBAdr"},
+                                                                {"tabBBestell", "qBBestell"},
+                                                                {"tabBProjekt", "qBProjekt"}};
+    static const std::pair<const char*, const char*> projects[] = {{"tabPPos", "qPPos"}, {"tabPHistorie", "qHist1"}};
+    static const std::pair<const char*, const char*> addresses[] = {{"tabAdrKontakt", "qAdrK"}};
+    auto pick = [&](const auto& table) -> TDataSet* {
+        for (const auto& [tab, query] : table)
+            if (page == Tab(QLatin1String(tab))) return Query(QLatin1String(query));
+        return nullptr;
+    };
+    TDataSet* ds = nullptr;
+    if (main == Tab(QStringLiteral("tabBauteil"))) {
+        page = pgBauteil->currentWidget();
+        ds = pick(parts);
+    } else if (main == Tab(QStringLiteral("tabProjekt")) && pgProjMain->currentWidget() == Tab(QStringLiteral("tabPProjekt"))) {
+        page = pgProjekt->currentWidget();
+        ds = pick(projects);
+    } else if (main == Tab(QStringLiteral("tabAdr"))) {
+        page = pgAdr->currentWidget();
+        ds = pick(addresses);
+    }
+    if (!Open(ds)) return false;
+    Step(ds, next);
+    return true;
+}
+
+bool TfrmMain::ClickNamed(const char* name)
+{
+    auto* b = findChild<QAbstractButton*>(QLatin1String(name));
+    if (!b || !b->isEnabled()) return false;
+    b->click();
+    return true;
+}
+
+// The delete (Ctrl+D) or copy (Ctrl+G) button of the shown page.
+void TfrmMain::PageButton(bool del)
+{
+    if (ReadOnlyMode || ISO9001Konform == 1) return;
+    QWidget* page = GetActiveTab();
+    for (const TPageButtons& b : kPageButtons)
+        if (page == Tab(QLatin1String(b.page))) {
+            if (const char* n = del ? b.del : b.copy) ClickNamed(n);
+            return;
+        }
+    const QWidget* main = pgMain->currentWidget();
+    if (main == Tab(QStringLiteral("tabBauteil")) || main == Tab(QStringLiteral("tabProjekt")) ||
+        main == Tab(QStringLiteral("tabAdr")) || main == Tab(QStringLiteral("tabExtras")))
+        return;  // a page without such a button
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) return;
+    if (del) RecordToolbar().spDeleteClick(focus);
+    else RecordToolbar().spCopyClick(focus);
+}
+
+// Ctrl+C: the selection of an edit, combo box or list.
+void TfrmMain::CopyFocused()
+{
+    QWidget* focus = QApplication::focusWidget();
+    QString text;
+    bool have = false;
+    if (auto* combo = qobject_cast<QComboBox*>(focus)) {
+        have = true;
+        text = !combo->isEditable() ? combo->currentText()
+                                    : (combo->lineEdit() ? combo->lineEdit()->selectedText() : QString());
+    } else if (auto* edit = qobject_cast<QLineEdit*>(focus)) {
+        have = true;
+        text = edit->selectedText();
+    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(focus)) {
+        have = true;
+        text = memo->textCursor().selectedText().replace(QChar(0x2029), QLatin1Char('\n'));
+    } else if (auto* list = qobject_cast<QListWidget*>(focus)) {
+        have = list->currentItem() != nullptr;
+        if (have) text = list->currentItem()->text();
+    }
+    if (have) QApplication::clipboard()->setText(text);
+}
+
+bool TfrmMain::ExportCommand()
+{
+    QWidget* main = pgMain->currentWidget();
+    if (main == Tab(QStringLiteral("tabBauteil"))) return ClickNamed("spBExp"), true;
+    if (main == Tab(QStringLiteral("tabBestell"))) return ClickNamed("spOExp"), true;
+    if (main == Tab(QStringLiteral("tabCase"))) return ClickNamed("spCExp"), true;
+    if (main == Tab(QStringLiteral("tabExtras"))) {
+        if (pgExtra->currentWidget() == Tab(QStringLiteral("tabExtraDatabase"))) ClickNamed("spDExp");
+        return true;
+    }
+    if (main == Tab(QStringLiteral("tabProjekt"))) {
+        for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+            if (w == Tab(QStringLiteral("tabPPos"))) return ClickNamed("spPPExp"), true;
+            if (w == Tab(QStringLiteral("tabPKPos"))) return ClickNamed("spPKPExp"), true;
+        }
+        ClickNamed("spPExp");
+        return true;
+    }
+    return false;
+}
+
+void TfrmMain::FocusEdit(const char* name, bool afterStar)
+{
+    auto* ed = findChild<QLineEdit*>(QLatin1String(name));
+    if (!ed) return;
+    tmrSetFocus(ed);
+    const QString t = ed->text();
+    if (afterStar && t.startsWith(QLatin1Char('*'))) ed->setSelection(1, int(t.size()) - 1);
+    else ed->selectAll();
+}
+
+void TfrmMain::QuickSearchFocus()
+{
+    static const std::pair<const char*, const char*> edits[] = {
+        {"tabBauteil", "edSchnellsuche"},     {"tabProjekt", "edSchnellsucheProj"},
+        {"tabBestell", "edSchnellsucheBest"}, {"tabSuche", "edSuch"},
+        {"tabCase", "edSchnellsucheCase"},    {"tabKiste", "edSchnellsucheKiste"},
+        {"tabAdr", "edSchnellsucheAdr"}};
+    QWidget* main = pgMain->currentWidget();
+    for (const auto& [tab, edit] : edits)
+        if (main == Tab(QLatin1String(tab))) FocusEdit(edit, false);
+}
+
+// Ctrl+A starts a scan; its characters go to the buffer until the parser takes it.
+bool TfrmMain::CollectScan(QChar c)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    bool start = c.unicode() == 1;
+    if (!start && pgMain->currentWidget() == Tab(QStringLiteral("tabBestell")) &&
+        (c == QLatin1Char('[') || c == QLatin1Char('>')))
+        if (auto* b = findChild<QAbstractButton*>(QStringLiteral("spBestelltScanner")); b && b->isChecked())
+            start = true;
+    if (ScanBuffer.isEmpty() && !start) return false;
+    if (!ScanBuffer.isEmpty() && ScanTime.msecsTo(now) > 1000) ScanBuffer.clear();
+    if (ScanBuffer.isEmpty() && !start) return false;
+    ScanBuffer += c;
+    ScanTime = now;
+    if (RequestSearch) RequestSearch(4);
+    return true;
+}
+
+// The record commands of FormUTF8KeyPress; true when c is one of them.
+bool TfrmMain::RecordCommand(QChar c)
+{
+    const bool onExtras = pgMain->currentWidget() == Tab(QStringLiteral("tabExtras"));
+    const bool onDatabasePage = onExtras && pgExtra->currentWidget() == Tab(QStringLiteral("tabExtraDatabase"));
+    switch (c.unicode()) {
+    case 3:  // Ctrl+C
+        CopyFocused();
+        return true;
+    case 4:  // Ctrl+D
+        PageButton(true);
+        return true;
+    case 5:  // Ctrl+E
+        return ExportCommand();
+    case 6:  // Ctrl+F
+        QuickSearchFocus();
+        return true;
+    case 7:  // Ctrl+G
+        PageButton(false);
+        return true;
+    case 11:  // Ctrl+K
+        if (auto* b = findChild<QAbstractButton*>(QStringLiteral("spBVerwandt")); b && b->isEnabled()) {
+            if (pgMain->currentWidget() == Tab(QStringLiteral("tabBauteil"))) b->click();
+            else ClickNamed("spKFach");
+        }
+        return true;
+    case 14:  // Ctrl+N
+        if (!ReadOnlyMode && !onExtras)
+            if (QWidget* focus = QApplication::focusWidget()) RecordToolbar().spNewClick(focus);
+        return true;
+    case 16:  // Ctrl+P
+        if (!onExtras || onDatabasePage)
+            if (TDataSet* ds = FocusedDataSet(); ds && AppContext().PrintDataset) AppContext().PrintDataset(ds);
+        return true;
+    case 17:  // Ctrl+Q
+        if ((!onExtras || onDatabasePage) && !dynamic_cast<TDBMemo*>(QApplication::focusWidget()))
+            if (QWidget* focus = QApplication::focusWidget()) RecordToolbar().spAbortClick(focus);
+        return true;
+    case 18:  // Ctrl+R
+        RefreshDataSet(FocusedDataSet());
+        return true;
+    case 19:  // Ctrl+S
+        if (!ReadOnlyMode) SaveDataSet(FocusedDataSet());
+        return true;
+    case 29:  // Ctrl+]
+        if (GetActiveTab() == Tab(QStringLiteral("tabBGehause"))) FocusEdit("edLagerMani", false);
+        return true;
+    default:
+        return false;
+    }
+}
