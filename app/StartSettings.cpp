@@ -1,6 +1,7 @@
 #include "app/StartSettings.h"
 
 #include "app/Globals.h"
+#include "common/IniSearch.h"
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
@@ -13,43 +14,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 namespace {
 
 void Log(const QString& text, TColor color = 0) { ErrMsgLog(text, 0, color); }
-
-// Windows-1252 differs from Latin-1 in 0x80..0x9F.
-QString DecodeCp1252(const QByteArray& bytes)
-{
-    static const char16_t high[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
-                                      0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-    QString out;
-    out.reserve(bytes.size());
-    for (char c : bytes) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        out += (u >= 0x80 && u < 0xA0) ? QChar(high[u - 0x80]) : QChar(u);
-    }
-    return out;
-}
-
-bool IsFileNotDir(const QString& path)
-{
-    const QFileInfo fi(path);
-    return fi.exists() && fi.isFile();
-}
-
-// A file without any write permission counts as read-only also for root.
-bool Writable(const QString& path)
-{
-    const QFileInfo fi(path);
-    if (!fi.exists()) return QFileInfo(fi.absolutePath()).isWritable();
-    // WriteUser reports what this user may do, which for root is always yes.
-    const auto writeBits = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-    return fi.isWritable() && (fi.permissions() & writeBits);
-}
 
 QString WithSlash(QString dir)
 {
@@ -59,101 +27,50 @@ QString WithSlash(QString dir)
 
 }  // namespace
 
-QString DecodeIniBytes(const QByteArray& bytes, QString& encoding)
-{
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        encoding = QStringLiteral("utf8bom");
-        return QString::fromUtf8(bytes.mid(3));
-    }
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(bytes);
-    if (!utf8.hasError()) {
-        encoding = QStringLiteral("utf8");
-        return text;
-    }
-    encoding = QStringLiteral("cp1252");
-    return DecodeCp1252(bytes);
-}
-
 TStartSettingsReader::TStartSettingsReader(TZConnection& db) : db_(db) {}
 TStartSettingsReader::~TStartSettingsReader() = default;
 
 QString TStartSettingsReader::IniDir() const { return WithSlash(QFileInfo(IniFileName).absolutePath()); }
 
-void TStartSettingsReader::ReadFile(const QString& fileName)
+void TStartSettingsReader::LoadText(const QString& fileName, const QString& text, const QString& encoding)
 {
-    Encoding.clear();
+    Encoding = encoding;
     ini_ = std::make_unique<TMemIniFile>(QString());
     ini_->Rename(fileName, false);
-    QFile f(fileName);
-    if (!IsFileNotDir(fileName) || !f.open(QIODevice::ReadOnly)) return;
-    const QString text = DecodeIniBytes(f.readAll(), Encoding);
-    ini_->SetStrings(text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))));
+    if (!encoding.isEmpty()) ini_->SetStrings(text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))));
 }
 
 void TStartSettingsReader::FindAndRead(const QStringList& args)
 {
     TRACE(QStringLiteral("ReadIniFile"));
-    const QFileInfo exe(GetExeFileName());
-    IniFileName = exe.absolutePath() + QLatin1Char('/') + exe.completeBaseName() + QStringLiteral(".ini");
-    CmdSwitches.clear();
-    for (int i = 0; i < args.size(); ++i) {
-        QString a = args[i];
-        // An absolute path that exists is a path, not a "/" switch.
-        const bool existingPath = a.startsWith(QLatin1Char('/')) && QFileInfo::exists(a);
-        if (!existingPath && (a.startsWith(QLatin1Char('-')) || a.startsWith(QLatin1Char('/')))) {
-            a.remove(0, 1);
-            if (!a.isEmpty()) {
-                CmdSwitches << a;
-                Log(QStringLiteral("EXEParam: ") + a);
-            }
-            continue;
+    const TIniSearch found = FindIniFile(GetExeFileName(), args, BatchMode);
+    CmdSwitches = found.Switches;
+    for (const QString& p : found.Params) Log(QStringLiteral("EXEParam: ") + p);
+    IniFileName = found.FoundFileName;
+    LoadText(IniFileName, found.FoundText, found.FoundEncoding);
+    switch (found.Redirect) {
+    case TIniRedirect::None:
+        break;
+    case TIniRedirect::Followed:
+        if (!Encoding.left(4).toLower().startsWith(QLatin1String("utf8")) && !Encoding.isEmpty() &&
+            IniFileWritable(IniFileName)) {
+            Log(QStringLiteral("W: Convert INI filte to UTF8: ") + IniFileName, clLogWarning);
+            ini_->UpdateFile();
         }
-        if (a.startsWith(QLatin1Char('"'))) {
-            a.remove(0, 1);
-            const int q = int(a.indexOf(QLatin1Char('"')));
-            if (q >= 0) a.remove(q, 1);
-        }
-        while (!a.isEmpty() && a.front().unicode() <= 32) a.remove(0, 1);
-        while (!a.isEmpty() && a.back().unicode() <= 32) a.chop(1);
-        if (a.isEmpty()) continue;
-        a = KorrectPath(a);
-        if (IsFileNotDir(a)) {
-            if (!BatchMode || i == 0) IniFileName = a;
-            Log(QStringLiteral("EXEParam: ") + a);
-        }
+        IniFileName = found.FileName;
+        Log(QStringLiteral("Parameter [Programm] IniLocation=") + found.Location);
+        LoadText(IniFileName, found.Text, found.Encoding);
+        break;
+    case TIniRedirect::MissingOnly:
+        IniFileName = found.FileName;
+        Log(QStringLiteral("W: Parameter [Programm] IniLocation=") + found.Location, clLogWarning);
+        LoadText(IniFileName, QString(), QString());
+        break;
+    case TIniRedirect::Missing:
+        Log(QStringLiteral("E: Error file not found: Parameter [Programm] IniLocation=") + found.Location);
+        break;
     }
-    if (!IsFileNotDir(IniFileName)) {
-        const QString home1 = KorrectPath(QStringLiteral("%HOME%/Vanto/Vanto.ini"));
-        const QString home2 = KorrectPath(QStringLiteral("%HOME%/.vanto"));
-        const QString etc = QStringLiteral("/etc/") + exe.completeBaseName() + QStringLiteral(".ini");
-        if (IsFileNotDir(home1)) IniFileName = home1;
-        else if (IsFileNotDir(home2)) IniFileName = home2;
-        else if (IsFileNotDir(etc)) IniFileName = etc;
-    }
-    ReadFile(IniFileName);
-    QString location = ini_->ReadString(QStringLiteral("Programm"), QStringLiteral("IniLocation"));
-    const bool locationOnly = ini_->ReadInteger(QStringLiteral("Programm"), QStringLiteral("IniLocationOnly"), 0) != 0;
-    if (!location.isEmpty()) {
-        location = KorrectPath(location);
-        if (IsFileNotDir(location)) {
-            if (!Encoding.left(4).toLower().startsWith(QLatin1String("utf8")) && !Encoding.isEmpty() &&
-                Writable(IniFileName)) {
-                Log(QStringLiteral("W: Convert INI filte to UTF8: ") + IniFileName, clLogWarning);
-                ini_->UpdateFile();
-            }
-            IniFileName = location;
-            Log(QStringLiteral("Parameter [Programm] IniLocation=") + location);
-            ReadFile(IniFileName);
-        } else if (locationOnly) {
-            IniFileName = location;
-            Log(QStringLiteral("W: Parameter [Programm] IniLocation=") + location, clLogWarning);
-            ReadFile(IniFileName);
-        } else {
-            Log(QStringLiteral("E: Error file not found: Parameter [Programm] IniLocation=") + location);
-        }
-    }
-    IniWritable = Writable(IniFileName);
+    IniWritable = IniFileWritable(IniFileName);
     IniChanged = Encoding.left(4).toLower() != QLatin1String("utf8");
     if (IniChanged && !Encoding.isEmpty())
         Log(QStringLiteral("W: Convert INI filte to UTF8: ") + IniFileName, clLogWarning);

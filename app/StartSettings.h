@@ -12,10 +12,6 @@
 class TMemIniFile;
 class TZConnection;
 
-// Bytes of an ini file as text: "utf8bom" (mark dropped), "utf8", or
-// "cp1252" for anything that is not valid UTF-8.
-QString DecodeIniBytes(const QByteArray& bytes, QString& encoding);
-
 class TStartSettingsReader {
 public:
     explicit TStartSettingsReader(TZConnection& db);
@@ -36,7 +32,7 @@ public:
 private:
     QString ReadString(const QString& section, const QString& key, const QString& def, bool emptyIsDefault);
     int ReadInteger(const QString& section, const QString& key, int def);
-    void ReadFile(const QString& fileName);
+    void LoadText(const QString& fileName, const QString& text, const QString& encoding);
     void ProgramKeys();
     void OtherSections();
     void Connection();

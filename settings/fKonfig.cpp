@@ -1,0 +1,620 @@
+#include "settings/fKonfig.h"
+
+#include "common/IniSearch.h"
+#include "common/QxUtilK.h"
+#include "common/uErrMessages.h"
+#include "db/AppContext.h"
+#include "db/DBKinds.h"
+#include "db/QueryFactory.h"
+#include "db/RecordGuid.h"
+#include "db/uDatenbank.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/IniFile.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "platform/forms/Application.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QSaveFile>
+#include <QScreen>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+QString KonfigIniFileName;
+TfrmKonfig* frmKonfig = nullptr;
+
+bool KonfigOpen() { return frmKonfig != nullptr; }
+
+int RunKonfigStandalone()
+{
+    TfrmKonfig dlg;
+    dlg.Standalone = true;
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        dlg.move(screen->availableGeometry().center() - dlg.rect().center());
+    dlg.ShowModal();
+    return 0;
+}
+
+namespace {
+
+const char* const kHeading = "; Vanto Konfigurationsdatei";
+constexpr TColor kInvalidColor = 0xA0A0FF;  // light red
+
+// The dialog writes an empty text as a single blank, so the key stays present.
+QString BlankIfEmpty(const QString& text) { return text.isEmpty() ? QStringLiteral(" ") : text; }
+
+bool IsSqliteProtocol(const QString& protocol)
+{
+    return protocol.left(6).compare(QLatin1String("sqlite"), Qt::CaseInsensitive) == 0;
+}
+
+int ListKind(const QString& protocol)
+{
+    for (int i = 0; i < DBProtocolList.Count(); ++i)
+        if (DBProtocolList[i].compare(protocol, Qt::CaseInsensitive) == 0) return int(DBProtocolList.Objects(i));
+    return -1;
+}
+
+// "mssql" is stored under its list name; a list name in the list's spelling; anything else as typed.
+QString NormalizedProtocol(const QString& protocol)
+{
+    if (protocol.compare(QLatin1String("mssql"), Qt::CaseInsensitive) == 0) return QStringLiteral("FreeTDS_MsSQL>=2005");
+    for (int i = 0; i < DBProtocolList.Count(); ++i)
+        if (DBProtocolList[i].compare(protocol, Qt::CaseInsensitive) == 0) return DBProtocolList[i];
+    return protocol;
+}
+
+bool MainConnectionOpen() { return AppContext().DB && AppContext().DB->Connected(); }
+
+std::unique_ptr<TMemIniFile> IniOnText(const QString& text)
+{
+    auto ini = std::make_unique<TMemIniFile>(QString());
+    ini->SetStrings(text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))));
+    return ini;
+}
+
+class TWaitCursor {
+public:
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+template <class F>
+auto Guarded(F f)
+{
+    return [f] { CallGuarded(f); };
+}
+
+QLabel* AddLabel(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* l = new QLabel(caption, parent);
+    l->setObjectName(QLatin1String(name));
+    return l;
+}
+
+QLineEdit* AddEdit(QWidget* parent, const char* name)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    return e;
+}
+
+}  // namespace
+
+TfrmKonfig::TfrmKonfig(QWidget* parent) : TForm(parent, QStringLiteral("frmKonfig"))
+{
+    SetCaption(QStringLiteral("Konfiguration"));
+    frmKonfig = this;
+
+    dbTest = std::make_unique<TZConnection>(QStringLiteral("dbTest"));
+    dbTest->ClientCodepage = QStringLiteral("utf8");
+    dbTest->Properties.Add(QStringLiteral("codepage=utf8"));
+    dbTest->Properties.Add(QStringLiteral("AutoEncodeStrings=ON"));
+    dbTest->Port = 0;
+    dbTest->BeforeConnect = [this](TZConnection* c) { dbTestBeforeConnect(c); };
+
+    auto* lay = new QVBoxLayout(this);
+    pgKonfig = new QTabWidget(this);
+    pgKonfig->setObjectName(QStringLiteral("pgKonfig"));
+    lay->addWidget(pgKonfig, 1);
+    BuildDatabasePage();
+    BuildFilePage();
+
+    auto* buttons = new QHBoxLayout;
+    btnSave = new QPushButton(QStringLiteral("Speichern"), this);
+    btnSave->setObjectName(QStringLiteral("btnSave"));
+    btnClose = new QPushButton(QStringLiteral("Schließen"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnClose->setAutoDefault(false);
+    btnSave->setAutoDefault(false);
+    buttons->addStretch();
+    buttons->addWidget(btnSave);
+    buttons->addWidget(btnClose);
+    lay->addLayout(buttons);
+    connect(btnSave, &QPushButton::clicked, this, Guarded([this] { btnSaveClick(); }));
+    connect(btnClose, &QPushButton::clicked, this, Guarded([this] { btnCloseClick(); }));
+    connect(pgKonfig, &QTabWidget::currentChanged, this, [this](int index) { CallGuarded([&] { pgKonfigChange(index); }); });
+
+    FormCreate();
+    resize(560, 420);
+    FormCreated();
+}
+
+TfrmKonfig::~TfrmKonfig()
+{
+    if (frmKonfig == this) frmKonfig = nullptr;
+    if (dbTest) dbTest->Disconnect();
+}
+
+void TfrmKonfig::BuildDatabasePage()
+{
+    tabDatbase = new QWidget(pgKonfig);
+    tabDatbase->setObjectName(QStringLiteral("tabDatbase"));
+    pgKonfig->addTab(tabDatbase, QStringLiteral("Datenbank"));
+    auto* grid = new QGridLayout(tabDatbase);
+
+    lbProtocol = AddLabel(tabDatbase, "lbProtocol", QStringLiteral("Protokoll"));
+    cboProtocol = new QComboBox(tabDatbase);
+    cboProtocol->setObjectName(QStringLiteral("cboProtocol"));
+    cboProtocol->setEditable(true);
+    cboProtocol->setInsertPolicy(QComboBox::NoInsert);
+    lbHost = AddLabel(tabDatbase, "lbHost", QStringLiteral("Host"));
+    edHost = AddEdit(tabDatbase, "edHost");
+    lbPort = AddLabel(tabDatbase, "lbPort", QStringLiteral("Port"));
+    edPort = AddEdit(tabDatbase, "edPort");
+    edPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edPort));
+    lbDatabase = AddLabel(tabDatbase, "lbDatabase", QStringLiteral("Datenbank"));
+    edDatabase = AddEdit(tabDatbase, "edDatabase");
+    spDatabaseOpen = new QToolButton(tabDatbase);
+    spDatabaseOpen->setObjectName(QStringLiteral("spDatabaseOpen"));
+    spDatabaseOpen->setText(QStringLiteral("..."));
+    lbUser = AddLabel(tabDatbase, "lbUser", QStringLiteral("User"));
+    edUser = AddEdit(tabDatbase, "edUser");
+    lbPasswort = AddLabel(tabDatbase, "lbPasswort", QStringLiteral("Passwort"));
+    edPasswort = AddEdit(tabDatbase, "edPasswort");
+    edPasswort->setEchoMode(QLineEdit::Password);
+
+    const QList<QPair<QLabel*, QWidget*>> rows = {{lbProtocol, cboProtocol}, {lbHost, edHost},   {lbPort, edPort},
+                                                  {lbDatabase, edDatabase},  {lbUser, edUser},   {lbPasswort, edPasswort}};
+    for (int r = 0; r < rows.size(); ++r) {
+        grid->addWidget(rows[r].first, r, 0);
+        grid->addWidget(rows[r].second, r, 1);
+    }
+    grid->addWidget(spDatabaseOpen, 3, 2);
+
+    auto* actions = new QHBoxLayout;
+    btnTestDB = new QPushButton(QStringLiteral("Teste Verbindung"), tabDatbase);
+    btnTestDB->setObjectName(QStringLiteral("btnTestDB"));
+    btnTestDB->setAutoDefault(false);
+    shTest = new QFrame(tabDatbase);
+    shTest->setObjectName(QStringLiteral("shTest"));
+    shTest->setFrameShape(QFrame::Box);
+    shTest->setFixedSize(20, 20);
+    shTest->setAutoFillBackground(true);
+    btnErzeugeDB = new QPushButton(QStringLiteral("Erzeuge neue Datenbank"), tabDatbase);
+    btnErzeugeDB->setObjectName(QStringLiteral("btnErzeugeDB"));
+    btnErzeugeDB->setAutoDefault(false);
+    // The creation of a server database is not offered in this version.
+    btnErzeugeDB->setVisible(false);
+    spDatabaseFct = new QToolButton(tabDatbase);
+    spDatabaseFct->setObjectName(QStringLiteral("spDatabaseFct"));
+    spDatabaseFct->setText(QStringLiteral("..."));
+    actions->addWidget(btnTestDB);
+    actions->addWidget(shTest);
+    actions->addWidget(btnErzeugeDB);
+    actions->addWidget(spDatabaseFct);
+    actions->addStretch();
+    grid->addLayout(actions, int(rows.size()), 0, 1, 3);
+    lbMsgDB = AddLabel(tabDatbase, "lbMsgDB", QString());
+    lbMsgDB->setWordWrap(true);
+    grid->addWidget(lbMsgDB, int(rows.size()) + 1, 0, 1, 3);
+    grid->setRowStretch(int(rows.size()) + 2, 1);
+    grid->setColumnStretch(1, 1);
+
+    pop = new QMenu(this);
+    pop->setObjectName(QStringLiteral("pop"));
+    popDBFct = new QMenu(this);
+    popDBFct->setObjectName(QStringLiteral("popDBFct"));
+    mnCheck = popDBFct->addAction(QStringLiteral("Prüfe Datenintegrität"));
+    mnCheck->setObjectName(QStringLiteral("mnCheck"));
+    mnCheckFoto = popDBFct->addAction(QStringLiteral("Prüfe nicht verwendete Bilder"));
+    mnCheckFoto->setObjectName(QStringLiteral("mnCheckFoto"));
+    mnMsSQLFeld = popDBFct->addAction(QStringLiteral("MsSQL Felder überprüfen"));
+    mnMsSQLFeld->setObjectName(QStringLiteral("mnMsSQLFeld"));
+
+    connect(cboProtocol, &QComboBox::currentTextChanged, this, Guarded([this] { cboProtocolChange(); }));
+    for (QLineEdit* e : {edHost, edPort, edDatabase, edUser, edPasswort})
+        connect(e, &QLineEdit::textChanged, this, [this] { edDatabaseChange(); });
+    connect(spDatabaseOpen, &QToolButton::clicked, this, Guarded([this] { spDatabaseOpenClick(); }));
+    connect(btnTestDB, &QPushButton::clicked, this, Guarded([this] { btnTestDBClick(); }));
+    connect(spDatabaseFct, &QToolButton::clicked, this, Guarded([this] { spDatabaseFctClick(); }));
+    connect(popDBFct, &QMenu::aboutToShow, this, Guarded([this] { popDBFctPopup(); }));
+    connect(mnCheck, &QAction::triggered, this, Guarded([this] { mnCheckClick(); }));
+    connect(mnCheckFoto, &QAction::triggered, this, Guarded([this] { mnCheckFotoClick(); }));
+    connect(mnMsSQLFeld, &QAction::triggered, this, Guarded([this] { mnMsSQLFeldClick(); }));
+
+    const QString D = QStringLiteral("DB");
+    AddIniKeys({[this, D](const TMemIniFile& ini) {
+                    QString protocol = ini.ReadString(D, QStringLiteral("Protocol"));
+                    if (protocol.compare(QLatin1String("mssql"), Qt::CaseInsensitive) == 0)
+                        protocol = QStringLiteral("FreeTDS_MsSQL>=2005");
+                    cboProtocol->setCurrentText(protocol);
+                    edHost->setText(ini.ReadString(D, QStringLiteral("HostName")));
+                    edPort->setText(ini.ReadString(D, QStringLiteral("Port")));
+                    edDatabase->setText(ini.ReadString(D, QStringLiteral("Database")));
+                    edUser->setText(ini.ReadString(D, QStringLiteral("User")));
+                    edPasswort->setText(ini.ReadString(D, QStringLiteral("Password")));
+                },
+                [this, D](TMemIniFile& ini) {
+                    ini.WriteString(D, QStringLiteral("Protocol"), BlankIfEmpty(NormalizedProtocol(cboProtocol->currentText())));
+                    ini.WriteString(D, QStringLiteral("HostName"), BlankIfEmpty(edHost->text()));
+                    ini.WriteString(D, QStringLiteral("Port"), BlankIfEmpty(edPort->text()));
+                    ini.WriteString(D, QStringLiteral("Database"), BlankIfEmpty(edDatabase->text()));
+                    ini.WriteString(D, QStringLiteral("User"), BlankIfEmpty(edUser->text()));
+                    ini.WriteString(D, QStringLiteral("Password"), BlankIfEmpty(edPasswort->text()));
+                }});
+}
+
+void TfrmKonfig::BuildFilePage()
+{
+    tabFile = new QWidget(pgKonfig);
+    tabFile->setObjectName(QStringLiteral("tabFile"));
+    pgKonfig->addTab(tabFile, QStringLiteral("INI-Datei"));
+    auto* l = new QVBoxLayout(tabFile);
+    memINI = new QPlainTextEdit(tabFile);
+    memINI->setObjectName(QStringLiteral("memINI"));
+    memINI->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memINI->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    l->addWidget(memINI);
+}
+
+void TfrmKonfig::FormCreate()
+{
+    TRACE(QStringLiteral("TfrmKonfig.FormCreate"));
+    Saved = false;
+    Standalone = false;
+    // The maintenance checks work on the main window's open connection only.
+    spDatabaseFct->setVisible(MainConnectionOpen());
+    lbMsgDB->clear();
+    {
+        const QSignalBlocker block(cboProtocol);
+        cboProtocol->clear();
+        for (int i = 0; i < DBProtocolList.Count(); ++i) cboProtocol->addItem(DBProtocolList[i]);
+        cboProtocol->setCurrentIndex(-1);
+    }
+    const QString exe = ExeDir() + QLatin1Char('/') + QFileInfo(UtilParamStr(0)).fileName();
+    const QStringList args = QCoreApplication::instance() ? QCoreApplication::arguments().mid(1) : QStringList();
+    const TIniSearch found = FindIniFile(exe, args);
+    KonfigIniFileName = found.FileName;
+    memINI->setPlainText(found.Text);
+    ReadIni(memINI->toPlainText());
+    memINI->document()->setModified(false);
+    pgKonfig->setCurrentWidget(tabDatbase);
+    lastPage_ = pgKonfig->currentWidget();
+}
+
+void TfrmKonfig::ReadIni(const QString& text)
+{
+    TRACE(QStringLiteral("TfrmKonfig.ReadIni"));
+    const auto ini = IniOnText(text);
+    for (const TIniKeys& keys : iniKeys_) keys.Read(*ini);
+    cboProtocolChange();
+}
+
+QString TfrmKonfig::WriteIni(const QString& text)
+{
+    TRACE(QStringLiteral("TfrmKonfig.WriteIni"));
+    const auto ini = IniOnText(text);
+    for (const TIniKeys& keys : iniKeys_) keys.Write(*ini);
+    const QStringList lines = ini->GetStrings();
+    return lines.isEmpty() ? QString() : lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+void TfrmKonfig::pgKonfigChange(int index)
+{
+    QWidget* page = pgKonfig->widget(index);
+    if (lastPage_ == tabFile && page != tabFile) {
+        if (memINI->document()->isModified()) ReadIni(memINI->toPlainText());
+        memINI->document()->setModified(false);
+    }
+    if (page == tabFile && lastPage_ != tabFile) {
+        memINI->setPlainText(WriteIni(memINI->toPlainText()));
+        memINI->document()->setModified(false);
+    }
+    lastPage_ = page;
+    lbMsgDB->clear();
+}
+
+void TfrmKonfig::btnSaveClick()
+{
+    TRACE(QStringLiteral("TfrmKonfig.btnSaveClick"));
+    lbMsgDB->clear();
+    // On the raw page the text is saved exactly as edited.
+    if (pgKonfig->currentWidget() != tabFile) {
+        memINI->setPlainText(WriteIni(memINI->toPlainText()));
+        memINI->document()->setModified(false);
+    }
+    QString text = memINI->toPlainText();
+    if (!text.startsWith(QLatin1Char(';'))) {
+        text.prepend(QLatin1String(kHeading) + QLatin1Char('\n'));
+        const bool modified = memINI->document()->isModified();
+        memINI->setPlainText(text);
+        memINI->document()->setModified(modified);
+    }
+
+    const QString fileName = KonfigIniFileName;
+    if (QFileInfo::exists(fileName) && !IniFileWritable(fileName))
+        throw Exception(QStringLiteral("Unable to write file \"%1\": the file is read-only").arg(fileName));
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly))
+        throw Exception(QStringLiteral("Unable to create file \"%1\": %2").arg(fileName, f.errorString()));
+    // A file that holds the database password is readable by its owner only.
+    if (!IniOnText(text)->ReadString(QStringLiteral("DB"), QStringLiteral("Password")).trimmed().isEmpty())
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    if (f.write(bytes) != bytes.size()) f.cancelWriting();
+    if (!f.commit())
+        throw Exception(QStringLiteral("Unable to write file \"%1\": %2").arg(fileName, f.errorString()));
+    Saved = true;
+}
+
+void TfrmKonfig::btnCloseClick() { CloseForm(); }
+
+void TfrmKonfig::reject() { CloseForm(); }
+
+void TfrmKonfig::CloseForm()
+{
+    if (closing_) return;
+    closing_ = true;
+    struct TReset {
+        bool& flag;
+        ~TReset() { flag = false; }
+    } reset{closing_};
+    const TModalResult result = FormClose();
+    SetModalResult(result);
+    if (isVisible()) hide();
+}
+
+TModalResult TfrmKonfig::FormClose()
+{
+    if (Saved && !Standalone) return MessageDlg(Caption(), LangConstText(61), mtInformation, mbOK | mbClose);
+    return mrIgnore;
+}
+
+// ---- Database page -------------------------------------------------------------
+
+void TfrmKonfig::cboProtocolChange()
+{
+    const QString protocol = cboProtocol->currentText().trimmed();
+    const bool sqlite = IsSqliteProtocol(protocol);
+    for (QWidget* w : {static_cast<QWidget*>(edHost), static_cast<QWidget*>(edPort), static_cast<QWidget*>(edUser),
+                       static_cast<QWidget*>(edPasswort)})
+        w->setEnabled(!sqlite);
+    const int kind = ListKind(protocol);
+    spDatabaseOpen->setVisible(sqlite || kind == 1 || (kind >= 3 && kind <= 7));
+    lbMsgDB->clear();
+    QString hint;
+    if (kind == 1) hint = QStringLiteral("3306");
+    else if (kind == 3) hint = QStringLiteral("5432");
+    else if (kind == 4 || kind == 5) hint = QStringLiteral("1433");
+    edPort->setToolTip(hint);
+    if (!hint.isEmpty() && edPort->text().isEmpty()) edPort->setText(hint);
+}
+
+void TfrmKonfig::edDatabaseChange()
+{
+    lbMsgDB->clear();
+    for (QLineEdit* e : {edHost, edPort, edDatabase, edUser, edPasswort}) e->setPalette(QPalette());
+}
+
+void TfrmKonfig::MarkInvalid(QLineEdit* edit)
+{
+    QPalette p = edit->palette();
+    p.setColor(QPalette::Base, ToQColor(kInvalidColor));
+    edit->setPalette(p);
+    if (edit->isEnabled() && edit->isVisible()) edit->setFocus();
+}
+
+void TfrmKonfig::SetLamp(TColor color)
+{
+    lamp_ = color;
+    QPalette p = shTest->palette();
+    p.setColor(QPalette::Window, color == clBtnFace ? palette().color(QPalette::Button) : ToQColor(color));
+    shTest->setPalette(p);
+    shTest->repaint();
+}
+
+void TfrmKonfig::dbTestBeforeConnect(TZConnection* connection)
+{
+    // The Qt drivers choose their client library themselves; the host default
+    // and the debug log line are the same as for the main connection.
+    DBBeforeConnect(connection);
+}
+
+int TfrmKonfig::PrepareTestConnection()
+{
+    const int kind = CheckProtocoll(cboProtocol->currentText().trimmed(), dbTest.get());
+    dbTest->HostName = edHost->text();
+    bool ok = false;
+    const int port = edPort->text().toInt(&ok);
+    dbTest->Port = ok ? port : 0;
+    dbTest->Database = edDatabase->text();
+    dbTest->User = edUser->text();
+    dbTest->Password = edPasswort->text();
+    return kind;
+}
+
+void TfrmKonfig::spDatabaseOpenClick()
+{
+    TRACE(QStringLiteral("TfrmKonfig.spDatabaseOpenClick"));
+    const int kind = CheckProtocoll(cboProtocol->currentText().trimmed(), dbTest.get());
+    if (kind == 0) {
+        lbMsgDB->clear();
+        QString file = edDatabase->text();
+        const QString dir = file.isEmpty() ? QString() : QFileInfo(file).absolutePath();
+        if (SelectFile(TFileMode::Open, QStringLiteral("Datenbankdatei öffnen"), QStringLiteral("Database (*.sq3)|*.sq3"),
+                       file, dir, QStringLiteral(".sq3")))
+            edDatabase->setText(file);
+        return;
+    }
+    if (kind != 1 && (kind < 3 || kind > 7)) return;
+    pop->clear();
+    TWaitCursor wait;
+    try {
+        PrepareTestConnection();
+        dbTest->Database = kind == 1 ? QStringLiteral("information_schema")
+                         : kind == 3 ? QStringLiteral("postgres")
+                                     : QStringLiteral("master");
+        dbTest->Connect();
+        TZReadOnlyQuery q;
+        q.Connection = dbTest.get();
+        q.SQL.SetText(kind == 1   ? QStringLiteral("SHOW DATABASES")
+                      : kind == 3 ? QStringLiteral("SELECT datname FROM pg_database WHERE datistemplate = false AND datname<>'postgres'")
+                                  : QStringLiteral("SELECT name FROM sys.databases WHERE NOT(name IN ('master', 'tempdb', 'model', 'msdb'))"));
+        q.Open();
+        for (; !q.Eof(); q.Next()) {
+            const QString name = q.Fields(0)->AsString();
+            QAction* item = pop->addAction(name);
+            connect(item, &QAction::triggered, this, [this, name] { edDatabase->setText(name); });
+        }
+        q.Close();
+        dbTest->Disconnect();
+    } catch (...) {
+        // No list: the user sees the missing menu, the test button tells why.
+        dbTest->Disconnect();
+        return;
+    }
+    if (!pop->isEmpty()) pop->popup(spDatabaseOpen->mapToGlobal(QPoint(0, spDatabaseOpen->height())));
+}
+
+void TfrmKonfig::btnTestDBClick()
+{
+    TRACE(QStringLiteral("TfrmKonfig.btnTestDBClick"));
+    QString database = edDatabase->text().trimmed();
+    if (database != edDatabase->text()) edDatabase->setText(database);
+    if (IsSqliteProtocol(cboProtocol->currentText().trimmed())) {
+        // A name typed in other case than the file on disk; the folder stays as typed.
+        const QFileInfo typed(database);
+        const QString lower = database.isEmpty() ? QString() : typed.path() + QLatin1Char('/') + typed.fileName().toLower();
+        if (!IsIniFile(database) && IsIniFile(lower)) {
+            database = lower;
+            edDatabase->setText(database);
+        }
+        if (database.isEmpty() || !IsIniFile(database)) {
+            MarkInvalid(edDatabase);
+            return;
+        }
+    } else if (database.isEmpty()) {
+        MarkInvalid(edDatabase);
+        return;
+    }
+    lbMsgDB->clear();
+    SetLamp(clAqua);
+    repaint();
+    TWaitCursor wait;
+    bool connected = false;
+    try {
+        dbTest->Disconnect();
+        PrepareTestConnection();
+        lbMsgDB->setText(QStringLiteral("Connecting..."));
+        dbTest->Connect();
+        connected = true;
+        SetLamp(clYellow);
+        lbMsgDB->setText(QStringLiteral("DB-Connection IO, no tables!"));
+        TZReadOnlyQuery q;
+        q.Connection = dbTest.get();
+        q.SQL.SetText(QStringLiteral("SELECT ID, ParNr, ValText FROM param WHERE ParNr=1"));
+        q.Open();
+        lbMsgDB->setText(q.IsEmpty() ? QStringLiteral("DB-Version: ERROR!")
+                                     : QStringLiteral("DB-Version: ") + q.FieldByName(QStringLiteral("ValText"))->AsString());
+        q.Close();
+        dbTest->Disconnect();
+        SetLamp(clLime);
+    } catch (...) {
+        // The lamp and the message line tell how far the test came.
+        dbTest->Disconnect();
+        if (!connected) {
+            SetLamp(clRed);
+            lbMsgDB->setText(QStringLiteral("Connecting failed!"));
+        }
+    }
+}
+
+// ---- Maintenance menu ----------------------------------------------------------
+
+void TfrmKonfig::spDatabaseFctClick()
+{
+    if (!MainConnectionOpen() || !spDatabaseFct->isEnabled()) return;
+    popDBFct->popup(spDatabaseFct->mapToGlobal(QPoint(0, spDatabaseFct->height())));
+}
+
+void TfrmKonfig::popDBFctPopup()
+{
+    dbTest->Disconnect();
+    const int kind = CheckProtocoll(cboProtocol->currentText().trimmed(), dbTest.get());
+    mnMsSQLFeld->setVisible(IsMsSQLKind(kind));
+}
+
+void TfrmKonfig::RunCheck(QAction* item, int questionText, const QString& logName, const QString& failText,
+                          const std::function<bool(int kind)>& check)
+{
+    if (!AppContext().DB) return;
+    if (MessageDlg(item->text(), LangConstText(questionText), mtConfirmation, mbYesNo) != mrYes) return;
+    lbMsgDB->clear();
+    dbTest->Disconnect();
+    const int kind = PrepareTestConnection();
+    dbTest->Connect();
+    ErrMsgLog(QStringLiteral("----"));
+    const bool ok = check(kind);
+    ErrMsgLog(QStringLiteral(" Check ") + logName + QStringLiteral(" -> ") + (ok ? QStringLiteral("IO") : failText));
+    lbMsgDB->setText(ok ? QStringLiteral("IO") : failText);
+}
+
+void TfrmKonfig::mnCheckClick()
+{
+    TRACE(QStringLiteral("TfrmKonfig.mnCheckClick"));
+    // The dialog's connection is opened as a check of the page's fields; the
+    // repair itself works on the main connection.
+    RunCheck(mnCheck, 153, QStringLiteral("integrity"), QStringLiteral("Errors are fixed, please close and reopen Vanto"),
+             [](int kind) {
+                 auto q = CreateQuery(AppContext().DB);
+                 return CheckIntegrity(*q, kind);
+             });
+}
+
+void TfrmKonfig::mnCheckFotoClick()
+{
+    TRACE(QStringLiteral("TfrmKonfig.mnCheckFotoClick"));
+    RunCheck(mnCheckFoto, 161, QStringLiteral("fotos"), QStringLiteral("some not used fotos are deleted."), [](int kind) {
+        auto q = CreateQuery(AppContext().DB);
+        return CheckFotos(*q, kind);
+    });
+}
+
+void TfrmKonfig::mnMsSQLFeldClick()
+{
+    TRACE(QStringLiteral("TfrmKonfig.mnMsSQLFeldClick"));
+    lbMsgDB->clear();
+    dbTest->Disconnect();
+    const int kind = PrepareTestConnection();
+    dbTest->Connect();
+    auto q = CreateQuery(dbTest.get());
+    CheckMsSQLFields(*q, kind);
+}
