@@ -3,6 +3,7 @@
 #include "common/uErrMessages.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
+#include "platform/db/UpdateSQL.h"
 
 int DBKind = -1;
 QString SQLQuoteChar = QStringLiteral("`");
@@ -145,4 +146,43 @@ const QString& CheckIdentifier(const QString& name)
     if (!IsSafeIdentifier(name))
         throw EDatabaseError(QStringLiteral("Invalid identifier: \"%1\"").arg(name));
     return name;
+}
+
+namespace {
+// " Top," -> " \"Top\"," where found at position 3 or later; the first only.
+void QuoteFirst(TStringList& sql, const QString& after)
+{
+    QString text = sql.Text();
+    for (const char* name : {"Top", "Status", "Login", "Version", "Current"}) {
+        const QString bare = QLatin1Char(' ') + QLatin1String(name) + after;
+        const int at = int(text.indexOf(bare));
+        if (at >= 2) text.replace(at, bare.size(), QStringLiteral(" \"") + QLatin1String(name) + QStringLiteral("\"") + after);
+    }
+    sql.SetText(text);
+}
+
+// Keeps the text after the keyword when it starts after position 10, without the final line break.
+void KeepAfter(TStringList& sql, const QString& keyword)
+{
+    const QString text = sql.Text();
+    const int at = int(text.toUpper().indexOf(keyword));
+    if (at + 1 <= 10 || at < 0) return;
+    QString rest = text.mid(at + keyword.size());
+    if (rest.endsWith(QLatin1Char('\n'))) rest.chop(1);
+    if (rest.endsWith(QLatin1Char('\r'))) rest.chop(1);
+    sql.SetText(rest);
+}
+}  // namespace
+
+void AdaptUpdateSQL(TZUpdateSQL& update, int kind)
+{
+    if (kind == 0 || kind == 1 || kind == 3) {
+        if (update.RefreshSQL.Count() > 0) update.RefreshSQL.Add(QStringLiteral("LIMIT 1 OFFSET 0"));
+        return;
+    }
+    if (!IsMsSQLKind(kind)) return;
+    KeepAfter(update.RefreshSQL, QStringLiteral("UNION ALL"));
+    KeepAfter(update.RefreshSQL, QStringLiteral("UNION"));
+    QuoteFirst(update.InsertSQL, QStringLiteral(","));
+    QuoteFirst(update.ModifySQL, QStringLiteral(" "));
 }

@@ -46,3 +46,10 @@ QString PgLikeToILike(const QString& sql);
 bool IsSafeIdentifier(const QString& name);
 // Raises EDatabaseError naming the identifier when it is not safe; returns it.
 const QString& CheckIdentifier(const QString& name);
+
+class TZUpdateSQL;
+// Fits an update object's statements to the database kind once at start-up:
+// SQLite, MySQL and PostgreSQL get a one-row limit on the refresh; the MS SQL
+// kinds keep only the second SELECT of a UNION refresh and quote the column
+// names that are keywords there; Firebird stays as it is.
+void AdaptUpdateSQL(TZUpdateSQL& update, int kind);
