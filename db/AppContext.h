@@ -4,6 +4,8 @@
 // the backup need. The shell fills this in when it starts; every hook left
 // empty does nothing (or uses the stated default), so the shared code runs
 // and is tested without a main window.
+#include "common/LangConst.h"
+
 #include <QString>
 #include <functional>
 
@@ -60,8 +62,7 @@ struct TAppContext {
 TAppContext& AppContext();
 
 // Text n of the language list as it stands (captions), and with its escapes
-// undone (messages). Built-in German defaults where the list has no entry.
+// undone (messages, UnescapeLangText). Built-in German texts where the list
+// has no entry.
 QString LangConstRaw(int n);
 QString LangConstText(int n);
-// Undoes "\r\n", "\n", "\r" and a doubled backslash.
-QString UnescapeLangText(const QString& text);
