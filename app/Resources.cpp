@@ -1,6 +1,5 @@
 #include "app/Resources.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,9 +11,6 @@
 #include <QtEndian>
 #include <algorithm>
 #include <stdexcept>
-
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
 
 // The rcc initialiser lives in an object library; referencing it keeps the data
 // linked in and registers it also before static initialisers ran.
@@ -166,44 +162,7 @@ QCursor AppCursor(int id) { return AppCursors().value(id, QCursor(Qt::ArrowCurso
 
 bool AppCursorInstalled(int id) { return AppCursors().contains(id); }
 
-// ---- Zip archives -------------------------------------------------------------
-
-TZipResource::TZipResource(const QString& name)
-{
-    if (ResourceType(name) != QLatin1String("ZIP")) return;
-    data_ = ResourceData(name);
-    if (data_.isEmpty()) return;
-    buffer_ = std::make_unique<QBuffer>(&data_);
-    zip_ = std::make_unique<QuaZip>(buffer_.get());
-    if (!zip_->open(QuaZip::mdUnzip)) zip_.reset();
-}
-
-TZipResource::~TZipResource()
-{
-    if (zip_) zip_->close();
-}
-
-bool TZipResource::IsOpen() const { return zip_ != nullptr; }
-
-QStringList TZipResource::EntryNames() const { return zip_ ? zip_->getFileNameList() : QStringList(); }
-
-bool TZipResource::HasEntry(const QString& name) const
-{
-    return zip_ && zip_->setCurrentFile(name, QuaZip::csSensitive);
-}
-
-QByteArray TZipResource::Extract(const QString& name) const
-{
-    if (!zip_ || !zip_->setCurrentFile(name, QuaZip::csSensitive)) return {};
-    QuaZipFile entry(zip_.get());
-    if (!entry.open(QIODevice::ReadOnly)) return {};
-    QByteArray bytes = entry.readAll();
-    entry.close();
-    if (entry.getZipError() != UNZ_OK) return {};  // CRC or data error
-    return bytes;
-}
-
-std::unique_ptr<TZipResource> OpenHelpArchive() { return std::make_unique<TZipResource>(QStringLiteral("Hilfe")); }
+// ---- Sayings -------------------------------------------------------------------
 
 namespace {
 

@@ -2,6 +2,8 @@
 // The data built into the program: the SMD marking table "smdcodes", the
 // cursors "Lupe" and "PopMenu", the help archive "Hilfe" and the sayings
 // archive "Spruch". Opened by name, read-only; nothing writes to them.
+#include "common/ZipResource.h"
+
 #include <QByteArray>
 #include <QCursor>
 #include <QString>
@@ -10,8 +12,6 @@
 #include <vector>
 
 class QIODevice;
-class QBuffer;
-class QuaZip;
 
 // Registers the compiled-in data; call once before the first look-up (the
 // main program does so). Harmless when called again.
@@ -40,31 +40,7 @@ void InstallAppCursor(int id, const QString& resourceName);
 QCursor AppCursor(int id);
 bool AppCursorInstalled(int id);
 
-// ---- Zip archives ("Hilfe", "Spruch") --------------------------------------
-
-// An embedded zip archive, open for reading as long as the object lives.
-class TZipResource {
-public:
-    explicit TZipResource(const QString& name);
-    ~TZipResource();
-    TZipResource(const TZipResource&) = delete;
-    TZipResource& operator=(const TZipResource&) = delete;
-
-    bool IsOpen() const;
-    // Entry names in archive order, folders separated by "/".
-    QStringList EntryNames() const;
-    bool HasEntry(const QString& name) const;
-    // The unpacked entry; empty when missing (or empty).
-    QByteArray Extract(const QString& name) const;
-
-private:
-    QByteArray data_;
-    std::unique_ptr<QBuffer> buffer_;
-    std::unique_ptr<QuaZip> zip_;
-};
-
-// The help archive, open for the life of the returned object.
-std::unique_ptr<TZipResource> OpenHelpArchive();
+// ---- Zip archives ("Hilfe", "Spruch"): TZipResource, OpenHelpArchive ----------
 
 // The sayings of "Spruch.txt" in the archive "Spruch", one a line, without
 // byte-order mark and empty lines. Throws when the archive or entry is missing.

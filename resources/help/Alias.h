@@ -5,3 +5,4 @@ IDH_Bauteile=Bauteile.htm
 IDH_Lager=Lager.htm
 IDH_Bestellungen=Bestellungen.htm
 IDH_Projekte=Projekte.htm
+IDH_Hilfe=Hilfe.htm

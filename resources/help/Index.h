@@ -5,3 +5,4 @@
 #define IDH_Lager 200
 #define IDH_Bestellungen 300
 #define IDH_Projekte 400
+#define IDH_Hilfe 4
