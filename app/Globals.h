@@ -74,14 +74,6 @@ inline const char* const kDefaultHilfeLink = "https://vanto.invalid/hilfe/$HELPF
 
 // Hooks for parts of the program built elsewhere; an empty hook does nothing.
 struct TShellHooks {
-    // Settings dialog alone ("-k"); returns when it closed.
-    std::function<void()> RunKonfig;
-    // The settings dialog is open (a disconnected database then waits).
-    std::function<bool()> KonfigOpen;
-    // Uninstall dialog alone ("-uninstall").
-    std::function<void()> RunUninstall;
-    // Help viewer: file, context.
-    std::function<void(const QString& helpFile, int context)> LaunchCHMHelp;
     // The version check of the online services (the address is never empty).
     std::function<void(const QString& url)> VersionCheck;
 };

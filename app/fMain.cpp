@@ -6,6 +6,7 @@
 #include "app/Version.h"
 #include "app/fSplash.h"
 #include "common/QxUtilK.h"
+#include "common/LangConst.h"
 #include "common/TableFile.h"
 #include "common/uErrMessages.h"
 #include "common/uErrMessages_LogSink.h"
@@ -21,6 +22,7 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Form.h"
+#include "platform/core/StringList.h"
 #include "contacts/ContactsPage.h"
 #include "devices/DevicesPage.h"
 #include "docs/DocsPage.h"
@@ -31,6 +33,7 @@
 #include "print/PrintPage.h"
 #include "projects/ProjectsPage.h"
 #include "settings/SettingsPage.h"
+#include "settings/uLangForm.h"
 #include "stock/StockPage.h"
 
 #include <QCheckBox>
@@ -65,8 +68,10 @@ TfrmMain::TfrmMain(QWidget* parent)
     : QMainWindow(parent),
       db_(std::make_unique<TZConnection>(QStringLiteral("DB"))),
       dbExp_(std::make_unique<TZConnection>(QStringLiteral("DBExp"))),
+      langConst_(std::make_unique<TStringList>()),
       DB(*db_),
-      DBExp(*dbExp_)
+      DBExp(*dbExp_),
+      LangConstList(*langConst_)
 {
     setObjectName(QStringLiteral("frmMain"));
     frmMain = this;
@@ -160,6 +165,8 @@ void TfrmMain::FormCreate()
 
     TRACE(QStringLiteral("FormCreate"));
     InstallAppCursors();
+    LangConstList.Clear();
+    SetLangConstText(LangConstList);
     if (DB.Connected() || DBExp.Connected()) StartErrors += QStringLiteral("\nDatabase connection aktiv!");
     DB.Disconnect();
     DBExp.Disconnect();
@@ -218,6 +225,10 @@ void TfrmMain::FormCreate()
     ctx.SqlMonitorActive = [this] { return LogSink && LogSink->SqlMonitorActive(); };
     baseCaption_ = Settings.Caption;
     ApplyCaption();
+    LoadLangConstText(LangConstList, Settings.LanguageFile);
+    LoadLangConstText(LangConstList, Settings.LanguageFile2);
+    FillContexts();
+    ApplyLanguageFiles(this, Settings.LanguageFile, Settings.LanguageFile2);
 
     if (BatchMode) {
         LogSink->SetFileLogging(true);
@@ -257,7 +268,9 @@ void TfrmMain::FormCreate()
     } catch (const std::exception&) {
         AddLogMsg(QStringLiteral("E: Error on Test Database."), 0, clLogError);
     }
+    FoldDetailAreas();
     SetDeleteBtn();
+    SetupControls();
     ReadTableFile();
     if (QSslSocket::supportsSsl())
         AddLogMsg(QStringLiteral("OpenSSL \"") + QSslSocket::sslLibraryVersionString() +
@@ -420,6 +433,7 @@ void TfrmMain::FormDestroy()
     ctx.SqlMonitorActive = nullptr;
     RecordToolbar().ActiveTab = nullptr;
     RecordToolbar().ExtrasPage = nullptr;
+    ClearContexts();
     SetDefaultConnection(nullptr);
     if (LogSink) {
         LogSink->Uninstall();

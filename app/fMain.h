@@ -55,8 +55,11 @@ struct TTermSettings {
     QStringList SendList;  // "flags" + text, flags three characters "0"/"1"
 };
 
+class TStringList;
+
 class TfrmMain : public QMainWindow {
     std::unique_ptr<TZConnection> db_, dbExp_;  // before DB and DBExp, which refer to them
+    std::unique_ptr<TStringList> langConst_;
 
 public:
     explicit TfrmMain(QWidget* parent = nullptr);
@@ -64,6 +67,8 @@ public:
 
     TZConnection& DB;     // the main connection, component name "DB"
     TZConnection& DBExp;  // the export connection, component name "DBExp"
+    // The numbered user texts (line n = text n): built-in German, then the language files.
+    TStringList& LangConstList;
 
     // Page controls.
     QTabWidget* pgMain = nullptr;
@@ -145,6 +150,11 @@ public:
     void tmrBackgroundTimer();
     void stBarDblClick(int x = 0);
     void SetDeleteBtn();
+    // The start-up's work on the pages' controls; a page that builds controls
+    // later calls SetupControls again (controls already set up are skipped).
+    void FoldDetailAreas();
+    void SetupControls();
+    void FillHistoryLists();
     void ShowLogPage();
     void FormNeuberechnung();
     void ReadTableFile();
@@ -205,6 +215,8 @@ private:
     void ApplyCaption();
     void pgMainChange();
     void pgExtraChange();
+    void FillContexts();
+    void ClearContexts();
     bool RecordKeyDown(int key, bool keypad);
     bool DateKey(int key);
     bool SubPageStep(bool next);

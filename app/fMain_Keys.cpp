@@ -5,6 +5,7 @@
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
 #include "db/RecordToolbar.h"
+#include "online/fHilfe.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Connection.h"
@@ -248,6 +249,10 @@ bool TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers mods)
 {
     const bool keypad = mods & Qt::KeypadModifier;
     mods &= ~Qt::KeypadModifier;
+    if (mods == Qt::NoModifier && key == Qt::Key_F1) {
+        btnHelpClick();
+        return true;
+    }
     if (mods == Qt::NoModifier) {
         static const char* const tabs[] = {"tabBauteil", "tabProjekt", "tabBestell", "tabSuche", "tabCase",
                                            "tabKiste", "tabTyp", "tabAdr", "tabExtras"};

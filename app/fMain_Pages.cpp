@@ -2,6 +2,7 @@
 #include "app/fMain.h"
 
 #include "app/Globals.h"
+#include "settings/SettingsPage.h"
 #include "common/uErrMessages_LogSink.h"
 #include "platform/forms/Application.h"
 
@@ -178,7 +179,5 @@ void TfrmMain::BuildLogPage()
     connect(chkDebugPause, &QCheckBox::toggled, this, [this](bool on) {
         if (LogSink) LogSink->SetPaused(on);
     });
-    connect(btnKonfig, &QToolButton::clicked, this, [] {
-        if (ShellHooks().RunKonfig) CallGuarded(ShellHooks().RunKonfig);
-    });
+    connect(btnKonfig, &QToolButton::clicked, this, [this] { CallGuarded([this] { SettingsPage->btnKonfigClick(); }); });
 }

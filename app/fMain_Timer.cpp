@@ -3,6 +3,7 @@
 #include "app/fMain.h"
 
 #include "app/Globals.h"
+#include "settings/fKonfig.h"
 #include "app/Reminders.h"
 #include "common/QxUtilK.h"
 #include "common/TableFile.h"
@@ -98,7 +99,7 @@ void TfrmMain::tmrBackgroundTimer()
     }
 
     ErrMsgStep(QStringLiteral("tmrBackgroundTimer1"));
-    if (!DB.Connected() && !(ShellHooks().KonfigOpen && ShellHooks().KonfigOpen())) {
+    if (!DB.Connected() && !KonfigOpen()) {
         StagedStart();
         if (!tmrBackground->isActive() && !StartComplete) return;  // locked or failed
     }

@@ -3,6 +3,9 @@
 #include "app/fMain.h"
 #include "app/fSplash.h"
 #include "common/QxUtilK.h"
+#include "common/fUninstall.h"
+#include "online/fHilfe.h"
+#include "settings/fKonfig.h"
 #include "common/uErrMessages.h"
 #include "platform/core/Queued.h"
 #include "platform/forms/Application.h"
@@ -51,23 +54,21 @@ bool CheckCommandLine(const QStringList& args, int& rc)
         const QString day = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
         ErrMsgSetLogFile(QDir(QStringLiteral("Log")).exists() ? QStringLiteral("Log/") + day + QStringLiteral(" Error.log")
                                                              : day + QStringLiteral(" Error.log"));
-        if (ShellHooks().RunKonfig) ShellHooks().RunKonfig();
-        else {
-            Out(QStringLiteral("Der Einstellungsdialog ist in dieser Version noch nicht enthalten."));
-            rc = 2;
-        }
+        // The dialog keeps the toolkit's sizes and its built-in German texts.
+        Settings.ComboItemHeight = 0;
+        Settings.FontHeight = 0;
+        Settings.LanguageFile.clear();
+        rc = RunKonfigStandalone();
         return true;
     }
-    case TCmdMode::Uninstall:
-        if (ShellHooks().RunUninstall) ShellHooks().RunUninstall();
-        else {
-            Out(QStringLiteral("Der Deinstallationsdialog ist in dieser Version noch nicht enthalten."));
-            rc = 2;
-        }
+    case TCmdMode::Uninstall: {
+        TfrmUninstall dialog;
+        dialog.ShowModal();
         return true;
+    }
     case TCmdMode::Help:
         Out(QStringLiteral(" Start help with KChmViewer..."));
-        if (ShellHooks().LaunchCHMHelp) ShellHooks().LaunchCHMHelp(WithExtension(GetExeFileName(), QStringLiteral(".chm")), 1);
+        LaunchCHMHelp(WithExtension(GetExeFileName(), QStringLiteral(".chm")), 1);
         return true;
     case TCmdMode::Backup: {
         Out(QStringLiteral("AutoBackup: ") + cmd.backupTarget);

@@ -1,10 +1,17 @@
 #pragma once
 // Settings and translation; reached through the settings button, no tab of its own.
-// The shell builds the tab sheets; this page fills them.
 #include <QObject>
+
+class QWidget;
 
 class TSettingsPage : public QObject {
 public:
-    TSettingsPage(QObject* parent);
+    // window: the main window, owner of the settings dialog; it is closed when
+    // the user ends the program from the dialog's restart message.
+    TSettingsPage(QWidget* window);
 
+    void btnKonfigClick();
+
+private:
+    QWidget* window_;
 };

@@ -10,10 +10,12 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "platform/widgets/DBGrid.h"
 #include "support/TestResponder.h"
 #include "support/WaitUntil.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -171,6 +173,29 @@ TEST(MainWindow, SecondCloseLeavesLayoutFileByteIdentical)
     }
     EXPECT_EQ(TShellTestDir::Read(file), first);
     EXPECT_EQ(QFileInfo(file).lastModified(), stamp) << "nothing changed, so nothing was written";
+}
+
+TEST(MainWindow, ControlSetUpGivesSharedHandlersAndHistoryLists)
+{
+    TShellTestDir dir;
+    TfrmMain w;
+    QWidget* page = w.Tab(QStringLiteral("tabExtraHistorie"));
+    ASSERT_NE(page, nullptr);
+    auto* grid = new TDBGrid(page);
+    grid->setObjectName(QStringLiteral("grdHist"));
+    auto* vorg = new QComboBox(page);
+    vorg->setObjectName(QStringLiteral("cboHVorg"));
+    auto* abrech = new QComboBox(page);
+    abrech->setObjectName(QStringLiteral("cboHAbrech"));
+    w.SetupControls();
+    EXPECT_TRUE(bool(grid->OnMouseUp));
+    EXPECT_TRUE(bool(grid->OnColumnMoved));
+    EXPECT_TRUE(grid->Options() & dgRowHighlight);
+    ASSERT_EQ(vorg->count(), 8);
+    EXPECT_EQ(vorg->itemText(0), QString());
+    EXPECT_EQ(vorg->itemText(4), QStringLiteral("Lötfehler"));
+    EXPECT_EQ(abrech->count(), 4);
+    EXPECT_EQ(abrech->itemText(3), QStringLiteral("Kostenpflichtig"));
 }
 
 TEST(MainWindow, LayoutTerminalRules)

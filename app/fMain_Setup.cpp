@@ -1,0 +1,289 @@
+// The start-up's work on the window's controls: the shared handlers of grids,
+// edits, memos and menu buttons, the update statements per database kind, the
+// folded detail areas and the history lists; and the contexts through which
+// the shared grid, dataset and schema code reach the window.
+#include "app/fMain.h"
+
+#include "app/Globals.h"
+#include "app/Resources.h"
+#include "app/fSplash.h"
+#include "common/FieldTexts.h"
+#include "common/GridContext.h"
+#include "common/GridSort.h"
+#include "common/LangConst.h"
+#include "common/SharedHandlers.h"
+#include "common/fPBar.h"
+#include "common/uErrMessages.h"
+#include "db/AppContext.h"
+#include "db/DBKinds.h"
+#include "db/QueryFactory.h"
+#include "db/RecordToolbar.h"
+#include "db/uDatenbank.h"
+#include "online/fHilfe.h"
+#include "settings/uLangForm.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/db/UpdateSQL.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/Form.h"
+#include "platform/widgets/DBControls.h"
+#include "platform/widgets/DBGrid.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QSet>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace {
+
+// Double click on a data-aware memo opens the memo editor.
+class TMemoDblClick : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonDblClick) {
+            auto* memo = dynamic_cast<TDBMemo*>(o->parent() ? o->parent() : o);
+            if (!memo) memo = dynamic_cast<TDBMemo*>(o);
+            const bool shift = static_cast<QMouseEvent*>(e)->modifiers() & Qt::ShiftModifier;
+            if (memo) {
+                CallGuarded([memo, shift] { DBMemoDblClick(memo, shift); });
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+const char* const kSetUpDone = "vantoSetUp";
+
+bool FirstTime(QObject* o)
+{
+    if (o->property(kSetUpDone).toBool()) return false;
+    o->setProperty(kSetUpDone, true);
+    return true;
+}
+
+}  // namespace
+
+// "▼" toggles start folded: the body hidden, the area as high as its top and header.
+void TfrmMain::FoldDetailAreas()
+{
+    struct TFold {
+        const char* toggle;
+        std::initializer_list<const char*> bodies;
+        const char* area;
+        const char* top;
+        const char* header;
+    };
+    static const TFold folds[] = {
+        {"spAdrBankDet", {"panAdrBank"}, "panAdrMain", "panTopAddr", "panAdrDet"},
+        {"spProjektDet", {"panProjektDetBaut"}, "panProjekt", "panTopProjekt", "panProjektDet"},
+        {"spPGeraetDet", {"panPGeraetDetBaut"}, "panGeraet", "panTopPGeraet", "panPGeraetDet"},
+        {"spPPosDet", {"panPPosDet2"}, "panPPos", "panTopProjektPos", "panPPosDet"},
+        {"spPGPosDet", {"panPGPosDet2"}, "panPGPos", "panTopProjektGPos", "panPGPosDet"},
+        {"spHistDet", {"panHistDet3"}, "panHist", "panTopExtraHist", "panHistDet"},
+        {"spHist1Det", {"panPHistDet2"}, "panHist1", "panTopProjektHist", "panPHistDet"},
+        {"spHist2Det", {"panPGHistDet2"}, "panHist2", "panTopProjektGHist", "panPGHistDet"},
+        {"spHist3Det", {"panPEHistDet2"}, "panHist3", "panTopProjektEHist", "panPEHistDet"},
+        {"spPEinzelDet", {"panTopPEinzelg", "Splitter86", "panPEDet2"}, "panPEMain", "panTopPEinzelg1", "panPEDet"},
+    };
+    auto w = [this](const char* n) { return findChild<QWidget*>(QLatin1String(n)); };
+    auto height = [&](const char* n) {
+        QWidget* c = w(n);
+        return c ? c->height() : 0;
+    };
+    for (const TFold& f : folds) {
+        if (auto* t = findChild<QAbstractButton*>(QLatin1String(f.toggle))) {
+            t->setFont(QFont(QStringLiteral("Arial"), t->font().pointSize()));
+            t->setText(QStringLiteral("▼"));
+        }
+        for (const char* b : f.bodies)
+            if (QWidget* body = w(b)) body->hide();
+        if (QWidget* area = w(f.area)) {
+            const int h = height(f.top) + height(f.header) + 21;
+            area->setMinimumHeight(h);
+            area->resize(area->width(), h);
+        }
+    }
+    if (QWidget* top = w("panTopPEinzelg1")) top->show();
+    // The order area is the other way round: open.
+    if (auto* t = findChild<QAbstractButton*>(QStringLiteral("spBestellDet"))) {
+        t->setFont(QFont(QStringLiteral("Arial"), t->font().pointSize()));
+        t->setText(QStringLiteral("▲"));
+    }
+    if (QWidget* info = w("panBestellInfo")) info->show();
+    if (QWidget* area = w("panBestMain")) {
+        const int h = height("panTopBestell") + height("panBestell") + height("panBestellLief") +
+                      height("panBestellInfo") + 21;
+        area->setMinimumHeight(h);
+        area->resize(area->width(), h);
+    }
+    if (QWidget* p = w("panCaseImport")) p->hide();
+    if (TZAbstractQuery* q = Query(QStringLiteral("qTermin"))) q->SetSortedFields(QStringLiteral("Termin1;Bezeichnung"));
+}
+
+// The shared handlers for every grid, edit, memo and menu button the pages made.
+void TfrmMain::SetupControls()
+{
+    TRACE(QStringLiteral("SetupControls"));
+    for (TDBGrid* grid : findChildren<TDBGrid*>()) {
+        if (grid->objectName() == QLatin1String("grdDebug") || !FirstTime(grid)) continue;
+        if (!grid->OnMouseUp)
+            grid->OnMouseUp = [](TDBGrid* g, Qt::MouseButton b, Qt::KeyboardModifiers m, const QPoint& p) {
+                grdMouseUp(g, b, m, p);
+            };
+        if (!grid->OnColumnMoved) grid->OnColumnMoved = [](TDBGrid* g, int from, int to) { grdColumnMoved(g, from, to); };
+        if (!grid->OnColumnSized) grid->OnColumnSized = [](TDBGrid* g) { grdColumnSized(g); };
+        grid->SetOptions(grid->Options() | dgRowHighlight);
+        grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
+    static QSet<TZUpdateSQL*> adapted;
+    for (TZAbstractQuery* q : queries_)
+        if (auto* zq = dynamic_cast<TZQuery*>(q))
+            if (TZUpdateSQL* u = zq->UpdateObject(); u && !adapted.contains(u)) {
+                adapted.insert(u);
+                AdaptUpdateSQL(*u, DBKind);
+            }
+    for (QLineEdit* edit : findChildren<QLineEdit*>()) {
+        if (!FirstTime(edit) || qobject_cast<QComboBox*>(edit->parentWidget())) continue;
+        if (edit->property("ownMouseDown").toBool()) {
+            if (Settings.DebugMode > 0)
+                AddLogMsg(QStringLiteral("*DEBUG-Info: Assigend(TEdit(Components[i]).OnMouseDown) on ") +
+                          edit->objectName());
+            continue;
+        }
+        InstallEditMouseDown(edit);
+    }
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (auto* memo = dynamic_cast<TDBMemo*>(w); memo && FirstTime(memo)) {
+            auto* filter = new TMemoDblClick(memo);
+            memo->viewport()->installEventFilter(filter);
+        }
+    }
+    // Buttons that open a menu on the mouse-up show the menu cursor.
+    for (QToolButton* b : findChildren<QToolButton*>())
+        if ((b->menu() || b->property("mouseUpMenu").toBool()) && AppCursorInstalled(-31)) b->setCursor(AppCursor(-31));
+    // Panels without caption are left alone by the language files.
+    for (QLabel* l : findChildren<QLabel*>())
+        if (l->text().isEmpty() && l->toolTip().isEmpty() && !l->property("Tag").isValid()) l->setProperty("Tag", -1);
+    FillHistoryLists();
+}
+
+// The process and billing lists of the four history pages, from texts 86 and 87.
+void TfrmMain::FillHistoryLists()
+{
+    auto fill = [this](const char* name, int text) {
+        auto* c = findChild<QComboBox*>(QLatin1String(name));
+        if (!c) return;
+        c->clear();
+        c->addItem(QString());
+        c->addItems(SplitLangList(LangConstRaw(text)));
+    };
+    for (const char* n : {"cboHVorg", "cboH1Vorg", "cboH2Vorg", "cboH3Vorg"}) fill(n, 86);
+    for (const char* n : {"cboHAbrech", "cboH1Abrech", "cboH2Abrech", "cboH3Abrech"}) fill(n, 87);
+    for (const char* n : {"btnBestellBauteil1", "btnBestellBauteil2", "btnBestellBauteil3"})
+        if (QWidget* b = findChild<QWidget*>(QLatin1String(n))) b->setMinimumHeight(b->sizeHint().height() + 3);
+}
+
+// What the shared grid, dataset and schema code need of the window.
+void TfrmMain::FillContexts()
+{
+    TGridContext& g = GridContext();
+    g.MainWindow = this;
+    g.DB = &DB;
+    g.ReadOnlyMode = [this] { return ReadOnlyMode; };
+    g.LangConstList = &LangConstList;
+    g.TableFile = Settings.TableFile;
+    g.FontHeight = Settings.FontHeight;
+    g.CreateROQuery = [this]() -> std::unique_ptr<TZAbstractQuery> { return CreateROQuery(&DB); };
+    g.SortNoCase = [](const QString& column) { return SQLSortNoCase(DBKind, column); };
+    g.FindQuery = [](QObject* control) { return RecordToolbar().FindQuery(control); };
+    g.IsMainWindowQuery = [this](TDataSet* ds) {
+        for (TZAbstractQuery* q : queries_)
+            if (static_cast<TDataSet*>(q) == ds) return true;
+        return false;
+    };
+    g.RefreshActiveTab = [this] { FormUTF8KeyPress(QChar(18)); };
+    g.StatusMessage = [this](const QString& text) {
+        stBarTag = 0;
+        stBarPanel1->setStyleSheet(QString());
+        stBarPanel1->setText(text);
+    };
+    g.ActiveTabCaption = [this] { return pgMain->tabText(pgMain->currentIndex()); };
+    g.DirMacroToPath = [](const QString& path) {
+        const std::pair<const char*, const QString*> macros[] = {
+            {"($H)", &Settings.BauteilDefHandbuchDir}, {"($P)", &Settings.ProjektDefHandbuchDir},
+            {"($G)", &Settings.GeraetDefHandbuchDir},  {"($D)", &Settings.DokuDefHandbuchDir},
+            {"($L)", &Settings.DefLibDir},             {"($F)", &Settings.BildDir}};
+        for (const auto& [macro, dir] : macros)
+            if (path.startsWith(QLatin1String(macro))) return *dir + path.mid(4);
+        return path;
+    };
+
+    g.ShowHelpPage = [](int page) { LaunchCHMHelp(page); };
+
+    // Every form applies both language files when it is made; the help window takes none.
+    FormHooks().ApplyLanguage = [](TForm* form) {
+        if (!form->property("NoTranslate").toBool())
+            ApplyLanguageFiles(form, Settings.LanguageFile, Settings.LanguageFile2);
+    };
+    THelpSettings& help = HelpSettings();
+    if (!Settings.HilfeLink.isEmpty()) help.HilfeLink = Settings.HilfeLink;
+    help.DebugMode = Settings.DebugMode;
+    // The help window passes keys on while a scan is being typed.
+    help.ScanKeyPress = [this](QChar c) {
+        return (!ScanBuffer.isEmpty() || c.unicode() == 1) && FormUTF8KeyPress(c);
+    };
+    help.ScanKeyDown = [](int, Qt::KeyboardModifiers) { return false; };
+
+    TAppContext& ctx = AppContext();
+    ctx.LangConstList = &LangConstList;
+    ctx.MP3Enabled = Settings.MP3;
+    ctx.TempDir = Settings.TempDir;
+    ctx.SetFocusLater = [](QWidget* w) { tmrSetFocus(w); };
+    ctx.ReopenAll = [this] {
+        for (TZAbstractQuery* q : queries_)
+            if (q->Active()) RefreshDataSet(q);
+    };
+
+    TSchemaHooks& s = SchemaHooks();
+    s.ShowError = [](const QString& caption, const QString& text) { MessageDlg(caption, text, mtError, mbOK); };
+    s.LayoutFile = [] { return Settings.TableFile; };
+    s.Progress = [this](int step, int position, int maximum) {
+        if (BatchMode) return;
+        if (!frmPBar) {
+            auto* bar = new TfrmPBar(this);
+            bar->setWindowTitle(QStringLiteral("Mache Update %1").arg(step));
+            bar->lbMsg->setText(QStringLiteral("\nVanto - Datenbankupdate %1\nMache Update der Datenbank, bitte warten.")
+                                    .arg(step));
+            bar->show();
+        }
+        frmPBar->pBar->setMaximum(maximum);
+        frmPBar->pBar->setValue(qMin(position, maximum));
+        if (position >= maximum) delete frmPBar;
+    };
+}
+
+void TfrmMain::ClearContexts()
+{
+    GridContext() = TGridContext();
+    TAppContext& ctx = AppContext();
+    ctx.LangConstList = nullptr;
+    ctx.SetFocusLater = nullptr;
+    ctx.ReopenAll = nullptr;
+    SchemaHooks() = TSchemaHooks();
+    FormHooks().ApplyLanguage = nullptr;
+    HelpSettings().ScanKeyPress = nullptr;
+    HelpSettings().ScanKeyDown = nullptr;
+    delete frmPBar;
+}
