@@ -16,6 +16,7 @@
 #include "db/QueryFactory.h"
 #include "db/RecordGuid.h"
 #include "db/RecordToolbar.h"
+#include "db/fSqlConsole.h"
 #include "db/uDatenbank.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -79,6 +80,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     BuildPages();
     BuildStatusBar();
     BuildLogPage();
+    BuildInfoPage();
     CreatePageObjects();
     tmrBackground = new QTimer(this);
     tmrBackground->setObjectName(QStringLiteral("tmrBackground"));
@@ -197,6 +199,19 @@ void TfrmMain::FormCreate()
         else tmrBackground->stop();
     };
     ctx.ShowLogPage = [this] { ShowLogPage(); };
+    if (!SqlConsole) {
+        // The console's result query lives on the main connection from the start.
+        QWidget* page = Tab(QStringLiteral("tabExtraDatabase"));
+        SqlConsole = new TfrmSqlConsole(page);
+        SqlConsole->setObjectName(QStringLiteral("frmSqlConsole"));
+        SqlConsole->setWindowFlags(Qt::Widget);
+        auto* lay = new QVBoxLayout(page);
+        lay->setContentsMargins(0, 0, 0, 0);
+        lay->addWidget(SqlConsole);
+        RegisterQuery(SqlConsole->qDebugSet.get());
+        RecordToolbar().Register(QStringLiteral("tabExtraDatabase"), SqlConsole->qDebugSet.get());
+        RecordToolbar().Register(QStringLiteral("panTopDebug"), SqlConsole->qDebugSet.get());
+    }
     ctx.CloseMainWindow = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
     SetDefaultConnection(&DB);
     InstallGenericQueryHandlers();
@@ -228,7 +243,6 @@ void TfrmMain::FormCreate()
     LoadLangConstText(LangConstList, Settings.LanguageFile);
     LoadLangConstText(LangConstList, Settings.LanguageFile2);
     FillContexts();
-    ApplyLanguageFiles(this, Settings.LanguageFile, Settings.LanguageFile2);
 
     if (BatchMode) {
         LogSink->SetFileLogging(true);
@@ -264,13 +278,20 @@ void TfrmMain::FormCreate()
         }
     }
     try {
+        SqlConsole->chkDebErwIns->setVisible(DBKind == 0);
+        SqlConsole->chkDebErwIns->setChecked(DBKind == 0);
+        SqlConsole->spDExp->setEnabled(false);
         if (DBKind == 0) CreateTables(&DB, DBKind);
     } catch (const std::exception&) {
         AddLogMsg(QStringLiteral("E: Error on Test Database."), 0, clLogError);
     }
+    FindHelpFile();
     FoldDetailAreas();
     SetDeleteBtn();
     SetupControls();
+    lbDInfoTranslatedBy->setText(QStringLiteral("Linux-Ausgabe mit Qt ") + QLatin1String(qVersion()));
+    ApplyLanguageFiles(this, Settings.LanguageFile, Settings.LanguageFile2);
+    FillHistoryLists();
     ReadTableFile();
     if (QSslSocket::supportsSsl())
         AddLogMsg(QStringLiteral("OpenSSL \"") + QSslSocket::sslLibraryVersionString() +

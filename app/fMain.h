@@ -5,6 +5,7 @@
 // page objects; the rest of the program reaches the shell through here.
 #include <QMainWindow>
 #include <QDateTime>
+#include <QHash>
 #include <QRect>
 #include <QStringList>
 #include <QVector>
@@ -15,7 +16,9 @@
 class QCheckBox;
 class QLabel;
 class QListView;
+class QPushButton;
 class QStatusBar;
+class QTableWidget;
 class QTabWidget;
 class QTimer;
 class QToolButton;
@@ -23,6 +26,7 @@ class TDataSet;
 class TLogSink;
 class TZAbstractQuery;
 class TZConnection;
+class TfrmSqlConsole;
 
 class TPartsPage;
 class TStockPage;
@@ -95,6 +99,15 @@ public:
     QToolButton* spDebugClear = nullptr;
     QCheckBox* chkDebugPause = nullptr;
     QToolButton* btnKonfig = nullptr;
+    // The database page (SQL console) and the info page.
+    TfrmSqlConsole* SqlConsole = nullptr;
+    QTableWidget* grdInfoStat = nullptr;
+    QPushButton* btnHelp = nullptr;
+    QLabel* lbDInfoTranslatedBy = nullptr;
+    // The CHM help file found at start-up, empty when none.
+    QString HelpFile;
+    // Work of a feature page when its tab sheet is shown (by the sheet's objectName).
+    QHash<QString, std::function<void()>> PageShown;
     TLogSink* LogSink = nullptr;
 
     // Feature pages.
@@ -202,6 +215,10 @@ private:
     void BuildPages();
     void BuildStatusBar();
     void BuildLogPage();
+    void BuildInfoPage();
+    void PrepareSearchEdit(const char* name);
+    void FindHelpFile();
+    void NoteLayoutShown(QObject* watched);
     void CreatePageObjects();
     void FormDestroy();
     void FormShow();

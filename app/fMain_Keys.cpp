@@ -4,7 +4,9 @@
 #include "app/Globals.h"
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
+#include "db/InfoStatistik.h"
 #include "db/RecordToolbar.h"
+#include "db/fSqlConsole.h"
 #include "online/fHilfe.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/DataSet.h"
@@ -15,6 +17,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -325,6 +328,7 @@ bool TfrmMain::FormUTF8KeyPress(QChar c)
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* e)
 {
+    if (e->type() == QEvent::Show) NoteLayoutShown(watched);
     if (e->type() == QEvent::MouseButtonDblClick &&
         (watched == stBar || watched == stBarPanel0 || watched == stBarPanel1)) {
         auto* me = static_cast<QMouseEvent*>(e);
@@ -358,7 +362,16 @@ void TfrmMain::pgMainChange()
 {
     if (!DB.Connected()) return;
     TRACE(QStringLiteral("pgMainChange"));
-    if (pgMain->currentWidget() == Tab(QStringLiteral("tabExtras"))) pgExtraChange();
+    QWidget* main = pgMain->currentWidget();
+    if (main == Tab(QStringLiteral("tabSuche"))) {
+        ErrMsgStep(QStringLiteral("pgMainChange1"));
+        PrepareSearchEdit("edSuch");
+    }
+    if (main == Tab(QStringLiteral("tabExtras"))) {
+        pgExtraChange();
+    } else if (main) {
+        if (auto it = PageShown.constFind(main->objectName()); it != PageShown.constEnd() && *it) (*it)();
+    }
     FormNeuberechnung();
 }
 
@@ -369,6 +382,28 @@ void TfrmMain::pgExtraChange()
         return;
     }
     TRACE(QStringLiteral("pgExtraChange"));
-    if (QWidget* page = pgExtra->currentWidget()) page->setFocus();
+    QWidget* page = pgExtra->currentWidget();
+    if (page == Tab(QStringLiteral("tabExtraInfo"))) {
+        CalcInfoStatistik(grdInfoStat);
+    } else if (page == Tab(QStringLiteral("tabExtraDatabase"))) {
+        ErrMsgStep(QStringLiteral("pgExtraChange2"));
+        if (SqlConsole) SqlConsole->FillDatabaseTree();
+    } else if (page == Tab(QStringLiteral("tabExtraTermin"))) {
+        ErrMsgStep(QStringLiteral("pgExtraChange1"));
+        PrepareSearchEdit("edTerminSuch");
+    }
+    if (page)
+        if (auto it = PageShown.constFind(page->objectName()); it != PageShown.constEnd() && *it) (*it)();
     FormNeuberechnung();
+}
+
+// Focus later; an empty text becomes "*", and typing replaces what follows a leading "*".
+void TfrmMain::PrepareSearchEdit(const char* name)
+{
+    auto* ed = findChild<QLineEdit*>(QLatin1String(name));
+    if (!ed) return;
+    tmrSetFocus(ed);
+    if (ed->text().isEmpty()) ed->setText(QStringLiteral("*"));
+    const int start = ed->text().startsWith(QLatin1Char('*')) ? 1 : 0;
+    ed->setSelection(start, int(ed->text().size()) - start);
 }

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTreeView>
 
 namespace {
@@ -52,6 +53,9 @@ int ScreenToDesign(int v, const QWidget* w)
     return s == 96 ? v : qRound(double(v) * 96.0 / s);
 }
 
+const char* const kLayoutTracked = "vantoLayoutTracked";
+const char* const kLayoutShown = "vantoLayoutShown";
+
 QString Key(const char* name) { return QStringLiteral("frmMain.") + QLatin1String(name); }
 
 }  // namespace
@@ -79,9 +83,14 @@ void TfrmMain::ReadTableFile()
     auto restoreSize = [&](const char* k, bool height) {
         QWidget* c = findChild<QWidget*>(ControlName(QLatin1String(k)));
         if (!c) return;
-        const int stored = value(Key(k)).toInt();
-        const int parent = c->parentWidget() ? (height ? c->parentWidget()->height() : c->parentWidget()->width())
-                                             : (height ? this->height() : width());
+        c->setProperty(kLayoutTracked, true);
+        const QString text = value(Key(k));
+        if (text.isEmpty()) return;
+        const int stored = text.toInt();
+        // A parent not laid out yet has no size to go by; the work area stands in.
+        const QWidget* p = c->parentWidget() && c->parentWidget()->isVisible() ? c->parentWidget() : nullptr;
+        const QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+        const int parent = p ? (height ? p->height() : p->width()) : (height ? area.height() : area.width());
         int minimum = height ? c->height() : c->width();
         const QString n = QLatin1String(k);
         if (n == QLatin1String("panBestMain")) minimum = c->minimumHeight();
@@ -161,11 +170,12 @@ void TfrmMain::WriteTableFile()
         SavedWindowState = 0;
     }
     set(QStringLiteral("frmMain.FormPos"), FormBoundsStr(NormalBounds, SavedWindowState, FormMonitorNumber(this)));
+    // Only sizes the user could see are kept: a control never shown has no size of its own yet.
     for (const char* k : kHeights)
-        if (QWidget* c = findChild<QWidget*>(ControlName(QLatin1String(k))))
+        if (QWidget* c = findChild<QWidget*>(ControlName(QLatin1String(k))); c && c->property(kLayoutShown).toBool())
             set(Key(k), QString::number(ScreenToDesign(c->height(), this)));
     for (const char* k : kWidths)
-        if (QWidget* c = findChild<QWidget*>(ControlName(QLatin1String(k))))
+        if (QWidget* c = findChild<QWidget*>(ControlName(QLatin1String(k))); c && c->property(kLayoutShown).toBool())
             set(Key(k), QString::number(ScreenToDesign(c->width(), this)));
     for (const char* k : kDetailButtons)
         if (auto* b = findChild<QAbstractButton*>(QLatin1String(k))) set(Key(k), b->isChecked() ? "-1" : "0");
@@ -188,4 +198,9 @@ void TfrmMain::WriteTableFile()
     for (const char* k : {"edExKurs", "edExVal"})
         if (auto* ed = findChild<QLineEdit*>(QLatin1String(k))) set(QLatin1String(k) + QStringLiteral(".Text"), ed->text());
     if (changed) SaveStringsUTF8(list, file);
+}
+
+void TfrmMain::NoteLayoutShown(QObject* watched)
+{
+    if (watched->property("vantoLayoutTracked").toBool()) watched->setProperty("vantoLayoutShown", true);
 }

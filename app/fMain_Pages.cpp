@@ -3,10 +3,14 @@
 
 #include "app/Globals.h"
 #include "settings/SettingsPage.h"
+#include "online/fHilfe.h"
 #include "common/uErrMessages_LogSink.h"
 #include "platform/forms/Application.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -180,4 +184,28 @@ void TfrmMain::BuildLogPage()
         if (LogSink) LogSink->SetPaused(on);
     });
     connect(btnKonfig, &QToolButton::clicked, this, [this] { CallGuarded([this] { SettingsPage->btnKonfigClick(); }); });
+}
+
+void TfrmMain::BuildInfoPage()
+{
+    QWidget* tab = Tab(QStringLiteral("tabExtraInfo"));
+    auto* lay = new QVBoxLayout(tab);
+    auto* title = new QLabel(QStringLiteral("Vanto V") + QLatin1String(kVantoVersionText), tab);
+    title->setObjectName(QStringLiteral("lbDInfoVersion"));
+    lay->addWidget(title);
+    lbDInfoTranslatedBy = new QLabel(tab);
+    lbDInfoTranslatedBy->setObjectName(QStringLiteral("lbDInfoTranslatedBy"));
+    lay->addWidget(lbDInfoTranslatedBy);
+    grdInfoStat = new QTableWidget(0, 2, tab);
+    grdInfoStat->setObjectName(QStringLiteral("grdInfoStat"));
+    grdInfoStat->horizontalHeader()->hide();
+    grdInfoStat->verticalHeader()->hide();
+    grdInfoStat->horizontalHeader()->setStretchLastSection(true);
+    grdInfoStat->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lay->addWidget(grdInfoStat, 1);
+    btnHelp = new QPushButton(QStringLiteral("Hilfe - F1"), tab);
+    btnHelp->setObjectName(QStringLiteral("btnHelp"));
+    btnHelp->setEnabled(false);
+    lay->addWidget(btnHelp, 0, Qt::AlignLeft);
+    connect(btnHelp, &QPushButton::clicked, this, [] { CallGuarded([] { btnHelpClick(); }); });
 }

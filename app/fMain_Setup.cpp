@@ -33,13 +33,16 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QSet>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 
 namespace {
@@ -135,8 +138,10 @@ void TfrmMain::FoldDetailAreas()
 void TfrmMain::SetupControls()
 {
     TRACE(QStringLiteral("SetupControls"));
-    for (TDBGrid* grid : findChildren<TDBGrid*>()) {
-        if (grid->objectName() == QLatin1String("grdDebug") || !FirstTime(grid)) continue;
+    // The grid classes carry no meta object of their own: find by the base, then check.
+    for (QTableView* view : findChildren<QTableView*>()) {
+        auto* grid = dynamic_cast<TDBGrid*>(view);
+        if (!grid || grid->objectName() == QLatin1String("grdDebug") || !FirstTime(grid)) continue;
         if (!grid->OnMouseUp)
             grid->OnMouseUp = [](TDBGrid* g, Qt::MouseButton b, Qt::KeyboardModifiers m, const QPoint& p) {
                 grdMouseUp(g, b, m, p);
@@ -176,7 +181,6 @@ void TfrmMain::SetupControls()
     // Panels without caption are left alone by the language files.
     for (QLabel* l : findChildren<QLabel*>())
         if (l->text().isEmpty() && l->toolTip().isEmpty() && !l->property("Tag").isValid()) l->setProperty("Tag", -1);
-    FillHistoryLists();
 }
 
 // The process and billing lists of the four history pages, from texts 86 and 87.
@@ -286,4 +290,19 @@ void TfrmMain::ClearContexts()
     HelpSettings().ScanKeyPress = nullptr;
     HelpSettings().ScanKeyDown = nullptr;
     delete frmPBar;
+}
+
+// The help file beside the executable, else in the working folder or the help folder.
+void TfrmMain::FindHelpFile()
+{
+    const QFileInfo exe(GetExeFileName());
+    HelpFile.clear();
+    for (const QString& f : {exe.absolutePath() + QLatin1Char('/') + exe.completeBaseName() + QStringLiteral(".chm"),
+                             QStringLiteral("./Vanto.chm"), QStringLiteral("../Hilfe/Vanto.chm")})
+        if (QFileInfo(f).isFile()) {
+            HelpFile = f;
+            break;
+        }
+    // The help window needs no CHM file: the button works while the built-in help is there.
+    if (btnHelp) btnHelp->setEnabled(!HelpFile.isEmpty() || OpenHelpArchive()->IsOpen());
 }

@@ -6,7 +6,9 @@
 #include "app/Reminders.h"
 #include "app/fMain.h"
 #include "common/uErrMessages_LogSink.h"
+#include "db/AppContext.h"
 #include "db/RecordToolbar.h"
+#include "db/fSqlConsole.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -15,7 +17,12 @@
 #include "support/WaitUntil.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QLabel>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -171,7 +178,7 @@ TEST(MainWindow, SecondCloseLeavesLayoutFileByteIdentical)
         w.show();
         EXPECT_EQ(w.Term.SendList.size(), 2);
     }
-    EXPECT_EQ(TShellTestDir::Read(file), first);
+    EXPECT_EQ(TShellTestDir::Read(file).toStdString(), first.toStdString());
     EXPECT_EQ(QFileInfo(file).lastModified(), stamp) << "nothing changed, so nothing was written";
 }
 
@@ -188,6 +195,7 @@ TEST(MainWindow, ControlSetUpGivesSharedHandlersAndHistoryLists)
     auto* abrech = new QComboBox(page);
     abrech->setObjectName(QStringLiteral("cboHAbrech"));
     w.SetupControls();
+    w.FillHistoryLists();
     EXPECT_TRUE(bool(grid->OnMouseUp));
     EXPECT_TRUE(bool(grid->OnColumnMoved));
     EXPECT_TRUE(grid->Options() & dgRowHighlight);
@@ -196,6 +204,38 @@ TEST(MainWindow, ControlSetUpGivesSharedHandlersAndHistoryLists)
     EXPECT_EQ(vorg->itemText(4), QStringLiteral("Lötfehler"));
     EXPECT_EQ(abrech->count(), 4);
     EXPECT_EQ(abrech->itemText(3), QStringLiteral("Kostenpflichtig"));
+}
+
+TEST(MainWindow, ExtrasPagesFillWhenShown)
+{
+    TShellTestDir dir;
+    auto w = StartWindow();
+    ASSERT_NE(w->SqlConsole, nullptr);
+    EXPECT_EQ(w->SqlConsole->tvDatenbank->topLevelItemCount(), 0) << "built on the first visit only";
+    w->pgMain->setCurrentWidget(w->Tab(QStringLiteral("tabExtras")));
+    w->pgExtra->setCurrentWidget(w->Tab(QStringLiteral("tabExtraDatabase")));
+    EXPECT_GT(w->SqlConsole->tvDatenbank->topLevelItemCount(), 20);
+    EXPECT_TRUE(w->SqlConsole->chkDebErwIns->isChecked()) << "multi-insert is offered on SQLite";
+    w->pgExtra->setCurrentWidget(w->Tab(QStringLiteral("tabExtraInfo")));
+    EXPECT_GE(w->grdInfoStat->rowCount(), 4);
+    EXPECT_TRUE(w->btnHelp->isEnabled()) << "the built-in help needs no CHM file";
+    // A feature page's work runs when its sheet is shown.
+    int shown = 0;
+    w->PageShown[QStringLiteral("tabKiste")] = [&] { ++shown; };
+    w->pgMain->setCurrentWidget(w->Tab(QStringLiteral("tabKiste")));
+    EXPECT_EQ(shown, 1);
+}
+
+TEST(MainWindow, LanguageFilesReachTheWindowAndTheTexts)
+{
+    TShellTestDir dir;
+    TShellTestDir::Write(dir.File(QStringLiteral("Lang_EN.txt")),
+                         "\xEF\xBB\xBF" "frmMain.btnKonfig=Settings\nStrings.57=Please enter a name!\n");
+    TShellTestDir::Write(dir.Ini(), "[Programm]\nLanguageFile=" + dir.File(QStringLiteral("Lang_EN.txt")).toUtf8() + "\n");
+    TfrmMain w;
+    EXPECT_EQ(w.btnKonfig->text(), QStringLiteral("Settings"));
+    EXPECT_EQ(LangConstRaw(57), QStringLiteral("Please enter a name!"));
+    EXPECT_EQ(LangConstRaw(8), QStringLiteral("Löschen")) << "texts the file lacks stay German";
 }
 
 TEST(MainWindow, LayoutTerminalRules)
