@@ -8,6 +8,7 @@
 #include "common/QxUtilK.h"
 #include "common/LangConst.h"
 #include "common/TableFile.h"
+#include "common/fPBar.h"
 #include "common/uErrMessages.h"
 #include "common/uErrMessages_LogSink.h"
 #include "db/AppContext.h"
@@ -139,6 +140,12 @@ void TfrmMain::FormCreate()
     Progress(60);
     CreateOK = false;
     StartErrors.clear();
+
+    // The window's clean-up comes first; the report of the exception follows.
+    previousExceptionHandler_ = SetExceptionHandler([this](const QString& message, std::exception_ptr e) {
+        AppException();
+        if (previousExceptionHandler_) previousExceptionHandler_(message, e);
+    });
 
     // Log folder, file and sink.
     ErrMsgSetupLogDir();
@@ -300,6 +307,17 @@ void TfrmMain::FormCreate()
     Progress(70);
 }
 
+void TfrmMain::AppException()
+{
+    FreeSplash();
+    for (TZAbstractQuery* q : queries_)
+        while (q->ControlsDisabled()) q->EnableControls();
+    try {
+        delete frmPBar;
+    } catch (...) {
+    }
+}
+
 void TfrmMain::ApplyCaption()
 {
     QString caption = Settings.Caption + QStringLiteral(" - Vanto V") + QLatin1String(kVantoVersionText);
@@ -446,6 +464,7 @@ void TfrmMain::FormDestroy()
                 if (q->Active() && q->IsEditing()) CallGuarded([q] { q->Post(); });
         DB.Disconnect();
     }
+    SetExceptionHandler(previousExceptionHandler_);
     TAppContext& ctx = AppContext();
     ctx.DB = nullptr;
     ctx.SetBackgroundTimer = nullptr;

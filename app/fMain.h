@@ -156,12 +156,16 @@ public:
     // The window's queries (pages register theirs): the read-only switch, the
     // failed-start sort repair and the close walk over them.
     void RegisterQuery(TZAbstractQuery* query);
+    void UnregisterQuery(TZAbstractQuery* query) { queries_.removeAll(query); }
     const QVector<TZAbstractQuery*>& Queries() const { return queries_; }
 
     // Handlers.
     void FormActivate();
     void tmrBackgroundTimer();
     void stBarDblClick(int x = 0);
+    // Clean-up after an exception left a handler: splash gone, grids and edits
+    // of every query running again, progress window closed.
+    void AppException();
     void SetDeleteBtn();
     // The start-up's work on the pages' controls; a page that builds controls
     // later calls SetupControls again (controls already set up are skipped).
@@ -247,6 +251,7 @@ private:
     bool RecordCommand(QChar c);
 
     QVector<TZAbstractQuery*> queries_;
+    std::function<void(const QString&, std::exception_ptr)> previousExceptionHandler_;
     int pgMainTag_ = 0;
     bool destroyed_ = false;
     bool layoutRestored_ = false;

@@ -70,6 +70,7 @@ protected:
         RecordToolbar().Clear();
         if (qAdr && qAdr->IsEditing()) qAdr->Cancel();
         delete edGeb;
+        w->UnregisterQuery(qAdr.get());
         src.reset();
         qAdr.reset();
         w.reset();

@@ -12,6 +12,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "platform/core/Exceptions.h"
+#include "platform/forms/Application.h"
 #include "platform/widgets/DBGrid.h"
 #include "support/TestResponder.h"
 #include "support/WaitUntil.h"
@@ -236,6 +238,19 @@ TEST(MainWindow, LanguageFilesReachTheWindowAndTheTexts)
     EXPECT_EQ(w.btnKonfig->text(), QStringLiteral("Settings"));
     EXPECT_EQ(LangConstRaw(57), QStringLiteral("Please enter a name!"));
     EXPECT_EQ(LangConstRaw(8), QStringLiteral("Löschen")) << "texts the file lacks stay German";
+}
+
+TEST(MainWindow, ExceptionInAHandlerReleasesFrozenControls)
+{
+    TShellTestDir dir;
+    TfrmMain w;
+    TZQuery q(QStringLiteral("qFrozen"));
+    w.RegisterQuery(&q);
+    q.DisableControls();
+    q.DisableControls();
+    CallGuarded([] { throw Exception(QStringLiteral("Fehler im Ereignis")); });
+    EXPECT_FALSE(q.ControlsDisabled());
+    w.UnregisterQuery(&q);
 }
 
 TEST(MainWindow, LayoutTerminalRules)
