@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "common/IniSearch.h"
+#include "common/ExtLib.h"
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
@@ -176,6 +177,7 @@ void TStartSettingsReader::ProgramKeys()
     s.ISO9001Konform = qBound(0, ReadInteger(P, QStringLiteral("ISO9001Konform"), 0), 2);
     s.Dll = ReadString(P, QStringLiteral("Dll"), QString(), false).trimmed();
     if (!s.Dll.isEmpty()) s.Dll = KorrectPath(s.Dll);
+    ExtDllFileName = s.Dll;
     s.COMPort = ReadString(P, QStringLiteral("COMPort"), QString(), false).trimmed();
     s.HilfeLink = ReadString(P, QStringLiteral("HilfeLink"), QLatin1String(kDefaultHilfeLink), true).trimmed();
     if (!s.HilfeLink.contains(QLatin1String("$HELPFILE$"))) {
@@ -318,6 +320,21 @@ void TStartSettingsReader::LogParameters()
     if (s.ISO9001Konform > 0) Log(QStringLiteral("Parameter [Programm] ISO9001Konform=") + QString::number(s.ISO9001Konform));
     if (s.TableFile.isEmpty() || !QDir(QFileInfo(s.TableFile).absolutePath()).exists())
         Log(QStringLiteral("E: Path not Exists: Parameter [Programm] TableFile=") + s.TableFile, clLogError);
+    if (!s.Dll.isEmpty()) {
+        QString functions;
+        ExtDllGetFct(functions);
+        if (DLLFctList.Count() == 0) {
+            Log(QStringLiteral("Parameter [Programm] Dll= ") + functions);
+        } else {
+            QString line = QStringLiteral("Parameter [Programm] Dll= ") + s.Dll + QLatin1Char(':') + functions;
+            if (DLLFctList.IndexOf(QStringLiteral("GetDLLInfo")) >= 0) {
+                QString info;
+                ExtDllGetInfo(info);
+                line += QStringLiteral(" DLL Info: ") + info;
+            }
+            Log(line);
+        }
+    }
     if (s.MP3) Log(QStringLiteral("Parameter [Programm] MP3Dir=") + s.MP3Dir);
     const QList<QPair<QString, QString>> dirs = {
         {QStringLiteral("[Bauteil] DefHandbuchDir="), s.BauteilDefHandbuchDir},

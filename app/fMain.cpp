@@ -300,6 +300,7 @@ void TfrmMain::FormCreate()
     ApplyLanguageFiles(this, Settings.LanguageFile, Settings.LanguageFile2);
     FillHistoryLists();
     ReadTableFile();
+    ExtensionFields();
     if (QSslSocket::supportsSsl())
         AddLogMsg(QStringLiteral("OpenSSL \"") + QSslSocket::sslLibraryVersionString() +
                   QStringLiteral("\" found (libssl.so.3,libcrypto.so.3)"));

@@ -222,6 +222,7 @@ private:
     void BuildInfoPage();
     void PrepareSearchEdit(const char* name);
     void FindHelpFile();
+    void ExtensionFields();
     void NoteLayoutShown(QObject* watched);
     void CreatePageObjects();
     void FormDestroy();

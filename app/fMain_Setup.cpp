@@ -12,6 +12,7 @@
 #include "common/GridSort.h"
 #include "common/LangConst.h"
 #include "common/SharedHandlers.h"
+#include "common/ExtLib.h"
 #include "common/fPBar.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
@@ -22,6 +23,7 @@
 #include "online/fHilfe.h"
 #include "settings/uLangForm.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/db/UpdateSQL.h"
 #include "platform/forms/Application.h"
@@ -38,6 +40,7 @@
 #include <QPushButton>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QProgressBar>
 #include <QSet>
 #include <QStatusBar>
@@ -305,4 +308,20 @@ void TfrmMain::FindHelpFile()
         }
     // The help window needs no CHM file: the button works while the built-in help is there.
     if (btnHelp) btnHelp->setEnabled(!HelpFile.isEmpty() || OpenHelpArchive()->IsOpen());
+}
+
+// Fields that follow what the extension library offers: the fault-code button and its edit.
+void TfrmMain::ExtensionFields()
+{
+    const bool errorCode = DLLFctList.IndexOf(QStringLiteral("HistErrorCode")) >= 0;
+    if (QWidget* b = findChild<QWidget*>(QStringLiteral("spGetErrorCode"))) b->setVisible(errorCode);
+    if (!errorCode)
+        if (auto* ed = findChild<QLineEdit*>(QStringLiteral("dbedH1ErrCode"))) {
+            if (QWidget* nr = findChild<QWidget*>(QStringLiteral("dbedH1GerNr"))) ed->setFixedWidth(nr->width());
+            ed->setPalette(QPalette());
+            ed->setReadOnly(false);
+        }
+    for (const char* name : {"qHist1", "qHist"})
+        if (TZAbstractQuery* q = Query(QLatin1String(name)))
+            if (TField* f = q->FindField(QStringLiteral("RepFehler"))) f->SetReadOnly(errorCode);
 }

@@ -194,4 +194,20 @@ TEST(StartSettings, PasswordIsNeverLoggedAndItsIniIsPrivate)
     EXPECT_FALSE(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther));
 }
 
+TEST(StartSettings, ExtensionLibraryIsLoggedWithItsFunctions)
+{
+    TShellTestDir dir;
+    // The library must not be writable by others to be loaded.
+    QFile::setPermissions(QStringLiteral(VANTO_EXTLIB_FULL),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                              QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+    TShellTestDir::Write(dir.Ini(), QByteArray("[Programm]\nDll=") + VANTO_EXTLIB_FULL + "\n");
+    TLogLines log;
+    TStart r;
+    r.All();
+    EXPECT_TRUE(log.Has(QStringLiteral("Parameter [Programm] Dll= ") + QStringLiteral(VANTO_EXTLIB_FULL) +
+                        QStringLiteral(":GetDLLInfo|HistErrorCode|RMACode|KVAuftrag DLL Info: Testbibliothek ä")))
+        << log.Lines().join(QLatin1Char('\n')).toStdString();
+}
+
 }  // namespace
