@@ -301,6 +301,7 @@ void TfrmMain::FormCreate()
     FillHistoryLists();
     ReadTableFile();
     ExtensionFields();
+    CreateStatusPopups();
     if (QSslSocket::supportsSsl())
         AddLogMsg(QStringLiteral("OpenSSL \"") + QSslSocket::sslLibraryVersionString() +
                   QStringLiteral("\" found (libssl.so.3,libcrypto.so.3)"));

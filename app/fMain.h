@@ -13,9 +13,11 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QCheckBox;
 class QLabel;
 class QListView;
+class QMenu;
 class QPushButton;
 class QStatusBar;
 class QTableWidget;
@@ -108,6 +110,11 @@ public:
     QString HelpFile;
     // Work of a feature page when its tab sheet is shown (by the sheet's objectName).
     QHash<QString, std::function<void()>> PageShown;
+    // Click handlers of the status-filter popups by name ("mnPKFiltClick"),
+    // registered by the pages; the popups made from them by name ("popPKFilter").
+    QHash<QString, std::function<void(QAction*)>> MenuHandlers;
+    QHash<QString, QMenu*> Popups;
+    void CreateStatusPopups();
     TLogSink* LogSink = nullptr;
 
     // Feature pages.

@@ -11,6 +11,7 @@
 #include "common/GridContext.h"
 #include "common/GridSort.h"
 #include "common/LangConst.h"
+#include "common/Popup.h"
 #include "common/SharedHandlers.h"
 #include "common/ExtLib.h"
 #include "common/fPBar.h"
@@ -39,6 +40,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QProgressBar>
@@ -324,4 +326,73 @@ void TfrmMain::ExtensionFields()
     for (const char* name : {"qHist1", "qHist"})
         if (TZAbstractQuery* q = Query(QLatin1String(name)))
             if (TField* f = q->FindField(QStringLiteral("RepFehler"))) f->SetReadOnly(errorCode);
+}
+
+// The status-filter popups: one item per status button (or check box) of the
+// group, calling the group's click handler that its page registered.
+void TfrmMain::CreateStatusPopups()
+{
+    struct TPopupDef {
+        const char* name;
+        const char* handler;
+        std::initializer_list<const char*> controls;
+        int kind = pkSpeedButtons;
+        bool positionExtras = false;  // the two "n.v." items of the position status menus
+    };
+    auto seven = [](const char* page) {
+        QStringList names;
+        for (const char* e : {"Hist", "Offen", "Aktiv", "Fertig", "Nicht", "Spaeter", "Testen"})
+            names << QStringLiteral("spHist%1%2").arg(QLatin1String(page), QLatin1String(e));
+        return names;
+    };
+    auto four = [](const char* page) {
+        QStringList names;
+        for (const char* e : {"BugN", "Bug", "BugF", "BugO"})
+            names << QStringLiteral("spHist%1%2").arg(QLatin1String(page), QLatin1String(e));
+        return names;
+    };
+    static const TPopupDef defs[] = {
+        {"popPKFilter", "mnPKFiltClick", {"spPKSAngebot", "spPKSAngebotG", "spPKSBestellt", "spPKSGeliefert", "spPKSFertig", "spPKSStorno"}},
+        {"popPKPFilter", "mnPKPFiltClick", {"spPKPOffen", "spPKPAktiv", "spPKPFertig", "spPKPNichtB", "spPKPStorno", "spPKPTest"}},
+        {"popPGKFilter", "mnPGKFiltClick", {"spPGKSAngebot", "spPGKSAngebotG", "spPGKSBestellt", "spPGKSGeliefert", "spPGKSFertig", "spPGKSStorno"}},
+        {"popPGKPFilter", "mnPGKPFiltClick", {"spPGKPOffen", "spPGKPAktiv", "spPGKPFertig", "spPGKPNichtB", "spPGKPStorno", "spPGKPTest"}},
+        {"popPEFilter", "mnPEFiltClick", {"spPE0", "spPE1", "spPE2", "spPE3", "spPE4", "spPE5", "spPE6"}},
+        {"popHistFStatus", "mnHistFStatusClick", {"spHistBugN", "spHistBug", "spHistBugF", "spHistBugO"}},
+        {"popPPStat", "mnPPStatClick", {"spPPosKein", "spPPosOffen", "spPPosAktiv", "spPPosFertig", "spPPosPruefen", "spPPosNicht"}, pkSpeedButtons, true},
+        {"popPGPStat", "mnPGPStatClick", {"spPGPosKein", "spPGPosOffen", "spPGPosAktiv", "spPGPosFertig", "spPGPosPruefen", "spPGPosNicht"}, pkSpeedButtons, true},
+        {"popBestell", "mnBestFiltClick", {"spBestOffen", "spBestBestellt", "spBestTeil", "spBestGeliefert", "spBestEingelagert", "spBestSpaeter", "spBestStorno"}},
+        {"popWissenStatus", "mnWissenStatusClick", {"spWissenStat0", "spWissenStat1", "spWissenStat2", "spWissenStat3", "spWissenStat4", "spWissenStat5", "spWissenStat6"}},
+        {"popAdrChk", "mnAdrChkClick", {"chkAdrLief", "chkAdrHerst", "chkAdrKunde", "chkAdrProjekt", "chkAdrPrivat", "chkAdrGesperrt"}, pkCheckBoxes},
+        {"popPVersStatus", "mnPVersClick", {"spPVersNichtFrg", "spPVersFrgAktiv", "spPVersFreigabe", "spPVersPrototyp", "spPVersStorno", "spPVersGesperrt"}},
+        {"popPGVersStatus", "mnPGVersClick", {"spPGVersNichtFrg", "spPGVersFrgAktiv", "spPGVersFreigabe", "spPGVersPrototyp", "spPGVersStorno", "spPGVersGesperrt"}},
+        {"popPDokuStatus", "mnPDokuClick", {"spPDokuNichtFrg", "spPDokuFrgAktiv", "spPDokuFreigabe", "spPDokuPrototyp", "spPDokuStorno", "spPDokuGesperrt"}},
+        {"popPPDokuStatus", "mnPPDokuClick", {"spPPDokuNichtFrg", "spPPDokuFrgAktiv", "spPPDokuFreigabe", "spPPDokuPrototyp", "spPPDokuStorno", "spPPDokuGesperrt"}},
+        {"popPGDokuStatus", "mnPGPDokuClick", {"spPGDokuNichtFrg", "spPGDokuFrgAktiv", "spPGDokuFreigabe", "spPGDokuPrototyp", "spPGDokuStorno", "spPGDokuGesperrt"}},
+    };
+    auto make = [this](const QString& name, const QString& handler, const QStringList& names, int kind, bool extras) {
+        QList<QWidget*> controls;
+        for (const QString& n : names)
+            if (QWidget* c = findChild<QWidget*>(n)) controls << c;
+        const TMenuClick onClick = MenuHandlers.value(handler);
+        if (controls.isEmpty() || !onClick) return;  // the page has not built this group
+        QMenu*& holder = Popups[name];
+        CreatePopup(this, holder, name, onClick, controls, kind);
+        if (extras) {
+            AddPopupItem(this, holder, LangConstRaw(76), onClick, 6, true);
+            AddPopupItem(this, holder, LangConstRaw(164), onClick, 7, true);
+        }
+    };
+    for (const TPopupDef& d : defs) {
+        QStringList names;
+        for (const char* c : d.controls) names << QLatin1String(c);
+        make(QLatin1String(d.name), QLatin1String(d.handler), names, d.kind, d.positionExtras);
+    }
+    // The history groups of the extras page and of the three history pages.
+    make(QStringLiteral("popHistStatus"), QStringLiteral("mnHistStatusClick"), seven(""), pkSpeedButtons, false);
+    for (const char* n : {"1", "2", "3"}) {
+        make(QStringLiteral("popHistStatus") + QLatin1String(n), QStringLiteral("mnHistStatus%1Click").arg(QLatin1String(n)),
+             seven(n), pkSpeedButtons, false);
+        make(QStringLiteral("popHistFStatus") + QLatin1String(n), QStringLiteral("mnHistFStatus%1Click").arg(QLatin1String(n)),
+             four(n), pkSpeedButtons, false);
+    }
 }

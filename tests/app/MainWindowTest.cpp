@@ -18,7 +18,9 @@
 #include "support/TestResponder.h"
 #include "support/WaitUntil.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
@@ -251,6 +253,33 @@ TEST(MainWindow, ExceptionInAHandlerReleasesFrozenControls)
     CallGuarded([] { throw Exception(QStringLiteral("Fehler im Ereignis")); });
     EXPECT_FALSE(q.ControlsDisabled());
     w.UnregisterQuery(&q);
+}
+
+TEST(MainWindow, StatusPopupsMirrorTheButtonsOfTheirGroup)
+{
+    TShellTestDir dir;
+    TfrmMain w;
+    QWidget* page = w.Tab(QStringLiteral("tabPPos"));
+    ASSERT_NE(page, nullptr);
+    for (const char* n : {"spPPosKein", "spPPosOffen", "spPPosAktiv", "spPPosFertig", "spPPosPruefen", "spPPosNicht"}) {
+        auto* b = new QToolButton(page);
+        b->setObjectName(QLatin1String(n));
+        b->setText(QLatin1String(n).mid(6));
+        b->setCheckable(true);
+    }
+    QStringList clicked;
+    w.MenuHandlers[QStringLiteral("mnPPStatClick")] = [&](QAction* a) { clicked << a->text(); };
+    w.CreateStatusPopups();
+    ASSERT_TRUE(w.Popups.contains(QStringLiteral("popPPStat")));
+    EXPECT_FALSE(w.Popups.contains(QStringLiteral("popPKFilter"))) << "no buttons, no popup";
+    const QList<QAction*> items = w.Popups.value(QStringLiteral("popPPStat"))->actions();
+    ASSERT_EQ(items.size(), 8);
+    EXPECT_EQ(items[6]->text(), QStringLiteral("n.v. CSV Import"));
+    EXPECT_EQ(items[7]->text(), QStringLiteral("n.v. Vanto"));
+    EXPECT_TRUE(items[7]->isChecked());
+    EXPECT_EQ(items[7]->property("Tag").toInt(), 7);
+    items[1]->trigger();
+    EXPECT_EQ(clicked, QStringList{items[1]->text()});
 }
 
 TEST(MainWindow, LayoutTerminalRules)
