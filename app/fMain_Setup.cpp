@@ -25,6 +25,7 @@
 #include "settings/uLangForm.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
+#include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
 #include "platform/db/UpdateSQL.h"
 #include "platform/forms/Application.h"
@@ -260,6 +261,13 @@ void TfrmMain::FillContexts()
     ctx.MP3Enabled = Settings.MP3;
     ctx.TempDir = Settings.TempDir;
     ctx.SetFocusLater = [](QWidget* w) { tmrSetFocus(w); };
+    // The grid of a dataset: the first grid of the window bound to it.
+    ctx.FindGrid = [this](TDataSet* ds) -> TDBGrid* {
+        for (QTableView* view : findChildren<QTableView*>())
+            if (auto* grid = dynamic_cast<TDBGrid*>(view); grid && grid->DataSource() && grid->DataSource()->DataSet() == ds)
+                return grid;
+        return nullptr;
+    };
     ctx.ReopenAll = [this] {
         for (TZAbstractQuery* q : queries_)
             if (q->Active()) RefreshDataSet(q);
@@ -290,6 +298,7 @@ void TfrmMain::ClearContexts()
     ctx.LangConstList = nullptr;
     ctx.SetFocusLater = nullptr;
     ctx.ReopenAll = nullptr;
+    ctx.FindGrid = nullptr;
     SchemaHooks() = TSchemaHooks();
     FormHooks().ApplyLanguage = nullptr;
     HelpSettings().ScanKeyPress = nullptr;

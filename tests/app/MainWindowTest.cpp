@@ -220,6 +220,7 @@ TEST(MainWindow, ExtrasPagesFillWhenShown)
     w->pgExtra->setCurrentWidget(w->Tab(QStringLiteral("tabExtraDatabase")));
     EXPECT_GT(w->SqlConsole->tvDatenbank->topLevelItemCount(), 20);
     EXPECT_TRUE(w->SqlConsole->chkDebErwIns->isChecked()) << "multi-insert is offered on SQLite";
+    EXPECT_EQ(AppContext().FindGrid(w->SqlConsole->qDebugSet.get()), w->SqlConsole->grdDebug);
     w->pgExtra->setCurrentWidget(w->Tab(QStringLiteral("tabExtraInfo")));
     EXPECT_GE(w->grdInfoStat->rowCount(), 4);
     EXPECT_TRUE(w->btnHelp->isEnabled()) << "the built-in help needs no CHM file";
