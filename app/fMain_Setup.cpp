@@ -34,6 +34,7 @@
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -138,6 +139,13 @@ void TfrmMain::FoldDetailAreas()
     }
     if (QWidget* p = w("panCaseImport")) p->hide();
     if (TZAbstractQuery* q = Query(QStringLiteral("qTermin"))) q->SetSortedFields(QStringLiteral("Termin1;Bezeichnung"));
+    if (auto* popTel = findChild<QMenu*>(QStringLiteral("popTel")))
+        popTel->setProperty("TagControl", QVariant::fromValue<QObject*>(findChild<QWidget*>(QStringLiteral("spTel1"))));
+    for (const char* n : {"popPPosV", "popPGPosV"})
+        if (auto* m = findChild<QMenu*>(QLatin1String(n))) m->clear();
+    // Scanning with a camera needs the code library beside the program.
+    if (auto* webcam = findChild<QAction*>(QStringLiteral("mnBBarcodeWebcam")))
+        webcam->setVisible(QFileInfo::exists(QStringLiteral("libzbar-0.so")));
 }
 
 // The shared handlers for every grid, edit, memo and menu button the pages made.
