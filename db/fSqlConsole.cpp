@@ -15,6 +15,7 @@
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
 
+#include <algorithm>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
@@ -443,21 +444,24 @@ void TfrmSqlConsole::FillDatabaseTree()
     QStringList names;
     for (int i = 0; i < DBTableList.Count(); ++i)
         if (!c->TableColumns(DBTableList[i]).isEmpty()) names << DBTableList[i];
-    const int tables = int(names.size());
     auto q = CreateROQuery(c);
     TStringList views, functions;
     GetViewList(*q, views, kind);
     GetFunctionList(*q, functions, kind);
-    names << views.ToQStringList();
-    const int withColumns = int(names.size());
-    names << functions.ToQStringList();
-    for (int i = 0; i < names.size(); ++i) {
-        const QString& n = names[i];
+    // One sorted list; each name keeps what it is: 0 table, 1 view, 2 function.
+    QVector<std::pair<QString, int>> entries;
+    for (int i = 0; i < names.size(); ++i) entries.append({names[i], 0});
+    for (const QString& v : views.ToQStringList()) entries.append({v, 1});
+    for (const QString& f : functions.ToQStringList()) entries.append({f, 2});
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return a.first.compare(b.first, Qt::CaseInsensitive) < 0;
+    });
+    for (const auto& [n, what] : entries) {
         SynSQL->TableNames << n;
         auto* node = new QTreeWidgetItem(tvDatenbank, QStringList{n});
-        node->setData(0, Qt::UserRole, i < tables ? 0 : i < withColumns ? 1 : 2);
+        node->setData(0, Qt::UserRole, what);
         SQLCompletionList << n;
-        if (i >= withColumns || !IsSafeIdentifier(n)) continue;
+        if (what == 2 || !IsSafeIdentifier(n)) continue;
         auto probe = CreateROQuery(c);
         probe->SQL.SetText(QStringLiteral("SELECT * FROM ") + c->QuoteIdentifier(n) + QStringLiteral(" WHERE 0=1"));
         probe->Open();

@@ -120,6 +120,11 @@ TEST(Console, RunsStatementsThroughTheButton)
     // The tree, a second page, and names dropped into the editor.
     form.FillDatabaseTree();
     ASSERT_GT(form.tvDatenbank->topLevelItemCount(), 20);
+    for (int i = 1; i < form.tvDatenbank->topLevelItemCount(); ++i)
+        EXPECT_LE(form.tvDatenbank->topLevelItem(i - 1)->text(0).compare(form.tvDatenbank->topLevelItem(i)->text(0),
+                                                                         Qt::CaseInsensitive),
+                  0)
+            << "the tables are listed by name";
     EXPECT_TRUE(form.SQLCompletionList.contains(QStringLiteral("adr.Bezeichnung")));
     QTreeWidgetItem* typ = form.tvDatenbank->findItems(QStringLiteral("tree_typ"), Qt::MatchExactly).value(0);
     ASSERT_TRUE(typ);
