@@ -179,6 +179,9 @@ TfrmSqlConsole::TfrmSqlConsole(QWidget* parent) : TForm(parent, QStringLiteral("
     tvDatenbank->setDragEnabled(true);
     connect(tvDatenbank, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* n) { tvDatenbankDblClick(n); });
     auto* right = new QWidget(split);
+    // The tree keeps room for its names; the editor and results take the rest.
+    split->setStretchFactor(1, 1);
+    split->setSizes({200, 800});
     auto* col = new QVBoxLayout(right);
     panTopDebug = new QWidget(right);
     panTopDebug->setObjectName(QStringLiteral("panTopDebug"));
