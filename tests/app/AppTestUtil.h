@@ -4,6 +4,7 @@
 #include "app/Globals.h"
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
+#include "support/Files.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -37,19 +38,8 @@ public:
     QString File(const QString& name) const { return tmp_.File(name); }
     QString Home() const { return tmp_.File(QStringLiteral("home")); }
     QString Ini() const { return File(QStringLiteral("vanto.ini")); }
-
-    static void Write(const QString& path, const QByteArray& bytes)
-    {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(bytes);
-    }
-    static QByteArray Read(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    static void Write(const QString& path, const QByteArray& bytes) { WriteTestFile(path, bytes); }
+    static QByteArray Read(const QString& path) { return ReadTestFile(path); }
 
 private:
     TestTempDir tmp_;

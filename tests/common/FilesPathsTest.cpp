@@ -1,4 +1,5 @@
 // UTF-8 files and string lists, paths and outside programs.
+#include "support/Files.h"
 #include "QtPrint.h"
 #include "support/TempDir.h"
 #include "common/QxUtilK.h"
@@ -13,17 +14,6 @@
 #include <sys/stat.h>
 
 namespace {
-void WriteBytes(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
-QByteArray ReadBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 bool WaitForFile(const QString& path)
 {
     QElapsedTimer t;
@@ -50,7 +40,7 @@ TEST(StringFiles, LoadDropsLeadingMarks)
         {"a\n\nb\n", {"a", "", "b"}},
     };
     for (const Case& c : cases) {
-        WriteBytes(dir.File("in.txt"), c.bytes);
+        WriteTestFile(dir.File("in.txt"), c.bytes);
         TStringList list(QStringList{"old"});
         LoadStringsUTF8(list, dir.File("in.txt"));
         EXPECT_EQ(list.ToQStringList(), c.lines) << c.bytes.toHex().toStdString();
@@ -69,7 +59,7 @@ TEST(StringFiles, SaveWritesMarkAndLineFeeds)
                           {{QString::fromUtf8("\xC3\xA4")}, "\xEF\xBB\xBF\xC3\xA4\n"}};
     for (const Case& c : cases) {
         SaveStringsUTF8(TStringList(c.lines), dir.File("out.txt"));
-        EXPECT_EQ(ReadBytes(dir.File("out.txt")), c.bytes);
+        EXPECT_EQ(ReadTestFile(dir.File("out.txt")), c.bytes);
         TStringList back;
         LoadStringsUTF8(back, dir.File("out.txt"));
         EXPECT_EQ(back.ToQStringList(), c.lines);
@@ -94,16 +84,16 @@ TEST(StringFiles, RewriteReplacesWholeFileOnlyWhenComplete)
 {
     TestTempDir dir;
     const QString path = dir.File("Tables.txt");
-    WriteBytes(path, QByteArray(1000, 'x'));
+    WriteTestFile(path, QByteArray(1000, 'x'));
     SaveStringsUTF8(TStringList(QStringList{"k=v"}), path);
-    EXPECT_EQ(ReadBytes(path), "\xEF\xBB\xBF" "k=v\n");  // no old bytes beyond the new end
+    EXPECT_EQ(ReadTestFile(path), "\xEF\xBB\xBF" "k=v\n");  // no old bytes beyond the new end
 
     {
         // A rewrite cut short (an exception before Commit) leaves the old file.
         TFileStreamUTF8 s(path, fmCreate);
         s.Write("half");
     }
-    EXPECT_EQ(ReadBytes(path), "\xEF\xBB\xBF" "k=v\n");
+    EXPECT_EQ(ReadTestFile(path), "\xEF\xBB\xBF" "k=v\n");
     EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files), QStringList{"Tables.txt"});  // no temporary left
 
     // secret files keep narrow rights
@@ -203,12 +193,12 @@ TEST(Paths, FileNamesTables)
 TEST(Paths, CopyFileStreamReplacesAndFailsCleanly)
 {
     TestTempDir dir;
-    WriteBytes(dir.File("src"), "new");
-    WriteBytes(dir.File("dst"), "old and longer");
+    WriteTestFile(dir.File("src"), "new");
+    WriteTestFile(dir.File("dst"), "old and longer");
     const QDateTime stamp(QDate(2020, 1, 2), QTime(3, 4, 5));
     ASSERT_TRUE(UtilFileSetDate(dir.File("src"), stamp));
     EXPECT_TRUE(CopyFileStream(dir.File("src"), dir.File("dst"), true));
-    EXPECT_EQ(ReadBytes(dir.File("dst")), "new");
+    EXPECT_EQ(ReadTestFile(dir.File("dst")), "new");
     EXPECT_EQ(QFileInfo(dir.File("dst")).lastModified(), stamp);
     EXPECT_FALSE(CopyFileStream(dir.File("missing"), dir.File("none"), false));
     EXPECT_FALSE(QFile::exists(dir.File("none")));
@@ -257,8 +247,8 @@ TEST(Programs, LibrariesAndSingleFileWrappers)
     EXPECT_TRUE(UtilCreateDir(dir.File("d")));
     EXPECT_TRUE(UtilDirectoryExists(dir.File("d")));
     EXPECT_FALSE(UtilFileExists(dir.File("d")));
-    WriteBytes(dir.File("a.sq3"), "x");
-    WriteBytes(dir.File("b.txt"), "x");
+    WriteTestFile(dir.File("a.sq3"), "x");
+    WriteTestFile(dir.File("b.txt"), "x");
     EXPECT_EQ(UtilFindFiles(dir.File("*.sq3")), QStringList{"a.sq3"});
     EXPECT_TRUE(UtilRenameFile(dir.File("a.sq3"), dir.File("c.sq3")));
     EXPECT_TRUE(UtilDeleteFile(dir.File("c.sq3")));

@@ -1,5 +1,6 @@
 // The built-in text list, its escapes, the "|"-lists and the language files
 // that replace single texts.
+#include "support/Files.h"
 #include "common/GridContext.h"
 #include "common/LangConst.h"
 #include "db/AppContext.h"
@@ -18,18 +19,6 @@ TStringList BuiltIn()
     return list;
 }
 
-void WriteFile(const QString& path, const QByteArray& utf8)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(utf8);
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 }  // namespace
 
 TEST(LangConst, BuiltInTextsByNumber)
@@ -137,7 +126,7 @@ TEST(LangConst, LanguageFilesReplaceOnlyNonEmptyTexts)
     EXPECT_EQ(list, BuiltIn());
 
     const QString a = dir.File("Lang_A.txt");
-    WriteFile(a, "\xEF\xBB\xBF"
+    WriteTestFile(a, "\xEF\xBB\xBF"
                  "Strings.0=Yes\n"
                  "strings.1=No\n"  // names without case
                  "Strings.8=Delete\n"
@@ -160,7 +149,7 @@ TEST(LangConst, LanguageFilesReplaceOnlyNonEmptyTexts)
 
     // A second file on top: texts it lacks keep the first file's.
     const QString b = dir.File("Lang_B.txt");
-    WriteFile(b, "Strings.0=Tak\nStrings.10=<Nowy>\n");
+    WriteTestFile(b, "Strings.0=Tak\nStrings.10=<Nowy>\n");
     LoadLangConstText(list, b);
     EXPECT_EQ(list[0], "Tak");
     EXPECT_EQ(list[1], "No");
@@ -172,13 +161,13 @@ TEST(LangConst, SavingKeepsTheFilesOtherLines)
 {
     TestTempDir dir;
     const QString file = dir.File("Lang_EN.txt");
-    WriteFile(file, "frmX=Window\nfrmX.lbA=a=b\nfree text\nstrings.0=old\nStrings.0=older\n");
+    WriteTestFile(file, "frmX=Window\nfrmX.lbA=a=b\nfree text\nstrings.0=old\nStrings.0=older\n");
     TStringList list = BuiltIn();
     list.SetStrings(0, "Yes");
     SaveLangConstText(list, file);
     SaveLangConstText(list, file);  // a second save replaces, never appends again
 
-    const QByteArray bytes = ReadFile(file);
+    const QByteArray bytes = ReadTestFile(file);
     ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     const QStringList lines = QString::fromUtf8(bytes.mid(3)).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5 + 177);  // five lines kept, text 0 in the first of its two lines

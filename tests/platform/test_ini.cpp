@@ -1,4 +1,5 @@
 // TIniFile / TMemIniFile: the file's own semantics and safe rewrites.
+#include "support/Files.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/StringList.h"
@@ -14,20 +15,6 @@
 
 namespace {
 
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray ReadBytes(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
-}
-
 const QByteArray kBom("\xEF\xBB\xBF");
 
 }  // namespace
@@ -36,7 +23,7 @@ TEST(IniFileTest, SectionsAndKeysIgnoreCase)
 {
     TestTempDir dir;
     const QString path = dir.File("a.ini");
-    WriteBytes(path, "[Programm]\nTableFile=Tables.txt\n[DB]\nProtocol=sqlite-3\n");
+    WriteTestFile(path, "[Programm]\nTableFile=Tables.txt\n[DB]\nProtocol=sqlite-3\n");
     TMemIniFile ini(path);
     EXPECT_EQ(ini.ReadString("PROGRAMM", "tablefile"), "Tables.txt");
     EXPECT_EQ(ini.ReadString("db", "PROTOCOL"), "sqlite-3");
@@ -54,7 +41,7 @@ TEST(IniFileTest, ValuesAreRaw)
 {
     TestTempDir dir;
     const QString path = dir.File("raw.ini");
-    WriteBytes(path, "[S]\nA=x=y=z\nB=\"quoted\" ;not a comment\nC =  padded  \nD=\nE=C:\\path\\n\n");
+    WriteTestFile(path, "[S]\nA=x=y=z\nB=\"quoted\" ;not a comment\nC =  padded  \nD=\nE=C:\\path\\n\n");
     TMemIniFile ini(path);
     EXPECT_EQ(ini.ReadString("S", "A"), "x=y=z");
     EXPECT_EQ(ini.ReadString("S", "B"), "\"quoted\" ;not a comment");
@@ -66,7 +53,7 @@ TEST(IniFileTest, ValuesAreRaw)
     // Written raw and read back the same.
     ini.WriteString("S", "F", "'single' \"double\" a=b;c");
     ini.UpdateFile();
-    EXPECT_TRUE(ReadBytes(path).contains("F='single' \"double\" a=b;c\n"));
+    EXPECT_TRUE(ReadTestFile(path).contains("F='single' \"double\" a=b;c\n"));
     TMemIniFile again(path);
     EXPECT_EQ(again.ReadString("S", "F"), "'single' \"double\" a=b;c");
 }
@@ -75,7 +62,7 @@ TEST(IniFileTest, TypedValues)
 {
     TestTempDir dir;
     const QString path = dir.File("t.ini");
-    WriteBytes(path, "[N]\nI=42\nNeg=-7\nHex=$1F\nBad=12abc\nB1=1\nB0=0\nBT=true\nF1=1.5\nF2=2,25\n");
+    WriteTestFile(path, "[N]\nI=42\nNeg=-7\nHex=$1F\nBad=12abc\nB1=1\nB0=0\nBT=true\nF1=1.5\nF2=2,25\n");
     TMemIniFile ini(path);
     EXPECT_EQ(ini.ReadInteger("N", "I", 0), 42);
     EXPECT_EQ(ini.ReadInteger("N", "Neg", 0), -7);
@@ -100,25 +87,25 @@ TEST(IniFileTest, ByteOrderMarkSkippedOnReadWrittenOnce)
 {
     TestTempDir dir;
     const QString path = dir.File("bom.ini");
-    WriteBytes(path, kBom + QByteArray("[Größe]\nSchlüssel=Wert äöü\n"));
+    WriteTestFile(path, kBom + QByteArray("[Größe]\nSchlüssel=Wert äöü\n"));
     TMemIniFile ini(path);
     EXPECT_EQ(ini.SectionNames(), QStringList{QString::fromUtf8("Größe")});
     EXPECT_EQ(ini.ReadString(QString::fromUtf8("GRÖßE"), QString::fromUtf8("SCHLÜSSEL")),
               QString::fromUtf8("Wert äöü"));
     ini.WriteString("Neu", "K", "v");
     ini.UpdateFile();
-    const QByteArray bytes = ReadBytes(path);
+    const QByteArray bytes = ReadTestFile(path);
     EXPECT_TRUE(bytes.startsWith(kBom));
     EXPECT_FALSE(bytes.mid(3).contains(kBom));
     EXPECT_TRUE(bytes.contains(QString::fromUtf8("Schlüssel=Wert äöü").toUtf8()));
 
     // A file without a mark gets one on write.
     const QString plain = dir.File("plain.ini");
-    WriteBytes(plain, "[A]\nB=C\n");
+    WriteTestFile(plain, "[A]\nB=C\n");
     TMemIniFile p(plain);
     p.WriteString("A", "B", "D");
     p.UpdateFile();
-    EXPECT_EQ(ReadBytes(plain), kBom + QByteArray("[A]\nB=D\n"));
+    EXPECT_EQ(ReadTestFile(plain), kBom + QByteArray("[A]\nB=D\n"));
 }
 
 TEST(IniFileTest, RewriteKeepsOtherLines)
@@ -136,7 +123,7 @@ TEST(IniFileTest, RewriteKeepsOtherLines)
         "\n"
         "[Second]\n"
         "C=3\n";
-    WriteBytes(path, original);
+    WriteTestFile(path, original);
     TMemIniFile ini(path);
     ini.WriteString("First", "B", "changed");
     ini.WriteString("First", "New", "n");
@@ -157,26 +144,26 @@ TEST(IniFileTest, RewriteKeepsOtherLines)
         "\n"
         "[Third]\n"
         "X=y\n";
-    EXPECT_EQ(ReadBytes(path), expected);
+    EXPECT_EQ(ReadTestFile(path), expected);
 }
 
 TEST(IniFileTest, CrLfFilesStayCrLf)
 {
     TestTempDir dir;
     const QString path = dir.File("crlf.ini");
-    WriteBytes(path, "[A]\r\nB=1\r\n");
+    WriteTestFile(path, "[A]\r\nB=1\r\n");
     TMemIniFile ini(path);
     EXPECT_EQ(ini.ReadString("A", "B"), "1");
     ini.WriteString("A", "C", "2");
     ini.UpdateFile();
-    EXPECT_EQ(ReadBytes(path), kBom + QByteArray("[A]\r\nB=1\r\nC=2\r\n"));
+    EXPECT_EQ(ReadTestFile(path), kBom + QByteArray("[A]\r\nB=1\r\nC=2\r\n"));
 }
 
 TEST(IniFileTest, SectionListsAndDeletion)
 {
     TestTempDir dir;
     const QString path = dir.File("s.ini");
-    WriteBytes(path, "[A]\nk1=v1\nk2=v=2\n[B]\nx=1\n[C]\n");
+    WriteTestFile(path, "[A]\nk1=v1\nk2=v=2\n[B]\nx=1\n[C]\n");
     TMemIniFile ini(path);
     TStringList l;
     ini.ReadSections(l);
@@ -195,7 +182,7 @@ TEST(IniFileTest, SectionListsAndDeletion)
     EXPECT_FALSE(ini.SectionExists("B"));
     EXPECT_TRUE(ini.SectionExists("C"));
     ini.UpdateFile();
-    EXPECT_EQ(ReadBytes(path), kBom + QByteArray("[A]\nk2=v=2\n[C]\n"));
+    EXPECT_EQ(ReadTestFile(path), kBom + QByteArray("[A]\nk2=v=2\n[C]\n"));
 }
 
 TEST(IniFileTest, MemIniWritesOnlyOnUpdateFileIniFileAtOnce)
@@ -230,7 +217,7 @@ TEST(IniFileTest, FailedWriteKeepsTheOldFile)
     TestTempDir dir;
     const QString path = dir.File("old.ini");
     const QByteArray original = "[A]\nB=old\n";
-    WriteBytes(path, original);
+    WriteTestFile(path, original);
     TMemIniFile ini(path);
     ini.WriteString("A", "B", "new");
 
@@ -238,7 +225,7 @@ TEST(IniFileTest, FailedWriteKeepsTheOldFile)
     TMemIniFile::WriteHook() = [](const QString&) { return false; };
     EXPECT_THROW(ini.UpdateFile(), Exception);
     TMemIniFile::WriteHook() = nullptr;
-    EXPECT_EQ(ReadBytes(path), original);
+    EXPECT_EQ(ReadTestFile(path), original);
     EXPECT_TRUE(ini.Dirty());
     EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files), QStringList{"old.ini"});  // no temporary left
 
@@ -247,18 +234,18 @@ TEST(IniFileTest, FailedWriteKeepsTheOldFile)
         ASSERT_TRUE(QFile::setPermissions(dir.Path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         EXPECT_THROW(ini.UpdateFile(), Exception);
         QFile::setPermissions(dir.Path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        EXPECT_EQ(ReadBytes(path), original);
+        EXPECT_EQ(ReadTestFile(path), original);
     }
 
     ini.UpdateFile();
-    EXPECT_EQ(ReadBytes(path), kBom + QByteArray("[A]\nB=new\n"));
+    EXPECT_EQ(ReadTestFile(path), kBom + QByteArray("[A]\nB=new\n"));
 }
 
 TEST(IniFileTest, PrivateFileIsWrittenWithMode0600)
 {
     TestTempDir dir;
     const QString path = dir.File("secret.ini");
-    WriteBytes(path, "[DB]\nPassword=x\n");
+    WriteTestFile(path, "[DB]\nPassword=x\n");
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                                     | QFileDevice::ReadOther);
     TMemIniFile ini(path, ioPrivateFile);

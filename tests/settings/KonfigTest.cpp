@@ -2,6 +2,7 @@
 // byte-order mark, raw text, mode 0600, a read-only file), the raw page and the
 // database page kept in step, the close results, the connection test and the
 // integrity check of the main connection.
+#include "support/Files.h"
 #include "settings/fKonfig.h"
 
 #include "common/QxUtilK.h"
@@ -70,18 +71,8 @@ protected:
     {
         return dir.File(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral(".ini"));
     }
-    static void Write(const QString& path, const QByteArray& bytes)
-    {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    }
-    static QByteArray Read(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    static void Write(const QString& path, const QByteArray& bytes) { WriteTestFile(path, bytes); }
+    static QByteArray Read(const QString& path) { return ReadTestFile(path); }
     static QString Key(const QString& path, const char* section, const char* key)
     {
         TMemIniFile ini(path);

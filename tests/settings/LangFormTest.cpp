@@ -1,4 +1,5 @@
 // Language files applied to a form's named controls and written back from them.
+#include "support/Files.h"
 #include "common/GridContext.h"
 #include "platform/core/StringList.h"
 #include "platform/forms/Form.h"
@@ -94,13 +95,6 @@ public:
     QAction *mnFix, *mnA;
 };
 
-void WriteFile(const QString& path, const QByteArray& utf8)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(utf8);
-}
-
 QStringList ReadLines(const QString& path)
 {
     QFile f(path);
@@ -133,7 +127,7 @@ TEST(LangForm, FileTextsReachTheNamedControls)
     EXPECT_EQ(f.font().pixelSize(), designFont);  // a missing file leaves even the font alone
 
     const QString file = dir.File("Lang_EN.txt");
-    WriteFile(file, "\xEF\xBB\xBF"
+    WriteTestFile(file, "\xEF\xBB\xBF"
                     "frmTest=Trial\n"
                     "FRMTEST.LBA=Quantity\\r\\ntotal\n"  // names without case
                     "frmTest.lbA=second line of the same name\n"
@@ -179,7 +173,7 @@ TEST(LangForm, FileTextsReachTheNamedControls)
 
     // The second file wins over the first; what it lacks keeps the first's text.
     const QString file2 = dir.File("Lang_PL.txt");
-    WriteFile(file2, "frmTest.chkA=Aktywny\n");
+    WriteTestFile(file2, "frmTest.chkA=Aktywny\n");
     TTestForm g;
     ApplyLanguageFiles(&g, file, file2);
     EXPECT_EQ(g.chkA->text(), "Aktywny");
@@ -190,7 +184,7 @@ TEST(LangForm, WriterKeepsOtherLinesAndComesBackUnchanged)
 {
     TestTempDir dir;
     const QString file = dir.File("Lang_EN.txt");
-    WriteFile(file, "frmOther.lbA=other form\n"
+    WriteTestFile(file, "frmOther.lbA=other form\n"
                     "free text\n"
                     "FRMTEST.lba=old\n"
                     "frmTest.lbA=older\n"
@@ -237,7 +231,7 @@ TEST(LangForm, MainWindowCaptionIsNeitherWrittenNorApplied)
 {
     TestTempDir dir;
     const QString file = dir.File("Lang.txt");
-    WriteFile(file, "frmMain=Other\nfrmMain.lbA=Quantity\n");
+    WriteTestFile(file, "frmMain=Other\nfrmMain.lbA=Quantity\n");
     QWidget main;
     main.setObjectName("frmMain");
     main.setWindowTitle("Vanto");
