@@ -198,6 +198,8 @@ public:
     // Key handling of the window (also called by dialogs that pass keys on).
     bool FormKeyDown(int key, Qt::KeyboardModifiers mods);
     bool FormUTF8KeyPress(QChar c);
+    // The dataset of a control (FindQuery), nullptr when it has none.
+    static TDataSet* DataSetOf(QWidget* control);
     // A registered query by its name, nullptr when none.
     TZAbstractQuery* Query(const QString& name) const;
     // The scanner's characters collected by FormUTF8KeyPress, and the time of the last one.

@@ -25,18 +25,7 @@
 
 namespace {
 
-TDataSet* FocusedDataSet()
-{
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus) return nullptr;
-    try {
-        return RecordToolbar().FindQuery(focus);
-    } catch (const EAbort&) {
-        throw;
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-}
+TDataSet* FocusedDataSet() { return TfrmMain::DataSetOf(QApplication::focusWidget()); }
 
 void Step(TDataSet* ds, bool next)
 {
@@ -88,6 +77,18 @@ const TPageButtons kPageButtons[] = {
 };
 
 }  // namespace
+
+TDataSet* TfrmMain::DataSetOf(QWidget* control)
+{
+    if (!control) return nullptr;
+    try {
+        return RecordToolbar().FindQuery(control);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception&) {
+        return nullptr;  // a control without a dataset
+    }
+}
 
 TZAbstractQuery* TfrmMain::Query(const QString& name) const
 {

@@ -127,18 +127,6 @@ QTabWidget* TfrmMain::FindPageControl(QWidget* control)
 }
 
 namespace {
-TDataSet* FindQueryQuiet(QWidget* page)
-{
-    if (!page) return nullptr;
-    try {
-        return RecordToolbar().FindQuery(page);
-    } catch (const EAbort&) {
-        throw;
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-}
-
 qint64 CurrentID(TDataSet* ds)
 {
     if (!ds || !ds->Active() || ds->IsEmpty()) return 0;
@@ -164,28 +152,28 @@ void TfrmMain::ShortCutSave(int keyCode)
                            : p == Tab(QStringLiteral("tabPGeraet")) ? "tabPGeraet"
                            : p == Tab(QStringLiteral("tabPDoku"))   ? "tabPDoku"
                                                                     : nullptr;
-        if (name) s.DataSet1 = FindQueryQuiet(Tab(QLatin1String(name)));
+        if (name) s.DataSet1 = DataSetOf(Tab(QLatin1String(name)));
     } else if (main == Tab(QStringLiteral("tabExtras"))) {
-        s.DataSet1 = FindQueryQuiet(pgExtra->currentWidget());
+        s.DataSet1 = DataSetOf(pgExtra->currentWidget());
     } else {
-        s.DataSet1 = FindQueryQuiet(main);
+        s.DataSet1 = DataSetOf(main);
     }
     if (s.DataSet1 && s.DataSet1->Active()) s.ID1 = CurrentID(s.DataSet1);
     else s.State = 0;
     if (s.State == -1) {
         if (main == Tab(QStringLiteral("tabBauteil"))) {
-            s.DataSet2 = FindQueryQuiet(pgBauteil->currentWidget());
+            s.DataSet2 = DataSetOf(pgBauteil->currentWidget());
         } else if (main == Tab(QStringLiteral("tabProjekt")) && pgProjMain->currentWidget() == Tab(QStringLiteral("tabPProjekt"))) {
             if (pgProjekt->currentWidget() == Tab(QStringLiteral("tabPKost"))) {
-                s.DataSet2 = FindQueryQuiet(Tab(QStringLiteral("tabPKUeb")));
-                s.DataSet3 = FindQueryQuiet(Tab(QStringLiteral("tabPKPos")));
+                s.DataSet2 = DataSetOf(Tab(QStringLiteral("tabPKUeb")));
+                s.DataSet3 = DataSetOf(Tab(QStringLiteral("tabPKPos")));
             } else {
-                s.DataSet2 = FindQueryQuiet(pgProjekt->currentWidget());
+                s.DataSet2 = DataSetOf(pgProjekt->currentWidget());
             }
         } else if (main == Tab(QStringLiteral("tabProjekt")) && pgProjMain->currentWidget() == Tab(QStringLiteral("tabPGeraet"))) {
-            s.DataSet2 = FindQueryQuiet(pgGeraet->currentWidget());
+            s.DataSet2 = DataSetOf(pgGeraet->currentWidget());
         } else if (main == Tab(QStringLiteral("tabAdr"))) {
-            s.DataSet2 = FindQueryQuiet(Tab(QStringLiteral("tabAdrKontakt")));
+            s.DataSet2 = DataSetOf(Tab(QStringLiteral("tabAdrKontakt")));
         }
         if (s.DataSet2 == s.DataSet1) s.DataSet2 = nullptr;
     }
