@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QRect>
 #include <QStringList>
 #include <QVector>
@@ -28,6 +29,7 @@ class TDataSet;
 class TLogSink;
 class TZAbstractQuery;
 class TZConnection;
+class TZUpdateSQL;
 class TfrmSqlConsole;
 
 class TPartsPage;
@@ -261,6 +263,7 @@ private:
     bool RecordCommand(QChar c);
 
     QVector<TZAbstractQuery*> queries_;
+    QSet<const TZUpdateSQL*> adaptedUpdates_;  // fitted to the database kind once
     std::function<void(const QString&, std::exception_ptr)> previousExceptionHandler_;
     int pgMainTag_ = 0;
     bool destroyed_ = false;

@@ -388,10 +388,6 @@ void TfrmMain::pgExtraChange()
 // Focus later; an empty text becomes "*", and typing replaces what follows a leading "*".
 void TfrmMain::PrepareSearchEdit(const char* name)
 {
-    auto* ed = findChild<QLineEdit*>(QLatin1String(name));
-    if (!ed) return;
-    tmrSetFocus(ed);
-    if (ed->text().isEmpty()) ed->setText(QStringLiteral("*"));
-    const int start = ed->text().startsWith(QLatin1Char('*')) ? 1 : 0;
-    ed->setSelection(start, int(ed->text().size()) - start);
+    if (auto* ed = findChild<QLineEdit*>(QLatin1String(name)); ed && ed->text().isEmpty()) ed->setText(QStringLiteral("*"));
+    FocusEdit(name, true);
 }

@@ -46,7 +46,6 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QProgressBar>
-#include <QSet>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -57,20 +56,17 @@ namespace {
 // Double click on a data-aware memo opens the memo editor.
 class TMemoDblClick : public QObject {
 public:
-    using QObject::QObject;
-    bool eventFilter(QObject* o, QEvent* e) override
+    explicit TMemoDblClick(TDBMemo* memo) : QObject(memo), memo_(memo) {}
+    bool eventFilter(QObject*, QEvent* e) override
     {
-        if (e->type() == QEvent::MouseButtonDblClick) {
-            auto* memo = dynamic_cast<TDBMemo*>(o->parent() ? o->parent() : o);
-            if (!memo) memo = dynamic_cast<TDBMemo*>(o);
-            const bool shift = static_cast<QMouseEvent*>(e)->modifiers() & Qt::ShiftModifier;
-            if (memo) {
-                CallGuarded([memo, shift] { DBMemoDblClick(memo, shift); });
-                return true;
-            }
-        }
-        return false;
+        if (e->type() != QEvent::MouseButtonDblClick) return false;
+        const bool shift = static_cast<QMouseEvent*>(e)->modifiers() & Qt::ShiftModifier;
+        CallGuarded([this, shift] { DBMemoDblClick(memo_, shift); });
+        return true;
     }
+
+private:
+    TDBMemo* memo_;
 };
 
 const char* const kSetUpDone = "vantoSetUp";
@@ -166,11 +162,10 @@ void TfrmMain::SetupControls()
         grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     }
-    static QSet<TZUpdateSQL*> adapted;
     for (TZAbstractQuery* q : queries_)
         if (auto* zq = dynamic_cast<TZQuery*>(q))
-            if (TZUpdateSQL* u = zq->UpdateObject(); u && !adapted.contains(u)) {
-                adapted.insert(u);
+            if (TZUpdateSQL* u = zq->UpdateObject(); u && !adaptedUpdates_.contains(u)) {
+                adaptedUpdates_.insert(u);
                 AdaptUpdateSQL(*u, DBKind);
             }
     for (QLineEdit* edit : findChildren<QLineEdit*>()) {
