@@ -6,6 +6,9 @@
 #include "app/Version.h"
 #include "app/fSplash.h"
 #include "common/QxUtilK.h"
+#include "common/GridContext.h"
+#include "common/GridServices.h"
+#include "common/Popup.h"
 #include "common/LangConst.h"
 #include "common/TableFile.h"
 #include "common/fPBar.h"
@@ -78,6 +81,10 @@ TfrmMain::TfrmMain(QWidget* parent)
     setObjectName(QStringLiteral("frmMain"));
     frmMain = this;
     Today = [] { return QDate::currentDate(); };
+    // Every grid made from here on, by the pages or by dialogs, gets the shared services.
+    InstallGridServices();
+    gridMenu_ = std::make_unique<TGridCommandMenu>(this);
+    GridContext().CommandMenu = gridMenu_.get();
     BuildPages();
     BuildStatusBar();
     BuildLogPage();
@@ -102,6 +109,8 @@ TfrmMain::~TfrmMain()
 {
     qApp->removeEventFilter(this);
     FormDestroy();
+    UninstallGridServices();
+    if (GridContext().CommandMenu == gridMenu_.get()) GridContext().CommandMenu = nullptr;
     if (frmMain == this) frmMain = nullptr;
 }
 
@@ -115,7 +124,11 @@ void TfrmMain::AddLogMsg(const QString& text, int level, unsigned color)
 
 void TfrmMain::RegisterQuery(TZAbstractQuery* query)
 {
-    if (query && !queries_.contains(query)) queries_.append(query);
+    if (!query || queries_.contains(query)) return;
+    queries_.append(query);
+    // A page that registers its query after the restore still gets its stored layout.
+    if (layoutRestored_ && !destroyed_)
+        LoadTableFile(objectName(), QVector<TDataSet*>{query}, Settings.TableFile, Settings.TableSaveSort);
 }
 
 void TfrmMain::CreatePageObjects()
@@ -210,8 +223,6 @@ void TfrmMain::FormCreate()
         // The console's result query lives on the main connection from the start.
         QWidget* page = Tab(QStringLiteral("tabExtraDatabase"));
         SqlConsole = new TfrmSqlConsole(page);
-        SqlConsole->setObjectName(QStringLiteral("frmSqlConsole"));
-        SqlConsole->setWindowFlags(Qt::Widget);
         auto* lay = new QVBoxLayout(page);
         lay->setContentsMargins(0, 0, 0, 0);
         lay->addWidget(SqlConsole);
@@ -331,7 +342,9 @@ void TfrmMain::ApplyCaption()
         title.replace(QLatin1String("%DB%"), db);
     }
     setWindowTitle(caption);
-    QGuiApplication::setApplicationDisplayName(title);
+    // The platform appends a display name to every window title; the caption already names the program.
+    QGuiApplication::setApplicationDisplayName(QString());
+    SetApplicationTitle(title);
 }
 
 void TfrmMain::SetDeleteBtn()
@@ -454,6 +467,9 @@ void TfrmMain::FormDestroy()
     tmrBackground->stop();
     if (!BatchMode && CreateOK) {
         try {
+            QVector<TDataSet*> sets;
+            for (TZAbstractQuery* q : queries_) sets << q;
+            SaveTableFile(objectName(), sets, Settings.TableFile, Settings.TableSaveSort);
             WriteTableFile();
         } catch (const std::exception& ex) {
             ErrMsgRaise(&ex, QStringLiteral("FormDestroy"));

@@ -31,6 +31,7 @@ class TZAbstractQuery;
 class TZConnection;
 class TZUpdateSQL;
 class TfrmSqlConsole;
+class TGridCommandMenu;
 
 class TPartsPage;
 class TStockPage;
@@ -68,6 +69,7 @@ class TStringList;
 class TfrmMain : public QMainWindow {
     std::unique_ptr<TZConnection> db_, dbExp_;  // before DB and DBExp, which refer to them
     std::unique_ptr<TStringList> langConst_;
+    std::unique_ptr<TGridCommandMenu> gridMenu_;
 
 public:
     explicit TfrmMain(QWidget* parent = nullptr);
@@ -102,6 +104,18 @@ public:
     QListView* lstDebug = nullptr;
     QToolButton* spDebugClear = nullptr;
     QCheckBox* chkDebugPause = nullptr;
+    QMenu* popDebugLog = nullptr;
+    QAction* mnDebugLogCopy = nullptr;
+    QAction* mnDebugLogCopyAll = nullptr;
+    QAction* mnDebugLogClear = nullptr;
+    // The debug list: the line in the status bar, copied (and shown unless from the menu), all lines, emptied.
+    void lstDebugClick();
+    void lstDebugDblClick(QObject* sender);
+    void mnDebugLogCopyAllClick();
+    void spDebugClearClick();
+    void popDebugLogPopup();
+    // The selected line (null when none) and its colour.
+    QString SelectedDebugLine(unsigned* color = nullptr) const;
     QToolButton* btnKonfig = nullptr;
     // The database page (SQL console) and the info page.
     TfrmSqlConsole* SqlConsole = nullptr;
@@ -116,6 +130,10 @@ public:
     // registered by the pages; the popups made from them by name ("popPKFilter").
     QHash<QString, std::function<void(QAction*)>> MenuHandlers;
     QHash<QString, QMenu*> Popups;
+    // The grid command menu popPrint; pages connect the items of their commands.
+    TGridCommandMenu* GridMenu() const { return gridMenu_.get(); }
+    // The box contents form of the stock page (Ctrl+K), the sender names the part or box.
+    std::function<void(QWidget* sender)> spFachClick;
     void CreateStatusPopups();
     TLogSink* LogSink = nullptr;
 
@@ -215,6 +233,8 @@ public:
     void RefreshDataSet(TDataSet* ds);
     // Ctrl+S on the dataset of the focused control.
     void SaveDataSet(TDataSet* ds);
+    // Puts the current record of the dataset in the middle of the window's grids that show it.
+    void CentreRecord(TDataSet* ds);
     QTabWidget* FindPageControl(QWidget* control);
     QWidget* GetActiveTab() const;
 
@@ -230,6 +250,7 @@ private:
     void BuildPages();
     void BuildStatusBar();
     void BuildLogPage();
+    void SetupDebugList();
     void BuildInfoPage();
     void PrepareSearchEdit(const char* name);
     void FindHelpFile();

@@ -12,6 +12,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/widgets/DBControls.h"
+#include "platform/widgets/DBGrid.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableView>
 
 namespace {
 
@@ -112,11 +114,26 @@ void TfrmMain::RefreshDataSet(TDataSet* ds)
         ds->Open();
     }
     if (id > 0) ds->Locate(QStringLiteral("ID"), id);
+    CentreRecord(ds);
 }
 
 void TfrmMain::SaveDataSet(TDataSet* ds)
 {
-    if (ds && ds->Active() && ds->IsEditing()) ds->Post();
+    if (ds && ds->Active() && ds->IsEditing()) {
+        ds->Post();
+        CentreRecord(ds);
+    }
+}
+
+void TfrmMain::CentreRecord(TDataSet* ds)
+{
+    if (!ds || !ds->Active() || ds->IsEmpty()) return;
+    for (QTableView* view : findChildren<QTableView*>())
+        if (auto* grid = dynamic_cast<TDBGrid*>(view); grid && grid->DataSet() == ds) {
+            QModelIndex i = grid->currentIndex();
+            if (!i.isValid() && grid->model()->columnCount() > 0) i = grid->model()->index(ds->CurrentRow(), 0);
+            if (i.isValid()) grid->scrollTo(i, QAbstractItemView::PositionAtCenter);
+        }
 }
 
 // Keys without modifiers beyond the page keys; true when consumed.
@@ -260,6 +277,12 @@ void TfrmMain::PageButton(bool del)
 {
     if (ReadOnlyMode || ISO9001Konform == 1) return;
     QWidget* page = GetActiveTab();
+    // The cost pages have their own page controls; a single device's pages share its buttons.
+    if (page == Tab(QStringLiteral("tabPKost"))) page = pgPKost->currentWidget();
+    else if (page == Tab(QStringLiteral("tabPGKost"))) page = pgPGKost->currentWidget();
+    else if (pgMain->currentWidget() == Tab(QStringLiteral("tabProjekt")) &&
+             pgProjMain->currentWidget() == Tab(QStringLiteral("tabPEinzelgeraet")))
+        page = Tab(QStringLiteral("tabPEinzelgeraet"));
     for (const TPageButtons& b : kPageButtons)
         if (page == Tab(QLatin1String(b.page))) {
             if (const char* n = del ? b.del : b.copy) ClickNamed(n);
@@ -380,9 +403,9 @@ bool TfrmMain::RecordCommand(QChar c)
         PageButton(false);
         return true;
     case 11:  // Ctrl+K
-        if (auto* b = findChild<QAbstractButton*>(QStringLiteral("spBVerwandt")); b && b->isEnabled()) {
-            if (pgMain->currentWidget() == Tab(QStringLiteral("tabBauteil"))) b->click();
-            else ClickNamed("spKFach");
+        if (auto* b = findChild<QAbstractButton*>(QStringLiteral("spBVerwandt")); b && b->isEnabled() && spFachClick) {
+            if (pgMain->currentWidget() == Tab(QStringLiteral("tabBauteil"))) spFachClick(b);
+            else spFachClick(findChild<QWidget*>(QStringLiteral("spKFach")));
         }
         return true;
     case 14:  // Ctrl+N

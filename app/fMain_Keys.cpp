@@ -15,6 +15,7 @@
 #include "platform/forms/Application.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +36,18 @@ int IndexOf(const QTabWidget* pg, const QTabWidget* changed, int before)
 QWidget* PageAt(const QTabWidget* pg, const QTabWidget* changed, int before)
 {
     return pg->widget(IndexOf(pg, changed, before));
+}
+
+// Under X11 and Wayland Shift+3 arrives as the shifted symbol ("#", "§" on a
+// German keyboard); the key's scan code still names the digit key of the
+// main keyboard (evdev codes + 8: keys 1 to 9 are 10 to 18, key 0 is 19).
+int DigitKeyOfScanCode(quint32 scan)
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("xcb") && !platform.startsWith(QLatin1String("wayland"))) return 0;
+    if (scan >= 10 && scan <= 18) return Qt::Key_1 + int(scan - 10);
+    if (scan == 19) return Qt::Key_0;
+    return 0;
 }
 }  // namespace
 
@@ -213,8 +226,8 @@ void TfrmMain::ShortCutRestore(int keyCode)
         show(pgExtra, 7);
     }
     if (!s.DataSet1) return;
-    auto go = [](TDataSet* ds, qint64 id) {
-        if (ds && ds->Active()) ds->Locate(QStringLiteral("ID"), id);
+    auto go = [this](TDataSet* ds, qint64 id) {
+        if (ds && ds->Active() && ds->Locate(QStringLiteral("ID"), id)) CentreRecord(ds);
     };
     go(s.DataSet1, s.ID1);
     go(s.DataSet2, s.ID2);
@@ -330,9 +343,12 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* e)
         QWidget* focus = QApplication::focusWidget();
         if (focus ? w != focus : w != this) return false;
         auto* ke = static_cast<QKeyEvent*>(e);
+        int key = ke->key();
+        if (ke->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) && (key < Qt::Key_0 || key > Qt::Key_9))
+            if (const int digit = DigitKeyOfScanCode(ke->nativeScanCode())) key = digit;
         bool handled = false;
         CallGuarded([&] {
-            handled = FormKeyDown(ke->key(), ke->modifiers());
+            handled = FormKeyDown(key, ke->modifiers());
             if (!handled && !ke->text().isEmpty()) {
                 // Ctrl+letter arrives as the letter; the commands use the control character.
                 QChar c = ke->text().at(0);

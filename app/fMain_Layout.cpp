@@ -7,6 +7,7 @@
 #include "common/TableFile.h"
 #include "common/uErrMessages.h"
 #include "platform/core/StringList.h"
+#include "platform/db/Query.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSplitter>
 #include <QTreeView>
 
 namespace {
@@ -58,6 +60,41 @@ const char* const kLayoutShown = "vantoLayoutShown";
 
 QString Key(const char* name) { return QStringLiteral("frmMain.") + QLatin1String(name); }
 
+// A restored size is where the control starts, not a limit: in a splitter the
+// splitter's share, elsewhere the control's own size (the user can still drag).
+void SetRestoredSize(QWidget* c, int v, bool height)
+{
+    if (auto* split = qobject_cast<QSplitter*>(c->parentWidget())) {
+        const int i = split->indexOf(c);
+        const bool along = (split->orientation() == Qt::Vertical) == height;
+        if (i >= 0 && along) {
+            QList<int> sizes = split->sizes();
+            int total = 0;
+            for (int s : sizes) total += s;
+            if (total <= 0) {
+                // Not laid out yet: shares by the size hints, then this one.
+                sizes.clear();
+                for (int k = 0; k < split->count(); ++k) {
+                    const QSize h = split->widget(k)->sizeHint();
+                    sizes << qMax(1, height ? h.height() : h.width());
+                }
+                for (int s : sizes) total += s;
+            }
+            const int others = int(sizes.size()) - 1;
+            const int rest = qMax(0, qMax(total, v + others) - v);
+            for (int k = 0; k < sizes.size(); ++k) {
+                if (k == i) continue;
+                sizes[k] = others > 0 ? rest / others : 0;
+            }
+            sizes[i] = v;
+            split->setSizes(sizes);
+            return;
+        }
+    }
+    if (height) c->resize(c->width(), v);
+    else c->resize(v, c->height());
+}
+
 }  // namespace
 
 void TfrmMain::ReadTableFile()
@@ -66,6 +103,11 @@ void TfrmMain::ReadTableFile()
     layoutRestored_ = true;
     TRACE(QStringLiteral("ReadTableFile"));
     const QString file = Settings.TableFile;
+    {
+        QVector<TDataSet*> sets;
+        for (TZAbstractQuery* q : queries_) sets << q;
+        LoadTableFile(objectName(), sets, file, Settings.TableSaveSort);
+    }
     if (file.isEmpty() || !UtilFileExists(file)) return;
     TStringList list;
     LoadStringsUTF8(list, file);
@@ -97,9 +139,8 @@ void TfrmMain::ReadTableFile()
         if (n == QLatin1String("panTypBild") || n == QLatin1String("panCaseExpMain") ||
             n == QLatin1String("grdAddrW") || n == QLatin1String("tvTyp"))
             minimum /= 2;
-        const int v = qMin(qMax(stored, minimum), parent - 16);
-        if (height) c->setFixedHeight(qMax(0, v));
-        else c->setFixedWidth(qMax(0, v));
+        const int v = qMax(0, qMin(qMax(stored, minimum), parent - 16));
+        SetRestoredSize(c, v, height);
     };
     for (const char* k : kHeights) restoreSize(k, true);
     for (const char* k : kWidths) restoreSize(k, false);

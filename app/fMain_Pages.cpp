@@ -184,6 +184,7 @@ void TfrmMain::BuildLogPage()
         if (LogSink) LogSink->SetPaused(on);
     });
     connect(btnKonfig, &QToolButton::clicked, this, [this] { CallGuarded([this] { SettingsPage->btnKonfigClick(); }); });
+    SetupDebugList();
 }
 
 void TfrmMain::BuildInfoPage()

@@ -10,6 +10,7 @@
 #include "common/FieldTexts.h"
 #include "common/GridContext.h"
 #include "common/GridSort.h"
+#include "common/TableFile.h"
 #include "common/LangConst.h"
 #include "common/Popup.h"
 #include "common/SharedHandlers.h"
@@ -76,6 +77,16 @@ bool FirstTime(QObject* o)
     if (o->property(kSetUpDone).toBool()) return false;
     o->setProperty(kSetUpDone, true);
     return true;
+}
+
+// The queries a dialog keeps the layout of: those its grids show, in the order of the grids.
+QVector<TDataSet*> FormQueries(QWidget* form)
+{
+    QVector<TDataSet*> sets;
+    for (QTableView* view : form->findChildren<QTableView*>())
+        if (auto* grid = dynamic_cast<TDBGrid*>(view))
+            if (auto* q = dynamic_cast<TZAbstractQuery*>(grid->DataSet()); q && !sets.contains(q)) sets << q;
+    return sets;
 }
 
 }  // namespace
@@ -245,6 +256,59 @@ void TfrmMain::FillContexts()
 
     g.ShowHelpPage = [](int page) { LaunchCHMHelp(page); };
 
+    // Dialogs keep the sort orders and column layouts of their grids' queries.
+    FormHooks().RestoreLayout = [](TForm* form) {
+        if (!form->IsEmbedded())
+            LoadTableFile(form->objectName(), FormQueries(form), Settings.TableFile, Settings.TableSaveSort);
+    };
+    FormHooks().Hidden = [](TForm* form) {
+        if (!BatchMode)
+            SaveTableFile(form->objectName(), FormQueries(form), Settings.TableFile, Settings.TableSaveSort);
+    };
+    if (TGridCommandMenu* menu = gridMenu_.get()) {
+        menu->BestellBauteil5Enabled = [this] {
+            QWidget* b = findChild<QWidget*>(QStringLiteral("btnBestellBauteil5"));
+            return b && b->isEnabled();
+        };
+        menu->VInfoEtikettState = [this]() -> int {
+            if (pgMain->currentWidget() != Tab(QStringLiteral("tabBauteil")) ||
+                pgBauteil->currentWidget() != Tab(QStringLiteral("tabBGehause")))
+                return -1;
+            QWidget* b = findChild<QWidget*>(QStringLiteral("spVInfoEtikett"));
+            return b && b->isEnabled() ? 1 : 0;
+        };
+        // "Gehezu Bauteil / Kiste/Lagerplatz": the variant and the stock row by grid.
+        menu->GotoBautKisteIds = [this](TDBGrid* grid, qint64& variant, qint64& lager) {
+            struct TRef {
+                const char* grid;
+                const char* variantSet;
+                const char* variantField;
+                const char* lagerSet;
+                const char* lagerField;
+            };
+            static const TRef refs[] = {
+                {"grdLagerBestell", "qBestell", "BauteilVariante_ID", "qLagerBestell", "ID"},
+                {"grdLagerPPos", "qPPos", "BauteilVariante_ID", "qLagerPPos", "ID"},
+                {"grdLagerPGPos", "qPGPos", "BauteilVariante_ID", "qLagerPGPos", "ID"},
+                {"grdBVarKiste", "qBVari", "ID", "qLagerBVar", "ID"},
+                {"grdKKiste", "qKiste", "BVID", "qLagerKKiste", "ID"},
+                {"grdKisteBaut", "qKiste", "BVID", "qKisteB", "LID"},
+            };
+            auto value = [this](const char* set, const char* field) -> qint64 {
+                TZAbstractQuery* q = Query(QLatin1String(set));
+                if (!q || !q->Active() || q->IsEmpty()) return 0;
+                TField* f = q->FindField(QLatin1String(field));
+                return f && !f->IsNull() ? f->AsLargeInt() : 0;
+            };
+            for (const TRef& r : refs)
+                if (grid->objectName() == QLatin1String(r.grid)) {
+                    variant = value(r.variantSet, r.variantField);
+                    lager = value(r.lagerSet, r.lagerField);
+                    return;
+                }
+        };
+    }
+
     // Every form applies both language files when it is made; the help window takes none.
     FormHooks().ApplyLanguage = [](TForm* form) {
         if (!form->property("NoTranslate").toBool())
@@ -304,6 +368,8 @@ void TfrmMain::ClearContexts()
     ctx.FindGrid = nullptr;
     SchemaHooks() = TSchemaHooks();
     FormHooks().ApplyLanguage = nullptr;
+    FormHooks().RestoreLayout = nullptr;
+    FormHooks().Hidden = nullptr;
     HelpSettings().ScanKeyPress = nullptr;
     HelpSettings().ScanKeyDown = nullptr;
     delete frmPBar;

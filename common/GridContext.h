@@ -14,6 +14,7 @@ class QObject;
 class QWidget;
 class TDataSet;
 class TField;
+class TGridCommandMenu;
 class TStringList;
 class TZAbstractQuery;
 class TZConnection;
@@ -48,6 +49,8 @@ struct TGridContext {
     // the active tab (Ctrl+R); others are refreshed directly.
     std::function<bool(TDataSet*)> IsMainWindowQuery;
     std::function<void()> RefreshActiveTab;
+    // The grid command menu popPrint that a right click on a data cell opens (the main window's).
+    TGridCommandMenu* CommandMenu = nullptr;
 
     // The status bar's message panel (panel 1, default colour).
     std::function<void(const QString&)> StatusMessage;

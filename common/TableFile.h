@@ -8,6 +8,7 @@
 #include <QVector>
 
 class QWidget;
+class TDataSet;
 
 // What the file keeps of a query: the form maps its datasets to this and back.
 struct TLayoutField {
@@ -28,6 +29,14 @@ void LoadTableFile(const QString& formName, QVector<TLayoutQuery>& queries, cons
                    bool loadSort, int designPpi = 0, int screenPpi = 0);
 void SaveTableFile(const QString& formName, const QVector<TLayoutQuery>& queries, const QString& fileName,
                    bool saveSort, int designPpi = 0, int screenPpi = 0);
+
+// The same for a form's datasets (sort order with its type, field order,
+// display widths and visibility). A dataset that has no fields yet (not
+// opened since it was made) gets its columns when it is first opened.
+void LoadTableFile(const QString& formName, const QVector<TDataSet*>& queries, const QString& fileName,
+                   bool loadSort);
+void SaveTableFile(const QString& formName, const QVector<TDataSet*>& queries, const QString& fileName,
+                   bool saveSort);
 
 // Window states as stored: 0 normal, 2 maximised, 3 full screen.
 int FormWindowStateCode(const QWidget* form);

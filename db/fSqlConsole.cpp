@@ -167,8 +167,10 @@ QToolButton* Button(QWidget* parent, const char* name, const char* hint)
 }
 }  // namespace
 
-TfrmSqlConsole::TfrmSqlConsole(QWidget* parent) : TForm(parent, QStringLiteral("tabExtraDatabase"))
+TfrmSqlConsole::TfrmSqlConsole(QWidget* parent) : TForm(parent, QStringLiteral("frmSqlConsole"))
 {
+    // With a parent the console lives on its page, a widget among the page's controls.
+    if (parent) setWindowFlags(Qt::Widget);
     auto* main = new QHBoxLayout(this);
     auto* split = new QSplitter(this);
     main->addWidget(split);

@@ -96,3 +96,20 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
 }
 
 TApplication* Application() { return AppRef(); }
+
+namespace {
+QString& TitleStore()
+{
+    static QString title;
+    return title;
+}
+}  // namespace
+
+QString ApplicationTitle()
+{
+    if (!TitleStore().isEmpty()) return TitleStore();
+    const QString display = QGuiApplication::applicationDisplayName();
+    return display.isEmpty() ? QCoreApplication::applicationName() : display;
+}
+
+void SetApplicationTitle(const QString& title) { TitleStore() = title; }

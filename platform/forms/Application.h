@@ -41,3 +41,8 @@ private:
 
 // The running TApplication, nullptr under a plain QApplication.
 TApplication* Application();
+
+// The program's title (message captions, the task bar's name). Kept apart
+// from Qt's display name, which the platform would append to every window title.
+QString ApplicationTitle();
+void SetApplicationTitle(const QString& title);

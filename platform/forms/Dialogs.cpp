@@ -1,6 +1,7 @@
 #include "platform/forms/Dialogs.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/forms/Application.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -48,7 +49,7 @@ QString DefaultCaption(TMsgDlgType type)
     case mtConfirmation: return QStringLiteral("Bestätigung");
     case mtCustom: break;
     }
-    return QApplication::applicationDisplayName();
+    return ApplicationTitle();
 }
 
 QWidget* ParentWidget() { return QApplication::activeWindow(); }
@@ -206,7 +207,7 @@ TModalResult MessageDlg(const QString& caption, const QString& text, TMsgDlgType
     return Run(r).Result;
 }
 
-void ShowMessage(const QString& text) { MessageDlg(QApplication::applicationDisplayName(), text, mtCustom, mbOK); }
+void ShowMessage(const QString& text) { MessageDlg(ApplicationTitle(), text, mtCustom, mbOK); }
 
 bool InputQuery(const QString& caption, const QString& prompt, QString& value)
 {

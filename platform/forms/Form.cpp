@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCloseEvent>
+#include <QHideEvent>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -53,7 +55,13 @@ TFormHooks& FormHooks()
     return hooks;
 }
 
-TForm* ActiveChildForm() { return LiveForms().isEmpty() ? nullptr : LiveForms().last(); }
+TForm* ActiveChildForm()
+{
+    const QVector<TForm*>& forms = LiveForms();
+    for (int i = int(forms.size()) - 1; i >= 0; --i)
+        if (!forms[i]->IsEmbedded()) return forms[i];
+    return nullptr;
+}
 
 void ScaleWidget(QWidget* w, int percent)
 {
@@ -159,9 +167,25 @@ void TForm::closeEvent(QCloseEvent* e)
     QDialog::closeEvent(e);
 }
 
+void TForm::hideEvent(QHideEvent* e)
+{
+    QDialog::hideEvent(e);
+    if (created_ && !IsEmbedded() && !e->spontaneous()) RunHook(FormHooks().Hidden, this);
+}
+
+void TForm::keyPressEvent(QKeyEvent* e)
+{
+    // QDialog would reject on Escape and press the default button on Enter.
+    if (IsEmbedded()) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
 bool TForm::event(QEvent* e)
 {
-    if (e->type() == QEvent::WindowActivate && LiveForms().contains(this)) {
+    if (e->type() == QEvent::WindowActivate && !IsEmbedded() && LiveForms().contains(this)) {
         LiveForms().removeAll(this);
         LiveForms().append(this);
     }

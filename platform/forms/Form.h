@@ -8,6 +8,10 @@
 //
 // Creation hooks run once: when the derived constructor calls FormCreated()
 // at its end (its controls exist then), else at the first show.
+//
+// A form placed inside a page or another form (no window of its own) is a
+// plain widget: Escape and Enter never close or hide it, it is never the
+// active child form and the window's activation does not raise it.
 #include "platform/forms/Dialogs.h"
 
 #include <QDialog>
@@ -38,6 +42,8 @@ public:
 
     void FormCreated();
     bool IsCreated() const { return created_; }
+    // Shown inside another widget rather than as a window of its own.
+    bool IsEmbedded() const { return !isWindow(); }
 
     // The form's own events.
     std::function<void(TForm*)> OnCreate, OnShow, OnClose, OnDestroy;
@@ -46,6 +52,8 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     bool event(QEvent* e) override;
 
 public:
@@ -64,6 +72,8 @@ struct TFormHooks {
     std::function<void(TForm*)> ApplyLanguage;  // language files, caption overrides by objectName
     std::function<void(TForm*)> RestoreLayout;  // geometry from the layout store
     std::function<void(TForm*)> Registered;  // the form became the active child form
+    // A form shown as its own window was hidden (closed): its datasets still live.
+    std::function<void(TForm*)> Hidden;
     // Destruction (the derived part of the form is already gone: use QWidget only)
     std::function<void(TForm*)> SaveLayout;
     std::function<void(TForm*)> Unregistered;
@@ -71,7 +81,8 @@ struct TFormHooks {
 };
 TFormHooks& FormHooks();
 
-// The most recently created or activated form still alive, nullptr when none.
+// The most recently created or activated form still alive that is a window
+// of its own, nullptr when none.
 TForm* ActiveChildForm();
 
 // Scales a widget tree by percent: the window size, the fonts, and the

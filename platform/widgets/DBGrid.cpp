@@ -321,6 +321,13 @@ TDBGrid::TDBGrid(QWidget* parent, const QString& name) : QTableView(parent), d(s
     connect(h, &QHeaderView::sectionResized, this, [this](int l, int o, int n) { HeaderResized(l, o, n); });
     h->viewport()->installEventFilter(this);
     SetOptions(options_);
+    if (const auto& hook = CreationHook()) hook(this);
+}
+
+std::function<void(TDBGrid*)>& TDBGrid::CreationHook()
+{
+    static std::function<void(TDBGrid*)> hook;
+    return hook;
 }
 
 TDBGrid::~TDBGrid()

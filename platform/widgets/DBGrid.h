@@ -175,6 +175,11 @@ public:
     // Moves the dataset by one wheel notch; false when there is no open dataset.
     bool DoMouseWheel(bool down, Qt::KeyboardModifiers modifiers);
 
+    // Runs for every grid at the end of its construction, so the program's
+    // shared handlers reach each grid without code of its page. A handler the
+    // page assigns afterwards replaces the shared one.
+    static std::function<void(TDBGrid*)>& CreationHook();
+
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void wheelEvent(QWheelEvent* e) override;

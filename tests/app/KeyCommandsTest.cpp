@@ -175,6 +175,50 @@ TEST_F(KeyCommands, DeleteAndCopyClickTheButtonsOfTheShownPage)
     EXPECT_EQ(copies, 1);
 }
 
+TEST_F(KeyCommands, DeleteAndCopyReachTheCostAndSingleDevicePages)
+{
+    struct TCase {
+        std::vector<std::pair<QTabWidget*, const char*>> path;
+        const char* del;
+        const char* copy;
+    };
+    const TCase cases[] = {
+        {{{w->pgMain, "tabProjekt"}, {w->pgProjMain, "tabPProjekt"}, {w->pgProjekt, "tabPKost"}, {w->pgPKost, "tabPKUeb"}},
+         "spPKDelete", "spPKCopy"},
+        {{{w->pgMain, "tabProjekt"}, {w->pgProjMain, "tabPProjekt"}, {w->pgProjekt, "tabPKost"}, {w->pgPKost, "tabPKPos"}},
+         "spPKPDelete", "spPKPCopy"},
+        {{{w->pgMain, "tabProjekt"}, {w->pgProjMain, "tabPGeraet"}, {w->pgGeraet, "tabPGKost"}, {w->pgPGKost, "tabPGKUeb"}},
+         "spPGKDelete", "spPGKCopy"},
+        {{{w->pgMain, "tabProjekt"}, {w->pgProjMain, "tabPGeraet"}, {w->pgGeraet, "tabPGKost"}, {w->pgPGKost, "tabPGKPos"}},
+         "spPGKPDelete", "spPGKPCopy"},
+        {{{w->pgMain, "tabProjekt"}, {w->pgProjMain, "tabPEinzelgeraet"}}, "spPEDelete", "spPECopy"},
+    };
+    for (const TCase& c : cases) {
+        QWidget* last = nullptr;
+        for (const auto& [pg, name] : c.path) {
+            last = w->Tab(QLatin1String(name));
+            ASSERT_NE(last, nullptr) << name;
+            pg->setCurrentWidget(last);
+        }
+        int deletes = 0, copies = 0;
+        for (auto [name, count] : {std::pair{c.del, &deletes}, std::pair{c.copy, &copies}}) {
+            auto* b = w->findChild<QToolButton*>(QLatin1String(name));
+            if (!b) {
+                b = new QToolButton(last);
+                b->setObjectName(QLatin1String(name));
+            }
+            int* n = count;
+            QObject::connect(b, &QToolButton::clicked, b, [n] { ++*n; });
+        }
+        QApplication::processEvents();
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w.get();
+        QTest::keyClick(target, Qt::Key_D, Qt::ControlModifier);
+        QTest::keyClick(target, Qt::Key_G, Qt::ControlModifier);
+        EXPECT_EQ(deletes, 1) << c.del;
+        EXPECT_EQ(copies, 1) << c.copy;
+    }
+}
+
 TEST_F(KeyCommands, ScanCharactersGoToTheBuffer)
 {
     QVector<int> requests;
