@@ -199,12 +199,18 @@ void qBeschreibungGetText(TField* field, QString& text, bool displayText)
     if (text.size() > 250) text = text.left(250) + QStringLiteral("...");
 }
 
+TSharedTextHandlers& SharedTextHandlers()
+{
+    static TSharedTextHandlers handlers;
+    return handlers;
+}
+
 // ---- mouse and key handlers ----
 
 namespace {
 struct TTripleClick {
     QPointer<QLineEdit> last;
-    QElapsedTimer time;
+    qint64 time = -1;  // of the last click, by EditClickClock
     int count = 0;
 } triple;
 
@@ -259,13 +265,27 @@ public:
 
 void InstallEditMouseDown(QLineEdit* edit) { edit->installEventFilter(new TEditFilter(edit)); }
 
+std::function<qint64()>& EditClickClock()
+{
+    static std::function<qint64()> clock = [] {
+        static QElapsedTimer t = [] {
+            QElapsedTimer e;
+            e.start();
+            return e;
+        }();
+        return t.elapsed();
+    };
+    return clock;
+}
+
 void EditMouseDown(QLineEdit* edit)
 {
     TRACE("EditMouseDown");
     if (triple.last != edit) triple.count = 0;
     triple.last = edit;
-    if (!triple.time.isValid() || triple.time.elapsed() > 500) triple.count = 0;
-    triple.time.start();
+    const qint64 now = EditClickClock()();
+    if (triple.time < 0 || now - triple.time > 500) triple.count = 0;
+    triple.time = now;
     ++triple.count;
     if (triple.count >= 3) {
         triple.count = 0;

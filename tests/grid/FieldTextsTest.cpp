@@ -216,12 +216,26 @@ TEST(EditMouse, TripleClickSelectsAll)
     InstallEditMouseDown(&ed);
     ed.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&ed));
-    for (int i = 0; i < 3; ++i) QTest::mouseClick(&ed, Qt::LeftButton, {}, QPoint(5, 5), 10);
+    // The clicks are timed by a clock of the test's own.
+    qint64 now = 100000;
+    const auto saved = EditClickClock();
+    EditClickClock() = [&now] { return now; };
+    auto click = [&](qint64 after) {
+        now += after;
+        QTest::mouseClick(&ed, Qt::LeftButton, {}, QPoint(5, 5));
+    };
+    click(0);
+    click(200);
+    click(300);
     EXPECT_EQ(ed.selectedText(), "eins zwei");
     ed.deselect();
-    QTest::mouseClick(&ed, Qt::LeftButton, {}, QPoint(5, 5), 10);
-    QTest::mouseClick(&ed, Qt::LeftButton, {}, QPoint(5, 5), 10);
-    QTest::qWait(600);
-    QTest::mouseClick(&ed, Qt::LeftButton, {}, QPoint(5, 5), 10);
+    // A pause of more than half a second starts counting again.
+    click(1000);
+    click(200);
+    click(501);
     EXPECT_NE(ed.selectedText(), "eins zwei");
+    click(100);
+    click(100);
+    EXPECT_EQ(ed.selectedText(), "eins zwei");
+    EditClickClock() = saved;
 }

@@ -258,12 +258,13 @@ TEST_F(HilfeTest, AnchorWebLinkDownloadAndMissingPage)
 {
     TfrmHilfe* w = Open(1);
     w->resize(700, 400);
-    QTest::qWait(20);
 
     ClickLink(w->html, "Lang.htm#ende");
     EXPECT_EQ(Title(w->html), "Lange Seite");
     QScrollBar* bar = w->html->verticalScrollBar();
-    EXPECT_GT(bar->value(), bar->maximum() / 2) << "scrolled to the anchor at the end";
+    // The page is laid out as events run; the scroll to the anchor follows it.
+    EXPECT_TRUE(WaitUntil([&] { return bar->maximum() > 0 && bar->value() > bar->maximum() / 2; }))
+        << "scrolled to the anchor at the end: " << bar->value() << " of " << bar->maximum();
 
     ClickLink(w->html, "Lang.htm");  // the same page once more: one back entry
     EXPECT_EQ(w->BackList, QStringList({"Start.htm", "Lang.htm"}));

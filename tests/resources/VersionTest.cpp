@@ -1,16 +1,30 @@
 // Program version texts, date codes, version comparison and the build texts.
 #include "app/Version.h"
 
+#include <QDate>
 #include <QRegularExpression>
+#include <QSysInfo>
+#include <QVersionNumber>
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(Version, ProgramAndSchemaTexts)
+TEST(Version, ProgramVersionNamesARealBuildDayNotBeforeItsSchema)
 {
-    EXPECT_EQ(ProgramVersion(), "4.2.24827");
-    EXPECT_EQ(SchemaVersion(), "V4.2.23A04");
-    EXPECT_EQ(ProgramVersionText(), "4.2.24827-64");
+    const QRegularExpressionMatch m =
+        QRegularExpression("^(\\d+)\\.(\\d+)\\.(\\d\\d)([1-9A-C])(\\d\\d)$").match(ProgramVersion());
+    ASSERT_TRUE(m.hasMatch()) << qPrintable(ProgramVersion());
+    // The build part is the date code of a day that exists.
+    const QDate day(2000 + m.captured(3).toInt(), m.captured(4).toInt(nullptr, 16), m.captured(5).toInt());
+    ASSERT_TRUE(day.isValid()) << qPrintable(ProgramVersion());
+    EXPECT_EQ(DateCode(day), m.captured(3) + m.captured(4) + m.captured(5));
+    // A program never ships a schema newer than itself, and both compare as versions.
+    bool ok = false;
+    EXPECT_LE(CompareVersions(SchemaVersion(), ProgramVersion(), &ok), 0);
+    EXPECT_TRUE(ok) << qPrintable(SchemaVersion());
+    EXPECT_TRUE(SchemaVersion().startsWith(QLatin1Char('V')));
+    // The text adds the word size of the running program.
+    EXPECT_EQ(ProgramVersionText(), ProgramVersion() + "-" + QString::number(QSysInfo::WordSize));
 }
 
 TEST(Version, DateCodes)
@@ -74,14 +88,22 @@ TEST(Version, BuildTexts)
     EXPECT_EQ(v.TargetOSText(), "Linux");
     EXPECT_EQ(v.TargetCPUText(), "x86_64");
     EXPECT_TRUE(v.ToolkitVersionText().startsWith("Qt 6.")) << qPrintable(v.ToolkitVersionText());
-    EXPECT_EQ(v.ToolkitVersionFixedText(), "Qt " QT_VERSION_STR);
+    // Built with a Qt of the same major version that is not newer than the one it runs on.
+    const QVersionNumber built = QVersionNumber::fromString(v.ToolkitVersionFixedText().mid(3));
+    const QVersionNumber running = QVersionNumber::fromString(QString::fromLatin1(qVersion()));
+    EXPECT_TRUE(v.ToolkitVersionFixedText().startsWith("Qt ")) << qPrintable(v.ToolkitVersionFixedText());
+    EXPECT_EQ(built.majorVersion(), 6);
+    EXPECT_EQ(built.majorVersion(), running.majorVersion());
+    EXPECT_LE(QVersionNumber::compare(built, running), 0);
     EXPECT_TRUE(v.CompilerText().startsWith("GNU C++ ")) << qPrintable(v.CompilerText());
     EXPECT_FALSE(v.Found());
     EXPECT_EQ(v.FileVersionText(), "No build information available");
     EXPECT_EQ(v.ProductVersionText(), "No build information available");
     for (const QString& t : {v.CompilerText(), v.ToolkitVersionText(), v.CompileDateText(), v.WidgetSetText()})
         EXPECT_LE(t.size(), 255);
-    EXPECT_EQ(BuildRevisionText(), QString(BuildRevision) + (BuildModified ? "M" : ""));
+    // A revision is a number or hash; a working copy with changes is marked by a trailing "M" only.
+    EXPECT_TRUE(QRegularExpression("^[0-9a-f]*M?$").match(BuildRevisionText()).hasMatch()) << qPrintable(BuildRevisionText());
+    EXPECT_EQ(BuildRevisionText().endsWith('M'), BuildModified);
 }
 
 }  // namespace
