@@ -1,4 +1,5 @@
 #include "common/GridEditors.h"
+#include "platform/forms/Application.h"
 
 #include "common/GridContext.h"
 #include "common/uErrMessages.h"
@@ -10,6 +11,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QAbstractItemView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -66,6 +69,64 @@ TField* EditorField(QComboBox* editor)
     return editor ? static_cast<TField*>(editor->property("GridField").value<void*>()) : nullptr;
 }
 
+namespace {
+// Holds a combo box's events and turns its signals and key and list events into them.
+class TComboEventHolder : public QObject {
+public:
+    explicit TComboEventHolder(QComboBox* combo) : QObject(combo), combo_(combo)
+    {
+        setObjectName(QStringLiteral("vantoComboEvents"));
+        connect(combo, &QComboBox::currentIndexChanged, this, [this] { Change(); });
+        connect(combo, &QComboBox::editTextChanged, this, [this] {
+            if (combo_->isEditable()) Change();
+        });
+        combo->installEventFilter(this);
+        combo->view()->window()->installEventFilter(this);
+    }
+    TComboEvents events;
+
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == combo_ && e->type() == QEvent::KeyPress && events.OnKeyDown) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            bool used = false;
+            CallGuarded([&] { used = events.OnKeyDown(combo_, k->key(), k->modifiers()); });
+            return used;
+        }
+        if (o != combo_ && e->type() == QEvent::Show && events.OnDropDown) CallGuarded([this] { events.OnDropDown(combo_); });
+        if (o != combo_ && e->type() == QEvent::Hide && events.OnCloseUp) CallGuarded([this] { events.OnCloseUp(combo_); });
+        return false;
+    }
+
+private:
+    void Change()
+    {
+        if (events.OnChange) CallGuarded([this] { events.OnChange(combo_); });
+    }
+    QComboBox* combo_;
+};
+
+TComboEventHolder* Holder(const QComboBox* combo)
+{
+    return combo ? combo->findChild<TComboEventHolder*>(QStringLiteral("vantoComboEvents"), Qt::FindDirectChildrenOnly)
+                 : nullptr;
+}
+}  // namespace
+
+void SetComboEvents(QComboBox* combo, const TComboEvents& events)
+{
+    if (!combo) return;
+    TComboEventHolder* h = Holder(combo);
+    if (!h) h = new TComboEventHolder(combo);
+    h->events = events;
+}
+
+TComboEvents ComboEvents(const QComboBox* combo)
+{
+    const TComboEventHolder* h = Holder(combo);
+    return h ? h->events : TComboEvents();
+}
+
 bool CopyObject(QComboBox* templ, QComboBox* target, const QRect& rect)
 {
     TRACE("CopyObject");
@@ -76,6 +137,7 @@ bool CopyObject(QComboBox* templ, QComboBox* target, const QRect& rect)
         MessageDlg(QStringLiteral("Programmierfehler \"CopyObject\" ") + templ->objectName(), mtError, mbOK);
         return false;
     }
+    if (Holder(target)) SetComboEvents(target, TComboEvents());  // the last copy's handlers stay out
     target->setEditable(templ->isEditable());
     target->setMaxVisibleItems(templ->maxVisibleItems());
     target->setEnabled(templ->isEnabled());
@@ -95,6 +157,8 @@ bool CopyObject(QComboBox* templ, QComboBox* target, const QRect& rect)
     target->setPlaceholderText(templ->placeholderText());
     target->setProperty("Tag", templ->property("Tag"));
     if (templ->isEditable()) target->setEditText(templ->currentText());
+    // The events last, so the settings above do not run the template's handlers on the copy.
+    SetComboEvents(target, ComboEvents(templ));
     target->setGeometry(rect);
     return true;
 }
@@ -180,4 +244,46 @@ void qOptABCEdit(QComboBox* sender)
     const int i = sender->currentIndex();
     if (i > 0) f->SetAsInteger(i);
     else f->Clear();
+}
+
+bool grdBeschreibungSelectEditor(TDBGrid* grid, TField* field, QWidget*& editor)
+{
+    if (!grid || !field || GridReadOnlyMode()) return false;
+    TRACE("grdBeschreibungSelectEditor");
+    const QString g = grid->objectName();
+    const bool address = g == QLatin1String("grdAddr") || g == QLatin1String("grdAdrK");
+    if (address && NameIn(field, {"Lieferant", "Hersteller", "Kunde", "Projekt", "Privat", "Gesperrt"})) {
+        // The flag keeps the chosen index: 0 "Nein", 1 "Ja".
+        SetJaNeinEditor(
+            [](QComboBox* c) {
+                TField* f = EditorField(c);
+                if (!f || !f->DataSet() || c->currentIndex() < 0) return;
+                TDataSet* ds = f->DataSet();
+                if (!ds->IsEditing()) ds->Edit();
+                f->SetAsInteger(c->currentIndex());
+            },
+            field, editor);
+        SetField(static_cast<QComboBox*>(editor), field);
+        return true;
+    }
+    if (address && NameIn(field, {"OptQ", "OptZ"})) {
+        // One editor per grid and column: their items come from different texts.
+        static QComboBox* holders[4] = {};
+        const int i = (g == QLatin1String("grdAdrK") ? 2 : 0) + (NameIn(field, {"OptZ"}) ? 1 : 0);
+        QPointer<QComboBox> guard(holders[i]);
+        if (!guard) holders[i] = nullptr;
+        if (!SetLangComboEditor(holders[i], editor, field, NameIn(field, {"OptQ"}) ? 169 : 170, true)) return false;
+        Reconnect(holders[i], qOptABCEdit);
+        return true;
+    }
+    if (g == QLatin1String("grdKiste") && NameIn(field, {"Lagerort"})) {
+        QWidget* main = GridContext().MainWindow;
+        auto* templ = main ? main->findChild<TDBComboBox*>(QStringLiteral("cboKisteLagerort")) : nullptr;
+        if (!templ) return false;
+        TDBComboBox* copy = GetGridDBComboBox();
+        if (!CopyObject(templ, copy, GridContext().GridFocusRect)) return false;
+        editor = copy;
+        return true;
+    }
+    return false;
 }

@@ -4,6 +4,7 @@
 // key and long-text columns, a yes/no list, lists from a language text, and
 // copies of designed combo boxes.
 #include <QString>
+#include <Qt>
 #include <functional>
 
 class QComboBox;
@@ -17,9 +18,20 @@ class TField;
 QLineEdit* GetGridEdit(const QString& text, bool readOnly);
 QComboBox* GetGridComboBox();
 TDBComboBox* GetGridDBComboBox();
-// Copies the template's settings (and, for data-aware ones, its binding) to
-// the target and places it; false with a message for unsupported kinds.
-// Qt connections cannot be copied: the caller connects the target's handlers.
+// The events of a combo box that CopyObject passes on to its copies. Set them
+// with SetComboEvents (not as Qt connections, which cannot be copied).
+struct TComboEvents {
+    std::function<void(QComboBox*)> OnChange;    // index or text changed
+    std::function<void(QComboBox*)> OnCloseUp;   // the list closed
+    std::function<void(QComboBox*)> OnDropDown;  // the list opened
+    std::function<bool(QComboBox*, int key, Qt::KeyboardModifiers)> OnKeyDown;  // true: the key is used up
+};
+void SetComboEvents(QComboBox* combo, const TComboEvents& events);
+TComboEvents ComboEvents(const QComboBox* combo);
+
+// Copies the template's settings (and, for data-aware ones, its binding) and
+// its events to the target and places it; false with a message for
+// unsupported kinds.
 bool CopyObject(QComboBox* templ, QComboBox* target, const QRect& rect);
 
 using TComboChange = std::function<void(QComboBox*)>;
@@ -33,5 +45,10 @@ TField* EditorField(QComboBox* editor);
 // The first step of every select-editor handler: key and long-text columns
 // get the read-only text box. True when it handed one out.
 bool grdSelectEditor(TDBGrid* grid, TField* field, QWidget*& editor);
+// The editors of the address, contact and box grids (grdAddr, grdAdrK,
+// grdKiste) after the first step: yes/no lists for the flag columns, which
+// store the chosen index, the OptQ/OptZ lists, and for the storage place a
+// copy of the box tab's cboKisteLagerort. True when it handed one out.
+bool grdBeschreibungSelectEditor(TDBGrid* grid, TField* field, QWidget*& editor);
 // Change handler of the language-list editors: index n > 0 stores n, the empty entry NULL.
 void qOptABCEdit(QComboBox* sender);

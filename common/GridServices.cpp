@@ -40,7 +40,8 @@ void AttachGridServices(TDBGrid* grid)
     };
     grid->OnSelectEditor = [](TDBGrid* g, int, TField* field, QWidget*& editor) {
         if (GridReadOnlyMode()) return;
-        grdSelectEditor(g, field, editor);
+        if (grdSelectEditor(g, field, editor)) return;
+        if (NamedOneOf(g, {"grdAddr", "grdAdrK", "grdKiste"})) grdBeschreibungSelectEditor(g, field, editor);
     };
     grid->OnTitleClick = grdTitleClick;
     grid->OnColumnMoved = [](TDBGrid* g, int from, int to) {

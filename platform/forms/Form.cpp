@@ -12,6 +12,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QVector>
 
 namespace {
@@ -150,6 +151,10 @@ void TForm::done(int r)
 
 void TForm::showEvent(QShowEvent* e)
 {
+    // Among a page's controls Enter is no button press: only a dialog has a default button.
+    if (IsEmbedded())
+        for (QPushButton* b : findChildren<QPushButton*>())
+            if (b->autoDefault()) b->setAutoDefault(false);
     FormCreated();
     QDialog::showEvent(e);
     RunHook(OnShow, this);

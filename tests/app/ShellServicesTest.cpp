@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -330,4 +331,36 @@ TEST(DebugList, ClickDoubleClickAndMenu)
     EXPECT_EQ(w.LogSink->Model()->Count(), 0);
     w.mnDebugLogCopyAll->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), QString());
+}
+
+TEST(GridServices, AddressGridFlagsGetTheYesNoList)
+{
+    TShellTestDir dir;
+    auto w = StartWindow();
+    w->DB.ExecuteDirect(QStringLiteral("INSERT INTO adr (Bezeichnung, Lieferant) VALUES ('Lieferant A', 0)"));
+    TZQuery qAdr(QStringLiteral("qAdr"));
+    qAdr.Connection = &w->DB;
+    qAdr.SQL.SetText(QStringLiteral("SELECT ID, Bezeichnung, Lieferant FROM adr ORDER BY ID"));
+    TDataSource ds(&qAdr);
+    auto* grdAddr = new TDBGrid(nullptr, QStringLiteral("grdAddr"));
+    PlaceOn(w->Tab(QStringLiteral("tabAdrUeb")), grdAddr);
+    grdAddr->SetDataSource(&ds);
+    qAdr.Open();
+    TField* flag = qAdr.FieldByName(QStringLiteral("Lieferant"));
+    QWidget* editor = nullptr;
+    grdAddr->OnSelectEditor(grdAddr, 2, flag, editor);
+    auto* list = qobject_cast<QComboBox*>(editor);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->itemText(1), QStringLiteral("Ja"));
+    EXPECT_EQ(list->currentIndex(), 0);
+    list->setCurrentIndex(1);
+    emit list->activated(1);
+    EXPECT_EQ(flag->AsInteger(), 1);
+    qAdr.Post();
+    // A name column of the same grid keeps the grid's own editor.
+    editor = nullptr;
+    grdAddr->OnSelectEditor(grdAddr, 1, qAdr.FieldByName(QStringLiteral("Bezeichnung")), editor);
+    EXPECT_EQ(editor, nullptr);
+    delete grdAddr;
 }

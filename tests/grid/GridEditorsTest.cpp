@@ -6,6 +6,7 @@
 #include "support/TestResponder.h"
 
 #include <QComboBox>
+#include <QTest>
 #include <QLineEdit>
 
 namespace {
@@ -187,4 +188,34 @@ TEST(GridEditors, CopyObjectCopiesSettingsAndBindingOrRefusesOtherKinds)
     TTestResponder r;
     r.ExpectMessage("Programmierfehler \"CopyObject\" cboKisteLagerort", mrOK);
     EXPECT_FALSE(CopyObject(&templ, GetGridComboBox(), QRect()));
+}
+
+TEST(GridEditors, CopyObjectPassesTheTemplatesEventsToTheCopy)
+{
+    ContextGuard keep;
+    QComboBox templ;
+    templ.setObjectName("cboVorlage");
+    templ.addItems({"eins", "zwei", "drei"});
+    QStringList calls;
+    TComboEvents events;
+    events.OnChange = [&](QComboBox* c) { calls << "change " + c->currentText(); };
+    events.OnKeyDown = [&](QComboBox* c, int key, Qt::KeyboardModifiers) {
+        calls << QStringLiteral("key %1 %2").arg(key).arg(c == &templ ? "templ" : "copy");
+        return key == Qt::Key_F4;
+    };
+    SetComboEvents(&templ, events);
+    QComboBox* target = GetGridComboBox();
+    ASSERT_TRUE(CopyObject(&templ, target, QRect(0, 0, 80, 20)));
+    EXPECT_TRUE(calls.isEmpty()) << "copying the items is no change of the user's";
+    target->setCurrentIndex(2);
+    EXPECT_EQ(calls, QStringList{"change drei"});
+    QTest::keyClick(target, Qt::Key_F4);
+    EXPECT_EQ(calls.last(), QStringLiteral("key %1 copy").arg(int(Qt::Key_F4)));
+    // A copy of another template drops the first template's events.
+    QComboBox plain;
+    plain.addItem("x");
+    ASSERT_TRUE(CopyObject(&plain, target, QRect()));
+    calls.clear();
+    target->setCurrentIndex(0);
+    EXPECT_TRUE(calls.isEmpty());
 }
