@@ -132,6 +132,9 @@ public:
     QHash<QString, QMenu*> Popups;
     // The grid command menu popPrint; pages connect the items of their commands.
     TGridCommandMenu* GridMenu() const { return gridMenu_.get(); }
+    // Work the pages offer the shell by name ("DoOpenGehause", "FreeCachedDialogs",
+    // "ClearTecDataInline"...): the reopening of "Alles Öffnen" runs them in its order.
+    QHash<QString, std::function<void()>> NamedHandlers;
     // The box contents form of the stock page (Ctrl+K), the sender names the part or box.
     std::function<void(QWidget* sender)> spFachClick;
     void CreateStatusPopups();

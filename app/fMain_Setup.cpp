@@ -51,6 +51,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace {
 
@@ -335,9 +336,30 @@ void TfrmMain::FillContexts()
                 return grid;
         return nullptr;
     };
+    // "Alles Öffnen": the pages' lists closed and opened again in their order;
+    // a step a page has registered runs instead of a plain open of its query.
+    ctx.CloseAll = [this] {
+        auto close = [this](std::initializer_list<const char*> names) {
+            for (const char* n : names)
+                if (TZAbstractQuery* q = Query(QLatin1String(n))) q->Close();
+        };
+        close({"qBauteil", "qBestell"});
+        if (const auto& clear = NamedHandlers.value(QStringLiteral("ClearTecDataInline"))) clear();
+        close({"qSuch", "qGehause", "qKiste", "qAdr", "qTyp", "qHist", "qWissen", "qProjekt"});
+        if (const auto& free = NamedHandlers.value(QStringLiteral("FreeCachedDialogs"))) free();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (auto* tree = findChild<QTreeWidget*>(QStringLiteral("tvProjekt"))) tree->clear();
+        ClearListe(true);
+    };
     ctx.ReopenAll = [this] {
-        for (TZAbstractQuery* q : queries_)
-            if (q->Active()) RefreshDataSet(q);
+        static const std::pair<const char*, const char*> steps[] = {
+            {"qAdr", "qAdr"},         {"DoOpenGehause", "qGehause"}, {"qKiste", "qKiste"},
+            {"TypTreeOpen", "qTyp"},  {"spBestelltFilterSQLClick", "qBestell"}, {"qBauteil", "qBauteil"},
+            {"qProjektDoOpen", "qProjekt"}, {"DoOpenHist", "qHist"}, {"DoOpenWissen", "qWissen"}};
+        for (const auto& [step, query] : steps) {
+            if (const auto& run = NamedHandlers.value(QLatin1String(step))) run();
+            else if (TZAbstractQuery* q = Query(QLatin1String(query)); q && q->Connection) q->Open();
+        }
     };
 
     TSchemaHooks& s = SchemaHooks();
@@ -365,6 +387,7 @@ void TfrmMain::ClearContexts()
     ctx.LangConstList = nullptr;
     ctx.SetFocusLater = nullptr;
     ctx.ReopenAll = nullptr;
+    ctx.CloseAll = nullptr;
     ctx.FindGrid = nullptr;
     SchemaHooks() = TSchemaHooks();
     FormHooks().ApplyLanguage = nullptr;

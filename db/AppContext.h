@@ -53,6 +53,7 @@ struct TAppContext {
     // Shell actions used by the console, the export/import dialog and the backup.
     std::function<void(bool on)> SetBackgroundTimer;
     std::function<void()> ShowLogPage;      // pgExtra on tabExtraLog
+    std::function<void()> CloseAll;         // btnDebugOeffnenClick: the pages' lists closed, cached dialogs and caches freed
     std::function<void()> ReopenAll;        // btnDebugOeffnenClick's reopening of the pages
     std::function<void()> CloseMainWindow;  // DBLogin cancelled, batch run over
     std::function<void(QObject* target, const QString& fieldName, int id, int id2)> GotoRecord;  // console jumps

@@ -1,5 +1,9 @@
 #include "db/fSqlConsole.h"
 
+#include "common/FieldTexts.h"
+#include "common/GridExport.h"
+#include "common/SharedHandlers.h"
+
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
@@ -58,6 +62,37 @@ public:
         return words;
     }
     static bool IsSqlWord(const QString& w) { return Words().contains(w, Qt::CaseInsensitive); }
+    // The words of the database kind's own dialect on top of the common ones.
+    static const QStringList& DialectWords(int kind)
+    {
+        static const QStringList sqlite = QString::fromLatin1(
+            "ATTACH AUTOINCREMENT DETACH GLOB REINDEX VACUUM REPLACE ROWID WITHOUT ABORT CONFLICT IGNORE EXPLAIN").split(' ');
+        static const QStringList mysql = QString::fromLatin1(
+            "AUTO_INCREMENT DESCRIBE ENGINE REPLACE SCHEMA DATABASES TABLES UNSIGNED ZEROFILL LONGTEXT TINYINT "
+            "MEDIUMTEXT ENUM REGEXP STRAIGHT_JOIN").split(' ');
+        static const QStringList postgres = QString::fromLatin1(
+            "ILIKE SERIAL BIGSERIAL RETURNING SEQUENCE NEXTVAL SCHEMA BYTEA BOOLEAN ANALYZE VACUUM SIMILAR "
+            "TRUNCATE COPY").split(' ');
+        static const QStringList mssql = QString::fromLatin1(
+            "TOP IDENTITY IDENTITY_INSERT NVARCHAR NTEXT DATETIME GO EXEC EXECUTE NOCHECK DBCC BIT IMAGE "
+            "MONEY CLUSTERED NONCLUSTERED").split(' ');
+        static const QStringList sybase = QString::fromLatin1(
+            "TOP IDENTITY IDENTITY_INSERT NVARCHAR DATETIME GO EXEC EXECUTE NOCHECK DBCC BIT IMAGE MONEY "
+            "ROWCOUNT").split(' ');
+        static const QStringList none;
+        switch (kind) {
+        case 0: return sqlite;
+        case 1: return mysql;
+        case 3: return postgres;
+        case 4:
+        case 5: return mssql;
+        case 6:
+        case 7: return sybase;
+        default: return none;
+        }
+    }
+    int Kind = 0;  // the database kind whose dialect is highlighted
+    bool IsWord(const QString& w) const { return IsSqlWord(w) || DialectWords(Kind).contains(w, Qt::CaseInsensitive); }
 
 protected:
     void highlightBlock(const QString& text) override
@@ -69,7 +104,7 @@ protected:
         comment.setForeground(Qt::darkGreen);
         for (auto it = word.globalMatch(text); it.hasNext();) {
             const auto m = it.next();
-            if (IsSqlWord(m.captured())) setFormat(int(m.capturedStart()), int(m.capturedLength()), kw);
+            if (IsWord(m.captured())) setFormat(int(m.capturedStart()), int(m.capturedLength()), kw);
             else if (TableNames.contains(m.captured(), Qt::CaseInsensitive))
                 setFormat(int(m.capturedStart()), int(m.capturedLength()), table);
         }
@@ -248,6 +283,10 @@ TfrmSqlConsole::TfrmSqlConsole(QWidget* parent) : TForm(parent, QStringLiteral("
     dbmemExtraDB->SetDataSource(dsDebug.get());
     col->addWidget(results, 2);
     grdDebug->OnDblClick = [this](TDBGrid*) { grdDebugDblClick(); };
+    // The shared keys of trees, of data memos and the links in memo text.
+    InstallTreeKeys(tvDatenbank);
+    InstallDBMemoHandlers(dbmemExtraDB);
+    InstallMemoLinks(dbmemExtraDB);
     connect(grdDebug, &QAbstractItemView::clicked, this, [this] { grdDebugCellClick(); });
 
     auto guarded = [](std::function<void()> f) { return [f] { CallGuarded(f); }; };
@@ -257,13 +296,22 @@ TfrmSqlConsole::TfrmSqlConsole(QWidget* parent) : TForm(parent, QStringLiteral("
     connect(spDPrint, &QToolButton::clicked, this, guarded([this] {
         if (AppContext().PrintDataset) AppContext().PrintDataset(qDebugSet.get());
     }));
-    auto* popExp = new QMenu(this);
+    popExp = new QMenu(this);
     popExp->setObjectName(QStringLiteral("popExp"));
-    QAction* mnDBExport = popExp->addAction(QStringLiteral("Exportiere/Importiere Datenbank"));
+    mnExpCSV = popExp->addAction(QStringLiteral("Export CSV-Format"));
+    mnExpCSV->setObjectName(QStringLiteral("mnExpCSV"));
+    mnExpXML = popExp->addAction(QStringLiteral("Export XML-Format"));
+    mnExpXML->setObjectName(QStringLiteral("mnExpXML"));
+    mnDBExport = popExp->addAction(QStringLiteral("Exportiere/Importiere Datenbank"));
     mnDBExport->setObjectName(QStringLiteral("mnDBExport"));
+    // The two CAD view entries of the parts catalogue go after this separator.
+    popExp->addSeparator()->setObjectName(QStringLiteral("mnExpCadSep"));
+    connect(mnExpCSV, &QAction::triggered, this, guarded([] { mnExpCSVClick(nullptr); }));
+    connect(mnExpXML, &QAction::triggered, this, guarded([] { mnExpXMLClick(); }));
     connect(mnDBExport, &QAction::triggered, this, guarded([this] {
         if (mnDBExportClick(this) == 8) btnDebugOeffnenClick();
     }));
+    connect(mnDBExport, &QAction::changed, this, [this] { SetButtons(); });
     spDExp->setMenu(popExp);
     spDExp->setPopupMode(QToolButton::InstantPopup);
     RecordToolbar().Register(QStringLiteral("panTopDebug"), qDebugSet.get());
@@ -318,7 +366,10 @@ void TfrmSqlConsole::SetButtons()
     spDSave->setEnabled(editing);
     spDDelete->setEnabled(open && !qDebugSet->ReadOnly());
     spDPrint->setEnabled(open);
-    spDExp->setEnabled(true);
+    mnExpCSV->setEnabled(open);
+    mnExpXML->setEnabled(open);
+    // Without a result the button offers only the database export, when that is possible.
+    spDExp->setEnabled(open || mnDBExport->isEnabled());
 }
 
 void TfrmSqlConsole::Execute(const QString& sql, bool open)
@@ -389,6 +440,11 @@ void TfrmSqlConsole::btnDebugSQLClick()
 
 void TfrmSqlConsole::SetupResultFields()
 {
+    const TSharedTextHandlers& shared = SharedTextHandlers();
+    if (TField* manual = qDebugSet->FindField(QStringLiteral("Handbuch"))) {
+        if (shared.HandbuchGetText) manual->OnGetText = shared.HandbuchGetText;
+        if (shared.HandbuchSetText) manual->OnSetText = shared.HandbuchSetText;
+    }
     for (int i = 0; i < qDebugSet->FieldCount(); ++i) {
         TField* f = qDebugSet->Fields(i);
         QString n = f->FieldName();
@@ -400,14 +456,18 @@ void TfrmSqlConsole::SetupResultFields()
                 if (n.compare(QLatin1String(money), Qt::CaseInsensitive) == 0) f->DisplayFormat = QStringLiteral("0.00###");
             if (n.compare(QLatin1String("Gewicht"), Qt::CaseInsensitive) == 0) f->DisplayFormat = QStringLiteral("0.###");
         } else if (f->IsDateTimeType() && n.compare(QLatin1String("AendDatum"), Qt::CaseInsensitive) == 0) {
+            f->OnGetText = qAendDatumGetText;
             f->SetDisplayWidth(12);
         } else if (f->DataType() == TFieldType::ftInteger) {
             if (n.compare(QLatin1String("tree_typ_ID"), Qt::CaseInsensitive) == 0) {
                 f->SetDisplayLabel(QStringLiteral("Typ"));
+                if (shared.TypPathGetText) f->OnGetText = shared.TypPathGetText;
                 f->SetAlignment(TAlignment::taLeftJustify);
             } else if (n.compare(QLatin1String("SMD"), Qt::CaseInsensitive) == 0 ||
-                       n.compare(QLatin1String("Top"), Qt::CaseInsensitive) == 0 ||
-                       n.compare(QLatin1String("BWare"), Qt::CaseInsensitive) == 0) {
+                       n.compare(QLatin1String("Top"), Qt::CaseInsensitive) == 0) {
+                f->OnGetText = qJaNeinGetText;
+                f->SetAlignment(TAlignment::taCenter);
+            } else if (n.compare(QLatin1String("BWare"), Qt::CaseInsensitive) == 0) {
                 f->SetAlignment(TAlignment::taCenter);
             }
         }
@@ -419,6 +479,7 @@ void TfrmSqlConsole::btnDebugOeffnenClick()
     TRACE(QStringLiteral("btnDebugOeffnenClick"));
     auto& ctx = AppContext();
     if (ctx.SetBackgroundTimer) ctx.SetBackgroundTimer(false);
+    if (ctx.CloseAll) ctx.CloseAll();
     if (MainDB() && !MainDB()->Connected()) MainDB()->Connect();
     if (ctx.ReopenAll) ctx.ReopenAll();
     ErrMsgLog(QStringLiteral("Database connected."), 0, 0xA0FFA0);
@@ -436,6 +497,7 @@ void TfrmSqlConsole::btnDebugSqlNewClick()
     ed->setFont(memDebugSQL->font());
     auto* h = new TSqlHighlighter(ed->document());
     h->TableNames = SynSQL->TableNames;
+    h->Kind = SynSQL->Kind;
     pgExDbSQL->addTab(page, QStringLiteral("SQL %1").arg(n));
     pgExDbSQL->setCurrentWidget(page);
     ed->setFocus();
@@ -446,6 +508,7 @@ void TfrmSqlConsole::FillDatabaseTree()
     TZConnection* c = MainDB();
     if (!c || !c->Connected() || tvDatenbank->topLevelItemCount() > 0) return;
     const int kind = c->Kind();
+    SynSQL->Kind = kind;
     QStringList names;
     for (int i = 0; i < DBTableList.Count(); ++i)
         if (!c->TableColumns(DBTableList[i]).isEmpty()) names << DBTableList[i];
@@ -465,6 +528,7 @@ void TfrmSqlConsole::FillDatabaseTree()
         SynSQL->TableNames << n;
         auto* node = new QTreeWidgetItem(tvDatenbank, QStringList{n});
         node->setData(0, Qt::UserRole, what);
+        node->setToolTip(0, n);
         SQLCompletionList << n;
         if (what == 2 || !IsSafeIdentifier(n)) continue;
         auto probe = CreateROQuery(c);
@@ -474,7 +538,7 @@ void TfrmSqlConsole::FillDatabaseTree()
             TField* field = probe->Fields(f);
             QString text = field->FieldName();
             if (field->IsStringType() && field->Size() > 0) text += QStringLiteral("(%1)").arg(field->Size());
-            new QTreeWidgetItem(node, QStringList{text});
+            (new QTreeWidgetItem(node, QStringList{text}))->setToolTip(0, text);
             SQLCompletionList << n + QLatin1Char('.') + field->FieldName();
         }
         probe->Close();
@@ -494,7 +558,7 @@ void TfrmSqlConsole::DropNodeName(QPlainTextEdit* editor, QTreeWidgetItem* node,
     if (!editor || !node) return;
     QString bare = node->text(0).trimmed();
     if (const int p = int(bare.indexOf(QLatin1Char('('))); p >= 1) bare = bare.left(p);
-    const QString name = DroppedName(node->text(0), MainDB() ? MainDB()->Kind() : 0, TSqlHighlighter::IsSqlWord(bare));
+    const QString name = DroppedName(node->text(0), MainDB() ? MainDB()->Kind() : 0, SynSQL->IsWord(bare));
     QTextCursor c(editor->document());
     c.setPosition(position);
     c.select(QTextCursor::WordUnderCursor);

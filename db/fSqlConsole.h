@@ -8,7 +8,9 @@
 #include <QStringList>
 #include <memory>
 
+class QAction;
 class QCheckBox;
+class QMenu;
 class QCompleter;
 class QLabel;
 class QPlainTextEdit;
@@ -50,6 +52,11 @@ public:
     QToolButton* spDSave = nullptr;
     QToolButton* spDAbort = nullptr;
     QToolButton* spDDelete = nullptr;
+    // The export menu of spDExp: the result as CSV or XML, the database export/import.
+    QMenu* popExp = nullptr;
+    QAction* mnExpCSV = nullptr;
+    QAction* mnExpXML = nullptr;
+    QAction* mnDBExport = nullptr;
     QTabWidget* pgExDbSQL = nullptr;
     QPlainTextEdit* memDebugSQL = nullptr;
     TSqlHighlighter* SynSQL = nullptr;
