@@ -90,14 +90,21 @@ void CopyRows(TZConnection* from, TZConnection* to, const QString& table, bool i
 {
     TRACE(QStringLiteral("Tbl: ") + table);
     const QStringList srcCols = from->TableColumns(table);
-    const QStringList dstCols = to->TableColumns(table);
     QStringList cols, srcNames;
-    for (const QString& d : dstCols)
+    const int kind = to->Kind();
+    for (const TColumnInfo& info : to->TableColumnInfo(table)) {
+        if (ImportColumnWritable(kind, info.typeName)) continue;
+        ErrMsgLog(QStringLiteral("Cannot modify Field: ") + table + QLatin1Char('.') + info.name +
+                  QStringLiteral(" (fDest.CanModify)"));
+    }
+    for (const TColumnInfo& info : to->TableColumnInfo(table)) {
+        if (!ImportColumnWritable(kind, info.typeName)) continue;
         for (const QString& s : srcCols)
-            if (s.compare(d, Qt::CaseInsensitive) == 0) {
-                cols << d;
+            if (s.compare(info.name, Qt::CaseInsensitive) == 0) {
+                cols << info.name;
                 srcNames << s;
             }
+    }
     if (cols.isEmpty()) return;
     QVector<bool> notNull(cols.size(), false);
     for (const TColumnInfo& info : to->TableColumnInfo(table))
@@ -197,6 +204,59 @@ bool ReplaceFile(const QString& from, const QString& to)
 }
 }  // namespace
 
+QStringList ImportChecksOff(int kind)
+{
+    if (kind == 1) return {QStringLiteral("SET FOREIGN_KEY_CHECKS=0")};
+    if (IsMsSQLKind(kind)) return {QStringLiteral("EXEC sp_MSforeachtable N'ALTER TABLE ? NOCHECK CONSTRAINT all'")};
+    return {};
+}
+
+QStringList ImportEmptyTable(int kind, const QString& table, const QString& quotedTable)
+{
+    if (IsMsSQLKind(kind)) return {QStringLiteral("DROP TABLE ") + quotedTable};
+    QString sql = QStringLiteral("DELETE FROM ") + quotedTable;
+    if (table.compare(QLatin1String("param"), Qt::CaseInsensitive) == 0) sql += QStringLiteral(" WHERE ParNr<>1");  // the version row stays
+    return {sql};
+}
+
+QStringList ImportTableBegin(int kind, const QString& quotedTable)
+{
+    if (IsMsSQLKind(kind)) return {QStringLiteral("SET IDENTITY_INSERT ") + quotedTable + QStringLiteral(" ON")};
+    return {};
+}
+
+QStringList ImportTableEnd(int kind, const QString& quotedTable)
+{
+    if (IsMsSQLKind(kind)) return {QStringLiteral("SET IDENTITY_INSERT ") + quotedTable + QStringLiteral(" OFF")};
+    return {};
+}
+
+QStringList ImportChecksOn(int kind)
+{
+    if (kind == 1) return {QStringLiteral("SET FOREIGN_KEY_CHECKS=1")};
+    if (IsMsSQLKind(kind))
+        return {QStringLiteral("EXEC sp_MSforeachtable N'ALTER TABLE ? WITH CHECK CHECK CONSTRAINT all'")};
+    return {};
+}
+
+bool ImportColumnWritable(int kind, const QString& typeName)
+{
+    const QString t = typeName.toUpper();
+    return !(IsMsSQLKind(kind) && (t == QLatin1String("TIMESTAMP") || t == QLatin1String("ROWVERSION")));
+}
+
+QString ProposedBackupFile(const QDate& day, const QString& exeDir, const QString& tempDir)
+{
+    const QString name = QStringLiteral("%1%2%3_Backup.sq3")
+                             .arg(day.year() % 100, 2, 10, QLatin1Char('0'))
+                             .arg(QString::number(day.month(), 16).toUpper())
+                             .arg(day.day(), 2, 10, QLatin1Char('0'));
+    const QString backup = QDir(exeDir).filePath(QStringLiteral("Backup"));
+    QDir().mkpath(backup);  // a failure leaves the temporary folder
+    const QString dir = QFileInfo(backup).isDir() || tempDir.isEmpty() ? backup : tempDir;
+    return QDir(dir).filePath(name);
+}
+
 QString WithSq3Extension(const QString& fileName)
 {
     if (fileName.endsWith(QLatin1String(".sq3"), Qt::CaseInsensitive)) return fileName;
@@ -216,6 +276,16 @@ bool SQLiteTableExists(TZConnection* file, const QString& table)
 }
 
 TDatabaseCopy::TDatabaseCopy(TZConnection* main) : main_(main) {}
+
+void TDatabaseCopy::ConnectFile(TZConnection& file)
+{
+    try {
+        file.Connect();
+    } catch (...) {
+        FileConnectFailed = true;
+        throw;
+    }
+}
 
 QStringList TDatabaseCopy::ExportTables() const
 {
@@ -240,7 +310,7 @@ QString TDatabaseCopy::Export(const QString& fileNameIn)
     TZConnection file(QStringLiteral("dbExt"));
     SetupFileConnection(file, temp);
     try {
-        file.Connect();
+        ConnectFile(file);
         // The file holds address passwords: only its owner may read it.
         QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         {
@@ -290,16 +360,22 @@ void TDatabaseCopy::Import(const QString& fileNameIn)
     const int kind = main_->Kind();
     TZConnection file(QStringLiteral("dbExt"));
     SetupFileConnection(file, fileName);
-    file.Connect();
+    ConnectFile(file);
     ErrMsgLog(QStringLiteral("H: Start import from \"") + fileName + QLatin1Char('"'));
     {
         TSchemaBorrow borrow(&file, 0);
         if (!TestUpdateDatabase(&file, 0)) throw Exception(LangConstText(131));
     }
     if (!file.Connected()) file.Connect();
-    // Only tables the file has are emptied and filled.
+    // Only tables the file has are emptied and filled. With the option on the
+    // main database gets its mp3 table; a file that has one brings it along.
+    if (AppContext().MP3Enabled && !HasTable(main_, QStringLiteral("mp3"))) CreateTableMp3(main_, kind);
+    QStringList candidates = ExportTables();
+    if (!candidates.contains(QStringLiteral("mp3")) && SQLiteTableExists(&file, QStringLiteral("mp3")) &&
+        (Tables.isEmpty() || Tables.contains(QStringLiteral("mp3"), Qt::CaseInsensitive)))
+        candidates.prepend(QStringLiteral("mp3"));
     QStringList tables;
-    for (const QString& t : ExportTables()) {
+    for (const QString& t : candidates) {
         if (!SQLiteTableExists(&file, t)) {
             ErrMsgLog(QStringLiteral("Import: Table not exists: ") + t);
             continue;
@@ -313,20 +389,25 @@ void TDatabaseCopy::Import(const QString& fileNameIn)
     TCopyCounter counter;
     for (const QString& t : tables) counter.maximum += int(CountRows(&file, t));
     TSchemaBorrow borrow(main_, kind);
-    if (kind == 1) main_->ExecuteDirect(QStringLiteral("SET FOREIGN_KEY_CHECKS=0"));
+    // MySQL's switch holds for the session: on again whatever happens.
+    if (kind == 1)
+        for (const QString& sql : ImportChecksOff(kind)) main_->ExecuteDirect(sql);
     struct Checks {
         TZConnection* c;
         int kind;
         ~Checks()
         {
             try {
-                if (kind == 1) c->ExecuteDirect(QStringLiteral("SET FOREIGN_KEY_CHECKS=1"));
+                if (kind == 1)
+                    for (const QString& sql : ImportChecksOn(kind)) c->ExecuteDirect(sql);
             } catch (...) {
             }
         }
     } checks{main_, kind};
     TTransactionGuard tx(main_);
     auto q = CreateQuery(main_);
+    if (IsMsSQLKind(kind))
+        for (const QString& sql : ImportChecksOff(kind)) SQLExecute(*q, sql);
     // PostgreSQL: the table owner drops the keys and makes them again inside
     // the transaction, which checks every row against them once more.
     std::vector<TSchemaForeignKey> keys;
@@ -337,11 +418,20 @@ void TDatabaseCopy::Import(const QString& fileNameIn)
     }
     for (const QString& t : tables) {
         TRACE(QStringLiteral("TblDel: ") + t);
-        QString sql = QStringLiteral("DELETE FROM ") + main_->QuoteIdentifier(t);
-        if (t == QLatin1String("param")) sql += QStringLiteral(" WHERE ParNr<>1");  // the version row stays
-        SQLExecute(*q, sql);
+        for (const QString& sql : ImportEmptyTable(kind, t, main_->QuoteIdentifier(t))) SQLExecute(*q, sql);
     }
-    for (int i = int(tables.size()) - 1; i >= 0; --i) CopyRows(&file, main_, tables[i], true, Progress, counter);
+    // The dropped tables come back empty, with their identity starting afresh.
+    if (IsMsSQLKind(kind))
+        for (const QString& t : tables)
+            if (!HasTable(main_, t)) CreateOneTable(*q, t, kind);
+    for (int i = int(tables.size()) - 1; i >= 0; --i) {
+        const QString qt = main_->QuoteIdentifier(tables[i]);
+        for (const QString& sql : ImportTableBegin(kind, qt)) SQLExecute(*q, sql);
+        CopyRows(&file, main_, tables[i], true, Progress, counter);
+        for (const QString& sql : ImportTableEnd(kind, qt)) SQLExecute(*q, sql);
+    }
+    if (IsMsSQLKind(kind))
+        for (const QString& sql : ImportChecksOn(kind)) SQLExecute(*q, sql);
     if (kind == 3) {
         for (const QString& t : tables) {
             // The next key follows the largest imported ID.
@@ -441,15 +531,7 @@ TfrmImportExport::TfrmImportExport(QWidget* parent) : TForm(parent, QStringLiter
         edFile->setText(AppContext().BackupFileName);
         SetCaption(QStringLiteral("Vanto - ") + Caption());
     } else {
-        // Proposed: Backup/<yy><month as one hex digit><dd>_Backup.sq3 beside the program.
-        const QDate d = QDate::currentDate();
-        const QString name = QStringLiteral("%1%2%3_Backup.sq3")
-                                 .arg(d.year() % 100, 2, 10, QLatin1Char('0'))
-                                 .arg(QString::number(d.month(), 16).toUpper())
-                                 .arg(d.day(), 2, 10, QLatin1Char('0'));
-        const QString dir = ExeDir() + QStringLiteral("/Backup");
-        QDir().mkpath(dir);
-        edFile->setText(QDir(dir).filePath(name));
+        edFile->setText(ProposedBackupFile(QDate::currentDate(), ExeDir(), AppContext().TempDir));
     }
     edFileChange();
     FormCreated();
@@ -509,6 +591,7 @@ void TfrmImportExport::btnExportClick()
         copy.Export(edFile->text());
     } catch (...) {
         SetBusy(false);
+        if (copy.FileConnectFailed) ShowConnectFailure();
         throw;
     }
     PBar->setValue(PBar->maximum());
@@ -537,6 +620,10 @@ void TfrmImportExport::btnImportClick()
         copy.Import(edFile->text());
     } catch (const Exception& e) {
         SetBusy(false);
+        if (copy.FileConnectFailed) {
+            ShowConnectFailure();
+            throw;
+        }
         // Nothing was changed: the transaction is rolled back.
         MessageDlg(Caption(), e.Message(), mtError, mbCancel);
         return;
@@ -550,6 +637,16 @@ void TfrmImportExport::btnImportClick()
 }
 
 void TfrmImportExport::btnCloseClick() { SetModalResult(CloseResult); }
+
+// The file cannot be opened: only closing is left, and the log tells why.
+void TfrmImportExport::ShowConnectFailure()
+{
+    for (QWidget* w : {static_cast<QWidget*>(btnImport), static_cast<QWidget*>(btnExport), static_cast<QWidget*>(edFile),
+                       static_cast<QWidget*>(chkGrp)})
+        w->setEnabled(false);
+    btnClose->setEnabled(true);
+    if (AppContext().ShowLogPage) AppContext().ShowLogPage();
+}
 
 bool TfrmImportExport::RunBatchExport()
 {

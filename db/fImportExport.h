@@ -9,6 +9,7 @@
 #include <functional>
 
 class QCheckBox;
+class QDate;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -36,10 +37,29 @@ public:
     // The tables an export writes: DBTableList without mp3 unless the option
     // is on or the main database has the table.
     QStringList ExportTables() const;
+    // Set when the file could not be opened (the dialog then shows the log).
+    bool FileConnectFailed = false;
 
 private:
+    void ConnectFile(TZConnection& file);
     TZConnection* main_;
 };
+
+// The statements an import runs on the main database, by kind. The kinds
+// 4 to 7 drop the imported tables and make them again (their identity
+// columns start afresh), switch the constraint checks off around the copy
+// and insert each table's IDs with IDENTITY_INSERT on. quotedTable is the
+// table name quoted for the kind.
+QStringList ImportChecksOff(int kind);
+QStringList ImportEmptyTable(int kind, const QString& table, const QString& quotedTable);
+QStringList ImportTableBegin(int kind, const QString& quotedTable);
+QStringList ImportTableEnd(int kind, const QString& quotedTable);
+QStringList ImportChecksOn(int kind);
+// A destination column the import cannot write (a row version); it is logged and skipped.
+bool ImportColumnWritable(int kind, const QString& typeName);
+// The file name the dialog proposes: <yy><month as hex><dd>_Backup.sq3 in the
+// Backup folder beside the program, in tempDir when that folder cannot be made.
+QString ProposedBackupFile(const QDate& day, const QString& exeDir, const QString& tempDir);
 
 // ".sq3" appended unless the extension already is ".sq3" (any case).
 QString WithSq3Extension(const QString& fileName);
@@ -76,6 +96,7 @@ public:
 
 private:
     void SetBusy(bool busy);
+    void ShowConnectFailure();
     QList<QCheckBox*> items_;
 };
 
