@@ -219,6 +219,34 @@ TEST_F(KeyCommands, DeleteAndCopyReachTheCostAndSingleDevicePages)
     }
 }
 
+TEST_F(KeyCommands, CtrlKOpensTheBoxContentsOfThePartOrTheBox)
+{
+    auto* related = new QToolButton(w->Tab(QStringLiteral("tabBauteil")));
+    related->setObjectName(QStringLiteral("spBVerwandt"));
+    auto* fach = new QToolButton(w->Tab(QStringLiteral("tabKiste")));
+    fach->setObjectName(QStringLiteral("spKFach"));
+    int relatedClicks = 0;
+    QObject::connect(related, &QToolButton::clicked, [&] { ++relatedClicks; });
+    QList<QWidget*> senders;
+    w->spFachClick = [&](QWidget* sender) { senders << sender; };
+    auto press = [&] {
+        QApplication::processEvents();
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w.get();
+        QTest::keyClick(target, Qt::Key_K, Qt::ControlModifier);
+    };
+    w->pgMain->setCurrentWidget(w->Tab(QStringLiteral("tabBauteil")));
+    press();
+    w->pgMain->setCurrentWidget(w->Tab(QStringLiteral("tabKiste")));
+    press();
+    EXPECT_EQ(senders, (QList<QWidget*>{related, fach}));
+    EXPECT_EQ(relatedClicks, 0) << "the related-parts dialog is not what Ctrl+K opens";
+    // Without a current part the button is off, and so is the key.
+    related->setEnabled(false);
+    press();
+    EXPECT_EQ(senders.size(), 2);
+    w->spFachClick = nullptr;
+}
+
 TEST_F(KeyCommands, ScanCharactersGoToTheBuffer)
 {
     QVector<int> requests;
