@@ -266,6 +266,14 @@ void TfrmMain::FillContexts()
         if (!BatchMode)
             SaveTableFile(form->objectName(), FormQueries(form), Settings.TableFile, Settings.TableSaveSort);
     };
+    // After a column is shown or hidden, the window's grid that holds the focused control is redrawn.
+    ColumnMenu().FocusedGrid = [this]() -> TDBGrid* {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || focus->window() != this) return nullptr;
+        for (QWidget* w = focus->parentWidget(); w; w = w->parentWidget())
+            if (auto* grid = dynamic_cast<TDBGrid*>(w)) return grid;
+        return nullptr;
+    };
     if (TGridCommandMenu* menu = gridMenu_.get()) {
         menu->BestellBauteil5Enabled = [this] {
             QWidget* b = findChild<QWidget*>(QStringLiteral("btnBestellBauteil5"));
@@ -392,6 +400,7 @@ void TfrmMain::ClearContexts()
     SchemaHooks() = TSchemaHooks();
     FormHooks().ApplyLanguage = nullptr;
     FormHooks().RestoreLayout = nullptr;
+    ColumnMenu().FocusedGrid = nullptr;
     FormHooks().Hidden = nullptr;
     HelpSettings().ScanKeyPress = nullptr;
     HelpSettings().ScanKeyDown = nullptr;

@@ -5,6 +5,7 @@
 
 #include "app/fMain.h"
 #include "common/GridContext.h"
+#include "common/GridSort.h"
 #include "common/Popup.h"
 #include "common/uErrMessages_LogSink.h"
 #include "db/RecordToolbar.h"
@@ -180,7 +181,12 @@ TEST(GridServices, RightClickOnADataCellOpensTheCommandMenu)
     popPrint->hide();
     // A right click on a title opens the column menu instead.
     ClickTitle(page->grdKiste, 0, Qt::RightButton);
+    QMenu* popTbl = ColumnMenu().popTbl();
+    ASSERT_TRUE(WaitUntil([&] { return popTbl->isVisible(); }));
     EXPECT_FALSE(popPrint->isVisible());
+    ASSERT_GE(popTbl->actions().size(), 3);
+    EXPECT_EQ(popTbl->actions().first()->text(), page->qKiste.Fields(0)->DisplayLabel());
+    popTbl->hide();
     // Every cell is drawn by the shared colours: a key column gets the read-only box.
     EXPECT_TRUE(bool(page->grdKiste->OnDrawColumnCell));
     QWidget* editor = nullptr;
