@@ -499,7 +499,13 @@ void TfrmBild::mnPosClick()
     panMas->setVisible(on);
     MarkRef->setVisible(on);
     MarkMeasure->setVisible(on);
-    if (on && MarkMeasure->pos() == QPoint(0, 0)) SetMarkCentre(MarkMeasure, MarkCentre(MarkRef) + QPoint(60, -60));
+    if (on && MarkMeasure->pos() == QPoint(0, 0)) {
+        // The second cross starts beside the first, inside the picture.
+        const QPoint r = MarkCentre(MarkRef);
+        const int w = Picture().width(), h = Picture().height();
+        SetMarkCentre(MarkMeasure, QPoint(r.x() + 60 < w ? r.x() + 60 : std::max(0, r.x() - 60),
+                                          r.y() + 60 < h ? r.y() + 60 : std::max(0, r.y() - 60)));
+    }
     CrossMoved(nullptr);
     DoZoom(0, -1, -1, true);
     if (on) resize(width() + 24, height() + 24);
