@@ -69,10 +69,8 @@ void AttachHandbuchGetText(TDataSet* dataset, const QStringList& fieldNames = {Q
 
 // ---- part folders -------------------------------------------------------------
 
-// The date code of a day: two-digit year, month as one hex digit, two-digit day.
-QString DateCode(const QDate& day);
-
-// One line of the folder template with its placeholders filled in. Field
+// One line of the folder template with its placeholders filled in ("$A$" and
+// "$Da$" give the date code: two-digit year, month as one hex digit, day). Field
 // values (found by upper-case name through fieldText; absent: the placeholder
 // stays) have blanks turned into "_" and separators and ".." removed.
 QString ExpandFolderLine(const QString& line, const std::function<bool(const QString& name, QString& text)>& fieldText,

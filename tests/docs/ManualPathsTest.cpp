@@ -137,7 +137,8 @@ TEST(PartFolders, TemplateLinesWithFieldAndDatePlaceholders)
     };
     for (const auto& [line, expected] : cases)
         EXPECT_EQ(ExpandFolderLine(QString::fromUtf8(line), field, day), QString::fromUtf8(expected)) << line;
-    EXPECT_EQ(DateCode(QDate(2024, 12, 5)), QStringLiteral("24C05"));
+    EXPECT_EQ(ExpandFolderLine(QStringLiteral("/p/$A$"), field, QDateTime(QDate(2024, 12, 5), QTime(1, 0))),
+              QStringLiteral("/p/24C05"));
 }
 
 class PartFoldersDb : public ::testing::Test {
