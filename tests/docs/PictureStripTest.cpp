@@ -12,6 +12,8 @@
 #include "support/WorkshopPictures.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QFile>
 #include <QMenu>
 #include <QTest>
@@ -355,6 +357,86 @@ TEST_F(PictureStrip, ReadOnlyModeOffersNoMenuOverTheEmptyPanel)
     EXPECT_FALSE(Action("mnBildEinfDatei")->isEnabled());
     strip->PopupMenu->hide();
     GridContext() = g;
+}
+
+TEST_F(PictureStrip, ReplacingAPictureKeepsItsRowAndCalibration)
+{
+    db.Exec(QStringLiteral("UPDATE foto SET PosX0=10, PosY0=20, PosXFak=0.5, PosYFak=0.5, PosTop=1, BildDatei='/elsewhere/x.png' "
+                           "WHERE ID = :P0"),
+            {pics.setIds[1]});
+    ShowPart(pics.partId);
+    const QString outside = temp.File(QStringLiteral("neu.png"));
+    ASSERT_TRUE(workshop::DrawPicture(90, 120, QColor(0, 0, 0)).save(outside, "PNG"));
+    strip->DoPopup(Shown()[1], QPoint(5, 5));
+    strip->PopupMenu->hide();
+    ASSERT_TRUE(Action("mnBildEinfgUebDatei")->isVisible());
+    {
+        TTestResponder r;
+        r.ExpectFile(TDialogKind::OpenFile, QStringLiteral("Vorhandenes Bild auswählen"), outside);
+        Action("mnBildEinfgUebDatei")->trigger();
+    }
+    EXPECT_EQ(FotoSetIds(&db.c, pics.headId), pics.setIds);  // no row added
+    EXPECT_EQ(db.Value(QStringLiteral("SELECT ID_ID FROM foto WHERE ID = :P0"), {pics.setIds[1]}).toLongLong(), pics.headId);
+    EXPECT_EQ(db.Value(QStringLiteral("SELECT PosTop FROM foto WHERE ID = :P0"), {pics.setIds[1]}).toInt(), 1);
+    EXPECT_EQ(db.Value(QStringLiteral("SELECT BildDatei FROM foto WHERE ID = :P0"), {pics.setIds[1]}).toString(),
+              QStringLiteral("/elsewhere/x.png"));
+    EXPECT_TRUE(Near(CentreColour(Shown()[1]), QColor(0, 0, 0)));
+
+    // A file from the picture folder is linked with its placeholder.
+    DocsContext().BildDir = temp.Path();
+    strip->DoPopup(Shown()[1], QPoint(5, 5));
+    strip->PopupMenu->hide();
+    {
+        TTestResponder r;
+        r.ExpectFile(TDialogKind::OpenFile, QStringLiteral("Vorhandenes Bild"), outside);
+        Action("mnBildEinfgUebDatei")->trigger();
+    }
+    EXPECT_EQ(db.Value(QStringLiteral("SELECT BildDatei FROM foto WHERE ID = :P0"), {pics.setIds[1]}).toString(),
+              QStringLiteral("($F)/neu.png"));
+}
+
+TEST_F(PictureStrip, AClipboardPictureIsAddedToTheSet)
+{
+    ShowPart(pics.partId);
+    QGuiApplication::clipboard()->setImage(workshop::DrawPicture(100, 80, QColor(255, 0, 255)));
+    strip->DoPopup(Shown()[2], QPoint(5, 5));
+    strip->PopupMenu->hide();
+    ASSERT_TRUE(Action("mnBildEinfZW")->isEnabled());
+    Action("mnBildEinfZW")->trigger();
+    const QList<qint64> ids = FotoSetIds(&db.c, pics.headId);
+    ASSERT_EQ(ids.size(), 4);
+    // The strip scrolls to the new picture and fills the row from the left.
+    ASSERT_FALSE(Shown().empty());
+    EXPECT_EQ(Shown().back()->ID, ids[3]);
+    EXPECT_TRUE(Near(CentreColour(Shown().back()), QColor(255, 0, 255)));
+    EXPECT_GT(strip->FirstIndex, 0);
+    EXPECT_TRUE(strip->spLeft->isEnabled());
+}
+
+TEST_F(PictureStrip, UndecodableBytesAndLinkedFiles)
+{
+    const qint64 broken = workshop::AddFoto(&db.c, QByteArray("no picture at all"), QStringLiteral("PNG"), 0);
+    const QString file = temp.File(QStringLiteral("linked.png"));
+    const QByteArray fileBytes = workshop::Encode(workshop::DrawPicture(80, 60, QColor(0, 120, 255)), "PNG");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(fileBytes);
+    f.close();
+    DocsContext().BildDir = temp.Path();
+    const qint64 linked = workshop::AddFoto(&db.c, workshop::Encode(workshop::DrawPicture(80, 60, Qt::red), "PNG"),
+                                            QStringLiteral("PNG"), broken, QString(), QStringLiteral("($F)/linked.png"));
+    QStringList log;
+    TLogCapture capture(log);
+    strip->SetFotoID(true, broken, 0, 0, 0, 0, 0, QString());
+    ASSERT_TRUE(WaitUntil([&] { return strip->LoadCount == 1; }));
+    ASSERT_EQ(Shown().size(), 2u);
+    EXPECT_EQ(Shown()[0]->img->toolTip(), QStringLiteral("Error ID:%1").arg(broken));
+    EXPECT_EQ(Shown()[0]->img->Picture.size(), QSize(100, 100));
+    EXPECT_TRUE(log.join('\n').contains(QStringLiteral("E: Picture ID:%1").arg(broken)));
+    // The linked file wins over the blob, and its size is the one named.
+    EXPECT_EQ(Shown()[1]->ID, linked);
+    EXPECT_TRUE(Near(CentreColour(Shown()[1]), QColor(0, 120, 255)));
+    EXPECT_TRUE(Shown()[1]->img->toolTip().contains(QStringLiteral(" %1 ").arg(fileBytes.size())));
 }
 
 }  // namespace
