@@ -746,7 +746,7 @@ QString BildFileFilter()
 
 void TBildList::InsertFromClipboard(bool append)
 {
-    if (!HasOwner()) return;
+    if (IsReadOnly() || !HasOwner()) return;
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
     if (!mime || !mime->hasImage()) return;
     const QImage image = qvariant_cast<QImage>(mime->imageData());
@@ -759,7 +759,7 @@ void TBildList::InsertFromClipboard(bool append)
 
 void TBildList::InsertFromFile(bool append)
 {
-    if (!HasOwner()) return;
+    if (IsReadOnly() || !HasOwner()) return;
     QString file;
     if (!SelectFile(TFileMode::Open, QStringLiteral("Vorhandenes Bild auswählen"), BildFileFilter(), file,
                     DocsContext().BildDir))
@@ -919,7 +919,7 @@ void TBildList::mnBildDeleteClick()
 {
     TRACE(QStringLiteral("TBildList.mnBildDeleteClick.") + ListName);
     TBildDetail* tile = PopupTile;
-    if (!tile || tile->ID <= 0) return;
+    if (!tile || tile->ID <= 0 || IsReadOnly() || tile->IsLink) return;
     if (MessageDlg(LangConstRaw(102), LangConstText(103), mtConfirmation, mbYesNo) != mrYes) return;
     const qint64 id = tile->ID;
     const int index = tile->Index;

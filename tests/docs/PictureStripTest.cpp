@@ -439,4 +439,47 @@ TEST_F(PictureStrip, UndecodableBytesAndLinkedFiles)
     EXPECT_TRUE(Shown()[1]->img->toolTip().contains(QStringLiteral(" %1 ").arg(fileBytes.size())));
 }
 
+TEST_F(PictureStrip, SetsOfRelatedRecords)
+{
+    const qint64 f1 = pics.headId, f2 = pics.typeFotoId;
+    const qint64 gehause = db.Insert(QStringLiteral("gehause"), {QStringLiteral("Bezeichnung"), QStringLiteral("Foto_ID")},
+                                     {QStringLiteral("TO-220"), f2});
+    const qint64 variante = db.Insert(QStringLiteral("bauteilvariante"),
+                                      {QStringLiteral("Bauteil_ID"), QStringLiteral("Gehause_ID"), QStringLiteral("Foto_ID")},
+                                      {pics.partId, gehause, f1});
+    const qint64 kiste = db.Insert(QStringLiteral("kiste"), {QStringLiteral("Bezeichnung"), QStringLiteral("Foto_ID")},
+                                   {QStringLiteral("Kiste 1"), f2});
+    const qint64 row = db.Insert(QStringLiteral("bauteilkiste"),
+                                 {QStringLiteral("Bauteil_ID"), QStringLiteral("BauteilVariante_ID"), QStringLiteral("Kiste_ID")},
+                                 {pics.partId, variante, kiste});
+    const qint64 doku = db.Insert(QStringLiteral("doku"), {QStringLiteral("Bezeichnung"), QStringLiteral("Foto_ID")},
+                                  {QStringLiteral("Plan"), f1});
+    const qint64 origin = db.Insert(QStringLiteral("projekt"), {QStringLiteral("Bezeichnung"), QStringLiteral("Foto_ID")},
+                                    {QStringLiteral("Netzteil"), f1});
+    const qint64 version = db.Insert(QStringLiteral("projekt"),
+                                     {QStringLiteral("Bezeichnung"), QStringLiteral("ID_ID_Version"), QStringLiteral("Foto_ID")},
+                                     {QStringLiteral("Netzteil V2"), origin, f2});
+    const qint64 firma = db.Insert(QStringLiteral("adr"), {QStringLiteral("Bezeichnung"), QStringLiteral("Foto_ID")},
+                                   {QStringLiteral("Firma"), f2});
+    const qint64 kontakt = db.Insert(QStringLiteral("adr"), {QStringLiteral("Bezeichnung"), QStringLiteral("ID_ID")},
+                                     {QStringLiteral("Kontakt"), firma});
+    EXPECT_EQ(strip->GetBauteilFotoID(pics.partId), f1);
+    EXPECT_EQ(strip->GetBVarianteFotoID(variante), f1);
+    EXPECT_EQ(strip->GetGehauseFotoID(variante), f2);
+    EXPECT_EQ(strip->GetKisteFotoID(kiste), f2);
+    EXPECT_EQ(strip->GetBKisteFotoID(row), f2);
+    EXPECT_EQ(strip->GetDokuFotoID(doku), f1);
+    EXPECT_EQ(strip->GetProjektFotoID(version), f1);  // the origin's set
+    EXPECT_EQ(strip->GetProjektFotoID(origin), f1);
+    EXPECT_EQ(strip->GetBauteilTypFotoID(pics.plainPartId, 0), pics.typeFotoId);
+    EXPECT_EQ(strip->GetBauteilTypFotoID(0, pics.bareTypeId), 0);
+    EXPECT_EQ(strip->GetAdrFotoID(kontakt), f2);  // the company's
+    EXPECT_EQ(strip->GetAdrFotoID(firma), f2);
+    for (qint64 none : {qint64(0), qint64(987654)}) {
+        EXPECT_EQ(strip->GetBauteilFotoID(none), 0);
+        EXPECT_EQ(strip->GetBKisteFotoID(none), 0);
+        EXPECT_EQ(strip->GetAdrFotoID(none), 0);
+    }
+}
+
 }  // namespace
