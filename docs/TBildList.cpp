@@ -350,6 +350,11 @@ TBildList::~TBildList()
     if (BildAnsicht && BildAnsicht->Strip == this) delete BildAnsicht.data();
     for (TBildDetail* d : Details) delete d;
     Details.clear();
+    delete panPic;
+    delete spRight;
+    delete spLeft;
+    delete HostPanel->layout();
+    HostPanel->setProperty("BildList", QVariant());
     auto& reg = BildListRegistry();
     reg.erase(std::remove(reg.begin(), reg.end(), this), reg.end());
 }

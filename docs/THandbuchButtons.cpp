@@ -11,6 +11,7 @@
 #include <QBoxLayout>
 #include <QClipboard>
 #include <QFileInfo>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -26,6 +27,12 @@ QPointer<QMenu>& SharedMenu()
     return menu;
 }
 TField* MenuField(QMenu* m) { return static_cast<TField*>(m->property("Field").value<void*>()); }
+// Each kind of folder keeps the file last chosen, as its own dialog would.
+QString& LastChosen(TManualFolder kind, bool folder)
+{
+    static QHash<int, QString> last;
+    return last[int(kind) * 2 + (folder ? 1 : 0)];
+}
 }  // namespace
 
 QMenu* HandbuchPopupMenu(QWidget* owner)
@@ -146,11 +153,13 @@ void THandbuchButtons::spHandbuchClick()
         if (!FolderField) cur = QFileInfo(cur).absolutePath() + QLatin1Char('/');
     }
     if (cur.isEmpty()) cur = StartFolder();
+    if (fileName.isEmpty()) fileName = LastChosen(Folder, FolderField);
     QString chosen = fileName;
     bool ok;
     if (FolderField) ok = SelectDirectory(QStringLiteral("Verzeichnis auswählen"), cur, chosen);
     else ok = SelectFile(TFileMode::Open, QStringLiteral("Vorhandene Datei auswählen"), QString(), chosen, cur);
     if (!ok || chosen.isEmpty()) return;
+    LastChosen(Folder, FolderField) = chosen;
     if (!DataSet->IsEditing()) DataSet->Edit();
     f->SetAsString(PathToDirMacro(chosen));
 }

@@ -4,6 +4,7 @@
 #include "common/GridContext.h"
 #include "db/test_events_fixture.h"
 #include "docs/TBildList.h"
+#include "docs/fBild.h"
 #include "docs/uFoto.h"
 #include "docs/uHandbuch.h"
 #include "platform/db/Field.h"
@@ -480,6 +481,23 @@ TEST_F(PictureStrip, SetsOfRelatedRecords)
         EXPECT_EQ(strip->GetBKisteFotoID(none), 0);
         EXPECT_EQ(strip->GetAdrFotoID(none), 0);
     }
+}
+
+TEST_F(PictureStrip, ARemovedStripGivesItsPanelBack)
+{
+    ShowPart(pics.partId);
+    QTest::mouseDClick(Shown()[0]->img, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    ASSERT_NE(BildAnsicht.data(), nullptr);
+    EXPECT_EQ(BildListOf(host), strip);
+    delete strip;
+    EXPECT_EQ(BildListOf(host), nullptr);
+    EXPECT_EQ(BildAnsicht.data(), nullptr);
+    EXPECT_TRUE(host->findChildren<QWidget*>().isEmpty());
+    EXPECT_EQ(host->layout(), nullptr);
+    // The panel can take a new strip.
+    strip = AddBildList(host, qBauteil.get(), QStringLiteral("BildBauteil"));
+    ShowPart(pics.partId);
+    EXPECT_EQ(Shown().size(), 3u);
 }
 
 }  // namespace
