@@ -184,11 +184,18 @@ TEST_F(PictureStrip, AnUnchangedOwnerKeepsItsTilesAndAChangedPictureReloads)
     db.Exec(QStringLiteral("UPDATE foto SET Bild = :P0, AendDatum = :P1 WHERE ID = :P2"),
             {workshop::Encode(workshop::DrawPicture(100, 100, QColor(0, 200, 200)), "PNG"),
              QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)), pics.setIds[1]});
+    QStringList log;
+    TLogCapture capture(log);
+    DebugMode = 2;
     ShowPart(pics.partId);
+    DebugMode = 0;
     ASSERT_EQ(Shown().size(), 3u);
     EXPECT_FALSE(Shown()[1]->LastFromCache);
     EXPECT_TRUE(Near(CentreColour(Shown()[1]), QColor(0, 200, 200)));
     EXPECT_TRUE(Shown()[0]->LastFromCache);  // the others come from the cache
+    EXPECT_TRUE(Shown()[0]->img->toolTip().endsWith(QStringLiteral(" Cache")));
+    EXPECT_FALSE(Shown()[1]->img->toolTip().endsWith(QStringLiteral(" Cache")));
+    EXPECT_TRUE(log.contains(QStringLiteral(" Load ID: %1").arg(pics.setIds[1])));
 }
 
 TEST_F(PictureStrip, APartWithoutPicturesShowsItsTypePictureAsLink)
