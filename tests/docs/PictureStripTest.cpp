@@ -507,4 +507,33 @@ TEST_F(PictureStrip, ARemovedStripGivesItsPanelBack)
     EXPECT_EQ(Shown().size(), 3u);
 }
 
+TEST_F(PictureStrip, ANewOwnPictureGoesBeforeTheLinks)
+{
+    OpenPart(pics.plainPartId);
+    strip->SetFotoID(false, 0, 0, 0, pics.headId, 0, 0, QString());  // the related record's set only
+    ASSERT_TRUE(WaitUntil([&] { return strip->LoadCount == 1; }));
+    ASSERT_EQ(Shown().size(), 3u);
+    const qint64 rows = db.Count(QStringLiteral("foto"));
+    int hooks = 0;
+    strip->OnBevoreChange = [&](TBildList* s) {
+        EXPECT_EQ(s, strip);
+        EXPECT_EQ(db.Count(QStringLiteral("foto")), rows);  // before anything is written
+        ++hooks;
+    };
+    const QString file = temp.File(QStringLiteral("own.png"));
+    ASSERT_TRUE(workshop::DrawPicture(90, 70, QColor(0, 0, 0)).save(file, "PNG"));
+    ASSERT_TRUE(strip->BildEinfDatei(file));
+    EXPECT_EQ(hooks, 1);
+    const qint64 own = db.Value(QStringLiteral("SELECT Foto_ID FROM bauteil WHERE ID = :P0"), {pics.plainPartId}).toLongLong();
+    ASSERT_GT(own, 0);
+    ASSERT_EQ(strip->TileCount(), 4);
+    EXPECT_EQ(strip->Details[0]->ID, own);
+    EXPECT_FALSE(strip->Details[0]->IsLink);
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_TRUE(strip->Details[i]->IsLink);
+        EXPECT_EQ(strip->Details[i]->Index, i);
+    }
+    EXPECT_EQ(FotoSetIds(&db.c, pics.headId).size(), 3);  // the linked set is unchanged
+}
+
 }  // namespace
