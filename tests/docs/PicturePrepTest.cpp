@@ -69,8 +69,11 @@ TEST(PictureTrim, SmallPicturesAndNearColours)
         const QImage t = TrimPicture(img);
         // Columns 38..60 (the right edge is not kept) and rows 38..61; by 11 the bands
         // stay and only the empty rows between them go, but two rows each side.
-        if (d == 10) EXPECT_EQ(t.size(), QSize(23, 24)) << d;
-        else EXPECT_EQ(t.height(), 100 - 2 * (30 - 4)) << d;
+        if (d == 10) {
+            EXPECT_EQ(t.size(), QSize(23, 24)) << d;
+        } else {
+            EXPECT_EQ(t.height(), 100 - 2 * (30 - 4)) << d;
+        }
     }
     EXPECT_TRUE(SimilarColor(qRgb(100, 100, 100), qRgb(110, 90, 110)));
     EXPECT_FALSE(SimilarColor(qRgb(100, 100, 100), qRgb(111, 100, 100)));
@@ -118,7 +121,9 @@ TEST(PictureReduction, ChoiceOfTheStoredBytes)
     for (const Case& c : cases) {
         const TBildChoice r = ChooseEncoding(c.input, c.png, c.pngW, c.jpg, c.jpgW, c.limit);
         EXPECT_EQ(r.useInput, c.useInput) << c.input << " " << c.png << " " << c.jpg;
-        if (!c.useInput) EXPECT_EQ(r.jpeg, c.jpeg) << c.input << " " << c.png << " " << c.jpg;
+        if (!c.useInput) {
+            EXPECT_EQ(r.jpeg, c.jpeg) << c.input << " " << c.png << " " << c.jpg;
+        }
     }
 }
 
