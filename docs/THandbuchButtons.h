@@ -1,0 +1,57 @@
+#pragma once
+// The two buttons beside a manual field (choose a file, open it), their
+// right-click popup ("Ordner öffnen", "Lade PDF") and the keys Enter and
+// Ctrl+Enter in the manual edit. A page adds them with one call:
+//
+//     AddHandbuchButtons(panHandbuch, qBauteil, "Handbuch", "spHandbuch", TManualFolder::Bauteil, dbedHandbuch);
+//
+// The buttons go into the host's box layout when it has one (else they are
+// placed by the caller); the open button is named baseName + "Exec". The
+// field shows and takes the full path (AttachHandbuchTexts is applied).
+#include <QObject>
+#include <QString>
+
+class QLineEdit;
+class QMenu;
+class QToolButton;
+class QWidget;
+class TDataSet;
+class TField;
+
+enum class TManualFolder { Bauteil, Projekt, Geraet, Doku };
+
+class THandbuchButtons : public QObject {
+public:
+    THandbuchButtons(QWidget* host, TDataSet* dataset, const QString& fieldName, const QString& baseName,
+                     TManualFolder folder, QLineEdit* edit, bool choosePopup, bool folderField);
+
+    TDataSet* DataSet;
+    QString FieldName;
+    TManualFolder Folder;
+    bool FolderField;  // DirZiel: a folder is chosen, not a file
+    QToolButton* spChoose;
+    QToolButton* spExec;
+    QLineEdit* Edit;
+
+    void spHandbuchClick();
+    void spHandbuchExecClick();
+    // Right button on a button: the popup at its bottom-left corner; false when none opened.
+    bool spHandbuchExecMouseUp(QToolButton* button);
+    QString StartFolder() const;
+
+private:
+    bool eventFilter(QObject* o, QEvent* e) override;
+    bool choosePopup_;
+};
+
+// The popup popHandb with mnHandbOrdner and mnHandbDownload (made on first use).
+QMenu* HandbuchPopupMenu(QWidget* owner = nullptr);
+// mnHandbOrdnerClick on the field the popup was opened for.
+void mnHandbOrdnerClick();
+
+THandbuchButtons* AddHandbuchButtons(QWidget* host, TDataSet* dataset, const QString& fieldName = QStringLiteral("Handbuch"),
+                                     const QString& baseName = QStringLiteral("spHandbuch"),
+                                     TManualFolder folder = TManualFolder::Bauteil, QLineEdit* edit = nullptr,
+                                     bool choosePopup = true);
+// The target folder of a document (DirZiel): spDirZiel / spDirZielExec.
+THandbuchButtons* AddDirZielButtons(QWidget* host, TDataSet* dataset, QLineEdit* edit = nullptr);
