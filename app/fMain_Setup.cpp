@@ -33,6 +33,8 @@
 #include "platform/forms/Form.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
+#include "print/templates/DataSetHtml.h"
+#include "print/templates/PrintTemplate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -263,6 +265,12 @@ void TfrmMain::FillContexts()
     ctx.LangConstList = &LangConstList;
     ctx.MP3Enabled = Settings.MP3;
     ctx.TempDir = Settings.TempDir;
+    TPrintContext& print = PrintContext();
+    print.VorlageDir = Settings.VorlageDir;
+    print.TempDir = Settings.TempDir;
+    print.DB = &DB;
+    print.ReadOnlyMode = [this] { return ReadOnlyMode; };
+    ctx.PrintDataset = [this](TDataSet* ds) { PrintDataSetPage(ds, pgMain->tabText(pgMain->currentIndex())); };
     ctx.SetFocusLater = [](QWidget* w) { tmrSetFocus(w); };
     // The grid of a dataset: the first grid of the window bound to it.
     ctx.FindGrid = [this](TDataSet* ds) -> TDBGrid* {
@@ -302,6 +310,8 @@ void TfrmMain::ClearContexts()
     ctx.SetFocusLater = nullptr;
     ctx.ReopenAll = nullptr;
     ctx.FindGrid = nullptr;
+    ctx.PrintDataset = nullptr;
+    PrintContext() = TPrintContext();
     SchemaHooks() = TSchemaHooks();
     FormHooks().ApplyLanguage = nullptr;
     HelpSettings().ScanKeyPress = nullptr;
