@@ -220,7 +220,7 @@ int FillMissing(const TBarcodeContext& ctx, bool readOnly, bool compartments, co
     TTransactionGuard tx(db);
     auto q = CreateQuery(db);
     q->SQL.SetText(MissingSql(compartments));
-    q->ParamByName(QStringLiteral("Leer"))->SetValue(QString());
+    q->ParamByName(QStringLiteral("Leer"))->SetValue(QStringLiteral(""));
     q->Open();
     const int total = q->RecordCount();
     int done = 0, written = 0;
@@ -253,7 +253,7 @@ int CountMissingBarcodes(TZConnection* db, bool compartments)
 {
     auto q = CreateROQuery(db ? db : DefaultConnection());
     q->SQL.SetText(MissingSql(compartments));
-    q->ParamByName(QStringLiteral("Leer"))->SetValue(QString());
+    q->ParamByName(QStringLiteral("Leer"))->SetValue(QStringLiteral(""));
     q->Open();
     return q->RecordCount();
 }
@@ -284,7 +284,7 @@ QStringList DuplicateVariantBarcodes(TZConnection* db)
     q->SQL.Add(QStringLiteral(" WHERE NOT (Barcode IS NULL OR Barcode= :Leer )"));
     q->SQL.Add(QStringLiteral(" GROUP BY Barcode"));
     q->SQL.Add(QStringLiteral(" ORDER BY CNT DESC, Barcode"));
-    q->ParamByName(QStringLiteral("Leer"))->SetValue(QString());
+    q->ParamByName(QStringLiteral("Leer"))->SetValue(QStringLiteral(""));
     q->Open();
     QStringList out;
     for (q->First(); !q->Eof(); q->Next())

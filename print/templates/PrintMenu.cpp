@@ -10,6 +10,8 @@
 #include "print/templates/PrintTemplate.h"
 
 #include <QAction>
+#include <QHash>
+#include <memory>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
@@ -50,19 +52,42 @@ QString AliasColumns(const QString& table, const QString& prefix)
     QString out;
     for (const QString& c : PrintDB()->TableColumns(table)) {
         if (table == QLatin1String("adr") && c.contains(QLatin1String("passw"), Qt::CaseInsensitive)) continue;
-        out += QStringLiteral(", ") + alias + QLatin1Char('.') + c + QStringLiteral(" AS ") + prefix + c;
+        out += prefix.isEmpty() ? QStringLiteral(", ") + c : QStringLiteral(", ") + alias + QLatin1Char('.') + c + QStringLiteral(" AS ") + prefix + c;
     }
     return out;
+}
+
+// Address ids shown as the address's name, as the grids show them.
+std::function<void(TField*, QString&, bool)> AdrNameGetText()
+{
+    auto names = std::make_shared<QHash<qint64, QString>>();
+    return [names](TField* f, QString& text, bool) {
+        const qint64 id = f->AsLargeInt();
+        if (f->IsNull() || id <= 0) {
+            text.clear();
+            return;
+        }
+        if (!names->contains(id)) {
+            auto q = CreateROQuery(PrintDB());
+            q->SQL.SetText(QStringLiteral("SELECT Bezeichnung FROM adr WHERE ID=:ID"));
+            q->ParamByName(QStringLiteral("ID"))->SetValue(id);
+            q->Open();
+            names->insert(id, q->IsEmpty() ? QString::number(id) : q->Fields(0)->AsString());
+        }
+        text = names->value(id);
+    };
 }
 
 // The display handlers the grids give these columns.
 void SetPrintHandlers(TDataSet* ds)
 {
+    const auto adrName = AdrNameGetText();
     for (int i = 0; i < ds->FieldCount(); ++i) {
         TField* f = ds->Fields(i);
         if (f->OnGetText) continue;
         const QString n = f->FieldName().toUpper();
-        if (n == QLatin1String("BL_SMD") || n == QLatin1String("BV_SMD") || n == QLatin1String("GH_SMD")) f->OnGetText = qJaNeinGetText;
+        if (n == QLatin1String("ADR_ID") || n.endsWith(QLatin1String("_ADR_ID"))) f->OnGetText = adrName;
+        else if (n == QLatin1String("BL_SMD") || n == QLatin1String("BV_SMD") || n == QLatin1String("GH_SMD")) f->OnGetText = qJaNeinGetText;
         else if (n.endsWith(QLatin1String("_AENDDATUM")) && (n.startsWith(QLatin1String("BL_")) || n.startsWith(QLatin1String("BV_")) || n.startsWith(QLatin1String("GH_"))))
             f->OnGetText = qAendDatumGetText;
         else if ((n.startsWith(QLatin1String("BL_")) || n.startsWith(QLatin1String("BV_")) || n.startsWith(QLatin1String("GH_"))) &&
@@ -146,12 +171,14 @@ bool PrintPurchaseOrder(const QString& templatePath, const TPurchaseOrderChoice&
         q.ParamByName(QStringLiteral("Lief"))->SetValue(c.supplier);
         if (byNumber) q.ParamByName(QStringLiteral("Auftrag"))->SetValue(c.orderNumber);
     };
+    // Written through ExecuteDirect: on PostgreSQL a plain statement run must
+    // not end the transaction by asking for a generated key.
+    QVariantList who{c.supplier, c.supplier};
+    if (byNumber) who << c.orderNumber;
+    const QString where = OrderCondition({}, byNumber).replace(QLatin1String(":Lief"), QLatin1String("?")).replace(QLatin1String(":Auftrag"), QLatin1String("?"));
     if (c.setTermin && !readOnly) {
-        auto u = CreateQuery(db);
-        u->SQL.SetText(QStringLiteral("UPDATE bestellen SET Termin1= :Termin1 WHERE ") + OrderCondition({}, byNumber));
-        u->ParamByName(QStringLiteral("Termin1"))->SetValue(c.termin.isValid() ? QVariant(c.termin) : QVariant());
-        bind(*u);
-        SQLExecute(*u);
+        db->ExecuteDirect(QStringLiteral("UPDATE bestellen SET Termin1= ? WHERE ") + where,
+                          QVariantList{c.termin.isValid() ? QVariant(c.termin) : QVariant(QMetaType(QMetaType::QDate))} + who);
         changed = true;
     }
     auto list = CreateQuery(db);
@@ -167,19 +194,16 @@ bool PrintPurchaseOrder(const QString& templatePath, const TPurchaseOrderChoice&
         SetMask(list.get(), n, QStringLiteral("0.####"));
     SetPrintFloatFormats(list.get());
     if (readOnly) list->SetReadOnly(true);
-    auto main = OpenQuery(QStringLiteral("SELECT * FROM adr WHERE ID=:ID"), {{QStringLiteral("ID"), c.supplier}});
+    auto main = OpenQuery(QStringLiteral("SELECT ") + AliasColumns(QStringLiteral("adr"), {}).mid(2) + QStringLiteral(" FROM adr WHERE ID=:ID"),
+                          {{QStringLiteral("ID"), c.supplier}});
     SetPrintFloatFormats(main.get());
     if (PrintListe(templatePath, list.get(), main.get(), c.supplier)) changed = true;
     list->Close();
     if (c.setStatus && !readOnly) {
-        auto u = CreateQuery(db);
-        u->SQL.Add(QStringLiteral("UPDATE bestellen SET Status=1"));
-        u->SQL.Add(QStringLiteral(" WHERE Status=0 AND (Archiv=0 OR Archiv IS NULL) AND"));
-        u->SQL.Add(QStringLiteral("  ((Lief1_Adr_ID=:Lief AND UseLief12=1)"));
-        u->SQL.Add(QStringLiteral("   Or (Lief2_Adr_ID=:Lief AND UseLief12=2))"));
-        if (byNumber) u->SQL.Add(QStringLiteral(" AND Auftrag=:Auftrag"));
-        bind(*u);
-        SQLExecute(*u);
+        db->ExecuteDirect(QStringLiteral("UPDATE bestellen SET Status=1 WHERE Status=0 AND (Archiv=0 OR Archiv IS NULL) AND"
+                                         " ((Lief1_Adr_ID=? AND UseLief12=1) Or (Lief2_Adr_ID=? AND UseLief12=2))") +
+                              (byNumber ? QStringLiteral(" AND Auftrag=?") : QString()),
+                          who);
         changed = true;
     }
     tx.Commit();

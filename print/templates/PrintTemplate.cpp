@@ -346,6 +346,12 @@ void WriteAndOpen(const QStringList& lines, const QString& path, bool html)
     for (const QString& l : lines) list.Add(l);
     SaveStringsUTF8(list, path);
     const TPrintContext& c = PrintContext();
+    // Templates link "Style.css"; a copy beside the output keeps the link good.
+    if (html && !c.VorlageDir.isEmpty() && UtilFileExists(c.VorlageDir + QStringLiteral("Style.css"))) {
+        TStringList style;
+        LoadStringsUTF8(style, c.VorlageDir + QStringLiteral("Style.css"));
+        SaveStringsUTF8(style, QFileInfo(path).absolutePath() + QStringLiteral("/Style.css"));
+    }
     if (c.OpenOutput) c.OpenOutput(path, html);
     else if (html) ShellOpenURL(path);
     else ShellOpenDocument(path);
