@@ -1,11 +1,16 @@
 #include "print/codes/Barcode.h"
 
+#include "common/fPBar.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "db/Counters.h"
 #include "db/QueryFactory.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/forms/Dialogs.h"
+
+#include <QLabel>
+#include <QProgressBar>
 
 #include <QCryptographicHash>
 
@@ -311,4 +316,61 @@ std::unique_ptr<TZReadOnlyQuery> OpenDuplicateBarcodeList(TZConnection* db)
     for (int n = 0; n < codes.size(); ++n) q->ParamByName(QStringLiteral("BC%1").arg(n))->SetValue(codes[n]);
     q->Open();
     return q;
+}
+
+int BarcodeBulkRun(QWidget* owner, const QString& caption, bool compartments, const TBarcodeContext& ctx, bool readOnly)
+{
+    if (readOnly) return 0;
+    TZConnection* db = Conn(ctx);
+    const int total = CountMissingBarcodes(db, compartments);
+    if (total == 0) return 0;
+    if (MessageDlg(caption, BarcodeBulkQuestion(compartments), mtWarning, mbYesNo) != mrYes) return 0;
+    auto* bar = new TfrmPBar(owner);
+    bar->pBar->setRange(0, total);
+    bar->pBar->setValue(0);
+    bar->lbMsg->hide();
+    bar->resize(bar->width(), 44);
+    bar->show();
+    struct TClose {
+        TfrmPBar* b;
+        ~TClose() { delete b; }
+    } close{bar};
+    auto step = [bar](int done, int) { bar->pBar->setValue(done); };
+    return compartments ? FillMissingCompartmentBarcodes(ctx, false, step) : FillMissingVariantBarcodes(ctx, false, step);
+}
+
+namespace {
+
+bool PrepareRecord(TDataSet* ds)
+{
+    TField* bc = ds ? ds->FindField(QStringLiteral("Barcode")) : nullptr;
+    if (!ds || !ds->Active() || !bc || !bc->AsString().isEmpty()) return false;
+    if (ds->State() == dsInsert) ds->Post();
+    if (ds->IsEmpty() || ds->FieldByName(QStringLiteral("ID"))->AsLargeInt() == 0) return false;
+    return true;
+}
+
+}  // namespace
+
+bool FillRecordBarcode(TDataSet* ds, const TBarcodeContext& ctx, qint64 variantId, qint64 k, bool readOnly)
+{
+    TRACE(QStringLiteral("mnLGBarcGenClick"));
+    if (readOnly || !PrepareRecord(ds)) return false;
+    QString code;
+    GenerateBarcode(ctx, code, variantId, k);
+    if (!ds->IsEditing()) ds->Edit();
+    ds->FieldByName(QStringLiteral("Barcode"))->SetAsString(code);
+    return true;
+}
+
+bool FillSingleDeviceBarcode(TDataSet* ds, const TBarcodeContext& ctx, bool readOnly)
+{
+    TRACE(QStringLiteral("mnPEBarcGenClick"));
+    if (readOnly || (ds && ds->ReadOnly()) || !PrepareRecord(ds)) return false;
+    if (ds->IsEditing()) ds->Post();
+    QString code;
+    GenerateBarcodePE(ctx, code, ds->FieldByName(QStringLiteral("ID"))->AsLargeInt());
+    ds->Edit();
+    ds->FieldByName(QStringLiteral("Barcode"))->SetAsString(code);
+    return true;
 }

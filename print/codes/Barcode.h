@@ -53,3 +53,19 @@ QStringList DuplicateVariantBarcodes(TZConnection* db);
 // their stock rows (columns BID, BBez, the variant's columns, GPreis, Menge ...).
 // Nullptr when there are no duplicates.
 std::unique_ptr<TZReadOnlyQuery> OpenDuplicateBarcodeList(TZConnection* db);
+
+class QWidget;
+
+// mnBBarcodeErzeugeClick / mnBKBarcodeErzeugeClick: asks (warning box with
+// the menu item's caption), shows the progress window and fills the empty
+// barcodes. Nothing in read-only mode or when no row lacks a barcode.
+// Returns the number of rows written; the page then refreshes qBVari or qBKiste.
+int BarcodeBulkRun(QWidget* owner, const QString& caption, bool compartments, const TBarcodeContext& ctx, bool readOnly);
+
+// mnLGBarcGenClick / mnPEBarcGenClick on the dataset of the button: when its
+// Barcode is empty, a new record is posted first, then the record is put into
+// edit mode with the new number (the user posts it). variantId and k as for
+// GenerateBarcode; singleDevice: the number of the dataset's own single device.
+// Returns false when nothing was done (read-only, closed, empty, has a code).
+bool FillRecordBarcode(TDataSet* dataset, const TBarcodeContext& ctx, qint64 variantId, qint64 k, bool readOnly);
+bool FillSingleDeviceBarcode(TDataSet* qPEinzel, const TBarcodeContext& ctx, bool readOnly);

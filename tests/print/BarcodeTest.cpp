@@ -4,6 +4,7 @@
 
 #include "db/Counters.h"
 #include "print/codes/Barcode.h"
+#include "support/TestResponder.h"
 #include "tests/common/LogCapture.h"
 
 namespace {
@@ -154,6 +155,39 @@ TEST(Barcode, DuplicateListFindsOldDuplicates)
     QStringList parts;
     for (list->First(); !list->Eof(); list->Next()) parts << list->FieldByName(QStringLiteral("BBez"))->AsString();
     EXPECT_EQ(parts, (QStringList{"Mikrocontroller ATmega328P", "Widerstand 10k"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Barcode, BulkRunAsksFirstAndRecordButtonsFillOnlyEmptyCodes)
+{
+    TSchemaDb db(0);
+    AddPrintWorkshopRows(db.c);
+    ParBarcodeFormat.clear();
+    {
+        TTestResponder responder;
+        responder.ExpectMessage(QStringLiteral("Wollen Sie dies wirklich ausführen?"), mrNo);
+        EXPECT_EQ(BarcodeBulkRun(nullptr, QStringLiteral("Barcode Gehäuse/Variante generieren"), false, TBarcodeContext{&db.c}, false), 0);
+        responder.ExpectMessage(QStringLiteral("Barcode Gehäuse/Variante generieren"), mrYes);
+        EXPECT_EQ(BarcodeBulkRun(nullptr, QStringLiteral("Barcode Gehäuse/Variante generieren"), false, TBarcodeContext{&db.c}, false), 3);
+        EXPECT_EQ(responder.Seen().last().Type, mtWarning);
+    }
+    // Nothing left to fill: no question.
+    EXPECT_EQ(BarcodeBulkRun(nullptr, QStringLiteral("x"), false, TBarcodeContext{&db.c}, false), 0);
+
+    auto stock = CreateQuery(&db.c);
+    stock->Name = QStringLiteral("qBKiste");
+    stock->SQL.SetText(QStringLiteral("SELECT * FROM bauteilkiste ORDER BY ID"));
+    stock->Open();
+    EXPECT_FALSE(FillRecordBarcode(stock.get(), TBarcodeContext{&db.c}, 20, 50, true));
+    EXPECT_TRUE(FillRecordBarcode(stock.get(), TBarcodeContext{&db.c}, 20, 50, false));
+    EXPECT_EQ(stock->State(), dsEdit);  // the user posts it
+    stock->Post();
+    EXPECT_EQ(db.Value(QStringLiteral("SELECT Barcode FROM bauteilkiste WHERE ID=50")).toString(), QStringLiteral("000020000050"));
+    EXPECT_FALSE(FillRecordBarcode(stock.get(), TBarcodeContext{&db.c}, 20, 50, false));  // has a code already
+    ParBarcodeFormat.clear();
 }
 
 }  // namespace
