@@ -374,3 +374,14 @@ bool FillSingleDeviceBarcode(TDataSet* ds, const TBarcodeContext& ctx, bool read
     ds->FieldByName(QStringLiteral("Barcode"))->SetAsString(code);
     return true;
 }
+
+int BarcodeCarriers(TZConnection* db, bool compartments, const QString& barcode)
+{
+    if (barcode.isEmpty()) return 0;
+    auto q = CreateROQuery(db ? db : DefaultConnection());
+    q->SQL.SetText(compartments ? QStringLiteral("SELECT COUNT(ID) FROM bauteilkiste WHERE Barcode= :Barcode ")
+                                : QStringLiteral("SELECT COUNT(ID) FROM bauteilvariante WHERE Barcode= :Barcode "));
+    q->ParamByName(QStringLiteral("Barcode"))->SetValue(barcode);
+    q->Open();
+    return q->IsEmpty() ? 0 : q->Fields(0)->AsInteger();
+}

@@ -69,3 +69,8 @@ int BarcodeBulkRun(QWidget* owner, const QString& caption, bool compartments, co
 // Returns false when nothing was done (read-only, closed, empty, has a code).
 bool FillRecordBarcode(TDataSet* dataset, const TBarcodeContext& ctx, qint64 variantId, qint64 k, bool readOnly);
 bool FillSingleDeviceBarcode(TDataSet* qPEinzel, const TBarcodeContext& ctx, bool readOnly);
+
+// spBLBarFormatClick / spBKBarFormatClick: how many rows of the table
+// (bauteilvariante or bauteilkiste) carry the barcode; "Überprüfe Barcode"
+// is offered when more than one does.
+int BarcodeCarriers(TZConnection* db, bool compartments, const QString& barcode);

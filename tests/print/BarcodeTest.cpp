@@ -150,6 +150,8 @@ TEST(Barcode, DuplicateListFindsOldDuplicates)
     db.Exec(QStringLiteral("UPDATE bauteilvariante SET Barcode='DUP' WHERE ID IN (20, 22)"));
     db.Exec(QStringLiteral("UPDATE bauteilvariante SET Barcode='' WHERE ID=21"));
     EXPECT_EQ(DuplicateVariantBarcodes(&db.c), QStringList{"DUP"});
+    EXPECT_EQ(BarcodeCarriers(&db.c, false, QStringLiteral("DUP")), 2);
+    EXPECT_EQ(BarcodeCarriers(&db.c, true, QStringLiteral("DUP")), 0);
     auto list = OpenDuplicateBarcodeList(&db.c);
     ASSERT_NE(list, nullptr);
     QStringList parts;
