@@ -270,7 +270,13 @@ void TfrmMain::FillContexts()
     print.TempDir = Settings.TempDir;
     print.DB = &DB;
     print.ReadOnlyMode = [this] { return ReadOnlyMode; };
-    ctx.PrintDataset = [this](TDataSet* ds) { PrintDataSetPage(ds, pgMain->tabText(pgMain->currentIndex())); };
+    // The page title of a table page: the main page, on the extras page with its sub-page.
+    ctx.PrintDataset = [this](TDataSet* ds) {
+        QString title = pgMain->tabText(pgMain->currentIndex());
+        if (pgMain->currentWidget() == Tab(QStringLiteral("tabExtras")) && pgExtra)
+            title += QStringLiteral(" / ") + pgExtra->tabText(pgExtra->currentIndex());
+        PrintDataSetPage(ds, title);
+    };
     ctx.SetFocusLater = [](QWidget* w) { tmrSetFocus(w); };
     // The grid of a dataset: the first grid of the window bound to it.
     ctx.FindGrid = [this](TDataSet* ds) -> TDBGrid* {
