@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QUrl>
 #include <cmath>
 
@@ -190,7 +191,8 @@ QString FormatFloatMask(const QString& mask, double value)
         if (cut == point + 1) cut = point;  // no decimals left: no separator
         s.truncate(cut);
     }
-    if (s == QLatin1String("-0")) s = QStringLiteral("0");
+    // A value that rounds to zero shows no sign.
+    if (s.startsWith(QLatin1Char('-')) && !s.contains(QRegularExpression(QStringLiteral("[1-9]")))) s.remove(0, 1);
     s.replace(QLatin1Char('.'), QLocale().decimalPoint());
     return s;
 }

@@ -228,3 +228,78 @@ TEST(TemplatePrint, DetailLinkToTheSupplierPage)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TemplatePrint, FloatMasks)
+{
+    const struct {
+        const char* mask;
+        double value;
+        const char* text;
+    } cases[] = {{"0.####", 3.5, "3.5"}, {"0.####", 3, "3"}, {"0.####", 1.75, "1.75"}, {"0.00###", 0.015, "0.015"},
+                 {"0.00###", 2, "2.00"},  {"0.00", 7.5, "7.50"},  {"0.0####", 9, "9.0"},    {"0", 9.5, "10"},
+                 {"0.00", -0.001, "0.00"}, {"0.####", 0.123456, "0.1235"}};
+    for (const auto& c : cases) EXPECT_EQ(FormatFloatMask(QLatin1String(c.mask), c.value), Dec(c.text)) << c.mask << " " << c.value;
+}
+
+TEST(TemplatePrint, CuttingListTemplates)
+{
+    const QString s = QStringLiteral("<!-- $START$ -->"), e = QStringLiteral("<!-- $END$ -->");
+    const struct {
+        const char* name;
+        QString text;
+        int rows;
+        bool ok;
+        QString head, block, tail;
+    } cases[] = {
+        {"both markers", "H" + s + "R" + e + "T", 5, true, "H", s + "R" + e, "T"},
+        {"end marker only, past the 16th character", "0123456789abcdefR" + e + "T", 1, true, "", "0123456789abcdefR" + e, "T"},
+        {"end marker only, several rows", "0123456789abcdefR" + e + "T", 2, false, "", "", ""},
+        {"no markers, one row", "Alles", 1, true, "", "Alles", ""},
+        {"no markers, two rows", "Alles", 2, false, "", "", ""},
+        // Markers in the wrong order: the one row gets the whole template.
+        {"end before start, one row", "A" + e + "B" + s + "C", 1, true, "", "A" + e + "B" + s + "C", ""},
+    };
+    for (const auto& c : cases) {
+        const TListTemplate t = CutListTemplate(c.text, c.rows);
+        EXPECT_EQ(t.ok, c.ok) << c.name;
+        if (!c.ok) continue;
+        EXPECT_EQ(t.head, c.head) << c.name;
+        EXPECT_EQ(t.block, c.block) << c.name;
+        EXPECT_EQ(t.tail, c.tail) << c.name;
+    }
+    const TDetTemplate d = CutDetBlock(QStringLiteral("a<!-- $STARTDETMAIN$ -->b<!-- $STARTDET$ -->c<!-- $ENDDET$ -->d<!-- $ENDDETMAIN$ -->e"));
+    EXPECT_EQ(d.preMain, QStringLiteral("a"));
+    EXPECT_EQ(d.postMain, QStringLiteral("e"));
+    EXPECT_EQ(d.detPre, QStringLiteral("<!-- $STARTDETMAIN$ -->b"));
+    EXPECT_EQ(d.detBlock, QStringLiteral("<!-- $STARTDET$ -->c<!-- $ENDDET$ -->"));
+    EXPECT_EQ(d.detPost, QStringLiteral("d<!-- $ENDDETMAIN$ -->"));
+}
+
+TEST(TemplatePrint, DateAndRawColumnsByPlace)
+{
+    TMemDataset ds(QStringLiteral("qX"));
+    ds.AddFieldDef(QStringLiteral("AendDatum"), TFieldType::ftDateTime);
+    ds.AddFieldDef(QStringLiteral("Bemerkung"), TFieldType::ftMemo);
+    ds.AddFieldDef(QStringLiteral("GH_Bemerkung"), TFieldType::ftMemo);
+    ds.AddFieldDef(QStringLiteral("Leer"), TFieldType::ftString, 10);
+    ds.CreateTable();
+    ds.Append();
+    const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7));
+    ds.FieldByName(QStringLiteral("AendDatum"))->SetAsDateTime(when);
+    ds.FieldByName(QStringLiteral("Bemerkung"))->SetAsString(QStringLiteral("a < b\nzwei"));
+    ds.FieldByName(QStringLiteral("GH_Bemerkung"))->SetAsString(QStringLiteral("x\ny"));
+    ds.FieldByName(QStringLiteral("GH_Bemerkung"))->OnGetText = [](TField*, QString& t, bool) { t = QStringLiteral("x¶y"); };
+    ds.Post();
+    QString text = QStringLiteral("$AENDDATUM$|$BEMERKUNG$|$GH_BEMERKUNG$|$LEER$|$MAIN.AENDDATUM$");
+    ReplaceFieldPlaceholders(text, &ds, TPlaceholderKind::ListRow, true);
+    ReplaceFieldPlaceholders(text, &ds, TPlaceholderKind::ListMain, true);
+    EXPECT_EQ(text, QLocale().toString(QDate(2026, 3, 4), QLocale::ShortFormat) + QStringLiteral("|a &lt; b<br>\nzwei|x&para;y|&nbsp;|") +
+                        HtmlText(ds.FieldByName(QStringLiteral("AendDatum"))->DisplayText()));
+    QString raw = QStringLiteral("[$LEER$][$BEMERKUNG$]");
+    ReplaceFieldPlaceholders(raw, &ds, TPlaceholderKind::ListRow, false);
+    EXPECT_EQ(raw, QStringLiteral("[][a < b\nzwei]"));
+}
+
+}  // namespace
