@@ -34,6 +34,8 @@
 #include "platform/forms/Form.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
+#include "print/templates/DataSetHtml.h"
+#include "print/templates/PrintTemplate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -336,6 +338,18 @@ void TfrmMain::FillContexts()
     ctx.LangConstList = &LangConstList;
     ctx.MP3Enabled = Settings.MP3;
     ctx.TempDir = Settings.TempDir;
+    TPrintContext& print = PrintContext();
+    print.VorlageDir = Settings.VorlageDir;
+    print.TempDir = Settings.TempDir;
+    print.DB = &DB;
+    print.ReadOnlyMode = [this] { return ReadOnlyMode; };
+    // The page title of a table page: the main page, on the extras page with its sub-page.
+    ctx.PrintDataset = [this](TDataSet* ds) {
+        QString title = pgMain->tabText(pgMain->currentIndex());
+        if (pgMain->currentWidget() == Tab(QStringLiteral("tabExtras")) && pgExtra)
+            title += QStringLiteral(" / ") + pgExtra->tabText(pgExtra->currentIndex());
+        PrintDataSetPage(ds, title);
+    };
     ctx.SetFocusLater = [](QWidget* w) { tmrSetFocus(w); };
     // The grid of a dataset: the first grid of the window bound to it.
     ctx.FindGrid = [this](TDataSet* ds) -> TDBGrid* {
@@ -397,6 +411,8 @@ void TfrmMain::ClearContexts()
     ctx.ReopenAll = nullptr;
     ctx.CloseAll = nullptr;
     ctx.FindGrid = nullptr;
+    ctx.PrintDataset = nullptr;
+    PrintContext() = TPrintContext();
     SchemaHooks() = TSchemaHooks();
     FormHooks().ApplyLanguage = nullptr;
     FormHooks().RestoreLayout = nullptr;

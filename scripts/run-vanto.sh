@@ -15,6 +15,12 @@ cmake --build "$BUILD_DIR" -j "$(nproc)" --target vanto
 mkdir -p "$(dirname "$INI")"
 # A new ini is filled with every setting's default at the first start.
 [ -e "$INI" ] || printf '[Programm]\n' > "$INI"
+# The shipped print templates go into the default template folder while it is empty.
+TEMPLATES="$(dirname "$INI")/Vorlage"
+mkdir -p "$TEMPLATES"
+if [ -z "$(ls -A "$TEMPLATES")" ]; then
+  cp resources/Vorlage/* "$TEMPLATES"/
+fi
 if [ -z "${QT_QPA_PLATFORM:-}" ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run-vanto: no display found, starting without a window (QT_QPA_PLATFORM=offscreen)" >&2
   export QT_QPA_PLATFORM=offscreen
