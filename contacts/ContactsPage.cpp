@@ -337,6 +337,7 @@ void TContactsPage::BuildAdrPage()
     split->addWidget(lower);
     split->setStretchFactor(0, 2);
     split->setStretchFactor(1, 3);
+    split->setSizes({220, 480});
     lay->addWidget(split, 1);
 
     // The flag filter menu, one item per flag box.
@@ -576,11 +577,17 @@ void TContactsPage::SetupAdrFieldsPublic(TDataSet* ds, bool contacts)
     int pos = 0;
     for (const QString& n : order)
         if (TField* f = ds->FindField(n)) f->SetIndex(pos++);
+    static const QHash<QString, int> widths{{"bezeichnung", 24}, {"plz", 6}, {"kontaktart", 12}, {"gebdatum", 9},
+                                            {"projekt", 8}, {"rabatt", 7}, {"telefon", 14}, {"telefon2", 14}};
     for (int i = 0; i < ds->FieldCount(); ++i) {
         TField* f = ds->Fields(i);
         f->SetVisible(order.contains(f->FieldName(), Qt::CaseInsensitive));
         if (IsAdrSecretColumn(f->FieldName())) SetupSecretField(f);
+        // Columns readable side by side; the user may widen them.
+        if (const auto w = widths.constFind(f->FieldName().toLower()); w != widths.constEnd()) f->SetDisplayWidth(*w);
+        else if (f->IsStringType() || f->IsMemoType()) f->SetDisplayWidth(std::min(f->DisplayWidth(), 18));
     }
+    if (TField* f = ds->FindField(QStringLiteral("KontaktArt"))) f->SetAlignment(TAlignment::taLeftJustify);
     if (TField* f = ds->FindField(QStringLiteral("ID_ID"))) {
         f->SetDisplayLabel(QStringLiteral("Kontakt"));
         f->SetReadOnly(true);

@@ -172,6 +172,7 @@ private:
     void qAdrBeforeDelete(TDataSet* ds);
     void qAdrAfterOpen(TDataSet* ds);
     void BindWissenEvents();
+    void WissenToolbarState(int what);  // 0 browse, 1 edit, 2 closed
     bool secretsShown_ = false;
     qint64 contactsAdrId_ = 0, partsAdrId_ = 0;
     QList<QPair<QString, qint64>> adrNames_, contactNames_;

@@ -106,11 +106,15 @@ void TContactsPage::BuildTerminPage()
         spTerminPrint->setEnabled(true);
         for (const char* h : {"ID", "Typ"})
             if (TField* f = ds->FindField(QLatin1String(h))) f->SetVisible(false);
+        if (TField* f = ds->FindField(QStringLiteral("Bereich"))) f->SetDisplayWidth(14);
+        if (TField* f = ds->FindField(QStringLiteral("Bezeichnung"))) f->SetDisplayWidth(40);
         for (const char* d : {"Termin1", "Termin2"})
-            if (TField* f = ds->FindField(QLatin1String(d)))
+            if (TField* f = ds->FindField(QLatin1String(d))) {
+                f->SetDisplayWidth(11);
                 f->OnGetText = [](TField* fl, QString& text, bool) {
                     text = fl->IsNull() ? QString() : fl->AsDateTime().date().toString(QStringLiteral("dd.MM.yyyy"));
                 };
+            }
     };
     qTermin->AfterClose = [this](TDataSet*) { spTerminPrint->setEnabled(false); };
     grdTermin->OnDrawColumnCell = [this](TDBGrid*, const QRect&, int, TField* field, TGridDrawState state, TGridCanvas& canvas) {

@@ -194,6 +194,7 @@ void TContactsPage::BuildWissenPage()
     });
     connect(tvWissen, &QTreeWidget::currentItemChanged, this, [this] { CallGuarded([this] { tvWissenChange(); }); });
     BindWissenEvents();
+    WissenToolbarState(2);
 }
 
 void TContactsPage::BindWissenEvents()
@@ -225,6 +226,11 @@ void TContactsPage::BindWissenEvents()
         }
         cboWissenThema->clear();
         cboWissenThema->addItems(items);
+        cboWissenThema->Binding().Reload();
+        for (const char* n : {"Bezeichnung", "Thema", "Info"})
+            if (TField* f = ds->FindField(QLatin1String(n))) f->SetDisplayWidth(26);
+        ds->NotifyLayoutChange();
+        WissenToolbarState(0);
         CalcWissenTree(QString());
     };
     qWissen->OnNewRecord = [this](TDataSet* ds) {
@@ -238,12 +244,31 @@ void TContactsPage::BindWissenEvents()
         wissenRememberedThema_ = t->AsString();
         qryBezBeforePost(ds);
     };
-    qWissen->AfterPost = [this](TDataSet*) { CalcWissenTree(wissenRememberedThema_); };
+    qWissen->AfterPost = [this](TDataSet*) {
+        WissenToolbarState(0);
+        CalcWissenTree(wissenRememberedThema_);
+    };
+    qWissen->AfterCancel = [this](TDataSet*) { WissenToolbarState(0); };
+    qWissen->AfterDelete = qWissen->AfterCancel;
+    qWissen->AfterEdit = [this](TDataSet*) { WissenToolbarState(1); };
+    qWissen->AfterInsert = qWissen->AfterEdit;
+    qWissen->AfterClose = [this](TDataSet*) { WissenToolbarState(2); };
     dsWissen->OnDataChange = [this](TDataSource*, TField*) {
         if (!qWissen->Active() || qWissen->IsEmpty()) return;
         TField* st = qWissen->FieldByName(QStringLiteral("Status"));
         if (!st->IsNull() && st->AsInteger() >= 0 && st->AsInteger() <= 6) spWissenStat[st->AsInteger()]->setChecked(true);
     };
+}
+
+void TContactsPage::WissenToolbarState(int what)
+{
+    const bool ro = qWissen->ReadOnly() || frmMain->ReadOnlyMode;
+    auto b = [this](const char* n) { return tabExtraWissen->findChild<QToolButton*>(QLatin1String(n)); };
+    const bool open = what != 2 && qWissen->Active();
+    b("spWNew")->setEnabled(open && !ro);
+    b("spWSave")->setEnabled(what == 1);
+    b("spWAbort")->setEnabled(what == 1);
+    b("spWDelete")->setEnabled(open && !ro && !qWissen->IsEmpty());
 }
 
 void TContactsPage::DoOpenWissen()

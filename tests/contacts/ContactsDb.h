@@ -1,6 +1,7 @@
 #pragma once
 // A database of one kind made by the schema code and filled with the
 // workshop's addresses, for the address book tests.
+#include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
@@ -31,6 +32,8 @@ public:
     explicit TContactsDb(TDbKind kind)
     {
         SetGenericQueryHandlers({});
+        // Schema log lines stay in the test instead of a day's log file.
+        ErrMsgSetLogProc([](const QString&, int, TColor) {});
         if (kind == TDbKind::SQLite) {
             conn.Protocol = QStringLiteral("sqlite-3");
             conn.Database = dir_.File(QStringLiteral("Vanto.sq3"));
@@ -57,6 +60,7 @@ public:
     ~TContactsDb()
     {
         SetGenericQueryHandlers({});
+        ErrMsgSetLogProc(nullptr);
         AppContext().DB = nullptr;
         SetDefaultConnection(nullptr);
         conn.Disconnect();
