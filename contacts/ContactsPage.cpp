@@ -903,8 +903,9 @@ void TContactsPage::DuplicateCheck(TDataSet* ds, qint64 parentId)
                 ds->DisableControls();
                 ds->Cancel();
                 ds->BeforeCancel = cancel;
-                ds->Locate(QStringLiteral("ID"), existing);
                 ds->EnableControls();
+                // Located once the grid has followed the cancelled row.
+                ds->Locate(QStringLiteral("ID"), existing);
             });
         },
         Qt::QueuedConnection);

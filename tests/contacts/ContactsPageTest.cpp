@@ -6,6 +6,7 @@
 #include "common/uErrMessages_LogSink.h"
 #include "contacts/ContactsPage.h"
 #include "contacts/fAdrInline.h"
+#include "contacts/fTelParam.h"
 #include "db/QueryFactory.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
@@ -17,6 +18,10 @@
 #include "support/WorkshopContacts.h"
 
 #include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QSqlQuery>
@@ -207,6 +212,92 @@ TEST_F(ContactsPage, AppointmentsPageListsTheBirthday)
         c->click();
     EXPECT_FALSE(page->qTermin->Active());
     EXPECT_FALSE(page->spTerminPrint->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+int AdrCount(TfrmMain& w, const QString& name)
+{
+    QSqlQuery q(w.DB.Handle());
+    q.prepare("SELECT COUNT(*) FROM adr WHERE Bezeichnung=?");
+    q.addBindValue(name);
+    q.exec();
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+TEST_F(ContactsPage, DuplicateNameAsksAndYesJumpsToTheStoredAddress)
+{
+    {
+        TTestResponder r;
+        r.ExpectMessage("existiert", mrNo);
+        page->spANew->click();
+        page->qAdr->FieldByName("Bezeichnung")->SetAsString("Reimei GmbH");
+        page->spASave->click();
+        r.Verify();
+    }
+    EXPECT_EQ(AdrCount(*w, "Reimei GmbH"), 2);
+    {
+        TTestResponder r;
+        r.ExpectMessage("existiert", mrYes);
+        page->spANew->click();
+        page->qAdr->FieldByName("Bezeichnung")->SetAsString("O'Neil Supplies");
+        page->spASave->click();
+        r.Verify();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return page->qAdr->State() == dsBrowse; }, 2000));
+    EXPECT_EQ(AdrCount(*w, "O'Neil Supplies"), 1);
+    EXPECT_EQ(page->qAdr->FieldByName("ID")->AsLargeInt(), workshop::kONeil);
+    // An empty name is refused and the record stays in insert mode.
+    TTestResponder r;
+    r.ExpectMessage("Bezeichnung", mrOK);
+    page->spANew->click();
+    page->spASave->click();
+    r.Verify();
+    EXPECT_EQ(page->qAdr->State(), dsInsert);
+    page->spAAbort->click();
+}
+
+TEST_F(ContactsPage, DialButtonsFollowTheMethod)
+{
+    GotoAdr(workshop::kMeier);
+    ASSERT_TRUE(page->spTel1->isEnabled());
+    EXPECT_FALSE(page->spTel2->isEnabled());  // no second number
+    page->Dialer.Settings.Waehlart = 2;       // dials nothing: the button stays down
+    page->spTel1->click();
+    EXPECT_TRUE(page->spTel1->isChecked());
+    page->spTel1->click();
+    EXPECT_FALSE(page->spTel1->isChecked());
+    // A modem without port asks for the settings; cancelled, the button comes up again.
+    page->Dialer.Settings = TDialSettings();
+    TTestResponder r;
+    r.ExpectModal("frmTelParam", mrCancel);
+    page->spTel1->click();
+    r.Verify();
+    EXPECT_FALSE(page->spTel1->isChecked());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TelParam, OkNeedsAPortInEitherMethod)
+{
+    TfrmTelParam d(nullptr);
+    d.SetValues(TDialSettings());
+    EXPECT_EQ(d.Caption(), "Telefon Parameter");
+    EXPECT_FALSE(d.btnOK->isEnabled());
+    d.rbEXE->setChecked(true);
+    EXPECT_EQ(d.pgAuswahl->currentIndex(), 1);
+    EXPECT_FALSE(d.btnOK->isEnabled());
+    d.edPort->setText("TAPI");
+    EXPECT_TRUE(d.btnOK->isEnabled());
+    EXPECT_FALSE(d.edATInit->isEnabled());
+    d.edPort->setText("/dev/ttyACM0");
+    EXPECT_TRUE(d.edATInit->isEnabled());
+    EXPECT_EQ(d.Values().Waehlart, 1);
+    EXPECT_EQ(d.Values().Port, "/dev/ttyACM0");
 }
 
 }  // namespace
