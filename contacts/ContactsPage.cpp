@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QKeyEvent>
@@ -712,13 +713,15 @@ void TContactsPage::RefreshAdr(bool contactsOnly)
 
 void TContactsPage::cboAdrAllFill()
 {
-    auto fill = [this](QList<QPair<QString, qint64>>& list, const QString& where) {
+    auto* box = tabAdr->findChild<QCheckBox*>(QStringLiteral("chkAdrGesperrt"));
+    const QString blocked = box ? box->text() : QStringLiteral("Gesperrt");
+    auto fill = [blocked](QList<QPair<QString, qint64>>& list, const QString& where) {
         auto q = CreateROQuery(&frmMain->DB);
         q->SQL.SetText(QStringLiteral("SELECT ID, Bezeichnung, Gesperrt FROM adr\nWHERE ") + where);
         q->Open();
         for (q->First(); !q->Eof(); q->Next()) {
             QString text = q->Fields(1)->AsString();
-            if (q->Fields(2)->AsInteger() == 1) text += QStringLiteral(" (Gesperrt)");
+            if (q->Fields(2)->AsInteger() == 1) text += QStringLiteral(" (") + blocked + QLatin1Char(')');
             list << qMakePair(text, q->Fields(0)->AsLargeInt());
         }
     };
@@ -777,7 +780,9 @@ void TContactsPage::dsAdrDataChange(bool withSender)
     spMail2->setEnabled(!v("EMail2").trimmed().isEmpty());
     spGeburtstag->setEnabled(!frmMain->ReadOnlyMode && open);
     const qint64 id = open ? qAdr->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
-    for (int i = 1; i < pgAdr->count(); ++i) pgAdr->setTabVisible(i, id >= 1);
+    // A closed list (no database yet) decides nothing about the pages.
+    if (qAdr->Active())
+        for (int i = 1; i < pgAdr->count(); ++i) pgAdr->setTabVisible(i, id >= 1);
 
     TField* geb = open ? qAdr->FindField(QStringLiteral("GebDatum")) : nullptr;
     const QDate d = geb && !geb->IsNull() ? geb->AsDateTime().date() : QDate();
@@ -1002,7 +1007,7 @@ void TContactsPage::AdrTabCheckAdd()
         QAction* a = mnMoveAdrKontakt->addAction(caption);
         a->setData(tag);
         connect(a, &QAction::triggered, this, [this, tag](bool) {
-            CallGuarded([this, tag] { mnMoveAdrKontaktMoveXClick(tag, frmKontakte->qAdrK); });
+            CallGuarded([this, tag] { mnMoveAdrKontaktMoveXClick(tag, MoveTarget ? MoveTarget : frmKontakte->qAdrK); });
         });
     };
     if (!q->IsEmpty()) addMove(pgAdr->tabText(1), 0x7FAA55AA);
@@ -1035,6 +1040,22 @@ void TContactsPage::AdrTabCheckAdd()
         ++index;
     }
     ShowSecrets(secretsShown_);
+}
+
+void TContactsPage::spGotoAdrClick(qint64 adrId, qint64 contactId)
+{
+    TRACE(QStringLiteral("TfrmMain.spGotoAdrClick"));
+    if (adrId == 0) return;
+    if (spFilterAdr->isChecked()) {
+        spFilterAdr->setChecked(false);
+        spFilterAdrClick(false);
+    }
+    if (!qAdr->Active() || !qAdr->Locate(QStringLiteral("ID"), adrId)) return;
+    frmMain->pgMain->setCurrentWidget(tabAdr);
+    pgAdr->setCurrentIndex(0);
+    if (contactId == 0) return;
+    dsAdrDataChange(false);
+    if (frmKontakte->qAdrK->Active() && frmKontakte->qAdrK->Locate(QStringLiteral("ID"), contactId)) pgAdr->setCurrentIndex(1);
 }
 
 void TContactsPage::mnMoveAdrKontaktMoveXClick(int tag, TDataSet* target)

@@ -79,6 +79,11 @@ public:
     QList<TfrmAdrInline*> frames;
     QList<QPair<QString, int>> categories;  // caption, value
     QMenu* mnMoveAdrKontakt = nullptr;
+    // The contact list the move menu works on (set by the copy button's right click).
+    TDataSet* MoveTarget = nullptr;
+    // The go-to-address buttons of the other pages: shows the address, and the
+    // contact on the contacts page when one is given and found.
+    void spGotoAdrClick(qint64 adrId, qint64 contactId = 0);
 
     void spFilterAdrClick(bool withSender);
     void edSchnellsucheAdrChange();

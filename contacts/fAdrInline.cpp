@@ -22,6 +22,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -310,6 +311,17 @@ void TfrmAdrInline::BindEvents()
         else qAdrK->Delete();
     });
     OnClick(spAKCopy, this, [this] { spAKCopyClick(); });
+    // Right click: the contact may move to another category.
+    spAKCopy->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(spAKCopy, &QToolButton::customContextMenuRequested, this, [this](const QPoint&) {
+        page_->MoveTarget = qAdrK;
+        QMenu menu(this);
+        menu.setObjectName(QStringLiteral("popPosMove"));
+        QMenu* move = page_->mnMoveAdrKontakt;
+        move->setEnabled(!page_->categories.isEmpty() && qAdrK->Active() && !qAdrK->IsEmpty() && !frmMain->ReadOnlyMode);
+        menu.addMenu(move);
+        menu.exec(spAKCopy->mapToGlobal(QPoint(0, spAKCopy->height())));
+    });
     OnClick(spAKPrint, this, [this] { spAKPrintClick(); });
     OnClick(spAdrKCpy, this, [this] { page_->spAdrKCpyClick(this); });
     OnClick(spMailK, this, [this] { page_->spMailClick(qAdrK->FieldByName(QStringLiteral("EMail"))->AsString()); });

@@ -301,3 +301,28 @@ TEST(TelParam, OkNeedsAPortInEitherMethod)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ContactsPage, GoToAddressOpensTheContact)
+{
+    page->spFilterAdr->setChecked(true);
+    page->edSchnellsucheAdr->setText("Bob");
+    page->spFilterAdrClick(true);
+    w->pgMain->setCurrentIndex(0);
+    page->spGotoAdrClick(workshop::kMeier, workshop::kHans);
+    EXPECT_FALSE(page->spFilterAdr->isChecked());
+    EXPECT_EQ(w->pgMain->currentWidget(), page->tabAdr);
+    EXPECT_EQ(page->pgAdr->currentIndex(), 1);
+    EXPECT_EQ(page->frmKontakte->qAdrK->FieldByName("ID")->AsLargeInt(), workshop::kHans);
+    page->spGotoAdrClick(workshop::kReimei);
+    EXPECT_EQ(page->pgAdr->currentIndex(), 0);
+    EXPECT_EQ(page->qAdr->FieldByName("ID")->AsLargeInt(), workshop::kReimei);
+    // The reference text other pages show for an address or contact ID.
+    EXPECT_EQ(page->qAdr_IDGetText(workshop::kHans), "Hans Meier");
+    EXPECT_EQ(page->qAdr_IDGetText(workshop::kReimei), "Reimei GmbH (Gesperrt)");
+    EXPECT_EQ(page->qAdr_IDGetText(999), QString());
+    EXPECT_EQ(page->qAdr_IDGetText(0), QString());
+}
+
+}  // namespace
