@@ -145,6 +145,10 @@ TEST_F(ContactsPage, SecretsAreMaskedUntilAskedAndNeverCopiedOrPrinted)
     EXPECT_TRUE(block.startsWith("Meier Elektronik\nMeier GmbH\nHauptstr. 1\n10115 Berlin\nT: +49 (30) 12-34\nMobil: 0171 555\n"));
     EXPECT_FALSE(block.contains("geheim"));
 
+    page->popAdrPopup();
+    EXPECT_TRUE(page->mnAdrDruck->isEnabled());
+    EXPECT_TRUE(page->mnAdrPDruck->isEnabled());   // Bob's is private with a phone
+    EXPECT_TRUE(page->mnAdrNPDruck->isEnabled());
     const QString file = page->mnAdrDruckClick(page->mnAdrDruck);
     EXPECT_TRUE(file.endsWith("/Adresse-F9-Telefon.htm")) << file.toStdString();
     const QByteArray bytes = ReadTestFile(file);
