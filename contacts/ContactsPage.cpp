@@ -10,6 +10,7 @@
 #include "contacts/fTelParam.h"
 #include "contacts/uAdr.h"
 #include "contacts/uAdrPrint.h"
+#include "common/GridEditors.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
@@ -181,7 +182,7 @@ void TContactsPage::BuildAdrPage()
     grdAddr = new TDBGrid(split, QStringLiteral("grdAddr"));
     grdAddr->SetDataSource(dsAdr);
     grdAddr->SetOptions(grdAddr->Options() | dgRowHighlight);
-    grdAddr->SetReadOnly(true);
+    grdAddr->OnSelectEditor = [this](TDBGrid* g, int, TField* f, QWidget*& editor) { AdrGridSelectEditor(g, f, editor); };
     split->addWidget(grdAddr);
 
     auto* lower = new QWidget(split);
@@ -629,6 +630,31 @@ void TContactsPage::SetupAdrFieldsPublic(TDataSet* ds, bool contacts)
         };
     }
     if (TField* f = ds->FindField(QStringLiteral("IDGUIDT"))) f->OnGetText = qIDGUIDTGetText;
+}
+
+void TContactsPage::AdrGridSelectEditor(TDBGrid* grid, TField* field, QWidget*& editor)
+{
+    if (frmMain->ReadOnlyMode || !field) return;
+    if (grdSelectEditor(grid, field, editor)) return;
+    if (IsAdrSecretColumn(field->FieldName())) {
+        // Editing a cell would show the value: without the explicit request it stays masked.
+        if (!secretsShown_) editor = GetGridEdit(field->IsNull() ? QString() : kSecretMask, true);
+        return;
+    }
+    for (const char* flag : kAdrFlagColumns) {
+        if (field->FieldName().compare(QLatin1String(flag), Qt::CaseInsensitive) != 0) continue;
+        SetJaNeinEditor(
+            [field](QComboBox* combo) {
+                CallGuarded([field, combo] {
+                    TDataSet* d = field->DataSet();
+                    if (d->IsEmpty()) d->Append();
+                    else if (!d->IsEditing()) d->Edit();
+                    field->SetAsInteger(combo->currentIndex());
+                });
+            },
+            field, editor);
+        return;
+    }
 }
 
 void TContactsPage::SetupSecretField(TField* f)

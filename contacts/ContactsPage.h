@@ -107,6 +107,9 @@ public:
     void ShowSecrets(bool on);
     bool SecretsShown() const { return secretsShown_; }
     void SetupSecretField(TField* f);
+    // In-place editors of the address and contact grids: yes/no lists on the
+    // flag columns, the masked text on secret columns.
+    void AdrGridSelectEditor(TDBGrid* grid, TField* field, QWidget*& editor);
     // Reference text of a contact's parent ("Kontakt von: Meier").
     QString ContactParentText(qint64 parentId);
     QString KontaktArtText(const QVariant& value);

@@ -68,7 +68,7 @@ TfrmAdrInline::TfrmAdrInline(QWidget* parent, TContactsPage* page, bool withCate
     grdAdrK = new TDBGrid(split, QStringLiteral("grdAdrK"));
     grdAdrK->SetDataSource(dsAdrK);
     grdAdrK->SetOptions(grdAdrK->Options() | dgRowHighlight);
-    grdAdrK->SetReadOnly(true);
+    grdAdrK->OnSelectEditor = [page](TDBGrid* g, int, TField* f, QWidget*& editor) { page->AdrGridSelectEditor(g, f, editor); };
     split->addWidget(grdAdrK);
 
     auto* det = new QWidget(split);

@@ -24,6 +24,7 @@
 #include <QStackedWidget>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTest>
@@ -327,6 +328,36 @@ TEST_F(ContactsPage, GoToAddressOpensTheContact)
     EXPECT_EQ(page->qAdr_IDGetText(workshop::kReimei), "Reimei GmbH (Gesperrt)");
     EXPECT_EQ(page->qAdr_IDGetText(999), QString());
     EXPECT_EQ(page->qAdr_IDGetText(0), QString());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ContactsPage, GridEditorsForFlagsAndSecrets)
+{
+    GotoAdr(workshop::kBob);
+    ASSERT_TRUE(page->grdAddr->OnSelectEditor);
+    QWidget* editor = nullptr;
+    page->grdAddr->OnSelectEditor(page->grdAddr, 0, page->qAdr->FieldByName("Projekt"), editor);
+    auto* combo = dynamic_cast<QComboBox*>(editor);
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(0), "Nein");
+    EXPECT_EQ(combo->currentIndex(), 0);
+    QTest::keyClick(combo, Qt::Key_Down);  // the user picks "Ja"
+    EXPECT_EQ(combo->currentIndex(), 1);
+    EXPECT_TRUE(page->qAdr->IsEditing());
+    EXPECT_EQ(page->qAdr->FieldByName("Projekt")->AsInteger(), 1);
+    page->qAdr->Cancel();
+
+    GotoAdr(workshop::kMeier);
+    editor = nullptr;
+    page->grdAddr->OnSelectEditor(page->grdAddr, 0, page->qAdr->FieldByName("Passwort"), editor);
+    auto* edit = dynamic_cast<QLineEdit*>(editor);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->isReadOnly());
+    EXPECT_EQ(edit->text(), "••••••");
 }
 
 }  // namespace
