@@ -143,6 +143,7 @@ void TfrmMain::CreatePageObjects()
     Print = new TPrintPage(this);
     Docs = new TDocsPage(tab("tabPDoku"), this);
     Contacts = new TContactsPage(tab("tabAdr"), pgAdr, tab("tabExtraWissen"), tab("tabExtraTermin"), this);
+    Contacts->IniFile = [] { return IniFileName; };
     SettingsPage = new TSettingsPage(this);
     Online = new TOnlinePage(this);
     Extras = new TExtrasPage(tab("tabExtraCalc"), tab("tabExtraTerminal"), tab("tabExtraMP3"), this);

@@ -50,6 +50,8 @@ protected:
         qAdr->Connection = &w->DB;
         qAdr->SQL.SetText(QStringLiteral("SELECT * FROM adr ORDER BY ID"));
         qAdr->Open();
+        // The stand-in answers for "qAdr" in place of the address page's own list.
+        w->UnregisterQuery(w->Query(QStringLiteral("qAdr")));
         w->RegisterQuery(qAdr.get());
         src = std::make_unique<TDataSource>(qAdr.get());
         page = w->Tab(QStringLiteral("tabAdrUeb"));

@@ -1,0 +1,71 @@
+#pragma once
+// Small builders of the address pages' controls.
+#include "platform/forms/Application.h"
+#include "platform/widgets/DBControls.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QToolButton>
+
+namespace adrui {
+
+inline QToolButton* Btn(QWidget* parent, const char* name, const QString& text, const QString& hint = {},
+                        bool checkable = false)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(text);
+    b->setToolTip(hint);
+    b->setCheckable(checkable);
+    b->setAutoRaise(false);
+    return b;
+}
+
+template <typename Fn>
+void OnClick(QToolButton* b, QObject* ctx, Fn fn)
+{
+    QObject::connect(b, &QToolButton::clicked, ctx, [fn](bool) { CallGuarded(fn); });
+}
+
+inline TDBEdit* Edit(QWidget* parent, const char* name, TDataSource* ds, const char* field)
+{
+    auto* e = new TDBEdit(parent, QLatin1String(name));
+    e->SetDataSource(ds);
+    e->SetDataField(QLatin1String(field));
+    return e;
+}
+
+// A label with its edit in two cells of a grid layout; extra widgets go right of the edit.
+inline TDBEdit* Row(QGridLayout* g, int row, int col, const char* labelName, const QString& caption, QWidget* parent,
+                    const char* editName, TDataSource* ds, const char* field, QWidget* extra = nullptr)
+{
+    auto* l = new QLabel(caption, parent);
+    l->setObjectName(QLatin1String(labelName));
+    TDBEdit* e = Edit(parent, editName, ds, field);
+    l->setBuddy(e);
+    g->addWidget(l, row, col);
+    if (extra) {
+        auto* h = new QHBoxLayout;
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(2);
+        h->addWidget(e, 1);
+        h->addWidget(extra);
+        g->addLayout(h, row, col + 1);
+    } else {
+        g->addWidget(e, row, col + 1);
+    }
+    return e;
+}
+
+inline TDBCheckBox* Check(QWidget* parent, const char* name, const QString& caption, TDataSource* ds, const char* field,
+                          int tag)
+{
+    auto* c = new TDBCheckBox(parent, QLatin1String(name));
+    c->setText(caption);
+    c->SetDataSource(ds);
+    c->SetDataField(QLatin1String(field));
+    c->Tag = tag;
+    return c;
+}
+
+}  // namespace adrui

@@ -1,0 +1,368 @@
+// The knowledge base page of the extras tab.
+#include "contacts/ContactsPage.h"
+
+#include "app/fMain.h"
+#include "common/FieldTexts.h"
+#include "common/SharedHandlers.h"
+#include "common/uErrMessages.h"
+#include "contacts/AdrWidgets.h"
+#include "contacts/uWissen.h"
+#include "db/AppContext.h"
+#include "db/DatasetEvents.h"
+#include "db/QueryFactory.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Query.h"
+#include "platform/widgets/DBGrid.h"
+
+#include <QButtonGroup>
+#include <QHeaderView>
+#include <QMenu>
+#include <QSplitter>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace adrui;
+
+namespace {
+QString NodePath(QTreeWidgetItem* item)
+{
+    QStringList parts;
+    for (QTreeWidgetItem* i = item; i; i = i->parent())
+        if (i->text(0) != QLatin1String("*")) parts.prepend(i->text(0));
+    return parts.join(QLatin1Char('/'));
+}
+void AddNodes(QTreeWidgetItem* parent, const TTopicNode* n)
+{
+    for (const auto& c : n->Children) {
+        auto* item = new QTreeWidgetItem(parent, {c->Text});
+        AddNodes(item, c.get());
+    }
+}
+}  // namespace
+
+void TContactsPage::BuildWissenPage()
+{
+    qWissen = new TZQuery(QStringLiteral("qWissen"));
+    qWissen->Connection = &frmMain->DB;
+    qWissen->SQL.SetText(QStringLiteral("SELECT * FROM wissen\nORDER BY Bezeichnung"));
+    dsWissen = new TDataSource(qWissen, QStringLiteral("dsWissen"));
+    tmrTV_ = new QTimer(this);
+    tmrTV_->setSingleShot(true);
+    tmrTV_->setInterval(400);
+    connect(tmrTV_, &QTimer::timeout, this, [this] { treeGuard_ = 0; });
+
+    auto* lay = new QVBoxLayout(tabExtraWissen);
+    lay->setContentsMargins(2, 2, 2, 2);
+    auto* top = new QHBoxLayout;
+    QWidget* w = tabExtraWissen;
+    auto* spWNew = Btn(w, "spWNew", QStringLiteral("Neu"), QStringLiteral("Neu"));
+    auto* spWSave = Btn(w, "spWSave", QStringLiteral("Speichern"), QStringLiteral("Speichern"));
+    auto* spWAbort = Btn(w, "spWAbort", QStringLiteral("Abbruch"), QStringLiteral("Abbruch"));
+    auto* spWDelete = Btn(w, "spWDelete", QStringLiteral("Löschen"), QStringLiteral("Löschen"));
+    for (QToolButton* b : {spWNew, spWSave, spWAbort, spWDelete}) top->addWidget(b);
+    top->addSpacing(12);
+    spFilterWissen = Btn(w, "spFilterWissen", QStringLiteral("Y"), QStringLiteral("Filter auf Text"), true);
+    edSchnellsucheWissen = new QLineEdit(w);
+    edSchnellsucheWissen->setObjectName(QStringLiteral("edSchnellsucheWissen"));
+    edSchnellsucheWissen->setPlaceholderText(QStringLiteral("Schnellsuche"));
+    edSchnellsucheWissen->setMinimumWidth(180);
+    spWissenFilterS = Btn(w, "spWissenFilterS", QStringLiteral("S"), QStringLiteral("Filter auf Status"), true);
+    spFilterWissenThema = Btn(w, "spFilterWissenThema", QStringLiteral("T"), QStringLiteral("Filter auf Thema"), true);
+    top->addWidget(spFilterWissen);
+    top->addWidget(edSchnellsucheWissen);
+    top->addWidget(spWissenFilterS);
+    top->addWidget(spFilterWissenThema);
+    top->addSpacing(12);
+    auto* group = new QButtonGroup(w);
+    for (int i = 0; i < 7; ++i) {
+        const QByteArray n = "spWissenStat" + QByteArray::number(i);
+        spWissenStat[i] = Btn(w, n.constData(), QString::number(i), QString::number(i), true);
+        spWissenStat[i]->setFixedWidth(24);
+        group->addButton(spWissenStat[i], i);
+        top->addWidget(spWissenStat[i]);
+        OnClick(spWissenStat[i], this, [this, i] {
+            if (!qWissen->Active()) return;
+            TField* st = qWissen->FieldByName(QStringLiteral("Status"));
+            if (!st->IsNull() && st->AsInteger() == i) return;
+            if (qWissen->IsEmpty()) qWissen->Append();
+            else if (!qWissen->IsEditing()) qWissen->Edit();
+            CheckActiveControlToDB();
+            st->SetAsInteger(i);
+        });
+    }
+    top->addStretch(1);
+    lay->addLayout(top);
+
+    auto* split = new QSplitter(Qt::Horizontal, w);
+    tvWissen = new QTreeWidget(split);
+    tvWissen->setObjectName(QStringLiteral("tvWissen"));
+    tvWissen->setHeaderHidden(true);
+    tvWissen->setMaximumWidth(700);
+    auto* right = new QSplitter(Qt::Vertical, split);
+    grdWissen = new TDBGrid(right, QStringLiteral("grdWissen"));
+    grdWissen->SetDataSource(dsWissen);
+    auto* det = new QWidget(right);
+    auto* g = new QGridLayout(det);
+    g->setContentsMargins(0, 2, 0, 0);
+    Row(g, 0, 0, "lbWissenBez", QStringLiteral("&Bezeichnung"), det, "dbedWissenBez", dsWissen, "Bezeichnung");
+    auto* lbThema = new QLabel(QStringLiteral("Thema"), det);
+    cboWissenThema = new TDBComboBox(det, QStringLiteral("cboWissenThema"));
+    cboWissenThema->SetDataSource(dsWissen);
+    cboWissenThema->SetDataField(QStringLiteral("Thema"));
+    cboWissenThema->setMaxVisibleItems(16);
+    lbThema->setBuddy(cboWissenThema);
+    g->addWidget(lbThema, 1, 0);
+    g->addWidget(cboWissenThema, 1, 1);
+    Row(g, 2, 0, "lbWissenInfo", QStringLiteral("Info"), det, "dbedWissenInfo", dsWissen, "Info");
+    auto* besch = new TDBMemo(det, QStringLiteral("DBMemoWissenBeschreibung"));
+    besch->SetDataSource(dsWissen);
+    besch->SetDataField(QStringLiteral("Beschreibung"));
+    auto* bem = new TDBMemo(det, QStringLiteral("DBMemoWissenBemerkung"));
+    bem->SetDataSource(dsWissen);
+    bem->SetDataField(QStringLiteral("Bemerkung"));
+    g->addWidget(new QLabel(QStringLiteral("Beschreibung"), det), 3, 0, Qt::AlignTop);
+    g->addWidget(besch, 3, 1);
+    g->addWidget(new QLabel(QStringLiteral("Bemerkung"), det), 4, 0, Qt::AlignTop);
+    g->addWidget(bem, 4, 1);
+    right->addWidget(grdWissen);
+    right->addWidget(det);
+    split->addWidget(tvWissen);
+    split->addWidget(right);
+    split->setStretchFactor(1, 3);
+    lay->addWidget(split, 1);
+
+    popWissenStatus = new QMenu(w);
+    popWissenStatus->setObjectName(QStringLiteral("popWissenStatus"));
+    for (int i = 0; i < 7; ++i) {
+        QAction* a = popWissenStatus->addAction(spWissenStat[i]->toolTip());
+        a->setCheckable(true);
+        a->setChecked(true);
+        wissenStatusItems << a;
+        connect(a, &QAction::triggered, this, [this](bool) {
+            CallGuarded([this] {
+                bool all = true;
+                for (QAction* x : wissenStatusItems) all = all && x->isChecked();
+                spWissenFilterS->setChecked(!all);
+                DoOpenWissen();
+            });
+        });
+    }
+
+    OnClick(spWNew, this, [this] {
+        if (qWissen->Active()) qWissen->Append();
+    });
+    OnClick(spWSave, this, [this] {
+        if (qWissen->IsEditing()) qWissen->Post();
+    });
+    OnClick(spWAbort, this, [this] {
+        if (qWissen->IsEditing()) qWissen->Cancel();
+    });
+    OnClick(spWDelete, this, [this] {
+        if (qWissen->Active() && !qWissen->IsEmpty()) qWissen->Delete();
+    });
+    OnClick(spFilterWissen, this, [this] { spFilterWissenClick(true); });
+    OnClick(spWissenFilterS, this, [this] {
+        const int st = qWissen->Active() && !qWissen->IsEmpty() ? qWissen->FieldByName(QStringLiteral("Status"))->AsInteger() : 0;
+        for (int i = 0; i < 7; ++i) wissenStatusItems[i]->setChecked(!spWissenFilterS->isChecked() || i == st);
+        if (spWissenFilterS->isChecked()) spFilterWissenThema->setChecked(false);
+        DoOpenWissen();
+    });
+    spWissenFilterS->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(spWissenFilterS, &QToolButton::customContextMenuRequested, this, [this](const QPoint&) {
+        popWissenStatus->popup(spWissenFilterS->mapToGlobal(QPoint(0, spWissenFilterS->height())));
+    });
+    OnClick(spFilterWissenThema, this, [this] { spFilterWissenThemaClick(); });
+    connect(edSchnellsucheWissen, &QLineEdit::textEdited, this, [this](const QString& t) {
+        CallGuarded([this, t] {
+            if (t.endsWith(QLatin1Char('*')) && !spFilterWissen->isChecked()) spFilterWissen->setChecked(true);
+            if (spFilterWissen->isChecked()) {
+                spFilterWissenClick(true);
+                return;
+            }
+            if (!qWissen->Active()) return;
+            if (t.isEmpty()) qWissen->First();
+            else qWissen->Locate(QStringLiteral("Bezeichnung"), t, loCaseInsensitive | loPartialKey);
+        });
+    });
+    connect(edSchnellsucheWissen, &QLineEdit::returnPressed, this, [this] {
+        CallGuarded([this] {
+            spFilterWissen->setChecked(!spFilterWissen->isChecked());
+            spFilterWissenClick(true);
+        });
+    });
+    connect(tvWissen, &QTreeWidget::currentItemChanged, this, [this] { CallGuarded([this] { tvWissenChange(); }); });
+    BindWissenEvents();
+    WissenToolbarState(2);
+}
+
+void TContactsPage::BindWissenEvents()
+{
+    qWissen->BeforeOpen = [](TDataSet* ds) { qryBeforeOpen(ds); };
+    qWissen->BeforeClose = [](TDataSet* ds) { qryBeforeClose(ds); };
+    qWissen->BeforeRefresh = [](TDataSet* ds) { qryBeforeRefresh(ds); };
+    qWissen->BeforeDelete = [](TDataSet* ds) { qryBeforeDelete(ds); };
+    qWissen->BeforeCancel = [](TDataSet* ds) { qryBeforeCancel(ds); };
+    qWissen->AfterOpen = [this](TDataSet* ds) {
+        for (const char* h : {"ID", "Foto_ID", "OptA", "OptB", "OptC", "TecData", "AendDatum", "IDGUID", "IDGUIDT", "Geloescht"})
+            if (TField* f = ds->FindField(QLatin1String(h))) f->SetVisible(false);
+        if (TField* f = ds->FindField(QStringLiteral("Status")))
+            f->OnGetText = [this](TField* fl, QString& text, bool) {
+                if (fl->IsNull()) text.clear();
+                else if (fl->AsInteger() >= 0 && fl->AsInteger() <= 6) text = spWissenStat[fl->AsInteger()]->toolTip();
+                else text = QString::number(fl->AsInteger());
+            };
+        for (const char* m : {"Beschreibung", "Bemerkung"})
+            if (TField* f = ds->FindField(QLatin1String(m))) f->OnGetText = qBeschreibungGetText;
+        // The topic combo: an empty item, then every distinct topic.
+        auto q = CreateROQuery(&frmMain->DB);
+        q->SQL.SetText(QStringLiteral("SELECT DISTINCT Thema FROM wissen\nORDER BY Thema"));
+        q->Open();
+        QStringList items{QString()};
+        for (q->First(); !q->Eof(); q->Next()) {
+            const QString t = q->Fields(0)->AsString();
+            if (!t.isEmpty() && items.last() != t) items << t;
+        }
+        cboWissenThema->clear();
+        cboWissenThema->addItems(items);
+        cboWissenThema->Binding().Reload();
+        for (const char* n : {"Bezeichnung", "Thema", "Info"})
+            if (TField* f = ds->FindField(QLatin1String(n))) f->SetDisplayWidth(26);
+        ds->NotifyLayoutChange();
+        WissenToolbarState(0);
+        CalcWissenTree(QString());
+    };
+    qWissen->OnNewRecord = [this](TDataSet* ds) {
+        if (QTreeWidgetItem* i = tvWissen->currentItem())
+            ds->FieldByName(QStringLiteral("Thema"))->SetAsString(i->text(0) == QLatin1String("*") ? QStringLiteral("*") : NodePath(i));
+    };
+    qWissen->BeforePost = [this](TDataSet* ds) {
+        qryBeforePost(ds);
+        TField* t = ds->FieldByName(QStringLiteral("Thema"));
+        if (t->AsString() == QLatin1String("*")) t->Clear();
+        wissenRememberedThema_ = t->AsString();
+        qryBezBeforePost(ds);
+    };
+    qWissen->AfterPost = [this](TDataSet*) {
+        WissenToolbarState(0);
+        CalcWissenTree(wissenRememberedThema_);
+    };
+    qWissen->AfterCancel = [this](TDataSet*) { WissenToolbarState(0); };
+    qWissen->AfterDelete = qWissen->AfterCancel;
+    qWissen->AfterEdit = [this](TDataSet*) { WissenToolbarState(1); };
+    qWissen->AfterInsert = qWissen->AfterEdit;
+    qWissen->AfterClose = [this](TDataSet*) { WissenToolbarState(2); };
+    dsWissen->OnDataChange = [this](TDataSource*, TField*) {
+        if (!qWissen->Active() || qWissen->IsEmpty()) return;
+        TField* st = qWissen->FieldByName(QStringLiteral("Status"));
+        if (!st->IsNull() && st->AsInteger() >= 0 && st->AsInteger() <= 6) spWissenStat[st->AsInteger()]->setChecked(true);
+    };
+}
+
+void TContactsPage::WissenToolbarState(int what)
+{
+    const bool ro = qWissen->ReadOnly() || frmMain->ReadOnlyMode;
+    auto b = [this](const char* n) { return tabExtraWissen->findChild<QToolButton*>(QLatin1String(n)); };
+    const bool open = what != 2 && qWissen->Active();
+    b("spWNew")->setEnabled(open && !ro);
+    b("spWSave")->setEnabled(what == 1);
+    b("spWAbort")->setEnabled(what == 1);
+    b("spWDelete")->setEnabled(open && !ro && !qWissen->IsEmpty());
+}
+
+void TContactsPage::DoOpenWissen()
+{
+    TRACE(QStringLiteral("DoOpenWissen"));
+    const qint64 id = qWissen->Active() && !qWissen->IsEmpty() ? qWissen->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
+    qWissen->Close();
+    std::array<bool, 7> checked{};
+    for (int i = 0; i < 7; ++i) checked[i] = wissenStatusItems[i]->isChecked();
+    qWissen->SQL.SetText(WissenStatusSQL(spWissenFilterS->isChecked(), checked).SQL.join(QLatin1Char('\n')));
+    qWissen->Open();
+    if (id > 0) qWissen->Locate(QStringLiteral("ID"), id);
+}
+
+void TContactsPage::spFilterWissenClick(bool withSender)
+{
+    TRACE(QStringLiteral("TfrmMain.spFilterWissenClick"));
+    const qint64 id = qWissen->Active() && !qWissen->IsEmpty() ? qWissen->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
+    qWissen->Close();
+    const TWissenSQL w = WissenFilterSQL(spFilterWissen->isChecked(), edSchnellsucheWissen->text(), frmMain->DB.Kind());
+    qWissen->SQL.SetText(w.SQL.join(QLatin1Char('\n')));
+    if (w.HasLike) qWissen->ParamByName(QStringLiteral("Like1"))->SetValue(w.Like);
+    qWissen->Open();
+    if (withSender && id > 0) qWissen->Locate(QStringLiteral("ID"), id);
+}
+
+void TContactsPage::SetWissenThemaFilter(const QString& thema, bool sub, bool on)
+{
+    if (qWissen->IsEditing()) qWissen->Post();
+    wissenThemaFilter = thema;
+    wissenThemaSub = sub;
+    // The topic is compared as text: no quote in it can change the filter.
+    const TThemaFilter f{thema, sub};
+    qWissen->OnFilterRecord = [f](TDataSet* ds) { return f.Matches(ds->FieldByName(QStringLiteral("Thema"))->AsString()); };
+    if (spFilterWissenThema->isChecked() != on) {
+        const QSignalBlocker block(spFilterWissenThema);
+        spFilterWissenThema->setChecked(on);
+    }
+    if (on) spWissenFilterS->setChecked(false);
+    qWissen->SetFiltered(on);
+}
+
+void TContactsPage::spFilterWissenThemaClick()
+{
+    const bool on = spFilterWissenThema->isChecked();
+    const QString t = qWissen->Active() && !qWissen->IsEmpty() ? qWissen->FieldByName(QStringLiteral("Thema"))->AsString() : QString();
+    SetWissenThemaFilter(t, false, on);
+}
+
+void TContactsPage::tvWissenChange()
+{
+    QTreeWidgetItem* item = tvWissen->currentItem();
+    const QString path = item ? NodePath(item) : QString();
+    if (!item || item->text(0) == QLatin1String("*")) {
+        SetWissenThemaFilter(QString(), false, false);
+        return;
+    }
+    SetWissenThemaFilter(path.trimmed(), false, true);
+}
+
+void TContactsPage::CalcWissenTree(const QString& selectIn)
+{
+    TRACE(QStringLiteral("CalcWissenTree"));
+    if (treeGuard_ >= 1) {
+        --treeGuard_;
+        return;
+    }
+    ++treeGuard_;
+    QString select = selectIn;
+    if (select.isEmpty() && tvWissen->currentItem()) select = NodePath(tvWissen->currentItem());
+    auto q = CreateROQuery(&frmMain->DB);
+    q->SQL.SetText(QStringLiteral("SELECT DISTINCT Thema FROM wissen\nORDER BY Thema"));
+    q->Open();
+    QStringList topics;
+    for (q->First(); !q->Eof(); q->Next()) topics << q->Fields(0)->AsString();
+    const auto tree = BuildTopicTree(topics);
+    const QSignalBlocker block(tvWissen);
+    tvWissen->clear();
+    auto* top = tvWissen->invisibleRootItem();
+    AddNodes(top, tree.get());
+    if (!select.isEmpty()) {
+        QTreeWidgetItem* at = nullptr;
+        QTreeWidgetItem* parent = top;
+        for (const QString& part : select.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            QTreeWidgetItem* found = nullptr;
+            for (int i = 0; i < parent->childCount(); ++i)
+                if (parent->child(i)->text(0) == part) found = parent->child(i);
+            if (!found) break;
+            at = parent = found;
+        }
+        if (at) {
+            tvWissen->setCurrentItem(at);
+            tvWissen->scrollToItem(at);
+        }
+    }
+    tmrTV_->start();
+}

@@ -1,0 +1,445 @@
+#include "contacts/fAdrInline.h"
+
+#include "app/fMain.h"
+#include "common/FieldTexts.h"
+#include "common/QxUtilK.h"
+#include "common/SharedHandlers.h"
+#include "common/uErrMessages.h"
+#include "contacts/AdrWidgets.h"
+#include "contacts/ContactsPage.h"
+#include "contacts/uAdr.h"
+#include "contacts/uAdrPrint.h"
+#include "db/AppContext.h"
+#include "db/DatasetEvents.h"
+#include "db/QueryFactory.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Query.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/widgets/DBGrid.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using namespace adrui;
+
+namespace {
+const char* const kFlagNames[] = {"chkAdrKLief", "chkAdrKHerst", "chkAdrKKunde", "chkAdrKProjekt", "chkAdrKPrivat", "chkAdrKGesperrt"};
+const char* const kFlagCaptions[] = {"Lieferant", "Hersteller", "Kunde", "Projekt/Historie", "Privat", "Gesperrt"};
+}  // namespace
+
+TfrmAdrInline::TfrmAdrInline(QWidget* parent, TContactsPage* page, bool withCategory)
+    : QWidget(parent), WithCategory(withCategory), page_(page)
+{
+    setObjectName(QStringLiteral("frmAdrInline"));
+    qAdrK = new TZQuery(QStringLiteral("qAdrK"));
+    qAdrK->Connection = &frmMain->DB;
+    qAdrK->SetReadOnly(frmMain->ReadOnlyMode);
+    dsAdrK = new TDataSource(qAdrK, QStringLiteral("dsAdrK"));
+
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(2, 2, 2, 2);
+    auto* panTop = new QWidget(this);
+    panTop->setObjectName(QStringLiteral("panTopAdrK"));
+    auto* top = new QHBoxLayout(panTop);
+    top->setContentsMargins(0, 0, 0, 0);
+    spAKNew = Btn(panTop, "spAKNew", QStringLiteral("Neu"), QStringLiteral("Neuer Kontakt"));
+    spAKCopy = Btn(panTop, "spAKCopy", QStringLiteral("Kopie"), QStringLiteral("Kopiere Kontakt"));
+    spAKSave = Btn(panTop, "spAKSave", QStringLiteral("Speichern"), QStringLiteral("Speichern"));
+    spAKAbort = Btn(panTop, "spAKAbort", QStringLiteral("Abbruch"), QStringLiteral("Abbruch"));
+    spAKDelete = Btn(panTop, "spAKDelete", QStringLiteral("Löschen"), QStringLiteral("Löschen"));
+    spAKPrint = Btn(panTop, "spAKPrint", QStringLiteral("Drucken"), QStringLiteral("Drucken"));
+    spAdrKCpy = Btn(panTop, "spAdrKCpy", QStringLiteral("Adresse kopieren"), QStringLiteral("Kopiere Adresse in Zwischenablage"));
+    for (QToolButton* b : {spAKNew, spAKCopy, spAKSave, spAKAbort, spAKDelete, spAKPrint, spAdrKCpy}) top->addWidget(b);
+    top->addStretch(1);
+    if (frmMain->ISO9001Konform == 1) spAKDelete->hide();
+    lay->addWidget(panTop);
+
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->setObjectName(QStringLiteral("splAdrK"));
+    grdAdrK = new TDBGrid(split, QStringLiteral("grdAdrK"));
+    grdAdrK->SetDataSource(dsAdrK);
+    grdAdrK->SetOptions(grdAdrK->Options() | dgRowHighlight);
+    grdAdrK->OnSelectEditor = [page](TDBGrid* g, int, TField* f, QWidget*& editor) { page->AdrGridSelectEditor(g, f, editor); };
+    split->addWidget(grdAdrK);
+
+    auto* det = new QWidget(split);
+    det->setObjectName(QStringLiteral("panAdrDet1"));
+    auto* detLay = new QHBoxLayout(det);
+    detLay->setContentsMargins(0, 2, 0, 0);
+    auto* g = new QGridLayout;
+    g->setHorizontalSpacing(6);
+    g->setVerticalSpacing(3);
+    DBEdit124 = Row(g, 0, 0, "lbAdrKBez", QStringLiteral("&Bezeichnung"), det, "DBEdit124", dsAdrK, "Bezeichnung");
+    Row(g, 1, 0, "lbAdrKFirma", QStringLiteral("Firma"), det, "DBEdit125", dsAdrK, "Firma");
+    Row(g, 2, 0, "lbAdrKName", QStringLiteral("Name"), det, "DBEdit126", dsAdrK, "Name");
+    Row(g, 3, 0, "lbAdrKStr", QStringLiteral("Straße"), det, "DBEdit127", dsAdrK, "Strasse");
+    auto* plzOrt = new QWidget(det);
+    auto* po = new QHBoxLayout(plzOrt);
+    po->setContentsMargins(0, 0, 0, 0);
+    po->setSpacing(2);
+    auto* plz = Edit(plzOrt, "DBEdit128", dsAdrK, "PLZ");
+    plz->setMaximumWidth(70);
+    po->addWidget(plz);
+    po->addWidget(Edit(plzOrt, "DBEdit130", dsAdrK, "Ort"), 1);
+    auto* lbPlz = new QLabel(QStringLiteral("PLZ / Ort"), det);
+    lbPlz->setObjectName(QStringLiteral("lbAdrKPlz"));
+    lbPlz->setBuddy(plz);
+    g->addWidget(lbPlz, 4, 0);
+    g->addWidget(plzOrt, 4, 1);
+    Row(g, 5, 0, "lbAdrKLand", QStringLiteral("Land"), det, "DBEdit131", dsAdrK, "Land");
+    spInternetK = Btn(det, "spInternetK", QStringLiteral("Web"), QStringLiteral("Öffne Link"));
+    Row(g, 6, 0, "lbAdrKINet", QStringLiteral("Internet"), det, "edAdrKI", dsAdrK, "Internet", spInternetK);
+    Row(g, 7, 0, "lbAdrKKundNr", QStringLiteral("Kunden-Nr."), det, "DBEdit132", dsAdrK, "KundNr");
+    Row(g, 8, 0, "lbAdrKHandbuch", QStringLiteral("Handbuch"), det, "dbedHandbuch11", dsAdrK, "Handbuch");
+
+    spTelK1 = Btn(det, "spTelK1", QStringLiteral("☎"), QStringLiteral("Wähle Telefonnummer"), true);
+    spTelK2 = Btn(det, "spTelK2", QStringLiteral("☎"), QStringLiteral("Wähle Telefonnummer"), true);
+    spTelKMob = Btn(det, "spTelKMob", QStringLiteral("☎"), QStringLiteral("Wähle Telefonnummer"), true);
+    spMailK = Btn(det, "spMailK", QStringLiteral("@"), QStringLiteral("Sende E-Mail"));
+    spMailK2 = Btn(det, "spMailK2", QStringLiteral("@"), QStringLiteral("Sende E-Mail"));
+    spGeburtstagK = Btn(det, "spGeburtstagK", QStringLiteral("…"), QStringLiteral("Auswahl Datum"));
+    Row(g, 0, 2, "lbAdrKTel", QStringLiteral("Telefon"), det, "DBEdit129", dsAdrK, "Telefon", spTelK1);
+    Row(g, 1, 2, "lbAdrKTel2", QStringLiteral("Telefon 2"), det, "DBEdit133", dsAdrK, "Telefon2", spTelK2);
+    Row(g, 2, 2, "lbAdrKMobil", QStringLiteral("Mobil"), det, "DBEdit134", dsAdrK, "Mobil", spTelKMob);
+    Row(g, 3, 2, "lbAdrKFax", QStringLiteral("Fax"), det, "DBEdit135", dsAdrK, "Fax");
+    Row(g, 4, 2, "lbAdrKMail", QStringLiteral("E-Mail"), det, "DBEdit136", dsAdrK, "EMail", spMailK);
+    Row(g, 5, 2, "lbAdrKMail2", QStringLiteral("E-Mail 2"), det, "DBEdit137", dsAdrK, "EMail2", spMailK2);
+    auto* geb = new QWidget(det);
+    auto* gl = new QHBoxLayout(geb);
+    gl->setContentsMargins(0, 0, 0, 0);
+    gl->setSpacing(2);
+    lbAdrLvK = new QLabel(geb);
+    lbAdrLvK->setObjectName(QStringLiteral("lbAdrLvK"));
+    gl->addWidget(spGeburtstagK);
+    gl->addWidget(lbAdrLvK);
+    dbedAdrGebDatK = Row(g, 6, 2, "lbAdrKGebDatum", QStringLiteral("Geburtstag"), det, "dbedAdrGebDatK", dsAdrK, "GebDatum", geb);
+    secretEdits << Row(g, 7, 2, "lbAdrKLogin", QStringLiteral("Login"), det, "dbedAdrKLogin", dsAdrK, "Login")
+                << Row(g, 8, 2, "lbAdrKPasswort", QStringLiteral("Passwort"), det, "dbedAdrKPasswort", dsAdrK, "Passwort");
+    g->setColumnStretch(1, 3);
+    g->setColumnStretch(3, 2);
+    detLay->addLayout(g, 1);
+
+    auto* right = new QVBoxLayout;
+    for (int i = 0; i < 6; ++i)
+        right->addWidget(Check(det, kFlagNames[i], QString::fromUtf8(kFlagCaptions[i]), dsAdrK, kAdrFlagColumns[i], i));
+    DBMemoAdr1 = new TDBMemo(det, QStringLiteral("DBMemoAdr1"));
+    DBMemoAdr1->SetDataSource(dsAdrK);
+    DBMemoAdr1->SetDataField(QStringLiteral("Bemerkung"));
+    DBMemoAdr1->setMaximumHeight(90);
+    InstallDBMemoHandlers(DBMemoAdr1);
+    right->addWidget(DBMemoAdr1, 1);
+    detLay->addLayout(right);
+    panAdrKontaktBild = new QFrame(det);
+    panAdrKontaktBild->setObjectName(QStringLiteral("panAdrKontaktBild"));
+    static_cast<QFrame*>(panAdrKontaktBild)->setFrameShape(QFrame::StyledPanel);
+    panAdrKontaktBild->setMinimumWidth(140);
+    detLay->addWidget(panAdrKontaktBild);
+    split->addWidget(det);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    lay->addWidget(split, 1);
+
+    BindEvents();
+    ToolbarState(3);
+    dsAdrKDataChange();
+}
+
+TfrmAdrInline::~TfrmAdrInline()
+{
+    try {
+        if (qAdrK->Active()) qAdrK->CheckBrowseMode();
+    } catch (...) {
+        HandleCurrentException();
+    }
+    if (frmMain) frmMain->UnregisterQuery(qAdrK);
+    // The controls go first: they hold the data source.
+    dsAdrK->OnDataChange = nullptr;
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    qAdrK->BeforeClose = nullptr;
+    qAdrK->AfterClose = nullptr;
+    delete dsAdrK;
+    delete qAdrK;
+}
+
+void TfrmAdrInline::SetKontaktName(const QString& name)
+{
+    KontaktName = name;
+    setObjectName(name.isEmpty() ? QStringLiteral("frmAdrInline") : name);
+}
+
+void TfrmAdrInline::OpenFor(qint64 parentId)
+{
+    TRACE(QStringLiteral("TfrmAdrInline.OpenFor"));
+    if (qAdrK->Active()) {
+        qAdrK->CheckBrowseMode();
+        qAdrK->Close();
+    }
+    if (parentId < 1) return;
+    QStringList sql{QStringLiteral("SELECT * FROM adr WHERE ID_ID=") + QString::number(parentId)};
+    if (WithCategory) sql << QStringLiteral(" AND KontaktArt=") + QString::number(KontaktArt);
+    sql << QStringLiteral(" ORDER BY Bezeichnung");
+    qAdrK->SQL.SetText(sql.join(QLatin1Char('\n')));
+    qAdrK->Open();
+}
+
+void TfrmAdrInline::FormNeuberechnung()
+{
+    // The layouts place the labels and edits; nothing is measured by hand.
+}
+
+void TfrmAdrInline::ToolbarState(int what)
+{
+    const bool ro = qAdrK->ReadOnly() || frmMain->ReadOnlyMode;
+    const bool open = qAdrK->Active();
+    switch (what) {
+    case 0:
+    case 2:
+        spAKSave->setEnabled(false);
+        spAKAbort->setEnabled(false);
+        spAKNew->setEnabled(!ro);
+        spAKCopy->setEnabled(!ro);
+        spAKDelete->setEnabled(!ro && open && !qAdrK->IsEmpty());
+        spAKPrint->setEnabled(true);
+        spAdrKCpy->setEnabled(true);
+        break;
+    case 1:
+        spAKSave->setEnabled(true);
+        spAKAbort->setEnabled(true);
+        break;
+    default:
+        for (QToolButton* b : {spAKNew, spAKCopy, spAKSave, spAKAbort, spAKDelete, spAKPrint, spAdrKCpy, spGeburtstagK,
+                               spTelK1, spTelK2, spTelKMob, spMailK, spMailK2, spInternetK})
+            b->setEnabled(false);
+        lbAdrLvK->clear();
+    }
+}
+
+void TfrmAdrInline::dsAdrKDataChange()
+{
+    const bool open = qAdrK->Active() && !qAdrK->IsEmpty();
+    auto v = [&](const char* f) {
+        TField* fl = open ? qAdrK->FindField(QLatin1String(f)) : nullptr;
+        return fl ? fl->AsString() : QString();
+    };
+    spInternetK->setEnabled(!v("Internet").isEmpty());
+    spTelK1->setEnabled(!v("Telefon").isEmpty() || spTelK1->isChecked());
+    spTelK2->setEnabled(!v("Telefon2").isEmpty() || spTelK2->isChecked());
+    spTelKMob->setEnabled(!v("Mobil").isEmpty() || spTelKMob->isChecked());
+    spMailK->setEnabled(!v("EMail").trimmed().isEmpty());
+    spMailK2->setEnabled(!v("EMail2").trimmed().isEmpty());
+    spGeburtstagK->setEnabled(!frmMain->ReadOnlyMode && open);
+    TField* geb = open ? qAdrK->FindField(QStringLiteral("GebDatum")) : nullptr;
+    const QDate d = geb && !geb->IsNull() ? geb->AsDateTime().date() : QDate();
+    const unsigned mark = d.isValid() ? BirthdayMarkColor(d, frmMain->Today()) : 0;
+    dbedAdrGebDatK->setStyleSheet(mark ? QStringLiteral("background-color: %1; color: #1F1F1F;").arg(ToQColor(TColor(mark)).name())
+                                       : QString());
+    const int lv = AdrLvDigit(d);
+    lbAdrLvK->setText(lv >= 1 ? QStringLiteral("Lv.") + QString::number(lv) : QString());
+}
+
+void TfrmAdrInline::BindEvents()
+{
+    qAdrK->BeforeOpen = [](TDataSet* ds) { qryBeforeOpen(ds); };
+    qAdrK->BeforeClose = [](TDataSet* ds) { qryBeforeClose(ds); };
+    qAdrK->BeforeRefresh = [](TDataSet* ds) { qryBeforeRefresh(ds); };
+    qAdrK->BeforeCancel = [](TDataSet* ds) { qryBeforeCancel(ds); };
+    qAdrK->AfterOpen = [this](TDataSet* ds) {
+        page_->SetupAdrFieldsPublic(ds, true);
+        ToolbarState(0);
+    };
+    qAdrK->AfterRefresh = qAdrK->AfterOpen;
+    qAdrK->AfterClose = [this](TDataSet*) { ToolbarState(3); };
+    qAdrK->AfterEdit = [this](TDataSet*) { ToolbarState(1); };
+    qAdrK->AfterInsert = qAdrK->AfterEdit;
+    qAdrK->AfterPost = [this](TDataSet* ds) {
+        ToolbarState(2);
+        page_->ContactsChanged(ds);
+    };
+    qAdrK->AfterCancel = [this](TDataSet*) { ToolbarState(2); };
+    qAdrK->AfterDelete = [this](TDataSet* ds) {
+        ToolbarState(2);
+        page_->ContactsChanged(ds);
+    };
+    qAdrK->OnNewRecord = [this](TDataSet* ds) {
+        for (const char* f : {"Lieferant", "Hersteller", "Gesperrt", "Kunde"}) ds->FieldByName(QLatin1String(f))->SetAsInteger(0);
+        TDataSet* a = page_->qAdr;
+        if (a->Active() && !a->IsEmpty()) {
+            ds->FieldByName(QStringLiteral("Projekt"))->SetAsInteger(a->FieldByName(QStringLiteral("Projekt"))->AsInteger());
+            ds->FieldByName(QStringLiteral("Privat"))->SetAsInteger(a->FieldByName(QStringLiteral("Privat"))->AsInteger());
+            // A contact row found in search mode stands for its parent.
+            const qint64 parent = a->FieldByName(QStringLiteral("ID_ID"))->AsLargeInt() >= 1
+                                      ? a->FieldByName(QStringLiteral("ID_ID"))->AsLargeInt()
+                                      : a->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+            TField* idid = ds->FieldByName(QStringLiteral("ID_ID"));
+            const bool ro = idid->ReadOnly();
+            idid->SetReadOnly(false);
+            idid->SetAsInteger(parent);
+            idid->SetReadOnly(ro);
+        }
+        if (WithCategory) ds->FieldByName(QStringLiteral("KontaktArt"))->SetAsInteger(KontaktArt);
+    };
+    qAdrK->BeforePost = [this](TDataSet* ds) { qAdrKBeforePost(ds); };
+    qAdrK->BeforeDelete = [this](TDataSet* ds) { page_->AdrKBeforeDelete(ds); };
+    dsAdrK->OnDataChange = [this](TDataSource*, TField*) { dsAdrKDataChange(); };
+
+    OnClick(spAKNew, this, [this] {
+        if (qAdrK->Active()) qAdrK->Append();
+    });
+    OnClick(spAKSave, this, [this] {
+        TRACE(QStringLiteral("TfrmAdrInline.spAKSaveClick_") + qAdrK->Name);
+        if (qAdrK->IsEditing()) qAdrK->Post();
+    });
+    OnClick(spAKAbort, this, [this] {
+        TRACE(QStringLiteral("TfrmAdrInline.spAbortClick_") + qAdrK->Name);
+        if (!qAdrK->IsEditing()) return;
+        if (qAdrK->State() == dsInsert) qryDeleteFoto(qAdrK);
+        qAdrK->Cancel();
+    });
+    OnClick(spAKDelete, this, [this] {
+        TRACE(QStringLiteral("TfrmAdrInline.spDeleteClick_") + qAdrK->Name);
+        if (!qAdrK->Active() || qAdrK->IsEmpty()) return;
+        if (qAdrK->IsEditing()) qAdrK->Cancel();
+        else qAdrK->Delete();
+    });
+    OnClick(spAKCopy, this, [this] { spAKCopyClick(); });
+    // Right click: the contact may move to another category.
+    spAKCopy->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(spAKCopy, &QToolButton::customContextMenuRequested, this, [this](const QPoint&) {
+        page_->MoveTarget = qAdrK;
+        QMenu menu(this);
+        menu.setObjectName(QStringLiteral("popPosMove"));
+        QMenu* move = page_->mnMoveAdrKontakt;
+        move->setEnabled(!page_->categories.isEmpty() && qAdrK->Active() && !qAdrK->IsEmpty() && !frmMain->ReadOnlyMode);
+        menu.addMenu(move);
+        menu.exec(spAKCopy->mapToGlobal(QPoint(0, spAKCopy->height())));
+    });
+    OnClick(spAKPrint, this, [this] { spAKPrintClick(); });
+    OnClick(spAdrKCpy, this, [this] { page_->spAdrKCpyClick(this); });
+    OnClick(spMailK, this, [this] { page_->spMailClick(qAdrK->FieldByName(QStringLiteral("EMail"))->AsString()); });
+    OnClick(spMailK2, this, [this] { page_->spMailClick(qAdrK->FieldByName(QStringLiteral("EMail2"))->AsString()); });
+    OnClick(spInternetK, this, [this] { page_->spInternetClick(qAdrK->FieldByName(QStringLiteral("Internet"))->AsString()); });
+    OnClick(spGeburtstagK, this, [this] {
+        if (qAdrK->Active()) CalendarClick(this, qAdrK->FieldByName(QStringLiteral("GebDatum")));
+    });
+    auto tel = [this](QToolButton* b, const char* field) {
+        QObject::connect(b, &QToolButton::toggled, this, [this, b, field](bool down) {
+            CallGuarded([&] {
+                if (!down) {
+                    page_->Dialer.HangUp();
+                    return;
+                }
+                const QString n = qAdrK->Active() ? qAdrK->FieldByName(QLatin1String(field))->AsString() : QString();
+                if (n.isEmpty()) {
+                    b->setChecked(false);
+                    return;
+                }
+                page_->DialButton(b, n, qAdrK->FieldByName(QStringLiteral("Bezeichnung"))->AsString());
+            });
+        });
+        page_->InstallTelMenu(b);
+    };
+    tel(spTelK1, "Telefon");
+    tel(spTelK2, "Telefon2");
+    tel(spTelKMob, "Mobil");
+}
+
+void TfrmAdrInline::qAdrKBeforePost(TDataSet* ds)
+{
+    TRACE(QStringLiteral("TfrmAdrInline.qAdrKBeforePost"));
+    qryBeforePost(ds);
+    const qint64 id = ds->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    TField* projekt = ds->FieldByName(QStringLiteral("Projekt"));
+    if (id > 0 && projekt->AsInteger() == 0 && AdrKImpliedProjekt(qAdrK->Connection, id)) projekt->SetAsInteger(1);
+    if (ds->FieldByName(QStringLiteral("Bezeichnung"))->AsString().trimmed().isEmpty()) {
+        if (!WithCategory) page_->ShowContactsPage();
+        tmrSetFocus(DBEdit124);
+        MessageDlg(LangConstText(21), mtError, mbOK);
+        ErrMsgClear();
+        Abort();
+    }
+    if (ds->State() == dsInsert) page_->DuplicateCheck(ds, ds->FieldByName(QStringLiteral("ID_ID"))->AsLargeInt());
+}
+
+void TfrmAdrInline::spAKCopyClick()
+{
+    TRACE(QStringLiteral("TfrmAdrInline.spCopyClick_") + qAdrK->Name);
+    if (!qAdrK->Active() || qAdrK->IsEmpty()) return;
+    QHash<QString, QVariant> values;
+    for (int i = 0; i < qAdrK->FieldCount(); ++i) values.insert(qAdrK->Fields(i)->FieldName(), qAdrK->Fields(i)->Value());
+    qAdrK->CheckBrowseMode();
+    qAdrK->Append();
+    static const QStringList skip{QStringLiteral("ID"), QStringLiteral("Aendatum"), QStringLiteral("AendDatum"),
+                                  QStringLiteral("Termin"), QStringLiteral("Datum"), QStringLiteral("Aufwand"),
+                                  QStringLiteral("Nr"), QStringLiteral("Foto_ID"), QStringLiteral("IDGUID"),
+                                  QStringLiteral("IDGUIDT")};
+    for (int i = 0; i < qAdrK->FieldCount(); ++i) {
+        TField* f = qAdrK->Fields(i);
+        if (skip.contains(f->FieldName(), Qt::CaseInsensitive)) continue;
+        const QVariant v = values.value(f->FieldName());
+        if (!v.isValid() || v.isNull() || v.toString().isEmpty()) continue;
+        const bool ro = f->ReadOnly();
+        f->SetReadOnly(false);
+        f->SetValue(v);
+        f->SetReadOnly(ro);
+    }
+}
+
+QString TfrmAdrInline::spAKPrintClick()
+{
+    TRACE(QStringLiteral("TfrmAdrInline.spPrintClick_") + qAdrK->Name);
+    if (!qAdrK->Active()) return {};
+    QString title = frmMain->pgMain->tabText(frmMain->pgMain->currentIndex()) + QLatin1Char(' ') + KontaktName +
+                    QStringLiteral(": ") + page_->qAdr->FieldByName(QStringLiteral("Bezeichnung"))->AsString();
+    for (const char* k : {" - F10", " - F9", " - F8", " - F7", " - F6", " - F5", " - F4", " - F3", " - F2"}) {
+        const int p = int(title.indexOf(QLatin1String(k)));
+        if (p >= 0) title.remove(p, int(qstrlen(k)));
+    }
+    const QString file = QDir(page_->TempDir()).filePath(ContactListFileName(title));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Restore {
+        ~Restore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    page_->WriteDataSetHtml(qAdrK, title, file);
+    page_->OpenUrl(QUrl::fromLocalFile(file).toString());
+    return file;
+}
+
+void TfrmAdrInline::keyPressEvent(QKeyEvent* e)
+{
+    if (e->modifiers() == Qt::ControlModifier) {
+        switch (e->key()) {
+        case Qt::Key_A:
+        case Qt::Key_D:
+            CallGuarded([this] {
+                if (qAdrK->IsEditing()) qAdrK->Cancel();
+            });
+            return;
+        case Qt::Key_N:
+            if (!frmMain->ReadOnlyMode) spAKNew->click();
+            return;
+        case Qt::Key_R:
+            CallGuarded([this] {
+                if (qAdrK->Active()) RefreshQuery(qAdrK);
+            });
+            return;
+        case Qt::Key_S:
+            CallGuarded([this] {
+                if (qAdrK->IsEditing()) qAdrK->Post();
+            });
+            return;
+        default:
+            break;
+        }
+    }
+    // Everything else, Escape included, is the main window's: the frame never closes.
+    e->ignore();
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The contacts of the current address in one widget: grid, details, record
+// buttons, dialling, copy and print. Used for the page "Kontakte" (all
+// contacts) and, once per contact category, embedded in a category page. It
+// is a child widget, not a dialog: Escape and Enter never close it.
+#include <QString>
+#include <QWidget>
+#include <array>
+
+class QLabel;
+class QToolButton;
+class TContactsPage;
+class TDataSet;
+class TDataSource;
+class TDBEdit;
+class TDBGrid;
+class TDBMemo;
+class TZQuery;
+
+class TfrmAdrInline : public QWidget {
+public:
+    // withCategory: the frame lists and creates contacts of its category only.
+    TfrmAdrInline(QWidget* parent, TContactsPage* page, bool withCategory);
+    ~TfrmAdrInline() override;
+
+    void SetKontaktName(const QString& name);
+    void SetKontaktArt(int value) { KontaktArt = value; }
+    QString KontaktName;
+    int KontaktArt = 0;
+    const bool WithCategory;
+
+    // Loads the contacts of the address (closed for an ID below 1).
+    void OpenFor(qint64 parentId);
+    void FormNeuberechnung();
+
+    TZQuery* qAdrK = nullptr;
+    TDataSource* dsAdrK = nullptr;
+    TDBGrid* grdAdrK = nullptr;
+    QToolButton *spAKNew = nullptr, *spAKCopy = nullptr, *spAKSave = nullptr, *spAKAbort = nullptr,
+                *spAKDelete = nullptr, *spAKPrint = nullptr, *spAdrKCpy = nullptr;
+    QToolButton *spTelK1 = nullptr, *spTelK2 = nullptr, *spTelKMob = nullptr, *spMailK = nullptr,
+                *spMailK2 = nullptr, *spInternetK = nullptr, *spGeburtstagK = nullptr;
+    TDBEdit *DBEdit124 = nullptr, *dbedAdrGebDatK = nullptr;
+    QList<TDBEdit*> secretEdits;
+    TDBMemo* DBMemoAdr1 = nullptr;
+    QLabel* lbAdrLvK = nullptr;
+    QWidget* panAdrKontaktBild = nullptr;  // the picture strip goes here
+
+    void spAKCopyClick();
+    QString spAKPrintClick();  // the written file
+    void dsAdrKDataChange();
+    void ToolbarState(int what);  // 0 open, 1 edit, 2 post, 3 close
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    TContactsPage* page_;
+    void BindEvents();
+    void qAdrKBeforePost(TDataSet* ds);
+};

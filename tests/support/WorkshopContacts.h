@@ -1,0 +1,25 @@
+#pragma once
+// Addresses, contacts, contact categories, knowledge entries and the rows that
+// point at addresses, added to a database made by the schema code. The shared
+// workshop fixture calls this for its address part.
+#include <QtGlobal>
+
+class TZConnection;
+
+namespace workshop {
+// IDs of the rows added.
+inline constexpr qint64 kMeier = 1;      // supplier "Meier Elektronik", phone, login and password
+inline constexpr qint64 kONeil = 2;      // "O'Neil Supplies", supplier and customer
+inline constexpr qint64 kBob = 3;        // "Bob's Bastelladen", customer, private
+inline constexpr qint64 kReimei = 4;     // "Reimei GmbH", no phone
+inline constexpr qint64 kHans = 10;      // contact of Meier, category 1 ("Vertrieb"), phone
+inline constexpr qint64 kEva = 11;       // contact of Meier, no category
+inline constexpr qint64 kKarl = 12;      // contact of Reimei, category 2 ("Service"), mobile
+inline constexpr qint64 kOffer = 100;    // bauteiladr row of Meier
+inline constexpr qint64 kOrder = 200;    // bestellen row: Meier first supplier, Meier's offer, Hans second
+inline constexpr qint64 kProject = 300;  // projekt row of Hans (a contact in Adr_ID)
+inline constexpr qint64 kCost = 400;     // kosten row: Meier with contact Hans
+
+// Adds the rows above (and a part and variant the offer needs).
+void AddWorkshopContacts(TZConnection& c);
+}  // namespace workshop
