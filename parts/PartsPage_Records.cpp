@@ -233,14 +233,12 @@ void TPartsPage::qBauteilBeforePost(TDataSet* ds)
     // The exact name, not a pattern: "_" and "%" are common in part names.
     if (const qint64 existing = BauteilNameExists(Db(), name)) {
         if (MessageDlg(LangConstRaw(25), LangConstText(26), mtWarning, mbYesNo) == mrYes) {
-            qBauteil->DisableControls();
             const auto beforeCancel = qBauteil->BeforeCancel;
             qBauteil->BeforeCancel = nullptr;
             qBauteil->Cancel();
             qBauteil->BeforeCancel = beforeCancel;
             UnfilterBauteil();
             qBauteil->Locate(QStringLiteral("ID"), existing);
-            qBauteil->EnableControls();
             ErrMsgClear();
             Abort();
         }
@@ -315,8 +313,9 @@ void TPartsPage::qBVariAfterOpen(TDataSet*)
         spBDelete1->setEnabled(!ro && !qBVari->IsEmpty());
         spBPrint1->setEnabled(true);
     }
+    // Stock and suppliers only for a variant that keeps stock (kind 1 is work time).
     if (pgBauteil && tabBKiste) {
-        const bool show = PartID() > 0 && !qBVari->IsEmpty();
+        const bool show = PartID() > 0 && !qBVari->IsEmpty() && qBVari->FieldByName(QStringLiteral("Art"))->AsInteger() != 1;
         pgBauteil->setTabVisible(pgBauteil->indexOf(tabBKiste), show);
         pgBauteil->setTabVisible(pgBauteil->indexOf(tabBLief), show);
     }

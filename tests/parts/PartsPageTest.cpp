@@ -10,27 +10,321 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QSqlQuery>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(PartsPage, MainWindowStartsOnTheWorkshop)
+QStringList Names(TDataSet* ds)
 {
+    QStringList names;
+    const TBookmark b = ds->GetBookmark();
+    for (ds->First(); !ds->Eof(); ds->Next()) names << ds->FieldByName(QStringLiteral("Bezeichnung"))->AsString();
+    if (ds->BookmarkValid(b)) ds->GotoBookmark(b);
+    return names;
+}
+
+QString Current(TDataSet* ds, const char* field = "Bezeichnung")
+{
+    return ds->FieldByName(QLatin1String(field))->AsString();
+}
+
+class PartsPageTest : public ::testing::Test {
+protected:
     TWorkshop w;
-    TfrmMain* m = w.Main();
-    ASSERT_TRUE(m->DB.Connected());
-    QSqlQuery q(m->DB.Handle());
-    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM bauteil")) && q.next());
-    EXPECT_EQ(q.value(0).toInt(), 5);
-    EXPECT_EQ(w.Value("SELECT Bezeichnung FROM bauteil WHERE ID=?", {w.Ids().partS1N4}).toString(), QStringLiteral("S1N4"));
-    // The parts tab is the first page: its list is open after the start.
-    TPartsPage* p = m->Parts;
-    ASSERT_TRUE(p->qBauteil->Active());
+    TfrmMain* m = nullptr;
+    TPartsPage* p = nullptr;
+    const TWorkshopIds& id = w.Ids();
+    void SetUp() override
+    {
+        m = w.Main();
+        p = m->Parts;
+        ASSERT_TRUE(p->qBauteil->Active());
+    }
+    bool TabShown(QWidget* tab) const { return p->pgBauteil->isTabVisible(p->pgBauteil->indexOf(tab)); }
+    void TypeSearch(const QString& text)
+    {
+        p->edSchnellsuche->clear();
+        QTest::keyClicks(p->edSchnellsuche, text);
+    }
+};
+
+TEST_F(PartsPageTest, StartsWithTheListOpenAndNamesItsSubPages)
+{
     EXPECT_EQ(p->qBauteil->RecordCount(), 5);
     EXPECT_EQ(p->grdBauteil->model()->rowCount(), 5);
+    QStringList captions;
+    for (int i = 0; i < p->pgBauteil->count(); ++i) captions << p->pgBauteil->tabText(i);
+    EXPECT_EQ(captions, (QStringList{"Bauteil", "Gehäuse/Variante", "Kiste/Lager", "Lieferanten", "Bestellungen",
+                                     "Projekte", "Lagerbewegung"}));
+    EXPECT_EQ(p->spFilterBauteil->text(), QStringLiteral("Y"));
+    EXPECT_EQ(p->spFilterBauteil->toolTip(), QStringLiteral("Filter auf Bauteil"));
+    EXPECT_EQ(p->edSchnellsuche->toolTip(), QStringLiteral("Schnellsuche"));
+    // The variants of the first part are read, the later lists only when shown.
+    EXPECT_FALSE(p->qBBestell->Active());
+    EXPECT_FALSE(p->qBBew->Active());
+}
+
+TEST_F(PartsPageTest, QuickSearchLocatesAndFilters)
+{
+    // Filter up: typing locates, without case.
+    TypeSearch(QStringLiteral("bc5"));
+    EXPECT_EQ(Current(p->qBauteil.get()), QStringLiteral("BC547"));
+    EXPECT_EQ(p->qBauteil->RecordCount(), 5);
+
+    // Filter down: the list holds what begins with the text, after the pause.
+    QTest::mouseClick(p->spFilterBauteil, Qt::LeftButton);
+    TypeSearch(QStringLiteral("1N4"));
+    ASSERT_TRUE(WaitUntil([&] { return p->qBauteil->Active() && Names(p->qBauteil.get()) == QStringList{"1N4148"}; }, 3000))
+        << Names(p->qBauteil.get()).join(QLatin1Char(',')).toStdString();
+
+    // "*" in front finds the text anywhere.
+    TypeSearch(QStringLiteral("*1N4"));
+    ASSERT_TRUE(WaitUntil([&] { return Names(p->qBauteil.get()).size() == 2; }, 3000));
+    EXPECT_EQ(Names(p->qBauteil.get()), (QStringList{"1N4148", "S1N4"}));
+
+    // Digits also find the part with that ID.
+    const QString idText = QString::number(id.partBestueckung);
+    TypeSearch(idText);
+    ASSERT_TRUE(WaitUntil([&] { return Names(p->qBauteil.get()).contains(QStringLiteral("Bestückung")); }, 3000));
+
+    // "**" shows every part; Enter puts the filter up again.
+    TypeSearch(QStringLiteral("**"));
+    ASSERT_TRUE(WaitUntil([&] { return p->qBauteil->RecordCount() == 5; }, 3000));
+    TypeSearch(QStringLiteral("S1"));
+    QTest::keyClick(p->edSchnellsuche, Qt::Key_Return);
+    EXPECT_FALSE(p->spFilterBauteil->isChecked());
+    EXPECT_EQ(p->qBauteil->RecordCount(), 5);
+}
+
+TEST_F(PartsPageTest, GotoBauteilClearsTheFilterAndShowsTheVariant)
+{
+    QTest::mouseClick(p->spFilterBauteil, Qt::LeftButton);
+    TypeSearch(QStringLiteral("BC"));
+    ASSERT_TRUE(WaitUntil([&] { return Names(p->qBauteil.get()) == QStringList{"BC547"}; }, 3000));
+
+    p->GotoBauteil(id.part1N4148, id.var1N4148SOD80, id.stock1N4148A2);
+    EXPECT_FALSE(p->spFilterBauteil->isChecked());
+    EXPECT_EQ(Current(p->qBauteil.get()), QStringLiteral("1N4148"));
+    EXPECT_EQ(p->pgBauteil->currentWidget(), p->tabBGehause);
+    EXPECT_EQ(Current(p->qBVari.get()), QStringLiteral("1N4148 SOD-80"));
+    EXPECT_EQ(p->qBKiste->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.stock1N4148A2);
+
+    // The sums, with the demand shown against the stock.
+    EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("Menge"))->DisplayText(), QStringLiteral("7"));
+    EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("BestellSum"))->DisplayText(), QStringLiteral("5"));
+    EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("ProjSum"))->DisplayText(), QStringLiteral("6 (Rest 1)"));
+    EXPECT_TRUE(p->spBLagerS[0]->isChecked());
+    EXPECT_EQ(p->cboCase->currentText(), QStringLiteral("SOD-80"));
+    EXPECT_EQ(p->cboAdrLG->currentText(), QStringLiteral("Vishay"));
+
+    // A variant of another part leaves the part's variants page without a jump.
+    p->GotoBauteil(id.partBC547, id.var1N4148DO35, 0);
+    EXPECT_EQ(Current(p->qBauteil.get()), QStringLiteral("BC547"));
+    EXPECT_EQ(Current(p->qBVari.get()), QStringLiteral("BC547B"));
+}
+
+TEST_F(PartsPageTest, WorkTimeHidesStockAndSupplierPages)
+{
+    p->GotoBauteil(id.partBestueckung, id.varBestueckung);
+    EXPECT_FALSE(TabShown(p->tabBKiste));
+    EXPECT_FALSE(TabShown(p->tabBLief));
+    EXPECT_TRUE(TabShown(p->tabBBestell));
+    EXPECT_FALSE(p->btnBestellBauteil2->isEnabled());
+    p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
+    EXPECT_TRUE(TabShown(p->tabBKiste));
+    EXPECT_TRUE(TabShown(p->tabBLief));
+    EXPECT_TRUE(p->btnBestellBauteil2->isEnabled());
+}
+
+TEST_F(PartsPageTest, SubPagesLoadTheirListsForTheShownPart)
+{
+    p->GotoBauteil(id.part1N4148, 0);
+    EXPECT_FALSE(p->qBBestell->Active());
+    p->pgBauteil->setCurrentWidget(p->tabBBestell);
+    ASSERT_TRUE(p->qBBestell->Active());
+    EXPECT_EQ(p->qBBestell->RecordCount(), 3);
+    // The variant column reads the text cache: name, article number, package.
+    EXPECT_EQ(p->qBBestell->FieldByName(QStringLiteral("BauteilVariante_ID"))->DisplayText(),
+              QStringLiteral("1N4148 SOD-80 (1N4148-GS08) / SOD-80"));
+    p->pgBauteil->setCurrentWidget(p->tabBProjekt);
+    ASSERT_TRUE(p->qBProjekt->Active());
+    EXPECT_EQ(p->qBProjekt->RecordCount(), 2);
+    EXPECT_EQ(p->qBProjekt->FieldByName(QStringLiteral("BauteilVariante_ID"))->DisplayText(), QStringLiteral("1N4148 SOD-80"));
+    p->pgBauteil->setCurrentWidget(p->tabBBeweg);
+    ASSERT_TRUE(p->qBBew->Active());
+    EXPECT_EQ(p->qBBew->RecordCount(), 1);
+
+    // Another part while a list page is shown reloads that list.
+    ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), id.partBC547));
+    EXPECT_EQ(p->qBBew->RecordCount(), 0);
+    p->pgBauteil->setCurrentWidget(p->tabBBestell);
+    EXPECT_EQ(p->qBBestell->RecordCount(), 1);
+}
+
+TEST_F(PartsPageTest, StatusButtonsAndNewVariantDefaults)
+{
+    p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
+    QTest::mouseClick(p->spBLagerS[7], Qt::LeftButton);
+    EXPECT_EQ(p->qBVari->State(), dsEdit);
+    QTest::mouseClick(p->spBSave1, Qt::LeftButton);
+    EXPECT_EQ(w.Value("SELECT Status FROM bauteilvariante WHERE ID=?", {id.var1N4148SOD80}).toInt(), 7);
+    EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("Status"))->DisplayText(), QStringLiteral("gesperrt"));
+    EXPECT_FALSE(p->btnBestellBauteil2->isEnabled());  // a blocked variant is not ordered
+    // The list's own sums survive the post; the columns it does not carry too.
+    EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("ProjSum"))->DisplayText(), QStringLiteral("6 (Rest 1)"));
+    EXPECT_EQ(w.Value("SELECT Store FROM bauteilvariante WHERE ID=?", {id.var1N4148SOD80}).toInt(), 17);
+
+    // A new variant takes the defaults of the part's type node.
+    QTest::mouseClick(p->spBNew1, Qt::LeftButton);
+    ASSERT_EQ(p->qBVari->State(), dsInsert);
+    EXPECT_EQ(Current(p->qBVari.get(), "Library"), QStringLiteral("Diode"));
+    EXPECT_EQ(Current(p->qBVari.get(), "BezKurz"), QStringLiteral("D"));
+    p->dbedBautVarBez->setFocus();
+    QTest::keyClicks(p->dbedBautVarBez, QStringLiteral("1N4148 SOT-23"));
+    QTest::mouseClick(p->spBSave1, Qt::LeftButton);
+    ASSERT_EQ(p->qBVari->State(), dsBrowse);
+    const qint64 newId = p->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    EXPECT_EQ(w.Value("SELECT Bauteil_ID FROM bauteilvariante WHERE ID=?", {newId}).toLongLong(), id.part1N4148);
+    EXPECT_EQ(w.Value("SELECT Library FROM bauteilvariante WHERE ID=?", {newId}).toString(), QStringLiteral("Diode"));
+    EXPECT_EQ(Current(p->qBVari.get()), QStringLiteral("1N4148 SOT-23"));
+}
+
+TEST_F(PartsPageTest, ManufacturerLinkOnlyForWebAddresses)
+{
+    QStringList opened;
+    p->OpenLink = [&](const QString& url) {
+        opened << url;
+        return true;
+    };
+    p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
+    EXPECT_EQ(p->ManufacturerLink, QStringLiteral("https://www.vishay.com/search?query=1N4148-GS08"));
+    ASSERT_TRUE(p->spGotoHerstOnline->isEnabled());
+    QTest::mouseClick(p->spGotoHerstOnline, Qt::LeftButton);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("https://www.vishay.com/search?query=1N4148-GS08")});
+
+    // An address that is no web address is never handed to the desktop.
+    QSqlQuery q(m->DB.Handle());
+    ASSERT_TRUE(q.exec(QStringLiteral("UPDATE adr SET Internet = 'file:///etc/passwd?<BESTELLNR>' WHERE Bezeichnung = 'Vishay'")));
+    p->dsBVariDataChange();
+    EXPECT_TRUE(p->ManufacturerLink.isEmpty());
+    EXPECT_FALSE(p->spGotoHerstOnline->isEnabled());
+    p->spGotoHerstOnlineClick();
+    EXPECT_EQ(opened.size(), 1);
+}
+
+TEST_F(PartsPageTest, DeletedPartLeavesItsOrderLineWithoutReferences)
+{
+    p->GotoBauteil(id.partBC547, 0);
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("Wollen Sie wirklich den Datensatz löschen?"), mrYes);
+        QTest::mouseClick(p->spBDelete, Qt::LeftButton);
+    }
+    EXPECT_FALSE(w.Value("SELECT ID FROM bauteil WHERE ID=?", {id.partBC547}).isValid());
+    const QVariantList order = w.Rows("SELECT Bauteil_ID, BauteilVariante_ID, BauteilKiste_ID, Lief1_BauteilAdr_ID, "
+                                      "Lief2_BauteilAdr_ID, Menge, Lief1_Adr_ID FROM bestellen WHERE ID=?",
+                                      {id.orderBC547})
+                                   .value(0);
+    ASSERT_EQ(order.size(), 7);
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(order[i].isNull()) << i;
+    EXPECT_DOUBLE_EQ(order[5].toDouble(), 100.0);
+    EXPECT_EQ(order[6].toLongLong(), id.adrReichelt);
+    for (const char* t : {"bauteilvariante", "bauteilkiste", "bauteiladr", "bauteilbewegung"})
+        EXPECT_EQ(w.Value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Bauteil_ID=?").arg(QLatin1String(t)), {id.partBC547}).toInt(), 0) << t;
+    // Nothing of the other parts went with it.
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteilkiste").toInt(), 2);
+    EXPECT_EQ(w.Value("SELECT Lief1_BauteilAdr_ID FROM bestellen WHERE ID=?", {id.order1N4148}).toLongLong(), id.supplier1N4148);
+    EXPECT_EQ(p->qBauteil->RecordCount(), 4);
+}
+
+TEST_F(PartsPageTest, FailedDeleteLeavesEverythingAsItWas)
+{
+    QSqlQuery q(m->DB.Handle());
+    ASSERT_TRUE(q.exec(QStringLiteral("CREATE TRIGGER keep_bauteil BEFORE DELETE ON bauteil "
+                                      "BEGIN SELECT RAISE(ABORT, 'kept'); END")));
+    p->GotoBauteil(id.partBC547, 0);
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("Wollen Sie wirklich den Datensatz löschen?"), mrYes);
+        QTest::mouseClick(p->spBDelete, Qt::LeftButton);
+    }
+    EXPECT_TRUE(w.Value("SELECT ID FROM bauteil WHERE ID=?", {id.partBC547}).isValid());
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteilvariante WHERE Bauteil_ID=?", {id.partBC547}).toInt(), 2);
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteilkiste WHERE Bauteil_ID=?", {id.partBC547}).toInt(), 1);
+    EXPECT_EQ(w.Value("SELECT Lief2_BauteilAdr_ID FROM bestellen WHERE ID=?", {id.orderBC547}).toLongLong(), id.supplierBC547);
+}
+
+TEST_F(PartsPageTest, PartUsedByAProjectIsNotDeleted)
+{
+    p->GotoBauteil(id.part1N4148, 0);
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("Projekte: Netzteil 5V [projektpos.%1]").arg(id.posNetzteil), mrOK);
+        QTest::mouseClick(p->spBDelete, Qt::LeftButton);
+    }
+    EXPECT_TRUE(w.Value("SELECT ID FROM bauteil WHERE ID=?", {id.part1N4148}).isValid());
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteilkiste WHERE Bauteil_ID=?", {id.part1N4148}).toInt(), 2);
+    // The same for one of its variants.
+    p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("noch in Projekten verwendet"), mrOK);
+        QTest::mouseClick(p->spBDelete1, Qt::LeftButton);
+    }
+    EXPECT_TRUE(w.Value("SELECT ID FROM bauteilvariante WHERE ID=?", {id.var1N4148SOD80}).isValid());
+}
+
+TEST_F(PartsPageTest, NewPartNameIsComparedExactly)
+{
+    auto newPart = [&](const QString& name) {
+        QTest::mouseClick(p->spBNew, Qt::LeftButton);
+        EXPECT_EQ(p->qBauteil->State(), dsInsert);
+        TField* typ = p->qBauteil->FieldByName(QStringLiteral("tree_typ_ID"));
+        typ->SetReadOnly(false);  // what the type picker does
+        typ->SetAsInteger(id.typTransistoren);
+        typ->SetReadOnly(true);
+        p->dbedBautBez->setFocus();
+        QTest::keyClicks(p->dbedBautBez, name);
+    };
+    // "_" is a character, not a pattern: no question, the part is saved.
+    newPart(QStringLiteral("BC_47"));
+    QTest::mouseClick(p->spBSave, Qt::LeftButton);
+    EXPECT_EQ(p->qBauteil->State(), dsBrowse);
+    const qint64 newId = p->qBauteil->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    EXPECT_GT(newId, id.partBestueckung);
+    EXPECT_EQ(w.Value("SELECT Bezeichnung FROM bauteil WHERE ID=?", {newId}).toString(), QStringLiteral("BC_47"));
+
+    // The same name in other case asks; "yes" jumps to the existing part.
+    newPart(QStringLiteral("bc547"));
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("Bauteil existiert bereits"), mrYes);
+        QTest::mouseClick(p->spBSave, Qt::LeftButton);
+    }
+    EXPECT_EQ(p->qBauteil->State(), dsBrowse);
+    EXPECT_EQ(Current(p->qBauteil.get()), QStringLiteral("BC547"));
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteil").toInt(), 6);
+
+    // Without a type the part is not saved and stays in edit.
+    QTest::mouseClick(p->spBNew, Qt::LeftButton);
+    p->dbedBautBez->setFocus();
+    QTest::keyClicks(p->dbedBautBez, QStringLiteral("LM317"));
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("Bitte Bauteil Typ auswählen!"), mrOK);
+        QTest::mouseClick(p->spBSave, Qt::LeftButton);
+    }
+    EXPECT_EQ(p->qBauteil->State(), dsInsert);
+    QTest::mouseClick(p->spBAbort, Qt::LeftButton);
 }
 
 }  // namespace

@@ -209,6 +209,17 @@ TWorkshopIds BuildWorkshop(TZConnection& db)
     id.orderArchived = order(10, 0, 1);
     id.orderDelivered = order(20, 3, 0);
 
+    // An open order of a part that no project uses, naming its stock row and its supplier row twice.
+    id.supplierBC547 = ins("bauteiladr", {{"Bauteil_ID", id.partBC547}, {"BauteilVariante_ID", id.varBC547B},
+                                          {"Adr_ID", id.adrReichelt}, {"BestellNr", QStringLiteral("BC 547B")},
+                                          {"EPreis", 0.04}});
+    id.orderBC547 = ins("bestellen", {{"Bauteil_ID", id.partBC547}, {"BauteilVariante_ID", id.varBC547B},
+                                      {"BauteilKiste_ID", id.stockBC547A1}, {"Bezeichnung", QStringLiteral("BC547B")},
+                                      {"Menge", 100.0}, {"Status", 1}, {"Archiv", 0},
+                                      {"Lief1_Adr_ID", id.adrReichelt}, {"Lief1_BauteilAdr_ID", id.supplierBC547},
+                                      {"Lief2_Adr_ID", id.adrReichelt}, {"Lief2_BauteilAdr_ID", id.supplierBC547},
+                                      {"SDatum", QDate(2026, 3, 5)}});
+
     id.projNetzteil = ins("projekt", {{"Bezeichnung", QStringLiteral("Netzteil 5V")}, {"Typ", 0}, {"MengeOffen", 2},
                                       {"MengeFertig", 0}, {"Status", 0}});
     id.posNetzteil = ins("projektpos", {{"Projekt_ID", id.projNetzteil}, {"Bauteil_ID", id.part1N4148},

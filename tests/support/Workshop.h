@@ -24,9 +24,10 @@
 // - boxes: "Regal A" with the compartments "Kiste A1", "Kiste A2"
 // - stock: "1N4148 SOD-80" 3 in A1 (minimum 2) and 4 in A2; "BC547B" 50 in A1
 // - one movement of "1N4148 SOD-80" (+3)
-// - supplier row of "1N4148 SOD-80" at Reichelt ("1N 4148", 0.02)
+// - supplier rows at Reichelt: "1N4148 SOD-80" ("1N 4148", 0.02), "BC547B" ("BC 547B", 0.04)
 // - orders of "1N4148 SOD-80": an open line of 5 (first supplier the Reichelt row), an
-//   archived line of 10, a delivered line (status 3) of 20
+//   archived line of 10, a delivered line (status 3) of 20; an open line of 100 "BC547B" (stock row
+//   in A1, first and second supplier its Reichelt row); no project uses "BC547"
 // - project "Netzteil 5V" (2 still to build) with a position of 3 x "1N4148 SOD-80";
 //   project "Lichtorgel" (1 to build) with a position of 10 x "1N4148 SOD-80" whose status is 5
 //   (done): the variant's open demand is 6, its stock 7, so "6 (Rest 1)"
@@ -52,8 +53,8 @@ struct TWorkshopIds {
     qint64 boxRegalA = 0, boxA1 = 0, boxA2 = 0;
     qint64 stock1N4148A1 = 0, stock1N4148A2 = 0, stockBC547A1 = 0;
     qint64 move1N4148 = 0;
-    qint64 supplier1N4148 = 0;  // bauteiladr row
-    qint64 order1N4148 = 0, orderArchived = 0, orderDelivered = 0;
+    qint64 supplier1N4148 = 0, supplierBC547 = 0;  // bauteiladr rows
+    qint64 order1N4148 = 0, orderArchived = 0, orderDelivered = 0, orderBC547 = 0;
     qint64 projNetzteil = 0, posNetzteil = 0, projLichtorgel = 0, posLichtorgel = 0;
 };
 
