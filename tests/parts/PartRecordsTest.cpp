@@ -92,10 +92,115 @@ void ExpectSums(TZConnection& db, const TWorkshopIds& ids)
     EXPECT_TRUE(v.F("Menge")->IsNull());
 }
 
+QStringList PartList(TZConnection& db, const QString& pattern, qint64 idMatch = 0)
+{
+    TZQuery q;
+    q.Connection = &db;
+    q.BeforeOpen = qryBeforeOpen;  // fits LIKE to the kind, as for the page's list
+    q.SQL.SetText(BauteilListSQL(db.Kind(), !pattern.isEmpty(), idMatch));
+    if (!pattern.isEmpty()) {
+        q.ParamByName(QStringLiteral("Like1"))->SetValue(pattern);
+        if (idMatch > 0) q.ParamByName(QStringLiteral("ID1"))->SetValue(idMatch);
+    }
+    q.Open();
+    QStringList names;
+    for (q.First(); !q.Eof(); q.Next()) names << q.FieldByName(QStringLiteral("Bezeichnung"))->AsString();
+    return names;
+}
+
+// Statements whose text or behaviour depends on the kind: the filtered list,
+// the name test, the "still used" test and the delete cascade with the
+// servers' own foreign keys.
+void ExpectListsAndDelete(TZConnection& db, const TWorkshopIds& ids)
+{
+    EXPECT_EQ(PartList(db, {}), (QStringList{"10k", "1N4148", "BC547", "Bestückung", "S1N4"}));
+    EXPECT_EQ(PartList(db, BauteilFilterPattern(QStringLiteral("1N4"))), QStringList{"1N4148"});
+    EXPECT_EQ(PartList(db, BauteilFilterPattern(QStringLiteral("1n4"))), QStringList{"1N4148"});
+    EXPECT_EQ(PartList(db, BauteilFilterPattern(QStringLiteral("*schottky"))), QStringList{"S1N4"});
+    const QString digits = QString::number(ids.partBestueckung);
+    EXPECT_TRUE(PartList(db, BauteilFilterPattern(digits), ids.partBestueckung).contains(QStringLiteral("Bestückung")));
+
+    EXPECT_EQ(BauteilNameExists(&db, QStringLiteral("bc547")), ids.partBC547);
+    EXPECT_EQ(BauteilNameExists(&db, QStringLiteral("BC_47")), 0);
+    EXPECT_EQ(BauteilNameExists(&db, QStringLiteral("BC%")), 0);
+    EXPECT_EQ(BauteilNameExists(&db, QStringLiteral("BC547"), ids.partBC547), 0);
+
+    EXPECT_EQ(BauteilUseDetail(&db, ids.part1N4148, 0),
+              QStringLiteral("Projekte: Netzteil 5V [projektpos.%1]").arg(ids.posNetzteil));
+    EXPECT_EQ(BauteilUseDetail(&db, ids.part1N4148, ids.var1N4148DO35), QString());
+    EXPECT_EQ(BauteilUseDetail(&db, ids.partBC547, 0), QString());
+
+    TZConnection* before = AppContext().DB;
+    AppContext().DB = &db;
+    {
+        TTransactionGuard tx(db);
+        BauteilDeleteCascade(&db, ids.partBC547);
+        db.ExecuteDirect(QStringLiteral("DELETE FROM bauteil WHERE ID = ?"), {ids.partBC547});
+        tx.Commit();
+    }
+    AppContext().DB = before;
+    const QVariantList order = WorkshopRows(db, "SELECT Bauteil_ID, BauteilVariante_ID, BauteilKiste_ID, "
+                                                "Lief1_BauteilAdr_ID, Lief2_BauteilAdr_ID, Menge FROM bestellen WHERE ID=?",
+                                            {ids.orderBC547})
+                                   .value(0);
+    ASSERT_EQ(order.size(), 6);
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(order[i].isNull()) << i;
+    EXPECT_DOUBLE_EQ(order[5].toDouble(), 100.0);
+    EXPECT_EQ(WorkshopValue(db, "SELECT COUNT(*) FROM bauteilvariante WHERE Bauteil_ID=?", {ids.partBC547}).toInt(), 0);
+    EXPECT_EQ(WorkshopValue(db, "SELECT COUNT(*) FROM bauteilkiste").toInt(), 2);
+}
+
 TEST(PartRecords, VariantSumsAndPostsOnSqlite)
 {
     TWorkshop w;
     ExpectSums(w.DB(), w.Ids());
+}
+
+TEST(PartRecords, ListsNameTestAndCascadeOnSqlite)
+{
+    TWorkshop w;
+    ExpectListsAndDelete(w.DB(), w.Ids());
+}
+
+TEST(PartRecords, TextsOfCodedColumnsAndReferences)
+{
+    EXPECT_EQ(VariantLongText("1N4148", "1N4148-GS08", "SOD-80"), QStringLiteral("1N4148 (1N4148-GS08) / SOD-80"));
+    EXPECT_EQ(VariantLongText("", "1N4148-GS08", ""), QStringLiteral("1N4148-GS08"));
+    EXPECT_EQ(VariantLongText("", "", "SOD-80"), QStringLiteral("SOD-80"));
+    EXPECT_EQ(VariantLongText("", "", ""), QStringLiteral("-"));
+    EXPECT_EQ(VariantShortText("", "", "SOD-80"), QStringLiteral("SOD-80"));
+    EXPECT_EQ(VariantShortText("", "", ""), QString());
+    EXPECT_EQ(BVariStatusText(QVariant()), QString());
+    EXPECT_EQ(BVariStatusText(7), QStringLiteral("gesperrt"));
+    EXPECT_EQ(BVariStatusText(12), QStringLiteral("12"));
+    EXPECT_EQ(BVariProjSumText(6.0, QVariant(), false, "Rest"), QStringLiteral("6 (Rest -6)"));
+    EXPECT_EQ(BVariProjSumText(2.5, 1.0, true, "Rest"), QStringLiteral("2.5"));
+    EXPECT_EQ(LangItems(QStringLiteral("Neu|\"2. Wahl\"|gebraucht")), (QStringList{"Neu", "2. Wahl", "gebraucht"}));
+    EXPECT_TRUE(IsWebLink("https://www.vishay.com/x?q=1"));
+    for (const char* bad : {"javascript:alert(1)", "file:///etc/passwd", "ftp://host/x", "https://", "www.vishay.com"})
+        EXPECT_FALSE(IsWebLink(QString::fromLatin1(bad))) << bad;
+}
+
+TEST(PartRecords, MsSqlGroupsEveryVariantColumn)
+{
+    for (const QStringList& sql : {BVariListSQL(4), BVariRefreshSQL(5)}) {
+        QString groupBy;
+        for (const QString& line : sql)
+            if (line.startsWith(QLatin1String("GROUP BY"))) groupBy = line;
+        ASSERT_FALSE(groupBy.isEmpty());
+        EXPECT_TRUE(groupBy.contains(QStringLiteral(" b.\"StoreMenge\"")));
+        EXPECT_TRUE(groupBy.contains(QStringLiteral(" b.\"TecData\"")));
+        EXPECT_TRUE(groupBy.endsWith(QStringLiteral(", c.ID, v.ID, a.Bezeichnung, c.Bezeichnung, c.Gewicht, c.SMD, "
+                                                    "v.Bezeichnung, a.Bezeichnung")));
+    }
+    EXPECT_EQ(BVariListSQL(0).filter(QStringLiteral("GROUP BY")), QStringList{"GROUP BY b.ID, c.ID, v.ID, a.Bezeichnung"});
+    // The refresh finds the row by its own key only.
+    const QString refresh = BVariRefreshSQL(0).join(QLatin1Char(' '));
+    EXPECT_TRUE(refresh.contains(QStringLiteral("WHERE b.ID = :ID")));
+    EXPECT_FALSE(refresh.contains(QStringLiteral("MAX(ID)")));
+    EXPECT_FALSE(refresh.contains(QStringLiteral("AendDatum")));
+    EXPECT_FALSE(BVariWrittenColumns().contains(QStringLiteral("Store")));
+    EXPECT_FALSE(BVariWrittenColumns().contains(QStringLiteral("StoreMenge")));
 }
 
 struct Server {
@@ -110,6 +215,12 @@ TEST_P(PartRecordsServer, VariantSumsAndPosts)
 {
     TServerWorkshop w(GetParam().params(), "parts");
     ExpectSums(w.DB(), w.Ids());
+}
+
+TEST_P(PartRecordsServer, ListsNameTestAndCascade)
+{
+    TServerWorkshop w(GetParam().params(), "parts");
+    ExpectListsAndDelete(w.DB(), w.Ids());
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, PartRecordsServer,
