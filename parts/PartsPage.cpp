@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSplitter>
@@ -65,6 +66,29 @@ template <class F>
 auto Guard(F f)
 {
     return [f](auto&&... args) { CallGuarded([&] { f(args...); }); };
+}
+
+// "0.####": the dataset layer writes every "#" as a fixed digit, so the
+// optional digits are dropped here when they are zeros.
+void FloatFormatGetText(TField* f, QString& text, bool displayText)
+{
+    if (f->IsNull()) return text.clear();
+    if (!displayText) return void(text = f->AsString());
+    const QString& fmt = f->DisplayFormat;
+    const int dot = int(fmt.lastIndexOf(QLatin1Char('.')));
+    int minDigits = 0, maxDigits = 0;
+    for (int i = dot + 1; dot >= 0 && i < fmt.size(); ++i) {
+        if (fmt[i] == QLatin1Char('0')) ++minDigits;
+        if (fmt[i] == QLatin1Char('0') || fmt[i] == QLatin1Char('#')) ++maxDigits;
+    }
+    const QLocale locale = QLocale::system();
+    text = locale.toString(f->AsFloat(), 'f', maxDigits);
+    const QString point = locale.decimalPoint();
+    const int at = int(text.lastIndexOf(point));
+    if (at < 0 || maxDigits == minDigits) return;
+    const int keep = at + int(point.size()) + minDigits;
+    while (text.size() > keep && text.endsWith(QLatin1Char('0'))) text.chop(1);
+    if (text.endsWith(point)) text.chop(point.size());
 }
 
 TField* Def(TDataSet* ds, const char* name, TFieldType type, int size, const char* label = nullptr, int width = 0,
@@ -269,6 +293,7 @@ void TPartsPage::SetupFields()
     TZQuery* v = qBVari.get();
     auto num = [](TField* f, const char* fmt) {
         f->DisplayFormat = QLatin1String(fmt);
+        f->OnGetText = FloatFormatGetText;
         return f;
     };
     Def(v, "ID", FT::ftInteger, 0, nullptr, 0, false, true);
@@ -284,7 +309,7 @@ void TPartsPage::SetupFields()
     num(Def(v, "MengeBestellen", FT::ftFloat, 0, nullptr, 0, false), "0.####");
     num(Def(v, "ProjSum", FT::ftFloat, 0, "Menge Proj", 11, true, true), "0.####")->OnGetText =
         [this](TField* f, QString& t, bool d) { qBVariProjSumGetText(f, t, d); };
-    num(Def(v, "BestellSum", FT::ftFloat, 0, "Menge Bestellt", 9, true, true), "0.####");
+    num(Def(v, "BestellSum", FT::ftFloat, 0, "Menge Bestellt", 12, true, true), "0.####");
     num(Def(v, "EPreis", FT::ftFloat, 0, nullptr, 8), "0.00###");
     num(Def(v, "VPreis", FT::ftFloat, 0, nullptr, 8), "0.00###");
     TField* smd = Def(v, "SMD", FT::ftInteger, 0, nullptr, 4);
@@ -292,7 +317,8 @@ void TPartsPage::SetupFields()
     smd->OnSetText = qJaNeinSetText;
     Def(v, "SMD_Text", FT::ftString, 50, nullptr, 0, false);
     Def(v, "Pinout", FT::ftString, 50, nullptr, 8);
-    TField* art = Def(v, "Art", FT::ftInteger, 0, nullptr, 9);
+    TField* art = Def(v, "Art", FT::ftInteger, 0, nullptr, 11);
+    art->SetAlignment(TAlignment::taLeftJustify);
     art->Tag = 84;
     art->OnGetText = [](TField* f, QString& t, bool) {
         if (f->IsNull()) return t.clear();
@@ -310,9 +336,12 @@ void TPartsPage::SetupFields()
     };
     TField* rohs = Def(v, "RoHS", FT::ftInteger, 0, nullptr, 6);
     rohs->Tag = 63;
+    rohs->SetAlignment(TAlignment::taLeftJustify);
     rohs->OnGetText = langText(63);
     Def(v, "Bemerkung", FT::ftMemo, 0, nullptr, 20)->OnGetText = qBeschreibungGetText;
-    Def(v, "Status", FT::ftLargeint, 0, nullptr, 9, true, true)->OnGetText = [](TField* f, QString& t, bool) {
+    TField* status = Def(v, "Status", FT::ftLargeint, 0, nullptr, 9, true, true);
+    status->SetAlignment(TAlignment::taLeftJustify);
+    status->OnGetText = [](TField* f, QString& t, bool) {
         t = BVariStatusText(f->Value());
     };
     Def(v, "Handbuch", FT::ftString, 250, nullptr, 16);
@@ -323,6 +352,7 @@ void TPartsPage::SetupFields()
     Def(v, "LibraryRef", FT::ftString, 70, nullptr, 0, false);
     TField* bware = Def(v, "BWare", FT::ftLargeint, 0, "Ware", 9);
     bware->Tag = 67;
+    bware->SetAlignment(TAlignment::taLeftJustify);
     bware->OnGetText = langText(67);
     Def(v, "Kennz", FT::ftInteger, 0, nullptr, 5);
     num(Def(v, "Gewicht", FT::ftFloat, 0, nullptr, 7), "0.0##");
