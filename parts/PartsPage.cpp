@@ -687,6 +687,7 @@ void TPartsPage::BuildVariantPage()
     grdBVari = new TDBGrid(listArea, QStringLiteral("grdBVari"));
     grdBVari->SetDataSource(dsBVari.get());
     ll->addWidget(grdBVari, 1);
+    grdBVari->OnSelectEditor = [this](TDBGrid*, int, TField* f, QWidget*& editor) { grdBVariSelectEditor(f, editor); };
     grdBVari->OnDrawColumnCell = [](TDBGrid*, const QRect&, int, TField* f, TGridDrawState st, TGridCanvas& c) {
         if (!f || st.Selected) return;
         TDataSet* ds = f->DataSet();

@@ -165,6 +165,14 @@ public:
     void cboAdrLGChange();
     void cboCaseChange();
     void cboBVariBWareChange();
+    // In-place editors of the variant grid (packages, manufacturers, yes/no, coded lists, library).
+    void grdBVariSelectEditor(TField* field, QWidget*& editor);
+    // Jumps from other lists: the popup's "Gehezu Bauteil / Gehäuse/Variante" on a grid's
+    // Bauteil_ID field, "Gehezu Bauteil / Kiste/Lagerplatz" on a variant and compartment.
+    void mnGotoBautLgGehClick(TField* partField);
+    void mnGotoBautKisteClick(qint64 variantId, qint64 compartmentId);
+    // Enter in a variant list of another page runs its double click; true when handled.
+    bool grdGotoBautKeyDown(TDBGrid* grid, int key, Qt::KeyboardModifiers mods);
 
     // The variant dataset's handlers.
     void qBVariBeforeOpen(TDataSet*);
@@ -210,5 +218,7 @@ private:
     TZConnection* Db() const;
     int Kind() const;
     bool ReadOnlyMode() const;
+    void VariantEditValue(const char* fieldName, const QVariant& value);
     QTimer* searchTimer_ = nullptr;
+    QComboBox *artEditor_ = nullptr, *rohsEditor_ = nullptr, *bwareEditor_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "parts/PartsPage.h"
 
 #include "app/fMain.h"
+#include "common/GridEditors.h"
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
@@ -411,4 +412,93 @@ void TPartsPage::cboBVariBWareChange()
     else if (!qBVari->IsEditing()) qBVari->Edit();
     const int i = cboBVariBWare->currentIndex();
     qBVari->FieldByName(QStringLiteral("BWare"))->SetValue(i > 0 ? QVariant(i) : QVariant());
+}
+
+// ---- in-grid editors of the variant list ----------------------------------------
+
+void TPartsPage::VariantEditValue(const char* fieldName, const QVariant& value)
+{
+    if (!qBVari->Active()) return;
+    if (qBVari->IsEmpty() && !qBVari->IsEditing()) RecordToolbar().spNewClick(grdBVari);
+    else if (!qBVari->IsEditing()) qBVari->Edit();
+    qBVari->FieldByName(QLatin1String(fieldName))->SetValue(value);
+}
+
+void TPartsPage::grdBVariSelectEditor(TField* field, QWidget*& editor)
+{
+    if (ReadOnlyMode() || !field) return;
+    if (grdSelectEditor(grdBVari, field, editor)) return;
+    const QString n = field->FieldName();
+    const QRect cell = grdBVari->visualRect(grdBVari->currentIndex());
+    auto copyCombo = [&](QComboBox* templ, const char* idField, const char* textField) {
+        QComboBox* c = GetGridComboBox();
+        if (!CopyObject(templ, c, cell)) return;
+        const int at = c->findData(qBVari->FieldByName(QLatin1String(idField))->AsLargeInt());
+        c->setCurrentIndex(at >= 0 ? at : 0);
+        QObject::disconnect(c, &QComboBox::activated, nullptr, nullptr);
+        connect(c, &QComboBox::activated, this, [this, c, idField, textField](int) {
+            CallGuarded([&] {
+                const qint64 id = qMax<qint64>(0, c->currentData().toLongLong());
+                VariantEditValue(idField, id > 0 ? QVariant(id) : QVariant());
+                VariantEditValue(textField, id > 0 ? QVariant(c->currentText()) : QVariant());
+            });
+        });
+        editor = c;
+    };
+    if (n == QLatin1String("Gehause_ID") || n == QLatin1String("Gehause")) {
+        if (cboCase->count() == 0) FillVariantCombos();
+        copyCombo(cboCase, "Gehause_ID", "Gehause");
+    } else if (n == QLatin1String("Adr_ID") || n == QLatin1String("Adr")) {
+        if (cboAdrLG->count() == 0) FillVariantCombos();
+        copyCombo(cboAdrLG, "Adr_ID", "Adr");
+    } else if (n == QLatin1String("SMD")) {
+        SetJaNeinEditor([this](QComboBox* c) { CallGuarded([&] { VariantEditValue("SMD", c->currentIndex()); }); },
+                        field, editor);
+    } else if (n == QLatin1String("BWare") || n == QLatin1String("RoHS") || n == QLatin1String("Art")) {
+        const bool art = n == QLatin1String("Art");
+        QComboBox*& holder = art ? artEditor_ : n == QLatin1String("RoHS") ? rohsEditor_ : bwareEditor_;
+        if (!SetLangComboEditor(holder, editor, field, field->Tag, !art)) return;
+        QComboBox* c = holder;
+        const QString name = n;
+        connect(c, &QComboBox::activated, this, [this, c, name, art](int) {
+            CallGuarded([&] {
+                const int i = c->currentIndex();
+                // Art keeps its index; the others store 1.. and NULL for the empty entry.
+                VariantEditValue(name.toLatin1().constData(), art ? QVariant(i) : (i > 0 ? QVariant(i) : QVariant()));
+            });
+        });
+    } else if (n == QLatin1String("Library")) {
+        TDBComboBox* c = GetGridDBComboBox();
+        if (CopyObject(cboBLagerLib, c, cell)) editor = c;
+    }
+}
+
+// ---- jumps from other lists ------------------------------------------------------
+
+void TPartsPage::mnGotoBautLgGehClick(TField* partField)
+{
+    if (!partField || !partField->DataSet()->Active() || partField->AsLargeInt() <= 0) return;
+    TField* variant = partField->DataSet()->FindField(QStringLiteral("BauteilVariante_ID"));
+    GotoBauteil(partField->AsLargeInt(), variant ? variant->AsLargeInt() : 0, 0);
+}
+
+void TPartsPage::mnGotoBautKisteClick(qint64 variantId, qint64 compartmentId)
+{
+    if (variantId <= 0) return;
+    auto q = CreateROQuery(Db());
+    q->SQL.SetText(QStringLiteral("SELECT Bauteil_ID FROM bauteilvariante WHERE ID = :ID"));
+    q->ParamByName(QStringLiteral("ID"))->SetValue(variantId);
+    q->Open();
+    if (q->IsEmpty()) return;
+    GotoBauteil(q->Fields(0)->AsLargeInt(), variantId, compartmentId);
+    if (main_ && main_->pgMain && main_->pgMain->currentWidget() == tabBauteil && tabBKiste &&
+        pgBauteil->isTabVisible(pgBauteil->indexOf(tabBKiste)))
+        pgBauteil->setCurrentWidget(tabBKiste);
+}
+
+bool TPartsPage::grdGotoBautKeyDown(TDBGrid* grid, int key, Qt::KeyboardModifiers mods)
+{
+    if ((key != Qt::Key_Return && key != Qt::Key_Enter) || (mods & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    if (grid && grid->OnDblClick) grid->OnDblClick(grid);
+    return true;
 }

@@ -13,6 +13,7 @@
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSqlQuery>
@@ -196,6 +197,37 @@ TEST_F(PartsPageTest, StatusButtonsAndNewVariantDefaults)
     EXPECT_EQ(w.Value("SELECT Bauteil_ID FROM bauteilvariante WHERE ID=?", {newId}).toLongLong(), id.part1N4148);
     EXPECT_EQ(w.Value("SELECT Library FROM bauteilvariante WHERE ID=?", {newId}).toString(), QStringLiteral("Diode"));
     EXPECT_EQ(Current(p->qBVari.get()), QStringLiteral("1N4148 SOT-23"));
+}
+
+TEST_F(PartsPageTest, VariantGridEditsCodedColumnsInPlace)
+{
+    p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
+    TDBGrid* g = p->grdBVari;
+    auto editColumn = [&](const char* field, const char* editorName) -> QComboBox* {
+        TColumn* c = g->Columns().ColumnByFieldName(QLatin1String(field));
+        if (!c) return nullptr;
+        g->setFocus();
+        g->setCurrentIndex(g->model()->index(p->qBVari->RecNo() - 1, c->Index()));
+        g->edit(g->currentIndex());  // what F2 or a double click does
+        return g->findChild<QComboBox*>(QLatin1String(editorName));
+    };
+    QComboBox* smd = editColumn("SMD", "GridJaNein");
+    ASSERT_NE(smd, nullptr);
+    EXPECT_EQ(smd->currentText(), QStringLiteral("Ja"));
+    smd->setCurrentIndex(0);
+    emit smd->activated(0);
+    EXPECT_EQ(p->qBVari->State(), dsEdit);
+    EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("SMD"))->AsInteger(), 0);
+
+    QComboBox* ware = editColumn("BWare", "GridLangCombo67");
+    ASSERT_NE(ware, nullptr);
+    EXPECT_EQ(ware->currentText(), QStringLiteral("Neu"));
+    ware->setCurrentIndex(0);  // the empty entry
+    emit ware->activated(0);
+    EXPECT_TRUE(p->qBVari->FieldByName(QStringLiteral("BWare"))->IsNull());
+    p->qBVari->Post();
+    EXPECT_TRUE(w.Value("SELECT BWare FROM bauteilvariante WHERE ID=?", {id.var1N4148SOD80}).isNull());
+    EXPECT_EQ(w.Value("SELECT SMD FROM bauteilvariante WHERE ID=?", {id.var1N4148SOD80}).toInt(), 0);
 }
 
 TEST_F(PartsPageTest, ManufacturerLinkOnlyForWebAddresses)
