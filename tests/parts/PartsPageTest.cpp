@@ -164,11 +164,40 @@ TEST_F(PartsPageTest, SubPagesLoadTheirListsForTheShownPart)
     ASSERT_TRUE(p->qBBew->Active());
     EXPECT_EQ(p->qBBew->RecordCount(), 1);
 
+    EXPECT_EQ(p->qBBestell->FieldByName(QStringLiteral("Bauteil_ID"))->DisplayText(), QStringLiteral("1N4148"));
+
+    // A variant post empties the text caches: the next read shows the new name.
+    p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
+    p->qBVari->Edit();
+    p->qBVari->FieldByName(QStringLiteral("Bezeichnung"))->SetAsString(QStringLiteral("1N4148 MiniMELF"));
+    p->qBVari->Post();
+    p->qBBestell->Close();
+    p->pgBauteil->setCurrentWidget(p->tabBBestell);
+    ASSERT_TRUE(p->qBBestell->Active());
+    EXPECT_EQ(p->qBBestell->FieldByName(QStringLiteral("BauteilVariante_ID"))->DisplayText(),
+              QStringLiteral("1N4148 MiniMELF (1N4148-GS08) / SOD-80"));
+    p->pgBauteil->setCurrentWidget(p->tabBBeweg);
+
     // Another part while a list page is shown reloads that list.
     ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), id.partBC547));
     EXPECT_EQ(p->qBBew->RecordCount(), 0);
     p->pgBauteil->setCurrentWidget(p->tabBBestell);
     EXPECT_EQ(p->qBBestell->RecordCount(), 1);
+}
+
+TEST_F(PartsPageTest, MovingToAnotherPartSavesThePendingEdit)
+{
+    p->GotoBauteil(id.part10k, 0);
+    p->dbedBautInfo->setFocus();
+    p->dbedBautInfo->selectAll();
+    QTest::keyClicks(p->dbedBautInfo, QStringLiteral("Dünnschicht 0,1%"));
+    EXPECT_EQ(p->qBauteil->State(), dsEdit);
+    EXPECT_TRUE(p->spBSave->isEnabled());
+    p->grdBauteil->setFocus();
+    QTest::keyClick(p->grdBauteil, Qt::Key_Down);
+    EXPECT_EQ(p->qBauteil->State(), dsBrowse);
+    EXPECT_EQ(w.Value("SELECT Info FROM bauteil WHERE ID=?", {id.part10k}).toString(), QStringLiteral("Dünnschicht 0,1%"));
+    EXPECT_FALSE(p->spBSave->isEnabled());
 }
 
 TEST_F(PartsPageTest, StatusButtonsAndNewVariantDefaults)
