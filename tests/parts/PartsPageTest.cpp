@@ -190,13 +190,13 @@ TEST_F(PartsPageTest, MovingToAnotherPartSavesThePendingEdit)
     p->GotoBauteil(id.part10k, 0);
     p->dbedBautInfo->setFocus();
     p->dbedBautInfo->selectAll();
-    QTest::keyClicks(p->dbedBautInfo, QStringLiteral("Dünnschicht 0,1%"));
+    QTest::keyClicks(p->dbedBautInfo, QStringLiteral("Duennschicht 0,1%"));
     EXPECT_EQ(p->qBauteil->State(), dsEdit);
     EXPECT_TRUE(p->spBSave->isEnabled());
     p->grdBauteil->setFocus();
     QTest::keyClick(p->grdBauteil, Qt::Key_Down);
     EXPECT_EQ(p->qBauteil->State(), dsBrowse);
-    EXPECT_EQ(w.Value("SELECT Info FROM bauteil WHERE ID=?", {id.part10k}).toString(), QStringLiteral("Dünnschicht 0,1%"));
+    EXPECT_EQ(w.Value("SELECT Info FROM bauteil WHERE ID=?", {id.part10k}).toString(), QStringLiteral("Duennschicht 0,1%"));
     EXPECT_FALSE(p->spBSave->isEnabled());
 }
 
