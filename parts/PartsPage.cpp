@@ -407,7 +407,7 @@ void TPartsPage::SetupFields()
 
     TZReadOnlyQuery* o = qBBestell.get();
     Def(o, "ID", FT::ftInteger, 0, nullptr, 0, false);
-    Def(o, "BauteilVariante_ID", FT::ftInteger, 0, "Variante", 24)->OnGetText = varText;
+    Def(o, "BauteilVariante_ID", FT::ftInteger, 0, "Variante", 36)->OnGetText = varText;
     num(Def(o, "Menge", FT::ftFloat, 0, nullptr, 7), "0.####");
     Def(o, "Status", FT::ftInteger, 0, nullptr, 6);
     Def(o, "SDatum", FT::ftDate, 0, "Datum", 10);
@@ -432,7 +432,7 @@ void TPartsPage::SetupFields()
     TZReadOnlyQuery* m = qBBew.get();
     Def(m, "ID", FT::ftInteger, 0, nullptr, 0, false);
     Def(m, "Datum", FT::ftDateTime, 0, nullptr, 15);
-    Def(m, "BauteilVariante_ID", FT::ftInteger, 0, "Variante", 24)->OnGetText = varText;
+    Def(m, "BauteilVariante_ID", FT::ftInteger, 0, "Variante", 36)->OnGetText = varText;
     num(Def(m, "PMMenge", FT::ftFloat, 0, "Menge +/-", 8), "0.####");
     num(Def(m, "EPreis", FT::ftFloat, 0, nullptr, 8), "0.00###");
     Def(m, "Grund", FT::ftString, 200, nullptr, 24);

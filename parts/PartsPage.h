@@ -126,10 +126,8 @@ public:
     std::function<QString(qint64 typId)> TypPathText;
     // Re-reads the type tab's part list when the part's type changed.
     std::function<void()> RefreshTyp;
-    // The type picker for the current part (spBauteilTyp).
+    // The type picker for the current part (spBauteilTyp); it hands the chosen node to SetBauteilTyp.
     std::function<void()> ChooseBauteilTyp;
-    // The new part dialog (menu entry of the parts page).
-    std::function<void()> NewBauteilDialog;
     // Opens a checked web address (default: the desktop's browser).
     std::function<bool(const QString& url)> OpenLink;
 
@@ -141,6 +139,8 @@ public:
     // Aborts silently (after its message) when projects or single devices use the part or variant.
     void qBauteilTestDelete(qint64 partId, qint64 variantId);
     void ClearTextCaches();
+    // Gives the current part another type node (the field is written only by code).
+    void SetBauteilTyp(qint64 typId);
     void OpenPartList();
 
     // Text getters of part and variant references (every list of the program).

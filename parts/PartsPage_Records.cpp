@@ -49,6 +49,18 @@ void TPartsPage::ClearTextCaches()
     PartNameCache.Clear();
 }
 
+void TPartsPage::SetBauteilTyp(qint64 typId)
+{
+    if (!qBauteil->Active() || typId <= 0 || ReadOnlyMode()) return;
+    if (qBauteil->IsEmpty() && !qBauteil->IsEditing()) return;
+    TField* typ = qBauteil->FieldByName(QStringLiteral("tree_typ_ID"));
+    if (!typ->IsNull() && typ->AsLargeInt() == typId) return;
+    if (!qBauteil->IsEditing()) qBauteil->Edit();
+    typ->SetReadOnly(false);
+    typ->SetAsInteger(typId);
+    typ->SetReadOnly(true);
+}
+
 void TPartsPage::OpenPartList()
 {
     if (qBauteil->Active() || !Db() || !Db()->Connected()) return;

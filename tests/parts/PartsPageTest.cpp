@@ -349,10 +349,7 @@ TEST_F(PartsPageTest, NewPartNameIsComparedExactly)
     auto newPart = [&](const QString& name) {
         QTest::mouseClick(p->spBNew, Qt::LeftButton);
         EXPECT_EQ(p->qBauteil->State(), dsInsert);
-        TField* typ = p->qBauteil->FieldByName(QStringLiteral("tree_typ_ID"));
-        typ->SetReadOnly(false);  // what the type picker does
-        typ->SetAsInteger(id.typTransistoren);
-        typ->SetReadOnly(true);
+        p->SetBauteilTyp(id.typTransistoren);  // what the type picker does
         p->dbedBautBez->setFocus();
         QTest::keyClicks(p->dbedBautBez, name);
     };
