@@ -679,6 +679,8 @@ void TPartsPage::BuildVariantPage()
     popBVari->setObjectName(QStringLiteral("popBVari"));
     spFilterVGeh->setMenu(popBVari);
     spFilterVGeh->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(spFilterVGeh, &QToolButton::clicked, this, [this] { CallGuarded([this] { spFilterVGehClick(); }); });
+    connect(spBauteilCalc, &QToolButton::clicked, this, [this] { CallGuarded([this] { spBauteilCalcClick(); }); });
     connect(popBVari, &QMenu::aboutToShow, this, [this] { CallGuarded([this] { popBVariPopup(); }); });
     bl->addWidget(spFilterVGeh);
     bl->addWidget(spBVarKiste);

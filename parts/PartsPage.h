@@ -124,6 +124,8 @@ public:
     // ---- hooks the other parts of the catalogue fill ----
     // The type path of a node ("Halbleiter/Dioden/Schaltdioden"); unset: the plain ID.
     std::function<QString(qint64 typId)> TypPathText;
+    // Empties the supplier text cache of the order lists (part and variant posts).
+    std::function<void()> ClearSupplierTextCache;
     // Re-reads the type tab's part list when the part's type changed.
     std::function<void()> RefreshTyp;
     // The type picker for the current part (spBauteilTyp); it hands the chosen node to SetBauteilTyp.
@@ -161,6 +163,8 @@ public:
     void spBLagerS0Click(int status);
     void spGotoHerstOnlineClick();
     void spBVarKisteClick();
+    void spBauteilCalcClick();
+    void spFilterVGehClick();
     void popBVariPopup();
     void cboAdrLGChange();
     void cboCaseChange();

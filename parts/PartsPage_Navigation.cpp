@@ -4,6 +4,7 @@
 #include "parts/PartsPage.h"
 
 #include "app/fMain.h"
+#include "common/CalcEdit.h"
 #include "common/GridEditors.h"
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
@@ -11,6 +12,7 @@
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
 #include "platform/forms/Application.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -351,6 +353,32 @@ void TPartsPage::spGotoHerstOnlineClick()
 void TPartsPage::spBVarKisteClick()
 {
     if (panBVarKiste) panBVarKiste->setVisible(spBVarKiste->isChecked());
+}
+
+void TPartsPage::spBauteilCalcClick()
+{
+    // A small calculator: the stock as the start value, the expression evaluated left to right.
+    QString text = qBVari->Active() && !qBVari->IsEmpty()
+                       ? FormatCalcResult(qBVari->FieldByName(QStringLiteral("Menge"))->AsFloat()) : QString();
+    while (InputQuery(QStringLiteral("Taschenrechner"), QStringLiteral("Rechnung"), text)) {
+        try {
+            text = FormatCalcResult(CalcText(text));
+        } catch (const EZeroDivide& e) {
+            ShowMessage(e.Message());
+        }
+    }
+}
+
+void TPartsPage::spFilterVGehClick()
+{
+    // Up: every variant of the part again; down: the menu chooses the package.
+    if (!spFilterVGeh->isChecked()) {
+        qBVari->SetFiltered(false);
+        qBVari->OnFilterRecord = nullptr;
+    } else if (!qBVari->Filtered()) {
+        spFilterVGeh->setChecked(false);
+        spFilterVGeh->showMenu();
+    }
 }
 
 void TPartsPage::popBVariPopup()

@@ -216,6 +216,7 @@ void TPartsPage::qBauteilBeforePost(TDataSet* ds)
 {
     TRACE(QStringLiteral("qBauteilBeforePost"));
     ClearTextCaches();
+    if (ClearSupplierTextCache) ClearSupplierTextCache();
     qryBeforePost(ds);
     const QString lib = qBauteil->FieldByName(QStringLiteral("Library"))->AsString();
     if (cboBauteilLib && !lib.isEmpty() && cboBauteilLib->findText(lib) < 0)
@@ -383,6 +384,7 @@ void TPartsPage::qBVariBeforePost(TDataSet* ds)
     TRACE(QStringLiteral("qBVariBeforePost"));
     VariantTextCache.Clear();
     VariantNameCache.Clear();
+    if (ClearSupplierTextCache) ClearSupplierTextCache();
     qryBeforePost(ds);
     TField* part = qBVari->FieldByName(QStringLiteral("Bauteil_ID"));
     if (part->AsLargeInt() < 1) {

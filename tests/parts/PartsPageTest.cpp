@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTest>
@@ -257,6 +258,31 @@ TEST_F(PartsPageTest, VariantGridEditsCodedColumnsInPlace)
     p->qBVari->Post();
     EXPECT_TRUE(w.Value("SELECT BWare FROM bauteilvariante WHERE ID=?", {id.var1N4148SOD80}).isNull());
     EXPECT_EQ(w.Value("SELECT SMD FROM bauteilvariante WHERE ID=?", {id.var1N4148SOD80}).toInt(), 0);
+}
+
+TEST_F(PartsPageTest, PackageFilterAndCalculatorOfTheVariantsPage)
+{
+    p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
+    emit p->popBVari->aboutToShow();
+    ASSERT_EQ(p->popBVari->actions().size(), 2);
+    EXPECT_EQ(p->popBVari->actions()[0]->text(), QStringLiteral("DO-35"));
+    p->popBVari->actions()[1]->trigger();  // SOD-80
+    EXPECT_TRUE(p->spFilterVGeh->isChecked());
+    EXPECT_EQ(Names(p->qBVari.get()), QStringList{"1N4148 SOD-80"});
+    QTest::mouseClick(p->spFilterVGeh, Qt::LeftButton);  // up again: every variant
+    EXPECT_EQ(Names(p->qBVari.get()).size(), 2);
+
+    p->qBVari->Locate(QStringLiteral("ID"), id.var1N4148SOD80);
+    TTestResponder r;
+    TDialogAnswer sum;
+    sum.Result = mrOK;
+    sum.Text = QStringLiteral("7*3-1");
+    r.Expect(TDialogKind::Input, QStringLiteral("Rechnung"), sum);
+    r.ExpectInput(QStringLiteral("Rechnung"), QString(), false);
+    QTest::mouseClick(p->spBauteilCalc, Qt::LeftButton);
+    ASSERT_EQ(r.Seen().size(), 2);
+    EXPECT_EQ(r.Seen()[0].Value, QStringLiteral("7"));
+    EXPECT_EQ(r.Seen()[1].Value, QStringLiteral("20"));
 }
 
 TEST_F(PartsPageTest, ManufacturerLinkOnlyForWebAddresses)
