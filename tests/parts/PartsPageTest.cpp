@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSqlQuery>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -184,6 +185,24 @@ TEST_F(PartsPageTest, SubPagesLoadTheirListsForTheShownPart)
     EXPECT_EQ(p->qBBew->RecordCount(), 0);
     p->pgBauteil->setCurrentWidget(p->tabBBestell);
     EXPECT_EQ(p->qBBestell->RecordCount(), 1);
+}
+
+TEST_F(PartsPageTest, VariantsLoadOnlyWhenTheirPageIsShown)
+{
+    p->GotoBauteil(id.part1N4148, 0);
+    ASSERT_EQ(p->pgBauteil->currentWidget(), p->tabBBauteil);
+    const int before = p->qBVari->Tag;
+    p->grdBauteil->setFocus();
+    ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), id.partBC547));
+    EXPECT_EQ(p->qBVari->Tag, before);  // the record page shows no variants: nothing read
+    QTest::mouseClick(p->pgBauteil->tabBar(), Qt::LeftButton, {},
+                      p->pgBauteil->tabBar()->tabRect(p->pgBauteil->indexOf(p->tabBGehause)).center());
+    ASSERT_EQ(p->pgBauteil->currentWidget(), p->tabBGehause);
+    EXPECT_EQ(p->qBVari->Tag, int(id.partBC547));
+    EXPECT_EQ(Names(p->qBVari.get()), (QStringList{"BC547B", "BC847B"}));
+    // On the variants page the list follows the part at once.
+    ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), id.part10k));
+    EXPECT_EQ(Names(p->qBVari.get()), QStringList{"10k 0805 1%"});
 }
 
 TEST_F(PartsPageTest, MovingToAnotherPartSavesThePendingEdit)
