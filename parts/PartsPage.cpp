@@ -1,6 +1,932 @@
+// The parts tab: its widgets, datasets and their wiring. The handlers are in
+// PartsPage_Records.cpp (datasets) and PartsPage_Navigation.cpp (page).
 #include "parts/PartsPage.h"
+
+#include "app/fMain.h"
+#include "common/FieldTexts.h"
+#include "db/AppContext.h"
+#include "db/DatasetEvents.h"
+#include "db/RecordToolbar.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "platform/db/UpdateSQL.h"
+#include "platform/forms/Application.h"
+#include "platform/widgets/DBControls.h"
+#include "platform/widgets/DBGrid.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QToolButton* Button(QWidget* parent, const char* name, const QString& text, const QString& hint = {})
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(text);
+    b->setToolTip(hint.isEmpty() ? text : hint);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setAutoRaise(false);
+    return b;
+}
+
+QLabel* Label(QWidget* parent, const QString& text, QWidget* buddy)
+{
+    auto* l = new QLabel(text, parent);
+    l->setBuddy(buddy);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+template <class T>
+T* Named(QWidget* parent, const char* name)
+{
+    auto* w = new T(parent);
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+// Guards a handler: exceptions go to the application's handler.
+template <class F>
+auto Guard(F f)
+{
+    return [f](auto&&... args) { CallGuarded([&] { f(args...); }); };
+}
+
+// "0.####": the dataset layer writes every "#" as a fixed digit, so the
+// optional digits are dropped here when they are zeros.
+void FloatFormatGetText(TField* f, QString& text, bool displayText)
+{
+    if (f->IsNull()) return text.clear();
+    if (!displayText) return void(text = f->AsString());
+    const QString& fmt = f->DisplayFormat;
+    const int dot = int(fmt.lastIndexOf(QLatin1Char('.')));
+    int minDigits = 0, maxDigits = 0;
+    for (int i = dot + 1; dot >= 0 && i < fmt.size(); ++i) {
+        if (fmt[i] == QLatin1Char('0')) ++minDigits;
+        if (fmt[i] == QLatin1Char('0') || fmt[i] == QLatin1Char('#')) ++maxDigits;
+    }
+    const QLocale locale = QLocale::system();
+    text = locale.toString(f->AsFloat(), 'f', maxDigits);
+    const QString point = locale.decimalPoint();
+    const int at = int(text.lastIndexOf(point));
+    if (at < 0 || maxDigits == minDigits) return;
+    const int keep = at + int(point.size()) + minDigits;
+    while (text.size() > keep && text.endsWith(QLatin1Char('0'))) text.chop(1);
+    if (text.endsWith(point)) text.chop(point.size());
+}
+
+TField* Def(TDataSet* ds, const char* name, TFieldType type, int size, const char* label = nullptr, int width = 0,
+            bool visible = true, bool readOnly = false)
+{
+    TField* f = ds->AddField(QLatin1String(name), type, size);
+    if (label) f->SetDisplayLabel(QString::fromUtf8(label));
+    if (width > 0) f->SetDisplayWidth(width);
+    f->SetVisible(visible);
+    f->SetReadOnly(readOnly);
+    return f;
+}
+
+}  // namespace
 
 TPartsPage::TPartsPage(QWidget* tabBauteil, QTabWidget* pgBauteil, QWidget* tabSuche, QWidget* tabCase, QWidget* tabTyp, QObject* parent) : QObject(parent), tabBauteil(tabBauteil), pgBauteil(pgBauteil), tabSuche(tabSuche), tabCase(tabCase), tabTyp(tabTyp)
 {
     setObjectName(QStringLiteral("PartsPage"));
+    main_ = dynamic_cast<TfrmMain*>(parent);
+    CreateDatasets();
+    if (tabBauteil && pgBauteil) {
+        BuildListArea();
+        BuildPartPage();
+        BuildVariantPage();
+        BuildListPages();
+        BindToolbar();
+        connect(pgBauteil, &QTabWidget::currentChanged, this, [this](int) { CallGuarded([this] { pgBauteilChange(); }); });
+    }
+    if (main_) {
+        for (TZAbstractQuery* q : std::initializer_list<TZAbstractQuery*>{qBauteil.get(), qBVari.get(), qBVTyp.get(),
+                                                                           qBKiste.get(), qBAdr.get(), qBBestell.get(),
+                                                                           qBProjekt.get(), qBBew.get()})
+            main_->RegisterQuery(q);
+        // The parts tab is the first page: its list opens with the start, and
+        // again whenever the tab is shown while it is closed.
+        main_->StartLists.push_back([this] { OpenPartList(); });
+        main_->PageShown.insert(QStringLiteral("tabBauteil"), [this] { OpenPartList(); });
+    }
+}
+
+TPartsPage::~TPartsPage()
+{
+    for (TDataSet* ds : std::initializer_list<TDataSet*>{qBKiste.get(), qBAdr.get(), qBBestell.get(), qBProjekt.get(),
+                                                        qBBew.get(), qBVTyp.get(), qBVari.get(), qBauteil.get()}) {
+        // The window's widgets are gone by now: closing must not reach them.
+        if (!ds) continue;
+        ds->BeforeClose = nullptr;
+        ds->AfterClose = nullptr;
+        ds->AfterScroll = nullptr;
+        ds->BeforeScroll = nullptr;
+    }
+    for (TDataSource* s : std::initializer_list<TDataSource*>{dsBauteil.get(), dsBVari.get(), dsBVTyp.get()})
+        if (s) s->OnDataChange = nullptr;
+}
+
+TZConnection* TPartsPage::Db() const { return main_ ? &main_->DB : AppContext().DB; }
+int TPartsPage::Kind() const { return Db() ? Db()->Kind() : 0; }
+bool TPartsPage::ReadOnlyMode() const { return main_ ? main_->ReadOnlyMode : AppContext().ReadOnlyMode; }
+
+// ---- datasets ------------------------------------------------------------------
+
+void TPartsPage::CreateDatasets()
+{
+    qBauteil = std::make_unique<TZQuery>(QStringLiteral("qBauteil"));
+    uBauteil = std::make_unique<TZUpdateSQL>();
+    dsBauteil = std::make_unique<TDataSource>(qBauteil.get(), QStringLiteral("dsBauteil"));
+    qBVari = std::make_unique<TZQuery>(QStringLiteral("qBVari"));
+    uBVari = std::make_unique<TZUpdateSQL>();
+    dsBVari = std::make_unique<TDataSource>(qBVari.get(), QStringLiteral("dsBVari"));
+    qBVTyp = std::make_unique<TZReadOnlyQuery>(QStringLiteral("qBVTyp"));
+    dsBVTyp = std::make_unique<TDataSource>(qBVTyp.get(), QStringLiteral("dsBVTyp"));
+    auto ro = [](std::unique_ptr<TZReadOnlyQuery>& q, std::unique_ptr<TDataSource>& ds, const char* name,
+                 const char* dsName) {
+        q = std::make_unique<TZReadOnlyQuery>(QLatin1String(name));
+        ds = std::make_unique<TDataSource>(q.get(), QLatin1String(dsName));
+    };
+    ro(qBKiste, dsBKiste, "qBKiste", "dsBKiste");
+    ro(qBAdr, dsBAdr, "qBAdr", "dsBAdr");
+    ro(qBBestell, dsBBestell, "qBBestell", "dsBBestell");
+    ro(qBProjekt, dsBProjekt, "qBProjekt", "dsBProjekt");
+    ro(qBBew, dsBBew, "qBBew", "dsBBew");
+
+    TZConnection* db = Db();
+    for (TZAbstractQuery* q : std::initializer_list<TZAbstractQuery*>{qBauteil.get(), qBVari.get(), qBVTyp.get(),
+                                                                       qBKiste.get(), qBAdr.get(), qBBestell.get(),
+                                                                       qBProjekt.get(), qBBew.get()})
+        q->Connection = db;
+
+    qBauteil->SQL.SetText(QStringLiteral("SELECT * FROM bauteil ORDER BY Bezeichnung"));
+    SetupBauteilUpdate(*uBauteil);
+    qBauteil->SetUpdateObject(uBauteil.get());
+    qBVari->SQL.SetText(BVariListSQL(0).join(QLatin1Char('\n')));
+    SetupBVariUpdate(*uBVari, 0);
+    qBVari->SetUpdateObject(uBVari.get());
+    qBVTyp->SQL.SetText(QStringLiteral("SELECT ID, BarFormat, VLibrary, VInfo, VBezKurz FROM tree_typ WHERE ID = :ID"));
+
+    qBKiste->SQL.SetText(QStringLiteral(
+        "SELECT l.*, k.Bezeichnung AS Kiste FROM bauteilkiste l\nLEFT JOIN kiste k ON (k.ID = l.Kiste_ID)\n"
+        "WHERE l.BauteilVariante_ID = :bauteilvarianteID\nORDER BY k.Bezeichnung, l.ID"));
+    qBAdr->SQL.SetText(QStringLiteral(
+        "SELECT s.*, a.Bezeichnung AS Lieferant FROM bauteiladr s\nLEFT JOIN adr a ON (a.ID = s.Adr_ID)\n"
+        "WHERE s.BauteilVariante_ID = :bauteilvarianteID\nORDER BY a.Bezeichnung, s.ID"));
+    qBBestell->SQL.SetText(QStringLiteral("SELECT * FROM bestellen WHERE Bauteil_ID = :BauteilID\nORDER BY ID DESC"));
+    qBProjekt->SQL.SetText(QStringLiteral(
+        "SELECT p.*, m.Bezeichnung AS Projekt, m.MengeOffen FROM projektpos p\n"
+        "LEFT JOIN projekt m ON (m.ID = p.Projekt_ID)\nWHERE p.Bauteil_ID = :BauteilID\nORDER BY m.Bezeichnung, p.ID"));
+    qBBew->SQL.SetText(QStringLiteral("SELECT * FROM bauteilbewegung WHERE Bauteil_ID = :BauteilID\nORDER BY Datum DESC, ID DESC"));
+    SetupFields();
+
+    // Events.
+    auto h = [this](void (TPartsPage::*m)(TDataSet*)) {
+        return [this, m](TDataSet* ds) { (this->*m)(ds); };
+    };
+    qBauteil->BeforeOpen = qryBeforeOpen;
+    qBauteil->AfterOpen = h(&TPartsPage::qBauteilAfterOpen);
+    qBauteil->BeforeClose = h(&TPartsPage::qBauteilBeforeClose);
+    qBauteil->AfterClose = h(&TPartsPage::qBauteilAfterClose);
+    qBauteil->BeforeRefresh = qryBeforeRefresh;
+    qBauteil->BeforeScroll = [this](TDataSet*) { CheckPostBauteil(true); };
+    qBauteil->BeforeInsert = qBauteil->BeforeScroll;
+    qBauteil->AfterScroll = h(&TPartsPage::qBauteilAfterScroll);
+    qBauteil->OnCalcFields = h(&TPartsPage::qBauteilCalcFields);
+    qBauteil->BeforeEdit = [this](TDataSet*) { PartTypeBeforeEdit = qBauteil->FieldByName(QStringLiteral("tree_typ_ID"))->AsLargeInt(); };
+    qBauteil->AfterEdit = h(&TPartsPage::qBauteilAfterEdit);
+    qBauteil->AfterInsert = qBauteil->AfterEdit;
+    qBauteil->BeforePost = h(&TPartsPage::qBauteilBeforePost);
+    qBauteil->AfterPost = h(&TPartsPage::qBauteilAfterPost);
+    qBauteil->AfterCancel = qBauteil->AfterPost;
+    qBauteil->AfterDelete = qBauteil->AfterPost;
+    qBauteil->BeforeCancel = qryBeforeCancel;
+    qBauteil->BeforeDelete = h(&TPartsPage::qBauteilBeforeDelete);
+    qBauteil->OnNewRecord = h(&TPartsPage::qBauteilNewRecord);
+    dsBauteil->OnDataChange = [this](TDataSource*, TField*) { dsBauteilDataChange(this); };
+
+    qBVari->BeforeOpen = h(&TPartsPage::qBVariBeforeOpen);
+    qBVari->AfterOpen = h(&TPartsPage::qBVariAfterOpen);
+    qBVari->BeforeClose = qryBeforeClose;
+    qBVari->AfterClose = h(&TPartsPage::qBVariAfterClose);
+    qBVari->BeforeRefresh = [this](TDataSet* ds) {
+        qryBeforeRefresh(ds);
+        qBVari->ParamByName(QStringLiteral("BauteilID"))->SetValue(PartID());
+    };
+    qBVari->AfterScroll = h(&TPartsPage::qBVariAfterScroll);
+    qBVari->BeforeInsert = [this](TDataSet*) { qBVari->FieldByName(QStringLiteral("Bauteil_ID"))->SetReadOnly(false); };
+    qBVari->BeforeEdit = [this](TDataSet*) { VariantCaseBeforeEdit = qBVari->FieldByName(QStringLiteral("Gehause_ID"))->AsLargeInt(); };
+    qBVari->AfterEdit = [this](TDataSet*) {
+        if (spBAbort1) spBAbort1->setEnabled(true);
+        if (spBSave1) spBSave1->setEnabled(true);
+        qBVari->FieldByName(QStringLiteral("Bauteil_ID"))->SetReadOnly(true);
+        const bool show = PartID() > 0 && !qBVari->IsEmpty();
+        if (pgBauteil && tabBLief) {
+            pgBauteil->setTabVisible(pgBauteil->indexOf(tabBLief), show);
+            pgBauteil->setTabVisible(pgBauteil->indexOf(tabBKiste), show);
+        }
+    };
+    qBVari->AfterInsert = qBVari->AfterEdit;
+    qBVari->BeforePost = h(&TPartsPage::qBVariBeforePost);
+    qBVari->AfterPost = h(&TPartsPage::qBVariAfterPost);
+    qBVari->BeforeCancel = qryBeforeCancel;
+    qBVari->AfterCancel = [this](TDataSet* ds) {
+        qBVariAfterPost(ds);
+        qBVariAfterScroll(ds);
+    };
+    qBVari->BeforeDelete = h(&TPartsPage::qBVariBeforeDelete);
+    qBVari->AfterDelete = h(&TPartsPage::qBVariAfterDelete);
+    qBVari->OnNewRecord = h(&TPartsPage::qBVariNewRecord);
+    dsBVari->OnDataChange = [this](TDataSource*, TField*) { dsBVariDataChange(); };
+    dsBVTyp->OnDataChange = [this](TDataSource*, TField*) {
+        const bool empty = !qBVTyp->Active() || qBVTyp->IsEmpty();
+        const QString info = empty ? QString() : qBVTyp->FieldByName(QStringLiteral("VInfo"))->AsString().trimmed();
+        if (dbedBVarInfo) dbedBVarInfo->setPlaceholderText(info);
+        if (cboBLagerLib && !empty) cboBLagerLib->setToolTip(qBVTyp->FieldByName(QStringLiteral("VLibrary"))->AsString());
+        if (spVInfoEtikett && qBVari->Active())
+            spVInfoEtikett->setEnabled(!qBVari->FieldByName(QStringLiteral("Info"))->AsString().isEmpty() || !info.isEmpty());
+    };
+    for (TZAbstractQuery* q : std::initializer_list<TZAbstractQuery*>{qBVTyp.get(), qBKiste.get(), qBAdr.get(),
+                                                                       qBBestell.get(), qBProjekt.get(), qBBew.get()})
+        q->BeforeOpen = qryBeforeOpen;
+}
+
+void TPartsPage::SetupFields()
+{
+    using FT = TFieldType;
+    TZQuery* b = qBauteil.get();
+    Def(b, "ID", FT::ftInteger, 0, nullptr, 0, false, true);
+    Def(b, "Foto_ID", FT::ftInteger, 0, nullptr, 0, false, true);
+    Def(b, "tree_typ_ID", FT::ftInteger, 0, "Typ ID", 0, false, true);
+    TField* typ = b->AddCalculatedField(QStringLiteral("tree_typ"), FT::ftString, 1000);
+    typ->SetDisplayLabel(QStringLiteral("Typ"));
+    typ->SetDisplayWidth(16);
+    Def(b, "Bezeichnung", FT::ftString, 100, nullptr, 18);
+    Def(b, "Beschreibung", FT::ftMemo, 0, nullptr, 32)->OnGetText = qBeschreibungGetText;
+    Def(b, "Handbuch", FT::ftString, 250, nullptr, 14);
+    Def(b, "Library", FT::ftString, 70, nullptr, 0, false);
+    Def(b, "LibraryRef", FT::ftString, 70, nullptr, 0, false);
+    Def(b, "Kennz", FT::ftInteger, 0, nullptr, 6)->SetAlignment(TAlignment::taCenter);
+    Def(b, "Info", FT::ftString, 255, nullptr, 22);
+    Def(b, "AendDatum", FT::ftDateTime, 0, nullptr, 0, false, true)->OnGetText = qAendDatumGetText;
+    Def(b, "IDGUID", FT::ftString, 38, nullptr, 0, false, true);
+    Def(b, "IDGUIDT", FT::ftFloat, 0, nullptr, 0, false, true)->OnGetText = qIDGUIDTGetText;
+
+    TZQuery* v = qBVari.get();
+    auto num = [](TField* f, const char* fmt) {
+        f->DisplayFormat = QLatin1String(fmt);
+        f->OnGetText = FloatFormatGetText;
+        return f;
+    };
+    Def(v, "ID", FT::ftInteger, 0, nullptr, 0, false, true);
+    Def(v, "Bauteil_ID", FT::ftInteger, 0, "Bauteil", 0, false, true)->OnGetText =
+        [this](TField* f, QString& t, bool d) { qBauteil_IDGetText(f, t, d); };
+    Def(v, "Foto_ID", FT::ftInteger, 0, nullptr, 0, false, true);
+    Def(v, "Bezeichnung", FT::ftString, 100, nullptr, 22);
+    Def(v, "ArtikelNr", FT::ftString, 40, nullptr, 14);
+    Def(v, "Gehause", FT::ftString, 100, "Gehäuse", 10);
+    Def(v, "Gehause_ID", FT::ftInteger, 0, "Gehäuse ID", 0, false);
+    num(Def(v, "Menge", FT::ftFloat, 0, nullptr, 7, true, true), "0.####");
+    num(Def(v, "MengeMin", FT::ftFloat, 0, nullptr, 7, true, true), "0.####");
+    num(Def(v, "MengeBestellen", FT::ftFloat, 0, nullptr, 0, false), "0.####");
+    num(Def(v, "ProjSum", FT::ftFloat, 0, "Menge Proj", 11, true, true), "0.####")->OnGetText =
+        [this](TField* f, QString& t, bool d) { qBVariProjSumGetText(f, t, d); };
+    num(Def(v, "BestellSum", FT::ftFloat, 0, "Menge Bestellt", 12, true, true), "0.####");
+    num(Def(v, "EPreis", FT::ftFloat, 0, nullptr, 8), "0.00###");
+    num(Def(v, "VPreis", FT::ftFloat, 0, nullptr, 8), "0.00###");
+    TField* smd = Def(v, "SMD", FT::ftInteger, 0, nullptr, 4);
+    smd->OnGetText = qJaNeinGetText;
+    smd->OnSetText = qJaNeinSetText;
+    Def(v, "SMD_Text", FT::ftString, 50, nullptr, 0, false);
+    Def(v, "Pinout", FT::ftString, 50, nullptr, 8);
+    TField* art = Def(v, "Art", FT::ftInteger, 0, nullptr, 11);
+    art->SetAlignment(TAlignment::taLeftJustify);
+    art->Tag = 84;
+    art->OnGetText = [](TField* f, QString& t, bool) {
+        if (f->IsNull()) return t.clear();
+        const QStringList items = LangItems(LangConstRaw(84));
+        const int i = f->AsInteger();
+        t = i >= 0 && i < items.size() ? items[i] : QString::number(i);
+    };
+    auto langText = [](int textNo) {
+        return [textNo](TField* f, QString& t, bool) {
+            const int i = f->IsNull() ? 0 : f->AsInteger();
+            if (i == 0) return t.clear();
+            const QStringList items = LangItems(LangConstRaw(textNo));
+            t = i > 0 && i <= items.size() ? items[i - 1] : QString::number(i);
+        };
+    };
+    TField* rohs = Def(v, "RoHS", FT::ftInteger, 0, nullptr, 6);
+    rohs->Tag = 63;
+    rohs->SetAlignment(TAlignment::taLeftJustify);
+    rohs->OnGetText = langText(63);
+    Def(v, "Bemerkung", FT::ftMemo, 0, nullptr, 20)->OnGetText = qBeschreibungGetText;
+    TField* status = Def(v, "Status", FT::ftLargeint, 0, nullptr, 9, true, true);
+    status->SetAlignment(TAlignment::taLeftJustify);
+    status->OnGetText = [](TField* f, QString& t, bool) {
+        t = BVariStatusText(f->Value());
+    };
+    Def(v, "Handbuch", FT::ftString, 250, nullptr, 16);
+    Def(v, "Adr", FT::ftString, 100, "Hersteller", 12);
+    Def(v, "Adr_ID", FT::ftInteger, 0, "Hersteller ID", 0, false);
+    Def(v, "BezKurz", FT::ftString, 70, nullptr, 0, false);
+    Def(v, "Library", FT::ftString, 70, nullptr, 0, false);
+    Def(v, "LibraryRef", FT::ftString, 70, nullptr, 0, false);
+    TField* bware = Def(v, "BWare", FT::ftLargeint, 0, "Ware", 9);
+    bware->Tag = 67;
+    bware->SetAlignment(TAlignment::taLeftJustify);
+    bware->OnGetText = langText(67);
+    Def(v, "Kennz", FT::ftInteger, 0, nullptr, 5);
+    num(Def(v, "Gewicht", FT::ftFloat, 0, nullptr, 7), "0.0##");
+    num(Def(v, "GehGewicht", FT::ftFloat, 0, "Gewicht (Gehäuse)", 8, true, true), "0.0####");
+    TField* gsmd = Def(v, "GehSMD", FT::ftLargeint, 0, "SMD (Gehäuse)", 6, true, true);
+    gsmd->OnGetText = qJaNeinGetText;
+    Def(v, "Barcode", FT::ftString, 30, nullptr, 10);
+    Def(v, "ArtikelNr2", FT::ftString, 40, nullptr, 12);
+    Def(v, "Info", FT::ftString, 255, nullptr, 20);
+    Def(v, "Verwandt", FT::ftString, 100, nullptr, 10);
+    Def(v, "VerwandtPrio", FT::ftLargeint, 0, nullptr, 0, false);
+    Def(v, "BauteilVerwandt_ID", FT::ftInteger, 0, nullptr, 0, false, true);
+    Def(v, "EAN", FT::ftString, 40, nullptr, 0, false);
+    Def(v, "AendDatum", FT::ftDateTime, 0, nullptr, 0, false, true);
+    Def(v, "IDGUID", FT::ftString, 38, nullptr, 0, false, true);
+    Def(v, "IDGUIDT", FT::ftFloat, 0, nullptr, 0, false, true);
+    Def(v, "TecData", FT::ftMemo, 0, nullptr, 0, false, true);
+    Def(v, "Geloescht", FT::ftLargeint, 0, "Gelöscht", 0, false, true);
+    Def(v, "Einheit", FT::ftString, 40, nullptr, 6);
+    Def(v, "ZNummer", FT::ftString, 50, "ZollNummer", 0, false);
+    Def(v, "ZHersteller", FT::ftString, 100, "ZollHersteller", 0, false);
+    Def(v, "ZULand", FT::ftString, 50, "ZollUrsprungsLand", 0, false);
+    Def(v, "ZURegion", FT::ftString, 50, "ZollUrsprungsRegion", 0, false);
+
+    // The lists of the other sub pages show their main columns.
+    auto partText = [this](TField* f, QString& t, bool d) { qBauteil_IDGetText(f, t, d); };
+    auto varText = [this](TField* f, QString& t, bool d) { qBauteilVariante_IDGetText(f, t, d); };
+    auto varText2 = [this](TField* f, QString& t, bool d) { qBauteilVariante_ID2GetText(f, t, d); };
+    TZReadOnlyQuery* k = qBKiste.get();
+    Def(k, "ID", FT::ftInteger, 0, nullptr, 0, false);
+    Def(k, "Kiste", FT::ftString, 100, nullptr, 16);
+    num(Def(k, "Menge", FT::ftFloat, 0, nullptr, 8), "0.####");
+    num(Def(k, "MengeMin", FT::ftFloat, 0, nullptr, 8), "0.####");
+    num(Def(k, "MengeRes", FT::ftFloat, 0, "Reserviert", 8), "0.####");
+    num(Def(k, "MengeV", FT::ftFloat, 0, "Verbraucht", 8), "0.####");
+    Def(k, "Lagernr", FT::ftString, 40, "Lagernr.", 8);
+    Def(k, "LagerPosX", FT::ftInteger, 0, "X", 3);
+    Def(k, "LagerPosY", FT::ftInteger, 0, "Y", 3);
+    Def(k, "LagerPosZ", FT::ftInteger, 0, "Z", 3);
+    Def(k, "Bezeichnung", FT::ftString, 100, nullptr, 16);
+    Def(k, "Info", FT::ftString, 255, nullptr, 20);
+
+    TZReadOnlyQuery* a = qBAdr.get();
+    Def(a, "ID", FT::ftInteger, 0, nullptr, 0, false);
+    Def(a, "Lieferant", FT::ftString, 100, nullptr, 20);
+    Def(a, "BestellNr", FT::ftString, 50, "Bestellnr.", 14);
+    num(Def(a, "EPreis", FT::ftFloat, 0, nullptr, 8), "0.00###");
+    num(Def(a, "VPEMenge", FT::ftFloat, 0, "VPE", 6), "0.####");
+    num(Def(a, "Rabatt", FT::ftFloat, 0, nullptr, 6), "0.##");
+    Def(a, "WDatum", FT::ftDate, 0, "Datum", 10);
+    Def(a, "Bemerkung", FT::ftMemo, 0, nullptr, 24)->OnGetText = qBeschreibungGetText;
+
+    TZReadOnlyQuery* o = qBBestell.get();
+    Def(o, "ID", FT::ftInteger, 0, nullptr, 0, false);
+    Def(o, "BauteilVariante_ID", FT::ftInteger, 0, "Variante", 36)->OnGetText = varText;
+    num(Def(o, "Menge", FT::ftFloat, 0, nullptr, 7), "0.####");
+    Def(o, "Status", FT::ftInteger, 0, nullptr, 6);
+    Def(o, "SDatum", FT::ftDate, 0, "Datum", 10);
+    Def(o, "Auftrag", FT::ftString, 50, nullptr, 12);
+    Def(o, "Lief1_BestellNr", FT::ftString, 50, "Bestellnr.", 12);
+    num(Def(o, "Lief1_EPreis", FT::ftFloat, 0, "EPreis", 8), "0.00###");
+    Def(o, "Archiv", FT::ftInteger, 0, nullptr, 5)->OnGetText = qJaNeinGetText;
+    Def(o, "Bauteil_ID", FT::ftInteger, 0, "Bauteil", 0, false)->OnGetText = partText;
+
+    TZReadOnlyQuery* p = qBProjekt.get();
+    Def(p, "ID", FT::ftInteger, 0, nullptr, 0, false);
+    Def(p, "Projekt_ID", FT::ftInteger, 0, nullptr, 0, false);
+    Def(p, "Projekt", FT::ftString, 100, nullptr, 20);
+    Def(p, "BauteilVariante_ID", FT::ftInteger, 0, "Variante", 18)->OnGetText = varText2;
+    Def(p, "Symbol", FT::ftString, 50, nullptr, 10);
+    Def(p, "Wert", FT::ftString, 50, nullptr, 10);
+    num(Def(p, "Menge", FT::ftFloat, 0, nullptr, 7), "0.####");
+    Def(p, "MengeOffen", FT::ftInteger, 0, "Offen", 6);
+    Def(p, "Status", FT::ftInteger, 0, nullptr, 6);
+    Def(p, "Bauteil_ID", FT::ftInteger, 0, "Bauteil", 0, false)->OnGetText = partText;
+
+    TZReadOnlyQuery* m = qBBew.get();
+    Def(m, "ID", FT::ftInteger, 0, nullptr, 0, false);
+    Def(m, "Datum", FT::ftDateTime, 0, nullptr, 15);
+    Def(m, "BauteilVariante_ID", FT::ftInteger, 0, "Variante", 36)->OnGetText = varText;
+    num(Def(m, "PMMenge", FT::ftFloat, 0, "Menge +/-", 8), "0.####");
+    num(Def(m, "EPreis", FT::ftFloat, 0, nullptr, 8), "0.00###");
+    Def(m, "Grund", FT::ftString, 200, nullptr, 24);
+    Def(m, "UserName", FT::ftString, 50, "Benutzer", 10);
+    Def(m, "ComputerName", FT::ftString, 50, "Computer", 10);
+    Def(m, "Bauteil_ID", FT::ftInteger, 0, "Bauteil", 0, false)->OnGetText = partText;
+}
+
+// ---- widgets -------------------------------------------------------------------
+
+void TPartsPage::BuildListArea()
+{
+    auto* lay = qobject_cast<QBoxLayout*>(tabBauteil->layout());
+    if (!lay) lay = new QVBoxLayout(tabBauteil);
+    lay->removeWidget(pgBauteil);
+    splBauteil = new QSplitter(Qt::Vertical, tabBauteil);
+    splBauteil->setObjectName(QStringLiteral("splBauteil"));
+    lay->addWidget(splBauteil);
+
+    auto* top = Named<QSplitter>(splBauteil, "splBauteilTop");
+    top->setOrientation(Qt::Horizontal);
+    tvBTyp = Named<QTreeWidget>(top, "tvBTyp");
+    tvBTyp->setHeaderHidden(true);
+    tvBTyp->setMinimumWidth(160);
+
+    auto* right = Named<QWidget>(top, "panBauteil");
+    auto* rl = new QVBoxLayout(right);
+    rl->setContentsMargins(0, 0, 0, 0);
+    rl->setSpacing(3);
+    auto* bar = Named<QWidget>(right, "panTopBauteil");
+    auto* bl = new QHBoxLayout(bar);
+    bl->setContentsMargins(2, 2, 2, 0);
+    edSchnellsuche = Named<QLineEdit>(bar, "edSchnellsuche");
+    edSchnellsuche->setPlaceholderText(QStringLiteral("Schnellsuche"));
+    edSchnellsuche->setToolTip(QStringLiteral("Schnellsuche"));
+    edSchnellsuche->setClearButtonEnabled(true);
+    edSchnellsuche->setMinimumWidth(220);
+    spFilterBauteil = Button(bar, "spFilterBauteil", QStringLiteral("Y"), QStringLiteral("Filter auf Bauteil"));
+    spFilterBauteil->setCheckable(true);
+    bl->addWidget(edSchnellsuche);
+    bl->addWidget(spFilterBauteil);
+    bl->addSpacing(12);
+    spBNew = Button(bar, "spBNew", QStringLiteral("Neu"), QStringLiteral("Neues Bauteil"));
+    spBSave = Button(bar, "spBSave", QStringLiteral("Speichern"));
+    spBAbort = Button(bar, "spBAbort", QStringLiteral("Abbrechen"));
+    spBDelete = Button(bar, "spBDelete", QStringLiteral("Löschen"));
+    spBCopy = Button(bar, "spBCopy", QStringLiteral("Kopieren"));
+    spBPrint = Button(bar, "spBPrint", QStringLiteral("Drucken"));
+    spBExp = Button(bar, "spBExp", QStringLiteral("Export"));
+    spBEtikett = Button(bar, "spBEtikett", QStringLiteral("Etikett"), QStringLiteral("Bauteil-Etikett"));
+    spKEtikett = Button(bar, "spKEtikett", QStringLiteral("Kiste-Etikett"));
+    for (QToolButton* b : {spBNew, spBSave, spBAbort, spBDelete, spBCopy}) bl->addWidget(b);
+    bl->addSpacing(12);
+    for (QToolButton* b : {spBPrint, spBExp, spBEtikett, spKEtikett}) {
+        b->setEnabled(false);
+        bl->addWidget(b);
+    }
+    bl->addStretch(1);
+    rl->addWidget(bar);
+    grdBauteil = new TDBGrid(right, QStringLiteral("grdBauteil"));
+    grdBauteil->SetDataSource(dsBauteil.get());
+    grdBauteil->SetOptions(grdBauteil->Options() | dgRowSelect);
+    grdBauteil->SetReadOnly(true);
+    rl->addWidget(grdBauteil, 1);
+    top->addWidget(tvBTyp);
+    top->addWidget(right);
+    top->setStretchFactor(0, 0);
+    top->setStretchFactor(1, 1);
+    top->setSizes({200, 1000});
+
+    splBauteil->addWidget(top);
+    splBauteil->addWidget(pgBauteil);
+    splBauteil->setStretchFactor(0, 1);
+    splBauteil->setStretchFactor(1, 1);
+    splBauteil->setSizes({330, 330});
+
+    // Sub page names as the catalogue gives them.
+    auto tab = [this](const char* name) { return pgBauteil->findChild<QWidget*>(QLatin1String(name)); };
+    tabBBauteil = tab("tabBBauteil");
+    tabBGehause = tab("tabBGehause");
+    tabBKiste = tab("tabBKiste");
+    tabBLief = tab("tabBLief");
+    tabBBestell = tab("tabBBestell");
+    tabBProjekt = tab("tabBProjekt");
+    tabBBeweg = tab("tabBBeweg");
+    if (tabBGehause) pgBauteil->setTabText(pgBauteil->indexOf(tabBGehause), QStringLiteral("Gehäuse/Variante"));
+    if (tabBBeweg) pgBauteil->setTabText(pgBauteil->indexOf(tabBBeweg), QStringLiteral("Lagerbewegung"));
+
+    // Quick search: typing locates (or, with the filter down, filters after a pause).
+    searchTimer_ = new QTimer(this);
+    searchTimer_->setSingleShot(true);
+    searchTimer_->setInterval(800);
+    connect(searchTimer_, &QTimer::timeout, this, [this] { CallGuarded([this] { edSchnellsucheChange(searchTimer_); }); });
+    connect(edSchnellsuche, &QLineEdit::textEdited, this,
+            [this](const QString&) { CallGuarded([this] { edSchnellsucheChange(edSchnellsuche); }); });
+    edSchnellsuche->installEventFilter(this);
+    connect(spFilterBauteil, &QToolButton::clicked, this, [this] { CallGuarded([this] { spFilterBauteilClick(spFilterBauteil); }); });
+    grdBauteil->OnDblClick = [this](TDBGrid*) { CallGuarded([this] { grdBauteilDblClick(); }); };
+    grdBauteil->OnDrawColumnCell = [](TDBGrid*, const QRect&, int, TField* f, TGridDrawState st, TGridCanvas& c) {
+        if (f && f->FieldName() == QLatin1String("tree_typ") && !st.Selected) c.BrushColor = TColor(0xE8E8E8);
+    };
+}
+
+void TPartsPage::BuildPartPage()
+{
+    if (!tabBBauteil) return;
+    auto* g = new QGridLayout(tabBBauteil);
+    g->setContentsMargins(8, 8, 8, 8);
+    g->setHorizontalSpacing(6);
+    g->setVerticalSpacing(5);
+    auto edit = [this](const char* name, const char* field) {
+        auto* e = new TDBEdit(tabBBauteil, QLatin1String(name));
+        e->SetDataSource(dsBauteil.get());
+        e->SetDataField(QLatin1String(field));
+        return e;
+    };
+    dbedBautBez = edit("dbedBautBez", "Bezeichnung");
+    dbedTyp = edit("dbedTyp", "tree_typ");
+    dbedTyp->SetReadOnly(true);
+    dbedBautInfo = edit("dbedBautInfo", "Info");
+    dbedHandbuch = edit("dbedHandbuch", "Handbuch");
+    dbedLibRef = edit("dbedLibRef", "LibraryRef");
+    dbedKennz = edit("dbedKennz", "Kennz");
+    dbedKennz->setMaximumWidth(80);
+    dbmBeschreibung = new TDBMemo(tabBBauteil, QStringLiteral("dbmBeschreibung"));
+    dbmBeschreibung->SetDataSource(dsBauteil.get());
+    dbmBeschreibung->SetDataField(QStringLiteral("Beschreibung"));
+    cboBauteilLib = new TDBComboBox(tabBBauteil, QStringLiteral("cboBauteilLib"));
+    cboBauteilLib->SetDataSource(dsBauteil.get());
+    cboBauteilLib->SetDataField(QStringLiteral("Library"));
+    cboBauteilLib->installEventFilter(this);
+    spBauteilTyp = Button(tabBBauteil, "spBauteilTyp", QStringLiteral("…"), QStringLiteral("Typ auswählen"));
+    spHandbuch = Button(tabBBauteil, "spHandbuch", QStringLiteral("…"), QStringLiteral("Handbuch auswählen"));
+    spHandbuchExec = Button(tabBBauteil, "spHandbuchExec", QStringLiteral("Öffnen"), QStringLiteral("Handbuch öffnen"));
+    btnBestellBauteil1 = Button(tabBBauteil, "btnBestellBauteil1", QStringLiteral("Bestellvorschlag"));
+    spBInfoEtikett = Button(tabBBauteil, "spBInfoEtikett", QStringLiteral("Info-Etikett"));
+    spBauteilOctopart = Button(tabBBauteil, "spBauteilOctopart", QStringLiteral("Online"), QStringLiteral("Online suchen"));
+
+    int r = 0;
+    auto row = [&](const QString& label, QWidget* w, std::initializer_list<QWidget*> extra = {}) {
+        g->addWidget(Label(tabBBauteil, label, w), r, 0);
+        if (extra.size() == 0) {
+            g->addWidget(w, r, 1, 1, 3);
+        } else {
+            auto* h = new QHBoxLayout;
+            h->setSpacing(4);
+            h->addWidget(w, 1);
+            for (QWidget* x : extra) h->addWidget(x);
+            g->addLayout(h, r, 1, 1, 3);
+        }
+        ++r;
+    };
+    row(QStringLiteral("Bezeichnung"), dbedBautBez, {spBauteilOctopart});
+    row(QStringLiteral("Typ"), dbedTyp, {spBauteilTyp});
+    row(QStringLiteral("Info"), dbedBautInfo, {spBInfoEtikett});
+    g->addWidget(Label(tabBBauteil, QStringLiteral("Beschreibung"), dbmBeschreibung), r, 0, Qt::AlignRight | Qt::AlignTop);
+    g->addWidget(dbmBeschreibung, r, 1, 1, 3);
+    g->setRowStretch(r, 1);
+    ++r;
+    row(QStringLiteral("Handbuch"), dbedHandbuch, {spHandbuch, spHandbuchExec});
+    g->addWidget(Label(tabBBauteil, QStringLiteral("Library"), cboBauteilLib), r, 0);
+    g->addWidget(cboBauteilLib, r, 1);
+    g->addWidget(Label(tabBBauteil, QStringLiteral("Symbol"), dbedLibRef), r, 2);
+    g->addWidget(dbedLibRef, r, 3);
+    ++r;
+    auto* h = new QHBoxLayout;
+    h->addWidget(dbedKennz);
+    h->addStretch(1);
+    h->addWidget(btnBestellBauteil1);
+    g->addWidget(Label(tabBBauteil, QStringLiteral("Kennz."), dbedKennz), r, 0);
+    g->addLayout(h, r, 1, 1, 3);
+    g->setColumnStretch(1, 2);
+    g->setColumnStretch(3, 1);
+    for (QToolButton* b : {spBauteilTyp, spHandbuch, btnBestellBauteil1, spBInfoEtikett, spBauteilOctopart, spHandbuchExec})
+        b->setEnabled(false);
+    connect(spBauteilTyp, &QToolButton::clicked, this, [this] {
+        CallGuarded([this] {
+            if (ChooseBauteilTyp) ChooseBauteilTyp();
+        });
+    });
+    QWidget::setTabOrder(dbedBautBez, dbedBautInfo);
+    QWidget::setTabOrder(dbedBautInfo, dbmBeschreibung);
+    QWidget::setTabOrder(dbmBeschreibung, dbedHandbuch);
+    QWidget::setTabOrder(dbedHandbuch, cboBauteilLib);
+    QWidget::setTabOrder(cboBauteilLib, dbedLibRef);
+    QWidget::setTabOrder(dbedLibRef, dbedKennz);
+}
+
+void TPartsPage::BuildVariantPage()
+{
+    if (!tabBGehause) return;
+    auto* lay = new QVBoxLayout(tabBGehause);
+    lay->setContentsMargins(4, 4, 4, 4);
+    auto* spl = Named<QSplitter>(tabBGehause, "splBVari");
+    spl->setOrientation(Qt::Vertical);
+    lay->addWidget(spl);
+
+    auto* listArea = Named<QWidget>(spl, "panBVari");
+    auto* ll = new QVBoxLayout(listArea);
+    ll->setContentsMargins(0, 0, 0, 0);
+    ll->setSpacing(3);
+    auto* bar = Named<QWidget>(listArea, "panTopBVari");
+    auto* bl = new QHBoxLayout(bar);
+    bl->setContentsMargins(0, 0, 0, 0);
+    spBNew1 = Button(bar, "spBNew1", QStringLiteral("Neu"), QStringLiteral("Neue Variante"));
+    spBSave1 = Button(bar, "spBSave1", QStringLiteral("Speichern"));
+    spBAbort1 = Button(bar, "spBAbort1", QStringLiteral("Abbrechen"));
+    spBDelete1 = Button(bar, "spBDelete1", QStringLiteral("Löschen"));
+    spBCopy1 = Button(bar, "spBCopy1", QStringLiteral("Kopieren"));
+    spBPrint1 = Button(bar, "spBPrint1", QStringLiteral("Drucken"));
+    for (QToolButton* b : {spBNew1, spBSave1, spBAbort1, spBDelete1, spBCopy1, spBPrint1}) {
+        b->setEnabled(false);
+        bl->addWidget(b);
+    }
+    bl->addSpacing(16);
+    bl->addWidget(new QLabel(QStringLiteral("Status"), bar));
+    for (int s = 0; s < 8; ++s) {
+        const TVariantStatus& st = VariantStatus(s);
+        auto* b = Button(bar, QStringLiteral("spBLagerS%1").arg(s).toLatin1().constData(), QString::fromUtf8(st.caption),
+                         QString::fromUtf8(st.hint));
+        b->setCheckable(true);
+        b->setAutoExclusive(true);
+        b->setMinimumWidth(26);
+        b->setProperty("Tag", s);
+        if (st.r >= 0)
+            b->setStyleSheet(QStringLiteral("QToolButton { background-color: rgb(%1,%2,%3); border: 1px solid #999; "
+                                            "border-radius: 2px; padding: 1px 5px; } "
+                                            "QToolButton:checked { border: 2px solid #222; font-weight: bold; }")
+                                 .arg(st.r).arg(st.g).arg(st.b));
+        else
+            b->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid #999; border-radius: 2px; padding: 1px 5px; } "
+                                            "QToolButton:checked { border: 2px solid #222; font-weight: bold; }"));
+        spBLagerS[s] = b;
+        bl->addWidget(b);
+        connect(b, &QToolButton::clicked, this, [this, s] { CallGuarded([this, s] { spBLagerS0Click(s); }); });
+    }
+    bl->addStretch(1);
+    spBVarKiste = Button(bar, "spBVarKiste", QStringLiteral("Kiste"), QStringLiteral("Kiste von Variante"));
+    spBVarKiste->setCheckable(true);
+    spBauteilCalc = Button(bar, "spBauteilCalc", QStringLiteral("Rechner"), QStringLiteral("Taschenrechner"));
+    spFilterVGeh = Button(bar, "spFilterVGeh", QStringLiteral("Gehäuse"), QStringLiteral("Varianten eines Gehäuses"));
+    spFilterVGeh->setCheckable(true);
+    popBVari = new QMenu(spFilterVGeh);
+    popBVari->setObjectName(QStringLiteral("popBVari"));
+    spFilterVGeh->setMenu(popBVari);
+    spFilterVGeh->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(spFilterVGeh, &QToolButton::clicked, this, [this] { CallGuarded([this] { spFilterVGehClick(); }); });
+    connect(spBauteilCalc, &QToolButton::clicked, this, [this] { CallGuarded([this] { spBauteilCalcClick(); }); });
+    connect(popBVari, &QMenu::aboutToShow, this, [this] { CallGuarded([this] { popBVariPopup(); }); });
+    bl->addWidget(spFilterVGeh);
+    bl->addWidget(spBVarKiste);
+    bl->addWidget(spBauteilCalc);
+    ll->addWidget(bar);
+    grdBVari = new TDBGrid(listArea, QStringLiteral("grdBVari"));
+    grdBVari->SetDataSource(dsBVari.get());
+    ll->addWidget(grdBVari, 1);
+    grdBVari->OnSelectEditor = [this](TDBGrid*, int, TField* f, QWidget*& editor) { grdBVariSelectEditor(f, editor); };
+    grdBVari->OnDrawColumnCell = [](TDBGrid*, const QRect&, int, TField* f, TGridDrawState st, TGridCanvas& c) {
+        if (!f || st.Selected) return;
+        TDataSet* ds = f->DataSet();
+        TField* artF = ds->FindField(QStringLiteral("Art"));
+        const bool workTime = artF && artF->AsInteger() == 1;
+        auto rgb = [](int r, int g, int b) { return TColor(r | (g << 8) | (b << 16)); };
+        const QString n = f->FieldName();
+        if (n == QLatin1String("Menge") && workTime) c.BrushColor = clBtnFace;
+        else if (n == QLatin1String("Status") && !f->IsNull()) {
+            const qint64 s = f->AsLargeInt();
+            if (s >= 0 && s <= 7) {
+                const TVariantStatus& vs = VariantStatus(int(s));
+                c.BrushColor = vs.r < 0 ? clBtnFace : rgb(vs.r, vs.g, vs.b);
+            } else c.BrushColor = clBtnFace;
+        } else if (n == QLatin1String("ProjSum") && !f->IsNull()) {
+            TField* m = ds->FindField(QStringLiteral("Menge"));
+            TField* mm = ds->FindField(QStringLiteral("MengeMin"));
+            const double rest = (m ? m->AsFloat() : 0) - f->AsFloat();
+            const double min = mm ? mm->AsFloat() : 0;
+            if (workTime) c.BrushColor = rgb(160, 255, 160);
+            else if (min == rest) c.BrushColor = rgb(255, 255, 160);
+            else if (min > rest) c.BrushColor = rgb(255, 160, 160);
+            else c.BrushColor = rgb(160, 255, 160);
+        } else if (n == QLatin1String("MengeMin") && !f->IsNull()) {
+            TField* m = ds->FindField(QStringLiteral("Menge"));
+            const double stock = m ? m->AsFloat() : 0;
+            if (f->AsFloat() == stock) c.BrushColor = rgb(255, 255, 160);
+            else if (f->AsFloat() > stock) c.BrushColor = rgb(255, 160, 160);
+        }
+    };
+
+    // Detail of the current variant.
+    auto* detail = Named<QWidget>(spl, "panBVariDet");
+    auto* g = new QGridLayout(detail);
+    g->setContentsMargins(2, 6, 2, 2);
+    g->setHorizontalSpacing(6);
+    g->setVerticalSpacing(5);
+    auto edit = [this, detail](const char* name, const char* field) {
+        auto* e = new TDBEdit(detail, QLatin1String(name));
+        e->SetDataSource(dsBVari.get());
+        e->SetDataField(QLatin1String(field));
+        return e;
+    };
+    dbedBautVarBez = edit("dbedBautVarBez", "Bezeichnung");
+    dbedBArtNr = edit("dbedBArtNr", "ArtikelNr");
+    dbedBArtNr2 = edit("dbedBArtNr2", "ArtikelNr2");
+    dbedBautVarBezKurz = edit("dbedBautVarBezKurz", "BezKurz");
+    dbedBVarInfo = edit("dbedBVarInfo", "Info");
+    dbedBVarEinheit = edit("dbedBVarEinheit", "Einheit");
+    dbedBVarEinheit->setMaximumWidth(90);
+    cboCase = Named<QComboBox>(detail, "cboCase");
+    cboAdrLG = Named<QComboBox>(detail, "cboAdrLG");
+    cboBVariBWare = Named<QComboBox>(detail, "cboBVariBWare");
+    cboBLagerLib = new TDBComboBox(detail, QStringLiteral("cboBLagerLib"));
+    cboBLagerLib->SetDataSource(dsBVari.get());
+    cboBLagerLib->SetDataField(QStringLiteral("Library"));
+    for (QComboBox* c : {cboCase, cboAdrLG}) {
+        c->setMinimumContentsLength(14);
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    }
+    spGotoCase = Button(detail, "spGotoCase", QStringLiteral("→"), QStringLiteral("Gehe zu Gehäuse"));
+    spGotoAdrLG = Button(detail, "spGotoAdrLG", QStringLiteral("→"), QStringLiteral("Gehe zu Hersteller"));
+    spGotoHerstOnline = Button(detail, "spGotoHerstOnline", QStringLiteral("www"), QStringLiteral("Hersteller online"));
+    spBVerwandt = Button(detail, "spBVerwandt", QStringLiteral("Verwandt"), QStringLiteral("Verwandte Bauteile"));
+    spBLBarFormat = Button(detail, "spBLBarFormat", QStringLiteral("Barcode"), QStringLiteral("Barcode-Format"));
+    spHandbuch1 = Button(detail, "spHandbuch1", QStringLiteral("…"), QStringLiteral("Handbuch auswählen"));
+    spHandbuch1Exec = Button(detail, "spHandbuch1Exec", QStringLiteral("Handbuch"), QStringLiteral("Handbuch öffnen"));
+    btnBestellBauteil2 = Button(detail, "btnBestellBauteil2", QStringLiteral("Bestellvorschlag"));
+    btnBestellBauteil8 = Button(detail, "btnBestellBauteil8", QStringLiteral("Bestellen"));
+    spVInfoEtikett = Button(detail, "spVInfoEtikett", QStringLiteral("Info-Etikett"));
+    spBLagerOctopart = Button(detail, "spBLagerOctopart", QStringLiteral("Online"), QStringLiteral("Bezeichnung online suchen"));
+    spBLagerArtOctopart = Button(detail, "spBLagerArtOctopart", QStringLiteral("Online"), QStringLiteral("Artikelnr. online suchen"));
+
+    panBLagerPM = Named<QWidget>(detail, "panBLagerPM");
+    auto* pm = new QHBoxLayout(panBLagerPM);
+    pm->setContentsMargins(0, 0, 0, 0);
+    pm->setSpacing(4);
+    edLagerMani = Named<QLineEdit>(panBLagerPM, "edLagerMani");
+    edLagerMani->setMaximumWidth(90);
+    edLagerMani->setAlignment(Qt::AlignRight);
+    btnLagerManiP = Button(panBLagerPM, "btnLagerManiP", QStringLiteral("+"), QStringLiteral("Einbuchen"));
+    btnLagerManiM = Button(panBLagerPM, "btnLagerManiM", QStringLiteral("−"), QStringLiteral("Ausbuchen"));
+    pm->addWidget(edLagerMani);
+    pm->addWidget(btnLagerManiP);
+    pm->addWidget(btnLagerManiM);
+    pm->addStretch(1);
+
+    auto pair = [](QWidget* a, std::initializer_list<QWidget*> more) {
+        auto* h = new QHBoxLayout;
+        h->setSpacing(4);
+        h->addWidget(a, 1);
+        for (QWidget* w : more) h->addWidget(w);
+        return h;
+    };
+    int r = 0;
+    g->addWidget(Label(detail, QStringLiteral("Bezeichnung"), dbedBautVarBez), r, 0);
+    g->addLayout(pair(dbedBautVarBez, {spBLagerOctopart}), r, 1);
+    g->addWidget(Label(detail, QStringLiteral("Gehäuse"), cboCase), r, 2);
+    g->addLayout(pair(cboCase, {spGotoCase}), r, 3);
+    ++r;
+    g->addWidget(Label(detail, QStringLiteral("Artikelnr."), dbedBArtNr), r, 0);
+    g->addLayout(pair(dbedBArtNr, {spBLagerArtOctopart}), r, 1);
+    g->addWidget(Label(detail, QStringLiteral("Hersteller"), cboAdrLG), r, 2);
+    g->addLayout(pair(cboAdrLG, {spGotoAdrLG, spGotoHerstOnline}), r, 3);
+    ++r;
+    g->addWidget(Label(detail, QStringLiteral("Artikelnr. 2"), dbedBArtNr2), r, 0);
+    g->addWidget(dbedBArtNr2, r, 1);
+    g->addWidget(Label(detail, QStringLiteral("Ware"), cboBVariBWare), r, 2);
+    g->addWidget(cboBVariBWare, r, 3);
+    ++r;
+    g->addWidget(Label(detail, QStringLiteral("Kurzname"), dbedBautVarBezKurz), r, 0);
+    g->addWidget(dbedBautVarBezKurz, r, 1);
+    g->addWidget(Label(detail, QStringLiteral("Library"), cboBLagerLib), r, 2);
+    g->addWidget(cboBLagerLib, r, 3);
+    ++r;
+    g->addWidget(Label(detail, QStringLiteral("Info"), dbedBVarInfo), r, 0);
+    g->addLayout(pair(dbedBVarInfo, {spVInfoEtikett}), r, 1);
+    g->addWidget(Label(detail, QStringLiteral("Einheit"), dbedBVarEinheit), r, 2);
+    g->addLayout(pair(dbedBVarEinheit, {spBVerwandt, spBLBarFormat, spHandbuch1, spHandbuch1Exec}), r, 3);
+    ++r;
+    g->addWidget(Label(detail, QStringLiteral("Menge"), edLagerMani), r, 0);
+    g->addWidget(panBLagerPM, r, 1);
+    auto* orderBtns = new QHBoxLayout;
+    orderBtns->addStretch(1);
+    orderBtns->addWidget(btnBestellBauteil2);
+    orderBtns->addWidget(btnBestellBauteil8);
+    g->addLayout(orderBtns, r, 3);
+    ++r;
+    g->setRowStretch(r, 1);
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(3, 1);
+
+    // The compartments of the variant beside the detail, shown on request.
+    panBVarKiste = Named<QWidget>(spl, "panBVarKiste");
+    auto* kl = new QVBoxLayout(panBVarKiste);
+    kl->setContentsMargins(0, 0, 0, 0);
+    grdBVarKiste = new TDBGrid(panBVarKiste, QStringLiteral("grdBVarKiste"));
+    grdBVarKiste->SetDataSource(dsBKiste.get());
+    grdBVarKiste->SetReadOnly(true);
+    kl->addWidget(grdBVarKiste);
+    panBVarKiste->hide();
+    spl->setStretchFactor(0, 3);
+    spl->setStretchFactor(1, 2);
+
+    for (QToolButton* b : {spGotoCase, spGotoAdrLG, spGotoHerstOnline, spBVerwandt, spBLBarFormat, spHandbuch1,
+                           spHandbuch1Exec, btnBestellBauteil2, btnBestellBauteil8, spVInfoEtikett, spBLagerOctopart,
+                           spBLagerArtOctopart, btnLagerManiP, btnLagerManiM})
+        b->setEnabled(false);
+    edLagerMani->setEnabled(false);
+    connect(spGotoHerstOnline, &QToolButton::clicked, this, [this] { CallGuarded([this] { spGotoHerstOnlineClick(); }); });
+    connect(spBVarKiste, &QToolButton::clicked, this, [this] { CallGuarded([this] { spBVarKisteClick(); }); });
+    connect(cboAdrLG, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboAdrLGChange(); }); });
+    connect(cboCase, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboCaseChange(); }); });
+    connect(cboBVariBWare, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboBVariBWareChange(); }); });
+    QWidget::setTabOrder(dbedBautVarBez, dbedBArtNr);
+    QWidget::setTabOrder(dbedBArtNr, dbedBArtNr2);
+    QWidget::setTabOrder(dbedBArtNr2, dbedBautVarBezKurz);
+    QWidget::setTabOrder(dbedBautVarBezKurz, dbedBVarInfo);
+    QWidget::setTabOrder(dbedBVarInfo, cboCase);
+    QWidget::setTabOrder(cboCase, cboAdrLG);
+    QWidget::setTabOrder(cboAdrLG, cboBVariBWare);
+    QWidget::setTabOrder(cboBVariBWare, cboBLagerLib);
+    QWidget::setTabOrder(cboBLagerLib, dbedBVarEinheit);
+    QWidget::setTabOrder(dbedBVarEinheit, edLagerMani);
+}
+
+void TPartsPage::BuildListPages()
+{
+    auto listPage = [](QWidget* tab, TDataSource* ds, const char* name) -> TDBGrid* {
+        if (!tab) return nullptr;
+        auto* l = new QVBoxLayout(tab);
+        l->setContentsMargins(4, 4, 4, 4);
+        auto* grid = new TDBGrid(tab, QLatin1String(name));
+        grid->SetDataSource(ds);
+        grid->SetReadOnly(true);
+        grid->SetOptions(grid->Options() | dgRowSelect);
+        l->addWidget(grid);
+        return grid;
+    };
+    grdBKiste = listPage(tabBKiste, dsBKiste.get(), "grdBKiste");
+    grdBLief = listPage(tabBLief, dsBAdr.get(), "grdBLief");
+    grdBBestell = listPage(tabBBestell, dsBBestell.get(), "grdBBestell");
+    grdBProjekt = listPage(tabBProjekt, dsBProjekt.get(), "grdBProjekt");
+    grdBBeweg = listPage(tabBBeweg, dsBBew.get(), "grdBBeweg");
+    if (grdBProjekt) {
+        auto* bar = new QHBoxLayout;
+        spGotoProjekt1 = Button(tabBProjekt, "spGotoProjekt1", QStringLiteral("Gehe zu Projekt"));
+        bar->addWidget(spGotoProjekt1);
+        bar->addStretch(1);
+        static_cast<QVBoxLayout*>(tabBProjekt->layout())->insertLayout(0, bar);
+        connect(spGotoProjekt1, &QToolButton::clicked, this, [this] { CallGuarded([this] { grdBProjektDblClick(); }); });
+        grdBProjekt->OnDblClick = [this](TDBGrid*) { CallGuarded([this] { grdBProjektDblClick(); }); };
+    }
+}
+
+void TPartsPage::BindToolbar()
+{
+    TRecordToolbar& tb = RecordToolbar();
+    tb.Register(QStringLiteral("panBauteil"), qBauteil.get());
+    tb.Register(QStringLiteral("tabBBauteil"), qBauteil.get());
+    tb.Register(QStringLiteral("tabBGehause"), qBVari.get());
+    tb.Bind(spBNew, TRecordToolbar::acNew);
+    tb.Bind(spBSave, TRecordToolbar::acSave);
+    tb.Bind(spBAbort, TRecordToolbar::acAbort);
+    tb.Bind(spBDelete, TRecordToolbar::acDelete);
+    tb.Bind(spBCopy, TRecordToolbar::acCopy);
+    tb.Bind(spBNew1, TRecordToolbar::acNew);
+    tb.Bind(spBSave1, TRecordToolbar::acSave);
+    tb.Bind(spBAbort1, TRecordToolbar::acAbort);
+    tb.Bind(spBDelete1, TRecordToolbar::acDelete);
+    tb.Bind(spBCopy1, TRecordToolbar::acCopy);
+    for (QToolButton* b : {spBAbort, spBSave, spBNew, spBCopy, spBDelete}) b->setEnabled(false);
+}
+
+bool TPartsPage::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() != QEvent::KeyPress) return QObject::eventFilter(watched, e);
+    auto* ke = static_cast<QKeyEvent*>(e);
+    if (watched == edSchnellsuche) {
+        const bool enter = ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;
+        const auto mods = ke->modifiers() & ~Qt::KeypadModifier;
+        if (enter && (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
+            CallGuarded([&] { edSchnellsucheEnter(mods == Qt::ShiftModifier); });
+            return true;
+        }
+        if (ke->text() == QLatin1String("*") && !spFilterBauteil->isChecked()) {
+            // "*" turns the filter on; the character itself still goes into the edit.
+            spFilterBauteil->setChecked(true);
+            edSchnellsuche->insert(QStringLiteral("*"));
+            CallGuarded([&] { spFilterBauteilClick(nullptr); });
+            return true;
+        }
+    } else if (watched == cboBauteilLib) {
+        const int k = ke->key();
+        if ((k == Qt::Key_Left || k == Qt::Key_Up || k == Qt::Key_Right || k == Qt::Key_Down) &&
+            ke->modifiers() == Qt::NoModifier && qBauteil->State() == dsBrowse)
+            return true;
+    }
+    return QObject::eventFilter(watched, e);
 }

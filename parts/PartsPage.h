@@ -1,18 +1,228 @@
 #pragma once
 // The parts catalogue's pages: parts with their sub-pages, search, packages and the type tree.
-// The shell builds the tab sheets; this page fills them.
-#include <QObject>
+// The shell builds the tab sheets; this page fills them. The parts tab shows
+// the part list qBauteil beside the type filter tree, and below it the sub
+// pages of the current part: its record, its variants (qBVari), their stock,
+// suppliers, orders, projects and movements.
+#include "parts/uBauteil.h"
 
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QSplitter;
 class QTabWidget;
+class QTimer;
+class QEvent;
+class QToolButton;
+class QTreeWidget;
 class QWidget;
+class TDataSet;
+class TDataSource;
+class TDBComboBox;
+class TDBEdit;
+class TDBGrid;
+class TDBMemo;
+class TField;
+class TfrmMain;
+class TZConnection;
+class TZQuery;
+class TZReadOnlyQuery;
+class TZUpdateSQL;
 
 class TPartsPage : public QObject {
 public:
     TPartsPage(QWidget* tabBauteil, QTabWidget* pgBauteil, QWidget* tabSuche, QWidget* tabCase, QWidget* tabTyp, QObject* parent);
+    ~TPartsPage() override;
 
     QWidget* const tabBauteil;
     QTabWidget* const pgBauteil;
     QWidget* const tabSuche;
     QWidget* const tabCase;
     QWidget* const tabTyp;
+
+    // ---- datasets ----
+    std::unique_ptr<TZQuery> qBauteil;
+    std::unique_ptr<TZUpdateSQL> uBauteil;
+    std::unique_ptr<TDataSource> dsBauteil;
+    std::unique_ptr<TZQuery> qBVari;
+    std::unique_ptr<TZUpdateSQL> uBVari;
+    std::unique_ptr<TDataSource> dsBVari;
+    std::unique_ptr<TZReadOnlyQuery> qBVTyp;
+    std::unique_ptr<TDataSource> dsBVTyp;
+    // Lists of the later sub pages, read-only until their own pages write them.
+    std::unique_ptr<TZReadOnlyQuery> qBKiste, qBAdr, qBBestell, qBProjekt, qBBew;
+    std::unique_ptr<TDataSource> dsBKiste, dsBAdr, dsBBestell, dsBProjekt, dsBBew;
+
+    // ---- controls ----
+    QWidget* tabBBauteil = nullptr;
+    QWidget* tabBGehause = nullptr;
+    QWidget* tabBKiste = nullptr;
+    QWidget* tabBLief = nullptr;
+    QWidget* tabBBestell = nullptr;
+    QWidget* tabBProjekt = nullptr;
+    QWidget* tabBBeweg = nullptr;
+    QSplitter* splBauteil = nullptr;
+    QTreeWidget* tvBTyp = nullptr;  // type filter tree: one node per type, its ID in Qt::UserRole
+    QLineEdit* edSchnellsuche = nullptr;
+    QToolButton* spFilterBauteil = nullptr;
+    TDBGrid* grdBauteil = nullptr;
+    QToolButton *spBNew = nullptr, *spBSave = nullptr, *spBAbort = nullptr, *spBDelete = nullptr,
+                *spBCopy = nullptr, *spBPrint = nullptr, *spBExp = nullptr, *spBEtikett = nullptr,
+                *spKEtikett = nullptr;
+    TDBEdit *dbedBautBez = nullptr, *dbedTyp = nullptr, *dbedBautInfo = nullptr, *dbedHandbuch = nullptr,
+            *dbedLibRef = nullptr, *dbedKennz = nullptr;
+    TDBMemo* dbmBeschreibung = nullptr;
+    TDBComboBox* cboBauteilLib = nullptr;
+    QToolButton *spBauteilTyp = nullptr, *spHandbuch = nullptr, *spHandbuchExec = nullptr,
+                *btnBestellBauteil1 = nullptr, *spBInfoEtikett = nullptr, *spBauteilOctopart = nullptr;
+    // Variants page.
+    TDBGrid* grdBVari = nullptr;
+    QToolButton *spBNew1 = nullptr, *spBSave1 = nullptr, *spBAbort1 = nullptr, *spBDelete1 = nullptr,
+                *spBCopy1 = nullptr, *spBPrint1 = nullptr;
+    QToolButton* spBLagerS[8] = {};
+    QComboBox* cboCase = nullptr;
+    QComboBox* cboAdrLG = nullptr;
+    QComboBox* cboBVariBWare = nullptr;
+    TDBComboBox* cboBLagerLib = nullptr;
+    TDBEdit *dbedBautVarBez = nullptr, *dbedBArtNr = nullptr, *dbedBArtNr2 = nullptr, *dbedBVarInfo = nullptr,
+            *dbedBautVarBezKurz = nullptr, *dbedBVarEinheit = nullptr;
+    QToolButton *spGotoCase = nullptr, *spGotoAdrLG = nullptr, *spGotoHerstOnline = nullptr,
+                *spBVerwandt = nullptr, *spBLBarFormat = nullptr, *spHandbuch1 = nullptr,
+                *spHandbuch1Exec = nullptr, *btnBestellBauteil2 = nullptr, *btnBestellBauteil8 = nullptr,
+                *spVInfoEtikett = nullptr, *spBLagerOctopart = nullptr, *spBLagerArtOctopart = nullptr,
+                *spBVarKiste = nullptr, *spBauteilCalc = nullptr, *spFilterVGeh = nullptr;
+    QWidget* panBLagerPM = nullptr;
+    QLineEdit* edLagerMani = nullptr;
+    QToolButton *btnLagerManiP = nullptr, *btnLagerManiM = nullptr;
+    QWidget* panBVarKiste = nullptr;
+    TDBGrid* grdBVarKiste = nullptr;
+    QMenu* popBVari = nullptr;
+    // Lists of the other sub pages.
+    TDBGrid *grdBKiste = nullptr, *grdBLief = nullptr, *grdBBestell = nullptr, *grdBProjekt = nullptr,
+            *grdBBeweg = nullptr;
+    QToolButton* spGotoProjekt1 = nullptr;
+
+    // ---- state ----
+    qint64 PartTypeBeforeEdit = 0;
+    qint64 PartShownID = -1;
+    qint64 VariantCaseBeforeEdit = 0;
+    bool SkipVariantDeleteQuestion = false;
+    bool VariantSumsStale = false;
+    int GroupByAdaptedFor = -1;
+    QString ManufacturerLink;
+    qint64 OrdersVariantSel = 0, ProjectsVariantSel = 0, MovesVariantSel = 0;
+    TIdTextCache VariantTextCache, VariantNameCache, PartNameCache;
+    // The order page's archive button is down (the part names of archived orders).
+    std::function<bool()> OrderArchiveShown;
+
+    // ---- hooks the other parts of the catalogue fill ----
+    // The type path of a node ("Halbleiter/Dioden/Schaltdioden"); unset: the plain ID.
+    std::function<QString(qint64 typId)> TypPathText;
+    // Empties the supplier text cache of the order lists (part and variant posts).
+    std::function<void()> ClearSupplierTextCache;
+    // Re-reads the type tab's part list when the part's type changed.
+    std::function<void()> RefreshTyp;
+    // The type picker for the current part (spBauteilTyp); it hands the chosen node to SetBauteilTyp.
+    std::function<void()> ChooseBauteilTyp;
+    // Opens a checked web address (default: the desktop's browser).
+    std::function<bool(const QString& url)> OpenLink;
+
+    // ---- operations ----
+    void GotoBauteil(qint64 partId, qint64 variantId = 0, qint64 compartmentId = 0);
+    void RefreshBauteil();
+    void UnfilterBauteil();
+    void CheckPostBauteil(bool skipPart);
+    // Aborts silently (after its message) when projects or single devices use the part or variant.
+    void qBauteilTestDelete(qint64 partId, qint64 variantId);
+    void ClearTextCaches();
+    // Gives the current part another type node (the field is written only by code).
+    void SetBauteilTyp(qint64 typId);
+    void OpenPartList();
+
+    // Text getters of part and variant references (every list of the program).
+    void qBauteil_IDGetText(TField* field, QString& text, bool displayText);
+    void qBauteilVariante_IDGetText(TField* field, QString& text, bool displayText);
+    void qBauteilVariante_ID2GetText(TField* field, QString& text, bool displayText);
+    void qBVariProjSumGetText(TField* field, QString& text, bool displayText);
+
+    // ---- handlers ----
+    void spFilterBauteilClick(QObject* sender);
+    void edSchnellsucheChange(QObject* sender);
+    void edSchnellsucheEnter(bool shift);
+    void pgBauteilChange();
+    void dsBauteilDataChange(QObject* sender);
+    void dsBVariDataChange();
+    void grdBauteilDblClick();
+    void grdBProjektDblClick();
+    void spBLagerS0Click(int status);
+    void spGotoHerstOnlineClick();
+    void spBVarKisteClick();
+    void spBauteilCalcClick();
+    void spFilterVGehClick();
+    void popBVariPopup();
+    void cboAdrLGChange();
+    void cboCaseChange();
+    void cboBVariBWareChange();
+    // In-place editors of the variant grid (packages, manufacturers, yes/no, coded lists, library).
+    void grdBVariSelectEditor(TField* field, QWidget*& editor);
+    // Jumps from other lists: the popup's "Gehezu Bauteil / Gehäuse/Variante" on a grid's
+    // Bauteil_ID field, "Gehezu Bauteil / Kiste/Lagerplatz" on a variant and compartment.
+    void mnGotoBautLgGehClick(TField* partField);
+    void mnGotoBautKisteClick(qint64 variantId, qint64 compartmentId);
+    // Enter in a variant list of another page runs its double click; true when handled.
+    bool grdGotoBautKeyDown(TDBGrid* grid, int key, Qt::KeyboardModifiers mods);
+
+    // The variant dataset's handlers.
+    void qBVariBeforeOpen(TDataSet*);
+    void qBVariAfterOpen(TDataSet*);
+    void qBVariAfterClose(TDataSet*);
+    void qBVariAfterScroll(TDataSet*);
+    void qBVariNewRecord(TDataSet*);
+    void qBVariBeforePost(TDataSet*);
+    void qBVariAfterPost(TDataSet*);
+    void qBVariBeforeDelete(TDataSet*);
+    void qBVariAfterDelete(TDataSet*);
+    // The part dataset's handlers.
+    void qBauteilAfterOpen(TDataSet*);
+    void qBauteilBeforeClose(TDataSet*);
+    void qBauteilAfterClose(TDataSet*);
+    void qBauteilAfterScroll(TDataSet* sender);
+    void qBauteilCalcFields(TDataSet*);
+    void qBauteilAfterEdit(TDataSet*);
+    void qBauteilNewRecord(TDataSet*);
+    void qBauteilBeforePost(TDataSet*);
+    void qBauteilAfterPost(TDataSet*);
+    void qBauteilBeforeDelete(TDataSet*);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    TfrmMain* main_;
+    void BuildListArea();
+    void BuildPartPage();
+    void BuildVariantPage();
+    void BuildListPages();
+    void CreateDatasets();
+    void BindToolbar();
+    void SetupFields();
+    void ApplySubPageRules(bool withStockRule, bool readFirstVariant);
+    void EnsureVariantsCurrent();
+    void OpenSubList(TDataSet* ds, qint64 partId, qint64 variantId);
+    void FillVariantCombos();
+    bool PartsTabShowsPartPage() const;
+    qint64 PartID() const;
+    qint64 VariantID() const;
+    TZConnection* Db() const;
+    int Kind() const;
+    bool ReadOnlyMode() const;
+    void VariantEditValue(const char* fieldName, const QVariant& value);
+    QTimer* searchTimer_ = nullptr;
+    QComboBox *artEditor_ = nullptr, *rohsEditor_ = nullptr, *bwareEditor_ = nullptr;
 };

@@ -1,0 +1,532 @@
+// Navigation of the parts tab: jumps to a part, the part filter and quick
+// search, sub page changes with their lazy lists, and the detail controls of
+// the current part and variant.
+#include "parts/PartsPage.h"
+
+#include "app/fMain.h"
+#include "common/CalcEdit.h"
+#include "common/GridEditors.h"
+#include "common/QxUtilK.h"
+#include "common/uErrMessages.h"
+#include "db/AppContext.h"
+#include "db/QueryFactory.h"
+#include "db/RecordToolbar.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "platform/widgets/DBControls.h"
+#include "platform/widgets/DBGrid.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+
+void TPartsPage::GotoBauteil(qint64 partId, qint64 variantId, qint64 compartmentId)
+{
+    TRACE(QStringLiteral("GotoBauteil"));
+    if (partId <= 0) return;
+    OpenPartList();
+    if (!qBauteil->Active()) return;
+    if (!qBauteil->Locate(QStringLiteral("ID"), partId)) {
+        UnfilterBauteil();
+        if (!qBauteil->Locate(QStringLiteral("ID"), partId)) return;
+    }
+    if (main_ && main_->pgMain) main_->pgMain->setCurrentWidget(tabBauteil);
+    if (variantId < 1) {
+        if (pgBauteil && tabBBauteil) pgBauteil->setCurrentWidget(tabBBauteil);
+        return;
+    }
+    if (pgBauteil && tabBGehause && pgBauteil->currentWidget() != tabBGehause) pgBauteil->setCurrentWidget(tabBGehause);
+    else pgBauteilChange();
+    EnsureVariantsCurrent();
+    if (!qBVari->Locate(QStringLiteral("ID"), variantId)) return;
+    if (edLagerMani) {
+        edLagerMani->selectAll();
+        if (AppContext().SetFocusLater) AppContext().SetFocusLater(edLagerMani);
+    }
+    if (compartmentId > 0 && qBKiste->Active()) qBKiste->Locate(QStringLiteral("ID"), compartmentId);
+}
+
+void TPartsPage::RefreshBauteil()
+{
+    if (!qBVari->Active()) return;
+    auto idOf = [](TDataSet* d) {
+        return d->Active() && !d->IsEmpty() ? d->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
+    };
+    const qint64 v = idOf(qBVari.get()), k = idOf(qBKiste.get()), a = idOf(qBAdr.get());
+    const std::pair<TDataSet*, qint64> lists[] = {{qBVari.get(), v}, {qBKiste.get(), k}, {qBAdr.get(), a}};
+    for (const auto& [d, id] : lists) {
+        if (!d->Active()) continue;
+        d->Refresh();
+        if (id > 0) d->Locate(QStringLiteral("ID"), id);
+    }
+}
+
+void TPartsPage::UnfilterBauteil()
+{
+    CheckPostBauteil(false);
+    if (tvBTyp && tvBTyp->topLevelItemCount() > 0) tvBTyp->setCurrentItem(tvBTyp->topLevelItem(0));
+    qBauteil->SetFiltered(false);
+    if (spFilterBauteil && spFilterBauteil->isChecked()) {
+        spFilterBauteil->setChecked(false);
+        spFilterBauteilClick(nullptr);
+    }
+}
+
+void TPartsPage::spFilterBauteilClick(QObject* sender)
+{
+    TRACE(QStringLiteral("spFilterBauteilClick"));
+    const qint64 remembered = PartID();
+    CheckPostBauteil(false);
+    qBauteil->DisableControls();
+    struct Enable {
+        TDataSet* d;
+        ~Enable() { d->EnableControls(); }
+    } enable{qBauteil.get()};
+    qBauteil->Close();
+    const QString text = edSchnellsuche ? edSchnellsuche->text() : QString();
+    bool isNumber = false;
+    qint64 n = text.toLongLong(&isNumber);
+    if (!isNumber) n = 0;
+    const QString pattern = spFilterBauteil && spFilterBauteil->isChecked() ? BauteilFilterPattern(text) : QString();
+    qBauteil->SQL.SetText(BauteilListSQL(Kind(), !pattern.isEmpty(), n));
+    if (!pattern.isEmpty()) {
+        qBauteil->ParamByName(QStringLiteral("Like1"))->SetValue(pattern);
+        if (n > 0) qBauteil->ParamByName(QStringLiteral("ID1"))->SetValue(n);
+    }
+    qBauteil->Open();
+    if (sender && remembered > 0) qBauteil->Locate(QStringLiteral("ID"), remembered);
+}
+
+void TPartsPage::edSchnellsucheChange(QObject* sender)
+{
+    const bool filterOn = spFilterBauteil && spFilterBauteil->isChecked();
+    if (sender == edSchnellsuche && filterOn) {
+        searchTimer_->start();  // filters 800 ms after the last keystroke
+        return;
+    }
+    if (filterOn) {
+        if (sender == searchTimer_) spFilterBauteilClick(sender);
+        return;
+    }
+    OpenPartList();
+    if (!qBauteil->Active()) return;
+    const QString text = edSchnellsuche->text();
+    if (text.isEmpty()) {
+        qBauteil->First();
+        return;
+    }
+    if (qBauteil->Locate(QStringLiteral("Bezeichnung"), text, loCaseInsensitive | loPartialKey)) return;
+    bool isNumber = false;
+    const qint64 id = text.toLongLong(&isNumber);
+    if (isNumber && id > 0) qBauteil->Locate(QStringLiteral("ID"), id);
+}
+
+void TPartsPage::edSchnellsucheEnter(bool shift)
+{
+    if (shift) {
+        if (pgBauteil && tabBGehause && pgBauteil->isTabVisible(pgBauteil->indexOf(tabBGehause)))
+            pgBauteil->setCurrentWidget(tabBGehause);
+        return;
+    }
+    searchTimer_->stop();
+    spFilterBauteil->setChecked(!spFilterBauteil->isChecked());
+    spFilterBauteilClick(spFilterBauteil);
+}
+
+void TPartsPage::EnsureVariantsCurrent()
+{
+    const qint64 id = PartID();
+    if (!qBVari->Active() || qBVari->Tag != id) qBauteilAfterScroll(nullptr);
+}
+
+void TPartsPage::OpenSubList(TDataSet* ds, qint64 partId, qint64)
+{
+    auto* q = static_cast<TZAbstractQuery*>(ds);
+    if (q->Active() && q->Tag == partId) return;
+    q->Close();
+    q->ParamByName(QStringLiteral("BauteilID"))->SetValue(partId);
+    q->Open();
+    q->Tag = int(partId);
+}
+
+void TPartsPage::FillVariantCombos()
+{
+    auto fill = [this](QComboBox* c, const QString& sql) {
+        if (!c) return;
+        const QSignalBlocker block(c);
+        c->clear();
+        c->addItem(QString(), 0);
+        auto q = CreateROQuery(Db());
+        q->SQL.SetText(sql);
+        q->Open();
+        for (q->First(); !q->Eof(); q->Next()) c->addItem(q->Fields(1)->AsString(), q->Fields(0)->AsLargeInt());
+    };
+    fill(cboCase, QStringLiteral("SELECT ID, Bezeichnung FROM gehause ORDER BY Bezeichnung"));
+    fill(cboAdrLG, QStringLiteral("SELECT ID, Bezeichnung FROM adr WHERE Hersteller = 1 AND (ID_ID IS NULL OR ID_ID = 0) "
+                                  "ORDER BY Bezeichnung"));
+}
+
+void TPartsPage::pgBauteilChange()
+{
+    if (!Db() || !Db()->Connected() || !pgBauteil) return;
+    TRACE(QStringLiteral("pgBauteilChange"));
+    QWidget* page = pgBauteil->currentWidget();
+    if (page != tabBBauteil && qBauteil->Active()) {
+        EnsureVariantsCurrent();
+        if (PartID() != PartShownID) dsBauteilDataChange(nullptr);
+    }
+    const qint64 part = PartID();
+    if (page == tabBGehause) {
+        if (cboCase && cboCase->count() == 0) FillVariantCombos();
+        if (ReadOnlyMode()) {
+            if (dbedBautVarBez) dbedBautVarBez->setFocus();
+        } else if (cboCase) cboCase->setFocus();
+        if (qBVari->Active() && !qBVari->IsEmpty() && VariantSumsStale) {
+            const qint64 v = VariantID();
+            qBVari->Close();
+            qBVari->Open();
+            qBVari->Locate(QStringLiteral("ID"), v);
+        }
+        VariantSumsStale = false;
+        dsBVariDataChange();
+    } else if (page == tabBBestell) {
+        OrdersVariantSel = VariantID();
+        OpenSubList(qBBestell.get(), part, OrdersVariantSel);
+    } else if (page == tabBProjekt) {
+        ProjectsVariantSel = VariantID();
+        OpenSubList(qBProjekt.get(), part, ProjectsVariantSel);
+    } else if (page == tabBBeweg) {
+        MovesVariantSel = VariantID();
+        OpenSubList(qBBew.get(), part, MovesVariantSel);
+    }
+    if (main_) main_->FormNeuberechnung();
+}
+
+void TPartsPage::dsBauteilDataChange(QObject* sender)
+{
+    const bool open = qBauteil->Active();
+    const bool empty = !open || qBauteil->IsEmpty();
+    const bool ro = !open || qBauteil->ReadOnly() || ReadOnlyMode();
+    auto text = [&](const char* f) { return open ? qBauteil->FieldByName(QLatin1String(f))->AsString() : QString(); };
+    if (spHandbuchExec) {
+        spHandbuchExec->setEnabled(!text("Handbuch").isEmpty());
+        for (QToolButton* b : {spBauteilTyp, spHandbuch, btnBestellBauteil1}) b->setEnabled(!ro && !empty);
+        spBInfoEtikett->setEnabled(!text("Info").isEmpty());
+        spBauteilOctopart->setEnabled(!text("Bezeichnung").isEmpty());
+    }
+    if (sender && PartsTabShowsPartPage()) return;
+    const qint64 id = PartID();
+    if (id == PartShownID) return;
+    PartShownID = id;
+    dsBVariDataChange();
+    if (!pgBauteil) return;
+    QWidget* page = pgBauteil->currentWidget();
+    if (page == tabBBestell && qBBestell->Tag != id) OpenSubList(qBBestell.get(), id, 0);
+    else if (page == tabBProjekt && qBProjekt->Tag != id) OpenSubList(qBProjekt.get(), id, 0);
+    else if (page == tabBBeweg && qBBew->Tag != id) OpenSubList(qBBew.get(), id, 0);
+}
+
+void TPartsPage::dsBVariDataChange()
+{
+    if (!edLagerMani) return;
+    const bool open = qBVari->Active();
+    const bool empty = !open || qBVari->IsEmpty();
+    const bool editing = qBVari->IsEditing();
+    const qint64 id = VariantID();
+    auto f = [&](const char* n) -> TField* { return open ? qBVari->FieldByName(QLatin1String(n)) : nullptr; };
+    auto text = [&](const char* n) { return open && (!empty || editing) ? f(n)->AsString() : QString(); };
+    auto num = [&](const char* n) { return open && (!empty || editing) ? f(n)->AsLargeInt() : 0; };
+    const bool ro = ReadOnlyMode();
+    const bool mani = !((id < 1 && !editing) || ro);
+    edLagerMani->setEnabled(mani);
+    btnLagerManiP->setEnabled(mani);
+    btnLagerManiM->setEnabled(mani && open && !empty && f("Menge")->AsFloat() > 0);
+    spBVerwandt->setEnabled(id >= 1 && !ro);
+    auto select = [](QComboBox* c, qint64 value) {
+        if (!c) return;
+        const QSignalBlocker block(c);
+        const int i = c->findData(value);
+        c->setCurrentIndex(i >= 0 ? i : (c->count() > 0 ? 0 : -1));
+    };
+    select(cboCase, num("Gehause_ID"));
+    select(cboAdrLG, num("Adr_ID"));
+    spGotoCase->setEnabled(num("Gehause_ID") > 0);
+    spGotoAdrLG->setEnabled(num("Adr_ID") > 0);
+    spHandbuch1Exec->setEnabled(!text("Handbuch").isEmpty());
+    const bool rw = open && !empty && !qBVari->ReadOnly() && !ro;
+    spBLBarFormat->setEnabled(rw);
+    spHandbuch1->setEnabled(rw);
+    const bool orderable = rw && num("Art") != 1 && num("Status") != 7;
+    btnBestellBauteil2->setEnabled(orderable);
+    btnBestellBauteil8->setEnabled(orderable);
+    const QString typInfo = qBVTyp->Active() && !qBVTyp->IsEmpty()
+                                ? qBVTyp->FieldByName(QStringLiteral("VInfo"))->AsString() : QString();
+    spVInfoEtikett->setEnabled(!text("Info").isEmpty() || !typInfo.isEmpty() || !dbedBVarInfo->placeholderText().isEmpty());
+    spBLagerOctopart->setEnabled(!text("Bezeichnung").isEmpty());
+    spBLagerArtOctopart->setEnabled(!text("ArtikelNr").isEmpty());
+    dbedBautVarBezKurz->setToolTip(text("Bezeichnung"));
+    // Booking needs a variant that keeps stock.
+    panBLagerPM->setEnabled(mani && num("Art") != 1);
+
+    // The manufacturer's page for the article: its address pattern with the article number.
+    ManufacturerLink.clear();
+    if (!empty && num("Adr_ID") > 0) {
+        auto q = CreateROQuery(Db());
+        q->SQL.SetText(QStringLiteral("SELECT Internet FROM adr WHERE ID = :ID"));
+        q->ParamByName(QStringLiteral("ID"))->SetValue(num("Adr_ID"));
+        q->Open();
+        const QString pattern = q->IsEmpty() ? QString() : q->Fields(0)->AsString().trimmed();
+        QString article = dbedBArtNr->text().trimmed();
+        if (article.isEmpty()) article = dbedBautVarBez->text().trimmed();
+        QString link = pattern;
+        link.replace(QStringLiteral("<BESTELLNR>"), QString::fromUtf8(QUrl::toPercentEncoding(article)), Qt::CaseInsensitive);
+        if (IsWebLink(link)) ManufacturerLink = link;
+    }
+    spGotoHerstOnline->setEnabled(!ManufacturerLink.isEmpty());
+
+    if (cboBVariBWare->count() == 0) {
+        const QSignalBlocker block(cboBVariBWare);
+        cboBVariBWare->addItems(LangItems(LangConstRaw(67)));
+        cboBVariBWare->insertItem(0, QString());
+    }
+    {
+        const QSignalBlocker block(cboBVariBWare);
+        const qint64 bware = num("BWare");
+        cboBVariBWare->setCurrentIndex(bware >= 0 && bware < cboBVariBWare->count() ? int(bware) : 0);
+    }
+    const qint64 status = num("Status");
+    for (int s = 0; s < 8; ++s)
+        if (spBLagerS[s]) {
+            spBLagerS[s]->setChecked(!empty && status == s);
+            spBLagerS[s]->setEnabled(open && !empty);
+        }
+}
+
+void TPartsPage::grdBauteilDblClick()
+{
+    EnsureVariantsCurrent();
+    if (PartID() != PartShownID) dsBauteilDataChange(nullptr);
+    if (pgBauteil && tabBGehause && pgBauteil->isTabVisible(pgBauteil->indexOf(tabBGehause)))
+        pgBauteil->setCurrentWidget(tabBGehause);
+}
+
+void TPartsPage::grdBProjektDblClick()
+{
+    // The projects tab is not built yet: its jump hook decides where to go.
+    if (!qBProjekt->Active() || qBProjekt->IsEmpty()) return;
+    const qint64 project = qBProjekt->FieldByName(QStringLiteral("Projekt_ID"))->AsLargeInt();
+    if (project <= 0) return;
+    if (AppContext().GotoRecord) AppContext().GotoRecord(nullptr, QStringLiteral("Projekt_ID"), int(project), 0);
+}
+
+void TPartsPage::spBLagerS0Click(int status)
+{
+    if (!qBVari->Active() || qBVari->IsEmpty() || qBVari->ReadOnly() || ReadOnlyMode()) {
+        dsBVariDataChange();
+        return;
+    }
+    TField* f = qBVari->FieldByName(QStringLiteral("Status"));
+    if (!f->IsNull() && f->AsLargeInt() == status) return;
+    if (!qBVari->IsEditing()) qBVari->Edit();
+    if (auto* e = dynamic_cast<TDBEdit*>(QApplication::focusWidget()); e && e->DataSource() == dsBVari.get()) e->UpdateRecord();
+    f->SetReadOnly(false);
+    f->SetAsInteger(status);
+    f->SetReadOnly(true);
+}
+
+void TPartsPage::spGotoHerstOnlineClick()
+{
+    if (!IsWebLink(ManufacturerLink)) return;
+    if (OpenLink) OpenLink(ManufacturerLink);
+    else ShellOpenURL(ManufacturerLink);
+}
+
+void TPartsPage::spBVarKisteClick()
+{
+    if (panBVarKiste) panBVarKiste->setVisible(spBVarKiste->isChecked());
+}
+
+void TPartsPage::spBauteilCalcClick()
+{
+    // A small calculator: the stock as the start value, the expression evaluated left to right.
+    QString text = qBVari->Active() && !qBVari->IsEmpty()
+                       ? FormatCalcResult(qBVari->FieldByName(QStringLiteral("Menge"))->AsFloat()) : QString();
+    while (InputQuery(QStringLiteral("Taschenrechner"), QStringLiteral("Rechnung"), text)) {
+        try {
+            text = FormatCalcResult(CalcText(text));
+        } catch (const EZeroDivide& e) {
+            ShowMessage(e.Message());
+        }
+    }
+}
+
+void TPartsPage::spFilterVGehClick()
+{
+    // Up: every variant of the part again; down: the menu chooses the package.
+    if (!spFilterVGeh->isChecked()) {
+        qBVari->SetFiltered(false);
+        qBVari->OnFilterRecord = nullptr;
+    } else if (!qBVari->Filtered()) {
+        spFilterVGeh->setChecked(false);
+        spFilterVGeh->showMenu();
+    }
+}
+
+void TPartsPage::popBVariPopup()
+{
+    popBVari->clear();
+    if (PartID() <= 0) return;
+    auto q = CreateROQuery(Db());
+    q->SQL.SetText(QStringLiteral("SELECT g.ID, g.Bezeichnung FROM gehause g\n"
+                                  "WHERE g.ID IN (SELECT v.Gehause_ID FROM bauteilvariante v WHERE v.Bauteil_ID = :ID)\n"
+                                  "ORDER BY Bezeichnung"));
+    q->ParamByName(QStringLiteral("ID"))->SetValue(PartID());
+    q->Open();
+    for (q->First(); !q->Eof(); q->Next()) {
+        const qint64 caseId = q->Fields(0)->AsLargeInt();
+        QAction* a = popBVari->addAction(q->Fields(1)->AsString());
+        connect(a, &QAction::triggered, this, [this, caseId] {
+            CallGuarded([this, caseId] {
+                // Shows the variants of that package: the list's own filter.
+                qBVari->OnFilterRecord = [caseId](TDataSet* d) {
+                    return d->FieldByName(QStringLiteral("Gehause_ID"))->AsLargeInt() == caseId;
+                };
+                qBVari->SetFiltered(true);
+                spFilterVGeh->setChecked(!qBVari->IsEmpty());
+                if (qBVari->IsEmpty()) qBVari->SetFiltered(false);
+            });
+        });
+    }
+}
+
+void TPartsPage::cboAdrLGChange()
+{
+    if (!qBVari->Active()) return;
+    qint64 id = cboAdrLG->currentData().toLongLong();
+    if (id < 0) id = 0;
+    TField* f = qBVari->FieldByName(QStringLiteral("Adr_ID"));
+    if (f->AsLargeInt() == id && !(id == 0 && !f->IsNull())) return;
+    if (!qBVari->IsEditing()) qBVari->Edit();
+    f->SetValue(id > 0 ? QVariant(id) : QVariant());
+    qBVari->FieldByName(QStringLiteral("Adr"))->SetAsString(id > 0 ? cboAdrLG->currentText() : QString());
+}
+
+void TPartsPage::cboCaseChange()
+{
+    if (!qBVari->Active()) return;
+    qint64 id = cboCase->currentData().toLongLong();
+    if (id < 0) id = 0;
+    TField* f = qBVari->FieldByName(QStringLiteral("Gehause_ID"));
+    if (f->AsLargeInt() == id && !(id == 0 && !f->IsNull())) return;
+    if (qBVari->IsEmpty() && !qBVari->IsEditing()) RecordToolbar().spNewClick(grdBVari);
+    else if (!qBVari->IsEditing()) qBVari->Edit();
+    f->SetValue(id > 0 ? QVariant(id) : QVariant());
+    qBVari->FieldByName(QStringLiteral("Gehause"))->SetAsString(id > 0 ? cboCase->currentText() : QString());
+}
+
+void TPartsPage::cboBVariBWareChange()
+{
+    if (!qBVari->Active()) return;
+    if (qBVari->IsEmpty() && !qBVari->IsEditing()) RecordToolbar().spNewClick(grdBVari);
+    else if (!qBVari->IsEditing()) qBVari->Edit();
+    const int i = cboBVariBWare->currentIndex();
+    qBVari->FieldByName(QStringLiteral("BWare"))->SetValue(i > 0 ? QVariant(i) : QVariant());
+}
+
+// ---- in-grid editors of the variant list ----------------------------------------
+
+void TPartsPage::VariantEditValue(const char* fieldName, const QVariant& value)
+{
+    if (!qBVari->Active()) return;
+    if (qBVari->IsEmpty() && !qBVari->IsEditing()) RecordToolbar().spNewClick(grdBVari);
+    else if (!qBVari->IsEditing()) qBVari->Edit();
+    qBVari->FieldByName(QLatin1String(fieldName))->SetValue(value);
+}
+
+void TPartsPage::grdBVariSelectEditor(TField* field, QWidget*& editor)
+{
+    if (ReadOnlyMode() || !field) return;
+    if (grdSelectEditor(grdBVari, field, editor)) return;
+    const QString n = field->FieldName();
+    const QRect cell = grdBVari->visualRect(grdBVari->currentIndex());
+    auto copyCombo = [&](QComboBox* templ, const char* idField, const char* textField) {
+        QComboBox* c = GetGridComboBox();
+        if (!CopyObject(templ, c, cell)) return;
+        const int at = c->findData(qBVari->FieldByName(QLatin1String(idField))->AsLargeInt());
+        c->setCurrentIndex(at >= 0 ? at : 0);
+        QObject::disconnect(c, &QComboBox::activated, nullptr, nullptr);
+        connect(c, &QComboBox::activated, this, [this, c, idField, textField](int) {
+            CallGuarded([&] {
+                const qint64 id = qMax<qint64>(0, c->currentData().toLongLong());
+                VariantEditValue(idField, id > 0 ? QVariant(id) : QVariant());
+                VariantEditValue(textField, id > 0 ? QVariant(c->currentText()) : QVariant());
+            });
+        });
+        editor = c;
+    };
+    if (n == QLatin1String("Gehause_ID") || n == QLatin1String("Gehause")) {
+        if (cboCase->count() == 0) FillVariantCombos();
+        copyCombo(cboCase, "Gehause_ID", "Gehause");
+    } else if (n == QLatin1String("Adr_ID") || n == QLatin1String("Adr")) {
+        if (cboAdrLG->count() == 0) FillVariantCombos();
+        copyCombo(cboAdrLG, "Adr_ID", "Adr");
+    } else if (n == QLatin1String("SMD")) {
+        SetJaNeinEditor([this](QComboBox* c) { CallGuarded([&] { VariantEditValue("SMD", c->currentIndex()); }); },
+                        field, editor);
+    } else if (n == QLatin1String("BWare") || n == QLatin1String("RoHS") || n == QLatin1String("Art")) {
+        const bool art = n == QLatin1String("Art");
+        QComboBox*& holder = art ? artEditor_ : n == QLatin1String("RoHS") ? rohsEditor_ : bwareEditor_;
+        if (!SetLangComboEditor(holder, editor, field, field->Tag, !art)) return;
+        QComboBox* c = holder;
+        const QString name = n;
+        connect(c, &QComboBox::activated, this, [this, c, name, art](int) {
+            CallGuarded([&] {
+                const int i = c->currentIndex();
+                // Art keeps its index; the others store 1.. and NULL for the empty entry.
+                VariantEditValue(name.toLatin1().constData(), art ? QVariant(i) : (i > 0 ? QVariant(i) : QVariant()));
+            });
+        });
+    } else if (n == QLatin1String("Library")) {
+        TDBComboBox* c = GetGridDBComboBox();
+        if (CopyObject(cboBLagerLib, c, cell)) editor = c;
+    }
+}
+
+// ---- jumps from other lists ------------------------------------------------------
+
+void TPartsPage::mnGotoBautLgGehClick(TField* partField)
+{
+    if (!partField || !partField->DataSet()->Active() || partField->AsLargeInt() <= 0) return;
+    TField* variant = partField->DataSet()->FindField(QStringLiteral("BauteilVariante_ID"));
+    GotoBauteil(partField->AsLargeInt(), variant ? variant->AsLargeInt() : 0, 0);
+}
+
+void TPartsPage::mnGotoBautKisteClick(qint64 variantId, qint64 compartmentId)
+{
+    if (variantId <= 0) return;
+    auto q = CreateROQuery(Db());
+    q->SQL.SetText(QStringLiteral("SELECT Bauteil_ID FROM bauteilvariante WHERE ID = :ID"));
+    q->ParamByName(QStringLiteral("ID"))->SetValue(variantId);
+    q->Open();
+    if (q->IsEmpty()) return;
+    GotoBauteil(q->Fields(0)->AsLargeInt(), variantId, compartmentId);
+    if (main_ && main_->pgMain && main_->pgMain->currentWidget() == tabBauteil && tabBKiste &&
+        pgBauteil->isTabVisible(pgBauteil->indexOf(tabBKiste)))
+        pgBauteil->setCurrentWidget(tabBKiste);
+}
+
+bool TPartsPage::grdGotoBautKeyDown(TDBGrid* grid, int key, Qt::KeyboardModifiers mods)
+{
+    if ((key != Qt::Key_Return && key != Qt::Key_Enter) || (mods & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    if (grid && grid->OnDblClick) grid->OnDblClick(grid);
+    return true;
+}

@@ -1,0 +1,433 @@
+// The parts page of the real main window offscreen on the workshop, driven
+// through its controls.
+#include "support/QtPrinters.h"
+#include "support/TestResponder.h"
+#include "support/WaitUntil.h"
+#include "support/Workshop.h"
+
+#include "app/fMain.h"
+#include "parts/PartsPage.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "platform/widgets/DBControls.h"
+#include "platform/widgets/DBGrid.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSqlQuery>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList Names(TDataSet* ds)
+{
+    QStringList names;
+    const TBookmark b = ds->GetBookmark();
+    for (ds->First(); !ds->Eof(); ds->Next()) names << ds->FieldByName(QStringLiteral("Bezeichnung"))->AsString();
+    if (ds->BookmarkValid(b)) ds->GotoBookmark(b);
+    return names;
+}
+
+QString Current(TDataSet* ds, const char* field = "Bezeichnung")
+{
+    return ds->FieldByName(QLatin1String(field))->AsString();
+}
+
+class PartsPageTest : public ::testing::Test {
+protected:
+    TWorkshop w;
+    TfrmMain* m = nullptr;
+    TPartsPage* p = nullptr;
+    const TWorkshopIds& id = w.Ids();
+    void SetUp() override
+    {
+        m = w.Main();
+        p = m->Parts;
+        ASSERT_TRUE(p->qBauteil->Active());
+    }
+    bool TabShown(QWidget* tab) const { return p->pgBauteil->isTabVisible(p->pgBauteil->indexOf(tab)); }
+    void TypeSearch(const QString& text)
+    {
+        p->edSchnellsuche->clear();
+        QTest::keyClicks(p->edSchnellsuche, text);
+    }
+};
+
+TEST_F(PartsPageTest, StartsWithTheListOpenAndNamesItsSubPages)
+{
+    EXPECT_EQ(p->qBauteil->RecordCount(), 5);
+    EXPECT_EQ(p->grdBauteil->model()->rowCount(), 5);
+    QStringList captions;
+    for (int i = 0; i < p->pgBauteil->count(); ++i) captions << p->pgBauteil->tabText(i);
+    EXPECT_EQ(captions, (QStringList{"Bauteil", "Gehäuse/Variante", "Kiste/Lager", "Lieferanten", "Bestellungen",
+                                     "Projekte", "Lagerbewegung"}));
+    EXPECT_EQ(p->spFilterBauteil->text(), QStringLiteral("Y"));
+    EXPECT_EQ(p->spFilterBauteil->toolTip(), QStringLiteral("Filter auf Bauteil"));
+    EXPECT_EQ(p->edSchnellsuche->toolTip(), QStringLiteral("Schnellsuche"));
+    // The variants of the first part are read, the later lists only when shown.
+    EXPECT_FALSE(p->qBBestell->Active());
+    EXPECT_FALSE(p->qBBew->Active());
+}
+
+TEST_F(PartsPageTest, QuickSearchLocatesAndFilters)
+{
+    // Filter up: typing locates, without case.
+    TypeSearch(QStringLiteral("bc5"));
+    EXPECT_EQ(Current(p->qBauteil.get()), QStringLiteral("BC547"));
+    EXPECT_EQ(p->qBauteil->RecordCount(), 5);
+
+    // Filter down: the list holds what begins with the text, after the pause.
+    QTest::mouseClick(p->spFilterBauteil, Qt::LeftButton);
+    TypeSearch(QStringLiteral("1N4"));
+    ASSERT_TRUE(WaitUntil([&] { return p->qBauteil->Active() && Names(p->qBauteil.get()) == QStringList{"1N4148"}; }, 3000))
+        << Names(p->qBauteil.get()).join(QLatin1Char(',')).toStdString();
+
+    // "*" in front finds the text anywhere.
+    TypeSearch(QStringLiteral("*1N4"));
+    ASSERT_TRUE(WaitUntil([&] { return Names(p->qBauteil.get()).size() == 2; }, 3000));
+    EXPECT_EQ(Names(p->qBauteil.get()), (QStringList{"1N4148", "S1N4"}));
+
+    // Digits also find the part with that ID.
+    const QString idText = QString::number(id.partBestueckung);
+    TypeSearch(idText);
+    ASSERT_TRUE(WaitUntil([&] { return Names(p->qBauteil.get()).contains(QStringLiteral("Bestückung")); }, 3000));
+
+    // "**" shows every part; Enter puts the filter up again.
+    TypeSearch(QStringLiteral("**"));
+    ASSERT_TRUE(WaitUntil([&] { return p->qBauteil->RecordCount() == 5; }, 3000));
+    TypeSearch(QStringLiteral("S1"));
+    QTest::keyClick(p->edSchnellsuche, Qt::Key_Return);
+    EXPECT_FALSE(p->spFilterBauteil->isChecked());
+    EXPECT_EQ(p->qBauteil->RecordCount(), 5);
+}
+
+TEST_F(PartsPageTest, GotoBauteilClearsTheFilterAndShowsTheVariant)
+{
+    QTest::mouseClick(p->spFilterBauteil, Qt::LeftButton);
+    TypeSearch(QStringLiteral("BC"));
+    ASSERT_TRUE(WaitUntil([&] { return Names(p->qBauteil.get()) == QStringList{"BC547"}; }, 3000));
+
+    p->GotoBauteil(id.part1N4148, id.var1N4148SOD80, id.stock1N4148A2);
+    EXPECT_FALSE(p->spFilterBauteil->isChecked());
+    EXPECT_EQ(Current(p->qBauteil.get()), QStringLiteral("1N4148"));
+    EXPECT_EQ(p->pgBauteil->currentWidget(), p->tabBGehause);
+    EXPECT_EQ(Current(p->qBVari.get()), QStringLiteral("1N4148 SOD-80"));
+    EXPECT_EQ(p->qBKiste->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.stock1N4148A2);
+
+    // The sums, with the demand shown against the stock.
+    EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("Menge"))->DisplayText(), QStringLiteral("7"));
+    EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("BestellSum"))->DisplayText(), QStringLiteral("5"));
+    EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("ProjSum"))->DisplayText(), QStringLiteral("6 (Rest 1)"));
+    EXPECT_TRUE(p->spBLagerS[0]->isChecked());
+    EXPECT_EQ(p->cboCase->currentText(), QStringLiteral("SOD-80"));
+    EXPECT_EQ(p->cboAdrLG->currentText(), QStringLiteral("Vishay"));
+
+    // A variant of another part leaves the part's variants page without a jump.
+    p->GotoBauteil(id.partBC547, id.var1N4148DO35, 0);
+    EXPECT_EQ(Current(p->qBauteil.get()), QStringLiteral("BC547"));
+    EXPECT_EQ(Current(p->qBVari.get()), QStringLiteral("BC547B"));
+}
+
+TEST_F(PartsPageTest, WorkTimeHidesStockAndSupplierPages)
+{
+    p->GotoBauteil(id.partBestueckung, id.varBestueckung);
+    EXPECT_FALSE(TabShown(p->tabBKiste));
+    EXPECT_FALSE(TabShown(p->tabBLief));
+    EXPECT_TRUE(TabShown(p->tabBBestell));
+    EXPECT_FALSE(p->btnBestellBauteil2->isEnabled());
+    p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
+    EXPECT_TRUE(TabShown(p->tabBKiste));
+    EXPECT_TRUE(TabShown(p->tabBLief));
+    EXPECT_TRUE(p->btnBestellBauteil2->isEnabled());
+}
+
+TEST_F(PartsPageTest, SubPagesLoadTheirListsForTheShownPart)
+{
+    p->GotoBauteil(id.part1N4148, 0);
+    EXPECT_FALSE(p->qBBestell->Active());
+    p->pgBauteil->setCurrentWidget(p->tabBBestell);
+    ASSERT_TRUE(p->qBBestell->Active());
+    EXPECT_EQ(p->qBBestell->RecordCount(), 3);
+    // The variant column reads the text cache: name, article number, package.
+    EXPECT_EQ(p->qBBestell->FieldByName(QStringLiteral("BauteilVariante_ID"))->DisplayText(),
+              QStringLiteral("1N4148 SOD-80 (1N4148-GS08) / SOD-80"));
+    p->pgBauteil->setCurrentWidget(p->tabBProjekt);
+    ASSERT_TRUE(p->qBProjekt->Active());
+    EXPECT_EQ(p->qBProjekt->RecordCount(), 2);
+    EXPECT_EQ(p->qBProjekt->FieldByName(QStringLiteral("BauteilVariante_ID"))->DisplayText(), QStringLiteral("1N4148 SOD-80"));
+    p->pgBauteil->setCurrentWidget(p->tabBBeweg);
+    ASSERT_TRUE(p->qBBew->Active());
+    EXPECT_EQ(p->qBBew->RecordCount(), 1);
+
+    EXPECT_EQ(p->qBBestell->FieldByName(QStringLiteral("Bauteil_ID"))->DisplayText(), QStringLiteral("1N4148"));
+
+    // A variant post empties the text caches: the next read shows the new name.
+    p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
+    p->qBVari->Edit();
+    p->qBVari->FieldByName(QStringLiteral("Bezeichnung"))->SetAsString(QStringLiteral("1N4148 MiniMELF"));
+    p->qBVari->Post();
+    p->qBBestell->Close();
+    p->pgBauteil->setCurrentWidget(p->tabBBestell);
+    ASSERT_TRUE(p->qBBestell->Active());
+    EXPECT_EQ(p->qBBestell->FieldByName(QStringLiteral("BauteilVariante_ID"))->DisplayText(),
+              QStringLiteral("1N4148 MiniMELF (1N4148-GS08) / SOD-80"));
+    p->pgBauteil->setCurrentWidget(p->tabBBeweg);
+
+    // Another part while a list page is shown reloads that list.
+    ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), id.partBC547));
+    EXPECT_EQ(p->qBBew->RecordCount(), 0);
+    p->pgBauteil->setCurrentWidget(p->tabBBestell);
+    EXPECT_EQ(p->qBBestell->RecordCount(), 1);
+}
+
+TEST_F(PartsPageTest, VariantsLoadOnlyWhenTheirPageIsShown)
+{
+    p->GotoBauteil(id.part1N4148, 0);
+    ASSERT_EQ(p->pgBauteil->currentWidget(), p->tabBBauteil);
+    const int before = p->qBVari->Tag;
+    p->grdBauteil->setFocus();
+    ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), id.partBC547));
+    EXPECT_EQ(p->qBVari->Tag, before);  // the record page shows no variants: nothing read
+    QTest::mouseClick(p->pgBauteil->tabBar(), Qt::LeftButton, {},
+                      p->pgBauteil->tabBar()->tabRect(p->pgBauteil->indexOf(p->tabBGehause)).center());
+    ASSERT_EQ(p->pgBauteil->currentWidget(), p->tabBGehause);
+    EXPECT_EQ(p->qBVari->Tag, int(id.partBC547));
+    EXPECT_EQ(Names(p->qBVari.get()), (QStringList{"BC547B", "BC847B"}));
+    // On the variants page the list follows the part at once.
+    ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), id.part10k));
+    EXPECT_EQ(Names(p->qBVari.get()), QStringList{"10k 0805 1%"});
+}
+
+TEST_F(PartsPageTest, MovingToAnotherPartSavesThePendingEdit)
+{
+    p->GotoBauteil(id.part10k, 0);
+    p->dbedBautInfo->setFocus();
+    p->dbedBautInfo->selectAll();
+    QTest::keyClicks(p->dbedBautInfo, QStringLiteral("Duennschicht 0,1%"));
+    EXPECT_EQ(p->qBauteil->State(), dsEdit);
+    EXPECT_TRUE(p->spBSave->isEnabled());
+    p->grdBauteil->setFocus();
+    QTest::keyClick(p->grdBauteil, Qt::Key_Down);
+    EXPECT_EQ(p->qBauteil->State(), dsBrowse);
+    EXPECT_EQ(w.Value("SELECT Info FROM bauteil WHERE ID=?", {id.part10k}).toString(), QStringLiteral("Duennschicht 0,1%"));
+    EXPECT_FALSE(p->spBSave->isEnabled());
+}
+
+TEST_F(PartsPageTest, StatusButtonsAndNewVariantDefaults)
+{
+    p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
+    QTest::mouseClick(p->spBLagerS[7], Qt::LeftButton);
+    EXPECT_EQ(p->qBVari->State(), dsEdit);
+    QTest::mouseClick(p->spBSave1, Qt::LeftButton);
+    EXPECT_EQ(w.Value("SELECT Status FROM bauteilvariante WHERE ID=?", {id.var1N4148SOD80}).toInt(), 7);
+    EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("Status"))->DisplayText(), QStringLiteral("gesperrt"));
+    EXPECT_FALSE(p->btnBestellBauteil2->isEnabled());  // a blocked variant is not ordered
+    // The list's own sums survive the post; the columns it does not carry too.
+    EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("ProjSum"))->DisplayText(), QStringLiteral("6 (Rest 1)"));
+    EXPECT_EQ(w.Value("SELECT Store FROM bauteilvariante WHERE ID=?", {id.var1N4148SOD80}).toInt(), 17);
+
+    // A new variant takes the defaults of the part's type node.
+    QTest::mouseClick(p->spBNew1, Qt::LeftButton);
+    ASSERT_EQ(p->qBVari->State(), dsInsert);
+    EXPECT_EQ(Current(p->qBVari.get(), "Library"), QStringLiteral("Diode"));
+    EXPECT_EQ(Current(p->qBVari.get(), "BezKurz"), QStringLiteral("D"));
+    p->dbedBautVarBez->setFocus();
+    QTest::keyClicks(p->dbedBautVarBez, QStringLiteral("1N4148 SOT-23"));
+    QTest::mouseClick(p->spBSave1, Qt::LeftButton);
+    ASSERT_EQ(p->qBVari->State(), dsBrowse);
+    const qint64 newId = p->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    EXPECT_EQ(w.Value("SELECT Bauteil_ID FROM bauteilvariante WHERE ID=?", {newId}).toLongLong(), id.part1N4148);
+    EXPECT_EQ(w.Value("SELECT Library FROM bauteilvariante WHERE ID=?", {newId}).toString(), QStringLiteral("Diode"));
+    EXPECT_EQ(Current(p->qBVari.get()), QStringLiteral("1N4148 SOT-23"));
+}
+
+TEST_F(PartsPageTest, VariantGridEditsCodedColumnsInPlace)
+{
+    p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
+    TDBGrid* g = p->grdBVari;
+    auto editColumn = [&](const char* field, const char* editorName) -> QComboBox* {
+        TColumn* c = g->Columns().ColumnByFieldName(QLatin1String(field));
+        if (!c) return nullptr;
+        g->setFocus();
+        g->setCurrentIndex(g->model()->index(p->qBVari->RecNo() - 1, c->Index()));
+        g->edit(g->currentIndex());  // what F2 or a double click does
+        return g->findChild<QComboBox*>(QLatin1String(editorName));
+    };
+    QComboBox* smd = editColumn("SMD", "GridJaNein");
+    ASSERT_NE(smd, nullptr);
+    EXPECT_EQ(smd->currentText(), QStringLiteral("Ja"));
+    smd->setCurrentIndex(0);
+    emit smd->activated(0);
+    EXPECT_EQ(p->qBVari->State(), dsEdit);
+    EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("SMD"))->AsInteger(), 0);
+
+    QComboBox* ware = editColumn("BWare", "GridLangCombo67");
+    ASSERT_NE(ware, nullptr);
+    EXPECT_EQ(ware->currentText(), QStringLiteral("Neu"));
+    ware->setCurrentIndex(0);  // the empty entry
+    emit ware->activated(0);
+    EXPECT_TRUE(p->qBVari->FieldByName(QStringLiteral("BWare"))->IsNull());
+    p->qBVari->Post();
+    EXPECT_TRUE(w.Value("SELECT BWare FROM bauteilvariante WHERE ID=?", {id.var1N4148SOD80}).isNull());
+    EXPECT_EQ(w.Value("SELECT SMD FROM bauteilvariante WHERE ID=?", {id.var1N4148SOD80}).toInt(), 0);
+}
+
+TEST_F(PartsPageTest, PackageFilterAndCalculatorOfTheVariantsPage)
+{
+    p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
+    emit p->popBVari->aboutToShow();
+    ASSERT_EQ(p->popBVari->actions().size(), 2);
+    EXPECT_EQ(p->popBVari->actions()[0]->text(), QStringLiteral("DO-35"));
+    p->popBVari->actions()[1]->trigger();  // SOD-80
+    EXPECT_TRUE(p->spFilterVGeh->isChecked());
+    EXPECT_EQ(Names(p->qBVari.get()), QStringList{"1N4148 SOD-80"});
+    QTest::mouseClick(p->spFilterVGeh, Qt::LeftButton);  // up again: every variant
+    EXPECT_EQ(Names(p->qBVari.get()).size(), 2);
+
+    p->qBVari->Locate(QStringLiteral("ID"), id.var1N4148SOD80);
+    TTestResponder r;
+    TDialogAnswer sum;
+    sum.Result = mrOK;
+    sum.Text = QStringLiteral("7*3-1");
+    r.Expect(TDialogKind::Input, QStringLiteral("Rechnung"), sum);
+    r.ExpectInput(QStringLiteral("Rechnung"), QString(), false);
+    QTest::mouseClick(p->spBauteilCalc, Qt::LeftButton);
+    ASSERT_EQ(r.Seen().size(), 2);
+    EXPECT_EQ(r.Seen()[0].Value, QStringLiteral("7"));
+    EXPECT_EQ(r.Seen()[1].Value, QStringLiteral("20"));
+}
+
+TEST_F(PartsPageTest, ManufacturerLinkOnlyForWebAddresses)
+{
+    QStringList opened;
+    p->OpenLink = [&](const QString& url) {
+        opened << url;
+        return true;
+    };
+    p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
+    EXPECT_EQ(p->ManufacturerLink, QStringLiteral("https://www.vishay.com/search?query=1N4148-GS08"));
+    ASSERT_TRUE(p->spGotoHerstOnline->isEnabled());
+    QTest::mouseClick(p->spGotoHerstOnline, Qt::LeftButton);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("https://www.vishay.com/search?query=1N4148-GS08")});
+
+    // An address that is no web address is never handed to the desktop.
+    QSqlQuery q(m->DB.Handle());
+    ASSERT_TRUE(q.exec(QStringLiteral("UPDATE adr SET Internet = 'file:///etc/passwd?<BESTELLNR>' WHERE Bezeichnung = 'Vishay'")));
+    p->dsBVariDataChange();
+    EXPECT_TRUE(p->ManufacturerLink.isEmpty());
+    EXPECT_FALSE(p->spGotoHerstOnline->isEnabled());
+    p->spGotoHerstOnlineClick();
+    EXPECT_EQ(opened.size(), 1);
+}
+
+TEST_F(PartsPageTest, DeletedPartLeavesItsOrderLineWithoutReferences)
+{
+    p->GotoBauteil(id.partBC547, 0);
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("Wollen Sie wirklich den Datensatz löschen?"), mrYes);
+        QTest::mouseClick(p->spBDelete, Qt::LeftButton);
+    }
+    EXPECT_FALSE(w.Value("SELECT ID FROM bauteil WHERE ID=?", {id.partBC547}).isValid());
+    const QVariantList order = w.Rows("SELECT Bauteil_ID, BauteilVariante_ID, BauteilKiste_ID, Lief1_BauteilAdr_ID, "
+                                      "Lief2_BauteilAdr_ID, Menge, Lief1_Adr_ID FROM bestellen WHERE ID=?",
+                                      {id.orderBC547})
+                                   .value(0);
+    ASSERT_EQ(order.size(), 7);
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(order[i].isNull()) << i;
+    EXPECT_DOUBLE_EQ(order[5].toDouble(), 100.0);
+    EXPECT_EQ(order[6].toLongLong(), id.adrReichelt);
+    for (const char* t : {"bauteilvariante", "bauteilkiste", "bauteiladr", "bauteilbewegung"})
+        EXPECT_EQ(w.Value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Bauteil_ID=?").arg(QLatin1String(t)), {id.partBC547}).toInt(), 0) << t;
+    // Nothing of the other parts went with it.
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteilkiste").toInt(), 2);
+    EXPECT_EQ(w.Value("SELECT Lief1_BauteilAdr_ID FROM bestellen WHERE ID=?", {id.order1N4148}).toLongLong(), id.supplier1N4148);
+    EXPECT_EQ(p->qBauteil->RecordCount(), 4);
+}
+
+TEST_F(PartsPageTest, FailedDeleteLeavesEverythingAsItWas)
+{
+    QSqlQuery q(m->DB.Handle());
+    ASSERT_TRUE(q.exec(QStringLiteral("CREATE TRIGGER keep_bauteil BEFORE DELETE ON bauteil "
+                                      "BEGIN SELECT RAISE(ABORT, 'kept'); END")));
+    p->GotoBauteil(id.partBC547, 0);
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("Wollen Sie wirklich den Datensatz löschen?"), mrYes);
+        QTest::mouseClick(p->spBDelete, Qt::LeftButton);
+    }
+    EXPECT_TRUE(w.Value("SELECT ID FROM bauteil WHERE ID=?", {id.partBC547}).isValid());
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteilvariante WHERE Bauteil_ID=?", {id.partBC547}).toInt(), 2);
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteilkiste WHERE Bauteil_ID=?", {id.partBC547}).toInt(), 1);
+    EXPECT_EQ(w.Value("SELECT Lief2_BauteilAdr_ID FROM bestellen WHERE ID=?", {id.orderBC547}).toLongLong(), id.supplierBC547);
+}
+
+TEST_F(PartsPageTest, PartUsedByAProjectIsNotDeleted)
+{
+    p->GotoBauteil(id.part1N4148, 0);
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("Projekte: Netzteil 5V [projektpos.%1]").arg(id.posNetzteil), mrOK);
+        QTest::mouseClick(p->spBDelete, Qt::LeftButton);
+    }
+    EXPECT_TRUE(w.Value("SELECT ID FROM bauteil WHERE ID=?", {id.part1N4148}).isValid());
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteilkiste WHERE Bauteil_ID=?", {id.part1N4148}).toInt(), 2);
+    // The same for one of its variants.
+    p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("noch in Projekten verwendet"), mrOK);
+        QTest::mouseClick(p->spBDelete1, Qt::LeftButton);
+    }
+    EXPECT_TRUE(w.Value("SELECT ID FROM bauteilvariante WHERE ID=?", {id.var1N4148SOD80}).isValid());
+}
+
+TEST_F(PartsPageTest, NewPartNameIsComparedExactly)
+{
+    auto newPart = [&](const QString& name) {
+        QTest::mouseClick(p->spBNew, Qt::LeftButton);
+        EXPECT_EQ(p->qBauteil->State(), dsInsert);
+        p->SetBauteilTyp(id.typTransistoren);  // what the type picker does
+        p->dbedBautBez->setFocus();
+        QTest::keyClicks(p->dbedBautBez, name);
+    };
+    // "_" is a character, not a pattern: no question, the part is saved.
+    newPart(QStringLiteral("BC_47"));
+    QTest::mouseClick(p->spBSave, Qt::LeftButton);
+    EXPECT_EQ(p->qBauteil->State(), dsBrowse);
+    const qint64 newId = p->qBauteil->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    EXPECT_GT(newId, id.partBestueckung);
+    EXPECT_EQ(w.Value("SELECT Bezeichnung FROM bauteil WHERE ID=?", {newId}).toString(), QStringLiteral("BC_47"));
+
+    // The same name in other case asks; "yes" jumps to the existing part.
+    newPart(QStringLiteral("bc547"));
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("Bauteil existiert bereits"), mrYes);
+        QTest::mouseClick(p->spBSave, Qt::LeftButton);
+    }
+    EXPECT_EQ(p->qBauteil->State(), dsBrowse);
+    EXPECT_EQ(Current(p->qBauteil.get()), QStringLiteral("BC547"));
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteil").toInt(), 6);
+
+    // Without a type the part is not saved and stays in edit.
+    QTest::mouseClick(p->spBNew, Qt::LeftButton);
+    p->dbedBautBez->setFocus();
+    QTest::keyClicks(p->dbedBautBez, QStringLiteral("LM317"));
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("Bitte Bauteil Typ auswählen!"), mrOK);
+        QTest::mouseClick(p->spBSave, Qt::LeftButton);
+    }
+    EXPECT_EQ(p->qBauteil->State(), dsInsert);
+    QTest::mouseClick(p->spBAbort, Qt::LeftButton);
+}
+
+}  // namespace
