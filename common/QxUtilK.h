@@ -146,6 +146,8 @@ QStringList SplitRunParams(const QString& paramTemplate, const QHash<QString, QS
 // Starts the program detached, with no shell; raises Exception when it cannot start.
 void RunExternal(const QString& program, const QString& paramTemplate, const QHash<QString, QString>& values = {});
 bool ShellOpenURL(const QString& url);
+// A well-formed address with a host and one of the given schemes (lower case).
+bool IsWebLink(const QString& url, const QStringList& schemes = {QStringLiteral("http"), QStringLiteral("https")});
 bool ShellOpenDocument(const QString& fileName);
 bool CanLoadLibrary(const QString& libraryFile);
 

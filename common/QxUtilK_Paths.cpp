@@ -307,6 +307,13 @@ void RunExternal(const QString& program, const QString& paramTemplate, const QHa
 
 bool ShellOpenURL(const QString& url) { return QDesktopServices::openUrl(QUrl::fromUserInput(url)); }
 
+bool IsWebLink(const QString& url, const QStringList& schemes)
+{
+    const QUrl u(url.trimmed(), QUrl::StrictMode);
+    if (!u.isValid() || u.host().isEmpty()) return false;
+    return schemes.contains(u.scheme().toLower());
+}
+
 bool ShellOpenDocument(const QString& fileName) { return QDesktopServices::openUrl(QUrl::fromLocalFile(fileName)); }
 
 bool CanLoadLibrary(const QString& libraryFile)

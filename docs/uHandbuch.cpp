@@ -43,7 +43,7 @@ QString DirMacroFolder(const QString& macro)
     return {};
 }
 
-bool IsWebLink(const QString& text)
+bool IsManualUrl(const QString& text)
 {
     const QString l = text.toLower();
     return l.startsWith(QLatin1String("ftp://")) || l.startsWith(QLatin1String("http://")) ||
@@ -60,7 +60,7 @@ QString DirMacroToPath(const QString& path)
         if (!folder.isEmpty()) s = folder + s.mid(m.size());
         break;
     }
-    if (!IsWebLink(s)) FixPathDelim(s);
+    if (!IsManualUrl(s)) FixPathDelim(s);
     return s;
 }
 
@@ -76,7 +76,7 @@ QString PathToDirMacro(const QString& path)
 
 QString LinkForm(const QString& text)
 {
-    return IsWebLink(text) ? text : QStringLiteral("http://") + text;
+    return IsManualUrl(text) ? text : QStringLiteral("http://") + text;
 }
 
 namespace {
@@ -101,7 +101,7 @@ TOpenTarget ManualOpenTarget(const QString& shownPath)
     const QString p = shownPath;
     if (p.isEmpty()) return {};
     if (QFileInfo::exists(p)) return {TOpenTarget::File, p};
-    if (!IsWebLink(p) && LooksLocal(p)) return {TOpenTarget::Missing, p};
+    if (!IsManualUrl(p) && LooksLocal(p)) return {TOpenTarget::Missing, p};
     return {TOpenTarget::Url, LinkForm(p)};
 }
 

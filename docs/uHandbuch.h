@@ -43,7 +43,7 @@ QString DirMacroFolder(const QString& macro);
 QString DirMacroToPath(const QString& path);
 // Shown form to stored form: a path inside one of the folders gets its placeholder.
 QString PathToDirMacro(const QString& path);
-bool IsWebLink(const QString& text);
+bool IsManualUrl(const QString& text);
 // A text that is not an existing file or folder, as a web link ("http://" in front).
 QString LinkForm(const QString& text);
 

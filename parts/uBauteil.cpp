@@ -353,10 +353,3 @@ QStringList LangItems(const QString& text)
     return items;
 }
 
-bool IsWebLink(const QString& url)
-{
-    const QUrl u(url.trimmed(), QUrl::StrictMode);
-    if (!u.isValid() || u.host().isEmpty()) return false;
-    const QString scheme = u.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
-}

@@ -113,5 +113,3 @@ QString BVariProjSumText(const QVariant& demand, const QVariant& stock, bool wor
 // Items of a bar-separated language text ("Neu|2. Wahl|...", double quotes around items).
 QStringList LangItems(const QString& text);
 
-// Only http and https addresses are opened as manufacturer links.
-bool IsWebLink(const QString& url);

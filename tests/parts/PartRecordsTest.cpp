@@ -9,6 +9,7 @@
 #include "db/DBKinds.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
+#include "common/QxUtilK.h"
 #include "parts/uBauteil.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
