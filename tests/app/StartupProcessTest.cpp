@@ -580,7 +580,7 @@ TEST(StartProcess, LockedDatabaseIsRetriedUntilFree)
     EXPECT_TRUE(vanto.WaitFor(QStringLiteral("Database connected."), 1, 40000)) << vanto.Err().toStdString();
 }
 
-TEST(StartProcess, MariaDBRestartIsFollowedByAReconnect)
+TEST(StartProcess, MariaDBRestartIsFollowedByAReconnectAndLostTablesAreMade)
 {
     // A MariaDB of this test's own, so that the restart disturbs no other test.
     QProcess script;
@@ -618,6 +618,8 @@ TEST(StartProcess, MariaDBRestartIsFollowedByAReconnect)
         auto q = CreateQuery(&c);
         CreateTables2(*q, 1, false);
         q.reset();
+        // A table lost on the server is made again by the start.
+        Exec(c, QStringLiteral("DROP TABLE wissen"));
         c.Disconnect();
         SchemaConnection = nullptr;
     }
@@ -629,6 +631,7 @@ TEST(StartProcess, MariaDBRestartIsFollowedByAReconnect)
                                           .toUtf8());
     TRunning vanto({ini}, dir.Path(), 200);
     ASSERT_TRUE(vanto.WaitFor(QStringLiteral("Database connected."), 1, 40000)) << vanto.Err().toStdString();
+    EXPECT_EQ(vanto.Count(QStringLiteral("W: Table was missing and is created: wissen")), 1) << vanto.Err().toStdString();
     QProcess restart;
     restart.start(QStringLiteral("bash"), {scriptPath, QStringLiteral("restart-mariadb"), folder});
     ASSERT_TRUE(restart.waitForFinished(120000));
