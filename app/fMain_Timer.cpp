@@ -220,6 +220,12 @@ void TfrmMain::StagedStart()
             }
         }
         setStep(QStringLiteral("DB-Connect"));
+        // A protocol without a driver (a user-defined one this build cannot
+        // speak) never connects: said once, not on every retry.
+        if (!ProtocolDriverAvailable(DB.Protocol)) {
+            StartLocked(QStringLiteral("Protocol \"%1\" has no database driver in this Vanto").arg(DB.Protocol), step);
+            return;
+        }
         if (DBKind == 0) {
             // A file that is no SQLite database is never opened, and never written into.
             const QString problem = SQLiteFileProblem(DB.Database);

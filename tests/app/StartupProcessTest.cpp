@@ -399,6 +399,11 @@ TEST(StartProcess, AStartThatCannotGoOnSaysWhyOnceAndLocks)
              return QStringList{WriteIni(d, ("[DB]\nProtocol=sqlight\nDatabase=" + exe + "\n").toUtf8())};
          },
          "Protocol \"sqlight\" unknown. Known protocols: sqlite, sqlite-3", nullptr},
+        {"user-defined protocol without a driver",
+         [](const TestTempDir& d) {
+             return QStringList{WriteIni(d, "[DB]\nProtocol=firebird-3.0;2;`;UTF8\nHostName=127.0.0.1\nDatabase=lager\n")};
+         },
+         "Protocol \"firebird-3.0\" has no database driver", nullptr},
         {"missing ini named on the command line",
          [](const TestTempDir& d) { return QStringList{d.File(QStringLiteral("gibtsnicht/vanto.ini"))}; },
          "Cannot read the INI file", nullptr},
