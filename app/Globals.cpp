@@ -11,6 +11,7 @@ bool BatchBackupOK = false;
 int BatchExitCode = 1;
 QString BackupFileName;
 bool FormCreateDone = false;
+QString StartFatalError;
 TStartSettings Settings;
 
 QString GetExeFileName()

@@ -21,6 +21,8 @@ extern bool BatchBackupOK;
 extern QString BackupFileName;
 // The main window's start-up sequence ran to its end.
 extern bool FormCreateDone;
+// Why the start-up cannot go on (an unreadable ini file, an unknown protocol); empty when it can.
+extern QString StartFatalError;
 
 inline const char* const kVantoVersion = "4.2.24827";
 inline const char* const kVantoVersionText = "4.2.24827-64";

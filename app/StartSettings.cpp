@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cstdio>
 
 namespace {
 
@@ -38,7 +39,11 @@ void TStartSettingsReader::LoadText(const QString& fileName, const QString& text
     Encoding = encoding;
     ini_ = std::make_unique<TMemIniFile>(QString());
     ini_->Rename(fileName, false);
-    if (!encoding.isEmpty()) ini_->SetStrings(text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))));
+    // Control characters never reach a path, a caption or the log.
+    if (encoding.isEmpty()) return;
+    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    for (QString& line : lines) line = WithoutControlChars(line);
+    ini_->SetStrings(lines);
 }
 
 void TStartSettingsReader::FindAndRead(const QStringList& args)
@@ -47,6 +52,16 @@ void TStartSettingsReader::FindAndRead(const QStringList& args)
     const TIniSearch found = FindIniFile(GetExeFileName(), args, BatchMode);
     CmdSwitches = found.Switches;
     for (const QString& p : found.Params) Log(QStringLiteral("EXEParam: ") + p);
+    if (!found.Error.isEmpty()) {
+        // Never replaced by defaults nor overwritten: the start stops and says why.
+        IniFileName = found.FoundFileName;
+        const QString text = QStringLiteral("E: ") + found.Error;
+        Log(text, clLogError);
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        std::fflush(stderr);
+        StartFatalError = found.Error;
+        throw Exception(found.Error);
+    }
     IniFileName = found.FoundFileName;
     LoadText(IniFileName, found.FoundText, found.FoundEncoding);
     switch (found.Redirect) {
@@ -119,6 +134,26 @@ void TStartSettingsReader::ReadSettings()
         throw;
     }
     WriteBack();
+    ProtectSecrets();
+    if (!ProtocolError.isEmpty()) {
+        const QString text = QStringLiteral("E: ") + ProtocolError;
+        Log(text, clLogError);
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        std::fflush(stderr);
+        StartFatalError = ProtocolError;
+        throw Exception(ProtocolError);
+    }
+}
+
+void TStartSettingsReader::ProtectSecrets()
+{
+    // A file that holds the database password is for its owner only, also
+    // when nothing was written back this time.
+    if (db_.Password.isEmpty() || !QFileInfo(IniFileName).isFile()) return;
+    const QFileDevice::Permissions p = QFile::permissions(IniFileName);
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (p & others) QFile::setPermissions(IniFileName, p & (QFileDevice::ReadOwner | QFileDevice::WriteOwner));
 }
 
 void TStartSettingsReader::ProgramKeys()
@@ -212,7 +247,16 @@ void TStartSettingsReader::Connection()
     db_.Protocol = QStringLiteral("sqlite-3");
     db_.ClientCodepage = QStringLiteral("UTF8");
     protocolText_ = ReadString(D, QStringLiteral("Protocol"), QStringLiteral("sqlite-3"), true).trimmed();
-    DBKind = qMax(0, CheckProtocoll(protocolText_, &db_));
+    const int kind = CheckProtocoll(protocolText_, &db_);
+    if (kind < 0) {
+        // Never a fall-back to SQLite: the file named by Database may be anything.
+        ProtocolError = QStringLiteral("Protocol \"%1\" unknown. Known protocols: %2")
+                            .arg(protocolText_, DBProtocolList.ToQStringList().join(QStringLiteral(", ")));
+        db_.Protocol.clear();
+        DBKind = 0;
+        return;
+    }
+    DBKind = kind;
     if (db_.Protocol.compare(QLatin1String("sqlite-3"), Qt::CaseInsensitive) != 0) {
         // The default port follows the kind of server.
         int port = 3306;

@@ -28,6 +28,8 @@ public:
     bool IniWritable = false;
     bool IniChanged = false;
     QStringList DBPropertyLines;
+    // Set when [DB] Protocol names no known protocol; ReadSettings then raises.
+    QString ProtocolError;
 
 private:
     QString ReadString(const QString& section, const QString& key, const QString& def, bool emptyIsDefault);
@@ -39,6 +41,7 @@ private:
     void Folders();
     void LogParameters();
     void WriteBack();
+    void ProtectSecrets();
     QString IniDir() const;
 
     TZConnection& db_;

@@ -180,6 +180,13 @@ public:
     std::vector<std::function<void()>> StartLists;
     // Set when the staged start has run through ("Database connected.").
     bool StartComplete = false;
+    // The start is over for good (creation failed, database refused or unusable).
+    bool Locked = false;
+    // The SQLite file has no write permission: opened read-only, nothing written.
+    bool DBReadOnlyFile = false;
+    bool SkipProjTreeAsync = false;
+    // The serial terminal's receive buffer positions (write, read) for the status bar.
+    std::function<void(qint64& writePos, qint64& readPos)> TermRxPositions;
 
     void AddLogMsg(const QString& text, int level = 0, unsigned color = 0);
 
@@ -265,7 +272,11 @@ private:
     void FormWindowStateChange();
     void StagedStart();
     void StartFailed(const QString& message, const QString& step);
-    void RunBatchBackup();
+    void StartLocked(const QString& message, const QString& step);
+    void RefuseDatabase();
+    void Report(const QString& text);
+    void SetExportEnabled();
+    void RunBatchBackup(bool connected, const QString& failure);
     void ShowHint(const QString& hint);
     void LockDown();
     void ReminderCheck();
@@ -297,6 +308,7 @@ private:
     QStringList sayings_;
     bool sayingsLoaded_ = false;
     QDateTime lastSayingTime_;
+    QDate reminderDay_;  // the day of the last reminder check when nothing may be written
 
 public:
     int pgMainTag() const { return pgMainTag_; }

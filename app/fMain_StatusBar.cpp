@@ -7,16 +7,21 @@
 #include "db/AppContext.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "db/fSqlConsole.h"
+#include "platform/widgets/DBControls.h"
+#include "platform/widgets/DBGrid.h"
 
 #include <QLabel>
 #include <QRandomGenerator>
 #include <QStatusBar>
+#include <QToolButton>
 
 void TfrmMain::stBarDblClick(int x)
 {
     TRACE(QStringLiteral("stBarDblClick"));
     if (!stBar->isEnabled() && !ReadOnlyStartPending) return;
-    if (x > stBarPanel0->width() && !ReadOnlyStartPending) {
+    // Panel 0 ends where its label ends in the status bar.
+    if (x >= stBarPanel0->x() + stBarPanel0->width() && !ReadOnlyStartPending) {
         ShowLogPage();
         return;
     }
@@ -38,6 +43,28 @@ void TfrmMain::stBarDblClick(int x)
     DB.ReadOnly = ReadOnlyMode;
     AppContext().ReadOnlyMode = ReadOnlyMode;
     setAcceptDrops(!ReadOnlyMode);
+    const bool rw = !ReadOnlyMode;
+    // Every grid and memo that edits in place follows the mode.
+    for (const char* name : {"grdBauteil", "grdBVari", "grdBLief", "grdBestell", "grdCase", "grdKiste", "grdAddr",
+                             "grdProjekt", "grdPPos", "grdHist", "grdHist1", "grdWissen", "grdDebug"})
+        if (auto* g = findChild<TDBGrid*>(QLatin1String(name))) g->SetReadOnly(ReadOnlyMode);
+    for (TDBMemo* m : findChildren<TDBMemo*>())
+        if (m->objectName().startsWith(QLatin1String("DBMemo")) || m->objectName() == QLatin1String("dbmemExtraDB"))
+            m->SetReadOnly(ReadOnlyMode);
+    if (SqlConsole) {
+        if (SqlConsole->spDDelete) SqlConsole->spDDelete->setEnabled(rw);
+        if (SqlConsole->grdDebug) SqlConsole->grdDebug->SetReadOnly(ReadOnlyMode);
+        if (SqlConsole->dbmemExtraDB) SqlConsole->dbmemExtraDB->SetReadOnly(ReadOnlyMode);
+    }
+    // Back in read-write mode the open lists are read again: others may have changed them meanwhile.
+    if (rw && DB.Connected()) {
+        for (const char* name : {"qHist", "qHist1", "qHist2", "qHist3", "qProjekt", "qPGeraet", "qBestell", "qDebug",
+                                 "qWissen", "qBBew", "qPKost", "qPGKost"}) {
+            TZAbstractQuery* q = Query(QLatin1String(name));
+            if (q && q->Active()) q->Refresh();
+        }
+        if (SqlConsole && SqlConsole->qDebugSet && SqlConsole->qDebugSet->Active()) SqlConsole->qDebugSet->Refresh();
+    }
 }
 
 void TfrmMain::ShowHint(const QString& hint)

@@ -13,7 +13,10 @@
 #include "db/DBKinds.h"
 #include "db/QueryFactory.h"
 #include "db/RecordGuid.h"
-#include "db/fImportExport.h"
+#include "db/fSqlConsole.h"
+#include "db/AutoBackup.h"
+#include "db/SQLiteFile.h"
+#include "common/Popup.h"
 #include "app/fSplash.h"
 #include "db/uDatenbank.h"
 #include "platform/core/IniFile.h"
@@ -24,6 +27,11 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+#include <cstdio>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -52,16 +60,43 @@ QString WithoutControlChars(QString text)
     return text;
 }
 
-struct TStep {
-    QString text;
-};
+QString ExceptionText(const std::exception& e)
+{
+    if (auto* ex = dynamic_cast<const Exception*>(&e)) return ex->Message();
+    return QString::fromUtf8(e.what());
+}
+
+// The server is no longer there (restarted, network gone): the driver may
+// still call the connection open.
+bool ConnectionLost(const Exception& e)
+{
+    static const char* const texts[] = {"server has gone away", "Lost connection", "server closed the connection",
+                                        "terminating connection", "no connection to the server",
+                                        "Can't connect to", "connection is closed", "Broken pipe"};
+    for (const char* t : texts)
+        if (e.Message().contains(QLatin1String(t), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+// A label's caption without its first "&".
+QString LabelText(QWidget* w)
+{
+    auto* l = qobject_cast<QLabel*>(w);
+    if (!l) return {};
+    QString t = l->text();
+    const int amp = int(t.indexOf(QLatin1Char('&')));
+    if (amp >= 0) t.remove(amp, 1);
+    return t;
+}
 
 }  // namespace
 
 void TfrmMain::tmrBackgroundTimer()
 {
-    tmrBackground->stop();
+    // A tick that arrives while one runs (a message box lets events run) leaves
+    // the timer as the running tick has set it.
     if (tmrRunning_) return;
+    tmrBackground->stop();
     tmrRunning_ = true;
     struct Reset {
         bool& flag;
@@ -69,6 +104,10 @@ void TfrmMain::tmrBackgroundTimer()
     } reset{tmrRunning_};
     TRACE(QStringLiteral("tmrBackgroundTimer(") + QString::number(tmrBackgroundTag) + QLatin1Char(')'));
     if (frmSplash) frmSplash->SetSplashProgress(80);
+    // Epilogue, also on every early return.
+    struct Epilogue {
+        ~Epilogue() { FreeSplash(); }
+    } epilogue;
 
     if (RestoreBoundsPending) {
         RestoreBoundsPending = false;
@@ -81,35 +120,51 @@ void TfrmMain::tmrBackgroundTimer()
     tmrBackground->setInterval(NormalInterval);
     ++tmrBackgroundTag;
     tmrBackground->start();
+    SkipProjTreeAsync = false;
 
     if (!CreateOK) {
         tmrBackground->stop();
         if (BatchMode && LogSink) LogSink->SetFileLogging(true);
         AddLogMsg(QString());
         AddLogMsg(kDashes);
-        AddLogMsg(QStringLiteral("E: Error on INIT EXE. Sorry cannot use Vanto!"), 0, clLogError);
+        Report(QStringLiteral("E: Error on INIT EXE. Sorry cannot use Vanto!"));
         AddLogMsg(kDashes);
         AddLogMsg(QString());
         if (BatchMode) {
-            RunBatchBackup();
+            RunBatchBackup(false, StartFatalError.isEmpty() ? QStringLiteral("Error on INIT EXE.") : StartFatalError);
             return;
         }
         LockDown();
+        Locked = true;
         return;
     }
 
     ErrMsgStep(QStringLiteral("tmrBackgroundTimer1"));
-    if (!DB.Connected() && !KonfigOpen()) {
+    // A connection that some list opened before the start is no started
+    // database: the version test, the upgrade and the settings come first.
+    if ((!DB.Connected() || !StartComplete) && !KonfigOpen()) {
         StagedStart();
-        if (!tmrBackground->isActive() && !StartComplete) return;  // locked or failed
+        if (!StartComplete) return;  // locked, failed (retry armed) or the batch run is over
     }
     if (!DB.Connected()) return;
 
-    if (!BatchMode) ReminderCheck();
+    if (!BatchMode) {
+        try {
+            ReminderCheck();
+        } catch (const EDatabaseError& e) {
+            // A server that went away: the next tick connects again through the staged start.
+            if (!ConnectionLost(e)) throw;
+            AddLogMsg(QStringLiteral("E: Database connection lost: ") + e.Message(), 0, clLogError);
+            DB.Disconnect();
+            SetExportEnabled();
+            StartComplete = false;
+            return;
+        }
+    }
 
     ErrMsgStep(QStringLiteral("tmrBackgroundTimer6"));
     if (BatchMode) {
-        RunBatchBackup();
+        RunBatchBackup(true, QString());
         return;
     }
     if (Settings.VersionCheckOn && tmrBackgroundTag == 21 && DB.Connected() && !VersionURL.isEmpty() &&
@@ -118,9 +173,28 @@ void TfrmMain::tmrBackgroundTimer()
 
     if (pgMain->currentWidget() == Tab(QStringLiteral("tabExtras")) &&
         pgExtra->currentWidget() == Tab(QStringLiteral("tabExtraTerminal"))) {
+        qint64 writePos = 0, readPos = 0;
+        if (TermRxPositions) TermRxPositions(writePos, readPos);
         stBarTag = 0xA0A0FF;
+        stBarPanel1->setText(QStringLiteral("E: ") + QString::number(writePos) + QStringLiteral(" / A: ") +
+                             QString::number(readPos));
+        stBarPanel1->setStyleSheet(QStringLiteral("background-color: %1;").arg(ToQColor(TColor(stBarTag)).name()));
     }
-    FreeSplash();
+}
+
+void TfrmMain::Report(const QString& text)
+{
+    AddLogMsg(text, 0, clLogError);
+    // Who started the program from a terminal or a scheduler reads why it cannot go on.
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+void TfrmMain::SetExportEnabled()
+{
+    if (!SqlConsole) return;
+    if (QAction* a = SqlConsole->findChild<QAction*>(QStringLiteral("mnDBExport"))) a->setEnabled(DB.Connected());
+    if (SqlConsole->spDExp) SqlConsole->spDExp->setEnabled(DB.Connected());
 }
 
 void TfrmMain::StagedStart()
@@ -146,6 +220,33 @@ void TfrmMain::StagedStart()
             }
         }
         setStep(QStringLiteral("DB-Connect"));
+        // A protocol without a driver (a user-defined one this build cannot
+        // speak) never connects: said once, not on every retry.
+        if (!ProtocolDriverAvailable(DB.Protocol)) {
+            StartLocked(QStringLiteral("Protocol \"%1\" has no database driver in this Vanto").arg(DB.Protocol), step);
+            return;
+        }
+        if (DBKind == 0) {
+            // A file that is no SQLite database is never opened, and never written into.
+            const QString problem = SQLiteFileProblem(DB.Database);
+            if (!problem.isEmpty()) {
+                StartLocked(problem, step);
+                return;
+            }
+            if (BatchMode && !QFileInfo(DB.Database).isFile())
+                throw EDatabaseError(QStringLiteral("File not found: ") + DB.Database);
+            const bool readOnlyFile = SQLiteFileReadOnly(DB.Database);
+            const int at = DB.Properties.IndexOf(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            if (readOnlyFile && at < 0) {
+                DB.Properties.Add(QStringLiteral("QSQLITE_OPEN_READONLY"));
+                AddLogMsg(QStringLiteral("W: The database file is read-only, Vanto works read-only: ") + DB.Database, 0,
+                          clLogWarning);
+                if (!BatchMode && !ReadOnlyMode) ReadOnlyStartPending = true;
+            } else if (!readOnlyFile && at >= 0 && DBReadOnlyFile) {
+                DB.Properties.Delete(at);
+            }
+            DBReadOnlyFile = readOnlyFile;
+        }
         DB.Connect();
         if (frmSplash) frmSplash->SetSplashProgress(95);
 
@@ -206,23 +307,20 @@ void TfrmMain::StagedStart()
             try {
                 ok = TestUpdateDatabase(&DB, DBKind);
             } catch (const std::exception& ex) {
-                // A half-upgraded schema is not worked on: the start fails and is retried.
-                AddLogMsg(QStringLiteral("E: Error on Test/Update Database. (") + QString::fromUtf8(ex.what()) +
-                              QLatin1Char(')'),
-                          0, clLogError);
+                // A half-upgraded or locked schema is not worked on: the start fails and is retried.
+                AddLogMsg(QStringLiteral("E: Error on Test/Update Database. (") + ExceptionText(ex) + QLatin1Char(')'), 0,
+                          clLogError);
                 throw;
             }
             if (!ok) {
-                AddLogMsg(QString());
-                AddLogMsg(kDashes, 0, clLogError);
-                AddLogMsg(QStringLiteral("E: Database is newer as this Vanto program. Cannot open the database!"), 0,
-                          clLogError);
-                AddLogMsg(QStringLiteral("E: Please update Vanto to a newer version."), 0, clLogError);
-                AddLogMsg(kDashes, 0, clLogError);
-                AddLogMsg(QString());
-                tmrBackground->stop();
-                LockDown();
+                RefuseDatabase();
                 return;
+            }
+            if (!DB.Connected()) DB.Connect();
+            // Tables missing from an existing database are made before anything reads them.
+            if (!DBReadOnlyFile && !ReadOnlyMode && !ReadOnlyStartPending) {
+                for (const QString& t : CreateMissingTables(&DB, DBKind))
+                    AddLogMsg(QStringLiteral("W: Table was missing and is created: ") + t, 0, clLogWarning);
             }
             if (!DB.Connected()) DB.Connect();
 
@@ -252,6 +350,17 @@ void TfrmMain::StagedStart()
                     AddLogMsg(QStringLiteral("E: Cannot load language \"current\" : ") + QString::fromUtf8(ex.what()), 0,
                               clLogError);
                 }
+            }
+
+            // The status submenus of the three history filter menus.
+            for (int i = 1; i <= 3; ++i) {
+                QMenu* menu = Popups.value(QStringLiteral("HistFilterPopup%1").arg(i));
+                if (!menu) continue;
+                QList<QWidget*> buttons;
+                for (const char* b : {"Hist", "Offen", "Aktiv", "Fertig", "Nicht", "Spaeter", "Testen"})
+                    if (QWidget* w = findChild<QWidget*>(QStringLiteral("spHist%1").arg(i) + QLatin1String(b))) buttons << w;
+                const auto handler = MenuHandlers.value(QStringLiteral("mnHistStatus%1ChgClick").arg(i));
+                AddPopupSubitem(this, menu, LangConstRaw(147), handler, buttons, pkSpeedButtons);
             }
 
             ErrMsgStep(QStringLiteral("tmrBackgroundTimer14"));
@@ -300,7 +409,30 @@ void TfrmMain::StagedStart()
             }
             q->Close();
 
-            // The installation GUID.
+            auto paramText = [&](int parNr) {
+                q->SQL.SetText(QStringLiteral("SELECT ValText FROM param WHERE ParNr=%1").arg(parNr));
+                q->Open();
+                const bool found = !q->IsEmpty();
+                const QString text = found ? q->Fields(0)->AsString().trimmed() : QString();
+                q->Close();
+                return std::make_pair(found, text);
+            };
+            TAppContext& ctx = AppContext();
+            if (const auto r = paramText(31); r.first) ctx.ParBauteilVarianteInfo = r.second;
+            q->SQL.SetText(QStringLiteral("SELECT ValInt FROM param WHERE ParNr=32"));
+            q->Open();
+            ctx.ParBauteilMengeGrund = q->IsEmpty() ? 0 : q->Fields(0)->AsInteger();
+            q->Close();
+            if (const auto r = paramText(33); r.first) {
+                ctx.ParBauteilKisteInfo = r.second;
+                if (auto* ed = findChild<QLineEdit*>(QStringLiteral("dbedBKisteInfo"))) ed->setPlaceholderText(r.second);
+            }
+            if (const auto r = paramText(34); r.first) {
+                ctx.ParEinzelInfo = r.second;
+                if (auto* ed = findChild<QLineEdit*>(QStringLiteral("dbedPEInfo"))) ed->setPlaceholderText(r.second);
+            }
+
+            // The installation GUID (a read-only file keeps what it has).
             q->SQL.SetText(QStringLiteral("SELECT * FROM param WHERE ParNr=3"));
             q->Open();
             bool write = false;
@@ -317,6 +449,10 @@ void TfrmMain::StagedStart()
                     q->Edit();
                     write = true;
                 }
+            }
+            if (write && DBReadOnlyFile) {
+                q->Cancel();
+                write = false;
             }
             if (write) {
                 const QString guid = NewGuidText();
@@ -367,6 +503,7 @@ void TfrmMain::StagedStart()
         }
         tmrBackground->start();
         AddLogMsg(QStringLiteral("Database connected."), 0, clLogSuccess);
+        SetExportEnabled();
         StartComplete = true;
         ErrMsgStep(QStringLiteral("tmrBackgroundTimer17"));
         if (ReadOnlyStartPending) {
@@ -378,9 +515,64 @@ void TfrmMain::StagedStart()
     } catch (const EAbort&) {
         StartFailed(QStringLiteral("Abort"), step);
     } catch (const std::exception& ex) {
-        StartFailed(QString::fromUtf8(ex.what()), step);
+        StartFailed(ExceptionText(ex), step);
     }
     QGuiApplication::restoreOverrideCursor();
+}
+
+void TfrmMain::RefuseDatabase()
+{
+    const TUpdateRefusal why = LastUpdateRefusal();
+    if (why == TUpdateRefusal::Running) throw Exception(QStringLiteral("the schema test is already running"));
+    QStringList lines;
+    switch (why) {
+    case TUpdateRefusal::NoSchema:
+        lines << QStringLiteral("E: The database has no Vanto tables (table param is missing). Cannot open the database!");
+        break;
+    case TUpdateRefusal::NoVersion:
+        lines << QStringLiteral("E: The database has no Vanto version (param row 1 is missing or empty). Cannot open the database!");
+        break;
+    case TUpdateRefusal::BadVersion:
+        lines << QStringLiteral("E: The database version \"") + LastUpdateVersionText() +
+                     QStringLiteral("\" cannot be read. Cannot open the database!");
+        break;
+    case TUpdateRefusal::TooOld:
+        break;  // the schema test has said what to do
+    default:
+        lines << QStringLiteral("E: Database is newer as this Vanto program. Cannot open the database!")
+              << QStringLiteral("E: Please update Vanto to a newer version.");
+        break;
+    }
+    if (DB.Connected()) DB.Disconnect();
+    if (!lines.isEmpty()) {
+        AddLogMsg(QString());
+        AddLogMsg(kDashes, 0, clLogError);
+        for (const QString& l : lines) Report(l);
+        AddLogMsg(kDashes, 0, clLogError);
+        AddLogMsg(QString());
+    }
+    tmrBackground->stop();
+    SetExportEnabled();
+    LockDown();
+    Locked = true;
+}
+
+void TfrmMain::StartLocked(const QString& message, const QString& step)
+{
+    // A database that can never open is reported once, not on every retry.
+    QString text = QStringLiteral("Error: Cannot open database! ") + message;
+    if (!step.isEmpty()) text += QStringLiteral(" (") + step + QLatin1Char(')');
+    Report(text);
+    StartErrors += QLatin1Char('\n') + text;
+    tmrBackground->stop();
+    if (DB.Connected()) DB.Disconnect();
+    SetExportEnabled();
+    if (BatchMode) {
+        RunBatchBackup(false, message);
+        return;
+    }
+    LockDown();
+    Locked = true;
 }
 
 void TfrmMain::StartFailed(const QString& message, const QString& step)
@@ -415,22 +607,25 @@ void TfrmMain::StartFailed(const QString& message, const QString& step)
         }
     }
     if (DB.Connected()) DB.Disconnect();
+    SetExportEnabled();
     QString text = QStringLiteral("Error: Cannot open database! ") + message;
     if (!step.isEmpty()) text += QStringLiteral(" (") + step + QLatin1Char(')');
     AddLogMsg(text);
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
     StartErrors += QLatin1Char('\n') + text;
     tmrBackground->setInterval(cleared ? RetrySortInterval : RetryInterval);
     tmrBackground->start();
     ShowLogPage();
     FreeSplash();
     // The backup still writes its status line saying the database could not be opened.
-    if (BatchMode) RunBatchBackup();
+    if (BatchMode) RunBatchBackup(false, message);
 }
 
-void TfrmMain::RunBatchBackup()
+void TfrmMain::RunBatchBackup(bool connected, const QString& failure)
 {
     tmrBackground->stop();
-    BatchExitCode = AutoBackup(BackupFileName, &DB);
+    BatchExitCode = AutoBackup(BackupFileName, connected ? &DB : nullptr, failure);
     BatchBackupOK = BatchExitCode == 0;
     BackupFileName = AppContext().BackupFileName;
     if (LogSink) LogSink->Flush();
@@ -445,25 +640,36 @@ void TfrmMain::ReminderCheck()
 {
     ErrMsgStep(QStringLiteral("tmrBackgroundTimer2"));
     const QDate today = Today();
+    // Read-only: the day of the check is not stored, so it is kept here and
+    // the check runs once a day without writing.
+    const bool canWrite = !ReadOnlyMode && !DBReadOnlyFile && !DB.ReadOnly;
+    if (!canWrite) {
+        if (reminderDay_ == today) return;
+        reminderDay_ = today;
+    }
     auto q = CreateQuery(&DB);
     q->SQL.SetText(QStringLiteral("SELECT * FROM param WHERE ParNr=2"));
     q->Open();
     QDate last;
     int added = 0;
     if (q->IsEmpty()) {
-        q->Append();
-        q->FieldByName(QStringLiteral("ParNr"))->SetAsInteger(2);
-        q->FieldByName(QStringLiteral("ParName"))->SetAsString(QStringLiteral("LastTestTermin"));
-        q->FieldByName(QStringLiteral("ValFloat"))->SetAsFloat(DayNumber(today));
-        q->Post();
+        if (canWrite) {
+            q->Append();
+            q->FieldByName(QStringLiteral("ParNr"))->SetAsInteger(2);
+            q->FieldByName(QStringLiteral("ParName"))->SetAsString(QStringLiteral("LastTestTermin"));
+            q->FieldByName(QStringLiteral("ValFloat"))->SetAsFloat(DayNumber(today));
+            q->Post();
+        }
         last = today;
         added = 1;
     } else {
         last = FromDayNumber(q->FieldByName(QStringLiteral("ValFloat"))->AsFloat());
         if (today > last) {
-            q->Edit();
-            q->FieldByName(QStringLiteral("ValFloat"))->SetAsFloat(DayNumber(today));
-            q->Post();
+            if (canWrite) {
+                q->Edit();
+                q->FieldByName(QStringLiteral("ValFloat"))->SetAsFloat(DayNumber(today));
+                q->Post();
+            }
             added = 1;
         }
     }
@@ -471,53 +677,85 @@ void TfrmMain::ReminderCheck()
     if (!(today > last)) return;
 
     auto pause = [this](bool on) { on ? tmrBackground->stop() : tmrBackground->start(); };
+    auto tabCaption = [](QTabWidget* pg, QWidget* tab) {
+        const int i = pg && tab ? pg->indexOf(tab) : -1;
+        return i >= 0 ? pg->tabText(i) : QString();
+    };
+    auto locate = [this](const char* query, qint64 id) {
+        TZAbstractQuery* ds = Query(QLatin1String(query));
+        if (ds && ds->Active() && id > 0) ds->Locate(QStringLiteral("ID"), id);
+    };
 
+    // Every due entry is shown; the earliest is located and shown on its page.
     ErrMsgStep(QStringLiteral("tmrBackgroundTimer3"));
-    QStringList due;
+    struct TDue {
+        QDate when;
+        qint64 id = 0, parent = 0;
+        QString text;
+    };
+    std::vector<TDue> due;
     q->SQL.SetText(QStringLiteral("SELECT a.ID, a.ID_ID, a.GebDatum, a.Bezeichnung, p.Bezeichnung AS Firma FROM adr a "
-                                  "LEFT JOIN adr p ON p.ID = a.ID_ID\nWHERE NOT(a.GebDatum IS NULL) ORDER BY a.GebDatum"));
+                                  "LEFT JOIN adr p ON p.ID = a.ID_ID\nWHERE NOT(a.GebDatum IS NULL)"));
     q->Open();
     for (q->First(); !q->Eof(); q->Next()) {
-        const QDate b = q->FieldByName(QStringLiteral("GebDatum"))->AsDateTime().date();
-        if (!DueBirthday(b, last, added, today).isValid()) continue;
+        const QDate b = DueBirthday(q->FieldByName(QStringLiteral("GebDatum"))->AsDateTime().date(), last, added, today);
+        if (!b.isValid()) continue;
         const QString name = q->FieldByName(QStringLiteral("Bezeichnung"))->AsString();
-        const bool contact = q->FieldByName(QStringLiteral("ID_ID"))->AsInteger() > 0;
-        due << (contact ? q->FieldByName(QStringLiteral("Firma"))->AsString() + QStringLiteral(", ") + name : name);
+        const qint64 parent = q->FieldByName(QStringLiteral("ID_ID"))->AsLargeInt();
+        due.push_back({b, q->FieldByName(QStringLiteral("ID"))->AsLargeInt(), parent,
+                       parent > 0 ? q->FieldByName(QStringLiteral("Firma"))->AsString() + QStringLiteral(", ") + name : name});
     }
     q->Close();
-    if (!due.isEmpty()) {
+    std::stable_sort(due.begin(), due.end(), [](const TDue& a, const TDue& b) { return a.when < b.when; });
+    if (!due.empty()) {
         pause(true);
-        pgMain->setCurrentWidget(Tab(QStringLiteral("tabAdr")));
-        ShowMessage(ReminderHeading() + QLatin1Char('\n') + pgMain->tabText(pgMain->currentIndex()) +
-                    QStringLiteral(", Geburtstag\n") + due.join(QLatin1Char('\n')));
+        QWidget* tabAdr = Tab(QStringLiteral("tabAdr"));
+        pgMain->setCurrentWidget(tabAdr);
+        const TDue& first = due.front();
+        if (first.parent > 0) {
+            locate("qAdr", first.parent);
+            if (QWidget* k = Tab(QStringLiteral("tabAdrKontakt"))) pgAdr->setCurrentWidget(k);
+            locate("qAdrK", first.id);
+        } else {
+            locate("qAdr", first.id);
+        }
+        QString label = LabelText(findChild<QLabel*>(QStringLiteral("lbAdrGebDatum")));
+        if (label.isEmpty()) label = QStringLiteral("Geburtstag");
+        QStringList lines;
+        for (const TDue& d : due) lines << d.text;
+        ShowMessage(ReminderHeading() + QLatin1Char('\n') + tabCaption(pgMain, tabAdr) + QStringLiteral(", ") + label +
+                    QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
         pause(false);
     }
 
-    auto listDue = [&](const QString& sql, const char* tab, QTabWidget* pg, const char* caption) {
+    auto listDue = [&](const QString& sql, const char* query, QTabWidget* pg, QWidget* page, QWidget* mainTab) {
         QStringList names;
+        qint64 firstId = 0;
         q->SQL.SetText(sql);
         q->Open();
-        for (q->First(); !q->Eof(); q->Next()) names << q->FieldByName(QStringLiteral("Bezeichnung"))->AsString();
+        for (q->First(); !q->Eof(); q->Next()) {
+            if (names.isEmpty()) firstId = q->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+            names << q->FieldByName(QStringLiteral("Bezeichnung"))->AsString();
+        }
         q->Close();
         if (names.isEmpty()) return;
         pause(true);
-        QWidget* page = Tab(QLatin1String(tab));
-        if (pg == pgExtra) pgMain->setCurrentWidget(Tab(QStringLiteral("tabExtras")));
-        else pgMain->setCurrentWidget(Tab(QStringLiteral("tabProjekt")));
-        pg->setCurrentWidget(page);
-        ShowMessage(ReminderHeading() + QLatin1Char('\n') + QString::fromUtf8(caption) + QLatin1Char('\n') +
-                    names.join(QLatin1Char('\n')));
+        pgMain->setCurrentWidget(mainTab);
+        if (pg && page) pg->setCurrentWidget(page);
+        locate(query, firstId);
+        const QString caption = pg == pgExtra ? tabCaption(pgExtra, page) : tabCaption(pgMain, mainTab);
+        ShowMessage(ReminderHeading() + QLatin1Char('\n') + caption + QLatin1Char('\n') + names.join(QLatin1Char('\n')));
         pause(false);
     };
     ErrMsgStep(QStringLiteral("tmrBackgroundTimer4"));
     listDue(QStringLiteral("SELECT ID, Datum, Bezeichnung FROM historie\nWHERE Datum > ") + DateLiteral(last) +
                 QStringLiteral("\nAND Datum < ") + DateLiteral(today.addDays(1)) + QStringLiteral("\nORDER BY Datum"),
-            "tabExtraHistorie", pgExtra, "Historie");
+            "qHist", pgExtra, Tab(QStringLiteral("tabExtraHistorie")), Tab(QStringLiteral("tabExtras")));
     ErrMsgStep(QStringLiteral("tmrBackgroundTimer5"));
     listDue(QStringLiteral("SELECT ID, Termin, Bezeichnung FROM projekt\nWHERE (Typ=0 OR Typ IS NULL) AND Termin > ") +
                 DateLiteral(last) + QStringLiteral("\nAND Termin < ") + DateLiteral(today.addDays(1)) +
                 QStringLiteral("\nORDER BY Termin"),
-            "tabPProjekt", pgProjMain, "Projekt - F3");
+            "qProjekt", pgProjMain, Tab(QStringLiteral("tabPProjekt")), Tab(QStringLiteral("tabProjekt")));
     GuidCheckPending = true;
     AppContext().GuidCheckPending = true;
 }

@@ -7,12 +7,14 @@
 #include "online/fHilfe.h"
 #include "settings/fKonfig.h"
 #include "common/uErrMessages.h"
+#include "common/uErrMessages_LogSink.h"
 #include "platform/core/Queued.h"
 #include "platform/forms/Application.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 
@@ -29,6 +31,40 @@ bool QuitAfterStart(QStringList& args)
             args.removeAt(i);
         }
     return quit;
+}
+
+// Test hooks of the process tests, from the environment: VANTO_TICK_MS sets
+// every interval of the background timer, VANTO_QUIT_AFTER_TICKS=n ends the
+// run after tick n (exit code 0) or, once the start is locked, a few ticks'
+// time later (exit code 3), VANTO_LOG_STDERR=1 copies every log line to
+// standard error.
+void InstallTestHooks(TfrmMain* w)
+{
+    bool ok = false;
+    const int tick = qEnvironmentVariableIntValue("VANTO_TICK_MS", &ok);
+    if (ok && tick > 0) {
+        w->NormalInterval = tick;
+        w->RetryInterval = tick;
+        w->RetrySortInterval = tick;
+    }
+    if (qEnvironmentVariable("VANTO_LOG_STDERR") == QLatin1String("1") && w->LogSink)
+        QObject::connect(w->LogSink, &TLogSink::StatusChanged, w, [](const QString& text, TColor) {
+            std::fprintf(stderr, "LOG: %s\n", text.toLocal8Bit().constData());
+            std::fflush(stderr);
+        });
+    const int ticks = qEnvironmentVariableIntValue("VANTO_QUIT_AFTER_TICKS", &ok);
+    if (!ok || ticks <= 0) return;
+    auto* watch = new QTimer(w);
+    auto lockedFor = std::make_shared<int>(0);
+    QObject::connect(watch, &QTimer::timeout, w, [w, ticks, lockedFor, watch] {
+        if (w->Locked) {
+            // Long enough for a locked start to show that it stays quiet.
+            if (++*lockedFor * watch->interval() >= 5 * w->NormalInterval) QCoreApplication::exit(3);
+        } else if (w->tmrBackgroundTag >= ticks) {
+            QCoreApplication::exit(0);
+        }
+    });
+    watch->start(20);
 }
 
 void Out(const QString& line)
@@ -78,6 +114,12 @@ bool CheckCommandLine(const QStringList& args, int& rc)
         BackupFileName = cmd.backupTarget;  // AutoBackup names the file
         {
             auto mainWindow = std::make_unique<TfrmMain>();
+            InstallTestHooks(mainWindow.get());
+            // A failed creation arms no timer of its own: the tick reports the backup as failed.
+            if (!mainWindow->CreateOK) {
+                mainWindow->tmrBackground->setInterval(20);
+                mainWindow->tmrBackground->start();
+            }
             mainWindow->show();
             QCoreApplication::exec();
         }
@@ -121,6 +163,7 @@ int main(int argc, char** argv)
         ShowSplash();
         QCoreApplication::processEvents();
         auto mainWindow = std::make_unique<TfrmMain>();
+        InstallTestHooks(mainWindow.get());
         mainWindow->show();
         if (quitAfterStart) QueueCall(&app, [] { QCoreApplication::quit(); });
         rc = app.exec();

@@ -33,7 +33,36 @@ QString TrimmedControls(QString a)
     return a;
 }
 
+// A plain argument that is meant as a file: it names a folder or ends with ".ini".
+bool LooksLikeIniPath(const QString& a)
+{
+    return a.contains(QLatin1Char('/')) || a.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive);
+}
+
+// Why an existing path cannot be read as the ini file; empty when it can.
+QString UnreadableReason(const QString& path)
+{
+    const QFileInfo fi(path);
+    if (!fi.exists()) return QStringLiteral("file not found");
+    if (fi.isDir()) return QStringLiteral("it is a folder");
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return f.errorString();
+    return {};
+}
+
+QString CannotRead(const QString& path, const QString& reason)
+{
+    return QStringLiteral("Cannot read the INI file \"%1\": %2").arg(path, reason);
+}
+
 }  // namespace
+
+QString WithoutControlChars(QString text)
+{
+    static const QRegularExpression controls(QStringLiteral("[\\x00-\\x08\\x0A-\\x1F\\x7F-\\x9F]"));
+    text.remove(controls);
+    return text;
+}
 
 QString DecodeIniBytes(const QByteArray& bytes, QString& encoding)
 {
@@ -81,10 +110,11 @@ TIniSearch FindIniFile(const QString& exeFileName, const QStringList& args, bool
     QString found = exe.absolutePath() + QLatin1Char('/') + exe.completeBaseName() + QStringLiteral(".ini");
     for (int i = 0; i < args.size(); ++i) {
         QString a = args[i];
-        // An absolute path that exists is a path, not a "/" switch.
-        const bool existingPath = a.startsWith(QLatin1Char('/')) && QFileInfo::exists(a);
-        if (!existingPath && (a.startsWith(QLatin1Char('-')) || a.startsWith(QLatin1Char('/')))) {
-            a.remove(0, 1);
+        // "/RO" is a switch, "/home/lager/vanto.ini" a path, whether it exists or not.
+        const bool slashPath = a.startsWith(QLatin1Char('/')) &&
+                               (QFileInfo::exists(a) || a.indexOf(QLatin1Char('/'), 1) > 0 || a.contains(QLatin1Char('.')));
+        if (!slashPath && (a.startsWith(QLatin1Char('-')) || a.startsWith(QLatin1Char('/')))) {
+            a = WithoutControlChars(a.mid(1));
             if (!a.isEmpty()) {
                 r.Switches << a;
                 r.Params << a;
@@ -96,12 +126,23 @@ TIniSearch FindIniFile(const QString& exeFileName, const QStringList& args, bool
             const int q = int(a.indexOf(QLatin1Char('"')));
             if (q >= 0) a.remove(q, 1);
         }
-        a = TrimmedControls(a);
+        a = WithoutControlChars(TrimmedControls(a));
         if (a.isEmpty()) continue;
-        a = KorrectPath(a);
-        if (IsIniFile(a)) {
-            if (!firstArgOnly || i == 0) found = a;
+        // The read-only switch also without its dash, unless a file has that name.
+        if (a.compare(QLatin1String("RO"), Qt::CaseInsensitive) == 0 && !QFileInfo::exists(a)) {
+            r.Switches << a;
             r.Params << a;
+            continue;
+        }
+        a = KorrectPath(a);
+        if (firstArgOnly && i != 0) continue;  // the backup's target is no ini file
+        if (IsIniFile(a)) {
+            found = a;
+            r.Params << a;
+            const QString why = UnreadableReason(a);
+            if (!why.isEmpty() && r.Error.isEmpty()) r.Error = CannotRead(a, why);
+        } else if ((QFileInfo::exists(a) || LooksLikeIniPath(args[i])) && r.Error.isEmpty()) {
+            r.Error = CannotRead(a, UnreadableReason(a));
         }
     }
     if (!IsIniFile(found)) {
@@ -113,6 +154,10 @@ TIniSearch FindIniFile(const QString& exeFileName, const QStringList& args, bool
         else if (IsIniFile(etc)) found = etc;
     }
     r.FoundFileName = found;
+    if (r.Error.isEmpty() && QFileInfo::exists(found)) {
+        const QString why = UnreadableReason(found);
+        if (!why.isEmpty()) r.Error = CannotRead(found, why);
+    }
     r.FoundText = ReadIniText(found, r.FoundEncoding);
     r.FileName = r.FoundFileName;
     r.Text = r.FoundText;
@@ -123,8 +168,10 @@ TIniSearch FindIniFile(const QString& exeFileName, const QStringList& args, bool
     const QString location = ini.ReadString(QStringLiteral("Programm"), QStringLiteral("IniLocation"));
     if (location.isEmpty()) return r;
     const bool locationOnly = ini.ReadInteger(QStringLiteral("Programm"), QStringLiteral("IniLocationOnly"), 0) != 0;
-    r.Location = KorrectPath(location);
-    if (IsIniFile(r.Location)) {
+    r.Location = KorrectPath(WithoutControlChars(location).trimmed());
+    if (QFileInfo::exists(r.Location) && !UnreadableReason(r.Location).isEmpty()) {
+        if (r.Error.isEmpty()) r.Error = CannotRead(r.Location, UnreadableReason(r.Location));
+    } else if (IsIniFile(r.Location)) {
         r.Redirect = TIniRedirect::Followed;
         r.FileName = r.Location;
         r.Text = ReadIniText(r.Location, r.Encoding);

@@ -43,7 +43,17 @@ struct TIniSearch {
 
     // The file in use after the redirection and its text.
     QString FileName, Text, Encoding;
+
+    // Why the start must not go on: a named or found ini file that cannot be
+    // read (no permission, a folder, a path given on the command line that
+    // does not exist). Empty when all is well. Such a file is never replaced
+    // by defaults.
+    QString Error;
 };
+
+// Control characters (C0 but tab, DEL, C1) removed, so that they never reach
+// a path, a caption or the log.
+QString WithoutControlChars(QString text);
 
 // exeFileName: full path of the executable; args: the command line without
 // the program name. firstArgOnly: only the first argument may name the file

@@ -89,6 +89,7 @@ void WriteFallback(const QString& text)
         LogFileNameRef() = QDate::currentDate().toString(QStringLiteral("yyMMdd")) + QStringLiteral(" Log.txt");
     QFile f(LogDirRef() + LogFileNameRef());
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return;  // never reported: it would log again
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);  // the log is its owner's
     const QString line = QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QLatin1Char(' ') + text
                          + QLatin1Char('\n');
     f.write(line.toUtf8());

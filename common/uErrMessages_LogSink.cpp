@@ -135,6 +135,7 @@ void TLogSink::Flush()
                     QDir().mkpath(QFileInfo(path).absolutePath());
                     file.setFileName(path);
                     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) file.setFileName(QString());
+                    else file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);  // the log is its owner's
                 }
                 if (file.isOpen()) file.write((line + QLatin1Char('\n')).toUtf8());  // failures stay silent
             }

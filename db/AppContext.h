@@ -27,6 +27,11 @@ struct TAppContext {
     bool BatchBackupOK = false;
     QString BackupFileName;
     bool MP3Enabled = false;        // [Programm] MP3
+    // Texts and settings from param rows 31 to 34, read by the staged start.
+    QString ParBauteilVarianteInfo;  // row 31
+    int ParBauteilMengeGrund = 0;    // row 32
+    QString ParBauteilKisteInfo;     // row 33, also the text hint of dbedBKisteInfo
+    QString ParEinzelInfo;           // row 34, also the text hint of dbedPEInfo
     QString TempDir;
 
     // The language text list (line n = text n); nullptr: the built-in German texts.

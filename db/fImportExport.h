@@ -102,13 +102,3 @@ private:
 
 // Returns 8 when an import ran (the caller then reopens everything).
 int mnDBExportClick(QWidget* parent);
-
-// The unattended backup of the main database into target (see the -b switch):
-// the backup file is written under a temporary name and renamed when
-// complete, SQLite is copied consistently with VACUUM INTO, and one status
-// line is appended to the target + ".END". Returns the exit code: 0 when the
-// backup was made, 1 otherwise. db: the main connection as the batch start
-// left it (nullptr or not connectable: the database cannot be opened).
-int AutoBackup(const QString& target, TZConnection* db);
-// The backup file name for a target (empty, an existing folder, or a file).
-QString BackupTargetName(const QString& target);

@@ -29,6 +29,17 @@ struct TDBVersion {
 // part is unreadable.
 bool ParseDBVersion(const QString& text, TDBVersion& out);
 
+// Why the last TestUpdateDatabase returned false, so that its caller reports
+// the right thing.
+enum class TUpdateRefusal { None, Running, NoSchema, NoVersion, BadVersion, TooOld, Newer };
+TUpdateRefusal LastUpdateRefusal();
+// The version text the last test read (upper-cased), empty when none.
+QString LastUpdateVersionText();
+
+// Creates every table of the schema that the database lacks (mp3 only when
+// the MP3 setting is on) and returns their names.
+QStringList CreateMissingTables(TZConnection* connection, int kind);
+
 // ---- State of the schema unit ---------------------------------------------
 
 extern TZConnection* SchemaConnection;

@@ -2,6 +2,7 @@
 // PostgreSQL IF function and the phpMyAdmin designer page.
 #include "db/uDatenbank.h"
 #include "db/AppContext.h"
+#include "db/SQLiteFile.h"
 
 #include "common/uErrMessages.h"
 #include "platform/core/Exceptions.h"
@@ -49,9 +50,22 @@ void CreateTables(TZConnection* connection, int kind)
     SchemaConnection = connection;
     SchemaDBKind = kind;
     SetSchemaQuotes(QStringLiteral("`"));
+    // Nothing is written into a file that is no sound database, nor into a read-only one.
+    const QString problem = SQLiteFileProblem(connection->Database);
+    if (!problem.isEmpty()) throw EDatabaseError(problem);
+    if (SQLiteFileReadOnly(connection->Database)) return;
     connection->Connect();
     auto q = CreateQuery(connection);
-    if (TableExists(*q, QStringLiteral("bauteil"), kind)) {
+    const QStringList tables = connection->Tables();
+    if (!tables.isEmpty()) {
+        // An existing database of the program gets the tables it lacks; a
+        // foreign one (no bauteil, no param) is left alone and refused later.
+        if (tables.contains(QStringLiteral("bauteil"), Qt::CaseInsensitive) ||
+            tables.contains(QStringLiteral("param"), Qt::CaseInsensitive)) {
+            q.reset();
+            for (const QString& t : CreateMissingTables(connection, kind))
+                SchemaLog(QStringLiteral("W: Table was missing and is created: ") + t, 0, kColorWarning);
+        }
         q.reset();
         connection->Disconnect();
         return;
@@ -127,6 +141,25 @@ void CreateTables2(TZAbstractQuery& q, int kind, bool reconnect)
     if (GenericQueryHandlers().BeforePost) q.BeforePost = GenericQueryHandlers().BeforePost;
     q.Post();
     q.Close();
+}
+
+QStringList CreateMissingTables(TZConnection* connection, int kind)
+{
+    TRACE(QStringLiteral("CreateMissingTables"));
+    if (!connection->Connected()) connection->Connect();
+    const QStringList existing = connection->Tables();
+    if (existing.isEmpty()) return {};
+    QStringList created;
+    auto q = CreateQuery(connection);
+    for (const TTableDef* def : SchemaTableDefs()) {
+        const QString name = QString::fromLatin1(def->name);
+        if (existing.contains(name, Qt::CaseInsensitive)) continue;
+        if (name == QLatin1String("mp3") && !AppContext().MP3Enabled) continue;
+        CreateOneTable(*q, name, kind);
+        created << name;
+    }
+    if (!created.isEmpty()) connection->ClearColumnCache();
+    return created;
 }
 
 void CreateOneTable(TZAbstractQuery& q, const QString& table, int kind)

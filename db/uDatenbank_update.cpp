@@ -20,15 +20,33 @@ int ToIntOr(const QString& s, int fallback, int base = 10)
     return ok ? v : fallback;
 }
 
-// The version text of row 1 on a connection, upper-cased; empty when there is none.
-QString ReadVersionText(TZConnection* connection)
+TUpdateRefusal lastRefusal = TUpdateRefusal::None;
+// The safety copies this test's steps made, oldest first.
+QStringList runCopies;
+QString lastVersionText;
+
+// The server's answer when the table does not exist, per kind of server.
+bool NoSuchTable(const QString& message)
+{
+    return message.contains(QLatin1String("no such table"), Qt::CaseInsensitive) ||
+           message.contains(QLatin1String("doesn't exist"), Qt::CaseInsensitive) ||
+           message.contains(QLatin1String("does not exist"), Qt::CaseInsensitive) ||
+           message.contains(QLatin1String("Invalid object name"), Qt::CaseInsensitive);
+}
+
+// The version text of row 1 on a connection, upper-cased; empty when there is
+// none. A missing param table sets noTable; any other error (a locked file, a
+// lost server) passes on, so that nothing runs on an untested connection.
+QString ReadVersionText(TZConnection* connection, bool* noTable = nullptr)
 {
     if (!connection) return {};
     auto q = CreateROQuery(connection);
     q->SQL.SetText(QStringLiteral("SELECT ValText FROM param WHERE ParNr=1"));
     try {
         q->Open();
-    } catch (const EDatabaseError&) {
+    } catch (const EDatabaseError& e) {
+        if (!NoSuchTable(e.Message())) throw;
+        if (noTable) *noTable = true;
         return {};
     }
     const QString text = q->IsEmpty() ? QString() : q->Fields(0)->AsString().toUpper();
@@ -170,9 +188,15 @@ void UpdateEnd(std::unique_ptr<TZQuery>& q, int step, bool failed)
     q.reset();
 }
 
+TUpdateRefusal LastUpdateRefusal() { return lastRefusal; }
+QString LastUpdateVersionText() { return lastVersionText; }
+
 bool TestUpdateDatabase(TZConnection* connection, int kind)
 {
+    lastRefusal = TUpdateRefusal::Running;
+    lastVersionText.clear();
     if (UpdateRunning) return false;
+    lastRefusal = TUpdateRefusal::None;
     UpdateRunning = true;
     TRunningGuard running;
     SchemaConnection = connection;
@@ -182,21 +206,42 @@ bool TestUpdateDatabase(TZConnection* connection, int kind)
     else SetSchemaQuotes(SQLQuoteChar);
     ReconnectNeeded = false;
     UpdateDone = false;
+    runCopies.clear();
 
     int mainMajor = 0, mainMinor = 0;
     MainVersion(mainMajor, mainMinor);
 
-    const QString text = ReadVersionText(connection);
+    bool noTable = false;
+    const QString text = ReadVersionText(connection, &noTable);
+    lastVersionText = text;
     if (text.isEmpty()) {
         SchemaLog(QStringLiteral("Error: Cannot read databse version! Abort Update-Feature"), 0, kColorError);
+        lastRefusal = noTable ? TUpdateRefusal::NoSchema : TUpdateRefusal::NoVersion;
         return false;
     }
     SchemaLog(QStringLiteral("Database Version: ") + text);
     TDBVersion v;
-    if (!ParseDBVersion(text, v)) return false;
+    if (!ParseDBVersion(text, v)) {
+        lastRefusal = TUpdateRefusal::BadVersion;
+        return false;
+    }
     const bool mainKnown = mainMajor > 0 || mainMinor > 0;
     const bool dbKnown = v.major > 0 || v.minor > 0;
-    if (mainKnown && dbKnown && (mainMajor < v.major || (mainMajor == v.major && mainMinor < v.minor))) return false;
+    if (mainKnown && dbKnown && (mainMajor < v.major || (mainMajor == v.major && mainMinor < v.minor))) {
+        lastRefusal = TUpdateRefusal::Newer;
+        return false;
+    }
+    // The program's own major.minor is the limit too: a schema made by a newer
+    // program is never worked on by this one.
+    const QString program = QString::fromLatin1(kProgramVersion);
+    const int programMajor = program.section(QLatin1Char('.'), 0, 0).toInt();
+    const int programMinor = program.section(QLatin1Char('.'), 1, 1).toInt();
+    if (v.major > programMajor || (v.major == programMajor && v.minor > programMinor)) {
+        connection->Disconnect();
+        ReconnectNeeded = false;
+        lastRefusal = TUpdateRefusal::Newer;
+        return false;
+    }
 
     if (v.major < 3 || (v.major == 3 && v.minor < 1)) {
         connection->Disconnect();
@@ -208,6 +253,7 @@ bool TestUpdateDatabase(TZConnection* connection, int kind)
         SchemaLog(QStringLiteral("  after then you can use this EXE to update the rest."), 0, kColorError);
         SchemaLog(QStringLiteral("  1.) make a backup"), 0, kColorError);
         SchemaLog(QStringLiteral("  2.) download the Vanto V3.1 from: ") + QLatin1String(kVantoDownloadSite), 0, kColorError);
+        lastRefusal = TUpdateRefusal::TooOld;
         return false;
     }
 
@@ -225,12 +271,6 @@ bool TestUpdateDatabase(TZConnection* connection, int kind)
     if (g42 && v.build < 0x23816) Update73();
     if (g42 && v.build < 0x23A04) Update74();
 
-    const int programMajor = QString::fromLatin1(kProgramVersion).section(QLatin1Char('.'), 0, 0).toInt();
-    if (v.major > programMajor) {
-        connection->Disconnect();
-        ReconnectNeeded = false;
-        return false;
-    }
     if (ReconnectNeeded) {
         Reconnect(connection);
         ReconnectNeeded = false;
@@ -239,6 +279,17 @@ bool TestUpdateDatabase(TZConnection* connection, int kind)
         const QString now = ReadVersionText(connection);
         if (!now.isEmpty()) SchemaLog(QStringLiteral("New Database Version: ") + now);
     }
+    // The upgrade went through: the newest copy stays, the older ones of this run go.
+    if (runCopies.size() > 1) {
+        const QString kept = runCopies.takeLast();
+        QStringList removed;
+        for (const QString& copy : runCopies)
+            if (QFile::remove(copy)) removed << copy;
+        if (!removed.isEmpty())
+            SchemaLog(QStringLiteral("Update copies removed: ") + removed.join(QStringLiteral(", ")) +
+                      QStringLiteral("; kept: ") + kept);
+    }
+    runCopies.clear();
     return true;
 }
 
@@ -258,7 +309,7 @@ void RunUpdateStep(int step, const TStepOptions& options, const std::function<vo
             const QString file = c->Database;
             const QString copy = file + QStringLiteral("_UP") + QString::number(step);
             // Made once: a repeated attempt keeps the copy taken before the first one.
-            if (QFile::exists(file) && !QFile::exists(copy)) QFile::copy(file, copy);
+            if (QFile::exists(file) && !QFile::exists(copy) && QFile::copy(file, copy)) runCopies << copy;
             c->Connect();
             SQLExecute(*q, QStringLiteral("BEGIN EXCLUSIVE TRANSACTION"));
         }

@@ -5,7 +5,10 @@
 # made per run.
 #
 #   eval "$(bash scripts/test-servers.sh start)"   # starts both, prints export lines
+#   bash scripts/test-servers.sh start mariadb       # MariaDB alone
 #   bash scripts/test-servers.sh stop [FOLDER]       # stops them and removes the folder
+#   bash scripts/test-servers.sh restart-mariadb [FOLDER]  # stops MariaDB and starts it
+#                                                    # again on its port (reconnect tests)
 #
 # FOLDER defaults to $VANTO_TEST_SERVERS_DIR, which start exports. The export
 # lines are also kept in FOLDER/env.sh (mode 0600).
@@ -241,6 +244,47 @@ stop_servers() {
   rm -rf -- "$dir"
 }
 
+# Stops the MariaDB server of FOLDER and starts it again with the same data,
+# socket and port, so that clients see their connection go away.
+restart_mariadb() {
+  local dir=$1 mdir pid port i mariadbd admin
+  [ -f "$dir/$MARKER" ] || die "$dir is not a test-servers folder; not touching it"
+  mdir=$dir/mariadb
+  mariadbd=$(find_tool mariadbd)
+  admin=$(find_tool mariadb-admin)
+  port=$(sed -n 's/^export VANTO_TEST_MYSQL_PORT=//p' "$dir/env.sh")
+  [ -n "$port" ] || die "no MariaDB port in $dir/env.sh"
+  pid=$(cat "$mdir/server.pid")
+  if [ -n "$pid" ] && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "mariadbd" ]; then
+    kill -TERM "$pid" 2>/dev/null || true
+    for i in $(seq 1 120); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.25
+    done
+    kill -0 "$pid" 2>/dev/null && die "MariaDB did not stop in 30s"
+  fi
+  local user_opt=()
+  is_root && user_opt=(--user=root)
+  setsid "$mariadbd" --no-defaults "${user_opt[@]}" --datadir="$mdir/data" --socket="$mdir/mysqld.sock" \
+    --port="$port" --bind-address=127.0.0.1 --skip-networking=0 --skip-name-resolve \
+    --pid-file="$mdir/mariadbd.pid" --log-error="$mdir/error.log" \
+    --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
+    --max-connections=500 --innodb-buffer-pool-size=64M \
+    --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 \
+    </dev/null >>"$mdir/mariadbd.out" 2>&1 &
+  pid=$!
+  echo "$pid" >"$mdir/server.pid"
+  for i in $(seq 1 $((WAIT_SECONDS * 4))); do
+    kill -0 "$pid" 2>/dev/null || die_log "$mdir/error.log" "MariaDB exited during restart"
+    if "$admin" --no-defaults --socket="$mdir/mysqld.sock" -uroot ping >/dev/null 2>&1; then
+      log "MariaDB restarted on 127.0.0.1:$port"
+      return 0
+    fi
+    sleep 0.25
+  done
+  die_log "$mdir/error.log" "MariaDB did not accept connections within ${WAIT_SECONDS}s after the restart"
+}
+
 cmd_start() {
   local pw
   # Global: the exit trap needs it after this function has returned.
@@ -252,7 +296,9 @@ cmd_start() {
 
   pw=$(random_password)
   start_mariadb "$base" "$pw"
-  start_postgres "$base" "$pw"
+  # "start mariadb": a MariaDB of its own (a test that restarts it disturbs nobody).
+  POSTGRES_PORT=
+  [ "${1:-}" = mariadb ] || start_postgres "$base" "$pw"
 
   local env_file=$base/env.sh
   (
@@ -277,14 +323,19 @@ cmd_start() {
 }
 
 case "${1:-}" in
-  start) cmd_start ;;
+  start) cmd_start "${2:-}" ;;
   stop)
     dir=${2:-${VANTO_TEST_SERVERS_DIR:-}}
     [ -n "$dir" ] || die "stop needs the folder that start printed (or VANTO_TEST_SERVERS_DIR)"
     stop_servers "$dir"
     ;;
+  restart-mariadb)
+    dir=${2:-${VANTO_TEST_SERVERS_DIR:-}}
+    [ -n "$dir" ] || die "restart-mariadb needs the folder that start printed (or VANTO_TEST_SERVERS_DIR)"
+    restart_mariadb "$dir"
+    ;;
   *)
-    echo "usage: $0 start | stop [FOLDER]" >&2
+    echo "usage: $0 start | stop [FOLDER] | restart-mariadb [FOLDER]" >&2
     exit 2
     ;;
 esac

@@ -87,6 +87,12 @@ TZConnection::~TZConnection()
     }
 }
 
+bool ProtocolDriverAvailable(const QString& protocol)
+{
+    const QString driver = ProtocolDriver(protocol);
+    return !driver.isEmpty() && QSqlDatabase::isDriverAvailable(driver);
+}
+
 bool TZConnection::Connected() const { return db_.isValid() && db_.isOpen(); }
 
 void TZConnection::Connect()

@@ -14,6 +14,8 @@
 int ProtocolKind(const QString& protocol);
 // The Qt driver for a protocol ("QSQLITE", "QMYSQL", "QPSQL", "QODBC"), empty when none.
 QString ProtocolDriver(const QString& protocol);
+// The protocol has a driver and this installation has it.
+bool ProtocolDriverAvailable(const QString& protocol);
 
 // A column as the table declares it.
 struct TColumnInfo {

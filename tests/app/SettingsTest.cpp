@@ -5,6 +5,7 @@
 
 #include "app/StartSettings.h"
 #include "db/DBKinds.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/IniFile.h"
 #include "platform/db/Connection.h"
 
@@ -44,13 +45,20 @@ TEST(StartSettings, IniSearchOrder)
         if (c.homeVanto) TShellTestDir::Write(dir.File("home/Vanto/Vanto.ini"), "[Programm]\n");
         if (c.dotVanto) TShellTestDir::Write(dir.File("home/.vanto"), "[Programm]\n");
         if (c.argFile) TShellTestDir::Write(dir.File("arg.ini"), "[Programm]\n");
-        QDir().mkpath(dir.File("home/folder.ini"));
         TStart r;
-        QStringList args{QStringLiteral("-RO"), dir.File("home/folder.ini")};
+        QStringList args{QStringLiteral("-RO"), QStringLiteral("kein-pfad")};
         if (c.argFile) args << dir.File("arg.ini");
         r.reader.FindAndRead(args);
         EXPECT_EQ(IniFileName, dir.File(QLatin1String(c.expected))) << c.expected;
         EXPECT_EQ(CmdSwitches, QStringList{QStringLiteral("RO")});
+    }
+    // A folder or a missing file named as the ini stops the start; defaults never replace it.
+    for (const char* arg : {"home/folder.ini", "home/fehlt.ini"}) {
+        TShellTestDir dir;
+        TShellTestDir::Write(dir.Ini(), "[Programm]\n");
+        QDir().mkpath(dir.File("home/folder.ini"));
+        TStart r;
+        EXPECT_THROW(r.reader.FindAndRead({dir.File(QLatin1String(arg))}), Exception) << arg;
     }
 }
 

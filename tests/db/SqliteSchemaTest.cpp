@@ -116,12 +116,12 @@ TEST_F(SqliteSchema, SecondCreationChangesNothingAndKeepsOneVersionRow)
     EXPECT_EQ(Master(), before);
     EXPECT_EQ(Scalar(conn, "SELECT COUNT(*) FROM param").toInt(), 1);
     EXPECT_EQ(Scalar(conn, "SELECT ValText FROM param WHERE ParNr=1").toString(), "V4.2.23A04");
-    // A file that has bauteil counts as complete: nothing is made.
+    // A table missing from an existing database is made again, with its indexes.
     Sql(conn, "DROP TABLE wissen");
     conn.Disconnect();
     CreateTables(&conn, 0);
     conn.Connect();
-    EXPECT_TRUE(Column0(conn, "SELECT name FROM sqlite_master WHERE name='wissen'").isEmpty());
+    EXPECT_EQ(Master(), before);
 }
 
 TEST_F(SqliteSchema, Mp3TableWithItsIndexesWhenTheFeatureIsOn)

@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QSet>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace dbtest;
@@ -99,8 +100,12 @@ TEST_F(SqliteUpdate, FromThreeOneEveryStepRunsAndTheStockMovesIntoItsOwnTable)
 
     ExpectThreeOneRowsMoved(conn);
 
-    for (int step : {66, 68, 69, 70, 71, 72, 73, 74}) EXPECT_TRUE(Copy(step)) << step;
-    EXPECT_FALSE(Copy(67));
+    // Once the whole upgrade went through only the newest safety copy stays.
+    for (int step : {66, 67, 68, 69, 70, 71, 72, 73}) EXPECT_FALSE(Copy(step)) << step;
+    EXPECT_TRUE(Copy(74));
+    EXPECT_TRUE(std::any_of(SchemaDebugLines().begin(), SchemaDebugLines().end(), [&](const QString& l) {
+        return l.contains("Update copies removed: " + file + "_UP66") && l.endsWith("kept: " + file + "_UP74");
+    }));
     EXPECT_EQ(PendingHelpPage, 4);
     const QString memo = Scalar(conn, "SELECT ValMemo FROM param WHERE ParNr=1").toString();
     EXPECT_TRUE(memo.contains("Do Update 66 from Database.")) << memo.left(300).toStdString();
@@ -141,8 +146,8 @@ TEST_F(SqliteUpdate, FromFourOneTheLastFourStepsRunAndKeepEveryRow)
     EXPECT_EQ(Scalar(conn, "SELECT Pins || '/' || Status FROM gehause").toString(), "3/0");
     EXPECT_EQ(Scalar(conn, "SELECT Projekt_ID FROM historie").toInt(), 1);
     EXPECT_EQ(Column0(conn, "SELECT name FROM sqlite_master WHERE name='historie_Projekteinzel_ID_IX'").size(), 1);
-    for (int step : {71, 72, 73, 74}) EXPECT_TRUE(Copy(step)) << step;
-    EXPECT_FALSE(Copy(70));
+    for (int step : {70, 71, 72, 73}) EXPECT_FALSE(Copy(step)) << step;
+    EXPECT_TRUE(Copy(74));
 }
 
 TEST_F(SqliteUpdate, FailingStepKeepsTheLastGoodVersionAndRunsAgainNextTime)
@@ -197,7 +202,8 @@ TEST_F(SqliteUpdate, VersionsThatRunNoStepOrAreRefused)
     } cases[] = {
         {"", false, "Error: Cannot read databse version! Abort Update-Feature"},
         {"V4.2.23A04", true, "Database Version: V4.2.23A04"},
-        {"v4.3.00000", true, "Database Version: V4.3.00000"},
+        {"v4.3.00000", false, "Database Version: V4.3.00000"},  // newer than the program's 4.2
+        {"V4.9.20101", false, "Database Version: V4.9.20101"},
         {"V5.0.10101", false, "Database Version: V5.0.10101"},
         {"V4.2", false, "Database Version: V4.2"},
         {"V3.0.99999", false, "  2.) download the Vanto V3.1 from: "},

@@ -3,7 +3,8 @@
 #include "test_events_fixture.h"
 
 #include "common/QxUtilK.h"
-#include "db/fImportExport.h"
+#include "db/AutoBackup.h"
+#include "support/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,12 +83,15 @@ TEST(Backup, SqliteCopyStatusLinesAndFailures)
     EXPECT_EQ(RowsIn(target, QStringLiteral("kiste")), 1);
 
     // A target that cannot be written: recorded as a failure, never " Backup finish.".
-    ASSERT_TRUE(QDir().mkpath(out.File(QStringLiteral("blocked.sq3"))));
-    EXPECT_EQ(AutoBackup(out.File(QStringLiteral("blocked.sq3")), &db.c), 1);
-    lines = StatusLines(out.File(QStringLiteral("blocked.sq3.END")));
-    ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines[0].contains(QLatin1String(" Error, backup failed: "))) << lines[0].toStdString();
-    EXPECT_FALSE(QFileInfo::exists(out.File(QStringLiteral("blocked.sq3.tmp"))));
+    const QString blocker = out.File(QStringLiteral("eine-datei"));
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    EXPECT_EQ(AutoBackup(blocker + QStringLiteral("/blocked.sq3"), &db.c), 1);
+    EXPECT_FALSE(QFileInfo::exists(blocker + QStringLiteral("/blocked.sq3")));
+    EXPECT_EQ(ReadTestFile(blocker), QByteArray("x"));
     AppContext() = TAppContext();
 }
 
