@@ -45,6 +45,24 @@ public:
         const auto* b = static_cast<const uint8_t*>(p);
         out_.insert(out_.end(), b, b + n);
     }
+    // Length and UTF-8 bytes; plain ASCII, the common case, without a temporary.
+    void Text(const QString& text)
+    {
+        const qsizetype n = text.size();
+        const char16_t* u = reinterpret_cast<const char16_t*>(text.constData());
+        bool ascii = true;
+        for (qsizetype i = 0; i < n && ascii; ++i) ascii = u[i] < 0x80;
+        if (!ascii) {
+            const QByteArray utf8 = text.toUtf8();
+            Var(uint64_t(utf8.size()));
+            Raw(utf8.constData(), size_t(utf8.size()));
+            return;
+        }
+        Var(uint64_t(n));
+        const size_t at = out_.size();
+        out_.resize(at + size_t(n));
+        for (qsizetype i = 0; i < n; ++i) out_[at + size_t(i)] = uint8_t(u[i]);
+    }
 
 private:
     std::vector<uint8_t>& out_;
@@ -90,10 +108,9 @@ void EncodeValue(Writer& w, const QVariant& v)
         return;
     }
     case QMetaType::QString: {
-        const QByteArray u = v.toString().toUtf8();
+        const QString& text = *static_cast<const QString*>(v.constData());
         w.Byte(tString);
-        w.Var(uint64_t(u.size()));
-        w.Raw(u.constData(), size_t(u.size()));
+        w.Text(text);
         return;
     }
     case QMetaType::Bool: w.Byte(v.toBool() ? tTrue : tFalse); return;
@@ -108,7 +125,7 @@ void EncodeValue(Writer& w, const QVariant& v)
         break;
     }
     case QMetaType::QByteArray: {
-        const QByteArray b = v.toByteArray();
+        const QByteArray& b = *static_cast<const QByteArray*>(v.constData());
         w.Byte(tBytes);
         w.Var(uint64_t(b.size()));
         w.Raw(b.constData(), size_t(b.size()));
@@ -165,7 +182,10 @@ QVariant DecodeValue(const uint8_t*& p)
         const qsizetype n = qsizetype(ReadVar(p));
         const char* s = reinterpret_cast<const char*>(p);
         p += n;
-        return n == 0 ? QVariant(EmptyString()) : QVariant(QString::fromUtf8(s, n));
+        if (n == 0) return QVariant(EmptyString());
+        bool ascii = true;
+        for (qsizetype i = 0; i < n && ascii; ++i) ascii = uint8_t(s[i]) < 0x80;
+        return QVariant(ascii ? QString::fromLatin1(s, n) : QString::fromUtf8(s, n));
     }
     case tFalse: return QVariant(false);
     case tTrue: return QVariant(true);
@@ -231,11 +251,15 @@ std::unique_ptr<uint8_t[]> Encode(const QVector<QVariant>& values)
     Writer w(body);
     w.Var(uint64_t(values.size()));
     for (const QVariant& v : values) EncodeValue(w, v);
-    std::vector<uint8_t> head;
-    Writer(head).Var(uint64_t(body.size()));
-    auto out = std::make_unique_for_overwrite<uint8_t[]>(head.size() + body.size());
-    std::memcpy(out.get(), head.data(), head.size());
-    std::memcpy(out.get() + head.size(), body.data(), body.size());
+    uint8_t head[10];
+    size_t headLen = 0;
+    for (uint64_t n = body.size();; n >>= 7) {
+        head[headLen++] = uint8_t(n & 0x7f) | (n >= 0x80 ? 0x80 : 0);
+        if (n < 0x80) break;
+    }
+    auto out = std::make_unique_for_overwrite<uint8_t[]>(headLen + body.size());
+    std::memcpy(out.get(), head, headLen);
+    std::memcpy(out.get() + headLen, body.data(), body.size());
     return out;
 }
 
