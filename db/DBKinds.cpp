@@ -3,6 +3,7 @@
 #include "common/uErrMessages.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
+#include "platform/db/SqlTokenizer.h"
 #include "platform/db/UpdateSQL.h"
 
 int DBKind = -1;
@@ -98,33 +99,22 @@ QString PgLikeToILike(const QString& sql)
 {
     QString out;
     out.reserve(sql.size() + 8);
-    const int n = int(sql.size());
-    for (int i = 0; i < n; ++i) {
-        const QChar c = sql[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            // Copy the quoted text as it is; a doubled quote stays inside.
-            out += c;
-            ++i;
-            while (i < n) {
-                out += sql[i];
-                if (sql[i] == c) {
-                    if (i + 1 < n && sql[i + 1] == c) {
-                        out += sql[++i];
-                    } else {
-                        break;
-                    }
-                }
-                ++i;
+    for (const TSqlToken& t : TokenizeSql(sql, 3)) {
+        const QStringView piece = t.Text(sql);
+        if (t.kind != TSqlTokenKind::Code) {
+            out += piece;
+            continue;
+        }
+        const int n = int(piece.size());
+        for (int i = 0; i < n; ++i) {
+            if (piece[i] == QLatin1Char(' ') && i + 5 < n && piece[i + 5] == QLatin1Char(' ') &&
+                piece.mid(i + 1, 4).compare(QLatin1String("LIKE"), Qt::CaseInsensitive) == 0) {
+                out += QLatin1String(" ILIKE");
+                i += 4;  // the closing blank is copied by the next round
+                continue;
             }
-            continue;
+            out += piece[i];
         }
-        if (c == QLatin1Char(' ') && i + 5 < n && sql[i + 5] == QLatin1Char(' ')
-            && sql.mid(i + 1, 4).compare(QLatin1String("LIKE"), Qt::CaseInsensitive) == 0) {
-            out += QLatin1String(" ILIKE");
-            i += 4;  // the closing blank is copied by the next round
-            continue;
-        }
-        out += c;
     }
     return out;
 }

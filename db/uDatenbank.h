@@ -191,6 +191,13 @@ struct TSchemaForeignKey {
 const std::vector<TSchemaForeignKey>& SchemaForeignKeys();
 
 void CreateAllIndex(TZAbstractQuery& q, int kind);
+// Indexes a database of the current version may still lack, new or old (made
+// only when missing, no version step; run at every start): the variant and
+// part columns of orders and project positions, and the case-free sort of
+// part names (SQLite).
+void CreateExtraIndexes(TZAbstractQuery& q, int kind);
+void CreateSortIndexes(TZAbstractQuery& q, int kind);
+QStringList SortIndexSQL(int kind);
 void CreateForeignKey(TZAbstractQuery& q, const QString& table, const QString& field, const QString& refTable,
                       const QString& refField, int onUpdate, int onDelete, int kind);
 void CreateAllForeignKeys(TZAbstractQuery& q, int kind);

@@ -185,6 +185,34 @@ QString RefActionText(int code)
     }
 }
 
+QStringList SortIndexSQL(int kind)
+{
+    // SQLite sorts "ORDER BY Bezeichnung COLLATE NOCASE" (the part list with its
+    // filter) through an index only when the index has that collation.
+    if (kind != 0) return {};
+    return {QStringLiteral("CREATE INDEX IF NOT EXISTS bauteil_Bezeichnung_NC_IX ON bauteil(Bezeichnung COLLATE NOCASE);")};
+}
+
+void CreateSortIndexes(TZAbstractQuery& q, int kind)
+{
+    for (const QString& sql : SortIndexSQL(kind)) {
+        SchemaLog(QStringLiteral("CreateIndex (bauteil,Bezeichnung COLLATE NOCASE)"));
+        SQLExecute(q, sql);
+    }
+}
+
+void CreateExtraIndexes(TZAbstractQuery& q, int kind)
+{
+    TRACE(QStringLiteral("CreateExtraIndexes"));
+    // In the complete set but not made with their tables, and needed by the
+    // variant sums and the order and project lists of a part; each is made
+    // only when missing, so every start can run this.
+    for (const char* table : {"bestellen", "projektpos"})
+        for (const char* field : {"Bauteil_ID", "BauteilVariante_ID"})
+            CreateIndex(q, QLatin1String(table), QLatin1String(field), kind);
+    CreateSortIndexes(q, kind);
+}
+
 void CreateAllIndex(TZAbstractQuery& q, int kind)
 {
     TRACE(QStringLiteral("CreateAllIndex"));

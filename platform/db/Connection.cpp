@@ -146,6 +146,12 @@ void TZConnection::Connect()
     }
     txDepth_ = 0;
     ClearColumnCache();
+    if (driver == QLatin1String("QSQLITE")) {
+        // Long lists read pages in index order: with SQLite's default 2 MB page
+        // cache they would be read from the file again and again.
+        QSqlQuery pragma(db_);
+        pragma.exec(QStringLiteral("PRAGMA cache_size = -32768"));
+    }
     SqlMonitor::Trace(QStringLiteral("Connect"), Protocol + QLatin1Char(' ') + HostName + QLatin1Char(' ') + Database);
     if (AfterConnect) AfterConnect(this);
 }

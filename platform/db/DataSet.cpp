@@ -257,15 +257,8 @@ void TDataSet::Open()
     try {
         InternalOpen(defs);
         BuildFields(defs);
-        ClearRows();
         state_ = dsBrowse;
-        std::vector<TRecordData> block;
-        allFetched_ = !InternalFetch(FetchBlockSize(), block);
-        AppendFetched(block);
-        if (!sortedFields_.isEmpty() || filtered_) {
-            FetchAll();
-            RebuildView();
-        }
+        FetchFirstRows();
     } catch (...) {
         state_ = dsInactive;
         ClearRows();
@@ -301,6 +294,8 @@ void TDataSet::ClearRows()
 {
     dropped_ = 0;
     records_.clear();
+    records_.shrink_to_fit();
+    cache_.Clear();
     view_.clear();
     useView_ = false;
     allFetched_ = false;
@@ -313,14 +308,7 @@ void TDataSet::Reopen(bool keepPosition)
 {
     const int pos = cur_;
     InternalRefresh();
-    ClearRows();
-    std::vector<TRecordData> block;
-    allFetched_ = !InternalFetch(FetchBlockSize(), block);
-    AppendFetched(block);
-    if (!sortedFields_.isEmpty() || filtered_) {
-        FetchAll();
-        RebuildView();
-    }
+    FetchFirstRows();
     if (keepPosition && pos >= 0) EnsureRow(pos);
     const int n = VisibleCount();
     cur_ = n == 0 ? -1 : std::clamp(keepPosition ? pos : 0, 0, n - 1);
@@ -338,6 +326,18 @@ void TDataSet::InternalRefresh()
 
 // ---- fetching ----
 
+void TDataSet::FetchFirstRows()
+{
+    ClearRows();
+    std::vector<TRecordData> block;
+    allFetched_ = !InternalFetch(FetchBlockSize(), block);
+    AppendFetched(block);
+    if (!sortedFields_.isEmpty() || filtered_) {
+        FetchAll();
+        RebuildView();
+    }
+}
+
 void TDataSet::AppendFetched(std::vector<TRecordData>& rows)
 {
     for (auto& r : rows) {
@@ -345,12 +345,29 @@ void TDataSet::AppendFetched(std::vector<TRecordData>& rows)
         r.values.resize(calcSlots_);
         NormalizeRow(r.values);
         CalcFields(r);
-        records_.push_back(std::move(r));
-        if (useView_) {
-            const int idx = int(records_.size()) - 1;
-            if (PassesFilter(idx)) view_.push_back(idx);
-        }
+        const bool visible = useView_ && PassesFilter(r);
+        records_.push_back(TStoredRow{r.serial, RowCodec::Encode(r.values)});
+        if (visible) view_.push_back(int(records_.size()) - 1);
     }
+}
+
+const QVector<QVariant>& TDataSet::RowValues(int row) const { return cache_.Get(*RecordAt(row), calcSlots_); }
+
+void TDataSet::StoreValues(TStoredRow& row, const QVector<QVariant>& values)
+{
+    row.data = RowCodec::Encode(values);
+    cache_.Forget(row.serial);
+}
+
+qint64 TDataSet::KeptBytes() const
+{
+    qint64 total = qint64(records_.capacity() * sizeof(TStoredRow)) + qint64(view_.capacity()) * qint64(sizeof(int));
+    for (const TStoredRow& r : records_) {
+        // What the allocator hands out: 8 bytes of header, rounded to 16.
+        const size_t n = RowCodec::EncodedSize(r.data.get());
+        total += qint64(std::max<size_t>(32, (n + 8 + 15) & ~size_t(15)));
+    }
+    return total;
 }
 
 bool TDataSet::FetchMore()
@@ -388,13 +405,13 @@ bool TDataSet::EnsureRow(int row)
 
 int TDataSet::VisibleCount() const { return useView_ ? int(view_.size()) : int(records_.size()); }
 
-TRecordData* TDataSet::RecordAt(int row)
+TStoredRow* TDataSet::RecordAt(int row)
 {
     if (row < 0 || row >= VisibleCount()) return nullptr;
     return useView_ ? &records_[view_[row]] : &records_[row];
 }
 
-const TRecordData* TDataSet::RecordAt(int row) const
+const TStoredRow* TDataSet::RecordAt(int row) const
 {
     if (row < 0 || row >= VisibleCount()) return nullptr;
     return useView_ ? &records_[view_[row]] : &records_[row];
@@ -407,7 +424,7 @@ QVariant TDataSet::RowValue(int row, int fieldNo)
 {
     if (row == cur_ && IsEditing()) return editBuffer_.values.value(fieldNo);
     if (!EnsureRow(row)) return QVariant();
-    return RecordAt(row)->values.value(fieldNo);
+    return RowValues(row).value(fieldNo);
 }
 
 QString TDataSet::RowDisplayText(int row, TField* field)
@@ -537,11 +554,11 @@ void TDataSet::CalcFields(TRecordData& rec)
     probe_ = savedProbe;
 }
 
-bool TDataSet::PassesFilter(int recordIndex)
+bool TDataSet::PassesFilter(const TRecordData& rec)
 {
     if (!filtered_ || !OnFilterRecord) return true;
     const TRecordData* saved = probe_;
-    probe_ = &records_[recordIndex];
+    probe_ = &rec;
     bool ok = true;
     try {
         ok = OnFilterRecord(this);
@@ -563,8 +580,17 @@ void TDataSet::RebuildView()
         cur_ = idx >= 0 ? idx : (records_.empty() ? -1 : 0);
         return;
     }
-    for (int i = 0; i < int(records_.size()); ++i)
-        if (PassesFilter(i)) view_.push_back(i);
+    if (filtered_ && OnFilterRecord) {
+        TRecordData rec;
+        for (int i = 0; i < int(records_.size()); ++i) {
+            rec.serial = records_[i].serial;
+            RowCodec::Decode(records_[i].data.get(), rec.values, calcSlots_);
+            if (PassesFilter(rec)) view_.push_back(i);
+        }
+    } else {
+        view_.reserve(int(records_.size()));
+        for (int i = 0; i < int(records_.size()); ++i) view_.push_back(i);
+    }
     if (!sortedFields_.isEmpty()) {
         struct Key {
             int fieldNo;
@@ -579,10 +605,17 @@ void TDataSet::RebuildView()
             const bool desc = words.size() > 1 && words.last().compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
             keys.push_back({f->fieldNo_, desc});
         }
+        // The sort values are decoded once, not at every comparison.
+        std::vector<std::vector<QVariant>> sortValues(keys.size());
+        for (int k = 0; k < keys.size(); ++k) {
+            sortValues[k].resize(records_.size());
+            for (int idx : std::as_const(view_))
+                sortValues[k][idx] = RowCodec::DecodeAt(records_[idx].data.get(), keys[k].fieldNo);
+        }
         std::stable_sort(view_.begin(), view_.end(), [&](int a, int b) {
-            for (const Key& k : keys) {
-                const int c = CompareValues(records_[a].values.value(k.fieldNo), records_[b].values.value(k.fieldNo));
-                if (c != 0) return k.desc ? c > 0 : c < 0;
+            for (int k = 0; k < keys.size(); ++k) {
+                const int c = CompareValues(sortValues[k][a], sortValues[k][b]);
+                if (c != 0) return keys[k].desc ? c > 0 : c < 0;
             }
             return false;
         });
@@ -643,16 +676,14 @@ QVariant TDataSet::FieldValue(const TField* f) const
     if (f->fieldNo_ < 0) return QVariant();
     if (probe_) return probe_->values.value(f->fieldNo_);
     if (IsEditing()) return editBuffer_.values.value(f->fieldNo_);
-    const TRecordData* r = RecordAt(cur_);
-    return r ? r->values.value(f->fieldNo_) : QVariant();
+    return RecordAt(cur_) ? RowValues(cur_).value(f->fieldNo_) : QVariant();
 }
 
 QVariant TDataSet::FieldOldValue(const TField* f) const
 {
     if (f->fieldNo_ < 0) return QVariant();
     if (IsEditing()) return oldValues_.value(f->fieldNo_);
-    const TRecordData* r = RecordAt(cur_);
-    return r ? r->values.value(f->fieldNo_) : QVariant();
+    return RecordAt(cur_) ? RowValues(cur_).value(f->fieldNo_) : QVariant();
 }
 
 void TDataSet::SetFieldValue(TField* f, const QVariant& v)
@@ -875,10 +906,11 @@ bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLoca
     const KeyList keys = MakeKeys(this, keyFields, keyValues);
     for (int row = 0;; ++row) {
         if (!EnsureRow(row)) return false;
-        const TRecordData* r = RecordAt(row);
+        const TStoredRow* r = RecordAt(row);
         bool all = true;
         for (int k = 0; k < keys.fields.size() && all; ++k)
-            all = MatchValue(keys.fields[k], r->values.value(keys.fields[k]->fieldNo_), keys.values[k], options);
+            all = MatchValue(keys.fields[k], RowCodec::DecodeAt(r->data.get(), keys.fields[k]->fieldNo_), keys.values[k],
+                             options);
         if (all) {
             MoveTo(row, true);
             bof_ = eof_ = false;
@@ -896,21 +928,21 @@ QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, c
         results.push_back(FieldByName(n.trimmed()));
     for (int row = 0;; ++row) {
         if (!EnsureRow(row)) return QVariant();
-        const TRecordData* r = RecordAt(row);
+        const TStoredRow* r = RecordAt(row);
         bool all = true;
         for (int k = 0; k < keys.fields.size() && all; ++k)
-            all = MatchValue(keys.fields[k], r->values.value(keys.fields[k]->fieldNo_), keys.values[k], 0);
+            all = MatchValue(keys.fields[k], RowCodec::DecodeAt(r->data.get(), keys.fields[k]->fieldNo_), keys.values[k], 0);
         if (!all) continue;
-        if (results.size() == 1) return r->values.value(results[0]->fieldNo_);
+        if (results.size() == 1) return RowCodec::DecodeAt(r->data.get(), results[0]->fieldNo_);
         QVariantList out;
-        for (TField* f : results) out << r->values.value(f->fieldNo_);
+        for (TField* f : results) out << RowCodec::DecodeAt(r->data.get(), f->fieldNo_);
         return out;
     }
 }
 
 TBookmark TDataSet::GetBookmark() const
 {
-    const TRecordData* r = RecordAt(cur_);
+    const TStoredRow* r = RecordAt(cur_);
     return r ? TBookmark{r->serial} : TBookmark{};
 }
 
@@ -971,7 +1003,8 @@ void TDataSet::Edit()
         return;
     }
     RunBefore(BeforeEdit);
-    editBuffer_ = *RecordAt(cur_);
+    editBuffer_.serial = RecordAt(cur_)->serial;
+    editBuffer_.values = RowValues(cur_);
     oldValues_ = editBuffer_.values;
     SetState(dsEdit);
     DataEvent(TDataEvent::deRecordChange);
@@ -995,13 +1028,14 @@ void TDataSet::BeginInsert(bool append)
     rec.serial = nextSerial_++;
     rec.values.resize(calcSlots_);
     int recordIndex;
+    TStoredRow stored{rec.serial, RowCodec::Encode(rec.values)};
     if (useView_) {
-        records_.push_back(rec);
+        records_.push_back(std::move(stored));
         recordIndex = int(records_.size()) - 1;
         view_.insert(pos, recordIndex);
     } else {
         recordIndex = pos;
-        records_.insert(records_.begin() + pos, rec);
+        records_.insert(records_.begin() + pos, std::move(stored));
     }
     cur_ = pos;
     insertRow_ = pos;
@@ -1078,10 +1112,11 @@ void TDataSet::DoPost()
             }))
             continue;
         values.resize(calcSlots_);
-        TRecordData* r = RecordAt(cur_);
-        r->values = values;
-        NormalizeRow(r->values);
-        CalcFields(*r);
+        TStoredRow* r = RecordAt(cur_);
+        TRecordData rec{r->serial, values};
+        NormalizeRow(rec.values);
+        CalcFields(rec);
+        StoreValues(*r, rec.values);
         FinishEdit();
         DataEvent(TDataEvent::deRecordChange);
         RunAfter(AfterPost);
@@ -1099,6 +1134,7 @@ void TDataSet::FinishEdit()
 
 void TDataSet::RemoveVisibleRow(int row)
 {
+    cache_.Forget(RecordAt(row)->serial);
     if (useView_) {
         const int idx = view_[row];
         view_.removeAt(row);
@@ -1138,7 +1174,8 @@ void TDataSet::Delete()
     CheckCanModify();
     RunBefore(BeforeDelete);
     RunBefore(BeforeScroll);
-    while (!TryWrite(OnDeleteError, [&] { InternalDelete(RecordAt(cur_)->values); })) {
+    const QVector<QVariant> stored = RowValues(cur_);
+    while (!TryWrite(OnDeleteError, [&] { InternalDelete(stored); })) {
     }
     RemoveVisibleRow(cur_);
     EnsureRow(cur_);
@@ -1166,14 +1203,15 @@ void TDataSet::RefreshCurrentRow()
 {
     CheckActive();
     CheckBrowseMode();
-    TRecordData* r = RecordAt(cur_);
+    TStoredRow* r = RecordAt(cur_);
     if (!r) return;
-    QVector<QVariant> values = r->values;
+    QVector<QVariant> values = RowValues(cur_);
     if (!InternalRefreshRow(values)) return;
     values.resize(calcSlots_);
-    NormalizeRow(values);
-    r->values = values;
-    CalcFields(*r);
+    TRecordData rec{r->serial, values};
+    NormalizeRow(rec.values);
+    CalcFields(rec);
+    StoreValues(*r, rec.values);
     DataEvent(TDataEvent::deRecordChange);
 }
 

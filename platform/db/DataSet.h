@@ -6,6 +6,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/Field.h"
 #include "platform/db/Params.h"
+#include "platform/db/RowStore.h"
 
 #include <QHash>
 #include <QString>
@@ -44,7 +45,8 @@ struct TBookmark {
     bool operator==(const TBookmark& o) const { return id == o.id; }
 };
 
-// One stored row: the values by field number plus a serial for bookmarks.
+// A row as kinds hand it over and as edits and handlers see it: the values by
+// field number plus a serial for bookmarks. Kept rows are stored encoded.
 struct TRecordData {
     qint64 serial = 0;
     QVector<QVariant> values;
@@ -98,6 +100,7 @@ public:
     void SetRecNo(int recNo);
     int RecordCount();  // fetches every row
     int LoadedCount() const;  // rows fetched so far (visible through the filter)
+    qint64 KeptBytes() const;  // heap the kept rows take (buffers and row entries)
     bool AllFetched() const { return allFetched_; }
     // For walks that read each row once (exports, backups): rows behind the
     // cursor are let go as new blocks come in, so memory stays flat. Going
@@ -216,12 +219,15 @@ private:
     void Reopen(bool keepPosition);
     bool EnsureRow(int row);  // fetches until the visible row exists
     void FetchAll();
+    void FetchFirstRows();  // the fetch path shared by open and re-open
     void AppendFetched(std::vector<TRecordData>& rows);
-    TRecordData* RecordAt(int row);
-    const TRecordData* RecordAt(int row) const;
+    TStoredRow* RecordAt(int row);
+    const TStoredRow* RecordAt(int row) const;
+    const QVector<QVariant>& RowValues(int row) const;  // decoded, through the cache
+    void StoreValues(TStoredRow& row, const QVector<QVariant>& values);
     int VisibleCount() const;
     void RebuildView();
-    bool PassesFilter(int recordIndex);
+    bool PassesFilter(const TRecordData& rec);
     void CalcFields(TRecordData& rec);
     void BuildFields(const QVector<FieldDef>& defs);
     void ClearRows();
@@ -253,7 +259,8 @@ private:
     std::vector<TField*> persistent_;  // fields defined in code, kept over closes
     std::vector<std::unique_ptr<TField>> owned_;  // every live field object
     QHash<QString, TField*> fieldIndex_;  // lower-case name to field
-    std::vector<TRecordData> records_;  // fetched rows, in fetch order
+    std::vector<TStoredRow> records_;  // fetched rows, in fetch order
+    mutable TRowCache cache_;
     QVector<int> view_;  // visible order when sorted or filtered
     bool useView_ = false;
     bool allFetched_ = false;

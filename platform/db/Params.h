@@ -50,8 +50,9 @@ private:
 };
 
 // Rewrites ":Name" parameters to positional "?" markers, skipping quoted texts,
-// comments and "::" casts. Names receives one entry per occurrence.
-QString ParseSqlParams(const QString& sql, QStringList* names);
+// comments and "::" casts with the quoting rules of the database kind (see
+// TokenizeSql; -1 for the rules common to all). Names receives one entry per occurrence.
+QString ParseSqlParams(const QString& sql, QStringList* names, int kind = -1);
 // The same scan with the text put in place of each occurrence chosen by the caller.
 QString ParseSqlParams(const QString& sql, QStringList* names,
-                       const std::function<QString(int occurrence, const QString& name)>& replacement);
+                       const std::function<QString(int occurrence, const QString& name)>& replacement, int kind = -1);

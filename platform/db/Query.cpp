@@ -3,6 +3,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SqlMonitor.h"
+#include "platform/db/SqlTokenizer.h"
 #include "platform/db/UpdateSQL.h"
 
 #include <QRegularExpression>
@@ -91,51 +92,11 @@ TFieldType TypeFromMeta(QMetaType t)
     }
 }
 
-// Splits statements at ";" outside quotes; empty parts are dropped.
-QStringList SplitStatements(const QString& text)
-{
-    QStringList out;
-    QString cur;
-    QChar quote;
-    for (QChar c : text) {
-        if (!quote.isNull()) {
-            if (c == quote) quote = QChar();
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
-            quote = c;
-        } else if (c == QLatin1Char(';')) {
-            if (!cur.trimmed().isEmpty()) out << cur.trimmed();
-            cur.clear();
-            continue;
-        }
-        cur += c;
-    }
-    if (!cur.trimmed().isEmpty()) out << cur.trimmed();
-    return out;
-}
+QStringList SplitStatements(const QString& text, int kind) { return SplitSqlStatements(text, kind); }
 
-// Position of a top-level keyword (outside quotes and parentheses), or -1.
-int FindTopLevel(const QString& sql, const QString& word, bool last)
+int FindTopLevel(const QString& sql, const QString& word, bool last, int kind = -1)
 {
-    int depth = 0, found = -1;
-    QChar quote;
-    const int n = int(sql.size()), w = int(word.size());
-    for (int i = 0; i < n; ++i) {
-        const QChar c = sql[i];
-        if (!quote.isNull()) {
-            if (c == quote) quote = QChar();
-            continue;
-        }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) quote = c;
-        else if (c == QLatin1Char('(')) ++depth;
-        else if (c == QLatin1Char(')')) --depth;
-        else if (depth == 0 && (i == 0 || !sql[i - 1].isLetterOrNumber()) &&
-                 sql.mid(i, w).compare(word, Qt::CaseInsensitive) == 0 &&
-                 (i + w >= n || !(sql[i + w].isLetterOrNumber() || sql[i + w] == QLatin1Char('_')))) {
-            found = i;
-            if (!last) return found;
-        }
-    }
-    return found;
+    return FindTopLevelKeyword(sql, word, last, kind);
 }
 }  // namespace
 
@@ -178,7 +139,7 @@ void TZAbstractQuery::SqlChanged()
     if (Active()) Close();
     ResetFieldOrder();
     QStringList names;
-    ParseSqlParams(SQL.Text(), &names);
+    ParseSqlParams(SQL.Text(), &names, Connection ? Connection->Kind() : -1);
     Params.Rebuild(names);
 }
 
@@ -224,10 +185,10 @@ static bool RunStatement(QSqlQuery& q, TZConnection* c, const QString& sql,
             f.setValue(v);
             if (IsNullValue(v)) return QStringLiteral("NULL");
             return drv->formatValue(f);
-        });
+        }, kind);
         ok = q.exec(text);
     } else {
-        const QString text = ParseSqlParams(sql, &names);
+        const QString text = ParseSqlParams(sql, &names, kind);
         if (names.isEmpty()) {
             ok = q.exec(text);
         } else {
@@ -455,7 +416,7 @@ std::function<QVariant(const QString&)> TZAbstractQuery::UpdateValues(const QVec
 void TZAbstractQuery::RunUpdateStatements(QSqlQuery& q, const TStringList& sql, const QString& category,
                                           const std::function<QVariant(const QString&)>& valueOf)
 {
-    for (const QString& stmt : SplitStatements(sql.Text())) {
+    for (const QString& stmt : SplitStatements(sql.Text(), Connection->Kind())) {
         SqlMonitor::Trace(category, stmt);
         QString error;
         if (!RunStatement(q, Connection, stmt, valueOf, &error)) throw EDatabaseError(error, stmt);

@@ -1,0 +1,358 @@
+// The parts page's statements on a large workshop (bench/gen_workshop.cpp),
+// each side by side with the sqlite3 tool running the same SQL on the same
+// file, and the memory of the row store holding the whole stock journal.
+//   vanto_workshop_bench --db=WORKSHOP.sq3 [benchmark flags]
+#include "bench/PartsStatements.h"
+#include "platform/core/Exceptions.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <map>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+std::string g_db;
+std::unique_ptr<TZConnection> g_conn;
+qint64 g_lastPartId = 0;     // the part at the end of the sorted list
+qint64 g_partWithSums = 0;   // a part whose variants have stock, demand and orders
+const int kVisibleRows = 40;  // rows a grid shows at 1280x800
+
+double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
+
+double RssMiB()
+{
+    long size = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &size, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Runs sqlite3 on the file with a script on its standard input (argument list,
+// no shell); returns the wall-clock seconds.
+double RunScript(const QString& script)
+{
+    QTemporaryFile f;
+    if (!f.open()) throw std::runtime_error("cannot write the sqlite3 script");
+    f.write(script.toUtf8());
+    f.flush();
+    std::vector<std::string> args = {"sqlite3", "-readonly", "-bail", g_db};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string in = f.fileName().toStdString();
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, "sqlite3", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) throw std::runtime_error("cannot start sqlite3");
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const auto end = std::chrono::steady_clock::now();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("sqlite3 failed");
+    return Seconds(start, end);
+}
+
+// Milliseconds sqlite3 takes for one run of the statement: the script runs it
+// `times` times; a script that only loads the schema as often is subtracted,
+// so the process start does not count.
+double Sqlite3Ms(const QString& sql, const QString& params, int times)
+{
+    QString work = params, idle = params;
+    for (int i = 0; i < times; ++i) {
+        work += sql + QStringLiteral(";\n");
+        idle += QStringLiteral("SELECT 1 FROM bauteil LIMIT 0;\n");
+    }
+    double best = 1e9;
+    for (int round = 0; round < 3; ++round) best = std::min(best, RunScript(work) - RunScript(idle));
+    return std::max(best, 0.0) * 1000.0 / times;
+}
+
+QString SqlParam(const QString& name, const QString& literal)
+{
+    return QStringLiteral(".parameter set :%1 \"%2\"\n").arg(name, literal);
+}
+
+std::map<std::string, double> g_sqlite;  // benchmark name -> sqlite3 ms
+
+void ReadVisibleRows(TDataSet& q, qint64& sink)
+{
+    int n = 0;
+    for (q.First(); !q.Eof() && n < kVisibleRows; q.Next(), ++n)
+        for (int i = 0; i < q.FieldCount(); ++i) sink += q.Fields(i)->DisplayText().size();
+}
+
+// Opens a statement as a page does and reads the rows a grid shows first.
+template <class Setup>
+void OpenToFirstRows(benchmark::State& state, const char* name, const QString& sql, Setup setup, const QString& cliSql, const QString& cliParams)
+{
+    for (auto _ : state) {
+        TZQuery q;
+        q.Connection = g_conn.get();
+        q.SQL.SetText(sql);
+        setup(q);
+        qint64 sink = 0;
+        const auto start = std::chrono::steady_clock::now();
+        q.Open();
+        ReadVisibleRows(q, sink);
+        const auto end = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(sink);
+        state.SetIterationTime(Seconds(start, end));
+        state.counters["loaded_rows"] = q.LoadedCount();
+    }
+    g_sqlite[name] = Sqlite3Ms(cliSql, cliParams, 5);
+}
+
+// The first block the dataset reads is what sqlite3 is given to read too.
+QString FirstBlock(const QString& sql) { return sql + QStringLiteral(" LIMIT 500"); }
+
+void BM_PartListAtStart(benchmark::State& state)
+{
+    const QString sql = PartsStatements::PartListAtStart();
+    OpenToFirstRows(state, __func__, sql, [](TZQuery&) {}, FirstBlock(sql), {});
+}
+BENCHMARK(BM_PartListAtStart)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_PartListUnfiltered(benchmark::State& state)
+{
+    const QString sql = PartsStatements::PartListUnfiltered();
+    OpenToFirstRows(state, __func__, sql, [](TZQuery&) {}, FirstBlock(sql), {});
+}
+BENCHMARK(BM_PartListUnfiltered)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_QuickSearch(benchmark::State& state)
+{
+    const QString pattern = PartsStatements::QuickSearchPattern(QStringLiteral("1N4"));
+    const QString sql = PartsStatements::QuickSearch(0);
+    OpenToFirstRows(state, __func__, sql, [&](TZQuery& q) { q.ParamByName(QStringLiteral("Like1"))->SetAsString(pattern); },
+                    FirstBlock(sql), SqlParam(QStringLiteral("Like1"), QLatin1Char('\'') + pattern + QLatin1Char('\'')));
+}
+BENCHMARK(BM_QuickSearch)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_QuickSearchDigits(benchmark::State& state)
+{
+    const QString pattern = PartsStatements::QuickSearchPattern(QStringLiteral("4148"));
+    const QString sql = PartsStatements::QuickSearch(4148);
+    OpenToFirstRows(state, __func__, sql, [&](TZQuery& q) { q.ParamByName(QStringLiteral("Like1"))->SetAsString(pattern); },
+                    FirstBlock(sql), SqlParam(QStringLiteral("Like1"), QLatin1Char('\'') + pattern + QLatin1Char('\'')));
+}
+BENCHMARK(BM_QuickSearchDigits)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// GotoBauteil to the last part of the list: locate by ID, which reads every row.
+void BM_GotoPartAtEnd(benchmark::State& state)
+{
+    const QString sql = PartsStatements::PartListAtStart();
+    for (auto _ : state) {
+        TZQuery q;
+        q.Connection = g_conn.get();
+        q.SQL.SetText(sql);
+        const auto start = std::chrono::steady_clock::now();
+        q.Open();
+        const bool found = q.Locate(QStringLiteral("ID"), g_lastPartId);
+        qint64 sink = 0;
+        for (int i = 0; i < q.FieldCount(); ++i) sink += q.Fields(i)->DisplayText().size();
+        const auto end = std::chrono::steady_clock::now();
+        if (!found) state.SkipWithError("the last part was not found");
+        benchmark::DoNotOptimize(sink);
+        state.SetIterationTime(Seconds(start, end));
+        state.counters["rows"] = q.LoadedCount();
+    }
+    g_sqlite[__func__] = Sqlite3Ms(sql, {}, 3);
+}
+BENCHMARK(BM_GotoPartAtEnd)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_VariantsWithSums(benchmark::State& state)
+{
+    const QString sql = PartsStatements::VariantsWithSums();
+    for (auto _ : state) {
+        TZQuery q;
+        q.Connection = g_conn.get();
+        q.SQL.SetText(sql);
+        q.ParamByName(QStringLiteral("BauteilID"))->SetAsInteger(g_partWithSums);
+        qint64 sink = 0;
+        const auto start = std::chrono::steady_clock::now();
+        q.Open();
+        ReadVisibleRows(q, sink);
+        const auto end = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(sink);
+        state.SetIterationTime(Seconds(start, end));
+        state.counters["rows"] = q.LoadedCount();
+    }
+    g_sqlite[__func__] = Sqlite3Ms(sql, SqlParam(QStringLiteral("BauteilID"), QString::number(g_partWithSums)), 50);
+}
+BENCHMARK(BM_VariantsWithSums)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+qint64 TableBytesInFile(const QString& table)
+{
+    TZReadOnlyQuery q;
+    q.Connection = g_conn.get();
+    q.SQL.SetText(QStringLiteral("SELECT SUM(pgsize) AS n FROM dbstat WHERE name = :T"));
+    q.ParamByName(QStringLiteral("T"))->SetAsString(table);
+    try {
+        q.Open();
+        return q.Fields(0)->AsLargeInt();
+    } catch (const EDatabaseError&) {
+        return 0;  // SQLite without its dbstat table
+    }
+}
+
+// A grid scrolled to the end of the journal: every row kept.
+void BM_JournalKept(benchmark::State& state)
+{
+    const QString sql = PartsStatements::Journal();
+    const qint64 tableBytes = TableBytesInFile(QStringLiteral("bauteilbewegung"));
+    for (auto _ : state) {
+        const double before = RssMiB();
+        TZReadOnlyQuery q;
+        q.Connection = g_conn.get();
+        q.SQL.SetText(sql);
+        const auto start = std::chrono::steady_clock::now();
+        q.Open();
+        q.Last();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(Seconds(start, end));
+        state.counters["rows"] = q.RecordCount();
+        state.counters["kept_MiB"] = double(q.KeptBytes()) / (1024.0 * 1024.0);
+        state.counters["rss_MiB"] = RssMiB() - before;
+        state.counters["table_MiB"] = double(tableBytes) / (1024.0 * 1024.0);
+        state.counters["file_MiB"] = double(QFileInfo(QString::fromStdString(g_db)).size()) / (1024.0 * 1024.0);
+    }
+    g_sqlite[__func__] = Sqlite3Ms(sql, {}, 1);
+}
+BENCHMARK(BM_JournalKept)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs) {
+            if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
+            std::string name = r.benchmark_name();
+            name = name.substr(0, name.find('/'));
+            Figure& f = figures_[name];
+            f.ms = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1000.0;
+            for (const auto& [key, counter] : r.counters) f.counters[key] = counter.value;
+            f.seen = true;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\nSummary (%s)\n", g_db.c_str());
+        Line("parts list at start-up", "BM_PartListAtStart", 50.0);
+        Line("parts list, filter off", "BM_PartListUnfiltered", 50.0);
+        Line("quick search \"1N4\"", "BM_QuickSearch", 0);
+        Line("quick search \"4148\" (+ID)", "BM_QuickSearchDigits", 0);
+        Line("go to the last part", "BM_GotoPartAtEnd", 0);
+        Line("variants with sums", "BM_VariantsWithSums", 0);
+        Line("whole journal kept", "BM_JournalKept", 0);
+        const Figure& j = figures_["BM_JournalKept"];
+        if (j.seen) {
+            const double table = j.counters.at("table_MiB"), kept = j.counters.at("kept_MiB");
+            std::printf("  journal: %g rows, %.1f MiB in the file (table), %.1f MiB kept (%.2fx), RSS growth %.1f MiB (%.2fx)  "
+                        "goal <= 2x: %s\n",
+                        j.counters.at("rows"), table, kept, table > 0 ? kept / table : 0.0, j.counters.at("rss_MiB"),
+                        table > 0 ? j.counters.at("rss_MiB") / table : 0.0,
+                        table > 0 && j.counters.at("rss_MiB") <= 2.0 * table ? "met" : "NOT MET");
+        }
+    }
+
+private:
+    struct Figure {
+        bool seen = false;
+        double ms = 0;
+        std::map<std::string, double> counters;
+    };
+    void Line(const char* what, const char* name, double limitMs)
+    {
+        const Figure& f = figures_[name];
+        if (!f.seen || !g_sqlite.count(name)) return;
+        const double cli = g_sqlite[name];
+        const double ratio = cli > 0 ? f.ms / cli : 0;
+        std::printf("  %-28s %9.2f ms  sqlite3 %9.2f ms  ratio %5.2fx  goal <= 1.5x: %s", what, f.ms, cli, ratio,
+                    ratio <= 1.5 ? "met" : "NOT MET");
+        if (limitMs > 0) std::printf("  goal < %g ms: %s", limitMs, f.ms < limitMs ? "met" : "NOT MET");
+        std::printf("\n");
+    }
+    std::map<std::string, Figure> figures_;
+};
+
+void WarmFileCache()
+{
+    QFile f(QString::fromStdString(g_db));
+    if (!f.open(QIODevice::ReadOnly)) return;
+    while (!f.read(1 << 20).isEmpty()) {}
+}
+
+qint64 FirstId(const QString& sql)
+{
+    TZReadOnlyQuery q;
+    q.Connection = g_conn.get();
+    q.SQL.SetText(sql);
+    q.Open();
+    return q.IsEmpty() ? 0 : q.Fields(0)->AsLargeInt();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind("--db=", 0) == 0) g_db = a.substr(5);
+        else rest.push_back(argv[i]);
+    }
+    if (g_db.empty() || !QFile::exists(QString::fromStdString(g_db))) {
+        std::fprintf(stderr, "usage: %s --db=WORKSHOP.sq3 [benchmark flags]\n(bench/run.sh writes the workshop)\n", argv[0]);
+        return 2;
+    }
+    QCoreApplication app(argc, argv);
+    g_conn = std::make_unique<TZConnection>();
+    g_conn->Protocol = QStringLiteral("sqlite-3");
+    g_conn->Database = QString::fromStdString(g_db);
+    g_conn->ReadOnly = true;
+    g_conn->Connect();
+    WarmFileCache();
+    g_lastPartId = FirstId(QStringLiteral("SELECT ID FROM bauteil ORDER BY Bezeichnung DESC LIMIT 1"));
+    g_partWithSums = FirstId(QStringLiteral(
+        "SELECT BE.Bauteil_ID FROM bestellen BE JOIN projektpos P ON (P.BauteilVariante_ID = BE.BauteilVariante_ID) "
+        "WHERE BE.Status IN (0, 1, 2, 5) AND BE.Archiv = 0 AND P.Status NOT IN (3, 5, 6) ORDER BY BE.ID LIMIT 1"));
+
+    int n = int(rest.size());
+    benchmark::Initialize(&n, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(n, rest.data())) return 2;
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    g_conn.reset();
+    return 0;
+}

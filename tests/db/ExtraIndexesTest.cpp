@@ -1,0 +1,76 @@
+// Indexes the parts page's statements need: a new file has them, an existing
+// one gets them without a version step, and SQLite's planner uses them.
+#include "DbTestUtil.h"
+#include "support/TempDir.h"
+
+#include "db/AppContext.h"
+#include "db/QueryFactory.h"
+#include "db/uDatenbank.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+using namespace dbtest;
+
+namespace {
+class ExtraIndexes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetGenericQueryHandlers({});
+        AppContext().MP3Enabled = false;
+        conn.Protocol = "sqlite-3";
+        conn.Database = dir.File("Vanto.sq3");
+        q.Connection = &conn;
+        CreateTables(&conn, 0);
+        conn.Connect();
+        SchemaConnection = &conn;
+        SchemaDBKind = 0;
+        SetSchemaQuotes("`");
+        CreateExtraIndexes(q, 0);  // as every start does
+    }
+    QString Plan(const QString& sql)
+    {
+        QSqlQuery q = Sql(conn, "EXPLAIN QUERY PLAN " + sql);
+        QStringList steps;
+        while (q.next()) steps << q.value(3).toString();
+        return steps.join(" | ");
+    }
+    QStringList Indexes()
+    {
+        return Column0(conn, "SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL ORDER BY name");
+    }
+
+    TestTempDir dir;
+    TZConnection conn;
+    TZQuery q;
+};
+}  // namespace
+
+TEST_F(ExtraIndexes, StartedFileSortsPartNamesAndSumsVariantsThroughIndexes)
+{
+    const QString sorted = Plan("SELECT * FROM bauteil ORDER BY Bezeichnung COLLATE NOCASE");
+    EXPECT_FALSE(sorted.contains("TEMP B-TREE")) << sorted.toStdString();
+    const QString orders = Plan("SELECT SUM(Menge) FROM bestellen WHERE BauteilVariante_ID = 5");
+    EXPECT_TRUE(orders.contains("bestellen_BauteilVariante_ID_IX")) << orders.toStdString();
+    const QString demand = Plan("SELECT SUM(Menge) FROM projektpos WHERE BauteilVariante_ID = 5");
+    EXPECT_TRUE(demand.contains("projektpos_BauteilVariante_ID_IX")) << demand.toStdString();
+}
+
+TEST_F(ExtraIndexes, ExistingFileGetsThemOnceAndKeepsItsRows)
+{
+    const QStringList full = Indexes();
+    for (const char* ix : {"bauteil_Bezeichnung_NC_IX", "bestellen_BauteilVariante_ID_IX", "bestellen_Bauteil_ID_IX",
+                           "projektpos_BauteilVariante_ID_IX", "projektpos_Bauteil_ID_IX"}) {
+        ASSERT_TRUE(full.contains(ix)) << ix;
+        conn.ExecuteDirect(QStringLiteral("DROP INDEX ") + ix);
+    }
+    conn.ExecuteDirect("INSERT INTO bestellen (ID, BauteilVariante_ID, Menge) VALUES (1, 5, 3)");
+    CreateExtraIndexes(q, 0);
+    EXPECT_EQ(Indexes(), full);
+    CreateExtraIndexes(q, 0);  // a second start finds them and changes nothing
+    EXPECT_EQ(Indexes(), full);
+    EXPECT_EQ(Column0(conn, "SELECT Menge FROM bestellen WHERE BauteilVariante_ID = 5"), QStringList({"3"}));
+}
