@@ -474,6 +474,7 @@ void TTypTab::tvTypChange()
     }
     if (node && qTyp.State() == dsBrowse) {
         RecordToolbar().TypNewNode = false;
+        spTAbort->setEnabled(false);
         const qint64 id = NodeId(node);
         if (qTyp.FieldByName(QStringLiteral("ID"))->AsLargeInt() != id) qTyp.Locate(QStringLiteral("ID"), id);
         bool canDelete = node->childCount() == 0 && !qTyp.ReadOnly() && !AppContext().ReadOnlyMode;
@@ -541,6 +542,8 @@ void TTypTab::tvTypEditingEnd(bool cancelled)
 void TTypTab::qTypAfterPost()
 {
     SetButtons();
+    // Cancel stays at hand while a rename can be undone or a new node withdrawn.
+    spTAbort->setEnabled(qTyp.Active() && (!RecordToolbar().TypEditOldName.isEmpty() || RecordToolbar().TypNewNode));
     if (qTyp.Active()) {
         spTDelete->setEnabled(!qTyp.ReadOnly() && !AppContext().ReadOnlyMode && !qTyp.IsEmpty());
         const qint64 id = qTyp.IsEmpty() ? 0 : qTyp.FieldByName(QStringLiteral("ID"))->AsLargeInt();
