@@ -222,7 +222,9 @@ QString TfrmAuswahl::NodePath(const QTreeWidgetItem* node)
 {
     QStringList parts;
     for (const QTreeWidgetItem* n = node; n; n = n->parent()) parts.prepend(n->text(0) == kEmptyNode ? QString() : n->text(0));
-    return parts.join(QLatin1Char('/'));
+    // Never a null string: bound, that would be NULL instead of the empty type.
+    const QString path = parts.join(QLatin1Char('/'));
+    return path.isNull() ? QStringLiteral("") : path;
 }
 
 QTreeWidgetItem* TfrmAuswahl::BuildPathTree(QTreeWidget* tree, const QStringList& values, const QString& select)
@@ -430,9 +432,11 @@ void TfrmAuswahl::tvTypChange()
         QString sql = QStringLiteral("SELECT * FROM gehause");
         const QString path = NodePath(node);
         if (!root) sql += path.isEmpty() ? QStringLiteral(" WHERE (Typ= :Typ  OR Typ IS NULL)") : QStringLiteral(" WHERE (Typ= :Typ )");
+        // PostgreSQL keeps the footprint list as json, which LIKE does not take.
+        const QString libraryRef = db_->Kind() == 3 ? QStringLiteral("CAST(LibraryRef AS TEXT)") : QStringLiteral("LibraryRef");
         if (search)
             sql += Conditions({QStringLiteral("Bezeichnung"), QStringLiteral("Typ"), QStringLiteral("Normbez"), QStringLiteral("Herstellerbez"),
-                               QStringLiteral("Library"), QStringLiteral("LibraryRef"), QStringLiteral("Info"), QStringLiteral("Bemerkung")},
+                               QStringLiteral("Library"), libraryRef, QStringLiteral("Info"), QStringLiteral("Bemerkung")},
                               root ? QStringLiteral(" WHERE (\n  ") : QStringLiteral(" AND (\n  "));
         qryC.Close();
         qryC.SQL.SetText(sql + QStringLiteral("\nORDER BY Bezeichnung"));
