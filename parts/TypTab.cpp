@@ -190,6 +190,12 @@ TTypTab::TTypTab(QWidget* tab, TPartsPage* page) : QObject(page), tabTyp(tab), d
 
 TTypTab::~TTypTab()
 {
+    // The page's widgets may be gone already: the datasets close without touching them.
+    for (TDataSet* ds : std::initializer_list<TDataSet*>{&qTyp, &qTypB}) {
+        ds->AfterOpen = ds->AfterClose = ds->AfterEdit = ds->AfterInsert = ds->AfterPost = ds->AfterCancel = ds->AfterDelete = nullptr;
+        ds->BeforeCancel = nullptr;
+    }
+    dsTyp.OnDataChange = nullptr;
     RecordToolbar().SetTypeTree(nullptr, {});
     qTypB.Close();
     qTyp.Close();
@@ -221,6 +227,7 @@ void TTypTab::BuildControls()
     tvTyp->setAcceptDrops(true);
     tvTyp->viewport()->setAcceptDrops(true);
     tvTyp->viewport()->installEventFilter(this);
+    tvViewport_ = tvTyp->viewport();
     tvTyp->setItemDelegate(new TTypEditDelegate(this, tvTyp));
     tvTyp->setMinimumWidth(200);
     InstallTreeKeys(tvTyp);
@@ -375,6 +382,8 @@ void TTypTab::BuildControls()
     grdTypBaut->OnDblClick = [this](TDBGrid*) { CallGuarded([&] { grdTypBautDblClick(); }); };
     grdTypBaut->installEventFilter(this);
     grdTypBaut->viewport()->installEventFilter(this);
+    grdWatched_ = grdTypBaut;
+    grdViewport_ = grdTypBaut->viewport();
     rl->addWidget(grdTypBaut, 1);
 
     split->addWidget(tvTyp);
@@ -426,6 +435,8 @@ void TTypTab::TypTreeOpen()
         tvTyp->setCurrentItem(tvTyp->topLevelItem(0));
         tvTypChange();
     }
+    TypShownKey = -1;  // the first node's list, also when its row was current already
+    dsTypDataChange(true);
     TypTreeCopyToBTyp();
 }
 
@@ -672,8 +683,12 @@ void TTypTab::dsTypDataChange(bool wholeRow)
             f->SetDisplayLabel(QString::fromUtf8(c.label));
             f->SetVisible(c.visible);
         }
-    for (const char* memo : {"Beschreibung", "Bemerkung"})
-        if (TField* f = qTypB.FindField(QLatin1String(memo))) f->SetDisplayWidth(30);
+    // Names of up to 100 characters would make columns wider than the page.
+    static const std::pair<const char*, int> widths[] = {{"Bezeichnung", 18}, {"Beschreibung", 26}, {"LBez", 18},
+                                                         {"Gehause", 10},     {"Kiste", 14},        {"LagerNr", 8},
+                                                         {"Bemerkung", 20},   {"Barcode", 12},      {"SMD_Text", 10}};
+    for (const auto& [name, width] : widths)
+        if (TField* f = qTypB.FindField(QLatin1String(name))) f->SetDisplayWidth(width);
     if (TField* f = qTypB.FindField(QStringLiteral("Menge"))) {
         f->DisplayFormat = QStringLiteral("0.####");
         f->SetAlignment(TAlignment::taCenter);
@@ -775,14 +790,15 @@ void TTypTab::grdTypBautDblClick()
 
 bool TTypTab::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == grdTypBaut && e->type() == QEvent::KeyPress) {
+    // Compared as addresses only: while the page is torn down the widgets may be gone already.
+    if (watched == grdWatched_ && e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::NoModifier) {
             CallGuarded([&] { grdTypBautDblClick(); });
             return true;
         }
     }
-    if (watched == grdTypBaut->viewport()) {
+    if (watched == grdViewport_ && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove)) {
         if (e->type() == QEvent::MouseButtonPress) dragStart_ = static_cast<QMouseEvent*>(e)->pos();
         if (e->type() == QEvent::MouseMove) {
             auto* m = static_cast<QMouseEvent*>(e);
@@ -800,7 +816,7 @@ bool TTypTab::eventFilter(QObject* watched, QEvent* e)
             }
         }
     }
-    if (watched == tvTyp->viewport()) {
+    if (watched == tvViewport_) {
         if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove) {
             auto* d = static_cast<QDropEvent*>(e);
             const bool ok = d->mimeData()->hasFormat(QLatin1String(kPartMime)) && qTypB.Active() &&

@@ -131,5 +131,8 @@ private:
     QList<QCheckBox*> caseBoxes_;
     QSet<QString> caseChecked_;
     QPoint dragStart_;
+    const QObject* grdWatched_ = nullptr;
+    const QObject* grdViewport_ = nullptr;
+    const QObject* tvViewport_ = nullptr;
     bool syncing_ = false;
 };

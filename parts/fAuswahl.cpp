@@ -119,6 +119,7 @@ TfrmAuswahl::TfrmAuswahl(QWidget* owner, TZConnection* db) : TForm(owner, QStrin
     search->addSpacing(12);
     search->addWidget(lbAnzahl);
     search->addWidget(edAnzahl);
+    search->addStretch(0);  // takes the room only while the search field is hidden
     mid->addLayout(search);
     connect(edSuch, &QLineEdit::textChanged, this, [this] { CallGuarded([&] { tvTypChange(); }); });
 
@@ -203,9 +204,39 @@ void TfrmAuswahl::SetFieldTexts(TDataSet* q)
     if (TField* f = q->FindField(QStringLiteral("AendDatum"))) f->OnGetText = qAendDatumGetText;
     if (q == &qryC)
         if (TField* f = q->FindField(QStringLiteral("SMD"))) f->OnGetText = qJaNeinGetText;
-    // Picture references mean nothing in a list.
-    for (const char* hidden : {"FID", "VFID", "Foto_ID", "KFoto_ID", "IDGUID", "IDGUIDT", "Sort"})
+    // Keys, picture references and GUIDs mean nothing in a list; long texts get a readable width.
+    for (int i = 0; i < q->FieldCount(); ++i) {
+        TField* f = q->Fields(i);
+        const QString n = f->FieldName();
+        if (n.endsWith(QLatin1String("_ID"), Qt::CaseInsensitive) || n.compare(QLatin1String("ID_ID"), Qt::CaseInsensitive) == 0 ||
+            n.startsWith(QLatin1String("IDGUID"), Qt::CaseInsensitive) || n.compare(QLatin1String("ID_ID_Version"), Qt::CaseInsensitive) == 0)
+            f->SetVisible(false);
+        if ((f->IsStringType() && f->Size() > 30) || f->Size() == 0) f->SetDisplayWidth(f->IsNumeric() ? 8 : 20);
+    }
+    for (const char* hidden : {"FID", "VFID", "Sort", "KFoto_ID"})
         if (TField* f = q->FindField(QLatin1String(hidden))) f->SetVisible(false);
+    if (TField* f = q->FindField(QStringLiteral("VBez"))) f->SetDisplayLabel(QStringLiteral("Variante"));
+    if (TField* f = q->FindField(QStringLiteral("Gehause"))) f->SetDisplayLabel(QString::fromUtf8("Gehäuse"));
+    for (const char* narrow : {"ID", "VID"})
+        if (TField* f = q->FindField(QLatin1String(narrow))) f->SetDisplayWidth(6);
+    if (q == &qryI || q == &qryLagerPos) {
+        // A stock row is told by its box and place first.
+        const struct {
+            const char* name;
+            const char* label;
+        } order[] = {{"KBez", "Kiste"},     {"KNummer", "Kiste Nummer"}, {"Menge", "Menge"}, {"MengeRes", "Reserviert"},
+                     {"Lagernr", "LagerNr"}, {"LagerPosX", "PosX"},       {"LagerPosY", "PosY"}, {"KLagerort", "Kiste Lagerort"},
+                     {"KPosX", "Kiste PosX"}, {"KPosY", "Kiste PosY"}};
+        int at = 0;
+        for (const auto& o : order)
+            if (TField* f = q->FindField(QLatin1String(o.name))) {
+                f->SetDisplayLabel(QString::fromUtf8(o.label));
+                f->SetDisplayWidth(std::max(qstrcmp(o.name, "KBez") == 0 ? 16 : 8, int(qstrlen(o.label))));
+                f->SetIndex(at++);
+            }
+        for (const char* hidden : {"ID", "Bezeichnung", "MengeV", "IDGUIDT", "Einzel", "BWare", "Kennz", "Gewicht", "LagerPosZ"})
+            if (TField* f = q->FindField(QLatin1String(hidden))) f->SetVisible(false);
+    }
     if (q != &qryLagerPos) LocatePreselected();
 }
 

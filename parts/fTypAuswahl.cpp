@@ -117,7 +117,8 @@ void TfrmTypAuswahl::showEvent(QShowEvent* e)
 void TfrmTypAuswahl::FormShow()
 {
     TRACE(QStringLiteral("TfrmTypAuswahl.FormShow"));
-    if (ShowBild) {
+    // The pane is room for the node's pictures; without a picture strip on it there is nothing to show.
+    if (ShowBild && !panBild->children().isEmpty()) {
         resize(width() + 200, height());
         splBild->setSizes({width() - 200, 200});
     } else {

@@ -106,8 +106,8 @@ TEST_F(TypAuswahl, LayoutEntryIsReadPerNumberAndWrittenOnlyWhenTheSizeChanged)
         dlg.resize(300, 200);
         FillTypTree(dlg.tvTyp, PickerTypes(), false);
         Run(dlg, [&] {
-            if (nr == 0) EXPECT_EQ(dlg.size(), QSize(300, 200));  // number 0: neither read ...
-            if (nr == 1) EXPECT_EQ(dlg.size(), QSize(480, 333));
+            // Number 0: neither read ...
+            EXPECT_EQ(dlg.size(), nr == 0 ? QSize(300, 200) : QSize(480, 333));
         });
     }
     EXPECT_EQ(ReadTestFile(file), before);  // ... nor written
