@@ -689,10 +689,9 @@ void TTypTab::dsTypDataChange(bool wholeRow)
                                                          {"Bemerkung", 20},   {"Barcode", 12},      {"SMD_Text", 10}};
     for (const auto& [name, width] : widths)
         if (TField* f = qTypB.FindField(QLatin1String(name))) f->SetDisplayWidth(width);
-    if (TField* f = qTypB.FindField(QStringLiteral("Menge"))) {
-        f->DisplayFormat = QStringLiteral("0.####");
-        f->SetAlignment(TAlignment::taCenter);
-    }
+    qTypB.NotifyLayoutChange();  // the grid takes the widths and labels now
+    // The dataset layer shows a "0.####" format with all four places; the plain number reads better.
+    if (TField* f = qTypB.FindField(QStringLiteral("Menge"))) f->SetAlignment(TAlignment::taCenter);
 
     auto packages = CreateROQuery(Connection());
     packages->SQL.SetText(TypPackageSQL(ids));

@@ -237,6 +237,7 @@ void TfrmAuswahl::SetFieldTexts(TDataSet* q)
         for (const char* hidden : {"ID", "Bezeichnung", "MengeV", "IDGUIDT", "Einzel", "BWare", "Kennz", "Gewicht", "LagerPosZ"})
             if (TField* f = q->FindField(QLatin1String(hidden))) f->SetVisible(false);
     }
+    q->NotifyLayoutChange();
     if (q != &qryLagerPos) LocatePreselected();
 }
 
