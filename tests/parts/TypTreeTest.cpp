@@ -300,6 +300,26 @@ TEST_P(TypPage, NewNodeIsWithdrawnByCancelAndDeleteNeedsAnUnusedLeaf)
     EXPECT_FALSE(FindTypNode(tvBTyp, halbleiter));
 }
 
+TEST_P(TypPage, RefreshTypReadsTheListOnlyWhenThePostedPartConcernsTheShownNodes)
+{
+    tab->tvTyp->setCurrentItem(Node(smd));
+    ASSERT_EQ(PartNames(), (QStringList{"1k SMD", "4k7 SMD"}));
+    db->Insert("bauteil", {"Bezeichnung", "tree_typ_ID"}, {"2k2 SMD", smd});
+    tab->RefreshTyp(halbleiter, halbleiter);
+    EXPECT_EQ(PartNames().size(), 2);
+    tab->RefreshTyp(halbleiter, smd);  // the part came from the shown node
+    EXPECT_EQ(PartNames(), (QStringList{"1k SMD", "2k2 SMD", "4k7 SMD"}));
+    // With sub-nodes a part below the shown node counts as well.
+    tab->tvTyp->setCurrentItem(Node(passiv));
+    tab->rbTypAnsichtAlle->setChecked(true);
+    db->Insert("bauteil", {"Bezeichnung", "tree_typ_ID"}, {"3k3 SMD", smd});
+    const int before = int(PartNames().size());
+    tab->RefreshTyp(halbleiter, halbleiter);
+    EXPECT_EQ(PartNames().size(), before);
+    tab->RefreshTyp(smd, smd);
+    EXPECT_EQ(PartNames().size(), before + 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, TypPage, ::testing::Values(0, 1, 3), [](const auto& info) { return std::string(KindName(info.param)); });
 
 }  // namespace
