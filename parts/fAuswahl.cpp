@@ -1,5 +1,6 @@
 #include "parts/fAuswahl.h"
 
+#include "app/fMain.h"
 #include "common/FieldTexts.h"
 #include "common/GridContext.h"
 #include "common/QxUtilK.h"
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -166,7 +168,45 @@ TfrmAuswahl::TfrmAuswahl(QWidget* owner, TZConnection* db) : TForm(owner, QStrin
     Splitter1->addWidget(panRight);
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({220, 640, 110});
+    if (frmMain) {
+        ScanTarget.Buffer = &frmMain->ScanBuffer;
+        ScanTarget.Time = &frmMain->ScanTime;
+        ScanTarget.RequestSearch = [](int request) {
+            if (frmMain && frmMain->RequestSearch) frmMain->RequestSearch(request);
+        };
+    }
+    // Keys reach the form before its controls (a scan must not land in the search field).
+    qApp->installEventFilter(this);
     FormCreated();
+}
+
+bool TfrmAuswahl::FormUTF8KeyPress(QChar c)
+{
+    if (!ScanTarget.Buffer || !ScanTarget.Time) return false;
+    QString& buffer = *ScanTarget.Buffer;
+    const QChar start(1);
+    if (buffer.isEmpty() && c != start) return false;
+    const QDateTime now = Now();
+    if (!ScanTarget.Time->isValid() || ScanTarget.Time->msecsTo(now) > 1000) buffer.clear();
+    if (buffer.isEmpty() && c != start) return false;
+    buffer += c;
+    *ScanTarget.Time = now;
+    if (ScanTarget.RequestSearch) ScanTarget.RequestSearch(4);
+    return true;
+}
+
+bool TfrmAuswahl::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress && watched->isWidgetType() && isVisible() &&
+        (watched == this || isAncestorOf(static_cast<QWidget*>(watched)))) {
+        const QString text = static_cast<QKeyEvent*>(e)->text();
+        if (text.size() == 1) {
+            bool taken = false;
+            CallGuarded([&] { taken = FormUTF8KeyPress(text[0]); });
+            if (taken) return true;
+        }
+    }
+    return TForm::eventFilter(watched, e);
 }
 
 TfrmAuswahl::~TfrmAuswahl()

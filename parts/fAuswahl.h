@@ -7,7 +7,9 @@
 #include "platform/db/Query.h"
 #include "platform/forms/Form.h"
 
+#include <QDateTime>
 #include <QStringList>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -67,6 +69,18 @@ public:
     TZReadOnlyQuery qryB, qryC, qryD, qryE, qryF, qryG, qryH, qryI, qryLagerPos;
     TDataSource ds, dsLagerPos;
 
+    // Where keystrokes of a keyboard-wedge scanner go instead of the dialog's
+    // controls: the main window's scan buffer, the time of its last key and its
+    // search timer (request 4). Filled from the main window at creation.
+    struct TScanTarget {
+        QString* Buffer = nullptr;
+        QDateTime* Time = nullptr;
+        std::function<void(int request)> RequestSearch;
+    } ScanTarget;
+    std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+    // A typed character; true when it belonged to a scan and was taken away.
+    bool FormUTF8KeyPress(QChar c);
+
     // The scanner's filter of mode 1 (three further IDs are accepted, unused).
     void SetScanFilter(qint64 partId, qint64 variantId, qint64 = 0, qint64 = 0, qint64 = 0);
     TZReadOnlyQuery* ModeQuery();
@@ -83,6 +97,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void FormShow();

@@ -8,6 +8,7 @@
 #include "platform/db/Field.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -272,10 +273,10 @@ TEST_P(Auswahl, PartsProjectsDocumentsAndBoxesListTheirTables)
             dlg.btnOK->click();
         });
         EXPECT_EQ(seen, c.expected) << c.mode;
-        if (c.mode == 4) EXPECT_EQ(dlg.ProjektID, w.geraet);  // the first row, nothing preselected
-        if (c.mode == 6) EXPECT_EQ(dlg.DokuID, w.docNorm);
-        if (c.mode == 8) EXPECT_EQ(dlg.KisteID, w.k1);
-        if (c.mode == 3) EXPECT_EQ(dlg.tvTyp->currentItem()->text(0), "Schottky");
+        if (c.mode == 4) { EXPECT_EQ(dlg.ProjektID, w.geraet); }  // the first row, nothing preselected
+        if (c.mode == 6) { EXPECT_EQ(dlg.DokuID, w.docNorm); }
+        if (c.mode == 8) { EXPECT_EQ(dlg.KisteID, w.k1); }
+        if (c.mode == 3) { EXPECT_EQ(dlg.tvTyp->currentItem()->text(0), "Schottky"); }
         (void)c.result;
     }
 }
@@ -292,6 +293,50 @@ TEST_P(Auswahl, AnEmptyListKeepsOkDisabled)
     });
     EXPECT_EQ(dlg.ModalResult(), mrCancel);
     EXPECT_EQ(dlg.BauteilID, 0);
+}
+
+// Keystrokes as a wedge scanner sends them, control characters included.
+void Press(QWidget* target, const QString& text)
+{
+    for (QChar c : text) {
+        QKeyEvent down(QEvent::KeyPress, c.isLetterOrNumber() ? int(c.toUpper().unicode()) : 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &down);
+        QKeyEvent up(QEvent::KeyRelease, down.key(), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &up);
+    }
+}
+
+TEST(AuswahlScan, WedgeKeystrokesGoToTheScanBufferNotToTheSearchField)
+{
+    TSchemaDb db(0);
+    BuildAuswahlData(db);
+    TfrmAuswahl dlg(nullptr, &db.c);
+    dlg.SelectMode = 1;
+    QString buffer;
+    QDateTime last;
+    QList<int> requests;
+    dlg.ScanTarget = {&buffer, &last, [&](int r) { requests << r; }};
+    QDateTime now(QDate(2026, 5, 4), QTime(9, 0));
+    dlg.Now = [&] { return now; };
+    TTestResponder responder;
+    responder.ExpectModalRun("frmAuswahl", [&](QWidget*) {
+        dlg.edSuch->setFocus();
+        dlg.edSuch->clear();
+        Press(dlg.edSuch, "1N");  // typed by hand
+        EXPECT_EQ(dlg.edSuch->text(), "1N");
+        Press(dlg.edSuch, QString(QChar(1)) + "B4711");  // a scan starts with code 1
+        EXPECT_EQ(dlg.edSuch->text(), "1N");
+        EXPECT_EQ(buffer, QString(QChar(1)) + "B4711");
+        EXPECT_EQ(requests.size(), 6);
+        EXPECT_EQ(requests.value(0), 4);
+        // A key more than a second after the scan's last one is typing again.
+        now = now.addMSecs(1500);
+        Press(dlg.edSuch, "4");
+        EXPECT_EQ(dlg.edSuch->text(), "1N4");
+        EXPECT_TRUE(buffer.isEmpty());
+        dlg.SetModalResult(mrCancel);
+    });
+    dlg.ShowModal();
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Auswahl, ::testing::Values(0, 1, 3), [](const auto& info) { return std::string(KindName(info.param)); });
