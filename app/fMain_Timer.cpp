@@ -321,6 +321,13 @@ void TfrmMain::StagedStart()
             if (!DBReadOnlyFile && !ReadOnlyMode && !ReadOnlyStartPending) {
                 for (const QString& t : CreateMissingTables(&DB, DBKind))
                     AddLogMsg(QStringLiteral("W: Table was missing and is created: ") + t, 0, clLogWarning);
+                // Indexes the lists need beyond those made with the tables; each only when missing.
+                try {
+                    auto iq = CreateQuery(&DB);
+                    CreateExtraIndexes(*iq, DBKind);
+                } catch (const std::exception& ex) {
+                    AddLogMsg(QStringLiteral("W: Cannot create index: ") + ExceptionText(ex), 0, clLogWarning);
+                }
             }
             if (!DB.Connected()) DB.Connect();
 

@@ -157,8 +157,14 @@ void BM_QuickSearchDigits(benchmark::State& state)
 {
     const QString pattern = PartsStatements::QuickSearchPattern(QStringLiteral("4148"));
     const QString sql = PartsStatements::QuickSearch(4148);
-    OpenToFirstRows(state, __func__, sql, [&](TZQuery& q) { q.ParamByName(QStringLiteral("Like1"))->SetAsString(pattern); },
-                    FirstBlock(sql), SqlParam(QStringLiteral("Like1"), QLatin1Char('\'') + pattern + QLatin1Char('\'')));
+    OpenToFirstRows(state, __func__, sql,
+                    [&](TZQuery& q) {
+                        q.ParamByName(QStringLiteral("Like1"))->SetAsString(pattern);
+                        q.ParamByName(QStringLiteral("ID1"))->SetAsInteger(4148);
+                    },
+                    FirstBlock(sql),
+                    SqlParam(QStringLiteral("Like1"), QLatin1Char('\'') + pattern + QLatin1Char('\'')) +
+                        SqlParam(QStringLiteral("ID1"), QStringLiteral("4148")));
 }
 BENCHMARK(BM_QuickSearchDigits)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 

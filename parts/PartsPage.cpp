@@ -3,6 +3,7 @@
 #include "parts/PartsPage.h"
 
 #include "app/fMain.h"
+#include "parts/TypTab.h"
 #include "common/FieldTexts.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
@@ -29,6 +30,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QSet>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -127,6 +129,49 @@ TPartsPage::TPartsPage(QWidget* tabBauteil, QTabWidget* pgBauteil, QWidget* tabS
         main_->StartLists.push_back([this] { OpenPartList(); });
         main_->PageShown.insert(QStringLiteral("tabBauteil"), [this] { OpenPartList(); });
     }
+    if (tabTyp) ConnectTypTab();
+}
+
+void TPartsPage::ConnectTypTab()
+{
+    TypTab = new TTypTab(tabTyp, this);
+    TypTab->tvBTyp = tvBTyp;
+    TypPathText = [this](qint64 id) { return TypTab->TypPath(id); };
+    RefreshTyp = [this] {
+        if (!qBauteil->Active() || qBauteil->IsEmpty()) return;
+        TypTab->RefreshTyp(qBauteil->FieldByName(QStringLiteral("tree_typ_ID"))->AsLargeInt(), PartTypeBeforeEdit);
+    };
+    ChooseBauteilTyp = [this] {
+        if (!qBauteil->Active() || qBauteil->IsEmpty()) return;
+        const qint64 id = TypTab->ChooseTyp(qBauteil->FieldByName(QStringLiteral("tree_typ_ID"))->AsLargeInt());
+        if (id > 0) SetBauteilTyp(id);
+    };
+    TypTab->OpenPart = [this](qint64 partId, qint64 variantId) { GotoBauteil(partId, variantId); };
+    TypTab->PartsMoved = [this] {
+        if (qBauteil->Active()) qBauteil->Refresh();
+        RefreshBauteil();
+    };
+    if (tvBTyp)
+        connect(tvBTyp, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
+            CallGuarded([this, item] { tvBTypChange(item); });
+        });
+}
+
+// The type filter tree: the node and every node below it, "*" shows all parts.
+void TPartsPage::tvBTypChange(QTreeWidgetItem* item)
+{
+    const QList<qint64> ids = item ? TypTab->PartFilterIds(item->data(0, Qt::UserRole).toLongLong()) : QList<qint64>{};
+    if (ids.isEmpty()) {
+        qBauteil->OnFilterRecord = nullptr;
+        if (qBauteil->Filtered()) qBauteil->SetFiltered(false);
+        return;
+    }
+    const QSet<qint64> wanted(ids.begin(), ids.end());
+    qBauteil->OnFilterRecord = [wanted](TDataSet* d) {
+        return wanted.contains(d->FieldByName(QStringLiteral("tree_typ_ID"))->AsLargeInt());
+    };
+    if (qBauteil->Filtered()) qBauteil->ApplyFilter();
+    else qBauteil->SetFiltered(true);
 }
 
 TPartsPage::~TPartsPage()

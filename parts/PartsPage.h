@@ -21,6 +21,7 @@ class QTimer;
 class QEvent;
 class QToolButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 class TDataSet;
 class TDataSource;
@@ -34,6 +35,7 @@ class TZConnection;
 class TZQuery;
 class TZReadOnlyQuery;
 class TZUpdateSQL;
+class TTypTab;
 
 class TPartsPage : public QObject {
 public:
@@ -124,6 +126,8 @@ public:
     // ---- hooks the other parts of the catalogue fill ----
     // The type path of a node ("Halbleiter/Dioden/Schaltdioden"); unset: the plain ID.
     std::function<QString(qint64 typId)> TypPathText;
+    // The tab "Typ - F8" with the type tree.
+    TTypTab* TypTab = nullptr;
     // Empties the supplier text cache of the order lists (part and variant posts).
     std::function<void()> ClearSupplierTextCache;
     // Re-reads the type tab's part list when the part's type changed.
@@ -205,6 +209,8 @@ protected:
 
 private:
     TfrmMain* main_;
+    void ConnectTypTab();
+    void tvBTypChange(QTreeWidgetItem* item);
     void BuildListArea();
     void BuildPartPage();
     void BuildVariantPage();

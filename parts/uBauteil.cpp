@@ -1,5 +1,7 @@
 #include "parts/uBauteil.h"
 
+#include "db/SqlLike.h"
+
 #include "common/uErrMessages.h"
 #include "db/DBKinds.h"
 #include "db/DatasetEvents.h"
@@ -16,18 +18,18 @@
 
 QString BauteilFilterPattern(const QString& quickSearch)
 {
-    QString s = quickSearch;
-    if (s.isEmpty() || s == QLatin1String("**")) return {};
-    if (!s.endsWith(QLatin1Char('*'))) s += QLatin1Char('*');
-    s.replace(QLatin1Char('*'), QLatin1Char('%'));
-    return s;
+    if (quickSearch.isEmpty() || quickSearch == QLatin1String("**")) return {};
+    // Typed text is literal ("_" and "%" are common in part names); "*" is the wildcard.
+    return LikeFromSearch(quickSearch, true);
 }
 
 QString BauteilListSQL(int kind, bool withPattern, qint64 idMatch)
 {
     QString sql = QStringLiteral("SELECT * FROM bauteil ");
     if (withPattern) {
-        sql += QStringLiteral("\nWHERE Bezeichnung LIKE :Like1\n OR Info LIKE :Like1\n OR Beschreibung LIKE :Like1");
+        const QString esc = LikeEscapeClause(kind);
+        sql += QStringLiteral("\nWHERE Bezeichnung LIKE :Like1") + esc + QStringLiteral("\n OR Info LIKE :Like1") + esc +
+               QStringLiteral("\n OR Beschreibung LIKE :Like1") + esc;
         if (idMatch > 0) sql += QStringLiteral("\n OR ID = :ID1");
     }
     sql += QStringLiteral("\nORDER BY") + SQLSortNoCase(kind, QStringLiteral("Bezeichnung"));

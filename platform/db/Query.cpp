@@ -336,8 +336,10 @@ int TZAbstractQuery::ExecSQL()
         }, &error))
         throw EDatabaseError(error, sql);
     rowsAffected_ = q.numRowsAffected();
-    lastInsertId_ = q.lastInsertId();
     const QString kw = FirstKeyword(sql);
+    // PostgreSQL's driver asks "SELECT lastval()" for this, which fails in a
+    // session that has used no sequence yet and aborts an open transaction.
+    lastInsertId_ = kw == QLatin1String("INSERT") ? q.lastInsertId() : QVariant();
     if (kw == QLatin1String("CREATE") || kw == QLatin1String("ALTER") || kw == QLatin1String("DROP") ||
         kw == QLatin1String("RENAME"))
         Connection->ClearColumnCache();

@@ -118,6 +118,9 @@ void ExpectListsAndDelete(TZConnection& db, const TWorkshopIds& ids)
     EXPECT_EQ(PartList(db, BauteilFilterPattern(QStringLiteral("1N4"))), QStringList{"1N4148"});
     EXPECT_EQ(PartList(db, BauteilFilterPattern(QStringLiteral("1n4"))), QStringList{"1N4148"});
     EXPECT_EQ(PartList(db, BauteilFilterPattern(QStringLiteral("*schottky"))), QStringList{"S1N4"});
+    // Typed "_" and "%" are part of the name, not wildcards.
+    EXPECT_TRUE(PartList(db, BauteilFilterPattern(QStringLiteral("BC_47"))).isEmpty());
+    EXPECT_TRUE(PartList(db, BauteilFilterPattern(QStringLiteral("%4148"))).isEmpty());
     const QString digits = QString::number(ids.partBestueckung);
     EXPECT_TRUE(PartList(db, BauteilFilterPattern(digits), ids.partBestueckung).contains(QStringLiteral("Bestückung")));
 
