@@ -3,6 +3,7 @@
 // folded detail areas and the history lists; and the contexts through which
 // the shared grid, dataset and schema code reach the window.
 #include "app/fMain.h"
+#include "docs/uHandbuch.h"
 
 #include "app/Globals.h"
 #include "app/Resources.h"
@@ -247,15 +248,18 @@ void TfrmMain::FillContexts()
         stBarPanel1->setText(text);
     };
     g.ActiveTabCaption = [this] { return pgMain->tabText(pgMain->currentIndex()); };
-    g.DirMacroToPath = [](const QString& path) {
-        const std::pair<const char*, const QString*> macros[] = {
-            {"($H)", &Settings.BauteilDefHandbuchDir}, {"($P)", &Settings.ProjektDefHandbuchDir},
-            {"($G)", &Settings.GeraetDefHandbuchDir},  {"($D)", &Settings.DokuDefHandbuchDir},
-            {"($L)", &Settings.DefLibDir},             {"($F)", &Settings.BildDir}};
-        for (const auto& [macro, dir] : macros)
-            if (path.startsWith(QLatin1String(macro))) return *dir + path.mid(4);
-        return path;
-    };
+    // The manual and picture folders behind the placeholders, for the documents code and the grids.
+    TDocsContext& docs = DocsContext();
+    docs.BauteilDefHandbuchDir = Settings.BauteilDefHandbuchDir;
+    docs.ProjektDefHandbuchDir = Settings.ProjektDefHandbuchDir;
+    docs.GeraetDefHandbuchDir = Settings.GeraetDefHandbuchDir;
+    docs.DokuDefHandbuchDir = Settings.DokuDefHandbuchDir;
+    docs.BildDir = Settings.BildDir;
+    docs.DefLibDir = Settings.DefLibDir;
+    docs.TempDir = Settings.TempDir;
+    docs.Cursor = [](int id) { return AppCursor(id); };
+    docs.MainWindow = this;
+    g.DirMacroToPath = DirMacroToPath;
 
     g.ShowHelpPage = [](int page) { LaunchCHMHelp(page); };
 
