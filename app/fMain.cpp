@@ -423,6 +423,15 @@ void TfrmMain::FormShow()
     // Fit by origin and size into the work area of the window's own screen.
     if (windowState() == Qt::WindowNoState) KeepFormOnScreen(this);
     if (BatchMode) QTimer::singleShot(0, this, [this] { hide(); });
+    // Without a window manager (or when another window keeps the focus) the
+    // window is never activated; the start must not wait for a click.
+    if (FirstActivation)
+        QTimer::singleShot(1000, this, [this] {
+            if (!FirstActivation) return;
+            FirstActivation = false;
+            tmrBackground->setInterval(20);
+            tmrBackground->start();
+        });
     FormNeuberechnung();
 }
 

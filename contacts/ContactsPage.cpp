@@ -1,4 +1,5 @@
 #include "contacts/ContactsPage.h"
+#include "docs/TBildList.h"
 
 #include "app/fMain.h"
 #include "common/FieldTexts.h"
@@ -301,6 +302,7 @@ void TContactsPage::BuildAdrPage()
     static_cast<QFrame*>(panAdrBild)->setFrameShape(QFrame::StyledPanel);
     panAdrBild->setMinimumWidth(160);
     detLay->addWidget(panAdrBild);
+    BildAdr = AddBildList(panAdrBild, qAdr, QStringLiteral("BildAdr"));
     lowerLay->addWidget(det);
 
     panAdrBank = new QWidget(lower);
@@ -815,6 +817,10 @@ void TContactsPage::dsAdrDataChange(bool withSender)
     const unsigned mark = d.isValid() ? BirthdayMarkColor(d, frmMain->Today()) : 0;
     dbedAdrGebDat->setStyleSheet(mark ? QStringLiteral("background-color: %1; color: #1F1F1F;").arg(ToQColor(TColor(mark)).name())
                                       : QString());
+    if (BildAdr) {
+        TField* foto = open ? qAdr->FindField(QStringLiteral("Foto_ID")) : nullptr;
+        BildAdr->SetFotoID(false, foto ? foto->AsLargeInt() : 0, 0, 0, 0, 0, 0, QString());
+    }
     const int lv = AdrLvDigit(d);
     lbAdrLv->setText(lv >= 1 ? QStringLiteral("Lv.") + QString::number(lv) : QString());
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class TBildList;
 class QAbstractButton;
 class QAction;
 class QCheckBox;
@@ -65,7 +66,8 @@ public:
     QList<TDBEdit*> secretEdits;
     QLabel* lbAdrLv = nullptr;
     QWidget* panAdrBank = nullptr;
-    QWidget* panAdrBild = nullptr;  // the picture strip goes here
+    QWidget* panAdrBild = nullptr;
+    TBildList* BildAdr = nullptr;  // the address's pictures
     QMenu* popAdr = nullptr;
     QAction *mnAdrDruck = nullptr, *mnAdrPDruck = nullptr, *mnAdrNPDruck = nullptr, *mnAdrAnsBaut = nullptr,
             *mnAdrAnsBest = nullptr;

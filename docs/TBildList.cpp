@@ -671,7 +671,7 @@ QMenu* BildPopupMenu(QWidget* owner)
 {
     QPointer<QMenu>& m = SharedMenu();
     if (m) return m;
-    m = new QMenu(DocsContext().MainWindow ? DocsContext().MainWindow : owner);
+    m = new QMenu(DocsContext().MainWindow ? DocsContext().MainWindow.data() : owner);
     m->setObjectName(QStringLiteral("popBild"));
     QMenu* sub = m->addMenu(QStringLiteral("Bild Einfügen"));
     sub->menuAction()->setObjectName(QStringLiteral("mnBildEinfg"));

@@ -39,7 +39,7 @@ QMenu* HandbuchPopupMenu(QWidget* owner)
 {
     QPointer<QMenu>& m = SharedMenu();
     if (m) return m;
-    m = new QMenu(DocsContext().MainWindow ? DocsContext().MainWindow : owner);
+    m = new QMenu(DocsContext().MainWindow ? DocsContext().MainWindow.data() : owner);
     m->setObjectName(QStringLiteral("popHandb"));
     QAction* ordner = m->addAction(QStringLiteral("Ordner öffnen"));
     ordner->setObjectName(QStringLiteral("mnHandbOrdner"));

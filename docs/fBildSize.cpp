@@ -79,7 +79,7 @@ qint64 TfrmBildSize::Limit() const
 
 bool TfrmBildSize::AskLimit(qint64 smaller, bool allow192, bool allow1024, qint64& limit)
 {
-    TfrmBildSize dlg(DocsContext().MainWindow);
+    TfrmBildSize dlg(DocsContext().MainWindow.data());
     dlg.rb64->setChecked(true);
     dlg.rb192->setEnabled(allow192);
     dlg.rb1024->setEnabled(allow1024);

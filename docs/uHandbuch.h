@@ -3,6 +3,8 @@
 // begin with, the stored and shown form of a path, how a shown path is
 // opened, and the part folders made from the folder template. No widgets.
 #include <QCursor>
+#include <QPointer>
+#include <QWidget>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -24,7 +26,7 @@ struct TDocsContext {
     // The registered screen cursors -30 ("Lupe") and -31 ("PopMenu"); default arrow.
     std::function<QCursor(int id)> Cursor;
     // Owner of the shared picture menu and the picture dialog; nullptr: the strip's window.
-    QWidget* MainWindow = nullptr;
+    QPointer<QWidget> MainWindow;
     // Manual download of a web link into the field (mnHandbDownload); empty: entry does nothing.
     std::function<void(TField* field, const QString& link)> DownloadManual;
 };

@@ -4,6 +4,7 @@
 
 #include "app/fMain.h"
 #include "parts/TypTab.h"
+#include "docs/TBildList.h"
 #include "common/FieldTexts.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
@@ -18,6 +19,7 @@
 #include "platform/widgets/DBGrid.h"
 
 #include <QComboBox>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -119,6 +121,8 @@ TPartsPage::TPartsPage(QWidget* tabBauteil, QTabWidget* pgBauteil, QWidget* tabS
         BindToolbar();
         connect(pgBauteil, &QTabWidget::currentChanged, this, [this](int) { CallGuarded([this] { pgBauteilChange(); }); });
     }
+    // The type tree opens before the part list, whose type column reads its paths.
+    if (tabTyp) ConnectTypTab();
     if (main_) {
         for (TZAbstractQuery* q : std::initializer_list<TZAbstractQuery*>{qBauteil.get(), qBVari.get(), qBVTyp.get(),
                                                                            qBKiste.get(), qBAdr.get(), qBBestell.get(),
@@ -129,7 +133,6 @@ TPartsPage::TPartsPage(QWidget* tabBauteil, QTabWidget* pgBauteil, QWidget* tabS
         main_->StartLists.push_back([this] { OpenPartList(); });
         main_->PageShown.insert(QStringLiteral("tabBauteil"), [this] { OpenPartList(); });
     }
-    if (tabTyp) ConnectTypTab();
 }
 
 void TPartsPage::ConnectTypTab()
@@ -649,6 +652,13 @@ void TPartsPage::BuildPartPage()
     h->addWidget(btnBestellBauteil1);
     g->addWidget(Label(tabBBauteil, QStringLiteral("Kennz."), dbedKennz), r, 0);
     g->addLayout(h, r, 1, 1, 3);
+    ++r;
+    auto* pics = Named<QFrame>(tabBBauteil, "panBauteilBild");
+    pics->setFrameShape(QFrame::StyledPanel);
+    pics->setMinimumHeight(120);
+    g->addWidget(pics, r, 0, 1, 4);
+    panBauteilBild = pics;
+    BildBauteil = AddBildList(panBauteilBild, qBauteil.get(), QStringLiteral("BildBauteil"));
     g->setColumnStretch(1, 2);
     g->setColumnStretch(3, 1);
     for (QToolButton* b : {spBauteilTyp, spHandbuch, btnBestellBauteil1, spBInfoEtikett, spBauteilOctopart, spHandbuchExec})

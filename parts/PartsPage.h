@@ -36,6 +36,7 @@ class TZQuery;
 class TZReadOnlyQuery;
 class TZUpdateSQL;
 class TTypTab;
+class TBildList;
 
 class TPartsPage : public QObject {
 public:
@@ -81,6 +82,8 @@ public:
             *dbedLibRef = nullptr, *dbedKennz = nullptr;
     TDBMemo* dbmBeschreibung = nullptr;
     TDBComboBox* cboBauteilLib = nullptr;
+    QWidget* panBauteilBild = nullptr;
+    TBildList* BildBauteil = nullptr;  // the part's pictures, else its type's
     QToolButton *spBauteilTyp = nullptr, *spHandbuch = nullptr, *spHandbuchExec = nullptr,
                 *btnBestellBauteil1 = nullptr, *spBInfoEtikett = nullptr, *spBauteilOctopart = nullptr;
     // Variants page.

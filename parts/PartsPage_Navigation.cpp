@@ -2,6 +2,7 @@
 // search, sub page changes with their lazy lists, and the detail controls of
 // the current part and variant.
 #include "parts/PartsPage.h"
+#include "docs/TBildList.h"
 
 #include "app/fMain.h"
 #include "common/CalcEdit.h"
@@ -222,6 +223,10 @@ void TPartsPage::dsBauteilDataChange(QObject* sender)
         for (QToolButton* b : {spBauteilTyp, spHandbuch, btnBestellBauteil1}) b->setEnabled(!ro && !empty);
         spBInfoEtikett->setEnabled(!text("Info").isEmpty());
         spBauteilOctopart->setEnabled(!text("Bezeichnung").isEmpty());
+    }
+    if (BildBauteil) {
+        auto num = [&](const char* f) { return empty ? 0 : qBauteil->FieldByName(QLatin1String(f))->AsLargeInt(); };
+        BildBauteil->SetFotoID(false, num("Foto_ID"), 0, num("tree_typ_ID"), 0, 0, 0, QString());
     }
     if (sender && PartsTabShowsPartPage()) return;
     const qint64 id = PartID();
