@@ -1,4 +1,5 @@
 #include "contacts/fAdrInline.h"
+#include "docs/TBildList.h"
 
 #include "app/fMain.h"
 #include "common/FieldTexts.h"
@@ -143,6 +144,7 @@ TfrmAdrInline::TfrmAdrInline(QWidget* parent, TContactsPage* page, bool withCate
     static_cast<QFrame*>(panAdrKontaktBild)->setFrameShape(QFrame::StyledPanel);
     panAdrKontaktBild->setMinimumWidth(140);
     detLay->addWidget(panAdrKontaktBild);
+    BildAdrKontakt = AddBildList(panAdrKontaktBild, qAdrK, QStringLiteral("BildAdrKontakt"));
     split->addWidget(det);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
@@ -242,6 +244,13 @@ void TfrmAdrInline::dsAdrKDataChange()
     const unsigned mark = d.isValid() ? BirthdayMarkColor(d, frmMain->Today()) : 0;
     dbedAdrGebDatK->setStyleSheet(mark ? QStringLiteral("background-color: %1; color: #1F1F1F;").arg(ToQColor(TColor(mark)).name())
                                        : QString());
+    if (BildAdrKontakt) {
+        TField* foto = open ? qAdrK->FindField(QStringLiteral("Foto_ID")) : nullptr;
+        TField* parent = open ? qAdrK->FindField(QStringLiteral("ID_ID")) : nullptr;
+        // The contact's own pictures first, then its address's set.
+        const qint64 adrSet = parent && !parent->IsNull() ? BildAdrKontakt->GetAdrFotoID(parent->AsLargeInt()) : 0;
+        BildAdrKontakt->SetFotoID(false, foto ? foto->AsLargeInt() : 0, 0, 0, adrSet, 0, 0, QString());
+    }
     const int lv = AdrLvDigit(d);
     lbAdrLvK->setText(lv >= 1 ? QStringLiteral("Lv.") + QString::number(lv) : QString());
 }

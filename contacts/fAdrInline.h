@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <array>
 
+class TBildList;
 class QLabel;
 class QToolButton;
 class TContactsPage;
@@ -44,7 +45,8 @@ public:
     QList<TDBEdit*> secretEdits;
     TDBMemo* DBMemoAdr1 = nullptr;
     QLabel* lbAdrLvK = nullptr;
-    QWidget* panAdrKontaktBild = nullptr;  // the picture strip goes here
+    QWidget* panAdrKontaktBild = nullptr;
+    TBildList* BildAdrKontakt = nullptr;  // the contact's pictures, then its address's
 
     void spAKCopyClick();
     QString spAKPrintClick();  // the written file
