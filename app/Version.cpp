@@ -13,14 +13,6 @@ QString ProgramVersionText()
     return ProgramVersion() + QLatin1Char('-') + QString::number(int(sizeof(void*) * 8));
 }
 
-QString DateCode(const QDate& date)
-{
-    if (!date.isValid()) return {};
-    return QStringLiteral("%1%2%3")
-        .arg(date.year() % 100, 2, 10, QLatin1Char('0'))
-        .arg(QString::number(date.month(), 16).toUpper())
-        .arg(date.day(), 2, 10, QLatin1Char('0'));
-}
 
 int CompareVersions(const QString& a, const QString& b, bool* ok)
 {

@@ -4,6 +4,8 @@
 #include <QDate>
 #include <QLocale>
 #include <QString>
+
+#include "common/QxUtilK.h"
 #include <QStringList>
 
 // ---- Program version ------------------------------------------------------------
@@ -15,9 +17,6 @@ QString SchemaVersion();
 // "4.2.24827-64": the version with the word size, as the banner, the start log
 // and the window caption show it.
 QString ProgramVersionText();
-// Date code: two-digit year, the month as one hexadecimal digit, two-digit
-// day; 27 August 2024 gives "24827", 5 December 2024 "24C05".
-QString DateCode(const QDate& date);
 // Compares two version texts ("V4.2.23A04", "4.2.24827"; any case, "V"
 // optional): major, then minor, then the build read as a hexadecimal number.
 // Returns <0, 0 or >0; false in ok when either text is unreadable.

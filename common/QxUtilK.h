@@ -89,6 +89,9 @@ void FreeObj(T*& p)
 QString SQLQuoteStr(const QString& text, int dbKind);
 QString SQLDateStr(const QDateTime& value);
 QString SQLDateTimeStr(const QDateTime& value);
+// Date code: two-digit year, the month as one hexadecimal digit, two-digit
+// day; 27 August 2024 gives "24827", 5 December 2024 "24C05" (empty when invalid).
+QString DateCode(const QDate& date);
 QString SQLHexStr(const QByteArray& bytes);
 
 // Either "." or "," as decimal separator; the default when it does not parse.

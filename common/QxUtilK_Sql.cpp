@@ -123,3 +123,12 @@ int IndexOfText(const TStringList& list, const QString& text)
     }
     return -1;
 }
+
+QString DateCode(const QDate& date)
+{
+    if (!date.isValid()) return {};
+    return QStringLiteral("%1%2%3")
+        .arg(date.year() % 100, 2, 10, QLatin1Char('0'))
+        .arg(QString::number(date.month(), 16).toUpper())
+        .arg(date.day(), 2, 10, QLatin1Char('0'));
+}

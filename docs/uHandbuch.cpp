@@ -157,16 +157,6 @@ void AttachHandbuchGetText(TDataSet* dataset, const QStringList& fieldNames)
 
 // ---- part folders -------------------------------------------------------------
 
-namespace {
-// The same code as the program version's date code (app/ is out of reach here).
-QString FolderDateCode(const QDate& day)
-{
-    return QStringLiteral("%1%2%3")
-        .arg(day.year() % 100, 2, 10, QLatin1Char('0'))
-        .arg(QString::number(day.month(), 16).toUpper())
-        .arg(day.day(), 2, 10, QLatin1Char('0'));
-}
-}  // namespace
 
 namespace {
 // The usual format letters (yyyy mm dd hh nn ss) in Qt's letters.
@@ -231,11 +221,11 @@ QString ExpandFolderLine(const QString& line, const std::function<bool(const QSt
         const QString format = s.mid(d + 2, e - d - 2);
         QString value;
         if (format.trimmed().isEmpty()) value.clear();
-        else if (format.compare(QLatin1String("a"), Qt::CaseInsensitive) == 0) value = FolderDateCode(now.date());
+        else if (format.compare(QLatin1String("a"), Qt::CaseInsensitive) == 0) value = DateCode(now.date());
         else value = now.toString(QtDateFormat(format));
         s.replace(d, e - d + 1, value);
     }
-    s.replace(QLatin1String("$A$"), FolderDateCode(now.date()));
+    s.replace(QLatin1String("$A$"), DateCode(now.date()));
     return s;
 }
 
