@@ -139,6 +139,10 @@ void CreateDirPath(const QString& path);
 bool CopyFileStream(const QString& source, const QString& dest, bool copyTime);
 QString CleanFileName(const QString& name, bool keepPath);
 bool IsValidFileName(const QString& name);
+// A record value as a file name: no separators, no "..", no leading dot.
+QString FileNameFromData(const QString& value);
+// True when path, with links resolved as far as it exists, lies in base (or is base).
+bool PathInsideFolder(const QString& path, const QString& base);
 QString AlphaNumOnly(const QString& text);
 QString ShiftStateToStr(Qt::KeyboardModifiers state, Qt::MouseButtons buttons = Qt::NoButton);
 

@@ -356,3 +356,31 @@ QStringList UtilFindFiles(const QString& mask, bool dirs)
     QDir dir(fi.path());
     return dir.entryList({fi.fileName()}, dirs ? QDir::Dirs | QDir::NoDotAndDotDot : QDir::Files, QDir::Name);
 }
+
+QString FileNameFromData(const QString& value)
+{
+    QString name = CleanFileName(value, false);
+    while (name.contains(QLatin1String(".."))) name.replace(QLatin1String(".."), QLatin1String("."));
+    while (name.startsWith(QLatin1Char('.'))) name.remove(0, 1);
+    return name;
+}
+
+bool PathInsideFolder(const QString& path, const QString& base)
+{
+    if (base.isEmpty() || path.isEmpty()) return false;
+    auto resolved = [](const QString& p) {
+        // The deepest part that exists, resolved through links, and the rest as written.
+        QString head = QDir::cleanPath(QDir(p).absolutePath());
+        QString tail;
+        while (!head.isEmpty() && !QFileInfo::exists(head)) {
+            const int k = head.lastIndexOf(QLatin1Char('/'));
+            if (k <= 0) { tail = head.mid(k + 1) + (tail.isEmpty() ? QString() : QLatin1Char('/') + tail); head = QStringLiteral("/"); break; }
+            tail = head.mid(k + 1) + (tail.isEmpty() ? QString() : QLatin1Char('/') + tail);
+            head = head.left(k);
+        }
+        const QString canon = QFileInfo(head).canonicalFilePath();
+        return QDir::cleanPath((canon.isEmpty() ? head : canon) + (tail.isEmpty() ? QString() : QLatin1Char('/') + tail));
+    };
+    const QString p = resolved(path), b = resolved(base);
+    return p == b || p.startsWith(b.endsWith(QLatin1Char('/')) ? b : b + QLatin1Char('/'));
+}

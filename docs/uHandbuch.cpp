@@ -229,25 +229,6 @@ QString ExpandFolderLine(const QString& line, const std::function<bool(const QSt
     return s;
 }
 
-bool PathInsideFolder(const QString& path, const QString& base)
-{
-    if (base.isEmpty() || path.isEmpty()) return false;
-    auto resolved = [](const QString& p) {
-        // The deepest part that exists, resolved through links, and the rest as written.
-        QString head = QDir::cleanPath(QDir(p).absolutePath());
-        QString tail;
-        while (!head.isEmpty() && !QFileInfo::exists(head)) {
-            const int k = head.lastIndexOf(QLatin1Char('/'));
-            if (k <= 0) { tail = head.mid(k + 1) + (tail.isEmpty() ? QString() : QLatin1Char('/') + tail); head = QStringLiteral("/"); break; }
-            tail = head.mid(k + 1) + (tail.isEmpty() ? QString() : QLatin1Char('/') + tail);
-            head = head.left(k);
-        }
-        const QString canon = QFileInfo(head).canonicalFilePath();
-        return QDir::cleanPath((canon.isEmpty() ? head : canon) + (tail.isEmpty() ? QString() : QLatin1Char('/') + tail));
-    };
-    const QString p = resolved(path), b = resolved(base);
-    return p == b || p.startsWith(b.endsWith(QLatin1Char('/')) ? b : b + QLatin1Char('/'));
-}
 
 TPartFolderResult MakePartFolders(const QStringList& templateLines, TDataSet* part, const QDateTime& now)
 {

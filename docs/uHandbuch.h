@@ -78,9 +78,6 @@ void AttachHandbuchGetText(TDataSet* dataset, const QStringList& fieldNames = {Q
 QString ExpandFolderLine(const QString& line, const std::function<bool(const QString& name, QString& text)>& fieldText,
                          const QDateTime& now);
 
-// Lexically cleaned absolute path, and whether it lies inside base (or is base)
-// once the existing part of it is resolved through links.
-bool PathInsideFolder(const QString& path, const QString& base);
 
 struct TPartFolderResult {
     QStringList created;   // every line's folder, in order

@@ -309,16 +309,13 @@ bool IsHtmlTemplate(const QString& path)
 
 QString OutputPath(const QString& fileName)
 {
-    QString name = CleanFileName(fileName, false);
-    while (name.contains(QLatin1String(".."))) name.replace(QLatin1String(".."), QLatin1String("."));
-    while (name.startsWith(QLatin1Char('.'))) name.remove(0, 1);
+    const QString name = FileNameFromData(fileName);
     if (name.isEmpty()) throw Exception(QStringLiteral("No output file name for \"%1\"").arg(fileName));
     const QString dirText = PrintContext().TempDir.isEmpty() ? AppContext().TempDir : PrintContext().TempDir;
     const QString dir = QDir(dirText).canonicalPath();
     if (dirText.isEmpty() || dir.isEmpty()) throw Exception(QStringLiteral("Output folder not found: ") + dirText);
     const QString path = dir + QLatin1Char('/') + name;
-    const QFileInfo fi(path);
-    if (QDir(fi.absolutePath()).canonicalPath() != dir || (fi.exists() && !fi.canonicalFilePath().startsWith(dir + QLatin1Char('/'))))
+    if (QFileInfo(path).absolutePath() != dir || !PathInsideFolder(path, dir))
         throw Exception(QStringLiteral("Output file outside the output folder: ") + fileName);
     return path;
 }

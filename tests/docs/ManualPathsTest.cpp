@@ -2,6 +2,7 @@
 // path, the field handlers, and part folders from the folder template.
 #include "common/GridContext.h"
 #include "db/test_events_fixture.h"
+#include "common/QxUtilK.h"
 #include "docs/uHandbuch.h"
 #include "platform/db/Field.h"
 #include "platform/db/MemDataset.h"
