@@ -1,10 +1,11 @@
-// A picture strip on a tab sheet of the real main window, on the database the
+// The part page's picture strip in the real main window, on the database the
 // program made at start, with the window's read-only mode.
 #include "app/AppTestUtil.h"
 #include "app/fMain.h"
 #include "common/uErrMessages_LogSink.h"
 #include "db/QueryFactory.h"
 #include "docs/TBildList.h"
+#include "parts/PartsPage.h"
 #include "docs/uBildCache.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
@@ -13,7 +14,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -38,22 +38,21 @@ TEST(MainWindowStrip, ThePartsSheetShowsTheWorkshopPictures)
     ClearBildCache(&w->DB);
     const workshop::TPictures pics = workshop::AddWorkshopPictures(&w->DB);
 
-    QWidget* sheet = w->Tab(QStringLiteral("tabBauteil"));
-    ASSERT_NE(sheet, nullptr);
-    auto* panBauteilBild = new QWidget(sheet);
-    panBauteilBild->setObjectName(QStringLiteral("panBauteilBild"));
-    panBauteilBild->setGeometry(0, 0, 700, 100);
-    panBauteilBild->show();
-    auto qBauteil = CreateQuery(&w->DB);
-    qBauteil->Name = QStringLiteral("qBauteil");
-    qBauteil->SQL.SetText(QStringLiteral("SELECT * FROM bauteil WHERE ID = :ID"));
-    qBauteil->ParamByName(QStringLiteral("ID"))->SetValue(pics.partId);
-    qBauteil->Open();
-
-    TBildList* strip = AddBildList(panBauteilBild, qBauteil.get(), QStringLiteral("BildBauteil"));
+    // The part page's own strip, on the part chosen in the list.
+    TPartsPage* parts = w->Parts;
+    ASSERT_NE(parts->BildBauteil, nullptr);
+    parts->qBauteil->Close();
+    parts->OpenPartList();
+    parts->GotoBauteil(pics.partId);
+    ASSERT_EQ(parts->qBauteil->FieldByName(QStringLiteral("ID"))->AsLargeInt(), pics.partId);
+    TBildList* strip = parts->BildBauteil;
     EXPECT_EQ(strip->Connection, &w->DB);
-    strip->SetFotoID(false, qBauteil->FieldByName(QStringLiteral("Foto_ID"))->AsLargeInt(), pics.partId, 0, 0, 0, 0, QString());
-    ASSERT_TRUE(WaitUntil([&] { return strip->LoadCount == 1; }));
+    auto inUse = [&] {
+        int n = 0;
+        for (TBildDetail* d : strip->Details) n += d->InUse && d->img->isVisible();
+        return n;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return inUse() == 3; }, 5000));
     int shown = 0;
     for (TBildDetail* d : strip->Details)
         if (d->InUse && d->img->isVisible()) {
@@ -72,7 +71,6 @@ TEST(MainWindowStrip, ThePartsSheetShowsTheWorkshopPictures)
     EXPECT_FALSE(strip->PopupMenu->findChild<QAction*>(QStringLiteral("mnBildDel"))->isVisible());
     strip->PopupMenu->hide();
     w->ReadOnlyMode = false;
-    delete panBauteilBild;
 }
 
 }  // namespace
