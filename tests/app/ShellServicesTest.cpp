@@ -37,6 +37,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QPointer>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -82,8 +83,11 @@ struct TBoxPage {
     TZQuery qKiste{QStringLiteral("qKiste")};
     TDataSource dsKiste;
     TDBGrid* grdKiste = nullptr;
+    // The page outlives the window in the tests, so that the window's close
+    // still sees its query: it may unregister only from a window still there.
+    QPointer<TfrmMain> window_;
     TfrmMain& w;
-    explicit TBoxPage(TfrmMain& window) : w(window)
+    explicit TBoxPage(TfrmMain& window) : window_(&window), w(window)
     {
         qKiste.Connection = &w.DB;
         qKiste.SQL.SetText(QStringLiteral("SELECT ID, Bezeichnung, Info FROM kiste ORDER BY ID"));
@@ -96,7 +100,10 @@ struct TBoxPage {
         w.pgMain->setCurrentWidget(w.Tab(QStringLiteral("tabKiste")));
         QApplication::processEvents();
     }
-    ~TBoxPage() { w.UnregisterQuery(&qKiste); }
+    ~TBoxPage()
+    {
+        if (window_) window_->UnregisterQuery(&qKiste);
+    }
     int Section(const char* field) const
     {
         for (int i = 0; i < grdKiste->Columns().Count(); ++i)
