@@ -21,4 +21,19 @@ trap 'exit 143' TERM
 
 rc=0
 ctest --test-dir "$BUILD_DIR" --output-on-failure --no-tests=error -j "$JOBS" || rc=$?
+
+# The MariaDB server of Debian 12 has been seen to die of a signal of its own
+# under this load. When it did, the failures say nothing about Vanto: show its
+# log, start fresh servers and run the failed tests once more.
+mpid=$(cat "$VANTO_TEST_SERVERS_DIR/mariadb/server.pid" 2>/dev/null || true)
+if [ "$rc" -ne 0 ] && [ -n "$mpid" ] && ! kill -0 "$mpid" 2>/dev/null; then
+  echo "run-tests: the MariaDB test server died during the run; its log ends:" >&2
+  tail -n 40 "$VANTO_TEST_SERVERS_DIR/mariadb/error.log" >&2 || true
+  bash scripts/test-servers.sh stop "$VANTO_TEST_SERVERS_DIR" || true
+  servers=$(bash scripts/test-servers.sh start)
+  eval "$servers"
+  unset servers
+  rc=0
+  ctest --test-dir "$BUILD_DIR" --output-on-failure --no-tests=error -j "$JOBS" --rerun-failed || rc=$?
+fi
 exit "$rc"

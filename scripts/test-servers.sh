@@ -110,7 +110,7 @@ start_mariadb() {
       --port="$port" --bind-address=127.0.0.1 --skip-networking=0 --skip-name-resolve \
       --pid-file="$mdir/mariadbd.pid" --log-error="$mdir/error.log" \
       --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
-      --max-connections=500 --innodb-buffer-pool-size=64M \
+      --max-connections=500 --innodb-buffer-pool-size=64M --innodb-use-native-aio=0 \
       --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 \
       </dev/null >>"$mdir/mariadbd.out" 2>&1 &
     pid=$!
@@ -269,7 +269,7 @@ restart_mariadb() {
     --port="$port" --bind-address=127.0.0.1 --skip-networking=0 --skip-name-resolve \
     --pid-file="$mdir/mariadbd.pid" --log-error="$mdir/error.log" \
     --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
-    --max-connections=500 --innodb-buffer-pool-size=64M \
+    --max-connections=500 --innodb-buffer-pool-size=64M --innodb-use-native-aio=0 \
     --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 \
     </dev/null >>"$mdir/mariadbd.out" 2>&1 &
   pid=$!
