@@ -72,29 +72,6 @@ auto Guard(F f)
     return [f](auto&&... args) { CallGuarded([&] { f(args...); }); };
 }
 
-// "0.####": the dataset layer writes every "#" as a fixed digit, so the
-// optional digits are dropped here when they are zeros.
-void FloatFormatGetText(TField* f, QString& text, bool displayText)
-{
-    if (f->IsNull()) return text.clear();
-    if (!displayText) return void(text = f->AsString());
-    const QString& fmt = f->DisplayFormat;
-    const int dot = int(fmt.lastIndexOf(QLatin1Char('.')));
-    int minDigits = 0, maxDigits = 0;
-    for (int i = dot + 1; dot >= 0 && i < fmt.size(); ++i) {
-        if (fmt[i] == QLatin1Char('0')) ++minDigits;
-        if (fmt[i] == QLatin1Char('0') || fmt[i] == QLatin1Char('#')) ++maxDigits;
-    }
-    const QLocale locale = QLocale::system();
-    text = locale.toString(f->AsFloat(), 'f', maxDigits);
-    const QString point = locale.decimalPoint();
-    const int at = int(text.lastIndexOf(point));
-    if (at < 0 || maxDigits == minDigits) return;
-    const int keep = at + int(point.size()) + minDigits;
-    while (text.size() > keep && text.endsWith(QLatin1Char('0'))) text.chop(1);
-    if (text.endsWith(point)) text.chop(point.size());
-}
-
 TField* Def(TDataSet* ds, const char* name, TFieldType type, int size, const char* label = nullptr, int width = 0,
             bool visible = true, bool readOnly = false)
 {
@@ -341,7 +318,6 @@ void TPartsPage::SetupFields()
     TZQuery* v = qBVari.get();
     auto num = [](TField* f, const char* fmt) {
         f->DisplayFormat = QLatin1String(fmt);
-        f->OnGetText = FloatFormatGetText;
         return f;
     };
     Def(v, "ID", FT::ftInteger, 0, nullptr, 0, false, true);

@@ -193,10 +193,24 @@ QString TField::DisplayText() const
     if (!DisplayFormat.isEmpty()) {
         if (IsDateTimeType()) return AsDateTime().toString(DisplayFormat);
         if (IsNumeric()) {
-            // "0.00" / "#,##0.00" style: the number of decimals after the point.
-            const int dot = DisplayFormat.lastIndexOf(QLatin1Char('.'));
-            const int decimals = dot < 0 ? 0 : int(DisplayFormat.size()) - dot - 1;
-            return QLocale::system().toString(AsFloat(), 'f', decimals);
+            // "0.00" / "#,##0.0#" style: after the point "0" is a digit always
+            // shown, "#" one shown only when it is not a trailing zero.
+            const int dot = int(DisplayFormat.lastIndexOf(QLatin1Char('.')));
+            int minDigits = 0, maxDigits = 0;
+            for (int i = dot + 1; dot >= 0 && i < DisplayFormat.size(); ++i) {
+                if (DisplayFormat[i] == QLatin1Char('0')) ++minDigits;
+                if (DisplayFormat[i] == QLatin1Char('0') || DisplayFormat[i] == QLatin1Char('#')) ++maxDigits;
+            }
+            const QLocale locale = QLocale::system();
+            QString text = locale.toString(AsFloat(), 'f', maxDigits);
+            if (maxDigits > minDigits) {
+                const QString point = locale.decimalPoint();
+                const int at = int(text.lastIndexOf(point));
+                const int keep = at + int(point.size()) + minDigits;
+                while (at >= 0 && text.size() > keep && text.endsWith(QLatin1Char('0'))) text.chop(1);
+                if (text.endsWith(point)) text.chop(point.size());
+            }
+            return text;
         }
     }
     return AsString();

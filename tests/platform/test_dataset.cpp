@@ -9,6 +9,7 @@
 #include "platform/db/UpdateSQL.h"
 
 #include <QSqlQuery>
+#include <QLocale>
 #include <gtest/gtest.h>
 
 namespace {
@@ -620,6 +621,33 @@ TEST_P(Dataset, MonitorSeesStatementsButNoSecretValues)
 
 INSTANTIATE_TEST_SUITE_P(Backends, Dataset, ::testing::Values("sqlite", "mariadb", "postgres"),
                          [](const auto& info) { return std::string(info.param); });
+
+// "0" after the point is a digit always shown, "#" one shown only when it is
+// not a trailing zero.
+TEST(FieldDisplayFormat, OptionalDigitsDropTrailingZeros)
+{
+    struct Case {
+        const char* format;
+        double value;
+        const char* text;  // "." stands for the locale's decimal point
+    };
+    const Case cases[] = {
+        {"0.####", 3.0, "3"},     {"0.####", 0.25, "0.25"}, {"0.####", 120.5, "120.5"},
+        {"0.0#", 2.0, "2.0"},     {"0.0#", 1.25, "1.25"},   {"0.00", 3.0, "3.00"},
+        {"0.####", 1.23456, "1.2346"},
+    };
+    TMemDataset m("m");
+    m.AddFieldDef("Menge", TFieldType::ftFloat);
+    m.CreateTable();
+    m.Append();
+    TField* f = m.FieldByName("Menge");
+    const QString point = QLocale::system().decimalPoint();
+    for (const Case& c : cases) {
+        f->DisplayFormat = QLatin1String(c.format);
+        f->SetAsFloat(c.value);
+        EXPECT_EQ(f->DisplayText(), QString::fromLatin1(c.text).replace(QLatin1Char('.'), point)) << c.format << " " << c.value;
+    }
+}
 
 TEST(MemDataset, HoldsRowsDefinedAtRunTime)
 {
