@@ -569,7 +569,8 @@ void TCasePage::FillCaseCombos()
 // The variant page's package choice lists every package by name.
 void TCasePage::RefillVariantCaseCombo()
 {
-    if (!page_ || !page_->cboCase) return;
+    // An empty combo is filled by the variant page itself when it is first shown.
+    if (!page_ || !page_->cboCase || page_->cboCase->count() == 0) return;
     QComboBox* cbo = page_->cboCase;
     const QSignalBlocker block(cbo);
     cbo->clear();

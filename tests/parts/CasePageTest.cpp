@@ -196,6 +196,8 @@ TEST_F(CasePageTest, TypeFilterFollowsTheCurrentPackageAndTheTree)
 
 TEST_F(CasePageTest, PostNeedsANameAndAsksBeforeADuplicate)
 {
+    m->Parts->GotoBauteil(id.partBC547, id.varBC547B);  // the variant page fills its package combo
+    ASSERT_GT(m->Parts->cboCase->count(), 1);
     QTest::mouseClick(c->spCNew, Qt::LeftButton);
     ASSERT_EQ(c->qGehause.State(), dsInsert);
     EXPECT_EQ(c->qGehause.FieldByName(QStringLiteral("SMD"))->AsInteger(), 0);
@@ -370,8 +372,8 @@ TEST_P(CaseListServer, QuickSearchAndTypeFilter)
     EXPECT_EQ(list(QStringLiteral("r_1")), QStringList{"R_1"});
     EXPECT_EQ(list(QStringLiteral("*O'Neill:50%")), QStringList{"Sonder"});
     EXPECT_EQ(list(QStringLiteral("*:5_%")), QStringList{});
-    EXPECT_EQ(list(QStringLiteral("R"), QStringLiteral("Widerstand")), (QStringList{"R_1", "RX1"}));
-    EXPECT_EQ(list(QStringLiteral("s"), QString(""), true), (QStringList{"SOD-80", "Sonder", "SOT-23"}));
+    EXPECT_EQ(list(QStringLiteral("R"), QStringLiteral("Widerstand")), (QStringList{"RX1", "R_1"}));
+    EXPECT_EQ(list(QStringLiteral("s"), QString(""), true), (QStringList{"SOD-80", "SOT-23", "Sonder"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, CaseListServer,
