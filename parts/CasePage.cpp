@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -180,7 +181,7 @@ void TCasePage::CreateFields()
     Def(c, "ID", FT::ftInteger, 0, 0, false, true);
     Def(c, "Foto_ID", FT::ftInteger, 0, 0, false, true);
     Def(c, "Bezeichnung", FT::ftString, 100, 30);
-    TField* status = Def(c, "Status", FT::ftLargeint, 0, 6, true, true);
+    TField* status = Def(c, "Status", FT::ftLargeint, 0, 11, true, true);
     status->OnGetText = [this](TField* f, QString& t, bool d) { qGehauseStatusGetText(f, t, d); };
     status->SetAlignment(TAlignment::taCenter);
     Def(c, "Typ", FT::ftString, 50, 20);
@@ -724,7 +725,14 @@ void TCasePage::mnCaseFilterClick()
     }
     q->Close();
     if (select) dlg.tvTyp->setCurrentItem(select);
-    dlg.move(spFilterCaseTyp->mapToGlobal(QPoint(0, spFilterCaseTyp->height())));
+    // Below the button, kept on the screen.
+    QPoint at = spFilterCaseTyp->mapToGlobal(QPoint(0, spFilterCaseTyp->height()));
+    if (QScreen* screen = spFilterCaseTyp->screen()) {
+        const QRect free = screen->availableGeometry();
+        at.setX(std::max(free.left(), std::min(at.x(), free.right() - dlg.width())));
+        at.setY(std::max(free.top(), std::min(at.y(), free.bottom() - dlg.height())));
+    }
+    dlg.move(at);
     if (dlg.ShowModal() != mrOK) return;
     QTreeWidgetItem* node = dlg.tvTyp->currentItem();
     if (!node) return;
