@@ -66,6 +66,7 @@ protected:
         WorkshopInsert(w.DB(), QStringLiteral("foto"), {{"Bezeichnung", QStringLiteral("Bild 2")}, {"BildTyp", QStringLiteral("jpg")}, {"ID_ID", x.fotoSet}});
         x.withFoto = WorkshopInsert(w.DB(), QStringLiteral("gehause"),
                                     {{"Bezeichnung", QStringLiteral("TO-220")}, {"Foto_ID", x.fotoSet}});
+        WorkshopValue(w.DB(), QStringLiteral("UPDATE gehause SET Gewicht = 0.008 WHERE ID = ?"), {id.caseSOT23});
         m = w.Main();
         c = m->Parts->CasePage;
         ASSERT_NE(c, nullptr);
@@ -337,6 +338,31 @@ TEST_F(CasePageTest, JumpsBetweenVariantAndPackage)
     QTest::mouseDClick(c->grdCaseBaut->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     EXPECT_EQ(pg->currentWidget(), m->Parts->tabBauteil);
     EXPECT_EQ(m->Parts->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.varBC847B);
+}
+
+TEST_F(CasePageTest, ChosenPackageGivesTheVariantItsSmdFlagAndWeight)
+{
+    TPartsPage* p = m->Parts;
+    p->GotoBauteil(id.partBC547, id.varBC547B);
+    auto choose = [&](const QString& name) {
+        const int i = p->cboCase->findText(name);
+        ASSERT_GE(i, 0) << name.toStdString();
+        p->cboCase->setCurrentIndex(i);
+        emit p->cboCase->activated(i);
+    };
+    const double weightBefore = p->qBVari->FieldByName(QStringLiteral("Gewicht"))->AsFloat();
+    choose(QStringLiteral("SOD-80"));  // no weight: the variant keeps its own
+    EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("Gehause_ID"))->AsLargeInt(), id.caseSOD80);
+    EXPECT_DOUBLE_EQ(p->qBVari->FieldByName(QStringLiteral("Gewicht"))->AsFloat(), weightBefore);
+    choose(QStringLiteral("SOT-23"));
+    EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("SMD"))->AsInteger(), 1);
+    EXPECT_DOUBLE_EQ(p->qBVari->FieldByName(QStringLiteral("Gewicht"))->AsFloat(), 0.008);
+    p->qBVari->Post();
+    EXPECT_EQ(w.Value("SELECT Gehause_ID FROM bauteilvariante WHERE ID=?", {id.varBC547B}).toLongLong(), id.caseSOT23);
+    // The empty item clears the package.
+    choose(QString());
+    p->qBVari->Post();
+    EXPECT_TRUE(w.Value("SELECT Gehause_ID FROM bauteilvariante WHERE ID=?", {id.varBC547B}).isNull());
 }
 
 struct Server {
