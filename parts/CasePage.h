@@ -33,9 +33,14 @@ class TZConnection;
 QString GehauseListSQL(int kind, bool withPattern, qint64 idMatch, bool typeInSearch, bool typFilter, bool orNull);
 // The quick search text as a pattern; empty when the text lists everything ("" or "**").
 QString GehauseFilterPattern(const QString& quickSearch);
-// The distinct type paths as tree nodes: "Diode/SMD" and "Diode/THT" share
-// "Diode"; leading "/" are ignored and every element is trimmed.
+// The tree elements of a package type: "/Diode / SMD" gives "Diode", "SMD"
+// (leading "/" ignored, every element trimmed).
 QStringList GehauseTypElements(const QString& typ);
+
+// Fills a combo box with the variants of a part ("name (article no.) / package",
+// "-" when all are empty) after an empty item of ID 0, and selects variantId.
+// The combo's signals are blocked meanwhile.
+void FillcboCase(TZConnection* connection, qint64 partId, qint64 variantId, QComboBox* combo);
 
 class TCasePage : public QObject {
 public:

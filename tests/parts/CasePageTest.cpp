@@ -365,6 +365,27 @@ TEST_F(CasePageTest, ChosenPackageGivesTheVariantItsSmdFlagAndWeight)
     EXPECT_TRUE(w.Value("SELECT Gehause_ID FROM bauteilvariante WHERE ID=?", {id.varBC547B}).isNull());
 }
 
+TEST(CaseCombo, FillcboCaseNamesTheVariantsOfAPart)
+{
+    TWorkshop w;
+    const TWorkshopIds& id = w.Ids();
+    WorkshopInsert(w.DB(), QStringLiteral("bauteilvariante"), {{"Bauteil_ID", id.partBC547}, {"Bezeichnung", QString()}});
+    QComboBox combo;
+    FillcboCase(&w.DB(), id.part1N4148, id.var1N4148DO35, &combo);
+    QStringList texts;
+    for (int i = 0; i < combo.count(); ++i) texts << combo.itemText(i);
+    EXPECT_EQ(texts, (QStringList{"", "1N4148 DO-35 (1N4148) / DO-35", "1N4148 SOD-80 (1N4148-GS08) / SOD-80"}));
+    EXPECT_EQ(combo.currentData().toLongLong(), id.var1N4148DO35);
+    // A variant without name, article number and package.
+    FillcboCase(&w.DB(), id.partBC547, 0, &combo);
+    EXPECT_EQ(combo.itemText(1), QStringLiteral("-"));
+    EXPECT_EQ(combo.currentIndex(), 0);
+    // A part without variants: the empty item alone.
+    FillcboCase(&w.DB(), 999999, 5, &combo);
+    EXPECT_EQ(combo.count(), 1);
+    EXPECT_EQ(combo.currentIndex(), -1);
+}
+
 struct Server {
     const char* name;
     ServerParams (*params)();
