@@ -2,6 +2,7 @@
 
 #include "app/fMain.h"
 #include "common/FieldTexts.h"
+#include "common/GridEditors.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
@@ -532,6 +533,7 @@ void TCasePage::Bind()
     };
     qGehause.BeforeDelete = [this](TDataSet* ds) { qGehauseBeforeDelete(ds); };
     dsGehause.OnDataChange = [this](TDataSource*, TField*) { CallGuarded([&] { dsGehauseDataChange(); }); };
+    grdCase->OnSelectEditor = [this](TDBGrid*, int, TField* f, QWidget*& e) { grdCaseSelectEditor(f, e); };
     grdCase->OnDrawColumnCell = [](TDBGrid* grid, const QRect& rect, int dataCol, TField* field, TGridDrawState state,
                                    TGridCanvas& canvas) {
         if (field && field->FieldName() == QLatin1String("Status")) {
@@ -543,6 +545,29 @@ void TCasePage::Bind()
         }
         grid->DefaultDrawColumnCell(rect, dataCol, field, state);
     };
+}
+
+void TCasePage::grdCaseSelectEditor(TField* field, QWidget*& editor)
+{
+    if (ReadOnlyMode() || !field) return;
+    if (grdSelectEditor(grdCase, field, editor)) return;
+    const QString n = field->FieldName();
+    if (n == QLatin1String("SMD")) {
+        SetJaNeinEditor(
+            [this](QComboBox* c) {
+                CallGuarded([&] {
+                    // An empty list gets its first package.
+                    if (qGehause.IsEmpty() && !qGehause.IsEditing()) RecordToolbar().spNewClick(grdCase);
+                    else if (!qGehause.IsEditing()) qGehause.Edit();
+                    qGehause.FieldByName(QStringLiteral("SMD"))->SetAsInteger(c->currentIndex());
+                });
+            },
+            field, editor);
+    } else if (n == QLatin1String("Typ") || n == QLatin1String("Library")) {
+        TDBComboBox* c = GetGridDBComboBox();
+        QComboBox* templ = n == QLatin1String("Typ") ? static_cast<QComboBox*>(cboCaseTyp) : cboCaseLib;
+        if (CopyObject(templ, c, grdCase->visualRect(grdCase->currentIndex()))) editor = c;
+    }
 }
 
 void TCasePage::SetButtons()

@@ -91,6 +91,8 @@ public:
     void spCaseS0Click(int status);
     void grdCaseBautDblClick();
     void dsGehauseDataChange();
+    // In-place editors of the package grid: yes/no for SMD, the type and library proposals.
+    void grdCaseSelectEditor(TField* field, QWidget*& editor);
 
     // Hooks of the features that build on this page: the technical-data frame
     // refreshes from TecData, and the exchange with a second database file

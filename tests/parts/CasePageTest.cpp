@@ -259,6 +259,29 @@ TEST_F(CasePageTest, StatusButtonsSetTheStatusUnlessReadOnly)
     EXPECT_FALSE(c->spCaseS[5]->isChecked());
 }
 
+TEST_F(CasePageTest, GridEditsTheSmdFlagInPlace)
+{
+    c->GotoGehause(id.caseTO92);  // shows the page
+    ASSERT_EQ(c->qGehause.FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.caseTO92);
+    int col = -1;
+    for (int i = 0; i < c->grdCase->model()->columnCount(); ++i)
+        if (c->grdCase->model()->headerData(i, Qt::Horizontal).toString() == QLatin1String("SMD")) col = i;
+    ASSERT_GE(col, 0);
+    const QModelIndex cell = c->grdCase->model()->index(c->grdCase->currentIndex().row(), col);
+    c->grdCase->setCurrentIndex(cell);
+    c->grdCase->edit(cell);
+    QComboBox* editor = nullptr;
+    for (QComboBox* b : c->grdCase->viewport()->findChildren<QComboBox*>())
+        if (b->isVisible()) editor = b;
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->itemText(1), QStringLiteral("Ja"));
+    editor->setCurrentIndex(1);
+    emit editor->activated(1);
+    EXPECT_EQ(c->qGehause.State(), dsEdit);
+    QTest::mouseClick(c->spCSave, Qt::LeftButton);
+    EXPECT_EQ(w.Value("SELECT SMD FROM gehause WHERE ID=?", {id.caseTO92}).toInt(), 1);
+}
+
 TEST_F(CasePageTest, DeletingAPackageInUseDetachesItsVariants)
 {
     ASSERT_TRUE(Goto(id.caseSOD80));
