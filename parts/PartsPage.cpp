@@ -4,6 +4,7 @@
 
 #include "app/fMain.h"
 #include "parts/TypTab.h"
+#include "parts/CasePage.h"
 #include "docs/TBildList.h"
 #include "common/FieldTexts.h"
 #include "db/AppContext.h"
@@ -110,6 +111,7 @@ TPartsPage::TPartsPage(QWidget* tabBauteil, QTabWidget* pgBauteil, QWidget* tabS
         main_->StartLists.push_back([this] { OpenPartList(); });
         main_->PageShown.insert(QStringLiteral("tabBauteil"), [this] { OpenPartList(); });
     }
+    if (tabCase) CasePage = new TCasePage(tabCase, this);
 }
 
 void TPartsPage::ConnectTypTab()

@@ -36,6 +36,7 @@ class TZQuery;
 class TZReadOnlyQuery;
 class TZUpdateSQL;
 class TTypTab;
+class TCasePage;
 class TBildList;
 
 class TPartsPage : public QObject {
@@ -131,6 +132,8 @@ public:
     std::function<QString(qint64 typId)> TypPathText;
     // The tab "Typ - F8" with the type tree.
     TTypTab* TypTab = nullptr;
+    // The tab "Gehäuse - F6" with the package list.
+    TCasePage* CasePage = nullptr;
     // Empties the supplier text cache of the order lists (part and variant posts).
     std::function<void()> ClearSupplierTextCache;
     // Re-reads the type tab's part list when the part's type changed.

@@ -435,6 +435,18 @@ void TPartsPage::cboCaseChange()
     if (qBVari->IsEmpty() && !qBVari->IsEditing()) RecordToolbar().spNewClick(grdBVari);
     else if (!qBVari->IsEditing()) qBVari->Edit();
     f->SetValue(id > 0 ? QVariant(id) : QVariant());
+    if (id > 0) {
+        // The variant takes the package's SMD flag and, when known, its weight.
+        auto q = CreateQuery(Db());
+        q->SQL.SetText(QStringLiteral("SELECT ID, SMD, Gewicht FROM gehause WHERE ID = :ID"));
+        q->ParamByName(QStringLiteral("ID"))->SetValue(id);
+        q->Open();
+        if (!q->IsEmpty()) {
+            qBVari->FieldByName(QStringLiteral("SMD"))->SetValue(q->FieldByName(QStringLiteral("SMD"))->Value());
+            if (!q->FieldByName(QStringLiteral("Gewicht"))->IsNull())
+                qBVari->FieldByName(QStringLiteral("Gewicht"))->SetValue(q->FieldByName(QStringLiteral("Gewicht"))->Value());
+        }
+    }
     qBVari->FieldByName(QStringLiteral("Gehause"))->SetAsString(id > 0 ? cboCase->currentText() : QString());
 }
 
