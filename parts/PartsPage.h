@@ -36,6 +36,7 @@ class TZQuery;
 class TZReadOnlyQuery;
 class TZUpdateSQL;
 class TTypTab;
+class TfrmTecDataShowInline;
 class TBildList;
 
 class TPartsPage : public QObject {
@@ -106,6 +107,8 @@ public:
     QLineEdit* edLagerMani = nullptr;
     QToolButton *btnLagerManiP = nullptr, *btnLagerManiM = nullptr;
     QWidget* panBVarKiste = nullptr;
+    QWidget* panBTecData = nullptr;
+    TfrmTecDataShowInline* frmTecDataBVari = nullptr;
     TDBGrid* grdBVarKiste = nullptr;
     QMenu* popBVari = nullptr;
     // Lists of the other sub pages.
