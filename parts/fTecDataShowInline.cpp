@@ -333,6 +333,9 @@ void TfrmTecDataShowInline::UpdateTecData(bool force, qint64 id)
         SupplierRowStart = 0;
         veTecData->setEnabled(true);
         modified_ = false;
+        if (failedId_ == current && failedText_ == text) return;
+        failedId_ = current;
+        failedText_ = text;
         MessageDlg(e.Message(), mtError, mbOK);
         return;
     }

@@ -105,5 +105,7 @@ private:
     bool modified_ = false;
     bool loading_ = false;
     int storedWidth_ = 0;
+    qint64 failedId_ = -1;  // the record whose text failed last: its error is shown once
+    QString failedText_;
     QString layoutFile_;  // kept: the shell forgets it before its children go
 };

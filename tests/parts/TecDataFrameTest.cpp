@@ -222,3 +222,39 @@ TEST_F(TecDataFrameTest, TheNameColumnWidthIsKeptInTheLayoutFile)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TecDataFrameTest, BrokenDataShowAnErrorAndAnEmptyList)
+{
+    w->Value("UPDATE bauteilvariante SET TecData=? WHERE ID=?", {QStringLiteral("{\"a\":"), w->Ids().varBC547B});
+    TTestResponder r;
+    r.ExpectMessage(QStringLiteral("parse error"), mrOK);
+    p->GotoBauteil(w->Ids().partBC547, w->Ids().varBC547B);
+    EXPECT_EQ(r.Seen().size(), 1);
+    EXPECT_EQ(grid->rowCount(), 0);
+    // Further reloads of the same record do not repeat the message.
+    p->qBVari->Refresh();
+    p->GotoBauteil(w->Ids().partBC547, w->Ids().varBC547B);
+    EXPECT_EQ(r.Seen().size(), 1);
+    w->CloseMain();
+}
+
+TEST(TecDataFrameReadOnly, AFedFrameShowsDataWithoutEditControls)
+{
+    QWidget host;
+    host.resize(300, 200);
+    TfrmTecDataShowInline* f = TfrmTecDataShowInline::AddTecDataShow(&host, QStringLiteral("tcsiSuche"), true);
+    host.show();
+    EXPECT_EQ(f->objectName(), QStringLiteral("frmTecDataShowInline_tcsiSuche"));
+    EXPECT_TRUE(f->panTopRO->isVisible());
+    EXPECT_FALSE(f->panTopEd->isVisible());
+    f->SetTecDataS(QString::fromUtf8(kTecData10k));
+    EXPECT_EQ(f->veTecData->rowCount(), 5);
+    EXPECT_EQ(f->SupplierRowStart, 3);
+    EXPECT_EQ(f->veTecData->editTriggers(), QAbstractItemView::NoEditTriggers);
+    f->SetTecDataS(QString());
+    EXPECT_EQ(f->veTecData->rowCount(), 0);
+}
+
+}  // namespace
