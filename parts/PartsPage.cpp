@@ -5,6 +5,7 @@
 #include "app/fMain.h"
 #include "parts/TypTab.h"
 #include "parts/CasePage.h"
+#include "parts/fTecDataShowInline.h"
 #include "docs/TBildList.h"
 #include "common/FieldTexts.h"
 #include "db/AppContext.h"
@@ -395,7 +396,7 @@ void TPartsPage::SetupFields()
     Def(v, "AendDatum", FT::ftDateTime, 0, nullptr, 0, false, true);
     Def(v, "IDGUID", FT::ftString, 38, nullptr, 0, false, true);
     Def(v, "IDGUIDT", FT::ftFloat, 0, nullptr, 0, false, true);
-    Def(v, "TecData", FT::ftMemo, 0, nullptr, 0, false, true);
+    Def(v, "TecData", FT::ftMemo, 0, nullptr, 0, false);  // edited by the technical-data frame
     Def(v, "Geloescht", FT::ftLargeint, 0, "Gelöscht", 0, false, true);
     Def(v, "Einheit", FT::ftString, 40, nullptr, 6);
     Def(v, "ZNummer", FT::ftString, 50, "ZollNummer", 0, false);
@@ -854,6 +855,12 @@ void TPartsPage::BuildVariantPage()
     g->setRowStretch(r, 1);
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
+    // The variant's technical data, right of its detail.
+    panBTecData = Named<QWidget>(detail, "panBTecData");
+    panBTecData->setMinimumWidth(280);
+    g->addWidget(panBTecData, 0, 4, r + 1, 1);
+    frmTecDataBVari = TfrmTecDataShowInline::AddTecDataShow(panBTecData, QStringLiteral("tcsiBVari"), false);
+    frmTecDataBVari->SetTecDataField(qBVari.get(), QStringLiteral("TecData"));
 
     // The compartments of the variant beside the detail, shown on request.
     panBVarKiste = Named<QWidget>(spl, "panBVarKiste");

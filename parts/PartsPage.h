@@ -37,6 +37,7 @@ class TZReadOnlyQuery;
 class TZUpdateSQL;
 class TTypTab;
 class TCasePage;
+class TfrmTecDataShowInline;
 class TBildList;
 
 class TPartsPage : public QObject {
@@ -107,6 +108,8 @@ public:
     QLineEdit* edLagerMani = nullptr;
     QToolButton *btnLagerManiP = nullptr, *btnLagerManiM = nullptr;
     QWidget* panBVarKiste = nullptr;
+    QWidget* panBTecData = nullptr;
+    TfrmTecDataShowInline* frmTecDataBVari = nullptr;
     TDBGrid* grdBVarKiste = nullptr;
     QMenu* popBVari = nullptr;
     // Lists of the other sub pages.
