@@ -4,6 +4,7 @@
 
 #include "app/fMain.h"
 #include "parts/TypTab.h"
+#include "parts/SearchPage.h"
 #include "docs/TBildList.h"
 #include "common/FieldTexts.h"
 #include "db/AppContext.h"
@@ -133,6 +134,7 @@ TPartsPage::TPartsPage(QWidget* tabBauteil, QTabWidget* pgBauteil, QWidget* tabS
         main_->StartLists.push_back([this] { OpenPartList(); });
         main_->PageShown.insert(QStringLiteral("tabBauteil"), [this] { OpenPartList(); });
     }
+    if (tabSuche) Search = new TSearchPage(this, tabSuche, main_);
 }
 
 void TPartsPage::ConnectTypTab()

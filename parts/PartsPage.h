@@ -37,6 +37,7 @@ class TZReadOnlyQuery;
 class TZUpdateSQL;
 class TTypTab;
 class TBildList;
+class TSearchPage;
 
 class TPartsPage : public QObject {
 public:
@@ -131,6 +132,8 @@ public:
     std::function<QString(qint64 typId)> TypPathText;
     // The tab "Typ - F8" with the type tree.
     TTypTab* TypTab = nullptr;
+    // The tab "Suche - F5"; its timer also serves this page's quick filter.
+    TSearchPage* Search = nullptr;
     // Empties the supplier text cache of the order lists (part and variant posts).
     std::function<void()> ClearSupplierTextCache;
     // Re-reads the type tab's part list when the part's type changed.
