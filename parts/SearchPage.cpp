@@ -5,6 +5,7 @@
 #include "common/FieldTexts.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
+#include "db/DatasetEvents.h"
 #include "db/SqlLike.h"
 #include "parts/PartsPage.h"
 #include "platform/db/Connection.h"
@@ -173,8 +174,10 @@ TSearchPage::TSearchPage(TPartsPage* parts, QWidget* tabSuche, TfrmMain* main)
     dsSuch = std::make_unique<TDataSource>(qSuch.get(), QStringLiteral("dsSuch"));
     for (TZReadOnlyQuery* q : {qSuch.get(), qSuchH.get(), qSuchW.get()}) {
         q->Connection = Db();
+        q->BeforeOpen = qryBeforeOpen;  // fits LIKE and the name ordering to the kind
         if (main_) main_->RegisterQuery(q);
     }
+    qSuch->BeforeClose = qryBeforeClose;
     qSuch->AfterOpen = [this](TDataSet*) {
         if (spSPrint) spSPrint->setEnabled(true);
         if (edSuch) edSuch->setStyleSheet(QString());  // the scanner's look-up colours it by its result
