@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QRadioButton>
 #include <QSet>
 #include <QTabWidget>
@@ -195,17 +196,23 @@ TSearchPage::TSearchPage(TPartsPage* parts, QWidget* tabSuche, TfrmMain* main)
 
     if (tabSuche) Build(tabSuche);
     if (main_) {
-        main_->RequestSearch = [this](int request) { tmrSuche(request); };
-        main_->SearchEnter = [this] { tmrSuche(rqOpenHit); };
+        // The window outlives its pages only until its own members are gone: the hooks check the page.
+        QPointer<TSearchPage> self(this);
+        main_->RequestSearch = [self](int request) {
+            if (self) self->tmrSuche(request);
+        };
+        main_->SearchEnter = [self] {
+            if (self) self->tmrSuche(rqOpenHit);
+        };
     }
 }
 
 TSearchPage::~TSearchPage()
 {
-    if (main_) {
-        main_->RequestSearch = nullptr;
-        main_->SearchEnter = nullptr;
-    }
+    // The page's widgets may already be gone when the window frees its pages.
+    qSuch->AfterOpen = nullptr;
+    qSuch->AfterClose = nullptr;
+    dsSuch->OnDataChange = nullptr;
 }
 
 TZConnection* TSearchPage::Db() const { return main_ ? &main_->DB : AppContext().DB; }
