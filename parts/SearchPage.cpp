@@ -17,6 +17,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -297,6 +300,19 @@ void TSearchPage::Build(QWidget* tab)
         connect(b, &QAbstractButton::toggled, this, [this, b](bool) { CallGuarded([this, b] { edSuchChange(b); }); });
     grdSuche->OnDblClick = [this](TDBGrid*) { CallGuarded([this] { grdSucheDblClick(); }); };
     grdSuche->installEventFilter(this);
+
+    // The field's context menu copies the statement of the chosen search kind.
+    popSuchSQL = new QMenu(edSuch);
+    popSuchSQL->setObjectName(QStringLiteral("popSuchSQL"));
+    QAction* copy = popSuchSQL->addAction(QStringLiteral("Kopiere SQL-Script"));
+    copy->setObjectName(QStringLiteral("mnCopySQL"));
+    connect(copy, &QAction::triggered, this, [this] {
+        TZReadOnlyQuery* q = rbSuchHist->isChecked() ? qSuchH.get() : rbSuchWissen->isChecked() ? qSuchW.get() : qSuch.get();
+        QGuiApplication::clipboard()->setText(q->SQL.Text());
+    });
+    edSuch->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(edSuch, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { popSuchSQL->popup(edSuch->mapToGlobal(at)); });
 }
 
 bool TSearchPage::eventFilter(QObject* watched, QEvent* e)

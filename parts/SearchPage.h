@@ -14,6 +14,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QRadioButton;
 class QTimer;
 class QToolButton;
@@ -50,6 +51,7 @@ public:
     std::unique_ptr<TDataSource> dsSuch;
 
     QLineEdit* edSuch = nullptr;
+    QMenu* popSuchSQL = nullptr;  // "Kopiere SQL-Script"
     QToolButton *spSPrint = nullptr, *spSTecData = nullptr;
     QRadioButton *rbSuchBaut = nullptr, *rbSuchHist = nullptr, *rbSuchWissen = nullptr;
     QCheckBox* chkSuchMitLieferant = nullptr;

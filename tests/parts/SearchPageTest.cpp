@@ -17,7 +17,11 @@
 #include "platform/db/SqlMonitor.h"
 #include "platform/widgets/DBGrid.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -128,6 +132,12 @@ TEST_F(SearchPageTest, KeystrokesWithinTheIntervalMakeOneQuery)
     EXPECT_EQ(Distinct(s->qSuch.get(), "VBez"), (QStringList{"1N4148 DO-35", "1N4148 SOD-80"}));
     EXPECT_TRUE(s->spSPrint->isEnabled());
     EXPECT_EQ(s->dsSuch->DataSet(), s->qSuch.get());
+
+    // The field's menu copies the statement; the text itself went in as a value.
+    s->popSuchSQL->actions().first()->trigger();
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(copied.contains(QStringLiteral("FROM bauteilvariante v"))) << copied.toStdString();
+    EXPECT_FALSE(copied.contains(QStringLiteral("1N414")));
 }
 
 TEST_F(SearchPageTest, TypedTextIsMatchedLiterally)
