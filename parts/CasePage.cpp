@@ -11,6 +11,7 @@
 #include "db/SqlLike.h"
 #include "docs/TBildList.h"
 #include "parts/PartsPage.h"
+#include "parts/SearchPage.h"
 #include "parts/fTypAuswahl.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
@@ -688,7 +689,9 @@ void TCasePage::edSchnellsucheCaseChange(QObject* sender)
 {
     const bool filterOn = spFilterCase->isChecked();
     if (sender == edSchnellsucheCase && filterOn) {
-        searchTimer_->start();  // filters 800 ms after the last keystroke
+        // Filters 800 ms after the last keystroke, on the search page's timer when there is one.
+        if (page_ && page_->Search) page_->Search->tmrSuche(TSearchPage::rqCaseFilter);
+        else searchTimer_->start();
         return;
     }
     const QString text = edSchnellsucheCase->text();

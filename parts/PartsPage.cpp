@@ -6,6 +6,7 @@
 #include "parts/TypTab.h"
 #include "parts/CasePage.h"
 #include "parts/fTecDataShowInline.h"
+#include "parts/SearchPage.h"
 #include "docs/TBildList.h"
 #include "common/FieldTexts.h"
 #include "db/AppContext.h"
@@ -113,6 +114,9 @@ TPartsPage::TPartsPage(QWidget* tabBauteil, QTabWidget* pgBauteil, QWidget* tabS
         main_->PageShown.insert(QStringLiteral("tabBauteil"), [this] { OpenPartList(); });
     }
     if (tabCase) CasePage = new TCasePage(tabCase, this);
+    if (tabSuche) Search = new TSearchPage(this, tabSuche, main_);
+    if (Search && CasePage)
+        Search->CaseQuickFilter = [this](QObject* timer) { CasePage->edSchnellsucheCaseChange(timer); };
 }
 
 void TPartsPage::ConnectTypTab()

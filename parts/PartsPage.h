@@ -39,6 +39,7 @@ class TTypTab;
 class TCasePage;
 class TfrmTecDataShowInline;
 class TBildList;
+class TSearchPage;
 
 class TPartsPage : public QObject {
 public:
@@ -137,6 +138,8 @@ public:
     TTypTab* TypTab = nullptr;
     // The tab "Gehäuse - F6" with the package list.
     TCasePage* CasePage = nullptr;
+    // The tab "Suche - F5"; its timer also serves this page's quick filter.
+    TSearchPage* Search = nullptr;
     // Empties the supplier text cache of the order lists (part and variant posts).
     std::function<void()> ClearSupplierTextCache;
     // Re-reads the type tab's part list when the part's type changed.

@@ -2,6 +2,7 @@
 // search, sub page changes with their lazy lists, and the detail controls of
 // the current part and variant.
 #include "parts/PartsPage.h"
+#include "parts/SearchPage.h"
 #include "docs/TBildList.h"
 
 #include "app/fMain.h"
@@ -111,11 +112,13 @@ void TPartsPage::edSchnellsucheChange(QObject* sender)
 {
     const bool filterOn = spFilterBauteil && spFilterBauteil->isChecked();
     if (sender == edSchnellsuche && filterOn) {
-        searchTimer_->start();  // filters 800 ms after the last keystroke
+        // Filters 800 ms after the last keystroke, on the window's shared search timer.
+        if (Search) Search->tmrSuche(TSearchPage::rqPartsFilter);
+        else searchTimer_->start();
         return;
     }
     if (filterOn) {
-        if (sender == searchTimer_) spFilterBauteilClick(sender);
+        if (sender == searchTimer_ || (Search && sender == Search->Timer())) spFilterBauteilClick(sender);
         return;
     }
     OpenPartList();
@@ -139,6 +142,7 @@ void TPartsPage::edSchnellsucheEnter(bool shift)
         return;
     }
     searchTimer_->stop();
+    if (Search) Search->Tag &= ~TSearchPage::rqPartsFilter;
     spFilterBauteil->setChecked(!spFilterBauteil->isChecked());
     spFilterBauteilClick(spFilterBauteil);
 }
