@@ -4,7 +4,13 @@
 #include "extras/fCalcSmall.h"
 #include "common/uErrMessages.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -35,6 +41,7 @@ void TExtrasPage::BuildCalcPage()
     btnCalcAntenne = button("btnCalcAntenne", QStringLiteral("Antennenrechner"));
     v->addStretch(1);
     lay->addWidget(calc, 0, 0);
+    BuildSmdGroup(lay);
     lay->setColumnStretch(3, 1);
     lay->setRowStretch(1, 1);
     connect(btnCalcR, &QPushButton::clicked, this, [this] { btnCalcRClick(); });
@@ -81,4 +88,85 @@ void TExtrasPage::btnCalcAntenneClick()
 {
     TRACE("TfrmMain.btnCalcAntenneClick");
     ShowToolWindow(frmCalcLambda, Owner(), this);
+}
+
+// ---- SMD marking codes ----------------------------------------------------------
+
+void TExtrasPage::BuildSmdGroup(QGridLayout* lay)
+{
+    auto* box = new QGroupBox(QStringLiteral("SMD Zahlencode"), tabExtraCalc);
+    box->setObjectName(QStringLiteral("grpSMDCode"));
+    auto* g = new QGridLayout(box);
+    edSMDCode = new QLineEdit(box);
+    edSMDCode->setObjectName(QStringLiteral("edSMDCode"));
+    edSMDCode->setMaxLength(6);
+    edSMDCode->setMaximumWidth(90);
+    auto* lb = new QLabel(QStringLiteral("Wert"), box);
+    lb->setBuddy(edSMDCode);
+    lbSMDC = new QLabel(box);
+    lbSMDC->setObjectName(QStringLiteral("lbSMDC"));
+    lbSMDC->setMinimumWidth(110);
+    lbSMDC->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    grdSmdCode = new QTableWidget(0, 0, box);
+    grdSmdCode->setObjectName(QStringLiteral("grdSmdCode"));
+    grdSmdCode->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdSmdCode->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdSmdCode->verticalHeader()->hide();
+    grdSmdCode->verticalHeader()->setDefaultSectionSize(grdSmdCode->fontMetrics().height() + 6);
+    grdSmdCode->horizontalHeader()->setStretchLastSection(true);
+    g->addWidget(lb, 0, 0);
+    g->addWidget(edSMDCode, 0, 1);
+    g->addWidget(lbSMDC, 0, 2, 2, 1, Qt::AlignTop);
+    g->setColumnStretch(3, 1);
+    g->addWidget(grdSmdCode, 2, 0, 1, 4);
+    lay->addWidget(box, 0, 1, 2, 3);
+    lay->setColumnStretch(1, 1);
+    connect(edSMDCode, &QLineEdit::textChanged, this, [this] { edSMDCodeChange(); });
+}
+
+bool TExtrasPage::LoadSmdCodes()
+{
+    TRACE("LoadSmdCodes");
+    if (!SmdCodeSource) return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    qSmdCode = SmdCodeSource();
+    QApplication::restoreOverrideCursor();
+    if (qSmdCode.Columns.isEmpty()) return false;
+    // Every field labelled with its name, first letter upper case; widths in characters.
+    QStringList labels;
+    for (const QString& name : std::as_const(qSmdCode.Columns)) labels << (name.isEmpty() ? name : name.left(1).toUpper() + name.mid(1));
+    grdSmdCode->setColumnCount(int(labels.size()));
+    grdSmdCode->setHorizontalHeaderLabels(labels);
+    const QFontMetrics fm = grdSmdCode->fontMetrics();
+    const int charWidth = fm.horizontalAdvance(QLatin1Char('0'));
+    for (int c = 0; c < int(qSmdCode.Columns.size()); ++c) {
+        const QString& name = qSmdCode.Columns[c];
+        int chars = 10;
+        if (name == QLatin1String("stempel") || name == QLatin1String("hersteller")) chars = 6;
+        else if (name == QLatin1String("typ") || name == QLatin1String("gehaeuse")) chars = 9;
+        else if (name == QLatin1String("beschreibung")) chars = 25;
+        // The title stays readable next to narrow columns.
+        grdSmdCode->setColumnWidth(c, std::max(chars * charWidth + 12, fm.horizontalAdvance(labels[c]) + 20));
+        grdSmdCode->setColumnHidden(c, name == QLatin1String("base"));
+    }
+    return true;
+}
+
+void TExtrasPage::edSMDCodeChange()
+{
+    TRACE("TfrmMain.edSMDCodeChange");
+    if (!SmdCodesOpen()) LoadSmdCodes();
+    const QString code = edSMDCode->text();
+    const TSmdValue v = DecodeSmdValue(code);
+    lbSMDC->setText(v.Valid ? v.Resistance + QLatin1Char('\n') + v.Capacitance : QString());
+    grdSmdCode->setRowCount(0);
+    if (!SmdCodesOpen()) return;
+    const std::vector<int> hits = SearchSmdTable(qSmdCode, code);
+    grdSmdCode->setUpdatesEnabled(false);
+    grdSmdCode->setRowCount(int(hits.size()));
+    for (int r = 0; r < int(hits.size()); ++r) {
+        const QStringList& row = qSmdCode.Rows[size_t(hits[size_t(r)])];
+        for (int c = 0; c < grdSmdCode->columnCount() && c < row.size(); ++c) grdSmdCode->setItem(r, c, new QTableWidgetItem(row[c]));
+    }
+    grdSmdCode->setUpdatesEnabled(true);
 }

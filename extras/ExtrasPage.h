@@ -1,9 +1,15 @@
 #pragma once
 // The extras: calculators, serial terminal and the MP3 collection.
 // The shell builds the tab sheets; this page fills them.
+#include "extras/uSmdCode.h"
+
 #include <QObject>
+#include <functional>
 
 class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QTableWidget;
 class QPushButton;
 class QWidget;
 class TfrmCalcLambda;
@@ -36,7 +42,23 @@ public:
     TfrmCalcURIP* frmCalcURIP = nullptr;
     TfrmCalcLambda* frmCalcLambda = nullptr;
 
+    // SMD marking codes: the value decoder and the search in the marking table.
+    void edSMDCodeChange();
+    // Fills the marking table from SmdCodeSource; false when it gave none.
+    bool LoadSmdCodes();
+    // The marking table as the program carries it ("smdcodes.csv" in the
+    // working folder, else the built-in one); the shell sets it.
+    std::function<TSmdTable()> SmdCodeSource;
+    const TSmdTable& SmdCodes() const { return qSmdCode; }
+    bool SmdCodesOpen() const { return !qSmdCode.Columns.isEmpty(); }
+
+    QLineEdit* edSMDCode = nullptr;
+    QLabel* lbSMDC = nullptr;
+    QTableWidget* grdSmdCode = nullptr;
+
 private:
     void BuildCalcPage();
+    void BuildSmdGroup(class QGridLayout* lay);
+    TSmdTable qSmdCode;
     QWidget* Owner() const;
 };
