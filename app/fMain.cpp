@@ -147,6 +147,7 @@ void TfrmMain::CreatePageObjects()
     SettingsPage = new TSettingsPage(this);
     Online = new TOnlinePage(this);
     Extras = new TExtrasPage(tab("tabExtraCalc"), tab("tabExtraTerminal"), tab("tabExtraMP3"), this);
+    Extras->BuildInfoTools(tab("tabExtraInfo"));
     // "smdcodes.csv" in the working folder replaces the built-in marking table.
     Extras->SmdCodeSource = [] {
         TSmdCodeTable t = LoadSmdCodeTable(QDir::currentPath());

@@ -1,10 +1,13 @@
 #include "extras/ExtrasPage.h"
 
+#include "db/QueryFactory.h"
+#include "extras/f2048.h"
 #include "extras/fCalcR.h"
 #include "extras/fCalcSmall.h"
 #include "common/uErrMessages.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -88,6 +91,30 @@ void TExtrasPage::btnCalcAntenneClick()
 {
     TRACE("TfrmMain.btnCalcAntenneClick");
     ShowToolWindow(frmCalcLambda, Owner(), this);
+}
+
+void TExtrasPage::BuildInfoTools(QWidget* tabExtraInfo)
+{
+    if (!tabExtraInfo) return;
+    btn2048 = new QPushButton(QStringLiteral("2048"), tabExtraInfo);
+    btn2048->setObjectName(QStringLiteral("btn2048"));
+    if (auto* box = qobject_cast<QBoxLayout*>(tabExtraInfo->layout())) box->addWidget(btn2048, 0, Qt::AlignLeft);
+    connect(btn2048, &QPushButton::clicked, this, [this] { btn2048Click(); });
+}
+
+void TExtrasPage::btn2048Click()
+{
+    TRACE("TfrmMain.btn2048Click");
+    if (!frm2048) {
+        frm2048 = new Tfrm2048(Owner() ? Owner() : (btn2048 ? btn2048->window() : nullptr), DefaultConnection());
+        connect(frm2048, &QObject::destroyed, this, [this] { frm2048 = nullptr; });
+    }
+    if (frm2048->isVisible()) {
+        frm2048->raise();
+        frm2048->activateWindow();
+    } else {
+        frm2048->show();
+    }
 }
 
 // ---- SMD marking codes ----------------------------------------------------------

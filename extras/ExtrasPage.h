@@ -12,6 +12,7 @@ class QLineEdit;
 class QTableWidget;
 class QPushButton;
 class QWidget;
+class Tfrm2048;
 class TfrmCalcLambda;
 class TfrmCalcLM317;
 class TfrmCalcR;
@@ -41,6 +42,12 @@ public:
     TfrmCalcLM317* frmCalcLM317 = nullptr;
     TfrmCalcURIP* frmCalcURIP = nullptr;
     TfrmCalcLambda* frmCalcLambda = nullptr;
+
+    // Info page: the game button below what the shell put there.
+    void BuildInfoTools(QWidget* tabExtraInfo);
+    void btn2048Click();
+    QPushButton* btn2048 = nullptr;
+    Tfrm2048* frm2048 = nullptr;
 
     // SMD marking codes: the value decoder and the search in the marking table.
     void edSMDCodeChange();
