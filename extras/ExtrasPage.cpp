@@ -66,6 +66,7 @@ static void ShowToolWindow(TWindow*& window, QWidget* owner, QObject* page)
         window->activateWindow();
     } else {
         window->show();
+        window->activateWindow();  // keys go to the new window, also without a window manager
     }
 }
 
@@ -114,6 +115,7 @@ void TExtrasPage::btn2048Click()
         frm2048->activateWindow();
     } else {
         frm2048->show();
+        frm2048->activateWindow();
     }
 }
 
