@@ -14,6 +14,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTimer>
+#include "common/CalcEdit.h"
+#include "extras/uCalc.h"
 #include <QGroupBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -44,9 +47,11 @@ void TExtrasPage::BuildCalcPage()
     btnCalcAntenne = button("btnCalcAntenne", QStringLiteral("Antennenrechner"));
     v->addStretch(1);
     lay->addWidget(calc, 0, 0);
+    BuildTimerGroup(lay);
+    BuildCurrencyGroup(lay);
     BuildSmdGroup(lay);
     lay->setColumnStretch(3, 1);
-    lay->setRowStretch(1, 1);
+    lay->setRowStretch(3, 1);
     connect(btnCalcR, &QPushButton::clicked, this, [this] { btnCalcRClick(); });
     connect(btnCalcLM317, &QPushButton::clicked, this, [this] { btnCalcLM317Click(); });
     connect(btnCalcURIP, &QPushButton::clicked, this, [this] { btnCalcURIPClick(); });
@@ -92,6 +97,143 @@ void TExtrasPage::btnCalcAntenneClick()
 {
     TRACE("TfrmMain.btnCalcAntenneClick");
     ShowToolWindow(frmCalcLambda, Owner(), this);
+}
+
+// ---- Timer ------------------------------------------------------------------------
+
+void TExtrasPage::BuildTimerGroup(QGridLayout* lay)
+{
+    auto* box = new QGroupBox(QStringLiteral("Timer"), tabExtraCalc);
+    box->setObjectName(QStringLiteral("grpTimer"));
+    auto* g = new QGridLayout(box);
+    edTime = new QLineEdit(QStringLiteral("00:00"), box);
+    edTime->setObjectName(QStringLiteral("edTime"));
+    edTime->setMaxLength(9);
+    edTime->setToolTip(QStringLiteral("H:M:S"));
+    auto* lb = new QLabel(QStringLiteral("Start &Zeit"), box);
+    lb->setBuddy(edTime);
+    auto button = [box](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption, box);
+        b->setObjectName(QLatin1String(name));
+        return b;
+    };
+    spTimerStart = button("spTimerStart", QStringLiteral("Start"));
+    spTimerPause = button("spTimerPause", QStringLiteral("Pause"));
+    spTimerStop = button("spTimerStop", QStringLiteral("Stop"));
+    spTimerPause->setEnabled(false);
+    spTimerStop->setEnabled(false);
+    lbTime = new QLabel(QStringLiteral("00:00:00"), box);
+    lbTime->setObjectName(QStringLiteral("lbTime"));
+    QFont f = lbTime->font();
+    f.setPointSizeF(f.pointSizeF() * 1.4);
+    f.setBold(true);
+    lbTime->setFont(f);
+    g->addWidget(lb, 0, 0);
+    g->addWidget(edTime, 0, 1, 1, 2);
+    g->addWidget(spTimerStart, 1, 0);
+    g->addWidget(spTimerPause, 1, 1);
+    g->addWidget(spTimerStop, 1, 2);
+    g->addWidget(lbTime, 2, 0, 1, 3);
+    lay->addWidget(box, 1, 0);
+    tmr = new QTimer(this);
+    tmr->setInterval(1000);
+    Beep = [] { QApplication::beep(); };
+    connect(edTime, &QLineEdit::textChanged, this, [this] { edTimeChange(); });
+    connect(spTimerStart, &QPushButton::clicked, this, [this] { spTimerStartClick(); });
+    connect(spTimerPause, &QPushButton::clicked, this, [this] { spTimerPauseClick(); });
+    connect(spTimerStop, &QPushButton::clicked, this, [this] { spTimerStopClick(); });
+    connect(tmr, &QTimer::timeout, this, [this] { tmrTimer(); });
+    edTimeChange();
+}
+
+void TExtrasPage::edTimeChange() { StartSeconds = StartTimeSeconds(edTime->text()); }
+
+void TExtrasPage::spTimerStartClick()
+{
+    if (!spTimerStop->isEnabled()) TimerSeconds = StartSeconds;  // a fresh start, not a resume
+    TimerUp = StartSeconds == 0;
+    TimerExpired = false;
+    edTime->setEnabled(false);
+    spTimerStart->setEnabled(false);
+    spTimerPause->setEnabled(true);
+    spTimerStop->setEnabled(true);
+    lbTime->setText(TimerText(TimerSeconds));
+    tmr->start();
+}
+
+void TExtrasPage::spTimerPauseClick()
+{
+    tmr->stop();
+    spTimerStart->setEnabled(true);
+    spTimerPause->setEnabled(false);
+}
+
+void TExtrasPage::spTimerStopClick()
+{
+    tmr->stop();
+    edTime->setEnabled(true);
+    spTimerStart->setEnabled(true);
+    spTimerPause->setEnabled(false);
+    spTimerStop->setEnabled(false);
+    TimerExpired = false;
+}
+
+void TExtrasPage::tmrTimer()
+{
+    if (spTimerStart->isEnabled()) return;
+    if (TimerUp) ++TimerSeconds;
+    else if (TimerSeconds > 0) --TimerSeconds;
+    if (!TimerUp && TimerSeconds == 0) {
+        // Expired: beeps every second until Stop.
+        TimerExpired = true;
+        spTimerPause->setEnabled(false);
+        if (Beep) Beep();
+    }
+    lbTime->setText(TimerText(TimerSeconds));
+}
+
+// ---- Currency ---------------------------------------------------------------------
+
+void TExtrasPage::BuildCurrencyGroup(QGridLayout* lay)
+{
+    auto* box = new QGroupBox(QStringLiteral("Währung"), tabExtraCalc);
+    box->setObjectName(QStringLiteral("grpExchange"));
+    auto* g = new QGridLayout(box);
+    auto edit = [box](const char* name, const QString& text) {
+        auto* e = new QLineEdit(text, box);
+        e->setObjectName(QLatin1String(name));
+        InstallNumberEdit(e, TNumberEditKind::Float);
+        return e;
+    };
+    edExKurs = edit("edExKurs", QStringLiteral("1") + DecimalSeparator + QStringLiteral("00"));
+    edExVal = edit("edExVal", QStringLiteral("0"));
+    edExtraExchErgebnis1 = edit("edExtraExchErgebnis1", QString());
+    edExtraExchErgebnis2 = edit("edExtraExchErgebnis2", QString());
+    auto* lbK = new QLabel(QStringLiteral("Kurs"), box);
+    lbK->setBuddy(edExKurs);
+    auto* lbV = new QLabel(QStringLiteral("Betrag"), box);
+    lbV->setBuddy(edExVal);
+    g->addWidget(lbK, 0, 0);
+    g->addWidget(edExKurs, 0, 1);
+    g->addWidget(lbV, 1, 0);
+    g->addWidget(edExVal, 1, 1);
+    g->addWidget(new QLabel(QStringLiteral("÷"), box), 2, 0, Qt::AlignRight);
+    g->addWidget(edExtraExchErgebnis1, 2, 1);
+    g->addWidget(new QLabel(QStringLiteral("×"), box), 3, 0, Qt::AlignRight);
+    g->addWidget(edExtraExchErgebnis2, 3, 1);
+    lay->addWidget(box, 2, 0);
+    for (QLineEdit* e : {edExKurs, edExVal, edExtraExchErgebnis1, edExtraExchErgebnis2})
+        connect(e, &QLineEdit::textChanged, this, [this] { edExKursChange(); });
+    edExKursChange();
+}
+
+void TExtrasPage::edExKursChange()
+{
+    QString divided, multiplied;
+    ExchangeCalc(edExKurs->text(), edExVal->text(), divided, multiplied);
+    // Writing the results changes them again; the second pass writes the same texts.
+    if (edExtraExchErgebnis1->text() != divided) edExtraExchErgebnis1->setText(divided);
+    if (edExtraExchErgebnis2->text() != multiplied) edExtraExchErgebnis2->setText(multiplied);
 }
 
 void TExtrasPage::BuildInfoTools(QWidget* tabExtraInfo)
@@ -148,7 +290,7 @@ void TExtrasPage::BuildSmdGroup(QGridLayout* lay)
     g->addWidget(lbSMDC, 0, 2, 2, 1, Qt::AlignTop);
     g->setColumnStretch(3, 1);
     g->addWidget(grdSmdCode, 2, 0, 1, 4);
-    lay->addWidget(box, 0, 1, 2, 3);
+    lay->addWidget(box, 0, 1, 4, 3);
     lay->setColumnStretch(1, 1);
     connect(edSMDCode, &QLineEdit::textChanged, this, [this] { edSMDCodeChange(); });
 }

@@ -43,6 +43,31 @@ public:
     TfrmCalcURIP* frmCalcURIP = nullptr;
     TfrmCalcLambda* frmCalcLambda = nullptr;
 
+    // Stopwatch and count-down timer ("Timer" group).
+    void edTimeChange();
+    void spTimerStartClick();
+    void spTimerPauseClick();
+    void spTimerStopClick();
+    void tmrTimer();  // one second
+    QLineEdit* edTime = nullptr;
+    QPushButton* spTimerStart = nullptr;
+    QPushButton* spTimerPause = nullptr;
+    QPushButton* spTimerStop = nullptr;
+    QLabel* lbTime = nullptr;
+    class QTimer* tmr = nullptr;
+    int TimerSeconds = 0;
+    int StartSeconds = 0;  // the Tag of edTime
+    bool TimerUp = false;
+    bool TimerExpired = false;
+    std::function<void()> Beep;  // the system beep; tests count it
+
+    // Currency calculator.
+    void edExKursChange();
+    QLineEdit* edExKurs = nullptr;
+    QLineEdit* edExVal = nullptr;
+    QLineEdit* edExtraExchErgebnis1 = nullptr;
+    QLineEdit* edExtraExchErgebnis2 = nullptr;
+
     // Info page: the game button below what the shell put there.
     void BuildInfoTools(QWidget* tabExtraInfo);
     void btn2048Click();
@@ -66,6 +91,8 @@ public:
 private:
     void BuildCalcPage();
     void BuildSmdGroup(class QGridLayout* lay);
+    void BuildTimerGroup(class QGridLayout* lay);
+    void BuildCurrencyGroup(class QGridLayout* lay);
     TSmdTable qSmdCode;
     QWidget* Owner() const;
 };

@@ -4,6 +4,7 @@
 #include "print/templates/PrintTemplate.h"
 
 #include <QLocale>
+#include <QTime>
 #include <cmath>
 #include <limits>
 
@@ -210,4 +211,38 @@ QString LambdaText(double value)
     QString s = QString::number(value, 'f', 4);
     s.replace(QLatin1Char('.'), QLocale().decimalPoint());
     return s;
+}
+
+// ---- Timer and currency -----------------------------------------------------------
+
+int StartTimeSeconds(const QString& text)
+{
+    qint64 v = 0, t = 0;
+    for (const QChar c : text) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) v = v * 10 + (c.unicode() - '0');
+        else if (QStringLiteral(",-.:;").contains(c)) t = t * 60 + v, v = 0;
+        // Nine characters at most reach here; keep clear of an overflow anyway.
+        if (v > 1000000000 || t > 1000000000) return 0;
+    }
+    return int(std::min<qint64>(t * 60 + v, std::numeric_limits<int>::max()));
+}
+
+QString TimerText(int seconds)
+{
+    QString format = QLocale().timeFormat(QLocale::LongFormat);
+    format.remove(QLatin1Char('t'));  // no time zone for a counter
+    QString text = QTime(0, 0).addSecs(seconds).toString(format.trimmed());
+    if (seconds >= 60) text += QStringLiteral(" (") + QString::number(seconds) + QStringLiteral(" sec)");
+    return text;
+}
+
+void ExchangeCalc(const QString& rate, const QString& amount, QString& divided, QString& multiplied)
+{
+    const double r = CalcNumber(rate), a = CalcNumber(amount);
+    if (r != 0 && a != 0) {
+        divided = CalcFormat(QStringLiteral("0.00##"), a / r);
+        multiplied = CalcFormat(QStringLiteral("0.00##"), a * r);
+    } else {
+        divided = multiplied = CalcFormat(QStringLiteral("0.00"), 0);
+    }
 }

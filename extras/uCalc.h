@@ -83,3 +83,15 @@ double LambdaUnitFactor(int unit);  // metres per unit
 double LambdaMetres(double hertz);
 // The window's number format: four decimals.
 QString LambdaText(double value);
+
+// ---- Timer and currency -----------------------------------------------------------
+
+// Start time in seconds: digits build a field, each of , - . : ; closes one
+// (fields count as hours, minutes, seconds from the right); '1:30' is 90.
+int StartTimeSeconds(const QString& text);
+// The counter as a time of day in the locale's long time format, from 60 s on
+// followed by " (n sec)".
+QString TimerText(int seconds);
+// Amount divided by and multiplied with the rate ("." and "," both read as
+// the decimal separator); "0.00" twice when either is 0.
+void ExchangeCalc(const QString& rate, const QString& amount, QString& divided, QString& multiplied);
