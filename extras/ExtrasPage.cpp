@@ -1,6 +1,9 @@
 #include "extras/ExtrasPage.h"
 
 #include "db/QueryFactory.h"
+#include "db/SqlLike.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
 #include "extras/f2048.h"
 #include "extras/fCalcR.h"
 #include "extras/fCalcSmall.h"
@@ -332,12 +335,59 @@ void TExtrasPage::edSMDCodeChange()
     lbSMDC->setText(v.Valid ? v.Resistance + QLatin1Char('\n') + v.Capacitance : QString());
     grdSmdCode->setRowCount(0);
     if (!SmdCodesOpen()) return;
-    const std::vector<int> hits = SearchSmdTable(qSmdCode, code);
+    std::vector<QPair<qint64, qint64>> ids;
+    std::vector<QStringList> rows = code.isEmpty() ? std::vector<QStringList>{} : SearchCatalogue(code, ids);
+    for (int k : SearchSmdTable(qSmdCode, code)) rows.push_back(qSmdCode.Rows[size_t(k)]);
     grdSmdCode->setUpdatesEnabled(false);
-    grdSmdCode->setRowCount(int(hits.size()));
-    for (int r = 0; r < int(hits.size()); ++r) {
-        const QStringList& row = qSmdCode.Rows[size_t(hits[size_t(r)])];
-        for (int c = 0; c < grdSmdCode->columnCount() && c < row.size(); ++c) grdSmdCode->setItem(r, c, new QTableWidgetItem(row[c]));
+    grdSmdCode->setRowCount(int(rows.size()));
+    for (int r = 0; r < int(rows.size()); ++r) {
+        const QStringList& row = rows[size_t(r)];
+        for (int c = 0; c < grdSmdCode->columnCount() && c < row.size(); ++c) {
+            auto* item = new QTableWidgetItem(row[c]);
+            // Catalogue rows carry their part and variant.
+            if (c == 0 && r < int(ids.size())) {
+                item->setData(Qt::UserRole, ids[size_t(r)].first);
+                item->setData(Qt::UserRole + 1, ids[size_t(r)].second);
+            }
+            grdSmdCode->setItem(r, c, item);
+        }
     }
     grdSmdCode->setUpdatesEnabled(true);
+}
+
+std::vector<QStringList> TExtrasPage::SearchCatalogue(const QString& code, std::vector<QPair<qint64, qint64>>& ids)
+{
+    std::vector<QStringList> rows;
+    TZConnection* db = SmdConnection ? SmdConnection() : DefaultConnection();
+    if (!db || !db->Connected()) return rows;
+    const QString c = code.toUpper();
+    auto q = CreateROQuery(db);
+    q->SQL.Add(QStringLiteral("SELECT l.SMD_Text AS stempel, l.Bezeichnung AS typ,"));
+    q->SQL.Add(QStringLiteral("  a.Bezeichnung AS hersteller, NULL AS base,"));
+    q->SQL.Add(QStringLiteral("  c.Bezeichnung AS gehaeuse, b.Bezeichnung AS Beschreibung, b.ID AS BID, l.ID AS LID"));
+    q->SQL.Add(QStringLiteral("FROM bauteil b, bauteilvariante l"));
+    q->SQL.Add(QStringLiteral("LEFT JOIN gehause c ON (c.ID = l.Gehause_ID)"));
+    q->SQL.Add(QStringLiteral("LEFT JOIN adr a ON (a.ID = l.Adr_ID)"));
+    // The typed text is matched literally: % and _ are no wildcards here.
+    q->SQL.Add(QStringLiteral("WHERE b.ID = l.Bauteil_ID AND l.SMD_Text LIKE :Like1") + LikeEscapeClause(db->Kind()));
+    q->SQL.Add(QStringLiteral("ORDER BY stempel"));
+    q->ParamByName(QStringLiteral("Like1"))->SetValue(QStringLiteral("%") + LikeEscape(code) + QStringLiteral("%"));
+    q->Open();
+    const QStringList& cols = qSmdCode.Columns;
+    for (q->First(); !q->Eof(); q->Next()) {
+        // Several markings of a variant, separated by ";": one row each that begins with the code.
+        const QStringList markings = q->FieldByName(QStringLiteral("stempel"))->AsString().replace(QLatin1Char(' '), QLatin1Char('_')).split(QLatin1Char(';'));
+        for (const QString& marking : markings) {
+            if (!marking.toUpper().startsWith(c)) continue;
+            QStringList row;
+            for (const QString& col : cols) {
+                if (col.compare(QLatin1String("stempel"), Qt::CaseInsensitive) == 0) row << marking;
+                else if (TField* f = q->FindField(col)) row << f->AsString();
+                else row << QString();
+            }
+            rows.push_back(row);
+            ids.push_back({q->FieldByName(QStringLiteral("BID"))->AsLargeInt(), q->FieldByName(QStringLiteral("LID"))->AsLargeInt()});
+        }
+    }
+    return rows;
 }

@@ -81,6 +81,8 @@ public:
     // The marking table as the program carries it ("smdcodes.csv" in the
     // working folder, else the built-in one); the shell sets it.
     std::function<TSmdTable()> SmdCodeSource;
+    // The catalogue searched for markings; empty: the program's main connection.
+    std::function<class TZConnection*()> SmdConnection;
     const TSmdTable& SmdCodes() const { return qSmdCode; }
     bool SmdCodesOpen() const { return !qSmdCode.Columns.isEmpty(); }
 
@@ -94,5 +96,7 @@ private:
     void BuildTimerGroup(class QGridLayout* lay);
     void BuildCurrencyGroup(class QGridLayout* lay);
     TSmdTable qSmdCode;
+    // Catalogue variants whose markings begin with the code, as rows of the table's columns.
+    std::vector<QStringList> SearchCatalogue(const QString& code, std::vector<QPair<qint64, qint64>>& ids);
     QWidget* Owner() const;
 };

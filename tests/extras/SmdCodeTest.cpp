@@ -2,6 +2,8 @@
 // calculator page, searched through its edit.
 #include "extras/ExtrasPage.h"
 #include "extras/uSmdCode.h"
+#include "platform/db/Connection.h"
+#include "support/Workshop.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -92,6 +94,28 @@ TEST(SmdTable, PageDecodesAndListsThroughItsEdit)
     page->edSMDCode->setText(QStringLiteral("?"));
     EXPECT_EQ(page->grdSmdCode->rowCount(), 3);
     EXPECT_EQ(loads, 1);
+}
+
+TEST(SmdTable, CatalogueMarkingsComeFirst)
+{
+    TWorkshop w;
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteilvariante SET SMD_Text = ? WHERE ID = ?"), {QStringLiteral("1A;1AK;2B"), w.Ids().varBC847B});
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteilvariante SET SMD_Text = ? WHERE ID = ?"), {QStringLiteral("X1A"), w.Ids().var10k});
+    auto main = std::make_unique<QWidget>();
+    auto* page = new TExtrasPage(new QWidget(main.get()), nullptr, nullptr, main.get());
+    page->SmdCodeSource = [] { return SampleTable(); };
+    page->SmdConnection = [&w] { return &w.DB(); };
+    page->edSMDCode->setText(QStringLiteral("1a"));
+    ASSERT_EQ(page->grdSmdCode->rowCount(), 4);
+    // One row per matching marking of the variant, then the table's rows.
+    const QStringList stempel{page->grdSmdCode->item(0, 0)->text(), page->grdSmdCode->item(1, 0)->text(),
+                              page->grdSmdCode->item(2, 0)->text(), page->grdSmdCode->item(3, 0)->text()};
+    EXPECT_EQ(stempel, (QStringList{"1A", "1AK", "1A", "1AM"}));
+    EXPECT_EQ(page->grdSmdCode->item(0, 1)->text(), QStringLiteral("BC847B"));
+    EXPECT_EQ(page->grdSmdCode->item(0, 4)->text(), QStringLiteral("SOT-23"));
+    EXPECT_EQ(page->grdSmdCode->item(1, 0)->data(Qt::UserRole + 1).toLongLong(), w.Ids().varBC847B);
+    EXPECT_EQ(page->grdSmdCode->item(0, 0)->data(Qt::UserRole).toLongLong(), w.Ids().partBC547);
+    EXPECT_FALSE(page->grdSmdCode->item(2, 0)->data(Qt::UserRole).isValid());
 }
 
 TEST(SmdTable, EmptyHeaderTriesAgainNextTime)
