@@ -148,6 +148,7 @@ void TfrmMain::CreatePageObjects()
     Online = new TOnlinePage(this);
     Extras = new TExtrasPage(tab("tabExtraCalc"), tab("tabExtraTerminal"), tab("tabExtraMP3"), this);
     Extras->BuildInfoTools(tab("tabExtraInfo"));
+    Extras->GotoVariant = [this](qint64 partId, qint64 variantId) { Parts->GotoBauteil(partId, variantId); };
     // "smdcodes.csv" in the working folder replaces the built-in marking table.
     Extras->SmdCodeSource = [] {
         TSmdCodeTable t = LoadSmdCodeTable(QDir::currentPath());

@@ -296,6 +296,7 @@ void TExtrasPage::BuildSmdGroup(QGridLayout* lay)
     lay->addWidget(box, 0, 1, 4, 3);
     lay->setColumnStretch(1, 1);
     connect(edSMDCode, &QLineEdit::textChanged, this, [this] { edSMDCodeChange(); });
+    connect(grdSmdCode, &QTableWidget::cellDoubleClicked, this, [this] { grdSmdCodeDblClick(); });
 }
 
 bool TExtrasPage::LoadSmdCodes()
@@ -353,6 +354,16 @@ void TExtrasPage::edSMDCodeChange()
         }
     }
     grdSmdCode->setUpdatesEnabled(true);
+}
+
+void TExtrasPage::grdSmdCodeDblClick()
+{
+    TRACE("TfrmMain.grdSmdCodeDblClick");
+    const int row = grdSmdCode->currentRow();
+    const QTableWidgetItem* item = row >= 0 ? grdSmdCode->item(row, 0) : nullptr;
+    if (!item || !GotoVariant) return;
+    const qint64 bid = item->data(Qt::UserRole).toLongLong(), lid = item->data(Qt::UserRole + 1).toLongLong();
+    if (bid > 0 && lid > 0) GotoVariant(bid, lid);  // rows of the marking table have none
 }
 
 std::vector<QStringList> TExtrasPage::SearchCatalogue(const QString& code, std::vector<QPair<qint64, qint64>>& ids)

@@ -116,6 +116,15 @@ TEST(SmdTable, CatalogueMarkingsComeFirst)
     EXPECT_EQ(page->grdSmdCode->item(1, 0)->data(Qt::UserRole + 1).toLongLong(), w.Ids().varBC847B);
     EXPECT_EQ(page->grdSmdCode->item(0, 0)->data(Qt::UserRole).toLongLong(), w.Ids().partBC547);
     EXPECT_FALSE(page->grdSmdCode->item(2, 0)->data(Qt::UserRole).isValid());
+
+    // A double click jumps from a catalogue row only.
+    QList<QPair<qint64, qint64>> jumps;
+    page->GotoVariant = [&jumps](qint64 b, qint64 l) { jumps.append({b, l}); };
+    for (int row : {1, 2}) {
+        page->grdSmdCode->setCurrentCell(row, 0);
+        emit page->grdSmdCode->cellDoubleClicked(row, 0);
+    }
+    EXPECT_EQ(jumps, (QList<QPair<qint64, qint64>>{{w.Ids().partBC547, w.Ids().varBC847B}}));
 }
 
 TEST(SmdTable, EmptyHeaderTriesAgainNextTime)
