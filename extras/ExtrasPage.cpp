@@ -10,6 +10,9 @@
 #include "common/uErrMessages.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QBoxLayout>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -52,9 +55,10 @@ void TExtrasPage::BuildCalcPage()
     lay->addWidget(calc, 0, 0);
     BuildTimerGroup(lay);
     BuildCurrencyGroup(lay);
+    BuildCharSamples(lay);
     BuildSmdGroup(lay);
     lay->setColumnStretch(3, 1);
-    lay->setRowStretch(3, 1);
+    lay->setRowStretch(4, 1);
     connect(btnCalcR, &QPushButton::clicked, this, [this] { btnCalcRClick(); });
     connect(btnCalcLM317, &QPushButton::clicked, this, [this] { btnCalcLM317Click(); });
     connect(btnCalcURIP, &QPushButton::clicked, this, [this] { btnCalcURIPClick(); });
@@ -239,6 +243,56 @@ void TExtrasPage::edExKursChange()
     if (edExtraExchErgebnis2->text() != multiplied) edExtraExchErgebnis2->setText(multiplied);
 }
 
+// ---- Character samples --------------------------------------------------------------
+
+void TExtrasPage::BuildCharSamples(QGridLayout* lay)
+{
+    static constexpr char32_t kChars[] = {0x2126, 0x00B6, 0x2264, 0x2265, 0x00B1, 0x2248, 0x00D8, 0x221E, 0x00A9, 0x24C7, 0x2122};
+    auto* row = new QHBoxLayout;
+    row->setSpacing(2);
+    for (size_t k = 0; k < std::size(kChars); ++k) {
+        const char32_t cp = kChars[k];
+        auto* e = new QLineEdit(QString::fromUcs4(&cp, 1), tabExtraCalc);
+        e->setObjectName(k == 0 ? QStringLiteral("edDemo") : QStringLiteral("edDemo%1").arg(k));
+        e->setReadOnly(true);
+        e->setAlignment(Qt::AlignCenter);
+        e->setFixedWidth(e->fontMetrics().height() * 2);
+        e->setBackgroundRole(QPalette::Button);
+        QPalette pal = e->palette();
+        pal.setColor(QPalette::Base, pal.color(QPalette::Button));
+        e->setPalette(pal);
+        e->setToolTip(QString::number(uint(cp)) + QLatin1Char('\n') + QStringLiteral("0x") + QString::number(uint(cp), 16).toUpper());
+        e->installEventFilter(this);
+        edDemo.push_back(e);
+        row->addWidget(e);
+    }
+    row->addStretch(1);
+    lay->addLayout(row, 3, 0);
+}
+
+bool TExtrasPage::eventFilter(QObject* o, QEvent* e)
+{
+    auto* edit = qobject_cast<QLineEdit*>(o);
+    if (edit && std::find(edDemo.begin(), edDemo.end(), edit) != edDemo.end()) {
+        if (e->type() == QEvent::FocusIn) {
+            // After the line edit's own focus handling, which may drop the selection.
+            QMetaObject::invokeMethod(edit, [this, edit] { edDemoEnter(edit); }, Qt::QueuedConnection);
+        } else if (e->type() == QEvent::MouseButtonDblClick) {
+            edDemoDblClick(edit);
+            return true;
+        }
+    }
+    return QObject::eventFilter(o, e);
+}
+
+void TExtrasPage::edDemoEnter(QLineEdit* edit) { edit->selectAll(); }
+
+void TExtrasPage::edDemoDblClick(QLineEdit* edit)
+{
+    edit->selectAll();
+    QApplication::clipboard()->setText(edit->text());
+}
+
 void TExtrasPage::BuildInfoTools(QWidget* tabExtraInfo)
 {
     if (!tabExtraInfo) return;
@@ -293,7 +347,7 @@ void TExtrasPage::BuildSmdGroup(QGridLayout* lay)
     g->addWidget(lbSMDC, 0, 2, 2, 1, Qt::AlignTop);
     g->setColumnStretch(3, 1);
     g->addWidget(grdSmdCode, 2, 0, 1, 4);
-    lay->addWidget(box, 0, 1, 4, 3);
+    lay->addWidget(box, 0, 1, 5, 3);
     lay->setColumnStretch(1, 1);
     connect(edSMDCode, &QLineEdit::textChanged, this, [this] { edSMDCodeChange(); });
     connect(grdSmdCode, &QTableWidget::cellDoubleClicked, this, [this] { grdSmdCodeDblClick(); });

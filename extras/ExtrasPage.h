@@ -68,6 +68,11 @@ public:
     QLineEdit* edExtraExchErgebnis1 = nullptr;
     QLineEdit* edExtraExchErgebnis2 = nullptr;
 
+    // Character samples to copy: entering selects, a double click copies too.
+    std::vector<QLineEdit*> edDemo;
+    void edDemoEnter(QLineEdit* edit);
+    void edDemoDblClick(QLineEdit* edit);
+
     // Info page: the game button below what the shell put there.
     void BuildInfoTools(QWidget* tabExtraInfo);
     void btn2048Click();
@@ -98,6 +103,8 @@ private:
     void BuildSmdGroup(class QGridLayout* lay);
     void BuildTimerGroup(class QGridLayout* lay);
     void BuildCurrencyGroup(class QGridLayout* lay);
+    void BuildCharSamples(class QGridLayout* lay);
+    bool eventFilter(QObject* o, QEvent* e) override;
     TSmdTable qSmdCode;
     // Catalogue variants whose markings begin with the code, as rows of the table's columns.
     std::vector<QStringList> SearchCatalogue(const QString& code, std::vector<QPair<qint64, qint64>>& ids);

@@ -3,6 +3,8 @@
 #include "extras/ExtrasPage.h"
 #include "extras/uCalc.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -78,6 +80,19 @@ TEST_F(Page, CurrencyConverts)
     page->edExKurs->setText(QStringLiteral("abc"));
     EXPECT_EQ(page->edExtraExchErgebnis1->text(), Dec("0.00"));
     EXPECT_EQ(page->edExtraExchErgebnis2->text(), Dec("0.00"));
+}
+
+TEST_F(Page, CharacterSamplesCopyOnDoubleClick)
+{
+    ASSERT_EQ(page->edDemo.size(), 11u);
+    QLineEdit* pilcrow = page->edDemo[1];
+    EXPECT_EQ(pilcrow->objectName(), QStringLiteral("edDemo1"));
+    EXPECT_EQ(pilcrow->text(), QStringLiteral("\u00B6"));
+    EXPECT_EQ(pilcrow->toolTip(), QStringLiteral("182\n0xB6"));
+    EXPECT_EQ(page->edDemo[9]->toolTip(), QStringLiteral("9415\n0x24C7"));
+    QTest::mouseDClick(page->edDemo[0], Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("\u2126"));
+    EXPECT_EQ(page->edDemo[0]->selectedText(), QStringLiteral("\u2126"));
 }
 
 }  // namespace
