@@ -39,6 +39,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <memory>
+#include <QPointer>
 #include <optional>
 
 namespace {
@@ -96,7 +97,12 @@ struct TBoxPage {
         w.pgMain->setCurrentWidget(w.Tab(QStringLiteral("tabKiste")));
         QApplication::processEvents();
     }
-    ~TBoxPage() { w.UnregisterQuery(&qKiste); }
+    // The window may go first (its layout file is written with the query still registered).
+    QPointer<TfrmMain> alive{&w};
+    ~TBoxPage()
+    {
+        if (alive) w.UnregisterQuery(&qKiste);
+    }
     int Section(const char* field) const
     {
         for (int i = 0; i < grdKiste->Columns().Count(); ++i)
