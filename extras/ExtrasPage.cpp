@@ -433,10 +433,11 @@ std::vector<QStringList> TExtrasPage::SearchCatalogue(const QString& code, std::
     q->SQL.Add(QStringLiteral("FROM bauteil b, bauteilvariante l"));
     q->SQL.Add(QStringLiteral("LEFT JOIN gehause c ON (c.ID = l.Gehause_ID)"));
     q->SQL.Add(QStringLiteral("LEFT JOIN adr a ON (a.ID = l.Adr_ID)"));
-    // The typed text is matched literally: % and _ are no wildcards here.
-    q->SQL.Add(QStringLiteral("WHERE b.ID = l.Bauteil_ID AND l.SMD_Text LIKE :Like1") + LikeEscapeClause(db->Kind()));
+    // The typed text is matched literally (% and _ are no wildcards here) and
+    // without case on every kind: LIKE alone keeps case on PostgreSQL.
+    q->SQL.Add(QStringLiteral("WHERE b.ID = l.Bauteil_ID AND UPPER(l.SMD_Text) LIKE :Like1") + LikeEscapeClause(db->Kind()));
     q->SQL.Add(QStringLiteral("ORDER BY stempel"));
-    q->ParamByName(QStringLiteral("Like1"))->SetValue(QStringLiteral("%") + LikeEscape(code) + QStringLiteral("%"));
+    q->ParamByName(QStringLiteral("Like1"))->SetValue(QStringLiteral("%") + LikeEscape(c) + QStringLiteral("%"));
     q->Open();
     const QStringList& cols = qSmdCode.Columns;
     for (q->First(); !q->Eof(); q->Next()) {

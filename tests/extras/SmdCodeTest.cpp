@@ -96,9 +96,15 @@ TEST(SmdTable, PageDecodesAndListsThroughItsEdit)
     EXPECT_EQ(loads, 1);
 }
 
-TEST(SmdTable, CatalogueMarkingsComeFirst)
+// The catalogue part of the search on one database.
+void CheckCatalogueSearch(TZConnection& db, const TWorkshopIds& ids)
 {
-    TWorkshop w;
+    struct {
+        TZConnection& db;
+        TZConnection& DB() { return db; }
+        const TWorkshopIds& i;
+        const TWorkshopIds& Ids() { return i; }
+    } w{db, ids};
     w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteilvariante SET SMD_Text = ? WHERE ID = ?"), {QStringLiteral("1A;1AK;2B"), w.Ids().varBC847B});
     w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteilvariante SET SMD_Text = ? WHERE ID = ?"), {QStringLiteral("X1A"), w.Ids().var10k});
     auto main = std::make_unique<QWidget>();
@@ -125,7 +131,32 @@ TEST(SmdTable, CatalogueMarkingsComeFirst)
         emit page->grdSmdCode->cellDoubleClicked(row, 0);
     }
     EXPECT_EQ(jumps, (QList<QPair<qint64, qint64>>{{w.Ids().partBC547, w.Ids().varBC847B}}));
+    // Typed wildcards are literal: "1%" finds no marking.
+    page->edSMDCode->setText(QStringLiteral("1%"));
+    EXPECT_EQ(page->grdSmdCode->rowCount(), 0);
 }
+
+TEST(SmdTable, CatalogueMarkingsComeFirst)
+{
+    TWorkshop w;
+    CheckCatalogueSearch(w.DB(), w.Ids());
+}
+
+struct Server {
+    const char* name;
+    ServerParams (*params)();
+};
+class SmdCatalogueServer : public ::testing::TestWithParam<Server> {};
+
+TEST_P(SmdCatalogueServer, CatalogueMarkingsComeFirst)
+{
+    TServerWorkshop w(GetParam().params(), "extras");
+    CheckCatalogueSearch(w.DB(), w.Ids());
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, SmdCatalogueServer,
+                         ::testing::Values(Server{"MariaDB", &MariaDBParams}, Server{"PostgreSQL", &PostgresParams}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SmdTable, EmptyHeaderTriesAgainNextTime)
 {
