@@ -125,4 +125,25 @@ TEST(Game2048, BestScoreInParamRow)
     EXPECT_EQ(w.Value(QStringLiteral("SELECT COUNT(*) FROM param WHERE ParNr=101")).toInt(), 1);
 }
 
+TEST(Game2048, ClosingTheFormStoresABetterScore)
+{
+    TWorkshop w;
+    qputenv("USER", "tester");
+    Save2048Best(&w.DB(), 4, QStringLiteral("anna"));
+    auto g = std::make_unique<Tfrm2048>(nullptr, &w.DB());
+    EXPECT_EQ(g->lbScoreMax->text(), QStringLiteral("4"));
+    EXPECT_EQ(g->lbScoreMax->toolTip(), QStringLiteral("anna"));
+    g->show();
+    for (int i = 0; i < 100 && g->tmr->isActive(); ++i) g->tmrTimer();
+    g->Board = Row({4, 4, 2, 2});
+    QTest::keyClick(g.get(), Qt::Key_Left);
+    for (int i = 0; i < 100 && g->tmr->isActive(); ++i) g->tmrTimer();
+    EXPECT_EQ(g->lbScoreMax->text(), QStringLiteral("12"));
+    g->close();
+    EXPECT_FALSE(g->isVisible());
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT ValInt FROM param WHERE ParNr=101")).toInt(), 12);
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT ValText FROM param WHERE ParNr=101")).toString(), QStringLiteral("tester"));
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT ValMemo FROM param WHERE ParNr=101")).toString(), QStringLiteral("12 tester\r\n4 anna"));
+}
+
 }  // namespace
