@@ -147,6 +147,13 @@ void TfrmMain::CreatePageObjects()
     SettingsPage = new TSettingsPage(this);
     Online = new TOnlinePage(this);
     Extras = new TExtrasPage(tab("tabExtraCalc"), tab("tabExtraTerminal"), tab("tabExtraMP3"), this);
+    Extras->BuildInfoTools(tab("tabExtraInfo"));
+    Extras->GotoVariant = [this](qint64 partId, qint64 variantId) { Parts->GotoBauteil(partId, variantId); };
+    // "smdcodes.csv" in the working folder replaces the built-in marking table.
+    Extras->SmdCodeSource = [] {
+        TSmdCodeTable t = LoadSmdCodeTable(QDir::currentPath());
+        return TSmdTable{std::move(t.Columns), std::move(t.Rows)};
+    };
 }
 
 void TfrmMain::FormCreate()

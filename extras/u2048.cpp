@@ -1,0 +1,102 @@
+#include "extras/u2048.h"
+
+#include "db/QueryFactory.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+
+namespace {
+
+constexpr int kParNr = 101;
+
+int CellOf(int dir, int line, int pos) { return (dir == 0 || dir == 2) ? line * 4 + pos : pos * 4 + line; }
+
+}  // namespace
+
+bool CalcMove(T2048Board& b, int dir, std::vector<int>* merged)
+{
+    if (dir < 0 || dir > 3) return false;
+    if (!b.StepPending) b.Limits.fill(dir < 2 ? 1 : 2);
+    bool moved = false;
+    const bool towardsZero = dir < 2;  // left and up move to lower positions
+    for (int line = 0; line < 4; ++line) {
+        const int start = b.Limits[line];
+        for (int pos = start; towardsZero ? pos <= 3 : pos >= 0; pos += towardsZero ? 1 : -1) {
+            const int src = CellOf(dir, line, pos);
+            const int dst = CellOf(dir, line, towardsZero ? pos - 1 : pos + 1);
+            if (b.Cells[src] == 0) continue;
+            if (b.Cells[dst] == 0) {
+                b.Cells[dst] = b.Cells[src];
+                b.Cells[src] = 0;
+                moved = true;
+            } else if (b.Cells[dst] == b.Cells[src]) {
+                b.Cells[dst] *= 2;
+                b.Score += b.Cells[dst];
+                b.Cells[src] = 0;
+                moved = true;
+                // The merged tile stays out of reach for the rest of the move.
+                b.Limits[line] = towardsZero ? pos + 1 : pos - 1;
+                if (merged) merged->push_back(dst);
+            }
+        }
+    }
+    b.StepPending = moved;
+    return moved;
+}
+
+bool RunMove(T2048Board& b, int dir)
+{
+    b.StepPending = false;
+    bool any = false;
+    while (CalcMove(b, dir)) any = true;
+    return any;
+}
+
+bool GameOver(const std::array<int, 16>& cells)
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            const int v = cells[size_t(r * 4 + c)];
+            if (v == 0) return false;
+            if (c < 3 && cells[size_t(r * 4 + c + 1)] == v) return false;
+            if (r < 3 && cells[size_t((r + 1) * 4 + c)] == v) return false;
+        }
+    return true;
+}
+
+int Read2048Best(TZConnection* db, QString* player)
+{
+    if (!db) return 0;
+    auto q = CreateROQuery(db);
+    q->SQL.SetText(QStringLiteral("SELECT * FROM param WHERE ParNr=:ParNr"));
+    q->ParamByName(QStringLiteral("ParNr"))->SetValue(kParNr);
+    q->Open();
+    if (q->IsEmpty()) return 0;
+    if (player) *player = q->FieldByName(QStringLiteral("ValText"))->AsString();
+    return q->FieldByName(QStringLiteral("ValInt"))->AsInteger();
+}
+
+bool Save2048Best(TZConnection* db, int best, const QString& user)
+{
+    if (!db) return false;
+    TTransactionGuard tx(db);
+    auto q = CreateROQuery(db);
+    q->SQL.SetText(QStringLiteral("SELECT ValInt, ValMemo FROM param WHERE ParNr=:ParNr"));
+    q->ParamByName(QStringLiteral("ParNr"))->SetValue(kParNr);
+    q->Open();
+    const bool exists = !q->IsEmpty();
+    const int stored = exists ? q->FieldByName(QStringLiteral("ValInt"))->AsInteger() : 0;
+    const QString memo = exists ? q->FieldByName(QStringLiteral("ValMemo"))->AsString() : QString();
+    q->Close();
+    if (!exists)
+        db->ExecuteDirect(QStringLiteral("INSERT INTO param (ParNr, ParName) VALUES (?, ?)"), {kParNr, QStringLiteral("Spiel2048")});
+    if (stored >= best) {
+        tx.Commit();
+        return false;
+    }
+    // Newest first, one line each.
+    const QString line = QString::number(best) + QLatin1Char(' ') + user;
+    const QString lines = memo.isEmpty() ? line : line + QStringLiteral("\r\n") + memo;
+    db->ExecuteDirect(QStringLiteral("UPDATE param SET ValInt = ?, ValText = ?, ValMemo = ? WHERE ParNr = ?"), {best, user, lines, kParNr});
+    tx.Commit();
+    return true;
+}

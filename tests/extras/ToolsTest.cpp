@@ -1,0 +1,98 @@
+// The stopwatch and the currency calculator of the calculator page, driven
+// through their controls; the timer's ticks are called directly.
+#include "extras/ExtrasPage.h"
+#include "extras/uCalc.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+QString Dec(const char* text) { return QString::fromUtf8(text).replace(QLatin1Char('.'), QLocale().decimalPoint()); }
+
+TEST(Tools, StartTimeAndDisplay)
+{
+    struct Case {
+        const char* text;
+        int seconds;
+    } cases[] = {{"1:30", 90}, {"1:00:00", 3600}, {"90", 90}, {"0:10", 10}, {"00:00", 0}, {"1,5", 65}, {"x1y:2", 62}, {"", 0}};
+    for (const Case& c : cases) EXPECT_EQ(StartTimeSeconds(QString::fromUtf8(c.text)), c.seconds) << c.text;
+    EXPECT_TRUE(TimerText(75).endsWith(QStringLiteral(" (75 sec)")));
+    EXPECT_TRUE(TimerText(75).contains(QStringLiteral("01:15")));
+    EXPECT_FALSE(TimerText(59).contains(QStringLiteral("sec")));
+}
+
+struct Page : ::testing::Test {
+    std::unique_ptr<QWidget> main = std::make_unique<QWidget>();
+    TExtrasPage* page = new TExtrasPage(new QWidget(main.get()), nullptr, nullptr, main.get());
+};
+
+TEST_F(Page, CountDownBeepsUntilStop)
+{
+    int beeps = 0;
+    page->Beep = [&beeps] { ++beeps; };
+    page->edTime->setText(QStringLiteral("0:03"));
+    QTest::mouseClick(page->spTimerStart, Qt::LeftButton);
+    EXPECT_TRUE(page->tmr->isActive());
+    EXPECT_FALSE(page->edTime->isEnabled());
+    for (int i = 0; i < 3; ++i) page->tmrTimer();
+    EXPECT_EQ(page->TimerSeconds, 0);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_FALSE(page->spTimerPause->isEnabled());
+    page->tmrTimer();  // stays at 0 and beeps again
+    EXPECT_EQ(page->TimerSeconds, 0);
+    EXPECT_EQ(beeps, 2);
+    QTest::mouseClick(page->spTimerStop, Qt::LeftButton);
+    EXPECT_FALSE(page->tmr->isActive());
+    EXPECT_TRUE(page->edTime->isEnabled());
+    page->tmrTimer();  // a tick after Stop does nothing
+    EXPECT_EQ(beeps, 2);
+}
+
+TEST_F(Page, CountUpPausesAndResumes)
+{
+    page->edTime->setText(QStringLiteral("00:00"));
+    QTest::mouseClick(page->spTimerStart, Qt::LeftButton);
+    for (int i = 0; i < 75; ++i) page->tmrTimer();
+    EXPECT_TRUE(page->lbTime->text().endsWith(QStringLiteral(" (75 sec)")));
+    QTest::mouseClick(page->spTimerPause, Qt::LeftButton);
+    page->tmrTimer();
+    EXPECT_EQ(page->TimerSeconds, 75);
+    QTest::mouseClick(page->spTimerStart, Qt::LeftButton);  // resumes, not restarts
+    page->tmrTimer();
+    EXPECT_EQ(page->TimerSeconds, 76);
+}
+
+TEST_F(Page, CurrencyConverts)
+{
+    page->edExKurs->setText(Dec("1.10"));
+    page->edExVal->setText(QStringLiteral("100"));
+    EXPECT_EQ(page->edExtraExchErgebnis1->text(), Dec("90.9091"));
+    EXPECT_EQ(page->edExtraExchErgebnis2->text(), Dec("110.00"));
+    page->edExKurs->setText(QStringLiteral("abc"));
+    EXPECT_EQ(page->edExtraExchErgebnis1->text(), Dec("0.00"));
+    EXPECT_EQ(page->edExtraExchErgebnis2->text(), Dec("0.00"));
+}
+
+TEST_F(Page, CharacterSamplesCopyOnDoubleClick)
+{
+    ASSERT_EQ(page->edDemo.size(), 11u);
+    QLineEdit* pilcrow = page->edDemo[1];
+    EXPECT_EQ(pilcrow->objectName(), QStringLiteral("edDemo1"));
+    EXPECT_EQ(pilcrow->text(), QStringLiteral("\u00B6"));
+    EXPECT_EQ(pilcrow->toolTip(), QStringLiteral("182\n0xB6"));
+    EXPECT_EQ(page->edDemo[9]->toolTip(), QStringLiteral("9415\n0x24C7"));
+    QTest::mouseDClick(page->edDemo[0], Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("\u2126"));
+    EXPECT_EQ(page->edDemo[0]->selectedText(), QStringLiteral("\u2126"));
+}
+
+}  // namespace
