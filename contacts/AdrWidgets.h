@@ -1,5 +1,6 @@
 #pragma once
 // Small builders of the address pages' controls.
+#include "common/FormBuild.h"
 #include "platform/forms/Application.h"
 #include "platform/widgets/DBControls.h"
 
@@ -12,12 +13,8 @@ namespace adrui {
 inline QToolButton* Btn(QWidget* parent, const char* name, const QString& text, const QString& hint = {},
                         bool checkable = false)
 {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(text);
-    b->setToolTip(hint);
+    QToolButton* b = formbuild::Button(parent, name, text, hint);
     b->setCheckable(checkable);
-    b->setAutoRaise(false);
     return b;
 }
 

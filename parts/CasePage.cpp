@@ -1,3 +1,4 @@
+#include "common/FormBuild.h"
 #include "parts/CasePage.h"
 
 #include "app/fMain.h"
@@ -35,6 +36,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+using formbuild::Button;
+
 namespace {
 using FT = TFieldType;
 
@@ -48,16 +51,6 @@ const TCaseStatus kStatus[8] = {
     {"F", "Fehler", 255, 160, 160},    {"T", "testen", 255, 192, 255},   {"W", "Wunsch", 160, 160, 255},
     {"V", "veraltet", 201, 202, 130},  {"X", "gesperrt", 255, 176, 0},
 };
-
-QToolButton* Button(QWidget* parent, const char* name, const QString& text, const QString& hint)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(text);
-    b->setToolTip(hint);
-    b->setMinimumWidth(26);
-    return b;
-}
 
 TField* Def(TDataSet* ds, const char* name, FT type, int size, int width = 0, bool visible = true,
             bool readOnly = false, const char* label = nullptr)

@@ -1,5 +1,6 @@
 // The parts tab: its widgets, datasets and their wiring. The handlers are in
 // PartsPage_Records.cpp (datasets) and PartsPage_Navigation.cpp (page).
+#include "common/FormBuild.h"
 #include "parts/PartsPage.h"
 
 #include "app/fMain.h"
@@ -39,18 +40,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace {
+using formbuild::Button;
 
-QToolButton* Button(QWidget* parent, const char* name, const QString& text, const QString& hint = {})
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(text);
-    b->setToolTip(hint.isEmpty() ? text : hint);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(false);
-    return b;
-}
+namespace {
 
 QLabel* Label(QWidget* parent, const QString& text, QWidget* buddy)
 {

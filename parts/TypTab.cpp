@@ -1,3 +1,4 @@
+#include "common/FormBuild.h"
 #include "parts/TypTab.h"
 
 #include "app/fMain.h"
@@ -38,6 +39,8 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+
+using formbuild::Button;
 
 namespace {
 const char* const kPartMime = "application/x-vanto-bauteil";
@@ -94,16 +97,6 @@ private:
     QTreeWidget* tree_;
 };
 
-QToolButton* ToolButton(QWidget* parent, const char* name, const QString& text, const QString& hint)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(text);
-    b->setToolTip(hint);
-    b->setAutoRaise(true);
-    b->setMinimumWidth(28);
-    return b;
-}
 }  // namespace
 
 QTreeWidgetItem* FillTypTree(QTreeWidget* tree, const TTypTree& types, bool star, qint64 select)
@@ -269,12 +262,12 @@ void TTypTab::BuildControls()
     rl->setContentsMargins(4, 0, 0, 0);
 
     auto* bar = new QHBoxLayout;
-    spTNew = ToolButton(right, "spTNew", QStringLiteral("Neu"), QStringLiteral("Neuer Datensatz"));
-    spTCopy = ToolButton(right, "spTCopy", QStringLiteral("Unter"), QStringLiteral("Neuer Unterdatensatz"));
-    spTSave = ToolButton(right, "spTSave", QStringLiteral("Speichern"), QStringLiteral("Speichern"));
-    spTAbort = ToolButton(right, "spTAbort", QStringLiteral("Abbruch"), QStringLiteral("Abbruch"));
-    spTDelete = ToolButton(right, "spTDelete", QStringLiteral("Löschen"), QStringLiteral("Löschen"));
-    spTPrint = ToolButton(right, "spTPrint", QStringLiteral("Drucken"), QStringLiteral("Drucken"));
+    spTNew = Button(right, "spTNew", QStringLiteral("Neu"), QStringLiteral("Neuer Datensatz"));
+    spTCopy = Button(right, "spTCopy", QStringLiteral("Unter"), QStringLiteral("Neuer Unterdatensatz"));
+    spTSave = Button(right, "spTSave", QStringLiteral("Speichern"), QStringLiteral("Speichern"));
+    spTAbort = Button(right, "spTAbort", QStringLiteral("Abbruch"), QStringLiteral("Abbruch"));
+    spTDelete = Button(right, "spTDelete", QStringLiteral("Löschen"), QStringLiteral("Löschen"));
+    spTPrint = Button(right, "spTPrint", QStringLiteral("Drucken"), QStringLiteral("Drucken"));
     for (QToolButton* b : {spTNew, spTCopy, spTSave, spTAbort, spTDelete, spTPrint}) bar->addWidget(b);
     bar->addStretch(1);
     rl->addLayout(bar);
@@ -330,7 +323,7 @@ void TTypTab::BuildControls()
     dbedTypVInfo = new TDBEdit(right, QStringLiteral("dbedTypVInfo"));
     dbedTypVInfo->SetDataSource(&dsTyp);
     dbedTypVInfo->SetDataField(QStringLiteral("VInfo"));
-    spTypInfoEtikett = ToolButton(right, "spTypInfoEtikett", QStringLiteral("..."), QStringLiteral("Info-Etikett"));
+    spTypInfoEtikett = Button(right, "spTypInfoEtikett", QStringLiteral("..."), QStringLiteral("Info-Etikett"));
     spTypInfoEtikett->setEnabled(false);
     dbedTypVBezKurz = new TDBEdit(right, QStringLiteral("dbedTypVBezKurz"));
     dbedTypVBezKurz->SetDataSource(&dsTyp);
