@@ -84,6 +84,22 @@ random_password() {
   od -An -N18 -tx1 /dev/urandom | tr -d ' \n'
 }
 
+# Starts the test MariaDB of folder MDIR on PORT in the background and writes
+# its pid to MDIR/server.pid: the one command line that start and restart use.
+#   launch_mariadbd MARIADBD MDIR PORT [--user=root]
+launch_mariadbd() {
+  local bin=$1 mdir=$2 port=$3
+  shift 3
+  setsid "$bin" --no-defaults "$@" --datadir="$mdir/data" --socket="$mdir/mysqld.sock" \
+    --port="$port" --bind-address=127.0.0.1 --skip-networking=0 --skip-name-resolve \
+    --pid-file="$mdir/mariadbd.pid" --log-error="$mdir/error.log" \
+    --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
+    --max-connections=500 --innodb-buffer-pool-size=64M --innodb-use-native-aio=0 \
+    --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 \
+    </dev/null >>"$mdir/mariadbd.out" 2>&1 &
+  echo "$!" >"$mdir/server.pid"
+}
+
 start_mariadb() {
   local dir=$1 pw=$2
   local mdir=$dir/mariadb data sock pid port attempt i
@@ -106,15 +122,8 @@ start_mariadb() {
 
   for attempt in 1 2 3; do
     port=$(pick_port)
-    setsid "$mariadbd" --no-defaults "${user_opt[@]}" --datadir="$data" --socket="$sock" \
-      --port="$port" --bind-address=127.0.0.1 --skip-networking=0 --skip-name-resolve \
-      --pid-file="$mdir/mariadbd.pid" --log-error="$mdir/error.log" \
-      --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
-      --max-connections=500 --innodb-buffer-pool-size=64M --innodb-use-native-aio=0 \
-      --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 \
-      </dev/null >>"$mdir/mariadbd.out" 2>&1 &
-    pid=$!
-    echo "$pid" >"$mdir/server.pid"
+    launch_mariadbd "$mariadbd" "$mdir" "$port" "${user_opt[@]}"
+    pid=$(cat "$mdir/server.pid")
     for i in $(seq 1 $((WAIT_SECONDS * 4))); do
       if ! kill -0 "$pid" 2>/dev/null; then break; fi
       if "$admin" --no-defaults --socket="$sock" -uroot ping >/dev/null 2>&1; then
@@ -265,15 +274,8 @@ restart_mariadb() {
   fi
   local user_opt=()
   is_root && user_opt=(--user=root)
-  setsid "$mariadbd" --no-defaults "${user_opt[@]}" --datadir="$mdir/data" --socket="$mdir/mysqld.sock" \
-    --port="$port" --bind-address=127.0.0.1 --skip-networking=0 --skip-name-resolve \
-    --pid-file="$mdir/mariadbd.pid" --log-error="$mdir/error.log" \
-    --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
-    --max-connections=500 --innodb-buffer-pool-size=64M --innodb-use-native-aio=0 \
-    --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 \
-    </dev/null >>"$mdir/mariadbd.out" 2>&1 &
-  pid=$!
-  echo "$pid" >"$mdir/server.pid"
+  launch_mariadbd "$mariadbd" "$mdir" "$port" "${user_opt[@]}"
+  pid=$(cat "$mdir/server.pid")
   for i in $(seq 1 $((WAIT_SECONDS * 4))); do
     kill -0 "$pid" 2>/dev/null || die_log "$mdir/error.log" "MariaDB exited during restart"
     if "$admin" --no-defaults --socket="$mdir/mysqld.sock" -uroot ping >/dev/null 2>&1; then
