@@ -439,7 +439,15 @@ void TDBGrid::ApplyColumnsToHeader()
     d->applying = false;
 }
 
-void TDBGrid::SyncRows() { d->model->Sync(); }
+void TDBGrid::SyncRows()
+{
+    // Rows removed under the current index move Qt's current row; that move
+    // must not scroll the dataset, which already stands where it should.
+    const bool wasSyncing = d->syncing;
+    d->syncing = true;
+    d->model->Sync();
+    d->syncing = wasSyncing;
+}
 
 void TDBGrid::SyncCurrent()
 {

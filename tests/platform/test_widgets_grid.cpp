@@ -611,3 +611,31 @@ TEST_F(GridTest, MultiselectGivesBookmarks)
     }
     EXPECT_EQ(ids, (std::vector<int>{2, 5, 7}));
 }
+
+// A reopen and locate while the controls are muted (the way list refreshes
+// return to their record) must leave dataset and grid on the located row.
+TEST_F(GridTest, LocateWhileMutedKeepsTheLocatedRow)
+{
+    TLazyDataset lazy(1000);
+    TDataSource lazySrc(&lazy);
+    lazy.Open();
+    grid = std::make_unique<TDBGrid>();
+    grid->SetDataSource(&lazySrc);
+    grid->resize(400, 300);
+    grid->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+    grid->setFocus();
+    Flush();
+
+    for (const int id : {700, 3, 999}) {
+        lazy.DisableControls();
+        lazy.Close();
+        lazy.Open();
+        ASSERT_TRUE(lazy.Locate("ID", id));
+        lazy.EnableControls();
+        Flush();
+        EXPECT_EQ(lazy.FieldByName("ID")->AsInteger(), id);
+        EXPECT_EQ(grid->currentIndex().row(), id - 1);
+    }
+    grid.reset();
+}
