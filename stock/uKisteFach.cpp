@@ -82,3 +82,11 @@ TKisteFach KisteFachFromRow(TDataSet* ds)
         }
     return fach;
 }
+
+QString TrimLagerNr(const QString& s)
+{
+    qsizetype a = 0, b = s.size();
+    while (a < b && s.at(a).unicode() <= 32) ++a;
+    while (b > a && s.at(b - 1).unicode() <= 32) --b;
+    return s.mid(a, b - a);
+}

@@ -35,3 +35,7 @@ void BuildFachText2(QString& text, const TKisteFach& fach);
 // The place of the current row (Kiste_ID, LagerNr, LagerPosX/Y/Z; missing fields
 // count as NULL, a NULL box as 0). KisteBez and Node stay empty.
 TKisteFach KisteFachFromRow(TDataSet* ds);
+
+// A store number as it is stored and sent: without leading and trailing
+// characters of code 32 and below.
+QString TrimLagerNr(const QString& text);

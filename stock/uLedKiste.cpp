@@ -5,6 +5,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
+#include "stock/uKisteFach.h"
 
 #include <QElapsedTimer>
 #include <QSerialPort>
@@ -28,13 +29,6 @@ QByteArray Number(const QVariant& v)
     return v.isNull() || !v.isValid() ? QByteArray("0") : QByteArray::number(v.toLongLong());
 }
 
-QString TrimControls(const QString& s)
-{
-    qsizetype a = 0, b = s.size();
-    while (a < b && s.at(a).unicode() <= 32) ++a;
-    while (b > a && s.at(b - 1).unicode() <= 32) --b;
-    return s.mid(a, b - a);
-}
 
 QVariant Value(TDataSet* ds, const char* name)
 {
@@ -47,7 +41,7 @@ QVariant Value(TDataSet* ds, const char* name)
 QByteArray LedMessage(const QVariant& kisteId, const QVariant& lagerNr, const QVariant& x, const QVariant& y,
                       const QVariant& z)
 {
-    const QString nr = lagerNr.isNull() ? QString() : TrimControls(lagerNr.toString());
+    const QString nr = lagerNr.isNull() ? QString() : TrimLagerNr(lagerNr.toString());
     if (nr.contains(QLatin1Char(';')) || nr.contains(QLatin1Char('\r')) || nr.contains(QLatin1Char('\n')))
         throw Exception(QStringLiteral("LagerNr holds \";\" or a line break: ") + nr);
     QByteArray m = "K;" + Number(kisteId) + ';' + nr.toUtf8() + ';';
