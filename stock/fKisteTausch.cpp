@@ -45,6 +45,9 @@ qint64 NodeData(const QTreeWidgetItem* n) { return n ? n->data(0, kDataRole).toL
 
 QVariant Nullable(bool null, const QVariant& v) { return null ? QVariant() : v; }
 
+// An empty text bound as '' (a null QString would be bound as NULL).
+QString Text(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
+
 // The place columns of a new place as bound values: :LagerNr1, :X1, :Y1, :Z1.
 const char* const kSetPlace = "SET LagerNr = :LagerNr1, LagerPosX = :X1, LagerPosY = :Y1, LagerPosZ = :Z1";
 
@@ -78,7 +81,7 @@ void BindOldPlace(TZAbstractQuery& q, const TKisteFach& f)
         if (TParam* p = q.Params.FindParam(QLatin1String(name))) p->SetValue(v);
     };
     set("Kiste2", f.Kiste_ID);
-    set("LagerNr2", f.LagerNrNull ? QString() : f.LagerNr);
+    set("LagerNr2", f.LagerNrNull ? QStringLiteral("") : Text(f.LagerNr));
     set("X2", f.LagerPosX);
     set("Y2", f.LagerPosY);
     set("Z2", f.LagerPosZ);
@@ -324,6 +327,7 @@ void TfrmKisteTausch::BuildControls()
     for (QWidget* w : {static_cast<QWidget*>(tvKiste), static_cast<QWidget*>(grdInhalt),
                        static_cast<QWidget*>(grdBauteil)}) {
         auto* view = static_cast<QAbstractScrollArea*>(w)->viewport();
+        w->setAcceptDrops(true);
         view->setAcceptDrops(true);
         view->installEventFilter(this);
     }
@@ -357,7 +361,7 @@ void TfrmKisteTausch::BuildTree()
         tvKiste->addTopLevelItem(node);
         places->Close();
         places->ParamByName(QStringLiteral("ID"))->SetValue(id);
-        places->ParamByName(QStringLiteral("Empty"))->SetValue(QString());
+        places->ParamByName(QStringLiteral("Empty"))->SetValue(QStringLiteral(""));
         places->Open();
         for (; !places->Eof(); places->Next()) {
             TKisteFach f = KisteFachFromRow(places.get());
@@ -530,7 +534,7 @@ void TfrmKisteTausch::tvKisteChange()
         if (TParam* p = qInhalt.Params.FindParam(QLatin1String(name))) p->SetValue(v);
     };
     set("Kiste_ID", NodeData(box));
-    set("LagerNr", place.LagerNr);
+    set("LagerNr", Text(place.LagerNr));
     set("X", place.LagerPosX);
     set("Y", place.LagerPosY);
     set("Z", place.LagerPosZ);
