@@ -125,15 +125,15 @@ void TStockPage::CreateFields()
     Def(k, "ID", FT::ftInteger, 0, 0, false, true);
     Def(k, "ID_ID", FT::ftInteger, 0, 0, false);
     Def(k, "Foto_ID", FT::ftInteger, 0, 0, false, true);
-    Def(k, "Bezeichnung", FT::ftString, 100, 30)->SetRequired(true);
-    Def(k, "Lagerort", FT::ftString, 100, 20);
+    Def(k, "Bezeichnung", FT::ftString, 100, 24)->SetRequired(true);
+    Def(k, "Lagerort", FT::ftString, 100, 16);
     Def(k, "Nummer", FT::ftInteger, 0, 8)->SetAlignment(TAlignment::taCenter);
     TField* status = Def(k, "Status", FT::ftInteger, 0, 14, false, true);
     status->OnGetText = [this](TField* f, QString& t, bool d) { KisteStatusGetText(f, t, d); };
     Def(k, "PosX", FT::ftInteger, 0, 6, true, false, "Pos X")->SetAlignment(TAlignment::taCenter);
     Def(k, "PosY", FT::ftInteger, 0, 6, true, false, "Pos Y")->SetAlignment(TAlignment::taCenter);
     Def(k, "Groesse", FT::ftString, 100, 12, true, false, "Größe");
-    Def(k, "Bemerkung", FT::ftMemo, 0, 30)->OnGetText = qBeschreibungGetText;
+    Def(k, "Bemerkung", FT::ftMemo, 0, 20)->OnGetText = qBeschreibungGetText;
     Def(k, "Handbuch", FT::ftString, 250, 15);
     Def(k, "Info", FT::ftString, 255, 15);
     Def(k, "Barcode", FT::ftString, 30, 0, false);
@@ -575,12 +575,12 @@ void TStockPage::dsKisteDataChange()
     spKBarcode->setEnabled(false);  // the barcode formats belong to printing
     TField* st = open ? qKiste.FieldByName(QStringLiteral("Status")) : nullptr;
     const qint64 status = st && !st->IsNull() ? st->AsLargeInt() : -1;
-    if (FindKisteStatus(status))
-        for (QToolButton* b : spKStatus) {
-            b->setAutoExclusive(false);
-            b->setChecked(b->property("Tag").toLongLong() == status);
-            b->setAutoExclusive(true);
-        }
+    // A box of a state without a button shows none pressed, not the last box's.
+    for (QToolButton* b : spKStatus) {
+        b->setAutoExclusive(false);
+        b->setChecked(b->property("Tag").toLongLong() == status);
+        b->setAutoExclusive(true);
+    }
     panKBauteil->setEnabled(status == 7);
     panKBauteil->setVisible(status == 7);
     TfrmMain* m = Main();

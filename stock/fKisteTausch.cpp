@@ -31,6 +31,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -151,10 +152,10 @@ TfrmKisteTausch::TfrmKisteTausch(QWidget* owner, TZConnection* db)
     Def(&qBauteil, "VariBez", TFieldType::ftString, 100, 11, true, "Variante");
     Def(&qBauteil, "ArtikelNr", TFieldType::ftString, 40, 0, false);
     Def(&qBauteil, "ArtikelNr2", TFieldType::ftString, 40, 0, false);
-    Def(&qBauteil, "CBez", TFieldType::ftString, 100, 10, true, "Gehäuse");
-    Def(&qBauteil, "Kiste", TFieldType::ftString, 100, 12);
+    Def(&qBauteil, "CBez", TFieldType::ftString, 100, 8, true, "Gehäuse");
+    Def(&qBauteil, "Kiste", TFieldType::ftString, 100, 10);
     Def(&qBauteil, "KBez", TFieldType::ftString, 100, 10, false);
-    Def(&qBauteil, "LagerNr", TFieldType::ftString, 30, 10, true, "Lager-Nr");
+    Def(&qBauteil, "LagerNr", TFieldType::ftString, 30, 7, true, "Lager-Nr");
     for (const char* n : {"LagerPosX", "LagerPosY", "LagerPosZ"})
         Def(&qBauteil, n, TFieldType::ftInteger, 0, 4, true, n + 5)->SetAlignment(TAlignment::taCenter);
     Def(&qBauteil, "Menge", TFieldType::ftFloat, 0, 7)->DisplayFormat = QStringLiteral("0.####");
@@ -163,6 +164,7 @@ TfrmKisteTausch::TfrmKisteTausch(QWidget* owner, TZConnection* db)
     OpenBauteil();
     SetFormFontHeight(this);
     resize(1180, 640);
+    splMain->setSizes({230, 430, 520});  // the part list wide enough for its place columns
     FormCreated();
     frmKisteTausch = this;
 }
@@ -193,6 +195,7 @@ void TfrmKisteTausch::BuildControls()
     tvKiste = new QTreeWidget(panLeft);
     tvKiste->setObjectName(QStringLiteral("tvKiste"));
     tvKiste->setHeaderHidden(true);
+    tvKiste->setMinimumWidth(200);
     tvKiste->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvKiste->setContextMenuPolicy(Qt::CustomContextMenu);
     left->addWidget(tvKiste, 1);
@@ -255,7 +258,6 @@ void TfrmKisteTausch::BuildControls()
     splMain->setStretchFactor(0, 0);
     splMain->setStretchFactor(1, 1);
     splMain->setStretchFactor(2, 0);
-    splMain->setSizes({260, 420, 480});
 
     btnClose = new QPushButton(QStringLiteral("Schließen"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
@@ -370,6 +372,7 @@ void TfrmKisteTausch::BuildTree()
             AddFachNode(node, f);
         }
     }
+    tvKiste->expandAll();  // the places are what the user came for
 }
 
 QTreeWidgetItem* TfrmKisteTausch::AddFachNode(QTreeWidgetItem* box, const TKisteFach& fach)

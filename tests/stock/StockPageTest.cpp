@@ -12,6 +12,8 @@
 #include "stock/StockPage.h"
 #include "stock/uKiste.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -59,6 +61,7 @@ TEST_F(StockPageTest, TabShowsBoxesStatesAndContents)
 
     ASSERT_TRUE(Goto(id.boxA2));
     EXPECT_TRUE(s->panKBauteil->isHidden());
+    for (QToolButton* btn : s->spKStatus) EXPECT_FALSE(btn->isChecked());  // no state: none pressed
     EXPECT_EQ(Contents(), (QStringList{"1N4148 SOD-80@", "10k 0805 1%@F1", "BC847B@F2", "S1N4 SOD-80@F2"}));
 
     // A state without a button shows its number.
@@ -158,4 +161,21 @@ TEST(KisteRules, StockSumCountsRelatedVariants)
     EXPECT_EQ(CalcKisteMenge(&w.DB(), id.var1N4148SOD80), 9.5);
 }
 
+}  // namespace
+
+namespace {
+// Not a check: writes the workshop with its boxes to $VANTO_FIXTURE_OUT for a look at the pages.
+TEST(StockFixture, DISABLED_WriteToFolder)
+{
+    const QString out = qEnvironmentVariable("VANTO_FIXTURE_OUT");
+    ASSERT_FALSE(out.isEmpty());
+    TWorkshop w;
+    AddWorkshopBoxes(w.DB(), w.Ids());
+    w.DB().Disconnect();
+    QDir().mkpath(out);
+    QFile::remove(out + "/Vanto.sq3");
+    ASSERT_TRUE(QFile::copy(w.DatabaseFile(), out + "/Vanto.sq3"));
+    QFile::remove(out + "/Vanto.ini");
+    ASSERT_TRUE(QFile::copy(w.IniFile(), out + "/Vanto.ini"));
+}
 }  // namespace
