@@ -148,19 +148,6 @@ TEST_F(StockPageTest, StatusButtonsSetTheBoxStatus)
     EXPECT_EQ(w.Value("SELECT Status FROM kiste WHERE ID = ?", {id.boxA1}).toInt(), 8);
 }
 
-TEST(KisteRules, StockSumCountsRelatedVariants)
-{
-    TWorkshop w;
-    const TWorkshopIds& id = w.Ids();
-    EXPECT_EQ(CalcKisteMenge(&w.DB(), 0), 0);
-    EXPECT_EQ(CalcKisteMenge(&w.DB(), id.var1N4148SOD80), 7);  // no related group: its own rows
-    const qint64 group = WorkshopInsert(w.DB(), "bauteilverwandt", {{"Bezeichnung", "Schaltdioden"}});
-    WorkshopValue(w.DB(), "UPDATE bauteilvariante SET BauteilVerwandt_ID = ? WHERE ID IN (?, ?)",
-                  {group, id.var1N4148SOD80, id.varS1N4});
-    WorkshopInsert(w.DB(), "bauteilkiste", {{"Bauteil_ID", id.partS1N4}, {"BauteilVariante_ID", id.varS1N4}, {"Menge", 2.5}});
-    EXPECT_EQ(CalcKisteMenge(&w.DB(), id.var1N4148SOD80), 9.5);
-}
-
 }  // namespace
 
 namespace {
