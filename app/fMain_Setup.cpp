@@ -37,6 +37,7 @@
 #include "platform/widgets/DBGrid.h"
 #include "print/templates/DataSetHtml.h"
 #include "print/templates/PrintTemplate.h"
+#include "stock/uLedKiste.h"
 
 #include <QAction>
 #include <QApplication>
@@ -342,6 +343,7 @@ void TfrmMain::FillContexts()
     ctx.LangConstList = &LangConstList;
     ctx.MP3Enabled = Settings.MP3;
     ctx.TempDir = Settings.TempDir;
+    LedSettings().COMPort = Settings.COMPort;
     TPrintContext& print = PrintContext();
     print.VorlageDir = Settings.VorlageDir;
     print.TempDir = Settings.TempDir;

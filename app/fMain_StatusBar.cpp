@@ -10,6 +10,7 @@
 #include "db/fSqlConsole.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
+#include "stock/StockPage.h"
 
 #include <QLabel>
 #include <QRandomGenerator>
@@ -43,6 +44,7 @@ void TfrmMain::stBarDblClick(int x)
     DB.ReadOnly = ReadOnlyMode;
     AppContext().ReadOnlyMode = ReadOnlyMode;
     setAcceptDrops(!ReadOnlyMode);
+    if (Stock) Stock->ReadOnlyChanged();
     const bool rw = !ReadOnlyMode;
     // Every grid and memo that edits in place follows the mode.
     for (const char* name : {"grdBauteil", "grdBVari", "grdBLief", "grdBestell", "grdCase", "grdKiste", "grdAddr",

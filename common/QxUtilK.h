@@ -143,6 +143,12 @@ bool IsValidFileName(const QString& name);
 QString FileNameFromData(const QString& value);
 // True when path, with links resolved as far as it exists, lies in base (or is base).
 bool PathInsideFolder(const QString& path, const QString& base);
+// The user's own folder below base ("vanto-<uid>", mode 0700), made when
+// missing; raises Exception when it is a link or belongs to someone else.
+QString UserOutputFolder(const QString& base);
+// A new, empty file of an unguessable name in that folder ("<name>_XXXXXX<suffix>",
+// name cleaned by FileNameFromData); returns its path.
+QString FreshOutputFile(const QString& base, const QString& name, const QString& suffix);
 QString AlphaNumOnly(const QString& text);
 QString ShiftStateToStr(Qt::KeyboardModifiers state, Qt::MouseButtons buttons = Qt::NoButton);
 

@@ -12,8 +12,10 @@
 #include <QMutex>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryFile>
 #include <QUrl>
 #include <algorithm>
+#include <unistd.h>
 
 namespace {
 QMutex& ExeDirLock()
@@ -383,4 +385,29 @@ bool PathInsideFolder(const QString& path, const QString& base)
     };
     const QString p = resolved(path), b = resolved(base);
     return p == b || p.startsWith(b.endsWith(QLatin1Char('/')) ? b : b + QLatin1Char('/'));
+}
+
+QString UserOutputFolder(const QString& base)
+{
+    if (base.isEmpty()) throw Exception(QStringLiteral("No output folder"));
+    const QString dir = QDir::cleanPath(base + QStringLiteral("/vanto-") + QString::number(::geteuid()));
+    const QFileInfo info(dir);
+    if (info.isSymLink()) throw Exception(QStringLiteral("Output folder is a link: ") + dir);
+    if (!info.exists() && !QDir().mkpath(dir)) throw Exception(QStringLiteral("Cannot create output folder: ") + dir);
+    QFileInfo made(dir);
+    if (!made.isDir() || made.ownerId() != ::geteuid())
+        throw Exception(QStringLiteral("Output folder is not the user's own: ") + dir);
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return dir;
+}
+
+QString FreshOutputFile(const QString& base, const QString& name, const QString& suffix)
+{
+    const QString dir = UserOutputFolder(base);
+    QString stem = FileNameFromData(name);
+    if (stem.isEmpty()) stem = QStringLiteral("Vanto");
+    QTemporaryFile file(dir + QLatin1Char('/') + stem + QStringLiteral("_XXXXXX") + suffix);
+    file.setAutoRemove(false);
+    if (!file.open()) throw Exception(QStringLiteral("Cannot create a file in ") + dir);
+    return file.fileName();
 }

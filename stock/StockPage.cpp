@@ -1,6 +1,777 @@
 #include "stock/StockPage.h"
 
-TStockPage::TStockPage(QWidget* tabKiste, QObject* parent) : QObject(parent), tabKiste(tabKiste)
+#include "app/fMain.h"
+#include "common/FieldTexts.h"
+#include "common/FormBuild.h"
+#include "common/SharedHandlers.h"
+#include "common/uErrMessages.h"
+#include "db/AppContext.h"
+#include "db/DatasetEvents.h"
+#include "db/QueryFactory.h"
+#include "db/RecordToolbar.h"
+#include "docs/TBildList.h"
+#include "parts/PartsPage.h"
+#include "platform/core/Exceptions.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Field.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/widgets/DBControls.h"
+#include "platform/widgets/DBGrid.h"
+#include "stock/fKisteTausch.h"
+#include "stock/uKiste.h"
+#include "stock/uKisteFach.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using formbuild::Button;
+
+namespace {
+using FT = TFieldType;
+
+TField* Def(TDataSet* ds, const char* name, FT type, int size, int width = 0, bool visible = true,
+            bool readOnly = false, const char* label = nullptr)
+{
+    TField* f = ds->AddField(QLatin1String(name), type, size);
+    if (label) f->SetDisplayLabel(QString::fromUtf8(label));
+    if (width > 0) f->SetDisplayWidth(width);
+    f->SetVisible(visible);
+    f->SetReadOnly(readOnly);
+    return f;
+}
+
+template <class T>
+T* Bound(QWidget* parent, const char* name, TDataSource* ds, const char* field)
+{
+    auto* w = new T(parent, QLatin1String(name));
+    w->SetDataSource(ds);
+    w->SetDataField(QLatin1String(field));
+    return w;
+}
+
+const char* const kStatusButtons[5] = {"spKFrei", "spKBest", "spKExt", "spKPruefen", "spKGesperrt"};
+
+QString StatusSheet(const TKisteStatus& s)
+{
+    return QStringLiteral("QToolButton{background-color:rgb(%1,%2,%3);%4}QToolButton:checked{border:2px solid black;}")
+        .arg(s.r)
+        .arg(s.g)
+        .arg(s.b)
+        .arg(s.whiteText ? QStringLiteral("color:white;") : QString());
+}
+}  // namespace
+
+TStockPage::TStockPage(QWidget* tab, QObject* parent)
+    : QObject(parent), tabKiste(tab), dsKiste(&qKiste, QStringLiteral("dsKiste")),
+      dsKisteB(&qKisteB, QStringLiteral("dsKisteB"))
 {
     setObjectName(QStringLiteral("StockPage"));
+    qKiste.Name = QStringLiteral("qKiste");
+    qKiste.SQL.SetText(QStringLiteral("SELECT * FROM kiste\nORDER BY Bezeichnung"));
+    qKisteB.Name = QStringLiteral("qKisteB");
+    AttachGenericEvents(&qKiste, geAll);
+    AttachGenericEvents(&qKisteB, geOpen | geClose | geRefresh);
+    CreateFields();
+    if (!tabKiste) return;
+    BuildControls();
+    Bind();
+    RecordToolbar().Register(QStringLiteral("tabKiste"), &qKiste);
+    if (TfrmMain* main = Main()) {
+        main->RegisterQuery(&qKiste);
+        main->RegisterQuery(&qKisteB);
+        main->StartLists.push_back([this] { DoOpenKiste(); });
+        main->PageShown.insert(QStringLiteral("tabKiste"), [this] {
+            if (!qKiste.Active()) DoOpenKiste();
+            else dsKisteDataChange();
+        });
+        main->spFachClick = [this](QWidget* sender) { CallGuarded([&] { spFachClick(sender); }); };
+    }
+}
+
+TStockPage::~TStockPage()
+{
+    for (TDataSet* ds : std::initializer_list<TDataSet*>{&qKiste, &qKisteB})
+        ds->AfterOpen = ds->AfterClose = ds->AfterEdit = ds->AfterInsert = ds->AfterPost = ds->AfterCancel =
+            ds->AfterDelete = ds->BeforeCancel = ds->BeforeClose = ds->BeforeRefresh = ds->AfterRefresh = nullptr;
+    dsKiste.OnDataChange = nullptr;
+    dsKisteB.OnDataChange = nullptr;
+    qKisteB.Close();
+    qKiste.Close();
+}
+
+TfrmMain* TStockPage::Main() const { return dynamic_cast<TfrmMain*>(parent()); }
+TZConnection* TStockPage::Db() const
+{
+    if (TfrmMain* m = Main()) return &m->DB;
+    return AppContext().DB ? AppContext().DB : DefaultConnection();
+}
+int TStockPage::Kind() const { return Db() ? Db()->Kind() : 0; }
+bool TStockPage::ReadOnlyMode() const { return AppContext().ReadOnlyMode; }
+
+void TStockPage::CreateFields()
+{
+    TZQuery* k = &qKiste;
+    Def(k, "ID", FT::ftInteger, 0, 0, false, true);
+    Def(k, "ID_ID", FT::ftInteger, 0, 0, false);
+    Def(k, "Foto_ID", FT::ftInteger, 0, 0, false, true);
+    Def(k, "Bezeichnung", FT::ftString, 100, 24)->SetRequired(true);
+    Def(k, "Lagerort", FT::ftString, 100, 16);
+    Def(k, "Nummer", FT::ftInteger, 0, 8)->SetAlignment(TAlignment::taCenter);
+    TField* status = Def(k, "Status", FT::ftInteger, 0, 14, false, true);
+    status->OnGetText = [this](TField* f, QString& t, bool d) { KisteStatusGetText(f, t, d); };
+    Def(k, "PosX", FT::ftInteger, 0, 6, true, false, "Pos X")->SetAlignment(TAlignment::taCenter);
+    Def(k, "PosY", FT::ftInteger, 0, 6, true, false, "Pos Y")->SetAlignment(TAlignment::taCenter);
+    Def(k, "Groesse", FT::ftString, 100, 12, true, false, "Größe");
+    Def(k, "Bemerkung", FT::ftMemo, 0, 20)->OnGetText = qBeschreibungGetText;
+    Def(k, "Handbuch", FT::ftString, 250, 15);
+    Def(k, "Info", FT::ftString, 255, 15);
+    Def(k, "Barcode", FT::ftString, 30, 0, false);
+    Def(k, "ParEtikett", FT::ftString, 150, 0, false);
+    Def(k, "Geloescht", FT::ftInteger, 0, 0, false);
+    Def(k, "AendDatum", FT::ftDateTime, 0, 0, false, true)->OnGetText = qAendDatumGetText;
+    Def(k, "IDGUID", FT::ftString, 38, 0, false, true);
+    Def(k, "IDGUIDT", FT::ftFloat, 0, 0, false, true)->OnGetText = qIDGUIDTGetText;
+
+    TZReadOnlyQuery* b = &qKisteB;
+    Def(b, "Bauteil_ID", FT::ftInteger, 0, 0, false, true);
+    TField* vid = Def(b, "BauteilVariante_ID", FT::ftInteger, 0, 0, false, true);
+    vid->OnChange = [this](TField* f) {
+        if (KisteBVariantChanged) KisteBVariantChanged(f->AsLargeInt());
+    };
+    Def(b, "BauteilKiste_ID", FT::ftInteger, 0, 0, false, true);
+    Def(b, "Bezeichnung", FT::ftString, 100, 20, true, false, "Bauteil");
+    Def(b, "Beschreibung", FT::ftMemo, 0, 24)->OnGetText = qBeschreibungGetText;
+    Def(b, "LBez", FT::ftString, 100, 20, true, false, "Variante");
+    TField* menge = Def(b, "Menge", FT::ftFloat, 0, 8);
+    menge->DisplayFormat = QStringLiteral("0.####");
+    menge->SetAlignment(TAlignment::taRightJustify);
+    Def(b, "VEinheit", FT::ftString, 20, 0, false, false, "Einheit");
+    Def(b, "EPreis", FT::ftFloat, 0, 9)->DisplayFormat = QStringLiteral("0.00###");
+    Def(b, "GPreis", FT::ftFloat, 0, 9)->DisplayFormat = QStringLiteral("0.00###");
+    Def(b, "CBez", FT::ftString, 100, 12, true, false, "Gehäuse");
+    Def(b, "LagerNr", FT::ftString, 30, 10, true, false, "Lager-Nr/Fach");
+    for (const char* n : {"LagerPosX", "LagerPosY", "LagerPosZ"})
+        Def(b, n, FT::ftInteger, 0, 5)->SetAlignment(TAlignment::taCenter);
+    Def(b, "Bemerkung", FT::ftMemo, 0, 20)->OnGetText = qBeschreibungGetText;
+    Def(b, "Haltbar", FT::ftDateTime, 0, 9)->OnGetText = qDatumGetText;
+    TField* bware = Def(b, "BWare", FT::ftInteger, 0, 8);
+    bware->Tag = 67;
+    bware->OnGetText = qslLanguageGetText;
+    TField* rohs = Def(b, "RoHS", FT::ftInteger, 0, 6);
+    rohs->Tag = 63;
+    rohs->OnGetText = qslLanguageGetText;
+    Def(b, "Kennz", FT::ftInteger, 0, 0, false);
+    Def(b, "Gewicht", FT::ftFloat, 0, 0, false);
+    Def(b, "Barcode", FT::ftString, 30, 0, false);
+    Def(b, "SMD", FT::ftInteger, 0, 5)->OnGetText = qJaNeinGetText;
+    Def(b, "ArtikelNr", FT::ftString, 40, 0, false);
+    Def(b, "ArtikelNr2", FT::ftString, 40, 0, false);
+    Def(b, "Status", FT::ftInteger, 0, 6)->SetAlignment(TAlignment::taCenter);
+}
+
+void TStockPage::BuildControls()
+{
+    QWidget* w = tabKiste;
+    auto* outer = new QVBoxLayout(w);
+    outer->setContentsMargins(4, 4, 4, 4);
+
+    auto* bar = new QHBoxLayout;
+    spKNew = Button(w, "spKNew", QStringLiteral("Neu"), QStringLiteral("Neuer Datensatz"));
+    spKCopy = Button(w, "spKCopy", QStringLiteral("Kopie"), QStringLiteral("Kopiere Datensatz"));
+    spKSave = Button(w, "spKSave", QStringLiteral("Speichern"), QStringLiteral("Speichere Datensatz"));
+    spKAbort = Button(w, "spKAbort", QStringLiteral("Abbruch"), QStringLiteral("Eingabe abbrechen"));
+    spKDelete = Button(w, "spKDelete", QStringLiteral("Löschen"), QStringLiteral("Lösche Datensatz"));
+    spKPrint = Button(w, "spKPrint", QStringLiteral("Drucken"), QStringLiteral("Drucken"));
+    spKFach = Button(w, "spKFach", QStringLiteral("Kiste/Fach"), QStringLiteral("Bauteile in Kiste/Fach verwalten"));
+    for (QToolButton* b : {spKNew, spKCopy, spKSave, spKAbort, spKDelete, spKPrint, spKFach}) bar->addWidget(b);
+    bar->addSpacing(16);
+    edSchnellsucheKiste = new QLineEdit(w);
+    edSchnellsucheKiste->setObjectName(QStringLiteral("edSchnellsucheKiste"));
+    edSchnellsucheKiste->setToolTip(QStringLiteral("Schnellsuche"));
+    edSchnellsucheKiste->setPlaceholderText(QStringLiteral("Schnellsuche"));
+    edSchnellsucheKiste->setMinimumWidth(220);
+    bar->addWidget(edSchnellsucheKiste);
+    bar->addStretch(1);
+    outer->addLayout(bar);
+
+    auto* split = new QSplitter(Qt::Vertical, w);
+    split->setObjectName(QStringLiteral("splKiste"));
+    outer->addWidget(split, 1);
+
+    grdKiste = new TDBGrid(split, QStringLiteral("grdKiste"));
+    grdKiste->SetDataSource(&dsKiste);
+
+    auto* detail = new QWidget(split);
+    detail->setObjectName(QStringLiteral("panKisteDetail"));
+    auto* g = new QGridLayout(detail);
+    g->setContentsMargins(0, 4, 0, 0);
+    g->setHorizontalSpacing(6);
+    auto label = [detail](const QString& text, QWidget* buddy) {
+        auto* l = new QLabel(text, detail);
+        l->setBuddy(buddy);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return l;
+    };
+    auto row = [](std::initializer_list<QWidget*> ws) {
+        auto* h = new QHBoxLayout;
+        h->setSpacing(2);
+        bool first = true;
+        for (QWidget* x : ws) {
+            h->addWidget(x, first ? 1 : 0);
+            first = false;
+        }
+        return h;
+    };
+    dbedKisteBez = Bound<TDBEdit>(detail, "dbedKisteBez", &dsKiste, "Bezeichnung");
+    cboKisteLagerort = Bound<TDBComboBox>(detail, "cboKisteLagerort", &dsKiste, "Lagerort");
+    cboKisteLagerort->setEditable(true);
+    cboKisteLagerort->setMaxVisibleItems(16);
+    cboKisteLagerort->installEventFilter(this);
+    auto* intOnly = new QIntValidator(this);
+    dbedKisteNummer = Bound<TDBEdit>(detail, "dbedKisteNummer", &dsKiste, "Nummer");
+    dbedKistePosX = Bound<TDBEdit>(detail, "dbedKistePosX", &dsKiste, "PosX");
+    dbedKistePosY = Bound<TDBEdit>(detail, "dbedKistePosY", &dsKiste, "PosY");
+    for (TDBEdit* e : {dbedKisteNummer, dbedKistePosX, dbedKistePosY}) {
+        e->setValidator(intOnly);
+        e->setMaximumWidth(70);
+    }
+    dbedKisteGroesse = Bound<TDBEdit>(detail, "dbedKisteGroesse", &dsKiste, "Groesse");
+    dbedKisteHandbuch = Bound<TDBEdit>(detail, "dbedKisteHandbuch", &dsKiste, "Handbuch");
+    spKHandbuchExec = Button(detail, "spKHandbuchExec", QStringLiteral("▶"), QStringLiteral("Handbuch öffnen"));
+    spKHandbuch = Button(detail, "spKHandbuch", QStringLiteral("..."), QStringLiteral("Handbuch auswählen"));
+    dbedKisteInfo = Bound<TDBEdit>(detail, "dbedKisteInfo", &dsKiste, "Info");
+    spKInfoEtikett = Button(detail, "spKInfoEtikett", QStringLiteral("..."), QStringLiteral("Info-Etikett"));
+    spKBarcode = Button(detail, "spKBarcode", QStringLiteral("Barcode"), QStringLiteral("Barcode-Format"));
+    // Manuals and labels belong to their own features.
+    for (QToolButton* b : {spKHandbuchExec, spKHandbuch, spKInfoEtikett, spKBarcode}) b->setEnabled(false);
+    dbmKisteBemerkung = Bound<TDBMemo>(detail, "dbmKisteBemerkung", &dsKiste, "Bemerkung");
+    dbmKisteBemerkung->setMaximumHeight(64);
+
+    auto* status = new QHBoxLayout;
+    status->setSpacing(1);
+    for (int i = 0; i < 5; ++i) {
+        const TKisteStatus& s = kKisteStatus[i];
+        QToolButton* b = Button(detail, kStatusButtons[i], QLatin1String(s.caption), QString::fromUtf8(s.hint));
+        b->setCheckable(true);
+        b->setAutoExclusive(true);
+        b->setProperty("Tag", s.value);
+        b->setStyleSheet(StatusSheet(s));
+        b->setMinimumWidth(26);
+        const int value = s.value;
+        connect(b, &QToolButton::clicked, this, [this, value] { CallGuarded([&] { spKStatusClick(value); }); });
+        spKStatus[i] = b;
+        status->addWidget(b);
+    }
+    status->addStretch(1);
+
+    auto* nums = new QHBoxLayout;
+    nums->addWidget(dbedKisteNummer);
+    nums->addSpacing(10);
+    nums->addWidget(label(QStringLiteral("Pos &X"), dbedKistePosX));
+    nums->addWidget(dbedKistePosX);
+    nums->addSpacing(10);
+    nums->addWidget(label(QStringLiteral("Pos &Y"), dbedKistePosY));
+    nums->addWidget(dbedKistePosY);
+    nums->addStretch(1);
+
+    int r = 0;
+    g->addWidget(label(QStringLiteral("&Bezeichnung"), dbedKisteBez), r, 0);
+    g->addWidget(dbedKisteBez, r, 1);
+    g->addWidget(label(QStringLiteral("&Lagerort"), cboKisteLagerort), r, 2);
+    g->addWidget(cboKisteLagerort, r, 3);
+    ++r;
+    g->addWidget(label(QStringLiteral("&Nummer"), dbedKisteNummer), r, 0);
+    g->addLayout(nums, r, 1);
+    g->addWidget(label(QStringLiteral("&Größe"), dbedKisteGroesse), r, 2);
+    g->addWidget(dbedKisteGroesse, r, 3);
+    ++r;
+    g->addWidget(label(QStringLiteral("Status"), spKStatus[0]), r, 0);
+    g->addLayout(status, r, 1);
+    g->addWidget(label(QStringLiteral("Ha&ndbuch"), dbedKisteHandbuch), r, 2);
+    g->addLayout(row({dbedKisteHandbuch, spKHandbuchExec, spKHandbuch}), r, 3);
+    ++r;
+    g->addWidget(label(QStringLiteral("Be&merkung"), dbmKisteBemerkung), r, 0, Qt::AlignTop | Qt::AlignRight);
+    g->addWidget(dbmKisteBemerkung, r, 1, 2, 1);
+    g->addWidget(label(QStringLiteral("&Info"), dbedKisteInfo), r, 2);
+    g->addLayout(row({dbedKisteInfo, spKInfoEtikett, spKBarcode}), r, 3);
+    ++r;
+    panKisteBild = new QWidget(detail);
+    panKisteBild->setObjectName(QStringLiteral("panKisteBild"));
+    panKisteBild->setMinimumHeight(64);
+    g->addWidget(panKisteBild, r, 2, 1, 2);
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(3, 1);
+    BildKiste = AddBildList(panKisteBild, &qKiste, QStringLiteral("BildKiste"));
+
+    auto* lower = new QWidget(split);
+    auto* ll = new QVBoxLayout(lower);
+    ll->setContentsMargins(0, 2, 0, 0);
+    panKBauteil = new QWidget(lower);
+    panKBauteil->setObjectName(QStringLiteral("panKBauteil"));
+    panKBauteil->setVisible(false);
+    ll->addWidget(panKBauteil);
+    lbKisteBaut = new QLabel(QStringLiteral("Inhalt der Kiste"), lower);
+    lbKisteBaut->setObjectName(QStringLiteral("lbKisteBaut"));
+    ll->addWidget(lbKisteBaut);
+    auto* contents = new QSplitter(Qt::Horizontal, lower);
+    contents->setObjectName(QStringLiteral("splKisteBaut"));
+    grdKisteBaut = new TDBGrid(contents, QStringLiteral("grdKisteBaut"));
+    grdKisteBaut->SetDataSource(&dsKisteB);
+    grdKisteBaut->SetReadOnly(true);
+    grdKisteBaut->SetOptions(grdKisteBaut->Options() | dgRowSelect);
+    grdKisteBaut->installEventFilter(this);
+    panKLager = new QWidget(contents);
+    panKLager->setObjectName(QStringLiteral("panKLager"));
+    panKLager->setVisible(false);
+    ll->addWidget(contents, 1);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 0);
+    split->setStretchFactor(2, 2);
+
+    QWidget::setTabOrder(edSchnellsucheKiste, grdKiste);
+    QWidget::setTabOrder(grdKiste, dbedKisteBez);
+    QWidget::setTabOrder(dbedKisteBez, dbedKisteNummer);
+    QWidget::setTabOrder(dbedKisteNummer, dbedKistePosX);
+    QWidget::setTabOrder(dbedKistePosX, dbedKistePosY);
+    QWidget::setTabOrder(dbedKistePosY, dbmKisteBemerkung);
+    QWidget::setTabOrder(dbmKisteBemerkung, cboKisteLagerort);
+    QWidget::setTabOrder(cboKisteLagerort, dbedKisteGroesse);
+    QWidget::setTabOrder(dbedKisteGroesse, dbedKisteHandbuch);
+    QWidget::setTabOrder(dbedKisteHandbuch, dbedKisteInfo);
+    QWidget::setTabOrder(dbedKisteInfo, grdKisteBaut);
+    SetButtons();
+}
+
+void TStockPage::Bind()
+{
+    RecordToolbar().Bind(spKNew, TRecordToolbar::acNew);
+    RecordToolbar().Bind(spKCopy, TRecordToolbar::acCopy);
+    RecordToolbar().Bind(spKSave, TRecordToolbar::acSave);
+    RecordToolbar().Bind(spKAbort, TRecordToolbar::acAbort);
+    RecordToolbar().Bind(spKDelete, TRecordToolbar::acDelete);
+    connect(spKPrint, &QToolButton::clicked, this, [this] {
+        if (AppContext().PrintDataset) CallGuarded([&] { AppContext().PrintDataset(&qKiste); });
+    });
+    connect(spKFach, &QToolButton::clicked, this, [this] { CallGuarded([&] { spFachClick(spKFach); }); });
+    connect(edSchnellsucheKiste, &QLineEdit::textChanged, this,
+            [this] { CallGuarded([&] { edSchnellsucheKisteChange(); }); });
+
+    qKiste.AfterOpen = [this](TDataSet*) {
+        SetButtons();
+        RefillBoxCombos();
+        dsKisteDataChange();
+        FillLagerortCombo();
+    };
+    qKiste.AfterClose = [this](TDataSet*) {
+        SetButtons();
+        KisteShownID = -1;
+        qKisteB.Close();
+    };
+    qKiste.AfterEdit = [this](TDataSet*) { SetButtons(); };
+    qKiste.AfterInsert = qKiste.AfterEdit;
+    qKiste.OnNewRecord = [this](TDataSet* ds) {
+        TField* s = ds->FieldByName(QStringLiteral("Status"));
+        s->SetReadOnly(false);
+        s->SetAsInteger(0);
+        s->SetReadOnly(true);
+        if (edSchnellsucheKiste->hasFocus()) tmrSetFocus(dbedKisteBez);
+    };
+    const TDataSet::Event genericPost = qKiste.BeforePost;
+    qKiste.BeforePost = [this, genericPost](TDataSet* ds) {
+        if (TfrmMain* m = Main(); m && m->Parts) m->Parts->ClearTextCaches();
+        if (genericPost) genericPost(ds);
+        qKisteBeforePost(ds);
+    };
+    qKiste.AfterPost = [this](TDataSet*) {
+        SetButtons();
+        RefillBoxCombos();
+        slKisteLagerNr.Clear();
+    };
+    qKiste.AfterCancel = qKiste.AfterPost;
+    qKiste.AfterDelete = qKiste.AfterPost;
+    const TDataSet::Event genericCancel = qKiste.BeforeCancel;
+    qKiste.BeforeCancel = [this, genericCancel](TDataSet* ds) {
+        if (quietCancel_) return;
+        if (genericCancel) genericCancel(ds);
+    };
+    qKiste.BeforeDelete = [this](TDataSet* ds) { qKisteBeforeDelete(ds); };
+    dsKiste.OnDataChange = [this](TDataSource*, TField* f) {
+        if (!f) CallGuarded([&] { dsKisteDataChange(); });
+    };
+
+    const TDataSet::Event genericClose = qKisteB.BeforeClose;
+    qKisteB.BeforeClose = [this, genericClose](TDataSet* ds) {
+        if (genericClose) genericClose(ds);
+        if (!ds->IsEmpty()) ds->Tag = ds->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsInteger();
+    };
+    const TDataSet::Event genericRefresh = qKisteB.BeforeRefresh;
+    qKisteB.BeforeRefresh = [genericRefresh](TDataSet* ds) {
+        if (!ds->IsEmpty()) ds->Tag = ds->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsInteger();
+        if (genericRefresh) genericRefresh(ds);
+    };
+    qKisteB.AfterOpen = [this](TDataSet* ds) {
+        if (ds->Tag > 0) ds->Locate(QStringLiteral("BauteilVariante_ID"), ds->Tag);
+        dsKisteBDataChange();
+    };
+    qKisteB.AfterRefresh = qKisteB.AfterOpen;
+    qKisteB.AfterClose = [this](TDataSet*) {
+        if (KisteBVariantChanged) KisteBVariantChanged(0);
+    };
+    dsKisteB.OnDataChange = [this](TDataSource*, TField* f) {
+        if (!f) CallGuarded([&] { dsKisteBDataChange(); });
+    };
+    grdKisteBaut->OnDblClick = [this](TDBGrid*) { CallGuarded([&] { grdKisteBautDblClick(); }); };
+    grdKiste->OnDrawColumnCell = [](TDBGrid* grid, const QRect& rect, int dataCol, TField* field,
+                                    TGridDrawState state, TGridCanvas& canvas) {
+        if (field && field->FieldName() == QLatin1String("Status") && !state.Selected) {
+            const TKisteStatus* s = field->IsNull() ? nullptr : FindKisteStatus(field->AsLargeInt());
+            canvas.BrushColor = s ? KisteStatusColor(*s) : clBtnFace;
+            if (s && s->whiteText) canvas.FontColor = clWhite;
+        }
+        grid->DefaultDrawColumnCell(rect, dataCol, field, state);
+    };
+}
+
+void TStockPage::SetButtons()
+{
+    const bool open = qKiste.Active();
+    const bool ro = !open || qKiste.ReadOnly() || ReadOnlyMode();
+    const bool editing = open && qKiste.IsEditing();
+    spKSave->setEnabled(editing);
+    spKAbort->setEnabled(editing);
+    spKNew->setEnabled(!ro);
+    spKCopy->setEnabled(!ro);
+    spKPrint->setEnabled(open);
+    spKFach->setEnabled(open);
+    if (!open) spKDelete->setEnabled(false);
+}
+
+void TStockPage::DoOpenKiste()
+{
+    TRACE(QStringLiteral("DoOpenKiste"));
+    qKiste.Close();
+    qKiste.Connection = Db();
+    qKisteB.Connection = Db();
+    qKiste.Open();
+}
+
+void TStockPage::FillLagerortCombo()
+{
+    auto q = CreateROQuery(Db());
+    q->SQL.SetText(QStringLiteral("SELECT DISTINCT Lagerort FROM kiste\nORDER BY Lagerort"));
+    q->Open();
+    QStringList places{QString()};
+    for (; !q->Eof(); q->Next()) {
+        const QString t = q->FieldByName(QStringLiteral("Lagerort"))->AsString();
+        if (!t.isEmpty() && t != places.last()) places << t;
+    }
+    const QSignalBlocker block(cboKisteLagerort);
+    const QString text = cboKisteLagerort->currentText();
+    cboKisteLagerort->clear();
+    cboKisteLagerort->addItems(places);
+    cboKisteLagerort->setCurrentText(text);
+}
+
+// The box combo of the stock page lists every box by name.
+void TStockPage::RefillBoxCombos()
+{
+    TfrmMain* m = Main();
+    auto* cbo = m ? m->findChild<QComboBox*>(QStringLiteral("cboKiste")) : nullptr;
+    if (!cbo) return;
+    const QSignalBlocker block(cbo);
+    cbo->clear();
+    auto q = CreateROQuery(Db());
+    q->SQL.SetText(QStringLiteral("SELECT ID, Bezeichnung FROM kiste\nORDER BY") +
+                   SQLSortNoCase(Kind(), QStringLiteral("Bezeichnung")));
+    q->Open();
+    for (; !q->Eof(); q->Next())
+        cbo->addItem(q->FieldByName(QStringLiteral("Bezeichnung"))->AsString(),
+                     q->FieldByName(QStringLiteral("ID"))->AsLargeInt());
+    qint64 current = 0;
+    if (m->Parts && m->Parts->qBKiste && m->Parts->qBKiste->Active() && !m->Parts->qBKiste->IsEmpty())
+        current = m->Parts->qBKiste->FieldByName(QStringLiteral("Kiste_ID"))->AsLargeInt();
+    cbo->setCurrentIndex(cbo->findData(current));
+}
+
+void TStockPage::qKisteBeforePost(TDataSet* ds)
+{
+    TField* name = ds->FieldByName(QStringLiteral("Bezeichnung"));
+    if (name->AsString().trimmed().isEmpty()) {
+        if (TfrmMain* m = Main()) m->pgMain->setCurrentWidget(tabKiste);
+        dbedKisteBez->setFocus();
+        ShowMessage(LangConstText(2));
+        ErrMsgClear();
+        Abort();
+    }
+    if (ds->State() == dsInsert) {
+        auto q = CreateROQuery(Db());
+        q->SQL.SetText(QStringLiteral("SELECT ID FROM kiste WHERE Bezeichnung = :Bezeichnung"));
+        q->ParamByName(QStringLiteral("Bezeichnung"))->SetValue(name->AsString());
+        q->Open();
+        if (!q->IsEmpty()) {
+            const qint64 existing = q->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+            q->Close();
+            if (MessageDlg(LangConstRaw(3), LangConstText(4), mtWarning, mbYesNo) == mrYes) {
+                quietCancel_ = true;
+                struct Reset {
+                    bool& flag;
+                    ~Reset() { flag = false; }
+                } reset{quietCancel_};
+                ds->Cancel();
+                if (ds->Locate(QStringLiteral("ID"), existing)) CentreRow(grdKiste, ds);
+                ErrMsgClear();
+                Abort();
+            }
+        }
+    }
+    const QString place = ds->FieldByName(QStringLiteral("Lagerort"))->AsString();
+    if (!place.isEmpty() && cboKisteLagerort->findText(place) < 0) {
+        const QSignalBlocker block(cboKisteLagerort);
+        const QString text = cboKisteLagerort->currentText();
+        cboKisteLagerort->insertItem(1, place);
+        cboKisteLagerort->setCurrentText(text);
+    }
+}
+
+void TStockPage::qKisteBeforeDelete(TDataSet* ds)
+{
+    TRACE(QStringLiteral("qKisteBeforeDelete"));
+    if (!spKDelete->isEnabled()) {
+        ErrMsgClear();
+        Abort();
+    }
+    const qint64 id = ds->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    qryBeforeDelete(ds);  // the question, then the pictures
+    // Rows put into the box since the button was set keep their stock and lose the box.
+    KisteReleaseStockRows(Db(), id);
+}
+
+void TStockPage::KisteStatusGetText(TField* field, QString& text, bool displayText)
+{
+    qKisteStatusGetText(field, text, displayText);
+    if (field->IsNull()) return;
+    // The buttons' hints, so a language file translates the states once.
+    for (QToolButton* b : spKStatus)
+        if (b && b->property("Tag").toLongLong() == field->AsLargeInt()) text = b->toolTip();
+}
+
+void TStockPage::dsKisteDataChange()
+{
+    const bool open = qKiste.Active() && !qKiste.IsEmpty();
+    const qint64 id = open ? qKiste.FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
+    const bool ro = qKiste.ReadOnly() || ReadOnlyMode();
+    spKDelete->setEnabled(open && !ro && !qKiste.IsEditing() && id > 0 && !KisteHasStockRows(Db(), id));
+    spKBarcode->setEnabled(false);  // the barcode formats belong to printing
+    TField* st = open ? qKiste.FieldByName(QStringLiteral("Status")) : nullptr;
+    const qint64 status = st && !st->IsNull() ? st->AsLargeInt() : -1;
+    // A box of a state without a button shows none pressed, not the last box's.
+    for (QToolButton* b : spKStatus) {
+        b->setAutoExclusive(false);
+        b->setChecked(b->property("Tag").toLongLong() == status);
+        b->setAutoExclusive(true);
+    }
+    panKBauteil->setEnabled(status == 7);
+    panKBauteil->setVisible(status == 7);
+    TfrmMain* m = Main();
+    const bool shown = !m || m->pgMain->currentWidget() == tabKiste;
+    if (id != KisteShownID && shown) {
+        KisteShownID = id;
+        OpenKisteB(id);
+    }
+    const qint64 foto = open ? qKiste.FieldByName(QStringLiteral("Foto_ID"))->AsLargeInt() : 0;
+    if (foto != KisteFotoShownID && BildKiste) {
+        KisteFotoShownID = foto;
+        BildKiste->SetFotoID(false, foto, 0, 0, 0, 0, 0, QString());
+    }
+}
+
+void TStockPage::OpenKisteB(qint64 id)
+{
+    qKisteB.Close();
+    qKisteB.Connection = Db();
+    qKisteB.SQL.SetText(KisteInhaltSQL());
+    qKisteB.ParamByName(QStringLiteral("Kiste_ID"))->SetValue(id);
+    if (id > 0) qKisteB.Open();
+    else dsKisteBDataChange();
+}
+
+void TStockPage::dsKisteBDataChange()
+{
+    const bool rows = qKisteB.Active() && !qKisteB.IsEmpty();
+    if (KisteBVariantChanged)
+        KisteBVariantChanged(rows ? qKisteB.FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt() : 0);
+    if (!BildKiste) return;
+    const int x = rows ? qKisteB.FieldByName(QStringLiteral("LagerPosX"))->AsInteger() : 0;
+    const int y = rows ? qKisteB.FieldByName(QStringLiteral("LagerPosY"))->AsInteger() : 0;
+    if (x != 0 && y != 0) BildKiste->SetPosBauteil(1, std::max(0, x - 1), std::max(0, y - 1), 0);
+    else BildKiste->SetPosBauteil(-1, 0, 0, 0);
+}
+
+void TStockPage::grdKisteBautDblClick()
+{
+    TfrmMain* m = Main();
+    if (!m || !m->Parts || !qKisteB.Active() || qKisteB.IsEmpty()) return;
+    const qint64 part = qKisteB.FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt();
+    const qint64 variant = qKisteB.FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
+    m->Parts->UnfilterBauteil();
+    m->Parts->GotoBauteil(part, variant);
+    m->FormNeuberechnung();
+}
+
+void TStockPage::GotoKiste(qint64 id)
+{
+    if (id == 0) return;
+    TRACE(QStringLiteral("GotoKiste"));
+    if (!qKiste.Active()) DoOpenKiste();
+    if (qKiste.IsEditing()) qKiste.Post();
+    if (!qKiste.Locate(QStringLiteral("ID"), id)) return;
+    if (TfrmMain* m = Main()) {
+        m->pgMain->setCurrentWidget(tabKiste);
+        CentreRow(grdKiste, &qKiste);
+        QCoreApplication::processEvents();
+        m->FormNeuberechnung();
+    }
+}
+
+void TStockPage::edSchnellsucheKisteChange()
+{
+    if (!qKiste.Active()) return;
+    const QString text = edSchnellsucheKiste->text();
+    if (text.isEmpty()) {
+        qKiste.First();
+        return;
+    }
+    bool found = qKiste.Locate(QStringLiteral("Bezeichnung"), text, loCaseInsensitive | loPartialKey);
+    if (!found) {
+        // Anywhere in the name: "12" finds "Box 12".
+        const TBookmark here = qKiste.GetBookmark();
+        qKiste.DisableControls();
+        for (qKiste.First(); !qKiste.Eof() && !found; ) {
+            found = qKiste.FieldByName(QStringLiteral("Bezeichnung"))->AsString().contains(text, Qt::CaseInsensitive);
+            if (!found) qKiste.Next();
+        }
+        const TBookmark hit = qKiste.GetBookmark();
+        qKiste.GotoBookmark(here);
+        qKiste.EnableControls();
+        if (found) qKiste.GotoBookmark(hit);
+    }
+    if (!found) found = qKiste.Locate(QStringLiteral("Barcode"), text, loPartialKey);
+    if (found) CentreRow(grdKiste, &qKiste);
+}
+
+void TStockPage::spKStatusClick(int value)
+{
+    if (!qKiste.Active() || qKiste.IsEmpty() || qKiste.ReadOnly() || ReadOnlyMode()) {
+        dsKisteDataChange();
+        return;
+    }
+    if (KisteStatusChange) return KisteStatusChange(value);
+    TField* f = qKiste.FieldByName(QStringLiteral("Status"));
+    if (!f->IsNull() && f->AsLargeInt() == value) return;
+    if (!qKiste.IsEditing()) qKiste.Edit();
+    f->SetReadOnly(false);
+    f->SetAsInteger(value);
+    f->SetReadOnly(true);
+}
+
+QString TStockPage::KisteLagerNrText(qint64 stockRowId)
+{
+    if (slKisteLagerNr.Count() == 0) FillslKisteLagerNr(slKisteLagerNr, Db());
+    for (int i = 0; i < slKisteLagerNr.Count(); ++i)
+        if (slKisteLagerNr.Objects(i) == TStringList::TObject(stockRowId)) return slKisteLagerNr[i];
+    return {};
+}
+
+void TStockPage::ReadOnlyChanged()
+{
+    SetButtons();
+    dsKisteDataChange();
+    if (frmKisteTausch) frmKisteTausch->DoSetReadOnly(ReadOnlyMode());
+}
+
+void TStockPage::CentreRow(TDBGrid* grid, TDataSet* ds)
+{
+    if (grid && ds->Active() && !ds->IsEmpty()) grid->scrollTo(grid->currentIndex(), QAbstractItemView::PositionAtCenter);
+}
+
+bool TStockPage::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        const bool plain = (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        // Arrow keys would step the value of a browsing record.
+        if (watched == cboKisteLagerort && plain && k->key() >= Qt::Key_Left && k->key() <= Qt::Key_Down &&
+            !qKiste.IsEditing())
+            return true;
+        if (watched == grdKisteBaut && plain && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
+            CallGuarded([&] { grdKisteBautDblClick(); });
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, e);
+}
+
+void TStockPage::spFachClick(QWidget* sender)
+{
+    TRACE(QStringLiteral("spFachClick"));
+    TfrmMain* m = Main();
+    if (frmKisteTausch && frmKisteTausch->isVisible()) {
+        // A command while the dialog is open only brings it to the front.
+        frmKisteTausch->raise();
+        frmKisteTausch->activateWindow();
+        return;
+    }
+    auto dlg = std::make_unique<TfrmKisteTausch>(m ? static_cast<QWidget*>(m) : tabKiste, Db());
+    TPartsPage* page = m ? m->Parts : nullptr;
+    dlg->DoSetReadOnly(ReadOnlyMode() || (page && page->qBauteil && page->qBauteil->ReadOnly()));
+    dlg->GotoBauteil = [m](qint64 part, qint64 variant) {
+        if (!m || !m->Parts) return;
+        m->Parts->UnfilterBauteil();
+        m->Parts->GotoBauteil(part, variant);
+    };
+    const QString from = sender ? sender->objectName() : QString();
+    if (from != QLatin1String("spKFach") && page) {
+        // From the variants' stock page: the part, its variant and its stock row's place.
+        TDataSet* vari = page->qBVari.get();
+        TDataSet* stock = page->qBKiste.get();
+        const qint64 vid = vari && vari->Active() && !vari->IsEmpty() ? vari->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
+        const qint64 bid = page->qBauteil && page->qBauteil->Active() && !page->qBauteil->IsEmpty()
+                               ? page->qBauteil->FieldByName(QStringLiteral("ID"))->AsLargeInt()
+                               : 0;
+        if (vid < 1) {
+            dlg->LocatePart(bid);
+        } else {
+            dlg->LocateVariant(vid);
+            if (stock && stock->Active() && !stock->IsEmpty() &&
+                stock->FieldByName(QStringLiteral("Kiste_ID"))->AsLargeInt() > 0) {
+                dlg->SelectPlace(KisteFachFromRow(stock));
+                dlg->LocateInhalt(stock->FieldByName(QStringLiteral("ID"))->AsLargeInt());
+            }
+        }
+    } else if (qKiste.Active() && !qKiste.IsEmpty()) {
+        const qint64 id = qKiste.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+        if (id > 0) dlg->SelectBox(id);
+    }
+    kisteTausch_ = dlg.get();
+    dlg->ShowModal();
+    kisteTausch_ = nullptr;
+    dlg.reset();
+    // The boxes and the parts' details may have changed meanwhile.
+    if (qKiste.Active()) {
+        KisteShownID = -1;
+        RefreshQuery(&qKiste);
+        dsKisteDataChange();
+    }
+    if (page) page->RefreshBauteil();
 }

@@ -1,0 +1,111 @@
+// The inventory list form on the workshop: its rows, its start row, and its
+// printed page, read back by an independent HTML reader.
+#include "support/TestResponder.h"
+#include "support/Workshop.h"
+
+#include "app/fMain.h"
+#include "db/AppContext.h"
+#include "platform/db/Field.h"
+#include "print/templates/PrintTemplate.h"
+#include "stock/fBauteil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <QTextDocument>
+#include <unistd.h>
+#include <QPushButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+class InventarTest : public ::testing::Test {
+protected:
+    TWorkshop w;
+    const TWorkshopIds& id = w.Ids();
+    TfrmMain* m = nullptr;
+    QStringList opened;
+    void SetUp() override
+    {
+        const qint64 part = WorkshopInsert(w.DB(), "bauteil", {{"Bezeichnung", "Zener"}, {"tree_typ_ID", id.typDioden}});
+        WorkshopInsert(w.DB(), "bauteilvariante", {{"Bauteil_ID", part}, {"Bezeichnung", "<b>x</b>"}, {"Bemerkung", "a & b"}});
+        m = w.Main();
+        PrintContext().OpenOutput = [this](const QString& path, bool) { opened << path; };
+    }
+    void TearDown() override { PrintContext().OpenOutput = nullptr; }
+    QStringList Rows(TDataSet* ds)
+    {
+        QStringList out;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            out << ds->FieldByName("Bezeichnung")->AsString() + "|" + ds->FieldByName("Kiste_ID")->DisplayText() + "|" +
+                       ds->FieldByName("Menge")->DisplayText();
+        return out;
+    }
+};
+
+TEST_F(InventarTest, ListsEveryVariantOncePerStockRow)
+{
+    TfrmBauteil f(m, &m->DB);
+    f.StartID = id.partBC547;
+    f.show();
+    ASSERT_TRUE(f.qry.Active());
+    EXPECT_EQ(f.qry.FieldByName("BID")->AsLargeInt(), id.partBC547);  // the start part is current
+    const QStringList rows = Rows(&f.qry);
+    EXPECT_EQ(rows.filter("1N4148 SOD-80|").size(), 2);  // two stock rows
+    EXPECT_TRUE(rows.contains("1N4148 DO-35||")) << rows.join("\n").toStdString();  // none: once, empty
+    EXPECT_TRUE(rows.contains("BC547B|Kiste A1|50"));
+    EXPECT_FALSE(f.qry.FieldByName("BID")->Visible());
+    EXPECT_EQ(f.qry.FieldByName("Gehause_ID")->DisplayLabel(), QString::fromUtf8("Gehäuse"));
+    EXPECT_TRUE(f.spPrint->isEnabled());
+
+    // StartID of a part that is not listed leaves the first row current.
+    TfrmBauteil g(m, &m->DB);
+    g.StartID = 999999;
+    g.show();
+    EXPECT_EQ(g.qry.RecNo(), 1);
+}
+
+TEST_F(InventarTest, PrintedPageShowsValuesAsTextInAFreshPrivateFile)
+{
+    TfrmBauteil f(m, &m->DB);
+    f.SetCaption("Inventarliste 2024");
+    f.show();
+    QTest::mouseClick(f.spPrint, Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1);
+    const QFileInfo file(opened[0]);
+    EXPECT_TRUE(file.fileName().startsWith("Inventarliste_2024_")) << file.fileName().toStdString();
+    EXPECT_TRUE(file.fileName().endsWith(".html"));
+    const QFileInfo folder(file.absolutePath());
+    EXPECT_EQ(folder.absolutePath(), QDir::cleanPath(AppContext().TempDir));
+    EXPECT_EQ(folder.permissions() & 0x0077, 0) << "others may read the folder";
+    EXPECT_EQ(folder.ownerId(), ::geteuid());
+
+    QFile in(opened[0]);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(in.readAll());
+    EXPECT_FALSE(html.contains("<b>x</b>"));
+    QTextDocument doc;
+    doc.setHtml(html);
+    EXPECT_TRUE(doc.toPlainText().contains("<b>x</b>"));
+    EXPECT_TRUE(doc.toPlainText().contains("a & b"));
+
+    // Each print is a new file; the older one stays as it was.
+    QTest::mouseClick(f.spPrint, Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_NE(opened[0], opened[1]);
+    EXPECT_TRUE(QFileInfo::exists(opened[0]));
+}
+
+TEST_F(InventarTest, CloseAndEscapeReturnCancel)
+{
+    TTestResponder r;
+    TfrmBauteil f(m, &m->DB);
+    r.ExpectModalRun("frmBauteil", [&](QWidget*) { QTest::keyClick(&f, Qt::Key_Escape); });
+    EXPECT_EQ(f.ShowModal(), mrCancel);
+    r.ExpectModalRun("frmBauteil", [&](QWidget*) { QTest::mouseClick(f.btnClose, Qt::LeftButton); });
+    EXPECT_EQ(f.ShowModal(), mrCancel);
+}
+
+}  // namespace
