@@ -228,9 +228,8 @@ void TLagerPage::SetupStockDataset()
     k->SQL.SetText(QStringLiteral(
         "SELECT b.*, k.Bezeichnung AS Kiste, k.Lagerort, k.Status AS KStatus FROM bauteilkiste b\n"
         "LEFT JOIN kiste k ON (b.Kiste_ID = k.ID)\n"
-        "WHERE b.BauteilVariante_ID = :bauteilvarianteID OR b.BauteilVariante_ID IN (SELECT r.ID FROM "
-        "bauteilvariante r WHERE r.BauteilVerwandt_ID = (SELECT g.BauteilVerwandt_ID FROM bauteilvariante g "
-        "WHERE g.ID = :bauteilvarianteID))\nORDER BY k.Bezeichnung, b.Lagernr, b.ID"));
+        "WHERE ") + RelatedVariantsIn(QStringLiteral("bauteilvarianteID")) +
+                   QStringLiteral("\nORDER BY k.Bezeichnung, b.Lagernr, b.ID"));
     k->UpdateTable = QStringLiteral("bauteilkiste");
     Def(k, "Bauteil_ID", FT::ftInteger, 0, nullptr, 0, false, true);
     Def(k, "BauteilVariante_ID", FT::ftInteger, 0, nullptr, 0, false, true);
@@ -523,10 +522,8 @@ void TLagerPage::UpdateSumLabel()
     double sum = 0;
     if (k->Active() && !k->IsEmpty()) {
         auto q = CreateROQuery(Db());
-        q->SQL.SetText(QStringLiteral(
-            "SELECT SUM(b.Menge) FROM bauteilkiste b WHERE b.BauteilVariante_ID = :V OR b.BauteilVariante_ID IN "
-            "(SELECT r.ID FROM bauteilvariante r WHERE r.BauteilVerwandt_ID = (SELECT g.BauteilVerwandt_ID FROM "
-            "bauteilvariante g WHERE g.ID = :V))"));
+        q->SQL.SetText(QStringLiteral("SELECT SUM(b.Menge) FROM bauteilkiste b WHERE ") +
+                       RelatedVariantsIn(QStringLiteral("V")));
         q->ParamByName(QStringLiteral("V"))->SetAsInteger(VariantID());
         q->Open();
         sum = q->Fields(0)->AsFloat();

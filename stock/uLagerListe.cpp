@@ -43,6 +43,15 @@ bool ColorOf(const QVector<TStatusLook>& looks, const QVariant& v, TColor& color
 
 }  // namespace
 
+QString RelatedVariantsIn(const QString& vidParam, const QString& useParam)
+{
+    // One IN list (the variant, then its group), so the index on BauteilVariante_ID serves it.
+    return QStringLiteral("b.BauteilVariante_ID IN (SELECT CAST(:%1 AS INTEGER) UNION SELECT r.ID FROM bauteilvariante r "
+                          "WHERE %2r.BauteilVerwandt_ID = (SELECT g.BauteilVerwandt_ID FROM bauteilvariante g "
+                          "WHERE g.ID = :%1))")
+        .arg(vidParam, useParam.isEmpty() ? QString() : QStringLiteral(":%1 = 1 AND ").arg(useParam));
+}
+
 QString LagerListSQL(TLagerListKind kind)
 {
     const QString head = QStringLiteral(
@@ -50,20 +59,14 @@ QString LagerListSQL(TLagerListKind kind)
         "v.ArtikelNr AS VArtikelNr, v.ArtikelNr2 AS VArtikelNr2, v.Barcode AS VBarcode\n"
         "FROM bauteilkiste b\nLEFT JOIN kiste k ON (b.Kiste_ID = k.ID)\n"
         "LEFT JOIN bauteilvariante v ON (b.BauteilVariante_ID = v.ID)\n");
-    auto related = [](const char* vid) {
-        return QStringLiteral("(:ParUseVerwandt = 1 AND b.BauteilVariante_ID IN (SELECT r.ID FROM bauteilvariante r "
-                              "WHERE r.BauteilVerwandt_ID = (SELECT g.BauteilVerwandt_ID FROM bauteilvariante g "
-                              "WHERE g.ID = :%1)))").arg(QLatin1String(vid));
-    };
     switch (kind) {
     case TLagerListKind::Variant: return head + QStringLiteral("WHERE b.BauteilVariante_ID = :VID");
     case TLagerListKind::Related:
-        return head + QStringLiteral("WHERE (b.BauteilVariante_ID = :VID OR ") + related("VID") + QStringLiteral(")");
+        return head + QStringLiteral("WHERE ") + RelatedVariantsIn(QStringLiteral("VID"), QStringLiteral("ParUseVerwandt"));
     case TLagerListKind::Position:
-        // Blocked boxes stay hidden in both branches; rows without a box are listed.
-        return head + QStringLiteral("WHERE (k.Status IS NULL OR k.Status <> 8) AND (b.BauteilVariante_ID = "
-                                     ":ParBauteilVariante_ID OR ") +
-               related("ParBauteilVariante_ID") + QStringLiteral(")");
+        // Blocked boxes stay hidden for every variant; rows without a box are listed.
+        return head + QStringLiteral("WHERE (k.Status IS NULL OR k.Status <> 8) AND ") +
+               RelatedVariantsIn(QStringLiteral("ParBauteilVariante_ID"), QStringLiteral("ParUseVerwandt"));
     }
     return head;
 }

@@ -18,6 +18,9 @@ enum class TLagerListKind {
 // SELECT of a side list: the stock row, its box's name, place and status, the
 // variant's article numbers and barcode.
 QString LagerListSQL(TLagerListKind kind);
+// "b.BauteilVariante_ID IN (...)": the variant :vidParam and, when :useParam is
+// 1 (always without a useParam), the variants of its related group.
+QString RelatedVariantsIn(const QString& vidParam, const QString& useParam = {});
 
 // Side lists that RefreshQLager keeps in step, in the order they are refreshed.
 void RegisterLagerListe(TDataSet* list);
