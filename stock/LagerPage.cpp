@@ -15,6 +15,7 @@
 #include "db/uLookup.h"
 #include "parts/PartsPage.h"
 #include "parts/fAuswahl.h"
+#include "parts/uBauteil.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"
@@ -82,22 +83,8 @@ void SetRO(TField* f, const QVariant& v)
     f->SetReadOnly(ro);
 }
 
-// The items of language text 67: "|"-separated, double quotes group an item.
-QStringList LangItems(int n)
-{
-    QStringList items;
-    QString cur;
-    bool quoted = false;
-    for (QChar c : LangConstText(n)) {
-        if (c == QLatin1Char('"')) quoted = !quoted;
-        else if (c == QLatin1Char('|') && !quoted) {
-            items << cur;
-            cur.clear();
-        } else cur += c;
-    }
-    items << cur;
-    return items;
-}
+// The items of a language text: "|"-separated, double quotes group an item.
+QStringList LangItems(int n) { return ::LangItems(LangConstText(n)); }
 
 QLabel* Caption(QWidget* parent, const QString& text, QWidget* buddy)
 {
@@ -117,6 +104,36 @@ TLagerPage::TLagerPage(TPartsPage* parts, TfrmMain* main) : QObject(main), Parts
     qLagerBVar->Connection = Db();
     qLagerBVar->SQL.SetText(LagerListSQL(TLagerListKind::Related));
     qLagerBVar->BeforeOpen = qryBeforeOpen;
+    {
+        using FT = TFieldType;
+        TZReadOnlyQuery* l = qLagerBVar.get();
+        Def(l, "ID", FT::ftInteger, 0, nullptr, 0, false);
+        Def(l, "Bauteil_ID", FT::ftInteger, 0, nullptr, 0, false);
+        Def(l, "BauteilVariante_ID", FT::ftInteger, 0, nullptr, 0, false);
+        Def(l, "Kiste_ID", FT::ftInteger, 0, nullptr, 0, false);
+        Def(l, "Foto_ID", FT::ftInteger, 0, nullptr, 0, false);
+        Def(l, "KBez", FT::ftString, 100, "Kiste", 16, true);
+        Def(l, "Lagernr", FT::ftString, 40, "Lagernr.", 8, true);
+        Def(l, "LagerPosX", FT::ftInteger, 0, "X", 3, true);
+        Def(l, "LagerPosY", FT::ftInteger, 0, "Y", 3, true);
+        Def(l, "LagerPosZ", FT::ftInteger, 0, "Z", 3, true);
+        num(Def(l, "Menge", FT::ftFloat, 0, nullptr, 8, true), "0.####");
+        num(Def(l, "MengeMin", FT::ftFloat, 0, nullptr, 8, true), "0.####");
+        TField* st = Def(l, "Status", FT::ftInteger, 0, nullptr, 10, true);
+        st->SetAlignment(TAlignment::taLeftJustify);
+        st->OnGetText = [](TField* f, QString& t, bool) {
+            t = BKisteStatusText(f->IsNull() ? QVariant() : QVariant(f->AsInteger()));
+        };
+        TField* ks = Def(l, "KStatus", FT::ftInteger, 0, "Kiste Status", 10, true);
+        ks->SetAlignment(TAlignment::taLeftJustify);
+        ks->OnGetText = [](TField* f, QString& t, bool) {
+            t = KisteStatusText(f->IsNull() ? QVariant() : QVariant(f->AsInteger()));
+        };
+        Def(l, "Lagerort", FT::ftString, 100, nullptr, 12, true);
+        Def(l, "Bezeichnung", FT::ftString, 100, nullptr, 16, true);
+        Def(l, "Haltbar", FT::ftDate, 0, nullptr, 0, false);
+        Def(l, "VArtikelNr", FT::ftString, 50, "ArtikelNr", 12, true);
+    }
     RegisterLagerListe(qLagerBVar.get());
     if (main_) main_->RegisterQuery(qLagerBVar.get());
 
@@ -152,6 +169,8 @@ TLagerPage::TLagerPage(TPartsPage* parts, TfrmMain* main) : QObject(main), Parts
     // The variant page: plus/minus, and its stock list follows the variant.
     Parts->grdBVarKiste->SetDataSource(dsLagerBVar.get());
     Parts->grdBVarKiste->setToolTip(QStringLiteral("Die gewählte Variante ist in diesen Kisten"));
+    Parts->grdBVarKiste->OnDrawColumnCell = [this](TDBGrid* g, const QRect& r, int col, TField* f, TGridDrawState st,
+                                                   TGridCanvas& cv) { DrawStockCell(g, r, col, f, st, cv); };
     Parts->grdBVarKiste->OnDblClick = [this](TDBGrid*) { CallGuarded([this] { grdBVarKisteDblClick(); }); };
     connect(Parts->btnLagerManiM, &QToolButton::clicked, this, [this] { CallGuarded([this] { btnLagerManiMClick(); }); });
     connect(Parts->btnLagerManiP, &QToolButton::clicked, this, [this] { CallGuarded([this] { btnLagerManiPClick(); }); });
@@ -309,28 +328,7 @@ void TLagerPage::BuildStockPage()
     grdBKiste->SetReadOnly(false);
     grdBKiste->SetOptions((grdBKiste->Options() & ~dgRowSelect) | dgEditing);
     grdBKiste->OnDrawColumnCell = [this](TDBGrid* g, const QRect& r, int col, TField* f, TGridDrawState st,
-                                         TGridCanvas& cv) {
-        SetGridDrawFocusRect(g, r, st, cv);
-        TDataSet* ds = f->DataSet();
-        TBKisteCell c;
-        c.column = f->FieldName();
-        auto val = [ds](const char* n) {
-            TField* x = ds->FindField(QLatin1String(n));
-            return x && !x->IsNull() ? x->Value() : QVariant();
-        };
-        c.menge = val("Menge");
-        c.mengeMin = val("MengeMin");
-        c.haltbar = val("Haltbar");
-        c.status = val("Status");
-        c.kStatus = val("KStatus");
-        c.own = val("BauteilVariante_ID").toLongLong() == VariantID();
-        c.readOnlyColumn = f->ReadOnly();
-        TColor color;
-        if (BKisteCellColor(c, QDate::currentDate(), color)) cv.BrushColor = color;
-        SetGridDrawColor(g, f, st, cv, true, false);
-        SetGridDrawColorSort(g, f, st, cv);
-        g->DefaultDrawColumnCell(r, col, f, st);
-    };
+                                         TGridCanvas& cv) { DrawStockCell(g, r, col, f, st, cv); };
     grdBKiste->OnDblClick = [this](TDBGrid*) {
         CallGuarded([this] {
             TDataSet* k = Parts->qBKiste.get();
@@ -502,6 +500,31 @@ void TLagerPage::BuildStockPage()
     qBKisteAfterScroll();
 }
 
+// The shared colours of the stock grids; the reference variant is the current one.
+void TLagerPage::DrawStockCell(TDBGrid* g, const QRect& r, int col, TField* f, TGridDrawState st, TGridCanvas& cv)
+{
+    SetGridDrawFocusRect(g, r, st, cv);
+    TDataSet* ds = f->DataSet();
+    TBKisteCell c;
+    c.column = f->FieldName();
+    auto val = [ds](const char* n) {
+        TField* x = ds->FindField(QLatin1String(n));
+        return x && !x->IsNull() ? x->Value() : QVariant();
+    };
+    c.menge = val("Menge");
+    c.mengeMin = val("MengeMin");
+    c.haltbar = val("Haltbar");
+    c.status = val("Status");
+    c.kStatus = val("KStatus");
+    c.own = val("BauteilVariante_ID").toLongLong() == VariantID();
+    c.readOnlyColumn = f->ReadOnly();
+    TColor color;
+    if (BKisteCellColor(c, QDate::currentDate(), color)) cv.BrushColor = color;
+    SetGridDrawColor(g, f, st, cv, true, false);
+    SetGridDrawColorSort(g, f, st, cv);
+    g->DefaultDrawColumnCell(r, col, f, st);
+}
+
 void TLagerPage::FillcboKiste()
 {
     if (!cboKiste) return;
@@ -566,6 +589,7 @@ void TLagerPage::dsBKisteDataChange()
         Parts->qBauteilVariante_IDGetText(k->FieldByName(QStringLiteral("BauteilVariante_ID")), text, true);
     }
     edKisteCase->setText(text);
+    edKisteCase->setCursorPosition(0);
     {
         const QSignalBlocker block(cboKiste);
         const int i = cboKiste->findData(num("Kiste_ID"));
@@ -1006,6 +1030,7 @@ void TLagerPage::SetupJournalDataset()
     Def(m, "IDGUIDT", FT::ftFloat, 0, nullptr, 0, false);
     Def(m, "Geloescht", FT::ftInteger, 0, nullptr, 0, false);
     m->AfterOpen = [](TDataSet* ds) {
+        ds->FieldByName(QStringLiteral("BauteilVariante_ID"))->SetAlignment(TAlignment::taLeftJustify);
         TField* pm = ds->FieldByName(QStringLiteral("PMMenge"));
         pm->SetDisplayLabel(QStringLiteral("P/M Menge"));
         pm->SetAlignment(TAlignment::taCenter);
@@ -1062,7 +1087,7 @@ void TLagerPage::DoOpenBBewegung()
         cboBBewegCase->clear();
         cboBBewegCase->addItem(QStringLiteral("*"), 0);
         auto q = CreateROQuery(Db());
-        q->SQL.SetText(QStringLiteral("SELECT v.ID, v.Bezeichnung, v.ArtikelNr, g.Bezeichnung FROM bauteilvariante v "
+        q->SQL.SetText(QStringLiteral("SELECT v.ID, v.Bezeichnung, v.ArtikelNr, g.Bezeichnung AS GBez FROM bauteilvariante v "
                                       "LEFT JOIN gehause g ON (g.ID = v.Gehause_ID) WHERE v.Bauteil_ID= :BID ORDER BY "
                                       "g.Bezeichnung, v.ID"));
         q->ParamByName(QStringLiteral("BID"))->SetAsInteger(part);

@@ -296,6 +296,21 @@ double ReturnStockRow(qint64 sourceId, qint64 targetId, qint64 projektId, TZConn
     return src.menge;
 }
 
+int MarkBoxRowsToCheck(qint64 kisteId, TZConnection* db)
+{
+    TRACE(QStringLiteral("MarkBoxRowsToCheck"));
+    if (kisteId <= 0) return 0;
+    const QDateTime now = QDateTime::currentDateTime();
+    auto q = CreateQuery(Conn(db));
+    q->SQL.SetText(QStringLiteral("UPDATE bauteilkiste SET Status= :Status, AendDatum= :AendDatum, IDGUIDT= :IDGUIDT "
+                                  "WHERE Kiste_ID= :KID"));
+    q->ParamByName(QStringLiteral("Status"))->SetAsInteger(6);
+    q->ParamByName(QStringLiteral("AendDatum"))->SetAsDateTime(now);
+    q->ParamByName(QStringLiteral("IDGUIDT"))->SetAsFloat(DateTimeToFloat(now));
+    q->ParamByName(QStringLiteral("KID"))->SetAsInteger(kisteId);
+    return q->ExecSQL();
+}
+
 qint64 BoxProjektID(qint64 kisteId, TZConnection* db)
 {
     if (kisteId <= 0) return 0;

@@ -68,6 +68,10 @@ bool RemoveStockRow(qint64 bKisteId, qint64 projektId, TZConnection* db = nullpt
 // both journalled with the project; returns the amount moved.
 double ReturnStockRow(qint64 sourceId, qint64 targetId, qint64 projektId, TZConnection* db = nullptr);
 
+// Marks every stock row of the box as status 6 "Menge prüfen" (the check of an
+// assembly box), with the change time; returns the rows changed.
+int MarkBoxRowsToCheck(qint64 kisteId, TZConnection* db = nullptr);
+
 // The project whose assembly box (BKiste_ID), else whose box (Kiste_ID) it is; 0 when none.
 qint64 BoxProjektID(qint64 kisteId, TZConnection* db = nullptr);
 

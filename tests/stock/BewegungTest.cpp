@@ -265,6 +265,15 @@ TEST(BoxCheck, CountedRemovedAndReturnedRowsAreJournalledWithTheBoxProject)
     EXPECT_DOUBLE_EQ(j[1][1].toDouble(), 4);
     EXPECT_DOUBLE_EQ(j[1][2].toDouble(), 12);
 
+    // Marking the box for a check stamps the change time of its rows.
+    w.DB().ExecuteDirect("UPDATE bauteilkiste SET AendDatum=NULL, Status=0");
+    EXPECT_EQ(MarkBoxRowsToCheck(ids.boxA1, &w.DB()), 2);
+    for (const auto& row : w.Rows("SELECT Status, AendDatum FROM bauteilkiste WHERE Kiste_ID=?", {ids.boxA1})) {
+        EXPECT_EQ(row[0].toInt(), 6);
+        EXPECT_FALSE(row[1].isNull());
+    }
+    EXPECT_EQ(w.Value("SELECT Status FROM bauteilkiste WHERE ID=?", {a1}).toInt(), 6);
+
     // Removing a row holding nothing deletes it without a journal row.
     w.DB().ExecuteDirect("UPDATE bauteilkiste SET Menge=0 WHERE ID=?", {ids.stockBC547A1});
     const int n = JournalCount(w);
