@@ -10,6 +10,7 @@
 #include "parts/SearchPage.h"
 #include "parts/PartsTools.h"
 #include "parts/CaseExchange.h"
+#include "parts/SuchTecData.h"
 #include "docs/TBildList.h"
 #include "common/FieldTexts.h"
 #include "db/AppContext.h"
@@ -110,6 +111,7 @@ TPartsPage::TPartsPage(QWidget* tabBauteil, QTabWidget* pgBauteil, QWidget* tabS
     if (tabCase) CasePage = new TCasePage(tabCase, this);
     if (CasePage && main_) new TCaseExchange(CasePage, &main_->DB, &main_->DBExp);
     if (tabSuche) Search = new TSearchPage(this, tabSuche, main_);
+    if (Search) new TSuchTecData(Search, Db());
     if (tabBauteil && pgBauteil) Tools = new TPartsTools(this);
     if (Search && CasePage)
         Search->CaseQuickFilter = [this](QObject* timer) { CasePage->edSchnellsucheCaseChange(timer); };
