@@ -141,6 +141,7 @@ void TCaseExchange::Build()
     connect(edSchnellsucheCaseExp, &QLineEdit::textChanged, this, [this] { CallGuarded([&] { edSchnellsucheCaseExpChange(); }); });
     dsGehauseExp.OnDataChange = [this](TDataSource*, TField*) { CallGuarded([&] { ShowExpPictures(); }); };
     for (TDBGrid* g : {page_->grdCase, grdCaseExp}) {
+        g->setAcceptDrops(true);
         g->viewport()->installEventFilter(this);
         g->viewport()->setAcceptDrops(true);
     }
