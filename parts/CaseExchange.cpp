@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDrag>
+#include <QFileInfo>
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -158,8 +159,10 @@ void TCaseExchange::mnCaseImpExportClick()
     }
     mnCaseImpExport->setChecked(false);
     QString file = QStringLiteral("Vanto_ImpExp.sq3");
+    // Beside the main database file when there is one.
+    const QString dir = main_->Kind() == 0 ? QFileInfo(main_->Database).absolutePath() : QString();
     if (!SelectFile(TFileMode::Save, QStringLiteral("Datenbank-Datei auswählen"),
-                    QStringLiteral("SQLite-Datenbank (*.SQ3)|*.sq3"), file, QString(), QStringLiteral(".sq3")))
+                    QStringLiteral("SQLite-Datenbank (*.SQ3)|*.sq3"), file, dir, QStringLiteral(".sq3")))
         return;
     OpenFile(file);
 }

@@ -72,6 +72,19 @@ TPartsTools::TPartsTools(TPartsPage* page) : QObject(page), page_(page)
             page_->spBExp->setPopupMode(QToolButton::InstantPopup);
         }
         mnBGen = item(popBExp, "mnBGen", QStringLiteral("Bauteile automatisch generieren"), &TPartsTools::mnBGenClick);
+        // The button serves while the part list is open.
+        TDataSet* parts = page_->qBauteil.get();
+        QToolButton* exp = page_->spBExp;
+        exp->setEnabled(parts->Active());
+        auto opened = parts->AfterOpen, closed = parts->AfterClose;
+        parts->AfterOpen = [opened, exp](TDataSet* ds) {
+            if (opened) opened(ds);
+            exp->setEnabled(true);
+        };
+        parts->AfterClose = [closed, exp](TDataSet* ds) {
+            if (closed) closed(ds);
+            exp->setEnabled(false);
+        };
     }
     if (page_->spBVerwandt)
         connect(page_->spBVerwandt, &QToolButton::clicked, this, [this] { CallGuarded([&] { spBVerwandtClick(); }); });

@@ -33,7 +33,7 @@ TSuchTecData::TSuchTecData(TSearchPage* page, TZConnection* db) : QObject(page),
         Splitter71->addWidget(panSuchTecDataR);
         Splitter71->setStretchFactor(0, 1);
         Splitter71->setStretchFactor(1, 0);
-        Splitter71->setSizes({1000, 170});
+        Splitter71->setSizes({1000, 210});
         SuchTecDataShow = TfrmTecDataShowInline::AddTecDataShow(panSuchTecDataR, QStringLiteral("tcsiSuche"), true);
     }
     page_->TecDataFilterActive = [this] {

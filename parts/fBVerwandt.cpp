@@ -135,7 +135,8 @@ TfrmBVerwandt::TfrmBVerwandt(QWidget* owner, TZConnection* db)
     DBGrid2->SetOptions(DBGrid2->Options() | dgRowSelect);
     bl->addWidget(DBGrid2);
     split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 2);
+    split->setStretchFactor(1, 1);
+    split->setSizes({380, 420});
 
     btnOK = new QPushButton(QStringLiteral("In Gruppe aufnehmen"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
@@ -158,7 +159,11 @@ TfrmBVerwandt::TfrmBVerwandt(QWidget* owner, TZConnection* db)
     qVerwandt.AfterOpen = [this](TDataSet* ds) {
         for (const char* hidden : {"IDGUID", "IDGUIDT", "AendDatum"})
             if (TField* f = ds->FindField(QLatin1String(hidden))) f->SetVisible(false);
-        if (TField* f = ds->FindField(QStringLiteral("ID"))) f->SetReadOnly(true);
+        if (TField* f = ds->FindField(QStringLiteral("ID"))) {
+            f->SetReadOnly(true);
+            f->SetDisplayWidth(5);
+        }
+        if (TField* f = ds->FindField(QStringLiteral("Bezeichnung"))) f->SetDisplayWidth(30);
     };
     qBauteil.AfterOpen = [](TDataSet* ds) {
         for (const char* hidden : {"Bauteil_ID", "BauteilVariante_ID"})
