@@ -78,8 +78,8 @@ TCaseExchange::TCaseExchange(TCasePage* page, TZConnection* main, TZConnection* 
 
 TCaseExchange::~TCaseExchange()
 {
+    // The packages page (the parent) is partly gone by now: only own members are touched.
     dsGehauseExp.OnDataChange = nullptr;
-    if (page_) page_->CaseExchange = nullptr;
     qGehauseExp.Close();
 }
 
@@ -141,6 +141,8 @@ void TCaseExchange::Build()
     connect(chkSchnellsucheCaseExpSMD, &QCheckBox::clicked, this, [this] { CallGuarded([&] { spFilterCaseExpClick(true); }); });
     connect(edSchnellsucheCaseExp, &QLineEdit::textChanged, this, [this] { CallGuarded([&] { edSchnellsucheCaseExpChange(); }); });
     dsGehauseExp.OnDataChange = [this](TDataSource*, TField*) { CallGuarded([&] { ShowExpPictures(); }); };
+    caseViewport_ = page_->grdCase->viewport();
+    expViewport_ = grdCaseExp->viewport();
     for (TDBGrid* g : {page_->grdCase, grdCaseExp}) {
         g->setAcceptDrops(true);
         g->viewport()->installEventFilter(this);
@@ -270,8 +272,10 @@ void TCaseExchange::edSchnellsucheCaseExpChange()
 
 bool TCaseExchange::eventFilter(QObject* watched, QEvent* e)
 {
-    const bool fromCase = page_->grdCase && watched == page_->grdCase->viewport();
-    const bool fromExp = grdCaseExp && watched == grdCaseExp->viewport();
+    // The viewports as they were when the filter was installed: during the
+    // window's teardown the grids must not be asked for them.
+    const bool fromCase = watched == caseViewport_;
+    const bool fromExp = watched == expViewport_;
     if (watched == edSchnellsucheCaseExp && e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         const bool plain = (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;

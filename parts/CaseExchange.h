@@ -63,4 +63,5 @@ private:
     QWidget* variantPanel_ = nullptr;
     QPoint pressAt_;
     QObject* pressedOn_ = nullptr;
+    QObject *caseViewport_ = nullptr, *expViewport_ = nullptr;
 };

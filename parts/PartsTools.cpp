@@ -140,6 +140,17 @@ void TPartsTools::popPosMovePopup()
     for (QAction* a : {mnBauteilMove, mnBauteilCopy, mnBauteilZusammenfassen}) a->setEnabled(usable);
 }
 
+bool TPartsTools::PickTarget(TfrmAuswahl& dlg, QAction* entry, int mode, qint64 part, qint64 excludeVariant)
+{
+    dlg.SelectMode = mode;
+    dlg.BauteilID = part;
+    dlg.ExcludeVarianteID = excludeVariant;
+    if (page_->TypTab) dlg.TypTree = &page_->TypTab->Tree;
+    dlg.setWindowTitle(entry->text());
+    dlg.move(Below(page_->spBCopy1));
+    return dlg.ShowModal() == mrOK;
+}
+
 void TPartsTools::ShowVariant(qint64 part, qint64 variant)
 {
     page_->UnfilterBauteil();
@@ -155,12 +166,7 @@ void TPartsTools::mnBauteilMoveClick()
     if (part <= 0 || variant <= 0) return;
     TRACE(QStringLiteral("mnBauteilMoveClick"));
     TfrmAuswahl dlg(page_->tabBauteil, Db());
-    dlg.SelectMode = 3;
-    dlg.BauteilID = part;
-    if (page_->TypTab) dlg.TypTree = &page_->TypTab->Tree;
-    dlg.setWindowTitle(mnBauteilMove->text());
-    dlg.move(Below(page_->spBCopy1));
-    if (dlg.ShowModal() != mrOK || dlg.BauteilID < 1 || dlg.BauteilID == part) return;
+    if (!PickTarget(dlg, mnBauteilMove, 3, part, 0) || dlg.BauteilID < 1 || dlg.BauteilID == part) return;
     page_->qBVari->CheckBrowseMode();
     BauteilVarianteMove(Db(), part, variant, dlg.BauteilID);
     page_->ClearTextCaches();
@@ -173,12 +179,7 @@ void TPartsTools::mnBauteilCopyClick()
     if (part <= 0 || variant <= 0) return;
     TRACE(QStringLiteral("mnBauteilCopyClick"));
     TfrmAuswahl dlg(page_->tabBauteil, Db());
-    dlg.SelectMode = 3;
-    dlg.BauteilID = part;
-    if (page_->TypTab) dlg.TypTree = &page_->TypTab->Tree;
-    dlg.setWindowTitle(mnBauteilCopy->text());
-    dlg.move(Below(page_->spBCopy1));
-    if (dlg.ShowModal() != mrOK || dlg.BauteilID < 1 || dlg.BauteilID == part) return;
+    if (!PickTarget(dlg, mnBauteilCopy, 3, part, 0) || dlg.BauteilID < 1 || dlg.BauteilID == part) return;
     TDataSet* v = page_->qBVari.get();
     QList<QPair<QString, QVariant>> values;
     for (int i = 0; i < v->FieldCount(); ++i) {
@@ -217,13 +218,9 @@ void TPartsTools::mnBauteilZusammenfassenClick()
     if (part <= 0 || source <= 0) return;
     TRACE(QStringLiteral("mnBauteilZusammenfassenClick"));
     TfrmAuswahl dlg(page_->tabBauteil, Db());
-    dlg.SelectMode = 1;
-    dlg.BauteilID = part;
-    dlg.ExcludeVarianteID = source;
-    if (page_->TypTab) dlg.TypTree = &page_->TypTab->Tree;
-    dlg.setWindowTitle(mnBauteilZusammenfassen->text());
-    dlg.move(Below(page_->spBCopy1));
-    if (dlg.ShowModal() != mrOK || dlg.BauteilVarianteID < 1 || dlg.BauteilVarianteID == source) return;
+    if (!PickTarget(dlg, mnBauteilZusammenfassen, 1, part, source) || dlg.BauteilVarianteID < 1 ||
+        dlg.BauteilVarianteID == source)
+        return;
     const qint64 target = dlg.BauteilVarianteID, targetPart = dlg.BauteilID;
     // The answer comes before anything is written.
     if (MessageDlg(mnBauteilZusammenfassen->text(), LangConstText(154), mtConfirmation, mbYesNo) != mrYes) return;

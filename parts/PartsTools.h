@@ -9,6 +9,7 @@ class QAction;
 class QMenu;
 class QToolButton;
 class TPartsPage;
+class TfrmAuswahl;
 class TZConnection;
 
 class TPartsTools : public QObject {
@@ -43,6 +44,8 @@ private:
     bool ReadOnly() const;
     qint64 PartID() const;
     qint64 VariantID() const;
+    // The selection dialog of a menu entry below the variant copy button; true on OK.
+    bool PickTarget(TfrmAuswahl& dlg, QAction* entry, int mode, qint64 part, qint64 excludeVariant);
     // Re-reads the variants of part N and shows variant V on the variants page.
     void ShowVariant(qint64 part, qint64 variant);
 };
