@@ -1,6 +1,8 @@
 #pragma once
 // The statements of the parts page that the workshop benchmarks run, taken
 // from the page's own statement functions, in the form sent to SQLite.
+#include "db/SqlLike.h"
+#include "parts/SearchPage.h"
 #include "parts/uBauteil.h"
 
 #include <QString>
@@ -25,5 +27,12 @@ inline QString VariantsWithSums() { return BVariListSQL(0).join(QLatin1Char('\n'
 
 // The stock movements of the whole journal, as a grid scrolled to its end keeps them.
 inline QString Journal() { return QStringLiteral("SELECT * FROM bauteilbewegung"); }
+
+// The search page's three kinds; bind "Like1" to SearchPattern(text), the
+// history and knowledge searches also "Like2" to "%" + that pattern.
+inline QString SearchParts(bool withSupplier) { return SuchBauteilSQL(0, withSupplier, false, 0); }
+inline QString SearchHistory() { return SuchHistorieSQL(0); }
+inline QString SearchKnowledge() { return SuchWissenSQL(0); }
+inline QString SearchPattern(const QString& text) { return LikeFromSearch(text, true); }
 
 }  // namespace PartsStatements

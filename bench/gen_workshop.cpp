@@ -18,6 +18,7 @@ struct Sizes {
     qint64 parts = 100000, variants = 300000, stock = 300000, journal = 2000000;
     qint64 suppliers = 200, supplierRows = 300000, orders = 50000, projects = 1000, positions = 30000;
     qint64 boxes = 2000, packages = 500, makers = 100;
+    qint64 history = 100000, knowledge = 20000;
 };
 
 // Rows 1..N with a well-mixed number k derived from x.
@@ -170,6 +171,23 @@ QStringList FillStatements(const Sizes& s)
         "CASE WHEN x % 3 = 0 THEN (k % 250) ELSE -(k % 40) END, k % 5000, round((k % 100000) / 1000.0, 3), "
         "datetime(1577836800 + x * 61, 'unixepoch'), 0, datetime(1577836800 + x * 61, 'unixepoch') FROM h")
                .arg(guid, stamp).arg(s.variants).arg(s.orders).arg(s.projects).arg(s.positions);
+    // The history journal and the knowledge base the search page also searches.
+    out << Numbers(s.history) + Sql(
+        "INSERT INTO historie (ID, IDGUID, Projekt_ID, Datum, Projekt, Bezeichnung, Beschreibung, Version, Status, SNr, GNr, "
+        "FVersion, Aufwand, Geloescht, AendDatum) "
+        "SELECT x, @1, 1 + k % @3, date(1577836800 + (k % 150000000), 'unixepoch'), 'Projekt ' || printf('%05d', 1 + k % @3), "
+        "CASE x % 5 WHEN 0 THEN 'Reparatur Netzteil' WHEN 1 THEN 'Prüfung nach Fertigung' WHEN 2 THEN 'Firmware-Update' "
+        "WHEN 3 THEN 'Kalibrierung' ELSE 'Wartung vor Ort' END || ' ' || printf('%06d', k % 1000000), "
+        "'Gerät geprüft, ' || CASE WHEN x % 3 = 0 THEN 'Kondensator C' || (1 + k % 90) || ' getauscht' ELSE 'ohne Befund' END, "
+        "'V' || (1 + x % 9) || '.' || (k % 10), x % 4, printf('SN%08d', k % 100000000), printf('G%06d', x), "
+        "'FW ' || (1 + k % 5), (k % 480) / 60.0, 0, @2 FROM h").arg(guid, stamp).arg(s.projects);
+    out << Numbers(s.knowledge) + Sql(
+        "INSERT INTO wissen (ID, IDGUID, Bezeichnung, Beschreibung, Thema, Status, Info, Geloescht, AendDatum) "
+        "SELECT x, @1, CASE x % 4 WHEN 0 THEN 'Lötprofil' WHEN 1 THEN 'Messaufbau' WHEN 2 THEN 'Bauteilersatz' "
+        "ELSE 'Prüfanweisung' END || ' ' || printf('%05d', x), "
+        "'Hinweis zu ' || substr('1N4148BC547LM317NE555', 1 + k % 15, 6) || ': ' || printf('%08d', k), "
+        "'Werkstatt/' || CASE x % 3 WHEN 0 THEN 'Fertigung' WHEN 1 THEN 'Prüfung' ELSE 'Service' END, x % 3, "
+        "'Stand ' || (2020 + x % 6), 0, @2 FROM h").arg(guid, stamp);
     return out;
 }
 
@@ -189,7 +207,8 @@ int main(int argc, char** argv)
         return 2;
     }
     Sizes s;
-    for (qint64* n : {&s.parts, &s.variants, &s.stock, &s.journal, &s.supplierRows, &s.orders, &s.positions})
+    for (qint64* n : {&s.parts, &s.variants, &s.stock, &s.journal, &s.supplierRows, &s.orders, &s.positions, &s.history,
+                      &s.knowledge})
         *n = std::max<qint64>(1, qint64(double(*n) * scale));
     s.stock = std::min(s.stock, s.variants);
     s.supplierRows = std::min(s.supplierRows, s.variants);

@@ -6,6 +6,7 @@
 #include "bench/Sqlite3Cli.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Field.h"
 #include "platform/db/Query.h"
 
 #include <QCoreApplication>
@@ -182,6 +183,73 @@ void BM_VariantsWithSums(benchmark::State& state)
 }
 BENCHMARK(BM_VariantsWithSums)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The search page's three kinds, each to the rows a grid shows first; the
+// part search also as the page runs it, summing the stock value of every hit.
+using TBinds = std::vector<std::pair<QString, QString>>;
+TBinds SearchBinds(const QString& text, bool anywhere)
+{
+    const QString pattern = PartsStatements::SearchPattern(text);
+    TBinds b{{QStringLiteral("Like1"), pattern}};
+    if (anywhere) b.push_back({QStringLiteral("Like2"), QStringLiteral("%") + pattern});
+    return b;
+}
+void Search(benchmark::State& state, const char* name, const QString& sql, const TBinds& binds, bool walkAll)
+{
+    QString cliParams;
+    for (const auto& [n, v] : binds) cliParams += SqlParam(n, QLatin1Char('\'') + v + QLatin1Char('\''));
+    for (auto _ : state) {
+        TZReadOnlyQuery q;
+        q.Connection = g_conn.get();
+        q.SQL.SetText(sql);
+        for (const auto& [n, v] : binds) q.ParamByName(n)->SetAsString(v);
+        qint64 sink = 0;
+        const auto start = std::chrono::steady_clock::now();
+        q.Open();
+        if (walkAll) {
+            double sum = 0;
+            TField* value = q.FieldByName(QStringLiteral("LWert"));
+            for (q.First(); !q.Eof(); q.Next()) sum += value->AsFloat();
+            benchmark::DoNotOptimize(sum);
+        }
+        ReadVisibleRows(q, sink);
+        const auto end = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(sink);
+        state.SetIterationTime(Seconds(start, end));
+        state.counters["loaded_rows"] = q.LoadedCount();
+    }
+    g_sqlite[name] = Sqlite3Ms(walkAll ? sql : FirstBlock(sql), cliParams, 3);
+}
+
+void BM_SearchParts(benchmark::State& state)
+{
+    Search(state, __func__, PartsStatements::SearchParts(false), SearchBinds(QStringLiteral("1N4"), false), false);
+}
+BENCHMARK(BM_SearchParts)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SearchPartsWithSupplier(benchmark::State& state)
+{
+    Search(state, __func__, PartsStatements::SearchParts(true), SearchBinds(QStringLiteral("1N4"), false), false);
+}
+BENCHMARK(BM_SearchPartsWithSupplier)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SearchPartsSum(benchmark::State& state)
+{
+    Search(state, __func__, PartsStatements::SearchParts(false), SearchBinds(QStringLiteral("1N4"), false), true);
+}
+BENCHMARK(BM_SearchPartsSum)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SearchHistory(benchmark::State& state)
+{
+    Search(state, __func__, PartsStatements::SearchHistory(), SearchBinds(QStringLiteral("Kalib"), true), false);
+}
+BENCHMARK(BM_SearchHistory)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SearchKnowledge(benchmark::State& state)
+{
+    Search(state, __func__, PartsStatements::SearchKnowledge(), SearchBinds(QStringLiteral("Löt"), true), false);
+}
+BENCHMARK(BM_SearchKnowledge)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 qint64 TableBytesInFile(const QString& table)
 {
     TZReadOnlyQuery q;
@@ -250,6 +318,11 @@ public:
         Line("go to the last part", "BM_GotoPartAtEnd", 0);
         Line("variants with sums", "BM_VariantsWithSums", 0);
         Line("whole journal kept", "BM_JournalKept", 0);
+        Line("search parts \"1N4\"", "BM_SearchParts", 0);
+        Line("search parts, mit Lieferant", "BM_SearchPartsWithSupplier", 0);
+        Line("search parts with its sum", "BM_SearchPartsSum", 0);
+        Line("search history \"Kalib\"", "BM_SearchHistory", 0);
+        Line("search knowledge \"Löt\"", "BM_SearchKnowledge", 0);
         const Figure& j = figures_["BM_JournalKept"];
         if (j.seen) {
             const double table = j.counters.at("table_MiB"), kept = j.counters.at("kept_MiB");

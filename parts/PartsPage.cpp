@@ -8,6 +8,9 @@
 #include "parts/CasePage.h"
 #include "parts/fTecDataShowInline.h"
 #include "parts/SearchPage.h"
+#include "parts/PartsTools.h"
+#include "parts/CaseExchange.h"
+#include "parts/SuchTecData.h"
 #include "docs/TBildList.h"
 #include "common/FieldTexts.h"
 #include "db/AppContext.h"
@@ -106,7 +109,10 @@ TPartsPage::TPartsPage(QWidget* tabBauteil, QTabWidget* pgBauteil, QWidget* tabS
         main_->PageShown.insert(QStringLiteral("tabBauteil"), [this] { OpenPartList(); });
     }
     if (tabCase) CasePage = new TCasePage(tabCase, this);
+    if (CasePage && main_) new TCaseExchange(CasePage, &main_->DB, &main_->DBExp);
     if (tabSuche) Search = new TSearchPage(this, tabSuche, main_);
+    if (Search) new TSuchTecData(Search, Db());
+    if (tabBauteil && pgBauteil) Tools = new TPartsTools(this);
     if (Search && CasePage)
         Search->CaseQuickFilter = [this](QObject* timer) { CasePage->edSchnellsucheCaseChange(timer); };
 }

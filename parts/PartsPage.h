@@ -40,6 +40,7 @@ class TCasePage;
 class TfrmTecDataShowInline;
 class TBildList;
 class TSearchPage;
+class TPartsTools;
 
 class TPartsPage : public QObject {
 public:
@@ -142,6 +143,8 @@ public:
     TCasePage* CasePage = nullptr;
     // The tab "Suche - F5"; its timer also serves this page's quick filter.
     TSearchPage* Search = nullptr;
+    // The copy buttons' menus, the series generator and the related-parts dialog.
+    TPartsTools* Tools = nullptr;
     // Empties the supplier text cache of the order lists (part and variant posts).
     std::function<void()> ClearSupplierTextCache;
     // Re-reads the type tab's part list when the part's type changed.

@@ -100,9 +100,10 @@ QString AnywherePattern(const QString& pattern)
 
 }  // namespace
 
-QString SuchBauteilSQL(int kind, bool withSupplier, bool barcodeOnly, qint64 idMatch, const QStringList& extraConditions)
+QString SuchBauteilSQL(int kind, bool withSupplier, bool barcodeOnly, qint64 idMatch, const QStringList& extraConditions,
+                       const QStringList& extraColumns)
 {
-    QStringList sql{QStringLiteral("SELECT "),
+    QStringList sql{QStringLiteral("SELECT ") + extraColumns.join(QString()),
                     QStringLiteral("b.ID, v.ID AS VID, b.tree_typ_ID, b.Bezeichnung AS Bezeichnung,"),
                     QStringLiteral("b.Beschreibung AS BBeschr, b.Info as BInfo,"),
                     QStringLiteral("v.Bezeichnung AS VBez, v.Bemerkung AS VBemerk, v.Info as VInfo,"),
@@ -384,6 +385,7 @@ void TSearchPage::edSuchChange(QObject* sender)
     if (!Db() || !Db()->Connected()) return;
     const bool parts = rbSuchBaut->isChecked();
     chkSuchMitLieferant->setEnabled(parts);
+    spSTecData->setEnabled(parts && TecDataColumns);
     panSTecData->setVisible(parts);
     CloseAll();
     const QString text = edSuch->text();
@@ -438,13 +440,15 @@ void TSearchPage::edSuchBauteil(const QString& pattern, bool barcodeOnly)
     // The technical-data filter rows add their lines and parameters here once they exist.
     const bool tecData = TecDataConditions && !barcodeOnly;
     qSuch->SQL.SetText(SuchBauteilSQL(Kind(), withSupplier, barcodeOnly, idMatch,
-                                      (tecData ? TecDataConditions() : QStringList()) + extra));
+                                      (tecData ? TecDataConditions() : QStringList()) + extra,
+                                      tecData && TecDataColumns ? TecDataColumns() : QStringList()));
     if (tecData && TecDataBind) TecDataBind(qSuch.get());
     qSuch->ParamByName(QStringLiteral("Like1"))->SetValue(pattern);
     if (idMatch > 0) qSuch->ParamByName(QStringLiteral("ID1"))->SetValue(idMatch);
     if (narrowID > 0) qSuch->ParamByName(QStringLiteral("ScanID"))->SetValue(narrowID);
     qSuch->Open();
     SetupPartFields();
+    if (TecDataFields) TecDataFields(qSuch.get());
     // The stock value of the hits: each compartment once, however many supplier rows join it.
     double sum = 0;
     {

@@ -32,8 +32,9 @@ class TfrmMain;
 // finds the variant with that ID. extraConditions are appended after the
 // text condition (technical-data filter rows, scan narrowing), each a line
 // beginning with "AND".
+// extraColumns go first in the select list, each ending with ", " (technical-data columns).
 QString SuchBauteilSQL(int kind, bool withSupplier, bool barcodeOnly, qint64 idMatch,
-                       const QStringList& extraConditions = {});
+                       const QStringList& extraConditions = {}, const QStringList& extraColumns = {});
 // The history and knowledge searches: Like1 matches the title from its start,
 // Like2 the other columns anywhere.
 QString SuchHistorieSQL(int kind);
@@ -73,6 +74,9 @@ public:
     std::function<bool()> TecDataFilterActive;
     std::function<QStringList()> TecDataConditions;
     std::function<void(TZReadOnlyQuery* query)> TecDataBind;
+    // Their result columns ("expr AS TD_x, "), and the look of those fields once the hits are open.
+    std::function<QStringList()> TecDataColumns;
+    std::function<void(TZReadOnlyQuery* query)> TecDataFields;
     // Shows the technical data of the selected variant (0: nothing).
     std::function<void(qint64 variantId)> ShowTecData;
     // The scanner input: the 2D parser, then the 1D one when the 2D did not recognise the buffer.

@@ -6,6 +6,8 @@
 #include "common/uscaledpi.h"
 #include "db/AppContext.h"
 #include "db/QueryFactory.h"
+#include "parts/TecDataGrid.h"
+#include "parts/fTecDataDef.h"
 #include "parts/uTecData.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/StringList.h"
@@ -31,77 +33,16 @@
 
 #include <algorithm>
 
-std::function<void(QWidget*)> TfrmTecDataShowInline::ShowTemplateDefinitions;
+std::function<void(QWidget*)> TfrmTecDataShowInline::ShowTemplateDefinitions = [](QWidget* owner) {
+    TfrmTecDataDef dialog(owner);
+    dialog.ShowModal();
+};
 
 namespace {
 constexpr int kStoredRole = Qt::UserRole;      // the value as stored
 constexpr int kShownRole = Qt::UserRole + 1;   // the value as it was first shown
 constexpr int kSupplierRole = Qt::UserRole + 2;
 }  // namespace
-
-// The value-list grid: two columns, an editor that can be ended from outside.
-class TTecDataGrid : public QTableWidget {
-public:
-    explicit TTecDataGrid(QWidget* parent) : QTableWidget(0, 2, parent) {}
-    QPointer<QWidget> Editor;
-    bool Editing() const { return state() == QAbstractItemView::EditingState; }
-    void EndEdit()
-    {
-        if (state() == QAbstractItemView::EditingState && Editor) {
-            QWidget* e = Editor;
-            commitData(e);
-            closeEditor(e, QAbstractItemDelegate::NoHint);
-        }
-        Editor = nullptr;
-    }
-};
-
-// Name cells are edited in a drop-down of the known names not used elsewhere.
-class TTecNameDelegate : public QStyledItemDelegate {
-public:
-    TTecNameDelegate(TfrmTecDataShowInline* frame) : QStyledItemDelegate(frame->veTecData), frame_(frame) {}
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QWidget* w = nullptr;
-        if (index.column() == 0) {
-            auto* cbo = new QComboBox(parent);
-            cbo->setObjectName(QStringLiteral("cboVeTecData"));
-            cbo->setEditable(true);
-            cbo->setMaxVisibleItems(16);
-            cbo->setInsertPolicy(QComboBox::NoInsert);
-            cbo->addItems(frame_->NameChoices(index.row()));
-            cbo->installEventFilter(frame_);
-            if (cbo->lineEdit()) cbo->lineEdit()->installEventFilter(frame_);
-            w = cbo;
-        } else {
-            w = QStyledItemDelegate::createEditor(parent, option, index);
-        }
-        frame_->grid_->Editor = w;
-        return w;
-    }
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override
-    {
-        if (auto* cbo = qobject_cast<QComboBox*>(editor)) {
-            const QString text = index.data(Qt::EditRole).toString();
-            const int i = cbo->findText(text, Qt::MatchFixedString);
-            if (i > 0) cbo->setCurrentIndex(i);
-            else cbo->setEditText(text);
-            return;
-        }
-        QStyledItemDelegate::setEditorData(editor, index);
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
-    {
-        if (auto* cbo = qobject_cast<QComboBox*>(editor)) {
-            model->setData(index, TecDataName(cbo->currentText()), Qt::EditRole);
-            return;
-        }
-        QStyledItemDelegate::setModelData(editor, model, index);
-    }
-
-private:
-    TfrmTecDataShowInline* frame_;
-};
 
 TfrmTecDataShowInline::TfrmTecDataShowInline(QWidget* owner) : TForm(owner, QStringLiteral("frmTecDataShowInline_Lng"))
 {
@@ -151,7 +92,7 @@ TfrmTecDataShowInline::TfrmTecDataShowInline(QWidget* owner) : TForm(owner, QStr
     veTecData->setColumnWidth(0, 110);
     veTecData->setSelectionMode(QAbstractItemView::SingleSelection);
     veTecData->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    veTecData->setItemDelegate(new TTecNameDelegate(this));
+    veTecData->setItemDelegate(new TTecNameDelegate(grid_, [this](int row) { return NameChoices(row); }, this));
     veTecData->installEventFilter(this);
     lay->addWidget(veTecData, 1);
 
@@ -421,16 +362,7 @@ void TfrmTecDataShowInline::CellEdited()
 
 QStringList TfrmTecDataShowInline::NameChoices(int row) const
 {
-    QStringList known = ReadTecDataDefs(AppContext().DB ? AppContext().DB : DefaultConnection());
-    for (int r = 0; r < veTecData->rowCount(); ++r) {
-        if (r == row || !veTecData->item(r, 0)) continue;
-        const QString used = veTecData->item(r, 0)->text();
-        known.erase(std::remove_if(known.begin(), known.end(),
-                                   [&](const QString& k) { return k.compare(used, Qt::CaseInsensitive) == 0; }),
-                    known.end());
-    }
-    known.prepend(QString());
-    return known;
+    return TecNameChoices(ReadTecDataDefs(AppContext().DB ? AppContext().DB : DefaultConnection()), veTecData, row);
 }
 
 void TfrmTecDataShowInline::veTecDataExit()
@@ -484,15 +416,7 @@ void TfrmTecDataShowInline::ClearSelection()
     if (chkTecEdit->isChecked()) grid_->EndEdit();
 }
 
-int TfrmTecDataShowInline::SelectedDataRow() const
-{
-    const QList<QTableWidgetItem*> sel = veTecData->selectedItems();
-    int row = -1;
-    for (QTableWidgetItem* i : sel)
-        if (row < 0 || i->row() < row) row = i->row();
-    if (row < 0 && veTecData->currentRow() >= 0) row = veTecData->currentRow();
-    return row;
-}
+int TfrmTecDataShowInline::SelectedDataRow() const { return grid_->SelectedRow(); }
 
 void TfrmTecDataShowInline::MoveRow(int row, int delta)
 {
@@ -641,7 +565,7 @@ bool TfrmTecDataShowInline::eventFilter(QObject* watched, QEvent* e)
     auto* k = static_cast<QKeyEvent*>(e);
     if (watched != veTecData) {
         // Name editor: quote characters never reach a name.
-        if (k->text() == QLatin1String("\"") || k->text() == QLatin1String("'")) return true;
+        if (IsQuoteKey(k->text())) return true;
         return TForm::eventFilter(watched, e);
     }
     if (IsReadOnly) return TForm::eventFilter(watched, e);

@@ -87,8 +87,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    friend class TTecDataGrid;
-    friend class TTecNameDelegate;
     void AppendRow(const QString& name, const QString& value, bool supplier);
     void FillRows(const TTecData& data, bool withSupplier);
     void PutIntoEdit(bool allowAppend);

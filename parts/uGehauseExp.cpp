@@ -1,0 +1,165 @@
+#include "parts/uGehauseExp.h"
+
+#include "common/uErrMessages.h"
+#include "db/DatasetEvents.h"
+#include "db/QueryFactory.h"
+#include "db/uDatenbank.h"
+#include "platform/core/Exceptions.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const char* const kCopied[] = {"Bezeichnung", "Typ",       "Normbez",  "Herstellerbez", "Library", "Pins",
+                               "Raster",      "SMD",       "Bemerkung", "Handbuch",     "Info",    "AendDatum"};
+
+void SetField(TDataSet* ds, const QString& name, const QVariant& value)
+{
+    TField* f = ds->FieldByName(name);
+    f->SetReadOnly(false);
+    if (value.isNull()) f->Clear();
+    else f->SetValue(value);
+}
+
+qint64 PostedId(TZQuery& q)
+{
+    qint64 id = q.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    if (id <= 0) id = q.LastInsertId().toLongLong();
+    return id;
+}
+
+void Exec(TZConnection* db, const QString& sql, qint64 id)
+{
+    auto q = CreateQuery(db);
+    q->SQL.SetText(sql);
+    q->ParamByName(QStringLiteral("F"))->SetValue(id);
+    SQLExecute(*q);
+}
+
+}  // namespace
+
+QString CanonicalDatabasePath(const QString& file)
+{
+    const QFileInfo info(file);
+    if (info.exists()) return info.canonicalFilePath();
+    const QString dir = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return QDir::cleanPath((dir.isEmpty() ? info.absolutePath() : dir) + QLatin1Char('/') + info.fileName());
+}
+
+bool ExchangeFileAllowed(TZConnection* main, const QString& file)
+{
+    if (file.isEmpty()) return false;
+    if (!main || main->Kind() != 0) return true;
+    return CanonicalDatabasePath(file) != CanonicalDatabasePath(main->Database);
+}
+
+void OpenExchangeFile(TZConnection* exp, const QString& file)
+{
+    TRACE(QStringLiteral("OpenExchangeFile"));
+    if (exp->Connected()) exp->Disconnect();
+    exp->Protocol = QStringLiteral("sqlite-3");
+    exp->Database = file;
+    exp->ClearColumnCache();
+    // The schema code works on its own connection and quotes: the main database's are kept.
+    TZConnection* schemaConnection = SchemaConnection;
+    const int schemaKind = SchemaDBKind;
+    const QString qo = SchemaQuoteOpen, qc = SchemaQuoteClose;
+    struct Restore {
+        TZConnection*& c;
+        int& k;
+        QString &o, &cl;
+        TZConnection* c0;
+        int k0;
+        QString o0, cl0;
+        ~Restore()
+        {
+            c = c0;
+            k = k0;
+            o = o0;
+            cl = cl0;
+        }
+    } restore{SchemaConnection, SchemaDBKind, SchemaQuoteOpen, SchemaQuoteClose, schemaConnection, schemaKind, qo, qc};
+    CreateTables(exp, 0);
+    exp->Connect();
+    const QStringList tables = exp->Tables();
+    if (!tables.contains(QStringLiteral("gehause"), Qt::CaseInsensitive) ||
+        !tables.contains(QStringLiteral("foto"), Qt::CaseInsensitive)) {
+        exp->Disconnect();
+        throw EDatabaseError(QStringLiteral("No package exchange file: ") + file);
+    }
+}
+
+qint64 GehauseCopy(TZConnection* source, qint64 id, TZConnection* target, bool stamp)
+{
+    TRACE(QStringLiteral("GehauseCopy"));
+    auto from = CreateROQuery(source);
+    from->SQL.SetText(QStringLiteral("SELECT * FROM gehause WHERE ID = :ID"));
+    from->ParamByName(QStringLiteral("ID"))->SetValue(id);
+    from->Open();
+    if (from->IsEmpty()) return 0;
+    const QString name = from->FieldByName(QStringLiteral("Bezeichnung"))->AsString();
+    const qint64 sourceFoto = from->FieldByName(QStringLiteral("Foto_ID"))->AsLargeInt();
+
+    auto to = CreateQuery(target);
+    if (!stamp) to->BeforePost = nullptr;
+    // The package of the same name, case ignored, whatever the kind's collation.
+    to->SQL.SetText(QStringLiteral("SELECT * FROM gehause WHERE UPPER(Bezeichnung) = UPPER(:B) ORDER BY ID"));
+    to->ParamByName(QStringLiteral("B"))->SetValue(name);
+
+    TTransactionGuard tx(target);
+    to->Open();
+    qint64 oldFoto = 0;
+    if (to->IsEmpty()) {
+        to->Append();
+        SetField(to.get(), QStringLiteral("SMD"), 0);
+    } else {
+        oldFoto = to->FieldByName(QStringLiteral("Foto_ID"))->AsLargeInt();
+        to->Edit();
+    }
+    for (const char* c : kCopied) SetField(to.get(), QLatin1String(c), from->FieldByName(QLatin1String(c))->Value());
+
+    // The new pictures first, as a chain of their own.
+    qint64 head = 0;
+    if (sourceFoto > 0) {
+        auto pics = CreateROQuery(source);
+        pics->SQL.SetText(QStringLiteral("SELECT * FROM foto WHERE ID = :F\n OR ID_ID = :F\nORDER BY ID"));
+        pics->ParamByName(QStringLiteral("F"))->SetValue(sourceFoto);
+        pics->Open();
+        // Every new picture row gets its own GUID and change time.
+        auto foto = CreateQuery(target);
+        foto->SQL.SetText(QStringLiteral("SELECT * FROM foto WHERE 1=0"));
+        foto->Open();
+        for (; !pics->Eof(); pics->Next()) {
+            foto->Append();
+            for (int i = 0; i < pics->FieldCount(); ++i) {
+                TField* s = pics->Fields(i);
+                const QString n = s->FieldName();
+                bool skip = false;
+                for (const char* k : {"ID", "ID_ID", "IDGUID", "IDGUIDT"})
+                    skip = skip || n.compare(QLatin1String(k), Qt::CaseInsensitive) == 0;
+                if (skip) continue;
+                if (TField* d = foto->FindField(n); d && !s->IsNull()) {
+                    d->SetReadOnly(false);
+                    d->SetValue(s->Value());
+                }
+            }
+            SetField(foto.get(), QStringLiteral("ID_ID"), head > 0 ? QVariant(head) : QVariant());
+            foto->Post();
+            if (head == 0) head = PostedId(*foto);
+        }
+    }
+    SetField(to.get(), QStringLiteral("Foto_ID"), head > 0 ? QVariant(head) : QVariant());
+    to->Post();
+    const qint64 targetId = PostedId(*to);
+    // The old pictures go once the new ones are stored, unless another record still shows them.
+    if (oldFoto > 0 && oldFoto != head && FotoUseCount(target, oldFoto) == 0) {
+        Exec(target, QStringLiteral("DELETE FROM foto WHERE ID_ID = :F"), oldFoto);
+        Exec(target, QStringLiteral("DELETE FROM foto WHERE ID = :F"), oldFoto);
+    }
+    tx.Commit();
+    return targetId;
+}
