@@ -29,6 +29,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <cstring>
+#include <tuple>
 
 const TProjPageNames& ProjectPageNames()
 {
@@ -96,6 +98,12 @@ QString FormatSum(double v)
     const QChar dp = QLocale().decimalPoint().front();
     while (s.endsWith(QLatin1Char('0')) && s.indexOf(dp) >= 0 && s.size() - s.indexOf(dp) > 3) s.chop(1);
     return s;
+}
+
+QList<TProjPage*>& Pages()
+{
+    static QList<TProjPage*> pages;
+    return pages;
 }
 
 qint64 NodeData(const QTreeWidgetItem* i) { return i ? i->data(0, Qt::UserRole).toLongLong() : -1; }
@@ -179,6 +187,7 @@ TProjPage::TProjPage(const TProjTwin& twin, const TProjPageNames& names, QWidget
         if (q->FieldByName(QStringLiteral("ID_ID_Version"))->AsLargeInt() <= 0 && (!n || parentId != rowParent)) TreeRefresh();
     };
     Pos->AfterSums = [this] { ShowSums(); };
+    Pages() << this;
     connect(pgSub, &QTabWidget::currentChanged, this, [this](int) { CallGuarded([this] { SubPageChange(); }); });
 }
 
@@ -192,14 +201,29 @@ TProjPage::~TProjPage()
         }
     List->AfterChange = nullptr;
     Pos->AfterSums = nullptr;
+    Pages().removeAll(this);
     if (!frmMain) return;
     for (TZAbstractQuery* q : std::initializer_list<TZAbstractQuery*>{List->q.get(), List->qVers.get(), Pos->q.get(),
                                                                       Pos->qVB.get(), qBestell.get()})
         frmMain->UnregisterQuery(q);
 }
 
+void TProjPage::MoveToOtherKind()
+{
+    const qint64 id = List->ID();
+    if (id <= 0 || frmMain->ReadOnlyMode) return;
+    MoveProjectKind(&frmMain->DB, id, Twin.Typ == 1 ? 0 : 1);
+    // The row, its version rows and its sub-projects now show on the other page.
+    for (TProjPage* p : Pages())
+        if (p->opened_) {
+            p->List->DoOpen(0);
+            p->TreeRefresh();
+        }
+}
+
 void TProjPage::BuildOwner(QWidget* ownerTab)
 {
+    const bool device = Twin.Typ == 1;
     ds = new TDataSource(List->q.get(), QStringLiteral("ds") + Twin.List.mid(1));
     QWidget* w = ownerTab;
     auto* lay = qobject_cast<QVBoxLayout*>(w->layout());
@@ -220,6 +244,16 @@ void TProjPage::BuildOwner(QWidget* ownerTab)
     spAbort = Btn(top, N.abortB, QStringLiteral("Abbruch"));
     spDelete = Btn(top, N.deleteB, QStringLiteral("Löschen"));
     for (QToolButton* b : {spNew, spSave, spAbort, spDelete}) bar->addWidget(b);
+    spExp = Btn(top, device ? "spPGExp" : "spPExp", QStringLiteral("Funktionen"));
+    auto* popExp = new QMenu(spExp);
+    popExp->setObjectName(device ? QStringLiteral("popPGExp") : QStringLiteral("popPExp"));
+    mnMove = popExp->addAction(device ? QStringLiteral("Verschiebe zu Projekt") : QStringLiteral("Verschiebe zu Gerät"));
+    mnMove->setObjectName(device ? QStringLiteral("mnPGMoveProjekt") : QStringLiteral("mnPMoveGerat"));
+    spExp->setMenu(popExp);
+    spExp->setPopupMode(QToolButton::InstantPopup);
+    connect(popExp, &QMenu::aboutToShow, this, [this] { mnMove->setEnabled(!frmMain->ReadOnlyMode && List->ID() > 0 && !List->q->IsEditing()); });
+    connect(mnMove, &QAction::triggered, this, [this] { CallGuarded([this] { MoveToOtherKind(); }); });
+    bar->addWidget(spExp);
     bar->addSpacing(12);
     spFilter = Btn(top, N.filter, QStringLiteral("Y"), Twin.Typ == 1 ? QStringLiteral("Filter auf Gerät") : QStringLiteral("Filter auf Projekt"), true);
     edSearch = new QLineEdit(top);
@@ -275,8 +309,9 @@ void TProjPage::BuildOwner(QWidget* ownerTab)
     tl->addWidget(det);
     right->addWidget(top);
     right->addWidget(pgSub);
-    right->setStretchFactor(0, 2);
-    right->setStretchFactor(1, 3);
+    right->setStretchFactor(0, 1);
+    right->setStretchFactor(1, 1);
+    right->setSizes({240, 420});
     split->addWidget(tree);
     split->addWidget(right);
     split->setStretchFactor(1, 4);
@@ -423,7 +458,7 @@ void TProjPage::BuildPositions()
     vbGrid = new TDBGrid(det, QLatin1String(N.vbGrid));
     vbGrid->SetDataSource(dsVB);
     vbGrid->SetReadOnly(true);
-    vbGrid->setMaximumHeight(110);
+    vbGrid->setMaximumHeight(90);
     g->addWidget(vbLabel, 2, 0, Qt::AlignTop);
     g->addWidget(vbGrid, 2, 1, 1, 3);
     g->setColumnStretch(1, 2);
@@ -431,6 +466,7 @@ void TProjPage::BuildPositions()
     split->addWidget(posGrid);
     split->addWidget(det);
     split->setStretchFactor(0, 3);
+    split->setSizes({300, 150});
     lay->addWidget(split, 1);
 
     // Run-time filter menus: assembly variants, statuses.
@@ -562,6 +598,17 @@ void TProjPage::BuildPositions()
                 if (fl->IsNull()) text.clear();
                 else text = fl->AsInteger() >= 0 && fl->AsInteger() < arts.size() ? arts[fl->AsInteger()] : QString::number(fl->AsInteger());
             };
+        int at = 0;
+        for (const char* n : {"Symbol", "Bezeichnung", "Wert", "Gehause", "Menge", "Status", "EPreis", "Rabatt", "GPreis",
+                              "Variante", "LMenge", "GBez", "ProjektVersion_ID"})
+            if (TField* f = d->FindField(QLatin1String(n))) d->MoveField(f, at++);
+        if (TField* f = d->FindField(QStringLiteral("ProjektVersion_ID"))) {
+            f->SetDisplayLabel(QStringLiteral("Version"));
+            f->OnGetText = [this](TField* fl, QString& text, bool) { text = List->VersionText(fl->AsLargeInt()); };
+        }
+        for (const auto& [n, label] : std::initializer_list<std::pair<const char*, const char*>>{
+                 {"LMenge", "Lager Menge"}, {"GBez", "LagerGehäuse"}, {"Variante", "Best.Variante"}, {"Gehause", "Gehäuse"}})
+            if (TField* f = d->FindField(QLatin1String(n))) f->SetDisplayLabel(QString::fromUtf8(label));
         for (const char* n : {"Bezeichnung", "Symbol", "Wert", "Gehause", "ArtikelNr"})
             if (TField* f = d->FindField(QLatin1String(n))) f->SetDisplayWidth(16);
         for (const char* n : {"Bemerkung", "Handbuch", "Info", "Barcode", "SNr"})
@@ -571,15 +618,50 @@ void TProjPage::BuildPositions()
     };
 }
 
+namespace {
+// The version records of a position: what tells them apart.
+void ShowVersionRecordColumns(TDataSet* d, TProjList* list)
+{
+    for (int i = 0; i < d->FieldCount(); ++i) d->Fields(i)->SetVisible(false);
+    int at = 0;
+    for (const char* n : {"ID", "ID_ID_Version", "ProjektVersion_ID", "Geloescht", "Symbol", "Bezeichnung", "Menge", "Status"})
+        if (TField* f = d->FindField(QLatin1String(n))) {
+            f->SetVisible(true);
+            d->MoveField(f, at++);
+        }
+    if (TField* f = d->FindField(QStringLiteral("ProjektVersion_ID"))) {
+        f->SetDisplayLabel(QStringLiteral("Version"));
+        f->OnGetText = [list](TField* fl, QString& text, bool) { text = list->VersionText(fl->AsLargeInt()); };
+    }
+    d->NotifyLayoutChange();
+}
+}  // namespace
+
 void TProjPage::BuildVersions()
 {
+    Pos->qVB->AfterOpen = [this](TDataSet* d) { ShowVersionRecordColumns(d, List); };
     dsVers = new TDataSource(List->qVers.get(), QStringLiteral("ds") + Twin.Vers.mid(1));
     auto* lay = new QVBoxLayout(versTab);
     lay->setContentsMargins(2, 2, 2, 2);
     versGrid = new TDBGrid(versTab, QLatin1String(N.versGrid));
     versGrid->SetDataSource(dsVers);
     versGrid->SetReadOnly(true);
-    lay->addWidget(versGrid);
+    lay->addWidget(versGrid, 1);
+    auto* det = new QWidget(versTab);
+    auto* g = new QGridLayout(det);
+    g->setContentsMargins(0, 2, 0, 0);
+    const bool device = Twin.Typ == 1;
+    // A double click writes the operating-system account into the name field.
+    int col = 0;
+    for (const auto& [field, project, devName] : std::initializer_list<std::tuple<const char*, const char*, const char*>>{
+             {"Bearbeiter", "DBEdit96", "DBEdit196"}, {"Pruefer", "DBEdit97", "DBEdit197"}, {"Freigeber", "DBEdit99", "DBEdit199"}}) {
+        TDBEdit* e = Edit(g, 0, col, QString::fromUtf8(std::strcmp(field, "Pruefer") == 0 ? "Prüfer" : field), det,
+                          device ? devName : project, dsVers, field);
+        col += 2;
+        userEdits_ << e;
+        e->installEventFilter(this);
+    }
+    lay->addWidget(det);
     List->qVers->AfterOpen = [](TDataSet* d) {
         for (const char* h : {"ID", "Projekt_ID", "IDGUID", "IDGUIDT", "AendDatum", "Foto_ID"})
             if (TField* f = d->FindField(QLatin1String(h))) f->SetVisible(false);
@@ -606,6 +688,16 @@ void TProjPage::BuildBestell()
     bestellGrid->SetReadOnly(true);
     lay->addWidget(bestellGrid, 1);
     connect(chkBestellArchiv, &QCheckBox::toggled, this, [this](bool) { CallGuarded([this] { DoOpenBestell(); }); });
+}
+
+bool TProjPage::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::MouseButtonDblClick)
+        if (auto* edit = dynamic_cast<TDBEdit*>(o); edit && userEdits_.contains(edit)) {
+            CallGuarded([edit] { WriteUserName(edit->DataSource() ? edit->DataSource()->DataSet() : nullptr, edit->DataField()); });
+            return true;
+        }
+    return QObject::eventFilter(o, e);
 }
 
 void TProjPage::DoOpenBestell()

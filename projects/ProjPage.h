@@ -65,6 +65,10 @@ public:
     QList<QAction*> statItems;
     QLabel *lbSumme = nullptr, *lbSummeM = nullptr, *lbSuchIn = nullptr;
     QCheckBox* chkBestellArchiv = nullptr;
+    QToolButton* spExp = nullptr;
+    QAction* mnMove = nullptr;  // "Verschiebe zu Gerät" / "Verschiebe zu Projekt"
+    // Moves the current row with its version rows and sub-projects to the other kind.
+    void MoveToOtherKind();
 
     // Opens the list the first time the page is shown.
     void Shown();
@@ -86,7 +90,11 @@ public:
     qint64 GotoID = 0;
     QList<QTreeWidgetItem*> SelQueue;
 
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
 private:
+    QList<TDBEdit*> userEdits_;
     void BuildOwner(QWidget* ownerTab);
     void BuildPositions();
     void BuildVersions();

@@ -51,11 +51,20 @@ const char* const kOwnerEditFields[] = {"VersionTyp", "Adr_ID", "Info", "OptA", 
 
 TProjList::TProjList(const TProjTwin& twin, TZConnection* connection, QObject* parent)
     : QObject(parent), Twin(twin), Conn(connection), q(std::make_unique<TZQuery>(twin.List)),
-      qVers(std::make_unique<TZReadOnlyQuery>(twin.Vers))
+      qVers(std::make_unique<TZQuery>(twin.Vers))
 {
     q->Connection = connection;
     qVers->Connection = connection;
     qVers->BeforeOpen = qryBeforeOpen;
+    qVers->BeforePost = qryBeforePost;
+    qVers->BeforeCancel = qryBeforeCancel;
+    // New versions and their removal are the version commands' work; here only their fields are edited.
+    qVers->BeforeInsert = [](TDataSet*) { Abort(); };
+    qVers->BeforeDelete = [](TDataSet*) { Abort(); };
+    qVers->BeforeEdit = [](TDataSet* d) {
+        if (IntOf(d, "ID") <= 0) Abort();
+    };
+    qVers->AfterPost = [this](TDataSet* d) { versionNames_.remove(IntOf(d, "ID")); };
     Bind();
 }
 
@@ -144,6 +153,26 @@ void TProjList::VersDoOpen()
     qVers->SQL.SetText(lines.join(QLatin1Char('\n')));
     if (current) qVers->ParamByName(QStringLiteral("BezAkt"))->SetValue(Text(123, QStringLiteral("<aktuell>")));
     qVers->Open();
+}
+
+QString TProjList::VersionText(qint64 id)
+{
+    // Runs for every painted cell: the names come from a cache.
+    if (id <= 0) return Text(123, QStringLiteral("<aktuell>"));
+    if (!versionNames_.contains(id)) {
+        auto r = CreateROQuery(Conn);
+        r->SQL.SetText(QStringLiteral("SELECT ID, Bezeichnung, Version, Revision FROM projektversion WHERE ID=:ID"));
+        r->ParamByName(QStringLiteral("ID"))->SetValue(id);
+        r->Open();
+        QString t = Text(123, QStringLiteral("<aktuell>"));
+        if (!r->IsEmpty()) {
+            t = r->Fields(1)->AsString() + QStringLiteral(" (") + r->Fields(2)->AsString();
+            if (!r->Fields(3)->AsString().isEmpty()) t += QLatin1Char(' ') + r->Fields(3)->AsString();
+            t += QLatin1Char(')');
+        }
+        versionNames_.insert(id, t);
+    }
+    return versionNames_.value(id);
 }
 
 bool TProjList::Drop(qint64 node)
@@ -242,8 +271,25 @@ void TProjList::Bind()
         if (AfterChange) AfterChange();
     };
     ds->AfterOpen = [this](TDataSet* d) {
-        for (const char* h : {"ID_ID", "ID_ID_Version", "Foto_ID", "IDGUID", "IDGUIDT", "TecData", "Geloescht", "AendDatum"})
+        for (const char* h : {"ID", "ID_ID", "ID_ID_Version", "Foto_ID", "IDGUID", "IDGUIDT", "TecData", "Geloescht", "AendDatum",
+                              "Bauteil_ID", "BauteilVariante_ID", "Kiste_ID", "BKiste_ID", "Adr_ID", "Typ", "Kennz", "BKisteStatus",
+                              "OptA", "OptB", "OptC", "Variante"})
             if (TField* f = d->FindField(QLatin1String(h))) f->SetVisible(false);
+        int at = 0;
+        for (const char* n : {"Bezeichnung", "Status", "ProjektVersion_ID", "Auftrag", "MengeOffen", "MengeFertig", "Termin"})
+            if (TField* f = d->FindField(QLatin1String(n))) d->MoveField(f, at++);
+        if (TField* f = d->FindField(QStringLiteral("Bezeichnung"))) f->SetDisplayWidth(30);
+        if (TField* f = d->FindField(QStringLiteral("Auftrag"))) f->SetDisplayWidth(14);
+        if (TField* f = d->FindField(QStringLiteral("Status")))
+            f->OnGetText = [](TField* fl, QString& text, bool) {
+                static const QStringList st{"kein Status", "Freigabe", "Bearbeitung", "Testen", "Fehler", "Prototyp", "Verschrottet", "Gesperrt"};
+                if (fl->IsNull()) text.clear();
+                else text = fl->AsInteger() >= 0 && fl->AsInteger() < st.size() ? st[fl->AsInteger()] : QString::number(fl->AsInteger());
+            };
+        if (TField* f = d->FindField(QStringLiteral("ProjektVersion_ID"))) {
+            f->SetDisplayLabel(QStringLiteral("Version"));
+            f->OnGetText = [this](TField* fl, QString& text, bool) { text = VersionText(fl->AsLargeInt()); };
+        }
         editFields_.clear();
         if (TField* f = d->FindField(QStringLiteral("Status"))) f->SetReadOnly(true);
         if (TField* f = d->FindField(QStringLiteral("ProjektVersion_ID"))) f->SetReadOnly(true);

@@ -5,6 +5,7 @@
 // list. The page makes one of each per twin and wires its controls to them.
 #include "projects/uProjekt.h"
 
+#include <QHash>
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -20,7 +21,7 @@ public:
     const TProjTwin& Twin;
     TZConnection* const Conn;
     std::unique_ptr<TZQuery> q;           // qProjekt / qPGeraet
-    std::unique_ptr<TZReadOnlyQuery> qVers;  // qPVers / qPGVers
+    std::unique_ptr<TZQuery> qVers;  // qPVers / qPGVers (the pseudo row "<aktuell>" is never written)
 
     int Version = 0;        // the version shown (mnPVersZeig.Tag)
     bool SearchOn = false;  // spFilterProjekt
@@ -35,6 +36,9 @@ public:
     // Sets the edit state of the row's fields; true when it may be edited.
     bool Enable(bool readOnlyMode);
     void VersDoOpen();
+    // "Name (Version Revision)" of a projektversion row, "<aktuell>" for none.
+    QString VersionText(qint64 versionId);
+    void ClearVersionTexts() { versionNames_.clear(); }
     // Re-parents the current row under node (0 = top level); false when refused.
     bool Drop(qint64 node);
 
@@ -47,6 +51,7 @@ public:
 private:
     void Bind();
     QStringList editFields_;
+    QHash<qint64, QString> versionNames_;
 };
 
 class TPosList : public QObject {

@@ -1,5 +1,6 @@
 #include "projects/uProjekt.h"
 
+#include "common/OsAccount.h"
 #include "common/uErrMessages.h"
 #include "db/DBKinds.h"
 #include "db/DatasetEvents.h"
@@ -576,4 +577,15 @@ void MoveProjectKind(TZConnection* c, qint64 id, int newTyp)
 bool ProjectHasSingleDevices(TZConnection* c, qint64 id)
 {
     return !Ids(c, QStringLiteral("SELECT ID FROM projekteinzel WHERE Projekt_ID=:P"), {{"P", id}}).isEmpty();
+}
+
+bool WriteUserName(TDataSet* ds, const QString& field)
+{
+    TRACE(QStringLiteral("TfrmMain.ebedUserDblClick"));
+    if (!ds || !ds->Active() || ds->IsEmpty() || ds->ReadOnly() || !ds->CanModify()) return false;
+    TField* f = ds->FindField(field);
+    if (!f || f->ReadOnly()) return false;
+    if (!ds->IsEditing()) ds->Edit();
+    f->SetAsString(OsAccountName());
+    return true;
 }

@@ -145,3 +145,8 @@ void MoveProjectKind(TZConnection* c, qint64 id, int newTyp);
 
 // Single devices keep a project from being deleted.
 bool ProjectHasSingleDevices(TZConnection* c, qint64 id);
+
+// The user-name edits of the versions (Bearbeiter, Pruefer, Freigeber): the
+// operating-system account goes into the field; nothing for an empty or
+// read-only dataset or a read-only field. True when written.
+bool WriteUserName(TDataSet* dataset, const QString& field);

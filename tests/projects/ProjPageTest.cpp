@@ -145,6 +145,12 @@ TEST(ProjPageFixture, DISABLED_WriteFixture)
         QFile::remove(out + QLatin1Char('/') + f);
         ASSERT_TRUE(QFile::copy(w.Dir() + QLatin1Char('/') + f, out + QLatin1Char('/') + f));
     }
+    QFile ini(out + QStringLiteral("/Vanto.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(ini.readAll()).replace(w.Dir(), out);
+    ini.close();
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write(text.toUtf8());
 }
 
 }  // namespace

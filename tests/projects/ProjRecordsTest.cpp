@@ -7,6 +7,7 @@
 #include "support/Workshop.h"
 #include "support/WorkshopProjects.h"
 
+#include "common/OsAccount.h"
 #include "db/AppContext.h"
 #include "db/QueryFactory.h"
 #include "platform/core/Exceptions.h"
@@ -367,6 +368,27 @@ TEST_P(ProjRecords, DeleteCascadeIsAllOrNothing)
         EXPECT_THROW(e.list.q->Delete(), EAbort);
     }
     EXPECT_EQ(Count(w.DB(), "SELECT COUNT(*) FROM projekt WHERE ID=?", {x.a}), 1);
+}
+
+TEST_P(ProjRecords, VersionNamesComeFromTheAccountNotFromUser)
+{
+    const QByteArray oldUser = qgetenv("USER");
+    qputenv("USER", "mallory");
+    e.Show(x.b);
+    e.list.VersDoOpen();
+    TDataSet* v = e.list.qVers.get();
+    // The pseudo row of the current state is never written.
+    ASSERT_TRUE(v->Locate(QStringLiteral("ID"), 0));
+    EXPECT_THROW(WriteUserName(v, QStringLiteral("Bearbeiter")), EAbort);
+    ASSERT_TRUE(v->Locate(QStringLiteral("ID"), x.v1));
+    EXPECT_TRUE(WriteUserName(v, QStringLiteral("Pruefer")));
+    v->Post();
+    const QString stored = WorkshopValue(w.DB(), "SELECT Pruefer FROM projektversion WHERE ID=?", {x.v1}).toString();
+    EXPECT_EQ(stored, OsAccountName());
+    EXPECT_NE(stored, QStringLiteral("mallory"));
+    v->FieldByName(QStringLiteral("Freigeber"))->SetReadOnly(true);
+    EXPECT_FALSE(WriteUserName(v, QStringLiteral("Freigeber")));
+    qputenv("USER", oldUser);
 }
 
 INSTANTIATE_TEST_SUITE_P(Twins, ProjRecords, ::testing::ValuesIn(Twins), TwinName);

@@ -34,9 +34,10 @@ TWorkshopProjIds AddWorkshopProjects(TZConnection& db, const TProjTwin& twin)
     x.r4Foto = WorkshopInsert(db, QStringLiteral("foto"), R{{"Bezeichnung", "Platine"}, {"Tabelle", "projektpos"}, {"BildTyp", "png"}});
     x.r4 = pos(x.b, "R4", {{"Menge", 2}, {"Status", 1}, {"ProjektVersion_ID", x.v2}, {"Foto_ID", x.r4Foto}});
 
-    const qint64 typ = WorkshopInsert(db, QStringLiteral("tree_typ"), R{{"Bezeichnung", "Projekttest"}});
-    x.partPT = WorkshopInsert(db, QStringLiteral("bauteil"), R{{"Bezeichnung", "Projekttest"}, {"tree_typ_ID", typ}});
-    const qint64 group = WorkshopInsert(db, QStringLiteral("bauteilverwandt"), R{{"Bezeichnung", "PT"}});
+    const QString part = twin.Typ == 1 ? QStringLiteral("Gerätetest") : QStringLiteral("Projekttest");
+    const qint64 typ = WorkshopInsert(db, QStringLiteral("tree_typ"), R{{"Bezeichnung", part}});
+    x.partPT = WorkshopInsert(db, QStringLiteral("bauteil"), R{{"Bezeichnung", part}, {"tree_typ_ID", typ}});
+    const qint64 group = WorkshopInsert(db, QStringLiteral("bauteilverwandt"), R{{"Bezeichnung", part}});
     x.varPT1 = WorkshopInsert(db, QStringLiteral("bauteilvariante"),
                               R{{"Bauteil_ID", x.partPT}, {"Bezeichnung", "PT-1"}, {"BauteilVerwandt_ID", group}});
     x.varPT2 = WorkshopInsert(db, QStringLiteral("bauteilvariante"),
