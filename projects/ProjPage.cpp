@@ -291,9 +291,10 @@ void TProjPage::BuildOwner(QWidget* ownerTab)
     grid = new TDBGrid(top, QLatin1String(N.grid));
     grid->SetDataSource(ds);
     tl->addWidget(grid, 1);
-    auto* det = new QWidget(top);
+    // The record's fields on the overview sheet.
+    QWidget* det = overviewTab;
     auto* g = new QGridLayout(det);
-    g->setContentsMargins(0, 2, 0, 0);
+    g->setContentsMargins(4, 4, 4, 4);
     Edit(g, 0, 0, QStringLiteral("&Bezeichnung"), det, N.bez, ds, "Bezeichnung");
     Edit(g, 0, 2, QStringLiteral("Auftrag"), det, N.auftrag, ds, "Auftrag");
     Edit(g, 1, 0, QStringLiteral("Menge offen"), det, N.menge, ds, "MengeOffen");
@@ -301,17 +302,16 @@ void TProjPage::BuildOwner(QWidget* ownerTab)
     auto* memo = new TDBMemo(det, QLatin1String(N.memo));
     memo->SetDataSource(ds);
     memo->SetDataField(QStringLiteral("Beschreibung"));
-    memo->setMaximumHeight(60);
     g->addWidget(new QLabel(QStringLiteral("Beschreibung"), det), 2, 0, Qt::AlignTop);
     g->addWidget(memo, 2, 1, 1, 3);
+    g->setRowStretch(2, 1);
     g->setColumnStretch(1, 2);
     g->setColumnStretch(3, 1);
-    tl->addWidget(det);
     right->addWidget(top);
     right->addWidget(pgSub);
     right->setStretchFactor(0, 1);
     right->setStretchFactor(1, 1);
-    right->setSizes({240, 420});
+    right->setSizes({260, 400});
     split->addWidget(tree);
     split->addWidget(right);
     split->setStretchFactor(1, 4);
@@ -940,11 +940,10 @@ void TProjPage::ShowVersion(int version)
 {
     TRACE(Twin.Typ == 1 ? QStringLiteral("mnPGVersZeigAktuellClick") : QStringLiteral("mnPVersZeigAktuellClick"));
     List->Version = version;
-    lastOwner_ = -1;
-    posOwner_ = -1;
+    lastOwner_ = List->ID();  // the same project: its row change keeps the version
     List->DoOpen(tree->currentItem() ? NodeData(tree->currentItem()) : 0);
-    lastOwner_ = List->ID();
     List->Version = version;
+    posOwner_ = -1;
     SubPageChange();
 }
 

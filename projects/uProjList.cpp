@@ -93,6 +93,16 @@ void TProjList::DoOpen(qint64 node)
     a.Search = SearchOn ? Search : QString();
     a.Version = Version;
     a.Root = root;
+    // A version of which the project keeps no row of its own is shown by the
+    // live row (its positions still show that version); the project never vanishes.
+    if (a.Version > 0 && root > 0) {
+        auto r = CreateROQuery(Conn);
+        r->SQL.SetText(QStringLiteral("SELECT COUNT(*) FROM projekt WHERE (ID=:R OR ID_ID_Version=:R) AND ProjektVersion_ID=:V"));
+        r->ParamByName(QStringLiteral("R"))->SetValue(root);
+        r->ParamByName(QStringLiteral("V"))->SetValue(a.Version);
+        r->Open();
+        if (r->Fields(0)->AsInteger() == 0) a.Version = 0;
+    }
     Apply(q.get(), ProjListSQL(Conn, Twin, a));
     try {
         q->Open();

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QToolButton>
@@ -125,6 +126,21 @@ TEST_P(ProjPage, DropsMoveRowsButNeverAFrozenOne)
     page->List->DoOpen(0);
     EXPECT_FALSE(page->DragDrop(x.b, page->tree->topLevelItem(0)));
     EXPECT_EQ(w.Value("SELECT ID_ID FROM projekt WHERE ID=?", {x.b}).toLongLong(), x.a);
+}
+
+TEST_P(ProjPage, AVersionWithoutARowOfItsOwnStillShowsTheProject)
+{
+    Select(x.b);
+    QApplication::processEvents();
+    ShowPositions();
+    page->ShowVersion(int(x.v1));
+    EXPECT_EQ(page->List->ID(), x.b);
+    QSet<qint64> ids;
+    for (page->Pos->q->First(); !page->Pos->q->Eof(); page->Pos->q->Next())
+        ids.insert(page->Pos->q->FieldByName(QStringLiteral("ID"))->AsLargeInt());
+    EXPECT_EQ(ids, (QSet<qint64>{x.c2, x.c3}));
+    page->ShowVersion(0);
+    EXPECT_EQ(page->Pos->q->RecordCount(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Twins, ProjPage, ::testing::Values(&ProjectTwin(), &DeviceTwin()),
