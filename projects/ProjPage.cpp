@@ -11,6 +11,7 @@
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
 #include "platform/forms/Application.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
 
@@ -76,6 +77,23 @@ template <typename Fn>
 void OnClick(QToolButton* b, QObject* ctx, Fn fn)
 {
     QObject::connect(b, &QToolButton::clicked, ctx, [fn](bool) { CallGuarded(fn); });
+}
+
+// New, save, cancel and delete of a list; the dataset's handlers do the rest.
+void BindRecordButtons(TDataSet* q, QToolButton* n, QToolButton* save, QToolButton* abort, QToolButton* del, QObject* ctx)
+{
+    OnClick(n, ctx, [q] {
+        if (q->Active()) q->Append();
+    });
+    OnClick(save, ctx, [q] {
+        if (q->IsEditing()) q->Post();
+    });
+    OnClick(abort, ctx, [q] {
+        if (q->IsEditing()) q->Cancel();
+    });
+    OnClick(del, ctx, [q] {
+        if (q->Active() && !q->IsEmpty()) q->Delete();
+    });
 }
 
 TDBEdit* Edit(QGridLayout* g, int row, int col, const QString& caption, QWidget* parent, const char* name, TDataSource* ds,
@@ -208,6 +226,20 @@ TProjPage::~TProjPage()
         frmMain->UnregisterQuery(q);
 }
 
+void TProjPage::RefreshPrices()
+{
+    TRACE(Twin.Typ == 1 ? QStringLiteral("TfrmMain.mnPGPEPreisClick") : QStringLiteral("TfrmMain.mnPPEPreisClick"));
+    if (frmMain->ReadOnlyMode || !Pos->q->Active() || Pos->q->IsEmpty()) return;
+    if (MessageDlg(LangConstRaw(74).isEmpty() ? QStringLiteral("EPreis aktualisieren") : LangConstRaw(74),
+                   LangConstText(75).isEmpty() ? QStringLiteral("Wollen Sie wirklich alle E-Preise aus Bauteile-Tabelle aktualisieren?")
+                                               : LangConstText(75),
+                   mtConfirmation, mbYesNo) != mrYes)
+        return;
+    Pos->q->CheckBrowseMode();
+    PosRefreshPrices(&frmMain->DB, Pos->OwnerID());
+    Pos->Reopen();
+}
+
 void TProjPage::MoveToOtherKind()
 {
     const qint64 id = List->ID();
@@ -318,18 +350,7 @@ void TProjPage::BuildOwner(QWidget* ownerTab)
     split->setSizes({200, 1000});
     lay->addWidget(split);
 
-    OnClick(spNew, this, [this] {
-        if (List->q->Active()) List->q->Append();
-    });
-    OnClick(spSave, this, [this] {
-        if (List->q->IsEditing()) List->q->Post();
-    });
-    OnClick(spAbort, this, [this] {
-        if (List->q->IsEditing()) List->q->Cancel();
-    });
-    OnClick(spDelete, this, [this] {
-        if (List->q->Active() && !List->q->IsEmpty()) List->q->Delete();
-    });
+    BindRecordButtons(List->q.get(), spNew, spSave, spAbort, spDelete, this);
     OnClick(spFilter, this, [this] {
         List->SearchOn = spFilter->isChecked();
         List->Search = edSearch->text();
@@ -362,6 +383,15 @@ void TProjPage::BuildOwner(QWidget* ownerTab)
     ds->OnDataChange = [this](TDataSource*, TField* f) {
         if (!f) CallGuarded([this] { DataChange(); });
     };
+    List->q->AfterOpen = [this, inner = List->q->AfterOpen](TDataSet* d) {
+        if (TField* f = d->FindField(QStringLiteral("Status")))
+            f->OnGetText = [this](TField* fl, QString& text, bool) {
+                const int v = fl->AsInteger();
+                if (fl->IsNull()) text.clear();
+                else text = v >= 0 && v < 8 ? spStatus[v]->toolTip() : QString::number(v);
+            };
+        if (inner) inner(d);
+    };
     ds->OnStateChange = [this](TDataSource*) { ButtonStates(); };
 }
 
@@ -384,6 +414,21 @@ void TProjPage::BuildPositions()
     spVersZeig->setMenu(popVersZeig);
     spVersZeig->setPopupMode(QToolButton::InstantPopup);
     bar->addWidget(spVersZeig);
+    const bool device = Twin.Typ == 1;
+    auto* spExpPos = Btn(w, device ? "spPGPExp" : "spPPExp", QStringLiteral("Import/Export"));
+    auto* popExpPos = new QMenu(spExpPos);
+    popExpPos->setObjectName(device ? QStringLiteral("popPGPExp") : QStringLiteral("popPPExp"));
+    QMenu* price = popExpPos->addMenu(QStringLiteral("aktualisiere EPreis"));
+    price->setObjectName(device ? QStringLiteral("mnPGPEPreis") : QStringLiteral("mnPPEPreis"));
+    mnPriceVon = price->addAction(QStringLiteral("von Bauteil"));
+    mnPriceVon->setObjectName(device ? QStringLiteral("mnPGPEPreisVon") : QStringLiteral("mnPPEPreisVon"));
+    spExpPos->setMenu(popExpPos);
+    spExpPos->setPopupMode(QToolButton::InstantPopup);
+    connect(popExpPos, &QMenu::aboutToShow, this, [this] {
+        mnPriceVon->setEnabled(!frmMain->ReadOnlyMode && Pos->q->Active() && !Pos->q->IsEmpty() && !Pos->OwnerFrozen());
+    });
+    connect(mnPriceVon, &QAction::triggered, this, [this] { CallGuarded([this] { RefreshPrices(); }); });
+    bar->addWidget(spExpPos);
     bar->addSpacing(8);
     edPosSearch = new QLineEdit(w);
     edPosSearch->setObjectName(QLatin1String(N.posSearch));
@@ -541,31 +586,18 @@ void TProjPage::BuildPositions()
         connect(cur, &QAction::triggered, this, [this] { CallGuarded([this] { ShowVersion(0); }); });
         if (List->ID() <= 0) return;
         auto r = CreateROQuery(&frmMain->DB);
-        r->SQL.SetText(QStringLiteral("SELECT ID, Bezeichnung, Version, Revision FROM projektversion\nWHERE Projekt_ID=:P\nORDER BY ID DESC"));
+        r->SQL.SetText(QStringLiteral("SELECT ID FROM projektversion\nWHERE Projekt_ID=:P\nORDER BY ID DESC"));
         r->ParamByName(QStringLiteral("P"))->SetValue(List->ID());
         r->Open();
         for (r->First(); !r->Eof(); r->Next()) {
             const int id = r->Fields(0)->AsInteger();
-            QString caption = r->Fields(1)->AsString() + QStringLiteral(" (") + r->Fields(2)->AsString();
-            if (!r->Fields(3)->AsString().isEmpty()) caption += QLatin1Char(' ') + r->Fields(3)->AsString();
-            QAction* a = popVersZeig->addAction(caption + QLatin1Char(')'));
+            QAction* a = popVersZeig->addAction(List->VersionText(id));
             a->setCheckable(true);
             a->setChecked(List->Version == id);
             connect(a, &QAction::triggered, this, [this, id] { CallGuarded([this, id] { ShowVersion(id); }); });
         }
     });
-    OnClick(spPosNew, this, [this] {
-        if (Pos->q->Active()) Pos->q->Append();
-    });
-    OnClick(spPosSave, this, [this] {
-        if (Pos->q->IsEditing()) Pos->q->Post();
-    });
-    OnClick(spPosAbort, this, [this] {
-        if (Pos->q->IsEditing()) Pos->q->Cancel();
-    });
-    OnClick(spPosDelete, this, [this] {
-        if (Pos->q->Active() && !Pos->q->IsEmpty()) Pos->q->Delete();
-    });
+    BindRecordButtons(Pos->q.get(), spPosNew, spPosSave, spPosAbort, spPosDelete, this);
     connect(edPosSearch, &QLineEdit::textEdited, this, [this](const QString& t) {
         CallGuarded([this, t] {
             if (!Pos->q->Active()) return;
@@ -585,12 +617,13 @@ void TProjPage::BuildPositions()
     Pos->q->AfterOpen = [this, inner = Pos->q->AfterOpen](TDataSet* d) {
         if (inner) inner(d);
         if (TField* f = d->FindField(QStringLiteral("Status")))
-            f->OnGetText = [](TField* fl, QString& text, bool) {
+            f->OnGetText = [this](TField* fl, QString& text, bool) {
+                // The hints of the status buttons, so a language file translates both.
+                const int v = fl->AsInteger();
                 if (fl->IsNull()) text.clear();
-                else if (fl->AsInteger() >= 0 && fl->AsInteger() <= 5) text = QString::fromUtf8(kPosStatus[fl->AsInteger()][2]);
-                else if (fl->AsInteger() == 6) text = QStringLiteral("n.v. CSV Import");
-                else if (fl->AsInteger() == 7) text = QStringLiteral("n.v. Vanto");
-                else text = QString::number(fl->AsInteger());
+                else if (v >= 0 && v <= 5) text = spPosStatus[v]->toolTip();
+                else if (v == 6 || v == 7) text = statItems[v]->text();
+                else text = QString::number(v);
             };
         if (TField* f = d->FindField(QStringLiteral("Art")))
             f->OnGetText = [](TField* fl, QString& text, bool) {
@@ -967,8 +1000,37 @@ void TProjPage::Goto(qint64 id)
     }
 }
 
+void GotoProjektGerat(qint64 id)
+{
+    TRACE(QStringLiteral("GotoProjektGerat"));
+    auto r = CreateROQuery(&frmMain->DB);
+    r->SQL.SetText(QStringLiteral("SELECT ID, ID_ID_Version, Typ FROM projekt WHERE ID=:ID"));
+    r->ParamByName(QStringLiteral("ID"))->SetValue(id);
+    r->Open();
+    if (r->IsEmpty()) return;
+    const qint64 target = r->Fields(1)->AsLargeInt() != 0 ? r->Fields(1)->AsLargeInt() : id;
+    const int typ = r->Fields(2)->AsInteger() != 0 ? 1 : 0;
+    for (TProjPage* p : Pages())
+        if (p->Twin.Typ == typ) {
+            frmMain->pgMain->setCurrentWidget(frmMain->Tab(QStringLiteral("tabProjekt")));
+            frmMain->pgProjMain->setCurrentWidget(p->ownerTab);
+            p->Goto(target);
+        }
+}
+
 void InstallOwnerPage(TProjPage* page, QTabWidget* pgProjMain, QWidget* tabProjekt, QWidget* ownerTab)
 {
+    page->ownerTab = ownerTab;
+    // Jumps to a project row from other pages (the parts' project list, the console).
+    static bool jumpInstalled = false;
+    if (!jumpInstalled) {
+        jumpInstalled = true;
+        auto before = AppContext().GotoRecord;
+        AppContext().GotoRecord = [before](QObject* target, const QString& field, int id, int id2) {
+            if (field.compare(QLatin1String("Projekt_ID"), Qt::CaseInsensitive) == 0) GotoProjektGerat(id);
+            else if (before) before(target, field, id, id2);
+        };
+    }
     auto shown = [page, pgProjMain, tabProjekt, ownerTab] {
         if (frmMain->pgMain->currentWidget() == tabProjekt && pgProjMain->currentWidget() == ownerTab) page->Shown();
     };

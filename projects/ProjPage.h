@@ -50,6 +50,7 @@ public:
     std::unique_ptr<TZReadOnlyQuery> qBestell;
 
     QTabWidget* const pgSub;
+    QWidget* ownerTab = nullptr;  // the sheet of pgProjMain
     QWidget *const overviewTab, *const posTab, *const versTab, *const bestellTab;
     QTreeWidget* tree = nullptr;
     TDBGrid *grid = nullptr, *posGrid = nullptr, *vbGrid = nullptr, *versGrid = nullptr, *bestellGrid = nullptr;
@@ -69,6 +70,9 @@ public:
     QAction* mnMove = nullptr;  // "Verschiebe zu Gerät" / "Verschiebe zu Projekt"
     // Moves the current row with its version rows and sub-projects to the other kind.
     void MoveToOtherKind();
+    QAction* mnPriceVon = nullptr;  // "aktualisiere EPreis" / "von Bauteil"
+    // Unit prices of the open positions from the parts, after a question.
+    void RefreshPrices();
 
     // Opens the list the first time the page is shown.
     void Shown();
@@ -106,5 +110,7 @@ private:
     qint64 lastOwner_ = -1, posOwner_ = -1, bestellOwner_ = -1;
 };
 
+// Shows a project or a device (a stored version row: its live row) on its page.
+void GotoProjektGerat(qint64 id);
 // Opens the page when its sheet of pgProjMain is shown on the main tab.
 void InstallOwnerPage(TProjPage* page, QTabWidget* pgProjMain, QWidget* tabProjekt, QWidget* ownerTab);

@@ -290,12 +290,6 @@ void TProjList::Bind()
             if (TField* f = d->FindField(QLatin1String(n))) d->MoveField(f, at++);
         if (TField* f = d->FindField(QStringLiteral("Bezeichnung"))) f->SetDisplayWidth(30);
         if (TField* f = d->FindField(QStringLiteral("Auftrag"))) f->SetDisplayWidth(14);
-        if (TField* f = d->FindField(QStringLiteral("Status")))
-            f->OnGetText = [](TField* fl, QString& text, bool) {
-                static const QStringList st{"kein Status", "Freigabe", "Bearbeitung", "Testen", "Fehler", "Prototyp", "Verschrottet", "Gesperrt"};
-                if (fl->IsNull()) text.clear();
-                else text = fl->AsInteger() >= 0 && fl->AsInteger() < st.size() ? st[fl->AsInteger()] : QString::number(fl->AsInteger());
-            };
         if (TField* f = d->FindField(QStringLiteral("ProjektVersion_ID"))) {
             f->SetDisplayLabel(QStringLiteral("Version"));
             f->OnGetText = [this](TField* fl, QString& text, bool) { text = VersionText(fl->AsLargeInt()); };

@@ -589,3 +589,91 @@ bool WriteUserName(TDataSet* ds, const QString& field)
     f->SetAsString(OsAccountName());
     return true;
 }
+
+void PosGetBauteilEP(TDataSet* pos)
+{
+    TRACE(QStringLiteral("qPPosGetBauteilEP"));
+    if (!pos || !pos->Active() || pos->IsEmpty()) return;
+    TField* ep = pos->FindField(QStringLiteral("EPreis"));
+    TField* gp = pos->FindField(QStringLiteral("GPreis"));
+    TField* menge = pos->FindField(QStringLiteral("Menge"));
+    TField* bid = pos->FindField(QStringLiteral("Bauteil_ID"));
+    TField* vid = pos->FindField(QStringLiteral("BauteilVariante_ID"));
+    if (!ep || !gp || !menge || !bid || !vid) return;
+    const double q = std::nearbyint(menge->AsFloat());  // halves to the even number
+    const qint64 part = bid->IsNull() ? 0 : bid->AsLargeInt();
+    const qint64 variant = vid->IsNull() ? 0 : vid->AsLargeInt();
+    auto set = [&](const QVariant& price) {
+        if (!pos->IsEditing()) pos->Edit();
+        ep->SetValue(price);
+        SetReadOnlyField(gp, price.isNull() ? QVariant() : QVariant(q * price.toDouble()));
+    };
+    auto clear = [&] {
+        if (!ep->IsNull()) set(QVariant());
+    };
+    if (part == 0) {
+        clear();
+        return;
+    }
+    TZConnection* c = ConnOf(pos);
+    if (variant != 0) {
+        auto r = CreateROQuery(c);
+        r->SQL.SetText(QStringLiteral("SELECT EPreis FROM bauteilvariante WHERE\nID=:V"));
+        r->ParamByName(QStringLiteral("V"))->SetValue(variant);
+        r->Open();
+        const double price = r->IsEmpty() ? 0 : r->Fields(0)->AsFloat();
+        if (price != 0) {
+            if (ep->IsNull() || ep->AsFloat() != price) set(price);
+            return;
+        }
+    }
+    auto tiers = CreateROQuery(c);
+    tiers->SQL.SetText(variant != 0 ? QStringLiteral("SELECT EPreis, EPMenge, VPEMenge FROM bauteiladr WHERE BauteilVariante_ID=:V\n"
+                                                     "AND Bauteil_ID=:B\nORDER BY EPMenge DESC, EPreis ASC")
+                                    : QStringLiteral("SELECT EPreis, EPMenge, VPEMenge FROM bauteiladr WHERE (BauteilVariante_ID IS NULL"
+                                                     " OR BauteilVariante_ID=0)\nAND Bauteil_ID=:B\nORDER BY EPMenge DESC, EPreis ASC"));
+    if (variant != 0) tiers->ParamByName(QStringLiteral("V"))->SetValue(variant);
+    tiers->ParamByName(QStringLiteral("B"))->SetValue(part);
+    tiers->Open();
+    if (tiers->IsEmpty()) {
+        clear();
+        return;
+    }
+    tiers->First();
+    // The first tier not above the quantity, or the smallest one.
+    while (q < std::nearbyint(tiers->Fields(1)->AsFloat())) {
+        tiers->Next();
+        if (tiers->Eof()) {
+            tiers->Last();
+            break;
+        }
+    }
+    double price = tiers->Fields(0)->AsFloat();
+    const double vpe = std::nearbyint(tiers->Fields(2)->AsFloat());
+    if (vpe > 1) price /= vpe;
+    if (ep->IsNull() || ep->AsFloat() != price) set(price);
+}
+
+int PosRefreshPrices(TZConnection* c, qint64 ownerId)
+{
+    TRACE(QStringLiteral("TfrmMain.mnPPEPreisClick"));
+    auto q = CreateQuery(c);
+    // Only open rows: a frozen state or a kept version copy never changes its price here.
+    q->SQL.SetText(QStringLiteral("SELECT ID, EPreis, GPreis, Menge, Bauteil_ID, BauteilVariante_ID FROM projektpos\n"
+                                  "WHERE Projekt_ID=:P AND Bauteil_ID>0 AND BauteilVariante_ID>0\n"
+                                  "AND (ProjektVersion_ID IS NULL OR ProjektVersion_ID=0) AND ID_ID_Version IS NULL\n"
+                                  "AND (Geloescht IS NULL OR Geloescht<>1)"));
+    q->ParamByName(QStringLiteral("P"))->SetValue(ownerId);
+    q->Open();
+    int changed = 0;
+    TTransactionGuard tx(c);
+    for (q->First(); !q->Eof(); q->Next()) {
+        PosGetBauteilEP(q.get());
+        if (q->IsEditing()) {
+            q->Post();
+            ++changed;
+        }
+    }
+    tx.Commit();
+    return changed;
+}

@@ -150,3 +150,12 @@ bool ProjectHasSingleDevices(TZConnection* c, qint64 id);
 // operating-system account goes into the field; nothing for an empty or
 // read-only dataset or a read-only field. True when written.
 bool WriteUserName(TDataSet* dataset, const QString& field);
+
+// The unit price of a position's part (qPPosGetBauteilEP): the variant's own
+// purchase price, else the supplier tier that fits the quantity (per piece
+// when the tier counts packing units); EPreis and GPreis of the dataset's
+// current row change only when the price differs. Nothing without the fields.
+void PosGetBauteilEP(TDataSet* pos);
+// Unit prices of every open position of the owner with part and variant from
+// the parts; rows of versions and deleted rows keep theirs. Returns the rows changed.
+int PosRefreshPrices(TZConnection* c, qint64 ownerId);

@@ -5,6 +5,7 @@
 #include "support/WorkshopProjects.h"
 
 #include "app/fMain.h"
+#include "db/AppContext.h"
 #include "devices/DevicesPage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
@@ -141,6 +142,17 @@ TEST_P(ProjPage, AVersionWithoutARowOfItsOwnStillShowsTheProject)
     EXPECT_EQ(ids, (QSet<qint64>{x.c2, x.c3}));
     page->ShowVersion(0);
     EXPECT_EQ(page->Pos->q->RecordCount(), 3);
+}
+
+TEST_P(ProjPage, AJumpFollowsAVersionRowToItsProject)
+{
+    // The parts page's project list and the console jump through this hook.
+    m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabBauteil")));
+    ASSERT_TRUE(AppContext().GotoRecord);
+    AppContext().GotoRecord(nullptr, QStringLiteral("Projekt_ID"), int(x.cCopy), 0);
+    EXPECT_EQ(m->pgMain->currentWidget(), m->Tab(QStringLiteral("tabProjekt")));
+    EXPECT_EQ(m->pgProjMain->currentWidget(), page->ownerTab);
+    EXPECT_EQ(page->List->ID(), x.c);
 }
 
 INSTANTIATE_TEST_SUITE_P(Twins, ProjPage, ::testing::Values(&ProjectTwin(), &DeviceTwin()),
