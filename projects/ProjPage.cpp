@@ -7,6 +7,7 @@
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
+#include "parts/CasePage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
@@ -17,6 +18,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QGridLayout>
@@ -472,6 +474,28 @@ void TProjPage::BuildPositions()
     g->setContentsMargins(0, 2, 0, 0);
     Edit(g, 0, 0, QStringLiteral("Bezeichnung"), det, N.posBez, dsPos, "Bezeichnung");
     Edit(g, 0, 2, QStringLiteral("Menge"), det, N.posMenge, dsPos, "Menge");
+    auto* lbPart = new QLabel(QStringLiteral("Bauteil"), det);
+    cboPart = new QComboBox(det);
+    cboPart->setObjectName(device ? QStringLiteral("cboPGPosBauteil") : QStringLiteral("cboPPosBauteil"));
+    cboPart->setMaxVisibleItems(20);
+    lbPart->setBuddy(cboPart);
+    auto* lbCase = new QLabel(QStringLiteral("Variante"), det);
+    cboCase = new QComboBox(det);
+    cboCase->setObjectName(device ? QStringLiteral("cboPGPosCase") : QStringLiteral("cboPPosCase"));
+    lbCase->setBuddy(cboCase);
+    g->addWidget(lbPart, 1, 0);
+    g->addWidget(cboPart, 1, 1);
+    g->addWidget(lbCase, 1, 2);
+    g->addWidget(cboCase, 1, 3);
+    connect(cboPart, QOverload<int>::of(&QComboBox::activated), this, [this](int i) {
+        CallGuarded([this, i] {
+            PosSetPart(Pos->q.get(), cboPart->itemData(i).toLongLong(), i > 0 ? cboPart->itemText(i) : QString());
+            lastPart_ = -1;
+            PosDataChange();
+        });
+    });
+    connect(cboCase, QOverload<int>::of(&QComboBox::activated), this,
+            [this](int i) { CallGuarded([this, i] { PosSetVariant(Pos->q.get(), cboCase->itemData(i).toLongLong()); }); });
     auto* stat = new QHBoxLayout;
     stat->addWidget(new QLabel(QStringLiteral("Status"), det));
     auto* group = new QButtonGroup(det);
@@ -498,14 +522,14 @@ void TProjPage::BuildPositions()
         });
     }
     stat->addStretch(1);
-    g->addLayout(stat, 1, 0, 1, 4);
+    g->addLayout(stat, 2, 0, 1, 4);
     auto* vbLabel = new QLabel(QStringLiteral("Version"), det);
     vbGrid = new TDBGrid(det, QLatin1String(N.vbGrid));
     vbGrid->SetDataSource(dsVB);
     vbGrid->SetReadOnly(true);
     vbGrid->setMaximumHeight(90);
-    g->addWidget(vbLabel, 2, 0, Qt::AlignTop);
-    g->addWidget(vbGrid, 2, 1, 1, 3);
+    g->addWidget(vbLabel, 3, 0, Qt::AlignTop);
+    g->addWidget(vbGrid, 3, 1, 1, 3);
     g->setColumnStretch(1, 2);
     g->setColumnStretch(3, 1);
     split->addWidget(posGrid);
@@ -946,6 +970,26 @@ void TProjPage::PosDataChange()
                        ? q->FieldByName(QStringLiteral("Status"))->AsInteger()
                        : -1;
     if (st >= 0 && st < 6) spPosStatus[st]->setChecked(true);
+    // The part and variant drop-downs follow the position.
+    const bool has = q->Active() && !q->IsEmpty();
+    const qint64 part = has ? q->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt() : 0;
+    const qint64 variant = has ? q->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt() : 0;
+    const bool w = has && !frmMain->ReadOnlyMode && !q->ReadOnly() && !Pos->OwnerFrozen();
+    if (cboPart->count() == 0) Fillcbo(QStringLiteral("bauteil"), cboPart);
+    {
+        const QSignalBlocker block(cboPart);
+        cboPart->setCurrentIndex(std::max(0, cboPart->findData(part)));
+    }
+    if (part != lastPart_) {
+        lastPart_ = part;
+        if (part > 0) FillcboCase(&frmMain->DB, part, variant, cboCase);
+        else cboCase->clear();
+    } else {
+        const QSignalBlocker block(cboCase);
+        cboCase->setCurrentIndex(cboCase->findData(variant));
+    }
+    cboPart->setEnabled(w);
+    cboCase->setEnabled(w && part > 0);
     if (!q->IsEditing()) Pos->OpenVersionRecords();
 }
 

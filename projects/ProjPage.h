@@ -11,6 +11,7 @@
 
 class QAction;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -66,6 +67,7 @@ public:
     QList<QAction*> statItems;
     QLabel *lbSumme = nullptr, *lbSummeM = nullptr, *lbSuchIn = nullptr;
     QCheckBox* chkBestellArchiv = nullptr;
+    QComboBox *cboPart = nullptr, *cboCase = nullptr;  // cboPPosBauteil, cboPPosCase
     QToolButton* spExp = nullptr;
     QAction* mnMove = nullptr;  // "Verschiebe zu Gerät" / "Verschiebe zu Projekt"
     // Moves the current row with its version rows and sub-projects to the other kind.
@@ -107,6 +109,7 @@ private:
     void PosButtonStates();
     QTreeWidgetItem* NodeOf(qint64 id) const;
     bool opened_ = false;
+    qint64 lastPart_ = -1;
     qint64 lastOwner_ = -1, posOwner_ = -1, bestellOwner_ = -1;
 };
 

@@ -677,3 +677,49 @@ int PosRefreshPrices(TZConnection* c, qint64 ownerId)
     tx.Commit();
     return changed;
 }
+
+qint64 PosSetPart(TDataSet* pos, qint64 partId, const QString& text)
+{
+    TRACE(QStringLiteral("TfrmMain.cboPPosBauteilChange"));
+    if (!pos || !pos->Active()) return 0;
+    TField* bid = pos->FieldByName(QStringLiteral("Bauteil_ID"));
+    TField* vid = pos->FieldByName(QStringLiteral("BauteilVariante_ID"));
+    if ((bid->IsNull() ? 0 : bid->AsLargeInt()) == partId) return vid->IsNull() ? 0 : vid->AsLargeInt();
+    if (!pos->IsEditing()) {
+        if (pos->IsEmpty()) pos->Append();
+        else pos->Edit();
+    }
+    if (partId < 1) {
+        bid->Clear();
+        vid->Clear();
+        return 0;
+    }
+    bid->SetAsInteger(partId);
+    TField* wert = pos->FieldByName(QStringLiteral("Wert"));
+    TField* bez = pos->FieldByName(QStringLiteral("Bezeichnung"));
+    if (wert->IsNull() || wert->AsString() == bez->AsString()) wert->SetAsString(text);
+    bez->SetAsString(text);
+    auto r = CreateROQuery(ConnOf(pos));
+    r->SQL.SetText(QStringLiteral("SELECT MAX(ID) AS ID, COUNT(ID) AS CNT FROM bauteilvariante WHERE Bauteil_ID = :B"));
+    r->ParamByName(QStringLiteral("B"))->SetValue(partId);
+    r->Open();
+    if (!r->IsEmpty() && r->Fields(1)->AsInteger() == 1) {
+        const qint64 only = r->Fields(0)->AsLargeInt();
+        PosSetVariant(pos, only);
+        return only;
+    }
+    vid->Clear();
+    return 0;
+}
+
+void PosSetVariant(TDataSet* pos, qint64 variantId)
+{
+    TRACE(QStringLiteral("TfrmMain.cboPPosCaseChange"));
+    if (!pos || !pos->Active() || pos->IsEmpty()) return;
+    TField* vid = pos->FieldByName(QStringLiteral("BauteilVariante_ID"));
+    if ((vid->IsNull() ? 0 : vid->AsLargeInt()) == variantId) return;
+    if (!pos->IsEditing()) pos->Edit();
+    if (variantId > 0) vid->SetAsInteger(variantId);
+    else vid->Clear();
+    PosGetBauteilEP(pos);
+}

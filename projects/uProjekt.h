@@ -159,3 +159,11 @@ void PosGetBauteilEP(TDataSet* pos);
 // Unit prices of every open position of the owner with part and variant from
 // the parts; rows of versions and deleted rows keep theirs. Returns the rows changed.
 int PosRefreshPrices(TZConnection* c, qint64 ownerId);
+
+// The part drop-down of a position (cboPPosBauteilChange): a part other than
+// the position's own becomes its part and name (and its value while that was
+// empty or the name); a part with exactly one variant takes it with its
+// price, otherwise the variant is cleared. Returns the variant chosen (0 none).
+qint64 PosSetPart(TDataSet* pos, qint64 partId, const QString& partText);
+// The variant drop-down: the variant and its price.
+void PosSetVariant(TDataSet* pos, qint64 variantId);

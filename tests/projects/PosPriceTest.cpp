@@ -107,3 +107,37 @@ TEST(PosPrice, RefreshChangesOnlyOpenRows)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PosPrice, ChoosingAPartTakesItsOnlyVariant)
+{
+    PriceFixture f;
+    const TWorkshopIds& ids = f.w.Ids();
+    const qint64 id = f.Pos(2, 0, QVariant(), R{{"Wert", "P"}});  // the value is the name "P"
+    auto q = CreateQuery(&f.w.DB());
+    q->SQL.SetText(QStringLiteral("SELECT * FROM projektpos WHERE ID=:ID"));
+    q->ParamByName(QStringLiteral("ID"))->SetValue(id);
+    q->Open();
+    // One variant: taken with its price; the value followed the name.
+    EXPECT_EQ(PosSetPart(q.get(), ids.part10k, QStringLiteral("10k")), ids.var10k);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt(), ids.var10k);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("Wert"))->AsString(), QStringLiteral("10k"));
+    EXPECT_EQ(q->FieldByName(QStringLiteral("Bezeichnung"))->AsString(), QStringLiteral("10k"));
+    q->Post();
+    // Two variants: the choice is left to the user; a value of its own stays.
+    q->Edit();
+    q->FieldByName(QStringLiteral("Wert"))->SetAsString(QStringLiteral("100n"));
+    EXPECT_EQ(PosSetPart(q.get(), ids.partBC547, QStringLiteral("BC547")), 0);
+    EXPECT_TRUE(q->FieldByName(QStringLiteral("BauteilVariante_ID"))->IsNull());
+    EXPECT_EQ(q->FieldByName(QStringLiteral("Wert"))->AsString(), QStringLiteral("100n"));
+    PosSetVariant(q.get(), ids.varBC547B);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt(), ids.varBC547B);
+    EXPECT_NEAR(q->FieldByName(QStringLiteral("EPreis"))->AsFloat(), 0.04, 1e-9);  // the supplier's tier
+    // No part: neither part nor variant.
+    PosSetPart(q.get(), 0, QString());
+    EXPECT_TRUE(q->FieldByName(QStringLiteral("Bauteil_ID"))->IsNull());
+    EXPECT_TRUE(q->FieldByName(QStringLiteral("BauteilVariante_ID"))->IsNull());
+}
+
+}  // namespace

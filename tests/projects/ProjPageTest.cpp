@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -142,6 +143,23 @@ TEST_P(ProjPage, AVersionWithoutARowOfItsOwnStillShowsTheProject)
     EXPECT_EQ(ids, (QSet<qint64>{x.c2, x.c3}));
     page->ShowVersion(0);
     EXPECT_EQ(page->Pos->q->RecordCount(), 3);
+}
+
+TEST_P(ProjPage, ThePartDropDownGivesThePositionItsOnlyVariant)
+{
+    Select(x.b);
+    QApplication::processEvents();
+    ShowPositions();
+    ASSERT_TRUE(page->Pos->q->Locate(QStringLiteral("ID"), x.r1));
+    const int item = page->cboPart->findData(w.Ids().part10k);
+    ASSERT_GT(item, 0);
+    page->cboPart->setCurrentIndex(item);
+    emit page->cboPart->activated(item);
+    EXPECT_EQ(page->Pos->q->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt(), w.Ids().var10k);
+    EXPECT_TRUE(page->cboCase->isEnabled());
+    EXPECT_EQ(page->cboCase->currentData().toLongLong(), w.Ids().var10k);
+    page->spPosSave->click();
+    EXPECT_EQ(w.Value("SELECT BauteilVariante_ID FROM projektpos WHERE ID=?", {x.r1}).toLongLong(), w.Ids().var10k);
 }
 
 TEST_P(ProjPage, AJumpFollowsAVersionRowToItsProject)
