@@ -435,7 +435,7 @@ void TProjPage::BuildPositions()
     edPosSearch = new QLineEdit(w);
     edPosSearch->setObjectName(QLatin1String(N.posSearch));
     edPosSearch->setPlaceholderText(QStringLiteral("Schnellsuche"));
-    edPosSearch->setMinimumWidth(140);
+    edPosSearch->setMinimumWidth(120);
     lbSuchIn = new QLabel(QStringLiteral("(Bezeichnung)"), w);
     lbSuchIn->setObjectName(QLatin1String(N.posSuchIn));
     bar->addWidget(edPosSearch);
@@ -452,7 +452,6 @@ void TProjPage::BuildPositions()
         bar->addWidget(spFilterTop);
     }
     bar->addStretch(1);
-    bar->addWidget(new QLabel(QStringLiteral("Summe:"), w));
     lbSumme = new QLabel(QStringLiteral("0"), w);
     lbSumme->setObjectName(QLatin1String(N.sum));
     lbSummeM = new QLabel(QStringLiteral("0"), w);
@@ -461,9 +460,6 @@ void TProjPage::BuildPositions()
     lbSummeM->setMinimumWidth(40);
     lbSumme->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lbSummeM->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    bar->addWidget(lbSumme);
-    bar->addWidget(new QLabel(QStringLiteral("Menge:"), w));
-    bar->addWidget(lbSummeM);
     lay->addLayout(bar);
 
     auto* split = new QSplitter(Qt::Vertical, w);
@@ -522,6 +518,12 @@ void TProjPage::BuildPositions()
         });
     }
     stat->addStretch(1);
+    // The sums of the listed positions that count.
+    stat->addWidget(new QLabel(QStringLiteral("Summe:"), det));
+    stat->addWidget(lbSumme);
+    stat->addSpacing(12);
+    stat->addWidget(new QLabel(QStringLiteral("Menge:"), det));
+    stat->addWidget(lbSummeM);
     g->addLayout(stat, 2, 0, 1, 4);
     auto* vbLabel = new QLabel(QStringLiteral("Version"), det);
     vbGrid = new TDBGrid(det, QLatin1String(N.vbGrid));
