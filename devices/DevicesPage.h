@@ -5,6 +5,7 @@
 
 class QTabWidget;
 class QWidget;
+class TProjPage;
 
 class TDevicesPage : public QObject {
 public:
@@ -17,4 +18,6 @@ public:
     QWidget* const tabPEinzelgeraet;
     QTabWidget* const pgProjektEinzel;
     QWidget* const tabExtraHistorie;
+    // The device page: the project page's implementation on the devices.
+    TProjPage* Page = nullptr;
 };

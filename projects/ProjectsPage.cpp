@@ -1,6 +1,16 @@
 #include "projects/ProjectsPage.h"
 
+#include "app/fMain.h"
+#include "platform/forms/Application.h"
+#include "projects/ProjPage.h"
+
+#include <QTabWidget>
+
 TProjectsPage::TProjectsPage(QWidget* tabProjekt, QTabWidget* pgProjMain, QWidget* tabPProjekt, QTabWidget* pgProjekt, QTabWidget* pgPKost, QObject* parent) : QObject(parent), tabProjekt(tabProjekt), pgProjMain(pgProjMain), tabPProjekt(tabPProjekt), pgProjekt(pgProjekt), pgPKost(pgPKost)
 {
     setObjectName(QStringLiteral("ProjectsPage"));
+    auto tab = [](const char* n) { return frmMain->Tab(QLatin1String(n)); };
+    Page = new TProjPage(ProjectTwin(), ProjectPageNames(), tabPProjekt, pgProjekt, tab("tabPUebers"), tab("tabPPos"),
+                         tab("tabPVersion"), tab("tabPBestell"), this);
+    InstallOwnerPage(Page, pgProjMain, tabProjekt, tabPProjekt);
 }

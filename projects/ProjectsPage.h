@@ -5,6 +5,7 @@
 
 class QTabWidget;
 class QWidget;
+class TProjPage;
 
 class TProjectsPage : public QObject {
 public:
@@ -15,4 +16,6 @@ public:
     QWidget* const tabPProjekt;
     QTabWidget* const pgProjekt;
     QTabWidget* const pgPKost;
+    // The project page: tree, list, positions, versions, orders (shared with the devices).
+    TProjPage* Page = nullptr;
 };

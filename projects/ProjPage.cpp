@@ -1,0 +1,1089 @@
+#include "projects/ProjPage.h"
+
+#include "app/fMain.h"
+#include "common/FormBuild.h"
+#include "common/SharedHandlers.h"
+#include "common/uErrMessages.h"
+#include "db/AppContext.h"
+#include "db/DatasetEvents.h"
+#include "db/QueryFactory.h"
+#include "parts/CasePage.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Query.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/widgets/DBControls.h"
+#include "platform/widgets/DBGrid.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <cstring>
+#include <tuple>
+
+const TProjPageNames& ProjectPageNames()
+{
+    static const TProjPageNames n{"tvProjekt", "grdProjekt", "edSchnellsucheProj", "spFilterProjekt", "spPNew", "spPSave",
+                                  "spPAbort", "spPDelete", "spProjektS", "dbedProjBez", "dbedProjAuftrag", "DBEdit43",
+                                  "dbedProjTerm", "DBMemoProjekt",
+                                  "grdPPos", "edSchnellsucheProjPos", "lbPPosSuchIn", "spPNew1", "spPSave1", "spPAbort1",
+                                  "spPDelete1", "spPPos", "spFilterVariante", "spFilterPPStatus", "spFilterGehVariante",
+                                  "spPPFilterSMD", "spPPFilterTop", "lbPPosSumme", "lbPPosSummeM", "DBEdit46", "DBEdit45",
+                                  "popPPosV", "popPPStat", "grdPPosVB", "mnPVersZeig",
+                                  "grdPVers", "grdPBestell", "chkPBestellArchiv"};
+    return n;
+}
+
+const TProjPageNames& DevicePageNames()
+{
+    static const TProjPageNames n{"tvPGeraet", "grdPGeraet", "edSchnellsuchePGerat", "spFilterPGerat", "spPGNew", "spPGSave",
+                                  "spPGAbort", "spPGDelete", "spPGeratS", "dbedPGeraetBez", "dbedPGeraetAuftrag", "DBEdit44",
+                                  "dbedPGeraetTerm", "DBMemoPGeraet",
+                                  "grdPGPos", "edSchnellsucheProjGPos", "lbPGPosSuchIn", "spPGNew1", "spPGSave1", "spPGAbort1",
+                                  "spPGDelete1", "spPGPos", "spPGFilterVariante", "spFilterPGPStatus", "spPGFilterGehVariante",
+                                  nullptr, nullptr, "lbPGPosSumme", "lbPGPosSummeM", "DBEdit102", "DBEdit101",
+                                  "popPGPosV", "popPGPStat", "grdPGPosVB", "mnPGVersZeig",
+                                  "grdPGVers", "grdPGBestell", "chkPGBestellArchiv"};
+    return n;
+}
+
+namespace {
+
+const char* const kOwnerStatus[8][2] = {{"-", "kein Status"}, {"F", "Freigabe"}, {"B", "Bearbeitung"}, {"T", "Testen"},
+                                        {"F", "Fehler"},      {"P", "Prototyp"}, {"V", "Verschrottet"}, {"X", "Gesperrt"}};
+const char* const kPosStatus[6][3] = {{"Kein", "-", "<kein>"},  {"Offen", "O", "offen"},  {"Aktiv", "A", "aktiv"},
+                                      {"Fertig", "F", "fertig"}, {"Pruefen", "P", "prüfen"}, {"Nicht", "N", "n.v."}};
+
+QToolButton* Btn(QWidget* parent, const char* name, const QString& text, const QString& hint = {}, bool checkable = false)
+{
+    QToolButton* b = formbuild::Button(parent, name, text, hint);
+    b->setCheckable(checkable);
+    return b;
+}
+
+template <typename Fn>
+void OnClick(QToolButton* b, QObject* ctx, Fn fn)
+{
+    QObject::connect(b, &QToolButton::clicked, ctx, [fn](bool) { CallGuarded(fn); });
+}
+
+// New, save, cancel and delete of a list; the dataset's handlers do the rest.
+void BindRecordButtons(TDataSet* q, QToolButton* n, QToolButton* save, QToolButton* abort, QToolButton* del, QObject* ctx)
+{
+    OnClick(n, ctx, [q] {
+        if (q->Active()) q->Append();
+    });
+    OnClick(save, ctx, [q] {
+        if (q->IsEditing()) q->Post();
+    });
+    OnClick(abort, ctx, [q] {
+        if (q->IsEditing()) q->Cancel();
+    });
+    OnClick(del, ctx, [q] {
+        if (q->Active() && !q->IsEmpty()) q->Delete();
+    });
+}
+
+TDBEdit* Edit(QGridLayout* g, int row, int col, const QString& caption, QWidget* parent, const char* name, TDataSource* ds,
+              const char* field)
+{
+    auto* l = new QLabel(caption, parent);
+    auto* e = new TDBEdit(parent, QLatin1String(name));
+    e->SetDataSource(ds);
+    e->SetDataField(QLatin1String(field));
+    l->setBuddy(e);
+    g->addWidget(l, row, col);
+    g->addWidget(e, row, col + 1);
+    return e;
+}
+
+QString FormatSum(double v)
+{
+    // "0.00###": two places at least, five at most.
+    QString s = QLocale().toString(v, 'f', 5);
+    const QChar dp = QLocale().decimalPoint().front();
+    while (s.endsWith(QLatin1Char('0')) && s.indexOf(dp) >= 0 && s.size() - s.indexOf(dp) > 3) s.chop(1);
+    return s;
+}
+
+QList<TProjPage*>& Pages()
+{
+    static QList<TProjPage*> pages;
+    return pages;
+}
+
+qint64 NodeData(const QTreeWidgetItem* i) { return i ? i->data(0, Qt::UserRole).toLongLong() : -1; }
+
+// The tree of a page: drags start only with Ctrl and outside read-only mode;
+// the page decides where a project may go.
+class TProjTree : public QTreeWidget {
+public:
+    TProjTree(QWidget* parent, TProjPage* page) : QTreeWidget(parent), page_(page)
+    {
+        setDragEnabled(true);
+        setAcceptDrops(true);
+        setDropIndicatorShown(true);
+        setDragDropMode(QAbstractItemView::DragDrop);
+        setDefaultDropAction(Qt::MoveAction);
+    }
+
+protected:
+    void startDrag(Qt::DropActions actions) override
+    {
+        if (!(QGuiApplication::keyboardModifiers() & Qt::ControlModifier) || !frmMain || frmMain->ReadOnlyMode) return;
+        QTreeWidget::startDrag(actions);
+    }
+    void dragMoveEvent(QDragMoveEvent* e) override
+    {
+        if (e->source() == this && page_->DragOver(NodeData(currentItem()), itemAt(e->position().toPoint())))
+            e->acceptProposedAction();
+        else e->ignore();
+    }
+    void dropEvent(QDropEvent* e) override
+    {
+        // The tree is rebuilt from the rows; the view never moves items itself.
+        QTreeWidgetItem* target = itemAt(e->position().toPoint());
+        const qint64 dragged = NodeData(currentItem());
+        e->setDropAction(Qt::IgnoreAction);
+        e->accept();
+        CallGuarded([this, dragged, target] { page_->DragDrop(dragged, target); });
+    }
+
+private:
+    TProjPage* page_;
+};
+
+}  // namespace
+
+TProjPage::TProjPage(const TProjTwin& twin, const TProjPageNames& names, QWidget* ownerTab, QTabWidget* pgSub_,
+                     QWidget* overviewTab_, QWidget* posTab_, QWidget* versTab_, QWidget* bestellTab_, QObject* parent)
+    : QObject(parent), Twin(twin), N(names), pgSub(pgSub_), overviewTab(overviewTab_), posTab(posTab_), versTab(versTab_),
+      bestellTab(bestellTab_)
+{
+    List = new TProjList(twin, &frmMain->DB, this);
+    Pos = new TPosList(twin, List, this);
+    qBestell = std::make_unique<TZReadOnlyQuery>(twin.Bestell);
+    qBestell->Connection = &frmMain->DB;
+    qBestell->BeforeOpen = qryBeforeOpen;
+    for (TZAbstractQuery* q : std::initializer_list<TZAbstractQuery*>{List->q.get(), List->qVers.get(), Pos->q.get(),
+                                                                      Pos->qVB.get(), qBestell.get()})
+        frmMain->RegisterQuery(q);
+    BuildOwner(ownerTab);
+    BuildPositions();
+    BuildVersions();
+    BuildBestell();
+
+    List->DeleteAllowed = [this] { return DeleteEnabled(); };
+    List->SelectedNode = [this] { return tree->currentItem() ? NodeData(tree->currentItem()) : 0; };
+    List->RenameNode = [this](const QString& name) {
+        if (QTreeWidgetItem* n = NodeOf(List->ID()); n && n->text(0) != name) {
+            n->setText(0, name);
+            tree->sortItems(0, Qt::AscendingOrder);
+        }
+    };
+    List->AfterChange = [this] {
+        ButtonStates();
+        // A row that moved in the tree (or is new) rebuilds the tree.
+        const qint64 id = List->ID();
+        QTreeWidgetItem* n = NodeOf(id);
+        TDataSet* q = List->q.get();
+        if (id <= 0 || !q->Active() || q->IsEmpty() || q->IsEditing()) return;
+        const qint64 parentId = n && n->parent() ? NodeData(n->parent()) : 0;
+        const qint64 rowParent = q->FieldByName(QStringLiteral("ID_ID"))->AsLargeInt();
+        if (q->FieldByName(QStringLiteral("ID_ID_Version"))->AsLargeInt() <= 0 && (!n || parentId != rowParent)) TreeRefresh();
+    };
+    Pos->AfterSums = [this] { ShowSums(); };
+    Pages() << this;
+    connect(pgSub, &QTabWidget::currentChanged, this, [this](int) { CallGuarded([this] { SubPageChange(); }); });
+}
+
+TProjPage::~TProjPage()
+{
+    // The datasets go after this page: their sources no longer call back.
+    for (TDataSource* d : {ds, dsPos, dsVB, dsVers, dsBestell})
+        if (d) {
+            d->OnDataChange = nullptr;
+            d->OnStateChange = nullptr;
+        }
+    List->AfterChange = nullptr;
+    Pos->AfterSums = nullptr;
+    Pages().removeAll(this);
+    if (!frmMain) return;
+    for (TZAbstractQuery* q : std::initializer_list<TZAbstractQuery*>{List->q.get(), List->qVers.get(), Pos->q.get(),
+                                                                      Pos->qVB.get(), qBestell.get()})
+        frmMain->UnregisterQuery(q);
+}
+
+void TProjPage::RefreshPrices()
+{
+    TRACE(Twin.Typ == 1 ? QStringLiteral("TfrmMain.mnPGPEPreisClick") : QStringLiteral("TfrmMain.mnPPEPreisClick"));
+    if (frmMain->ReadOnlyMode || !Pos->q->Active() || Pos->q->IsEmpty()) return;
+    if (MessageDlg(LangConstRaw(74).isEmpty() ? QStringLiteral("EPreis aktualisieren") : LangConstRaw(74),
+                   LangConstText(75).isEmpty() ? QStringLiteral("Wollen Sie wirklich alle E-Preise aus Bauteile-Tabelle aktualisieren?")
+                                               : LangConstText(75),
+                   mtConfirmation, mbYesNo) != mrYes)
+        return;
+    Pos->q->CheckBrowseMode();
+    PosRefreshPrices(&frmMain->DB, Pos->OwnerID());
+    Pos->Reopen();
+}
+
+void TProjPage::MoveToOtherKind()
+{
+    const qint64 id = List->ID();
+    if (id <= 0 || frmMain->ReadOnlyMode) return;
+    MoveProjectKind(&frmMain->DB, id, Twin.Typ == 1 ? 0 : 1);
+    // The row, its version rows and its sub-projects now show on the other page.
+    for (TProjPage* p : Pages())
+        if (p->opened_) {
+            p->List->DoOpen(0);
+            p->TreeRefresh();
+        }
+}
+
+void TProjPage::BuildOwner(QWidget* ownerTab)
+{
+    const bool device = Twin.Typ == 1;
+    ds = new TDataSource(List->q.get(), QStringLiteral("ds") + Twin.List.mid(1));
+    QWidget* w = ownerTab;
+    auto* lay = qobject_cast<QVBoxLayout*>(w->layout());
+    lay->removeWidget(pgSub);
+    auto* split = new QSplitter(Qt::Horizontal, w);
+    split->setObjectName(Twin.Typ == 1 ? QStringLiteral("splPGeraet") : QStringLiteral("splProjekt"));
+    tree = new TProjTree(split, this);
+    tree->setObjectName(QLatin1String(N.tree));
+    tree->setHeaderHidden(true);
+    tree->setMinimumWidth(160);
+    auto* right = new QSplitter(Qt::Vertical, split);
+    auto* top = new QWidget(right);
+    auto* tl = new QVBoxLayout(top);
+    tl->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QHBoxLayout;
+    spNew = Btn(top, N.newB, QStringLiteral("Neu"));
+    spSave = Btn(top, N.saveB, QStringLiteral("Speichern"));
+    spAbort = Btn(top, N.abortB, QStringLiteral("Abbruch"));
+    spDelete = Btn(top, N.deleteB, QStringLiteral("Löschen"));
+    for (QToolButton* b : {spNew, spSave, spAbort, spDelete}) bar->addWidget(b);
+    spExp = Btn(top, device ? "spPGExp" : "spPExp", QStringLiteral("Funktionen"));
+    auto* popExp = new QMenu(spExp);
+    popExp->setObjectName(device ? QStringLiteral("popPGExp") : QStringLiteral("popPExp"));
+    mnMove = popExp->addAction(device ? QStringLiteral("Verschiebe zu Projekt") : QStringLiteral("Verschiebe zu Gerät"));
+    mnMove->setObjectName(device ? QStringLiteral("mnPGMoveProjekt") : QStringLiteral("mnPMoveGerat"));
+    spExp->setMenu(popExp);
+    spExp->setPopupMode(QToolButton::InstantPopup);
+    connect(popExp, &QMenu::aboutToShow, this, [this] { mnMove->setEnabled(!frmMain->ReadOnlyMode && List->ID() > 0 && !List->q->IsEditing()); });
+    connect(mnMove, &QAction::triggered, this, [this] { CallGuarded([this] { MoveToOtherKind(); }); });
+    bar->addWidget(spExp);
+    bar->addSpacing(12);
+    spFilter = Btn(top, N.filter, QStringLiteral("Y"), Twin.Typ == 1 ? QStringLiteral("Filter auf Gerät") : QStringLiteral("Filter auf Projekt"), true);
+    edSearch = new QLineEdit(top);
+    edSearch->setObjectName(QLatin1String(N.search));
+    edSearch->setPlaceholderText(QStringLiteral("Schnellsuche"));
+    edSearch->setToolTip(QStringLiteral("Schnellsuche"));
+    edSearch->setMinimumWidth(160);
+    bar->addWidget(spFilter);
+    bar->addWidget(edSearch);
+    bar->addSpacing(12);
+    auto* group = new QButtonGroup(top);
+    for (int i = 0; i < 8; ++i) {
+        const QByteArray n = QByteArray(N.statusPrefix) + QByteArray::number(i);
+        spStatus[i] = Btn(top, n.constData(), QLatin1String(kOwnerStatus[i][0]), QLatin1String(kOwnerStatus[i][1]), true);
+        spStatus[i]->setFixedWidth(24);
+        group->addButton(spStatus[i], i);
+        bar->addWidget(spStatus[i]);
+        OnClick(spStatus[i], this, [this, i] {
+            TDataSet* q = List->q.get();
+            if (!q->Active() || q->IsEmpty() || q->ReadOnly() || frmMain->ReadOnlyMode) {
+                DataChange();
+                return;
+            }
+            TField* st = q->FieldByName(QStringLiteral("Status"));
+            if (!st->IsNull() && st->AsInteger() == i) return;
+            if (!q->IsEditing()) q->Edit();
+            CheckActiveControlToDB();
+            st->SetReadOnly(false);
+            st->SetAsInteger(i);
+            st->SetReadOnly(true);
+        });
+    }
+    bar->addStretch(1);
+    tl->addLayout(bar);
+    grid = new TDBGrid(top, QLatin1String(N.grid));
+    grid->SetDataSource(ds);
+    tl->addWidget(grid, 1);
+    // The record's fields on the overview sheet.
+    QWidget* det = overviewTab;
+    auto* g = new QGridLayout(det);
+    g->setContentsMargins(4, 4, 4, 4);
+    Edit(g, 0, 0, QStringLiteral("&Bezeichnung"), det, N.bez, ds, "Bezeichnung");
+    Edit(g, 0, 2, QStringLiteral("Auftrag"), det, N.auftrag, ds, "Auftrag");
+    Edit(g, 1, 0, QStringLiteral("Menge offen"), det, N.menge, ds, "MengeOffen");
+    Edit(g, 1, 2, QStringLiteral("Termin"), det, N.termin, ds, "Termin");
+    auto* memo = new TDBMemo(det, QLatin1String(N.memo));
+    memo->SetDataSource(ds);
+    memo->SetDataField(QStringLiteral("Beschreibung"));
+    g->addWidget(new QLabel(QStringLiteral("Beschreibung"), det), 2, 0, Qt::AlignTop);
+    g->addWidget(memo, 2, 1, 1, 3);
+    g->setRowStretch(2, 1);
+    g->setColumnStretch(1, 2);
+    g->setColumnStretch(3, 1);
+    right->addWidget(top);
+    right->addWidget(pgSub);
+    right->setStretchFactor(0, 1);
+    right->setStretchFactor(1, 1);
+    right->setSizes({260, 400});
+    split->addWidget(tree);
+    split->addWidget(right);
+    split->setStretchFactor(1, 4);
+    split->setSizes({200, 1000});
+    lay->addWidget(split);
+
+    BindRecordButtons(List->q.get(), spNew, spSave, spAbort, spDelete, this);
+    OnClick(spFilter, this, [this] {
+        List->SearchOn = spFilter->isChecked();
+        List->Search = edSearch->text();
+        TreeSelectionChanged();
+    });
+    connect(edSearch, &QLineEdit::textEdited, this, [this](const QString& t) {
+        CallGuarded([this, t] {
+            if (t.endsWith(QLatin1Char('*')) && !spFilter->isChecked()) spFilter->setChecked(true);
+            if (spFilter->isChecked()) {
+                List->SearchOn = true;
+                List->Search = t;
+                List->DoOpen(NodeData(tree->currentItem()));
+                return;
+            }
+            if (!List->q->Active()) return;
+            if (t.isEmpty()) List->q->First();
+            else List->q->Locate(QStringLiteral("Bezeichnung"), t, loCaseInsensitive | loPartialKey);
+        });
+    });
+    connect(edSearch, &QLineEdit::returnPressed, this, [this] {
+        CallGuarded([this] {
+            spFilter->setChecked(!spFilter->isChecked());
+            List->SearchOn = spFilter->isChecked();
+            List->Search = edSearch->text();
+            TreeSelectionChanged();
+        });
+    });
+    connect(tree, &QTreeWidget::currentItemChanged, this, [this] { CallGuarded([this] { TreeSelectionChanged(); }); });
+    connect(tree, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* i) { GotoID = NodeData(i); });
+    ds->OnDataChange = [this](TDataSource*, TField* f) {
+        if (!f) CallGuarded([this] { DataChange(); });
+    };
+    List->q->AfterOpen = [this, inner = List->q->AfterOpen](TDataSet* d) {
+        if (TField* f = d->FindField(QStringLiteral("Status")))
+            f->OnGetText = [this](TField* fl, QString& text, bool) {
+                const int v = fl->AsInteger();
+                if (fl->IsNull()) text.clear();
+                else text = v >= 0 && v < 8 ? spStatus[v]->toolTip() : QString::number(v);
+            };
+        if (inner) inner(d);
+    };
+    ds->OnStateChange = [this](TDataSource*) { ButtonStates(); };
+}
+
+void TProjPage::BuildPositions()
+{
+    dsPos = new TDataSource(Pos->q.get(), QStringLiteral("ds") + Twin.Pos.mid(1));
+    dsVB = new TDataSource(Pos->qVB.get(), QStringLiteral("ds") + Twin.PosVB.mid(1));
+    QWidget* w = posTab;
+    auto* lay = new QVBoxLayout(w);
+    lay->setContentsMargins(2, 2, 2, 2);
+    auto* bar = new QHBoxLayout;
+    spPosNew = Btn(w, N.posNew, QStringLiteral("Neu"));
+    spPosSave = Btn(w, N.posSave, QStringLiteral("Speichern"));
+    spPosAbort = Btn(w, N.posAbort, QStringLiteral("Abbruch"));
+    spPosDelete = Btn(w, N.posDelete, QStringLiteral("Löschen"));
+    for (QToolButton* b : {spPosNew, spPosSave, spPosAbort, spPosDelete}) bar->addWidget(b);
+    bar->addSpacing(8);
+    spVersZeig = Btn(w, N.versZeig, QStringLiteral("Version Zeigen"));
+    popVersZeig = new QMenu(spVersZeig);
+    spVersZeig->setMenu(popVersZeig);
+    spVersZeig->setPopupMode(QToolButton::InstantPopup);
+    bar->addWidget(spVersZeig);
+    const bool device = Twin.Typ == 1;
+    auto* spExpPos = Btn(w, device ? "spPGPExp" : "spPPExp", QStringLiteral("Import/Export"));
+    auto* popExpPos = new QMenu(spExpPos);
+    popExpPos->setObjectName(device ? QStringLiteral("popPGPExp") : QStringLiteral("popPPExp"));
+    QMenu* price = popExpPos->addMenu(QStringLiteral("aktualisiere EPreis"));
+    price->setObjectName(device ? QStringLiteral("mnPGPEPreis") : QStringLiteral("mnPPEPreis"));
+    mnPriceVon = price->addAction(QStringLiteral("von Bauteil"));
+    mnPriceVon->setObjectName(device ? QStringLiteral("mnPGPEPreisVon") : QStringLiteral("mnPPEPreisVon"));
+    spExpPos->setMenu(popExpPos);
+    spExpPos->setPopupMode(QToolButton::InstantPopup);
+    connect(popExpPos, &QMenu::aboutToShow, this, [this] {
+        mnPriceVon->setEnabled(!frmMain->ReadOnlyMode && Pos->q->Active() && !Pos->q->IsEmpty() && !Pos->OwnerFrozen());
+    });
+    connect(mnPriceVon, &QAction::triggered, this, [this] { CallGuarded([this] { RefreshPrices(); }); });
+    bar->addWidget(spExpPos);
+    bar->addSpacing(8);
+    edPosSearch = new QLineEdit(w);
+    edPosSearch->setObjectName(QLatin1String(N.posSearch));
+    edPosSearch->setPlaceholderText(QStringLiteral("Schnellsuche"));
+    edPosSearch->setMinimumWidth(120);
+    lbSuchIn = new QLabel(QStringLiteral("(Bezeichnung)"), w);
+    lbSuchIn->setObjectName(QLatin1String(N.posSuchIn));
+    bar->addWidget(edPosSearch);
+    bar->addWidget(lbSuchIn);
+    bar->addSpacing(8);
+    spFilterVariante = Btn(w, N.fVariante, QStringLiteral("Y"), QStringLiteral("Filter auf Bestückungsvariante"), true);
+    spFilterStatus = Btn(w, N.fStatus, QStringLiteral("Y"), QStringLiteral("Filter auf Status"), true);
+    spFilterGeh = Btn(w, N.fGeh, QStringLiteral("Y"), QStringLiteral("Filter auf Variante und verwandte Varianten"), true);
+    for (QToolButton* b : {spFilterVariante, spFilterStatus, spFilterGeh}) bar->addWidget(b);
+    if (Twin.SmdTopFilters) {
+        spFilterSmd = Btn(w, N.fSmd, QStringLiteral("SMD"), QStringLiteral("Filter auf SMD"), true);
+        spFilterTop = Btn(w, N.fTop, QStringLiteral("Top"), QStringLiteral("Filter auf Seite"), true);
+        bar->addWidget(spFilterSmd);
+        bar->addWidget(spFilterTop);
+    }
+    bar->addStretch(1);
+    lbSumme = new QLabel(QStringLiteral("0"), w);
+    lbSumme->setObjectName(QLatin1String(N.sum));
+    lbSummeM = new QLabel(QStringLiteral("0"), w);
+    lbSummeM->setObjectName(QLatin1String(N.sumM));
+    lbSumme->setMinimumWidth(60);
+    lbSummeM->setMinimumWidth(40);
+    lbSumme->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lbSummeM->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lay->addLayout(bar);
+
+    auto* split = new QSplitter(Qt::Vertical, w);
+    posGrid = new TDBGrid(split, QLatin1String(N.posGrid));
+    posGrid->SetDataSource(dsPos);
+    auto* det = new QWidget(split);
+    auto* g = new QGridLayout(det);
+    g->setContentsMargins(0, 2, 0, 0);
+    Edit(g, 0, 0, QStringLiteral("Bezeichnung"), det, N.posBez, dsPos, "Bezeichnung");
+    Edit(g, 0, 2, QStringLiteral("Menge"), det, N.posMenge, dsPos, "Menge");
+    auto* lbPart = new QLabel(QStringLiteral("Bauteil"), det);
+    cboPart = new QComboBox(det);
+    cboPart->setObjectName(device ? QStringLiteral("cboPGPosBauteil") : QStringLiteral("cboPPosBauteil"));
+    cboPart->setMaxVisibleItems(20);
+    lbPart->setBuddy(cboPart);
+    auto* lbCase = new QLabel(QStringLiteral("Variante"), det);
+    cboCase = new QComboBox(det);
+    cboCase->setObjectName(device ? QStringLiteral("cboPGPosCase") : QStringLiteral("cboPPosCase"));
+    lbCase->setBuddy(cboCase);
+    g->addWidget(lbPart, 1, 0);
+    g->addWidget(cboPart, 1, 1);
+    g->addWidget(lbCase, 1, 2);
+    g->addWidget(cboCase, 1, 3);
+    connect(cboPart, QOverload<int>::of(&QComboBox::activated), this, [this](int i) {
+        CallGuarded([this, i] {
+            PosSetPart(Pos->q.get(), cboPart->itemData(i).toLongLong(), i > 0 ? cboPart->itemText(i) : QString());
+            lastPart_ = -1;
+            PosDataChange();
+        });
+    });
+    connect(cboCase, QOverload<int>::of(&QComboBox::activated), this,
+            [this](int i) { CallGuarded([this, i] { PosSetVariant(Pos->q.get(), cboCase->itemData(i).toLongLong()); }); });
+    auto* stat = new QHBoxLayout;
+    stat->addWidget(new QLabel(QStringLiteral("Status"), det));
+    auto* group = new QButtonGroup(det);
+    for (int i = 0; i < 6; ++i) {
+        const QByteArray n = QByteArray(N.posStatusPrefix) + kPosStatus[i][0];
+        spPosStatus[i] = Btn(det, n.constData(), QLatin1String(kPosStatus[i][1]), QString::fromUtf8(kPosStatus[i][2]), true);
+        spPosStatus[i]->setFixedWidth(24);
+        group->addButton(spPosStatus[i], i);
+        stat->addWidget(spPosStatus[i]);
+        OnClick(spPosStatus[i], this, [this, i] {
+            TDataSet* q = Pos->q.get();
+            // A read-only list, or a frozen device, shows the stored status again.
+            if (!q->Active() || q->IsEmpty() || q->ReadOnly() || frmMain->ReadOnlyMode || (Twin.Typ == 1 && Pos->OwnerFrozen())) {
+                PosDataChange();
+                return;
+            }
+            TField* st = q->FieldByName(QStringLiteral("Status"));
+            if (!st->IsNull() && st->AsInteger() == i) return;
+            if (!q->IsEditing()) q->Edit();
+            CheckActiveControlToDB();
+            st->SetReadOnly(false);
+            st->SetAsInteger(i);
+            st->SetReadOnly(true);
+        });
+    }
+    stat->addStretch(1);
+    // The sums of the listed positions that count.
+    stat->addWidget(new QLabel(QStringLiteral("Summe:"), det));
+    stat->addWidget(lbSumme);
+    stat->addSpacing(12);
+    stat->addWidget(new QLabel(QStringLiteral("Menge:"), det));
+    stat->addWidget(lbSummeM);
+    g->addLayout(stat, 2, 0, 1, 4);
+    auto* vbLabel = new QLabel(QStringLiteral("Version"), det);
+    vbGrid = new TDBGrid(det, QLatin1String(N.vbGrid));
+    vbGrid->SetDataSource(dsVB);
+    vbGrid->SetReadOnly(true);
+    vbGrid->setMaximumHeight(90);
+    g->addWidget(vbLabel, 3, 0, Qt::AlignTop);
+    g->addWidget(vbGrid, 3, 1, 1, 3);
+    g->setColumnStretch(1, 2);
+    g->setColumnStretch(3, 1);
+    split->addWidget(posGrid);
+    split->addWidget(det);
+    split->setStretchFactor(0, 3);
+    split->setSizes({300, 150});
+    lay->addWidget(split, 1);
+
+    // Run-time filter menus: assembly variants, statuses.
+    popV = new QMenu(w);
+    popV->setObjectName(QLatin1String(N.popV));
+    popStat = new QMenu(w);
+    popStat->setObjectName(QLatin1String(N.popStat));
+    for (int i = 0; i < 8; ++i) {
+        const QString caption = i < 6 ? QString::fromUtf8(kPosStatus[i][2])
+                                      : (i == 6 ? QStringLiteral("n.v. CSV Import") : QStringLiteral("n.v. Vanto"));
+        QAction* a = popStat->addAction(caption);
+        a->setCheckable(true);
+        a->setChecked(true);
+        a->setData(i);
+        statItems << a;
+        connect(a, &QAction::triggered, this, [this](bool) {
+            CallGuarded([this] {
+                bool all = true;
+                for (QAction* x : statItems) all = all && x->isChecked();
+                spFilterStatus->setChecked(!all);
+                FilterClicked();
+            });
+        });
+    }
+    OnClick(spFilterVariante, this, [this] {
+        spFilterVariante->setChecked(!Pos->Filter.Variants.isEmpty());
+        popV->popup(spFilterVariante->mapToGlobal(QPoint(0, spFilterVariante->height())));
+    });
+    connect(popV, &QMenu::aboutToShow, this, [this] {
+        popV->clear();
+        for (const QString& n : Pos->VariantNames) {
+            QAction* a = popV->addAction(n);
+            a->setCheckable(true);
+            a->setChecked(Pos->Filter.Variants.contains(n));
+            connect(a, &QAction::triggered, this, [this, n](bool on) {
+                CallGuarded([this, n, on] {
+                    if (on && !Pos->Filter.Variants.contains(n)) Pos->Filter.Variants << n;
+                    if (!on) Pos->Filter.Variants.removeAll(n);
+                    FilterClicked();
+                });
+            });
+        }
+    });
+    OnClick(spFilterStatus, this, [this] {
+        const int st = Pos->q->Active() && !Pos->q->IsEmpty() ? Pos->q->FieldByName(QStringLiteral("Status"))->AsInteger() : 0;
+        for (QAction* a : statItems) a->setChecked(!spFilterStatus->isChecked() || a->data().toInt() == st);
+        FilterClicked();
+    });
+    spFilterStatus->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(spFilterStatus, &QToolButton::customContextMenuRequested, this,
+            [this](const QPoint&) { popStat->popup(spFilterStatus->mapToGlobal(QPoint(0, spFilterStatus->height()))); });
+    OnClick(spFilterGeh, this, [this] {
+        const qint64 v = Pos->q->Active() && !Pos->q->IsEmpty()
+                             ? Pos->q->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt()
+                             : 0;
+        Pos->Filter.RelatedVariant = v;
+        if (v <= 0) spFilterGeh->setChecked(false);
+        FilterClicked();
+    });
+    for (QToolButton* b : {spFilterSmd, spFilterTop})
+        if (b) OnClick(b, this, [this, b] {
+                const char* field = b == spFilterSmd ? "SMD" : "Top";
+                const bool on = Pos->q->Active() && !Pos->q->IsEmpty() && Pos->q->FieldByName(QLatin1String(field))->AsInteger() != 0;
+                (b == spFilterSmd ? Pos->Filter.Smd : Pos->Filter.Top) = on;
+                FilterClicked();
+            });
+    connect(popVersZeig, &QMenu::aboutToShow, this, [this] {
+        popVersZeig->clear();
+        QAction* cur = popVersZeig->addAction(QStringLiteral("Aktuell"));
+        cur->setCheckable(true);
+        cur->setChecked(List->Version == 0);
+        connect(cur, &QAction::triggered, this, [this] { CallGuarded([this] { ShowVersion(0); }); });
+        if (List->ID() <= 0) return;
+        auto r = CreateROQuery(&frmMain->DB);
+        r->SQL.SetText(QStringLiteral("SELECT ID FROM projektversion\nWHERE Projekt_ID=:P\nORDER BY ID DESC"));
+        r->ParamByName(QStringLiteral("P"))->SetValue(List->ID());
+        r->Open();
+        for (r->First(); !r->Eof(); r->Next()) {
+            const int id = r->Fields(0)->AsInteger();
+            QAction* a = popVersZeig->addAction(List->VersionText(id));
+            a->setCheckable(true);
+            a->setChecked(List->Version == id);
+            connect(a, &QAction::triggered, this, [this, id] { CallGuarded([this, id] { ShowVersion(id); }); });
+        }
+    });
+    BindRecordButtons(Pos->q.get(), spPosNew, spPosSave, spPosAbort, spPosDelete, this);
+    connect(edPosSearch, &QLineEdit::textEdited, this, [this](const QString& t) {
+        CallGuarded([this, t] {
+            if (!Pos->q->Active()) return;
+            if (t.isEmpty()) {
+                Pos->q->First();
+                return;
+            }
+            QString column = Pos->q->SortedFields().section(QLatin1Char(';'), 0, 0).section(QLatin1Char(' '), 0, 0);
+            if (column.isEmpty()) column = QStringLiteral("Bezeichnung");
+            Pos->q->Locate(column, t, loCaseInsensitive | loPartialKey);
+        });
+    });
+    dsPos->OnDataChange = [this](TDataSource*, TField* f) {
+        if (!f) CallGuarded([this] { PosDataChange(); });
+    };
+    dsPos->OnStateChange = [this](TDataSource*) { PosButtonStates(); };
+    Pos->q->AfterOpen = [this, inner = Pos->q->AfterOpen](TDataSet* d) {
+        if (inner) inner(d);
+        if (TField* f = d->FindField(QStringLiteral("Status")))
+            f->OnGetText = [this](TField* fl, QString& text, bool) {
+                // The hints of the status buttons, so a language file translates both.
+                const int v = fl->AsInteger();
+                if (fl->IsNull()) text.clear();
+                else if (v >= 0 && v <= 5) text = spPosStatus[v]->toolTip();
+                else if (v == 6 || v == 7) text = statItems[v]->text();
+                else text = QString::number(v);
+            };
+        if (TField* f = d->FindField(QStringLiteral("Art")))
+            f->OnGetText = [](TField* fl, QString& text, bool) {
+                static const QStringList arts = QStringLiteral("Bauteil|Arbeitszeit|Kleinmaterial|Messpunkt").split(QLatin1Char('|'));
+                if (fl->IsNull()) text.clear();
+                else text = fl->AsInteger() >= 0 && fl->AsInteger() < arts.size() ? arts[fl->AsInteger()] : QString::number(fl->AsInteger());
+            };
+        int at = 0;
+        for (const char* n : {"Symbol", "Bezeichnung", "Wert", "Gehause", "Menge", "Status", "EPreis", "Rabatt", "GPreis",
+                              "Variante", "LMenge", "GBez", "ProjektVersion_ID"})
+            if (TField* f = d->FindField(QLatin1String(n))) d->MoveField(f, at++);
+        if (TField* f = d->FindField(QStringLiteral("ProjektVersion_ID"))) {
+            f->SetDisplayLabel(QStringLiteral("Version"));
+            f->OnGetText = [this](TField* fl, QString& text, bool) { text = List->VersionText(fl->AsLargeInt()); };
+        }
+        for (const auto& [n, label] : std::initializer_list<std::pair<const char*, const char*>>{
+                 {"LMenge", "Lager Menge"}, {"GBez", "LagerGehäuse"}, {"Variante", "Best.Variante"}, {"Gehause", "Gehäuse"}})
+            if (TField* f = d->FindField(QLatin1String(n))) f->SetDisplayLabel(QString::fromUtf8(label));
+        for (const char* n : {"Bezeichnung", "Symbol", "Wert", "Gehause", "ArtikelNr"})
+            if (TField* f = d->FindField(QLatin1String(n))) f->SetDisplayWidth(16);
+        for (const char* n : {"Bemerkung", "Handbuch", "Info", "Barcode", "SNr"})
+            if (TField* f = d->FindField(QLatin1String(n))) f->SetDisplayWidth(12);
+        d->NotifyLayoutChange();
+        PosButtonStates();
+    };
+}
+
+namespace {
+// The version records of a position: what tells them apart.
+void ShowVersionRecordColumns(TDataSet* d, TProjList* list)
+{
+    for (int i = 0; i < d->FieldCount(); ++i) d->Fields(i)->SetVisible(false);
+    int at = 0;
+    for (const char* n : {"ID", "ID_ID_Version", "ProjektVersion_ID", "Geloescht", "Symbol", "Bezeichnung", "Menge", "Status"})
+        if (TField* f = d->FindField(QLatin1String(n))) {
+            f->SetVisible(true);
+            d->MoveField(f, at++);
+        }
+    if (TField* f = d->FindField(QStringLiteral("ProjektVersion_ID"))) {
+        f->SetDisplayLabel(QStringLiteral("Version"));
+        f->OnGetText = [list](TField* fl, QString& text, bool) { text = list->VersionText(fl->AsLargeInt()); };
+    }
+    d->NotifyLayoutChange();
+}
+}  // namespace
+
+void TProjPage::BuildVersions()
+{
+    Pos->qVB->AfterOpen = [this](TDataSet* d) { ShowVersionRecordColumns(d, List); };
+    dsVers = new TDataSource(List->qVers.get(), QStringLiteral("ds") + Twin.Vers.mid(1));
+    auto* lay = new QVBoxLayout(versTab);
+    lay->setContentsMargins(2, 2, 2, 2);
+    versGrid = new TDBGrid(versTab, QLatin1String(N.versGrid));
+    versGrid->SetDataSource(dsVers);
+    versGrid->SetReadOnly(true);
+    lay->addWidget(versGrid, 1);
+    auto* det = new QWidget(versTab);
+    auto* g = new QGridLayout(det);
+    g->setContentsMargins(0, 2, 0, 0);
+    const bool device = Twin.Typ == 1;
+    // A double click writes the operating-system account into the name field.
+    int col = 0;
+    for (const auto& [field, project, devName] : std::initializer_list<std::tuple<const char*, const char*, const char*>>{
+             {"Bearbeiter", "DBEdit96", "DBEdit196"}, {"Pruefer", "DBEdit97", "DBEdit197"}, {"Freigeber", "DBEdit99", "DBEdit199"}}) {
+        TDBEdit* e = Edit(g, 0, col, QString::fromUtf8(std::strcmp(field, "Pruefer") == 0 ? "Prüfer" : field), det,
+                          device ? devName : project, dsVers, field);
+        col += 2;
+        userEdits_ << e;
+        e->installEventFilter(this);
+    }
+    lay->addWidget(det);
+    List->qVers->AfterOpen = [](TDataSet* d) {
+        for (const char* h : {"ID", "Projekt_ID", "IDGUID", "IDGUIDT", "AendDatum", "Foto_ID"})
+            if (TField* f = d->FindField(QLatin1String(h))) f->SetVisible(false);
+        if (TField* f = d->FindField(QStringLiteral("Status")))
+            f->OnGetText = [](TField* fl, QString& text, bool) {
+                static const QStringList st{"nicht freigegeben", "Freigabe aktiv", "Freigabe erteilt", "Prototyp", "storniert", "gesperrt"};
+                if (fl->IsNull() || fl->AsInteger() == -1) text.clear();
+                else text = fl->AsInteger() >= 0 && fl->AsInteger() < st.size() ? st[fl->AsInteger()] : QString::number(fl->AsInteger());
+            };
+        d->NotifyLayoutChange();
+    };
+}
+
+void TProjPage::BuildBestell()
+{
+    dsBestell = new TDataSource(qBestell.get(), QStringLiteral("ds") + Twin.Bestell.mid(1));
+    auto* lay = new QVBoxLayout(bestellTab);
+    lay->setContentsMargins(2, 2, 2, 2);
+    chkBestellArchiv = new QCheckBox(QStringLiteral("Mit Archi&vierte"), bestellTab);
+    chkBestellArchiv->setObjectName(QLatin1String(N.bestellArchiv));
+    lay->addWidget(chkBestellArchiv);
+    bestellGrid = new TDBGrid(bestellTab, QLatin1String(N.bestellGrid));
+    bestellGrid->SetDataSource(dsBestell);
+    bestellGrid->SetReadOnly(true);
+    lay->addWidget(bestellGrid, 1);
+    connect(chkBestellArchiv, &QCheckBox::toggled, this, [this](bool) { CallGuarded([this] { DoOpenBestell(); }); });
+}
+
+bool TProjPage::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::MouseButtonDblClick)
+        if (auto* edit = dynamic_cast<TDBEdit*>(o); edit && userEdits_.contains(edit)) {
+            CallGuarded([edit] { WriteUserName(edit->DataSource() ? edit->DataSource()->DataSet() : nullptr, edit->DataField()); });
+            return true;
+        }
+    return QObject::eventFilter(o, e);
+}
+
+void TProjPage::DoOpenBestell()
+{
+    TRACE(Twin.Typ == 1 ? QStringLiteral("DoOpenPGBestell") : QStringLiteral("DoOpenPBestell"));
+    const qint64 keep = qBestell->Active() && !qBestell->IsEmpty() ? qBestell->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
+    qBestell->DisableControls();
+    qBestell->Close();
+    QString sql = QStringLiteral("SELECT * FROM bestellen WHERE Projekt_ID=:P");
+    if (!chkBestellArchiv->isChecked()) sql += QStringLiteral(" AND (Archiv=0 OR Archiv IS NULL)");
+    qBestell->SQL.SetText(sql);
+    qBestell->ParamByName(QStringLiteral("P"))->SetValue(List->ID());
+    qBestell->Open();
+    qBestell->EnableControls();
+    if (keep > 0) qBestell->Locate(QStringLiteral("ID"), keep);
+    bestellOwner_ = List->ID();
+}
+
+void TProjPage::Shown()
+{
+    if (!frmMain->DB.Connected()) return;
+    if (!opened_) {
+        opened_ = true;
+        List->DoOpen(0);
+        TreeRefresh();
+    }
+    SubPageChange();
+}
+
+QTreeWidgetItem* TProjPage::NodeOf(qint64 id) const
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if (NodeData(*it) == id) return *it;
+    return nullptr;
+}
+
+void TProjPage::TreeRefresh()
+{
+    if (TreeBusy) return;
+    TRACE(Twin.Typ == 1 ? QStringLiteral("PGeraetTreeRefresh") : QStringLiteral("ProjektTreeRefresh"));
+    const qint64 selected = tree->currentItem() ? NodeData(tree->currentItem()) : -1;
+    auto nodes = LoadProjTree(&frmMain->DB, Twin);
+    const QSignalBlocker block(tree);
+    tree->clear();
+    auto* root = new QTreeWidgetItem(tree, {QStringLiteral("*")});
+    root->setData(0, Qt::UserRole, 0);
+    std::function<void(QTreeWidgetItem*, const TProjNode*)> add = [&](QTreeWidgetItem* parent, const TProjNode* n) {
+        for (const auto& c : n->Children) {
+            auto* item = parent ? new QTreeWidgetItem(parent, {c->Text}) : new QTreeWidgetItem(tree, {c->Text});
+            item->setData(0, Qt::UserRole, c->ID);
+            add(item, c.get());
+        }
+    };
+    add(nullptr, nodes.get());
+    QTreeWidgetItem* sel = selected >= 0 ? NodeOf(selected) : nullptr;
+    tree->setCurrentItem(sel ? sel : root);
+}
+
+void TProjPage::TreeSelectionChanged()
+{
+    QTreeWidgetItem* node = tree->currentItem();
+    if (!node) return;
+    if (Twin.Typ == 1 && SkipAsync) {
+        SkipAsync = false;
+        return;
+    }
+    SelQueue.prepend(node);
+    // A burst of selections collapses into one reopen for the newest node.
+    QMetaObject::invokeMethod(this, [this] { CallGuarded([this] { TreeChangeAsync(); }); }, Qt::QueuedConnection);
+}
+
+void TProjPage::TreeChangeAsync()
+{
+    if (SelQueue.isEmpty()) return;
+    if (SkipAsync) {
+        SkipAsync = false;
+        return;
+    }
+    QTreeWidgetItem* node = SelQueue.first();
+    SelQueue.clear();
+    if (!node || NodeOf(NodeData(node)) != node) return;  // the tree was rebuilt meanwhile
+    TRACE(Twin.Typ == 1 ? QStringLiteral("tvPGeraetChange") : QStringLiteral("tvProjektChangeAsyncCall"));
+    for (TDataSet* d : {static_cast<TDataSet*>(List->q.get()), static_cast<TDataSet*>(Pos->q.get())})
+        if (d->IsEditing()) d->Post();
+    TreeBusy = true;
+    const qint64 prev = List->q->Active() ? List->ID() : 0;
+    const qint64 data = NodeData(node);
+    try {
+        List->DoOpen(data);
+        bool placed = false;
+        if (GotoID > 0) placed = List->q->Locate(QStringLiteral("ID"), GotoID);
+        if (!placed && data > 0) placed = List->q->Locate(QStringLiteral("ID"), data);
+        if (!placed && prev > 0) List->q->Locate(QStringLiteral("ID"), prev);
+    } catch (...) {
+        TreeBusy = false;
+        GotoID = 0;
+        throw;
+    }
+    GotoID = 0;
+    TreeBusy = false;
+}
+
+bool TProjPage::DragOver(qint64 dragged, QTreeWidgetItem* target) const
+{
+    if (!target || frmMain->ReadOnlyMode) return false;
+    return CanDropProject(dragged, NodeData(target), [this](qint64 up, qint64 down) {
+        for (QTreeWidgetItem* i = NodeOf(down); i; i = i->parent())
+            if (NodeData(i) == up) return true;
+        return false;
+    });
+}
+
+bool TProjPage::DragDrop(qint64 dragged, QTreeWidgetItem* target)
+{
+    if (!DragOver(dragged, target)) return false;
+    const qint64 to = NodeData(target);
+    if (List->ID() != dragged) {
+        for (TDataSet* d : {static_cast<TDataSet*>(List->q.get()), static_cast<TDataSet*>(Pos->q.get())})
+            if (d->IsEditing()) d->Post();
+        if (!List->q->Locate(QStringLiteral("ID"), dragged)) return false;
+    }
+    if (!List->Drop(to)) return false;
+    TreeRefresh();
+    if (QTreeWidgetItem* n = NodeOf(List->ID())) tree->scrollToItem(n);
+    return true;
+}
+
+bool TProjPage::DeleteEnabled() const
+{
+    TDataSet* q = List->q.get();
+    if (frmMain->ReadOnlyMode || !q->Active() || q->IsEmpty()) return false;
+    const bool open = q->FieldByName(QStringLiteral("ProjektVersion_ID"))->AsLargeInt() == 0;
+    const qint64 id = List->ID();
+    if (QTreeWidgetItem* sel = tree->currentItem(); sel && NodeData(sel) == id && sel->childCount() > 0) return false;
+    if (QTreeWidgetItem* n = NodeOf(id)) return n->childCount() == 0 && open;
+    return open;
+}
+
+void TProjPage::ButtonStates()
+{
+    TDataSet* q = List->q.get();
+    const bool ro = frmMain->ReadOnlyMode;
+    const bool editing = q->IsEditing();
+    spNew->setEnabled(q->Active() && !ro);
+    spSave->setEnabled(editing);
+    spAbort->setEnabled(editing);
+    spDelete->setEnabled(!editing && DeleteEnabled());
+    const bool saved = List->ID() > 0;
+    for (QWidget* t : {posTab, versTab, bestellTab})
+        if (pgSub->indexOf(t) >= 0) pgSub->setTabVisible(pgSub->indexOf(t), saved);
+}
+
+void TProjPage::PosButtonStates()
+{
+    TDataSet* q = Pos->q.get();
+    const bool ro = frmMain->ReadOnlyMode || q->ReadOnly();
+    const bool editing = q->IsEditing();
+    spPosNew->setEnabled(q->Active() && !ro && !Pos->OwnerFrozen());
+    spPosSave->setEnabled(editing);
+    spPosAbort->setEnabled(editing);
+    spPosDelete->setEnabled(q->Active() && !q->IsEmpty() && !ro && !editing && !Pos->OwnerFrozen());
+}
+
+void TProjPage::DataChange()
+{
+    TDataSet* q = List->q.get();
+    List->Enable(frmMain->ReadOnlyMode);
+    ButtonStates();
+    const int st = q->Active() && !q->IsEmpty() && !q->FieldByName(QStringLiteral("Status"))->IsNull()
+                       ? q->FieldByName(QStringLiteral("Status"))->AsInteger()
+                       : -1;
+    if (st >= 0 && st < 8) spStatus[st]->setChecked(true);
+    else if (QButtonGroup* g = spStatus[0]->group()) {
+        g->setExclusive(false);
+        for (QToolButton* b : spStatus) b->setChecked(false);
+        g->setExclusive(true);
+    }
+    const qint64 id = List->ID();
+    if (id == lastOwner_ || q->IsEditing()) return;
+    lastOwner_ = id;
+    // The version shown follows the row: a frozen row shows its version.
+    List->Version = int(q->Active() && !q->IsEmpty() ? q->FieldByName(QStringLiteral("ProjektVersion_ID"))->AsLargeInt() : 0);
+    spFilterGeh->setChecked(false);
+    Pos->Filter.RelatedOn = false;
+    if (pgSub->currentWidget() == overviewTab) return;
+    SubPageChange();
+}
+
+void TProjPage::SubPageChange()
+{
+    if (!frmMain->DB.Connected() || !List->q->Active()) return;
+    const qint64 id = List->ID();
+    QWidget* page = pgSub->currentWidget();
+    if (page == overviewTab) return;
+    if (posOwner_ != id || !Pos->q->Active()) {
+        posOwner_ = id;
+        Pos->Model.Clear();
+        for (QToolButton* b : {spFilterStatus, spFilterSmd, spFilterTop})
+            if (b) b->setChecked(false);
+        for (QAction* a : statItems) a->setChecked(true);
+        Pos->DoOpen();
+        spFilterVariante->setChecked(!Pos->Filter.Variants.isEmpty());
+        List->VersDoOpen();
+    }
+    if (page == bestellTab && bestellOwner_ != id) DoOpenBestell();
+}
+
+void TProjPage::PosDataChange()
+{
+    TDataSet* q = Pos->q.get();
+    PosButtonStates();
+    const int st = q->Active() && !q->IsEmpty() && !q->FieldByName(QStringLiteral("Status"))->IsNull()
+                       ? q->FieldByName(QStringLiteral("Status"))->AsInteger()
+                       : -1;
+    if (st >= 0 && st < 6) spPosStatus[st]->setChecked(true);
+    // The part and variant drop-downs follow the position.
+    const bool has = q->Active() && !q->IsEmpty();
+    const qint64 part = has ? q->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt() : 0;
+    const qint64 variant = has ? q->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt() : 0;
+    const bool w = has && !frmMain->ReadOnlyMode && !q->ReadOnly() && !Pos->OwnerFrozen();
+    if (cboPart->count() == 0) Fillcbo(QStringLiteral("bauteil"), cboPart);
+    {
+        const QSignalBlocker block(cboPart);
+        cboPart->setCurrentIndex(std::max(0, cboPart->findData(part)));
+    }
+    if (part != lastPart_) {
+        lastPart_ = part;
+        if (part > 0) FillcboCase(&frmMain->DB, part, variant, cboCase);
+        else cboCase->clear();
+    } else {
+        const QSignalBlocker block(cboCase);
+        cboCase->setCurrentIndex(cboCase->findData(variant));
+    }
+    cboPart->setEnabled(w);
+    cboCase->setEnabled(w && part > 0);
+    if (!q->IsEditing()) Pos->OpenVersionRecords();
+}
+
+void TProjPage::FilterClicked()
+{
+    TPosFilter& f = Pos->Filter;
+    f.StatusOn = spFilterStatus->isChecked();
+    f.Statuses.clear();
+    for (QAction* a : statItems)
+        if (a->isChecked()) f.Statuses << a->data().toInt();
+    f.RelatedOn = spFilterGeh->isChecked() && f.RelatedVariant > 0;
+    f.SmdOn = spFilterSmd && spFilterSmd->isChecked();
+    f.TopOn = spFilterTop && spFilterTop->isChecked();
+    Pos->Reopen();
+    spFilterVariante->setChecked(!f.Variants.isEmpty());
+}
+
+void TProjPage::ShowSums()
+{
+    lbSumme->setText(FormatSum(Pos->Sums.Preis));
+    lbSummeM->setText(QLocale().toString(Pos->Sums.Menge, 'g', 12));
+}
+
+void TProjPage::ShowVersion(int version)
+{
+    TRACE(Twin.Typ == 1 ? QStringLiteral("mnPGVersZeigAktuellClick") : QStringLiteral("mnPVersZeigAktuellClick"));
+    List->Version = version;
+    lastOwner_ = List->ID();  // the same project: its row change keeps the version
+    List->DoOpen(tree->currentItem() ? NodeData(tree->currentItem()) : 0);
+    List->Version = version;
+    posOwner_ = -1;
+    SubPageChange();
+}
+
+void TProjPage::Goto(qint64 id)
+{
+    TRACE(Twin.Typ == 1 ? QStringLiteral("GotoGeraet") : QStringLiteral("GotoProjekt"));
+    if (!opened_) Shown();
+    for (TDataSet* d : {static_cast<TDataSet*>(List->q.get()), static_cast<TDataSet*>(Pos->q.get())})
+        if (d->IsEditing()) d->Post();
+    if (!List->q->Locate(QStringLiteral("ID"), id) && !List->q->Locate(QStringLiteral("ID_ID_Version"), id)) {
+        // Hidden by the tree node or the search: list everything.
+        spFilter->setChecked(false);
+        List->SearchOn = false;
+        {
+            const QSignalBlocker block(tree);
+            tree->setCurrentItem(tree->topLevelItem(0));
+        }
+        SelQueue.clear();
+        List->DoOpen(0);
+        if (!List->q->Locate(QStringLiteral("ID"), id)) List->q->Locate(QStringLiteral("ID_ID_Version"), id);
+    }
+}
+
+void GotoProjektGerat(qint64 id)
+{
+    TRACE(QStringLiteral("GotoProjektGerat"));
+    auto r = CreateROQuery(&frmMain->DB);
+    r->SQL.SetText(QStringLiteral("SELECT ID, ID_ID_Version, Typ FROM projekt WHERE ID=:ID"));
+    r->ParamByName(QStringLiteral("ID"))->SetValue(id);
+    r->Open();
+    if (r->IsEmpty()) return;
+    const qint64 target = r->Fields(1)->AsLargeInt() != 0 ? r->Fields(1)->AsLargeInt() : id;
+    const int typ = r->Fields(2)->AsInteger() != 0 ? 1 : 0;
+    for (TProjPage* p : Pages())
+        if (p->Twin.Typ == typ) {
+            frmMain->pgMain->setCurrentWidget(frmMain->Tab(QStringLiteral("tabProjekt")));
+            frmMain->pgProjMain->setCurrentWidget(p->ownerTab);
+            p->Goto(target);
+        }
+}
+
+void InstallOwnerPage(TProjPage* page, QTabWidget* pgProjMain, QWidget* tabProjekt, QWidget* ownerTab)
+{
+    page->ownerTab = ownerTab;
+    // Jumps to a project row from other pages (the parts' project list, the console).
+    static bool jumpInstalled = false;
+    if (!jumpInstalled) {
+        jumpInstalled = true;
+        auto before = AppContext().GotoRecord;
+        AppContext().GotoRecord = [before](QObject* target, const QString& field, int id, int id2) {
+            if (field.compare(QLatin1String("Projekt_ID"), Qt::CaseInsensitive) == 0) GotoProjektGerat(id);
+            else if (before) before(target, field, id, id2);
+        };
+    }
+    auto shown = [page, pgProjMain, tabProjekt, ownerTab] {
+        if (frmMain->pgMain->currentWidget() == tabProjekt && pgProjMain->currentWidget() == ownerTab) page->Shown();
+    };
+    const auto before = frmMain->PageShown.value(QStringLiteral("tabProjekt"));
+    frmMain->PageShown[QStringLiteral("tabProjekt")] = [before, shown] {
+        if (before) before();
+        shown();
+    };
+    QObject::connect(pgProjMain, &QTabWidget::currentChanged, page, [shown](int) { CallGuarded(shown); });
+}

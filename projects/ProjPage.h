@@ -1,0 +1,119 @@
+#pragma once
+// The page of projects and the page of devices: one implementation, built
+// into the tab sheets the shell made, parameterised by the twin (table kind,
+// dataset names) and the control names of each page.
+#include "projects/uProjList.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <array>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QTabWidget;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+class TDataSource;
+class TDBGrid;
+class TDBEdit;
+class TZReadOnlyQuery;
+
+// The control names that differ between the twins.
+struct TProjPageNames {
+    const char *tree, *grid, *search, *filter, *newB, *saveB, *abortB, *deleteB, *statusPrefix, *bez, *auftrag, *menge,
+        *termin, *memo;
+    const char *posGrid, *posSearch, *posSuchIn, *posNew, *posSave, *posAbort, *posDelete, *posStatusPrefix, *fVariante,
+        *fStatus, *fGeh, *fSmd, *fTop, *sum, *sumM, *posBez, *posMenge, *popV, *popStat, *vbGrid, *versZeig;
+    const char *versGrid, *bestellGrid, *bestellArchiv;
+};
+const TProjPageNames& ProjectPageNames();
+const TProjPageNames& DevicePageNames();
+
+class TProjPage : public QObject {
+public:
+    // ownerTab holds pgSub (the sub-pages); the positions, versions and
+    // orders go into their sheets.
+    TProjPage(const TProjTwin& twin, const TProjPageNames& names, QWidget* ownerTab, QTabWidget* pgSub, QWidget* overviewTab,
+              QWidget* posTab, QWidget* versTab, QWidget* bestellTab, QObject* parent);
+    ~TProjPage() override;
+
+    const TProjTwin& Twin;
+    const TProjPageNames& N;
+    TProjList* List = nullptr;  // qProjekt / qPGeraet
+    TPosList* Pos = nullptr;    // qPPos / qPGPos
+    std::unique_ptr<TZReadOnlyQuery> qBestell;
+
+    QTabWidget* const pgSub;
+    QWidget* ownerTab = nullptr;  // the sheet of pgProjMain
+    QWidget *const overviewTab, *const posTab, *const versTab, *const bestellTab;
+    QTreeWidget* tree = nullptr;
+    TDBGrid *grid = nullptr, *posGrid = nullptr, *vbGrid = nullptr, *versGrid = nullptr, *bestellGrid = nullptr;
+    TDataSource *ds = nullptr, *dsPos = nullptr, *dsVB = nullptr, *dsVers = nullptr, *dsBestell = nullptr;
+    QLineEdit *edSearch = nullptr, *edPosSearch = nullptr;
+    QToolButton *spFilter = nullptr, *spNew = nullptr, *spSave = nullptr, *spAbort = nullptr, *spDelete = nullptr;
+    std::array<QToolButton*, 8> spStatus{};
+    QToolButton *spPosNew = nullptr, *spPosSave = nullptr, *spPosAbort = nullptr, *spPosDelete = nullptr;
+    std::array<QToolButton*, 6> spPosStatus{};
+    QToolButton *spFilterVariante = nullptr, *spFilterStatus = nullptr, *spFilterGeh = nullptr, *spFilterSmd = nullptr,
+                *spFilterTop = nullptr, *spVersZeig = nullptr;
+    QMenu *popV = nullptr, *popStat = nullptr, *popVersZeig = nullptr;
+    QList<QAction*> statItems;
+    QLabel *lbSumme = nullptr, *lbSummeM = nullptr, *lbSuchIn = nullptr;
+    QCheckBox* chkBestellArchiv = nullptr;
+    QComboBox *cboPart = nullptr, *cboCase = nullptr;  // cboPPosBauteil, cboPPosCase
+    QToolButton* spExp = nullptr;
+    QAction* mnMove = nullptr;  // "Verschiebe zu Gerät" / "Verschiebe zu Projekt"
+    // Moves the current row with its version rows and sub-projects to the other kind.
+    void MoveToOtherKind();
+    QAction* mnPriceVon = nullptr;  // "aktualisiere EPreis" / "von Bauteil"
+    // Unit prices of the open positions from the parts, after a question.
+    void RefreshPrices();
+
+    // Opens the list the first time the page is shown.
+    void Shown();
+    void TreeRefresh();                  // ProjektTreeRefresh / PGeraetTreeRefresh
+    void TreeSelectionChanged();         // queues the handling
+    void TreeChangeAsync();              // the deferred handling
+    bool DragOver(qint64 dragged, QTreeWidgetItem* target) const;
+    bool DragDrop(qint64 dragged, QTreeWidgetItem* target);
+    bool DeleteEnabled() const;          // SetspPDeleteEnable
+    void Goto(qint64 id);                // GotoProjekt / GotoGeraet
+    void DataChange();                   // dsProjektDataChange
+    void SubPageChange();                // pgProjektChange
+    void PosDataChange();                // dsPPosDataChange
+    void FilterClicked();                // the filter buttons and menus
+    void ShowSums();
+    void ShowVersion(int version);       // mnPVersZeigAktuellClick
+    void DoOpenBestell();                // DoOpenPBestell / DoOpenPGBestell
+    bool TreeBusy = false, SkipAsync = false;
+    qint64 GotoID = 0;
+    QList<QTreeWidgetItem*> SelQueue;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    QList<TDBEdit*> userEdits_;
+    void BuildOwner(QWidget* ownerTab);
+    void BuildPositions();
+    void BuildVersions();
+    void BuildBestell();
+    void ButtonStates();
+    void PosButtonStates();
+    QTreeWidgetItem* NodeOf(qint64 id) const;
+    bool opened_ = false;
+    qint64 lastPart_ = -1;
+    qint64 lastOwner_ = -1, posOwner_ = -1, bestellOwner_ = -1;
+};
+
+// Shows a project or a device (a stored version row: its live row) on its page.
+void GotoProjektGerat(qint64 id);
+// Opens the page when its sheet of pgProjMain is shown on the main tab.
+void InstallOwnerPage(TProjPage* page, QTabWidget* pgProjMain, QWidget* tabProjekt, QWidget* ownerTab);

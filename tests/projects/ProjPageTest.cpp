@@ -1,0 +1,202 @@
+// The project page and the device page, one implementation, driven through
+// the real controls of the real main window; every test runs on both.
+#include "support/TestResponder.h"
+#include "support/Workshop.h"
+#include "support/WorkshopProjects.h"
+
+#include "app/fMain.h"
+#include "db/AppContext.h"
+#include "devices/DevicesPage.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "projects/ProjPage.h"
+#include "projects/ProjectsPage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QSet>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ProjPage : public ::testing::TestWithParam<const TProjTwin*> {
+protected:
+    TWorkshop w;
+    TWorkshopProjIds x = AddWorkshopProjects(w.DB(), *GetParam());
+    TfrmMain* m = nullptr;
+    TProjPage* page = nullptr;
+
+    void SetUp() override
+    {
+        m = w.Main();
+        const bool device = GetParam()->Typ == 1;
+        page = device ? m->Devices->Page : m->Projects->Page;
+        m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabProjekt")));
+        m->pgProjMain->setCurrentWidget(m->Tab(device ? QStringLiteral("tabPGeraet") : QStringLiteral("tabPProjekt")));
+        QApplication::processEvents();
+        ASSERT_TRUE(page->List->q->Active());
+    }
+    QTreeWidgetItem* Node(qint64 id)
+    {
+        for (QTreeWidgetItemIterator it(page->tree); *it; ++it)
+            if ((*it)->data(0, Qt::UserRole).toLongLong() == id) return *it;
+        return nullptr;
+    }
+    void Select(qint64 id)
+    {
+        QTreeWidgetItem* n = Node(id);
+        ASSERT_NE(n, nullptr);
+        page->tree->setCurrentItem(n);
+    }
+    void ShowPositions()
+    {
+        page->pgSub->setCurrentWidget(GetParam()->Typ == 1 ? m->Tab(QStringLiteral("tabPGPos")) : page->posTab);
+        QApplication::processEvents();
+    }
+    QString Sum(double v) const { return QLocale().toString(v, 'f', 2); }
+};
+
+TEST_P(ProjPage, ABurstOfSelectionsOpensTheListOnce)
+{
+    const int before = page->List->OpenCount;
+    Select(x.a);
+    Select(x.b);
+    Select(x.c);
+    QApplication::processEvents();
+    EXPECT_EQ(page->List->OpenCount, before + 1);
+    // The newest node's subtree, positioned on its project.
+    EXPECT_EQ(page->List->ID(), x.c);
+    EXPECT_EQ(page->List->q->RecordCount(), 1);
+}
+
+TEST_P(ProjPage, PositionsSumsFollowTheFilterButtons)
+{
+    Select(x.a);
+    QApplication::processEvents();
+    ASSERT_EQ(page->List->ID(), x.a);
+    ShowPositions();
+    ASSERT_TRUE(page->Pos->q->Active());
+    EXPECT_EQ(page->Pos->q->RecordCount(), 7);
+    EXPECT_EQ(page->lbSumme->text(), Sum(19));  // statuses 5, 6 and 7 do not count
+    ASSERT_TRUE(page->Pos->q->Locate(QStringLiteral("ID"), x.s1));
+    page->spFilterStatus->click();  // only the current position's status
+    EXPECT_EQ(page->Pos->q->RecordCount(), 1);
+    EXPECT_EQ(page->lbSumme->text(), Sum(2));
+    EXPECT_EQ(page->lbSummeM->text(), QStringLiteral("2"));
+    page->spFilterStatus->click();
+    EXPECT_EQ(page->Pos->q->RecordCount(), 7);
+    // The related-variant filter from the current position's variant.
+    ASSERT_TRUE(page->Pos->q->Locate(QStringLiteral("ID"), x.s1));
+    page->spFilterGeh->click();
+    EXPECT_EQ(page->Pos->q->RecordCount(), 2);
+    EXPECT_EQ(page->lbSumme->text(), Sum(9));
+}
+
+TEST_P(ProjPage, StatusButtonsEditOnlyWhenTheStatusChanges)
+{
+    Select(x.b);
+    QApplication::processEvents();
+    ShowPositions();
+    ASSERT_TRUE(page->Pos->q->Locate(QStringLiteral("ID"), x.r4));
+    page->spPosStatus[1]->click();  // already "offen"
+    EXPECT_FALSE(page->Pos->q->IsEditing());
+    page->spPosStatus[3]->click();
+    ASSERT_TRUE(page->Pos->q->IsEditing());
+    page->spPosSave->click();
+    // A status change keeps no version copy.
+    EXPECT_EQ(w.Value("SELECT Status FROM projektpos WHERE ID=?", {x.r4}).toInt(), 3);
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM projektpos WHERE ID_ID_Version=?", {x.r4}).toInt(), 0);
+}
+
+TEST_P(ProjPage, DropsMoveRowsButNeverAFrozenOne)
+{
+    EXPECT_FALSE(page->DragOver(x.a, Node(x.c)));  // onto a descendant
+    EXPECT_TRUE(page->DragDrop(x.c, page->tree->topLevelItem(0)));
+    EXPECT_TRUE(w.Value("SELECT ID_ID FROM projekt WHERE ID=?", {x.c}).isNull());
+    ASSERT_NE(Node(x.c), nullptr);
+    EXPECT_EQ(Node(x.c)->parent(), nullptr);
+    QSqlQuery(w.DB().Handle()).exec(QStringLiteral("UPDATE projekt SET ProjektVersion_ID=%1 WHERE ID=%2").arg(x.v1).arg(x.b));
+    page->List->DoOpen(0);
+    EXPECT_FALSE(page->DragDrop(x.b, page->tree->topLevelItem(0)));
+    EXPECT_EQ(w.Value("SELECT ID_ID FROM projekt WHERE ID=?", {x.b}).toLongLong(), x.a);
+}
+
+TEST_P(ProjPage, AVersionWithoutARowOfItsOwnStillShowsTheProject)
+{
+    Select(x.b);
+    QApplication::processEvents();
+    ShowPositions();
+    page->ShowVersion(int(x.v1));
+    EXPECT_EQ(page->List->ID(), x.b);
+    QSet<qint64> ids;
+    for (page->Pos->q->First(); !page->Pos->q->Eof(); page->Pos->q->Next())
+        ids.insert(page->Pos->q->FieldByName(QStringLiteral("ID"))->AsLargeInt());
+    EXPECT_EQ(ids, (QSet<qint64>{x.c2, x.c3}));
+    page->ShowVersion(0);
+    EXPECT_EQ(page->Pos->q->RecordCount(), 3);
+}
+
+TEST_P(ProjPage, ThePartDropDownGivesThePositionItsOnlyVariant)
+{
+    Select(x.b);
+    QApplication::processEvents();
+    ShowPositions();
+    ASSERT_TRUE(page->Pos->q->Locate(QStringLiteral("ID"), x.r1));
+    const int item = page->cboPart->findData(w.Ids().part10k);
+    ASSERT_GT(item, 0);
+    page->cboPart->setCurrentIndex(item);
+    emit page->cboPart->activated(item);
+    EXPECT_EQ(page->Pos->q->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt(), w.Ids().var10k);
+    EXPECT_TRUE(page->cboCase->isEnabled());
+    EXPECT_EQ(page->cboCase->currentData().toLongLong(), w.Ids().var10k);
+    page->spPosSave->click();
+    EXPECT_EQ(w.Value("SELECT BauteilVariante_ID FROM projektpos WHERE ID=?", {x.r1}).toLongLong(), w.Ids().var10k);
+}
+
+TEST_P(ProjPage, AJumpFollowsAVersionRowToItsProject)
+{
+    // The parts page's project list and the console jump through this hook.
+    m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabBauteil")));
+    ASSERT_TRUE(AppContext().GotoRecord);
+    AppContext().GotoRecord(nullptr, QStringLiteral("Projekt_ID"), int(x.cCopy), 0);
+    EXPECT_EQ(m->pgMain->currentWidget(), m->Tab(QStringLiteral("tabProjekt")));
+    EXPECT_EQ(m->pgProjMain->currentWidget(), page->ownerTab);
+    EXPECT_EQ(page->List->ID(), x.c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Twins, ProjPage, ::testing::Values(&ProjectTwin(), &DeviceTwin()),
+                         [](const auto& info) { return std::string(info.param->Typ == 1 ? "Devices" : "Projects"); });
+
+// Writes the workshop with the project rows to VANTO_FIXTURE_OUT, to look at
+// the pages in a running program (--gtest_also_run_disabled_tests).
+TEST(ProjPageFixture, DISABLED_WriteFixture)
+{
+    const QString out = qEnvironmentVariable("VANTO_FIXTURE_OUT");
+    ASSERT_FALSE(out.isEmpty());
+    TWorkshop w;
+    AddWorkshopProjects(w.DB(), ProjectTwin());
+    AddWorkshopProjects(w.DB(), DeviceTwin());
+    w.DB().Disconnect();
+    QDir().mkpath(out);
+    for (const QString& f : QDir(w.Dir()).entryList(QDir::Files)) {
+        QFile::remove(out + QLatin1Char('/') + f);
+        ASSERT_TRUE(QFile::copy(w.Dir() + QLatin1Char('/') + f, out + QLatin1Char('/') + f));
+    }
+    QFile ini(out + QStringLiteral("/Vanto.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(ini.readAll()).replace(w.Dir(), out);
+    ini.close();
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write(text.toUtf8());
+}
+
+}  // namespace
