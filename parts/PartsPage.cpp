@@ -6,6 +6,7 @@
 #include "app/fMain.h"
 #include "parts/TypTab.h"
 #include "parts/CasePage.h"
+#include "parts/PartsExport.h"
 #include "parts/fTecDataShowInline.h"
 #include "parts/SearchPage.h"
 #include "docs/TBildList.h"
@@ -107,6 +108,7 @@ TPartsPage::TPartsPage(QWidget* tabBauteil, QTabWidget* pgBauteil, QWidget* tabS
     }
     if (tabCase) CasePage = new TCasePage(tabCase, this);
     if (tabSuche) Search = new TSearchPage(this, tabSuche, main_);
+    new TPartsExport(this, main_);  // the export menu of spBExp and the console's CAD entries
     if (Search && CasePage)
         Search->CaseQuickFilter = [this](QObject* timer) { CasePage->edSchnellsucheCaseChange(timer); };
 }
