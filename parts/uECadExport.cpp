@@ -185,6 +185,7 @@ QString KiCadDblJson(int kind, const QList<TKiCadLibrary>& libraries, const QStr
 
 QString WriteKiCadDbl(const QString& folder, const QString& json)
 {
+    QDir().mkpath(folder);
     const QDir dir(folder);
     const QString file = dir.filePath(QStringLiteral("Vanto.kicad_dbl"));
     const QString old = dir.filePath(QStringLiteral("Vanto_OLD.kicad_dbl"));
