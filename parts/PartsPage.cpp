@@ -6,6 +6,7 @@
 #include "app/fMain.h"
 #include "parts/TypTab.h"
 #include "parts/CasePage.h"
+#include "parts/ECadRefs.h"
 #include "parts/PartsExport.h"
 #include "parts/fTecDataShowInline.h"
 #include "parts/SearchPage.h"
@@ -109,6 +110,7 @@ TPartsPage::TPartsPage(QWidget* tabBauteil, QTabWidget* pgBauteil, QWidget* tabS
     if (tabCase) CasePage = new TCasePage(tabCase, this);
     if (tabSuche) Search = new TSearchPage(this, tabSuche, main_);
     new TPartsExport(this, main_);  // the export menu of spBExp and the console's CAD entries
+    new TECadRefs(this, main_);     // library drop-downs and the footprint references
     if (Search && CasePage)
         Search->CaseQuickFilter = [this](QObject* timer) { CasePage->edSchnellsucheCaseChange(timer); };
 }
