@@ -1,6 +1,8 @@
 #pragma once
 // The statements of the parts page that the workshop benchmarks run, taken
 // from the page's own statement functions, in the form sent to SQLite.
+#include "parts/SearchPage.h"
+#include "parts/fSuchTecDataInline.h"
 #include "parts/uBauteil.h"
 
 #include <QString>
@@ -25,5 +27,15 @@ inline QString VariantsWithSums() { return BVariListSQL(0).join(QLatin1Char('\n'
 
 // The stock movements of the whole journal, as a grid scrolled to its end keeps them.
 inline QString Journal() { return QStringLiteral("SELECT * FROM bauteilbewegung"); }
+
+// The part search of the search page with two technical-data rows as the filter
+// frames write them; bind Like1, TCP0/TCV0 (lower bound) and TCP1/TCB1 (upper bound).
+inline QString TecDataSearch()
+{
+    const QString c0 = TecSQLField(0, QStringLiteral("v.TecData"), QStringLiteral("C [F]"), QStringLiteral("TCP0"), true);
+    const QString c1 = TecSQLField(0, QStringLiteral("v.TecData"), QStringLiteral("U [V]"), QStringLiteral("TCP1"), true);
+    return SuchBauteilSQL(0, false, false, 0,
+                          {QStringLiteral(" AND (%1 >= :TCV0 )").arg(c0), QStringLiteral(" AND (%1 <= :TCB1 )").arg(c1)});
+}
 
 }  // namespace PartsStatements
