@@ -51,6 +51,17 @@ void Refill(QComboBox* cbo, const QStringList& items, const QList<qint64>& objec
     cbo->setCurrentText(text);
 }
 
+void Refill(QComboBox* cbo, const TStringList& list)
+{
+    QStringList items;
+    QList<qint64> objects;
+    for (int i = 0; i < list.Count(); ++i) {
+        items << list[i];
+        objects << qint64(list.Objects(i));
+    }
+    Refill(cbo, items, objects);
+}
+
 }  // namespace
 
 TECadRefs::TECadRefs(TPartsPage* parts, TfrmMain* main) : QObject(parts), parts_(parts), main_(main)
@@ -101,13 +112,7 @@ void TECadRefs::FillcboBLagerLib()
     if (TLibs* libs = ECadContext().KiCadSymLibs.get()) {
         TStringList names;
         libs->GetLibNames(names);
-        QStringList items;
-        QList<qint64> objects;
-        for (int i = 0; i < names.Count(); ++i) {
-            items << names[i];
-            objects << qint64(names.Objects(i));
-        }
-        Refill(parts_->cboBLagerLib, items, objects);
+        Refill(parts_->cboBLagerLib, names);
     } else {
         Refill(parts_->cboBLagerLib,
                DistinctValues(db, QStringLiteral("SELECT DISTINCT Library FROM bauteilvariante\nWHERE NOT(Library IS NULL)\nORDER BY Library")));
@@ -121,14 +126,7 @@ void TECadRefs::FillcboCaseLib()
     if (!cases) return;
     const QStringList& dirs = ECadContext().KiCadFootprintDirs;
     if (!dirs.isEmpty()) {
-        const TStringList libs = FootprintLibraries(dirs);
-        QStringList items;
-        QList<qint64> objects;
-        for (int i = 0; i < libs.Count(); ++i) {
-            items << libs[i];
-            objects << qint64(libs.Objects(i));
-        }
-        Refill(cases->cboCaseLib, items, objects);
+        Refill(cases->cboCaseLib, FootprintLibraries(dirs));
     } else {
         Refill(cases->cboCaseLib, DistinctValues(cases->qGehause.Connection,
                                                  QStringLiteral("SELECT DISTINCT Library FROM gehause\nWHERE NOT(Library IS NULL)\nORDER BY Library")));

@@ -422,16 +422,9 @@ void TfrmTecDataShowInline::MoveRow(int row, int delta)
 {
     const int to = row + delta;
     if (row < 0 || to < 0 || row >= SupplierRowStart || to >= SupplierRowStart || veTecData->rowCount() < 2) return;
-    grid_->EndEdit();
     loading_ = true;
-    for (int c = 0; c < 2; ++c) {
-        QTableWidgetItem* a = veTecData->takeItem(row, c);
-        QTableWidgetItem* b = veTecData->takeItem(to, c);
-        veTecData->setItem(row, c, b);
-        veTecData->setItem(to, c, a);
-    }
+    grid_->SwapRows(row, to);
     loading_ = false;
-    veTecData->setCurrentCell(to, veTecData->currentColumn() < 0 ? 0 : veTecData->currentColumn());
     modified_ = true;
     if (!AppContext().ReadOnlyMode) PutIntoEdit(false);
 }
