@@ -231,6 +231,12 @@ void TfrmTecDataShowInline::FillRows(const TTecData& data, bool withSupplier)
     if (withSupplier)
         for (const TTecDataArray& arr : data.Arrays)
             for (const TTecDataAttr& a : arr.Rows) AppendRow(a.Name, a.Value, true);
+    // Long names widen the name column, up to three fifths of the grid.
+    int widest = 0;
+    for (int r = 0; r < veTecData->rowCount(); ++r)
+        if (QTableWidgetItem* n = veTecData->item(r, 0)) widest = std::max(widest, veTecData->fontMetrics().horizontalAdvance(n->text()));
+    const int want = std::min(widest + 12, veTecData->viewport()->width() * 3 / 5);
+    if (want > veTecData->columnWidth(0)) veTecData->setColumnWidth(0, want);
 }
 
 void TfrmTecDataShowInline::UpdateTecData(bool force, qint64 id)
