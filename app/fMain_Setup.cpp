@@ -24,6 +24,7 @@
 #include "db/RecordToolbar.h"
 #include "db/uDatenbank.h"
 #include "online/fHilfe.h"
+#include "parts/uECadRefs.h"
 #include "settings/uLangForm.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
@@ -260,6 +261,8 @@ void TfrmMain::FillContexts()
     docs.TempDir = Settings.TempDir;
     docs.Cursor = [](int id) { return AppCursor(id); };
     docs.MainWindow = this;
+    // The KiCad symbol libraries are scanned once, the footprint folders kept for the drop-downs.
+    SetKiCadFolders(Settings.Symbols, Settings.KiCadFootprintDirs);
     g.DirMacroToPath = DirMacroToPath;
 
     g.ShowHelpPage = [](int page) { LaunchCHMHelp(page); };

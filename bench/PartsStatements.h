@@ -3,6 +3,7 @@
 // from the page's own statement functions, in the form sent to SQLite.
 #include "db/SqlLike.h"
 #include "parts/SearchPage.h"
+#include "parts/fSuchTecDataInline.h"
 #include "parts/uBauteil.h"
 
 #include <QString>
@@ -34,5 +35,14 @@ inline QString SearchParts(bool withSupplier) { return SuchBauteilSQL(0, withSup
 inline QString SearchHistory() { return SuchHistorieSQL(0); }
 inline QString SearchKnowledge() { return SuchWissenSQL(0); }
 inline QString SearchPattern(const QString& text) { return LikeFromSearch(text, true); }
+// The part search of the search page with two technical-data rows as the filter
+// frames write them; bind Like1, TCP0/TCV0 (lower bound) and TCP1/TCB1 (upper bound).
+inline QString TecDataSearch()
+{
+    const QString c0 = TecSQLField(0, QStringLiteral("v.TecData"), QStringLiteral("C [F]"), QStringLiteral("TCP0"), true);
+    const QString c1 = TecSQLField(0, QStringLiteral("v.TecData"), QStringLiteral("U [V]"), QStringLiteral("TCP1"), true);
+    return SuchBauteilSQL(0, false, false, 0,
+                          {QStringLiteral(" AND (%1 >= :TCV0 )").arg(c0), QStringLiteral(" AND (%1 <= :TCB1 )").arg(c1)});
+}
 
 }  // namespace PartsStatements

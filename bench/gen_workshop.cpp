@@ -110,7 +110,7 @@ QStringList FillStatements(const Sizes& s)
     out << Numbers(s.variants) + Sql(
         "INSERT INTO bauteilvariante (ID, IDGUID, IDGUIDT, Bauteil_ID, Gehause_ID, Adr_ID, Bezeichnung, Status, ArtikelNr, ArtikelNr2, "
         "SMD, SMD_Text, Pinout, MengeBestellen, Einheit, EPreis, VPreis, Art, BWare, RoHS, Bemerkung, BezKurz, Kennz, Store, StoreMenge, "
-        "Info, Gewicht, Barcode, Geloescht, AendDatum) "
+        "Info, Gewicht, Barcode, TecData, Geloescht, AendDatum) "
         "SELECT x, @1, 45000 + (k % 1000000) / 1000.0, 1 + (x - 1) / 3, 1 + k % @3, @4 + 1 + k % @5, "
         "CASE x % 3 WHEN 0 THEN 'Standard' WHEN 1 THEN 'Industrie, erweiterter Temperaturbereich' ELSE 'Automotive AEC-Q100' END, "
         "x % 3, printf('%s-%06d-%s', substr('CRCWRC0GRMBSSLM317', 1 + k % 12, 4), k % 1000000, substr('TRRLE3', 1 + k % 5, 2)), "
@@ -120,7 +120,11 @@ QStringList FillStatements(const Sizes& s)
         "CASE WHEN x % 40 = 0 THEN 1 ELSE 0 END, 0, 1, "
         "CASE WHEN x % 9 = 0 THEN 'Bei Bestellung auf Gurtung achten, Mindestmenge 10 Stück' END, "
         "substr('SMD-Bauteil', 1, 3 + k % 9), NULL, 0, 0, "
-        "CASE WHEN x % 7 = 0 THEN 'Ersatztyp freigegeben' END, (k % 1000) / 100.0, printf('%012d', 200000000000 + x), 0, @2 FROM h")
+        "CASE WHEN x % 7 = 0 THEN 'Ersatztyp freigegeben' END, (k % 1000) / 100.0, printf('%012d', 200000000000 + x), "
+        // Technical data as the frame stores them: numbers with the German decimal comma, a text.
+        "printf('{ \"C [F]\" : \"0,%06d\", \"U [V]\" : \"%d\", \"R [Ohm]\" : \"%d\", \"Bauform\" : \"%s\" }', "
+        "k % 1000000, 5 + k % 95, (k % 1000) * 10, CASE k % 3 WHEN 0 THEN 'SMD 0805' WHEN 1 THEN 'THT' ELSE 'SMD 1206' END), "
+        "0, @2 FROM h")
                .arg(guid, stamp).arg(s.packages).arg(s.suppliers).arg(s.makers);
     out << Numbers(s.stock) + Sql(
         "INSERT INTO bauteilkiste (ID, IDGUID, IDGUIDT, Bauteil_ID, BauteilVariante_ID, Kiste_ID, Bezeichnung, Menge, MengeRes, MengeV, "

@@ -250,6 +250,41 @@ void BM_SearchKnowledge(benchmark::State& state)
 }
 BENCHMARK(BM_SearchKnowledge)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The search page's part search with two technical-data filter rows
+// ("C [F]" >= 0,5 and "U [V]" <= 20, both numbers) over every variant, read
+// to the end as the page does for its stock sum.
+void BM_TecDataSearch(benchmark::State& state)
+{
+    const QString sql = PartsStatements::TecDataSearch();
+    const QString path0 = QStringLiteral("$.\"C [F]\""), path1 = QStringLiteral("$.\"U [V]\"");
+    for (auto _ : state) {
+        TZReadOnlyQuery q;
+        q.Connection = g_conn.get();
+        q.SQL.SetText(sql);
+        q.ParamByName(QStringLiteral("Like1"))->SetAsString(QStringLiteral("%"));
+        q.ParamByName(QStringLiteral("TCP0"))->SetAsString(path0);
+        q.ParamByName(QStringLiteral("TCV0"))->SetAsFloat(0.5);
+        q.ParamByName(QStringLiteral("TCP1"))->SetAsString(path1);
+        q.ParamByName(QStringLiteral("TCB1"))->SetAsFloat(20);
+        double sum = 0;
+        const auto start = std::chrono::steady_clock::now();
+        q.Open();
+        TField* price = q.FieldByName(QStringLiteral("LWert"));
+        for (q.First(); !q.Eof(); q.Next()) sum += price->AsFloat();
+        const auto end = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(sum);
+        state.SetIterationTime(Seconds(start, end));
+        state.counters["rows"] = q.LoadedCount();
+    }
+    auto cliPath = [](const QString& p) { return QLatin1Char('\'') + QString(p).replace(QLatin1Char('"'), QStringLiteral("\\\"")) + QLatin1Char('\''); };
+    g_sqlite[__func__] = Sqlite3Ms(sql,
+                                   SqlParam(QStringLiteral("Like1"), QStringLiteral("'%'")) +
+                                       SqlParam(QStringLiteral("TCP0"), cliPath(path0)) + SqlParam(QStringLiteral("TCV0"), QStringLiteral("0.5")) +
+                                       SqlParam(QStringLiteral("TCP1"), cliPath(path1)) + SqlParam(QStringLiteral("TCB1"), QStringLiteral("20")),
+                                   3);
+}
+BENCHMARK(BM_TecDataSearch)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 qint64 TableBytesInFile(const QString& table)
 {
     TZReadOnlyQuery q;
@@ -317,6 +352,7 @@ public:
         Line("quick search \"4148\" (+ID)", "BM_QuickSearchDigits", 0);
         Line("go to the last part", "BM_GotoPartAtEnd", 0);
         Line("variants with sums", "BM_VariantsWithSums", 0);
+        Line("tech. data search, 2 rows", "BM_TecDataSearch", 0);
         Line("whole journal kept", "BM_JournalKept", 0);
         Line("search parts \"1N4\"", "BM_SearchParts", 0);
         Line("search parts, mit Lieferant", "BM_SearchPartsWithSupplier", 0);

@@ -112,6 +112,8 @@ QString AttrEncode(const QString& v)
     s.replace(QLatin1Char('\r'), QStringLiteral("&#13;"));
     s.replace(QLatin1Char('\n'), QStringLiteral("&#10;"));
     s.replace(QLatin1Char('\t'), QStringLiteral("&#9;"));
+    // Other control characters have no place in XML 1.0, not even as references.
+    s.removeIf([](QChar c) { return c.unicode() < 32 || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF; });
     return s;
 }
 

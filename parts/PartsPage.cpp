@@ -6,6 +6,8 @@
 #include "app/fMain.h"
 #include "parts/TypTab.h"
 #include "parts/CasePage.h"
+#include "parts/ECadRefs.h"
+#include "parts/PartsExport.h"
 #include "parts/fTecDataShowInline.h"
 #include "parts/SearchPage.h"
 #include "parts/PartsTools.h"
@@ -113,6 +115,8 @@ TPartsPage::TPartsPage(QWidget* tabBauteil, QTabWidget* pgBauteil, QWidget* tabS
     if (tabSuche) Search = new TSearchPage(this, tabSuche, main_);
     if (Search) new TSuchTecData(Search, Db());
     if (tabBauteil && pgBauteil) Tools = new TPartsTools(this);
+    new TPartsExport(this, main_);  // the export menu of spBExp and the console's CAD entries
+    new TECadRefs(this, main_);     // library drop-downs and the footprint references
     if (Search && CasePage)
         Search->CaseQuickFilter = [this](QObject* timer) { CasePage->edSchnellsucheCaseChange(timer); };
 }

@@ -28,6 +28,19 @@ int TTecDataGrid::SelectedRow() const
     return row;
 }
 
+void TTecDataGrid::SwapRows(int row, int to)
+{
+    EndEdit();
+    const QSignalBlocker block(this);
+    for (int c = 0; c < 2; ++c) {
+        QTableWidgetItem* a = takeItem(row, c);
+        QTableWidgetItem* b = takeItem(to, c);
+        setItem(row, c, b);
+        setItem(to, c, a);
+    }
+    setCurrentCell(to, qMax(0, currentColumn()));
+}
+
 TTecNameDelegate::TTecNameDelegate(TTecDataGrid* grid, std::function<QStringList(int)> choices, QObject* keyFilter)
     : QStyledItemDelegate(grid), grid_(grid), choices_(std::move(choices)), keyFilter_(keyFilter)
 {

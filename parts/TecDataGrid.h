@@ -17,6 +17,8 @@ public:
     void EndEdit();
     // The first row with a selected cell, else the current row; -1 when none.
     int SelectedRow() const;
+    // Exchanges two rows (editor closed) and makes `to` current.
+    void SwapRows(int row, int to);
 };
 
 // Name cells: an editable drop-down of the names offered for the row (an empty

@@ -96,6 +96,13 @@ QString TecSQLReplace(const QString& x, const QString& from, const QString& to)
     return QStringLiteral("REPLACE(%1,'%2','%3')").arg(x, from, to);
 }
 
+QString TecSQLField(int kind, const QString& column, const QString& name, const QString& pathParam, bool number)
+{
+    const QString value = TecSQLBindsPath(kind) ? TecSQLJsonValueParam(kind, column, pathParam) : TecSQLJsonValue(kind, column, name);
+    const QString text = TecSQLJsonUnquote(kind, value);
+    return number ? TecSQLCastDouble(kind, TecSQLReplace(text, QStringLiteral(","), QStringLiteral("."))) : text;
+}
+
 double TecFilterNumber(const QString& typed) { return StrToFloatAnySep(ParseSIValue(typed), 0); }
 
 // ---- frame -----------------------------------------------------------------------
@@ -198,15 +205,12 @@ bool TfrmSuchTecDataInline::NameUsable() const
 
 QString TfrmSuchTecDataInline::TextExpr(const QString& prefix) const
 {
-    const QString column = prefix + QStringLiteral("TecData");
-    const QString value = TecSQLBindsPath(kind()) ? TecSQLJsonValueParam(kind(), column, PathParam())
-                                                  : TecSQLJsonValue(kind(), column, FieldName());
-    return TecSQLJsonUnquote(kind(), value);
+    return TecSQLField(kind(), prefix + QStringLiteral("TecData"), FieldName(), PathParam(), false);
 }
 
 QString TfrmSuchTecDataInline::NumberExpr(const QString& prefix) const
 {
-    return TecSQLCastDouble(kind(), TecSQLReplace(TextExpr(prefix), QStringLiteral(","), QStringLiteral(".")));
+    return TecSQLField(kind(), prefix + QStringLiteral("TecData"), FieldName(), PathParam(), true);
 }
 
 QString TfrmSuchTecDataInline::GetSpalte() const

@@ -38,6 +38,9 @@ QString TecSQLJsonValueParam(int kind, const QString& column, const QString& par
 QString TecSQLJsonPath(int kind, const QString& name);
 // True when the kind binds a JSON path as a parameter.
 bool TecSQLBindsPath(int kind);
+// The field `name` read from `column` as text, or as a number with a decimal comma
+// read as a point: through the path parameter pathParam where the kind binds it.
+QString TecSQLField(int kind, const QString& column, const QString& name, const QString& pathParam, bool number);
 // A number typed into a filter: SI prefix letters, either decimal separator; 0 when no number.
 double TecFilterNumber(const QString& typed);
 

@@ -56,7 +56,10 @@ TfrmTecDataDef::TfrmTecDataDef(QWidget* owner) : TForm(owner, QStringLiteral("fr
         TField* f = qParam->AddField(QLatin1String(d.name), d.type, d.size);
         const bool shown = d.label != nullptr;
         f->SetVisible(shown);
-        if (shown) f->SetDisplayLabel(QString::fromUtf8(d.label));
+        if (shown) {
+            f->SetDisplayLabel(QString::fromUtf8(d.label));
+            f->SetDisplayWidth(d.size > 0 ? 22 : 8);  // both columns fit the list's width
+        }
         if (!shown && QLatin1String(d.name) != QLatin1String("ValMemo")) f->SetReadOnly(true);
     }
     dsParam = std::make_unique<TDataSource>(qParam.get(), QStringLiteral("dsParam"));
@@ -154,6 +157,8 @@ TfrmTecDataDef::TfrmTecDataDef(QWidget* owner) : TForm(owner, QStringLiteral("fr
     setTabOrder(edValInt, grd);
     setTabOrder(grd, veBTecData);
     setTabOrder(veBTecData, btnClose);
+    for (QWidget* w : {static_cast<QWidget*>(edValText), static_cast<QWidget*>(edValInt), static_cast<QWidget*>(grd)})
+        w->installEventFilter(this);
 
     auto buttons = [this](TDataSet*) { SetButtons(); };
     qParam->AfterOpen = buttons;
@@ -380,16 +385,9 @@ void TfrmTecDataDef::MoveRow(int row, int delta)
 {
     const int to = row + delta;
     if (row < 0 || to < 0 || to >= veBTecData->rowCount() || veBTecData->rowCount() <= 2) return;
-    veBTecData->EndEdit();
     loading_ = true;
-    for (int c = 0; c < 2; ++c) {
-        QTableWidgetItem* a = veBTecData->takeItem(row, c);
-        QTableWidgetItem* b = veBTecData->takeItem(to, c);
-        veBTecData->setItem(row, c, b);
-        veBTecData->setItem(to, c, a);
-    }
+    veBTecData->SwapRows(row, to);
     loading_ = false;
-    veBTecData->setCurrentCell(to, qMax(0, veBTecData->currentColumn()));
     modified_ = true;
     PutIntoEdit(false);
 }
@@ -398,6 +396,8 @@ bool TfrmTecDataDef::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() != QEvent::KeyPress) return TForm::eventFilter(watched, e);
     auto* k = static_cast<QKeyEvent*>(e);
+    // The dialog's keys come first, also where an edit has its own (Ctrl+A).
+    if (CommandKey(k)) return true;
     if (watched != veBTecData) {
         if (IsQuoteKey(k->text())) return true;  // the name drop-down
         return TForm::eventFilter(watched, e);
@@ -426,36 +426,40 @@ bool TfrmTecDataDef::eventFilter(QObject* watched, QEvent* e)
     return TForm::eventFilter(watched, e);
 }
 
+bool TfrmTecDataDef::CommandKey(QKeyEvent* e)
+{
+    if (e->modifiers() != Qt::ControlModifier) return false;
+    bool handled = true;
+    CallGuarded([&] {
+        switch (e->key()) {
+        case Qt::Key_A:
+            if (qParam->IsEditing()) spAbortClick();
+            break;
+        case Qt::Key_D:
+            spDeleteClick();
+            break;
+        case Qt::Key_N:
+            spNewClick();
+            break;
+        case Qt::Key_Q:
+            SetModalResult(mrClose);
+            break;
+        case Qt::Key_R:
+            gridTag_ = -1;
+            qParam->Refresh();
+            break;
+        case Qt::Key_S:
+            spSaveClick();
+            break;
+        default:
+            handled = false;
+        }
+    });
+    return handled;
+}
+
 void TfrmTecDataDef::keyPressEvent(QKeyEvent* e)
 {
-    if (e->modifiers() == Qt::ControlModifier) {
-        bool handled = true;
-        CallGuarded([&] {
-            switch (e->key()) {
-            case Qt::Key_A:
-                if (qParam->IsEditing()) spAbortClick();
-                break;
-            case Qt::Key_D:
-                spDeleteClick();
-                break;
-            case Qt::Key_N:
-                spNewClick();
-                break;
-            case Qt::Key_Q:
-                SetModalResult(mrClose);
-                break;
-            case Qt::Key_R:
-                gridTag_ = -1;
-                qParam->Refresh();
-                break;
-            case Qt::Key_S:
-                spSaveClick();
-                break;
-            default:
-                handled = false;
-            }
-        });
-        if (handled) return e->accept();
-    }
+    if (CommandKey(e)) return e->accept();
     TForm::keyPressEvent(e);
 }

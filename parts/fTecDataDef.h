@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -53,6 +54,7 @@ protected:
 
 private:
     void SetButtons();
+    bool CommandKey(QKeyEvent* e);  // Ctrl+A, D, N, Q, R, S
     void dsParamDataChange();
     void veBTecDataFill();
     void qParamBeforePost();

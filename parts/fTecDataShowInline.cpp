@@ -231,6 +231,12 @@ void TfrmTecDataShowInline::FillRows(const TTecData& data, bool withSupplier)
     if (withSupplier)
         for (const TTecDataArray& arr : data.Arrays)
             for (const TTecDataAttr& a : arr.Rows) AppendRow(a.Name, a.Value, true);
+    // Long names widen the name column, up to three fifths of the grid.
+    int widest = 0;
+    for (int r = 0; r < veTecData->rowCount(); ++r)
+        if (QTableWidgetItem* n = veTecData->item(r, 0)) widest = std::max(widest, veTecData->fontMetrics().horizontalAdvance(n->text()));
+    const int want = std::min(widest + 12, veTecData->viewport()->width() * 3 / 5);
+    if (want > veTecData->columnWidth(0)) veTecData->setColumnWidth(0, want);
 }
 
 void TfrmTecDataShowInline::UpdateTecData(bool force, qint64 id)
@@ -422,16 +428,9 @@ void TfrmTecDataShowInline::MoveRow(int row, int delta)
 {
     const int to = row + delta;
     if (row < 0 || to < 0 || row >= SupplierRowStart || to >= SupplierRowStart || veTecData->rowCount() < 2) return;
-    grid_->EndEdit();
     loading_ = true;
-    for (int c = 0; c < 2; ++c) {
-        QTableWidgetItem* a = veTecData->takeItem(row, c);
-        QTableWidgetItem* b = veTecData->takeItem(to, c);
-        veTecData->setItem(row, c, b);
-        veTecData->setItem(to, c, a);
-    }
+    grid_->SwapRows(row, to);
     loading_ = false;
-    veTecData->setCurrentCell(to, veTecData->currentColumn() < 0 ? 0 : veTecData->currentColumn());
     modified_ = true;
     if (!AppContext().ReadOnlyMode) PutIntoEdit(false);
 }

@@ -143,7 +143,7 @@ TEST_F(TecDataDefTest, NamesAreUniqueExactlyAndTheGridFollowsTheChosenTemplate)
         QTest::mouseClick(d->spNew, Qt::LeftButton);
         QTest::mouseClick(d->spSave, Qt::LeftButton);
         EXPECT_EQ(d->qParam->State(), dsInsert);
-        QTest::keyClick(d, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(d->edValText, Qt::Key_A, Qt::ControlModifier);  // the edit would take it as "select all"
         EXPECT_EQ(d->qParam->State(), dsBrowse);
     });
     EXPECT_EQ(w.Value("SELECT COUNT(*) FROM param WHERE ParNr=27").toInt(), 2);

@@ -2,6 +2,7 @@
 // survive a round trip, typed SI values are stored scaled and shown with
 // prefixes in the user's locale, templates merge into a record, and the list
 // of known names in param row 23 grows without duplicates.
+#include "support/LocaleGuard.h"
 #include "support/QtPrinters.h"
 #include "support/Workshop.h"
 
@@ -13,15 +14,6 @@
 #include <nlohmann/json.hpp>
 
 namespace {
-
-class LocaleGuard {
-public:
-    explicit LocaleGuard(const QString& name) : old_(QLocale()) { QLocale::setDefault(QLocale(name)); }
-    ~LocaleGuard() { QLocale::setDefault(old_); }
-
-private:
-    QLocale old_;
-};
 
 // Keys of a JSON text in stored order, read by the JSON library itself.
 QStringList KeysInOrder(const QString& text)

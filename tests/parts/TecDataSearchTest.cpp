@@ -3,6 +3,7 @@
 // bounds read with either separator and SI letters, two rows in one query,
 // the result column and its display, the keystroke filter of the lower bound,
 // and field names that cannot reach the statement as text.
+#include "support/LocaleGuard.h"
 #include "support/QtPrinters.h"
 #include "support/TestServers.h"
 #include "support/Workshop.h"
@@ -26,15 +27,6 @@
 #include <functional>
 
 namespace {
-
-class LocaleGuard {
-public:
-    explicit LocaleGuard(const QString& name) : old_(QLocale()) { QLocale::setDefault(QLocale(name)); }
-    ~LocaleGuard() { QLocale::setDefault(old_); }
-
-private:
-    QLocale old_;
-};
 
 // A name that would end the path and the call if it went into the text, and one with a quote.
 const char* const kCrafted = "x) OR 1=1 --";

@@ -1,0 +1,183 @@
+#include "parts/ECadRefs.h"
+
+#include "app/fMain.h"
+#include "common/fMemoEdit.h"
+#include "common/uErrMessages.h"
+#include "db/AppContext.h"
+#include "db/QueryFactory.h"
+#include "parts/CasePage.h"
+#include "parts/PartsPage.h"
+#include "parts/TypTab.h"
+#include "parts/uECadRefs.h"
+#include "parts/uLibraries.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "platform/forms/Application.h"
+#include "platform/widgets/DBControls.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace {
+
+QStringList DistinctValues(TZConnection* db, const QString& sql)
+{
+    auto q = CreateROQuery(db);
+    q->SQL.SetText(sql);
+    q->Open();
+    QStringList out;
+    for (q->First(); !q->Eof(); q->Next()) {
+        const QString v = q->Fields(0)->AsString();
+        if (!v.isEmpty()) out << v;
+    }
+    return out;
+}
+
+// Refills a combo without its change handlers and keeps the shown text.
+void Refill(QComboBox* cbo, const QStringList& items, const QList<qint64>& objects = {})
+{
+    if (!cbo) return;
+    const QSignalBlocker block(cbo);
+    const QString text = cbo->currentText();
+    cbo->clear();
+    cbo->addItem(QString());
+    for (int i = 0; i < items.size(); ++i) cbo->addItem(items[i], i < objects.size() ? QVariant(objects[i]) : QVariant());
+    cbo->setCurrentText(text);
+}
+
+void Refill(QComboBox* cbo, const TStringList& list)
+{
+    QStringList items;
+    QList<qint64> objects;
+    for (int i = 0; i < list.Count(); ++i) {
+        items << list[i];
+        objects << qint64(list.Objects(i));
+    }
+    Refill(cbo, items, objects);
+}
+
+}  // namespace
+
+TECadRefs::TECadRefs(TPartsPage* parts, TfrmMain* main) : QObject(parts), parts_(parts), main_(main)
+{
+    setObjectName(QStringLiteral("ECadRefs"));
+    TCasePage* cases = parts->CasePage;
+    if (cases) {
+        caseButton_ = cases->spCaseLibRef;
+        if (cases->spCaseLibRef) {
+            cases->spCaseLibRef->setToolTip(QStringLiteral("Auswahl LibraryRef"));
+            connect(cases->spCaseLibRef, &QToolButton::clicked, this, [this] { CallGuarded([this] { spCaseLibRefClick(); }); });
+        }
+        const auto previous = cases->dsGehause.OnStateChange;
+        cases->dsGehause.OnStateChange = [self = QPointer<TECadRefs>(this), previous](TDataSource* s) {
+            if (previous) previous(s);
+            if (self) self->SetCaseButton();
+        };
+    }
+    if (main_)
+        main_->StartLists.push_back([this] {
+            FillcboBLagerLib();
+            FillcboCaseLib();
+            FillcboTypLib();
+            SetCaseButton();
+        });
+}
+
+TECadRefs::~TECadRefs() { closing_ = true; }
+
+void TECadRefs::SetCaseButton()
+{
+    TCasePage* cases = parts_->CasePage;
+    if (!cases || closing_ || !caseButton_) return;
+    // The field exists once the list was opened.
+    if (TField* f = cases->qGehause.FindField(QStringLiteral("LibraryRef")))
+        f->OnGetText = [](TField* field, QString& text, bool) {
+            text = field->IsNull() ? QString() : FootprintRefsText(field->AsString());
+        };
+    caseButton_->setEnabled(cases->qGehause.Active() && !cases->qGehause.IsEmpty() && !AppContext().ReadOnlyMode);
+}
+
+void TECadRefs::FillcboBLagerLib()
+{
+    TRACE("FillcboBLagerLib");
+    TZConnection* db = parts_->qBauteil->Connection;
+    Refill(parts_->cboBauteilLib,
+           DistinctValues(db, QStringLiteral("SELECT DISTINCT Library FROM bauteil\nWHERE NOT(Library IS NULL)\nORDER BY Library")));
+    if (TLibs* libs = ECadContext().KiCadSymLibs.get()) {
+        TStringList names;
+        libs->GetLibNames(names);
+        Refill(parts_->cboBLagerLib, names);
+    } else {
+        Refill(parts_->cboBLagerLib,
+               DistinctValues(db, QStringLiteral("SELECT DISTINCT Library FROM bauteilvariante\nWHERE NOT(Library IS NULL)\nORDER BY Library")));
+    }
+}
+
+void TECadRefs::FillcboCaseLib()
+{
+    TRACE("FillcboCaseLib");
+    TCasePage* cases = parts_->CasePage;
+    if (!cases) return;
+    const QStringList& dirs = ECadContext().KiCadFootprintDirs;
+    if (!dirs.isEmpty()) {
+        Refill(cases->cboCaseLib, FootprintLibraries(dirs));
+    } else {
+        Refill(cases->cboCaseLib, DistinctValues(cases->qGehause.Connection,
+                                                 QStringLiteral("SELECT DISTINCT Library FROM gehause\nWHERE NOT(Library IS NULL)\nORDER BY Library")));
+    }
+}
+
+void TECadRefs::FillcboTypLib()
+{
+    if (!parts_->TypTab || !parts_->TypTab->cboTypLib) return;
+    Refill(parts_->TypTab->cboTypLib,
+           DistinctValues(parts_->qBauteil->Connection,
+                          QStringLiteral("SELECT DISTINCT Library FROM bauteilvariante\nWHERE NOT(Library IS NULL)\nORDER BY Library")));
+}
+
+void TECadRefs::spCaseLibRefClick()
+{
+    TRACE("TfrmMain.spCaseLibRefClick");
+    TCasePage* cases = parts_->CasePage;
+    if (!cases || !cases->qGehause.Active() || cases->qGehause.IsEmpty()) return;
+    TField* field = cases->qGehause.FieldByName(QStringLiteral("LibraryRef"));
+    const QString stored = field->IsNull() ? QString() : field->AsString();
+    const QStringList lines = FootprintRefsLines(stored);
+
+    TfrmMemoEdit dlg(main_);
+    QString tab = QStringLiteral("Gehäuse - F6");
+    if (QTabWidget* pg = parts_->pgBauteil)
+        for (int i = 0; i < pg->count(); ++i)
+            if (pg->widget(i) == cases->tabCase) tab = pg->tabText(i);
+    if (main_ && main_->pgMain)
+        for (int i = 0; i < main_->pgMain->count(); ++i)
+            if (main_->pgMain->widget(i) == cases->tabCase) tab = main_->pgMain->tabText(i);
+    dlg.SetCaption(tab.remove(QLatin1Char('&')) + QStringLiteral(" - FootprintRef"));
+    dlg.memo->setPlainText(lines.join(QLatin1Char('\n')));
+    QStringList choices;
+    const QStringList& dirs = ECadContext().KiCadFootprintDirs;
+    const QString library = cases->qGehause.FieldByName(QStringLiteral("Library"))->AsString();
+    if (!dirs.isEmpty() && !library.isEmpty()) {
+        const int at = cases->cboCaseLib->findText(library);
+        const int index = at >= 0 ? cases->cboCaseLib->itemData(at).toInt() : 0;
+        choices = FootprintChoices(dirs.value(index, dirs.first()), library);
+    }
+    dlg.cboAuswahl->clear();
+    dlg.cboAuswahl->addItems(choices);
+    dlg.cboAuswahl->setCurrentIndex(-1);
+    dlg.panAuswahl->setVisible(!choices.isEmpty());
+    if (dlg.ShowModal() != mrOK) return;
+    const QString now = FootprintRefsFromLines(dlg.memo->toPlainText().split(QLatin1Char('\n')));
+    if (now == stored) return;
+    if (!cases->qGehause.IsEditing()) cases->qGehause.Edit();
+    field->SetReadOnly(false);
+    if (now.isEmpty()) field->Clear();
+    else field->SetAsString(now);
+    field->SetReadOnly(true);
+}
