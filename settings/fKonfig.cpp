@@ -149,7 +149,7 @@ TfrmKonfig::TfrmKonfig(QWidget* parent) : TForm(parent, QStringLiteral("frmKonfi
     connect(pgKonfig, &QTabWidget::currentChanged, this, [this](int index) { CallGuarded([&] { pgKonfigChange(index); }); });
 
     FormCreate();
-    resize(640, 520);
+    resize(800, 560);
     FormCreated();
 }
 

@@ -177,6 +177,8 @@ public:
     void mnCheckFotoClick();
     void mnMsSQLFeldClick();
     void mnForeignKeyClick();
+    void btnTecdataRefreshClick();
+    void btnTecdataChangeClick();
     void mnVaccuumDBClick();
     void mnMyDesignerClick();
 

@@ -15,8 +15,12 @@
 #include "platform/forms/Dialogs.h"
 #include "settings/uKonfigIni.h"
 #include "settings/uKonfigParam.h"
+#include "settings/uTecDataKeys.h"
+#include "common/fEdit.h"
 
+#include <QApplication>
 #include <QButtonGroup>
+#include <QTextBlock>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -111,7 +115,8 @@ QPlainTextEdit* Memo(QWidget* parent, const char* name)
 }
 
 // A label/control row of a page's grid; the label's name follows the control's.
-void Row(QGridLayout* grid, QWidget* control, const QString& caption, QWidget* extra = nullptr)
+// cell: what fills the control's column when the control sits inside it with a hint.
+void Row(QGridLayout* grid, QWidget* control, const QString& caption, QWidget* extra = nullptr, QWidget* cell = nullptr)
 {
     const int r = grid->rowCount();
     QString name = control->objectName();
@@ -120,10 +125,10 @@ void Row(QGridLayout* grid, QWidget* control, const QString& caption, QWidget* e
             name = name.mid(int(qstrlen(prefix)));
             break;
         }
-    QLabel* l = Label(control->parentWidget(), QStringLiteral("lb") + name, caption);
+    QLabel* l = Label(grid->parentWidget(), QStringLiteral("lb") + name, caption);
     l->setBuddy(control);
     grid->addWidget(l, r, 0);
-    grid->addWidget(control, r, 1);
+    grid->addWidget(cell ? cell : control, r, 1);
     if (extra) grid->addWidget(extra, r, 2);
 }
 
@@ -237,7 +242,14 @@ void TfrmKonfig::BuildLanguagePage()
     edScalForm = Edit(tabLanguage, "edScalForm");
     DigitsOnly(edScalForm);
     edScalForm->setMaximumWidth(80);
-    Row(grid, edScalForm, QStringLiteral("Skalierung Formular"), Label(tabLanguage, QStringLiteral("lbScalFormHint"), QStringLiteral("100..150%")));
+    auto* scale = new QWidget(tabLanguage);
+    auto* sl = new QHBoxLayout(scale);
+    sl->setContentsMargins(0, 0, 0, 0);
+    edScalForm->setParent(scale);
+    sl->addWidget(edScalForm);
+    sl->addWidget(Label(scale, QStringLiteral("lbScalFormHint"), QStringLiteral("100..150%")));
+    sl->addStretch();
+    Row(grid, edScalForm, QStringLiteral("Skalierung Formular"), nullptr, scale);
     EndGrid(grid);
     connect(edScalForm, &QLineEdit::editingFinished, this, Guarded([this] { edScalFormExit(); }));
 }
@@ -430,9 +442,6 @@ void TfrmKonfig::BuildGlobalPage()
     btnTecdataChange->setObjectName(QStringLiteral("btnTecdataChange"));
     btnTecdataChange->setText(QStringLiteral("✎"));
     btnTecdataChange->setToolTip(QStringLiteral("Ändern Bezeichner"));
-    // Rebuilding and renaming the field names come with the maintenance functions.
-    btnTecdataRefresh->setEnabled(false);
-    btnTecdataChange->setEnabled(false);
     tl->addWidget(lb, 0, 0, 1, 2);
     tl->addWidget(memTechData, 1, 0, 3, 1);
     tl->addWidget(btnTecdataRefresh, 1, 1);
@@ -440,6 +449,8 @@ void TfrmKonfig::BuildGlobalPage()
     tl->setRowStretch(3, 1);
     pgGlobPar->setCurrentWidget(tabFormat);
 
+    connect(btnTecdataRefresh, &QToolButton::clicked, this, Guarded([this] { btnTecdataRefreshClick(); }));
+    connect(btnTecdataChange, &QToolButton::clicked, this, Guarded([this] { btnTecdataChangeClick(); }));
     connect(ed2DCodePixel, &QLineEdit::editingFinished, this, Guarded([this] { ed2DCodePixelExit(); }));
     connect(cboISO9001, &QComboBox::currentIndexChanged, this, Guarded([this] { cboISO9001Change(); }));
 }
@@ -671,4 +682,60 @@ void TfrmKonfig::WriteParams()
     WriteKonfigParams(*AppContext().DB, p);
     if (memTechData->toPlainText() != p.TechData) memTechData->setPlainText(p.TechData);
     captionRow_ = true;
+}
+
+// ---- Technical-data field names ---------------------------------------------------
+
+void TfrmKonfig::btnTecdataRefreshClick()
+{
+    TRACE(QStringLiteral("TfrmKonfig.btnTecdataRefreshClick"));
+    if (!AppContext().DB) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct TRestore {
+        ~TRestore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    memTechData->setPlainText(CollectTecDataKeys(*AppContext().DB, DBKind).join(QLatin1Char('\n')));
+}
+
+void TfrmKonfig::btnTecdataChangeClick()
+{
+    TRACE(QStringLiteral("TfrmKonfig.btnTecdataChangeClick"));
+    if (!AppContext().DB) return;
+    const QString caption = btnTecdataChange->toolTip();
+    QStringList names = memTechData->toPlainText().split(QLatin1Char('\n'));
+    names.removeAll(QString());
+    QString from, to;
+    {
+        TfrmEdit edit(this);
+        edit.SetCaption(caption);
+        edit.lb1->setText(LangConstText(166));
+        edit.lb2->setText(LangConstText(167));
+        edit.lb2->show();
+        edit.ed1->setEditable(false);
+        edit.ed1->addItems(names);
+        edit.ed2->addItems(names);
+        const int at = names.indexOf(memTechData->textCursor().block().text());
+        edit.ed1->setCurrentIndex(at);
+        edit.ed2->setCurrentIndex(at);
+        if (edit.ShowModal() != mrOK) return;
+        from = edit.ed1->currentText();
+        // Quotes never become part of a field name.
+        to = edit.ed2->currentText().remove(QLatin1Char('"')).remove(QLatin1Char('\''));
+    }
+    if (from.isEmpty() || to == from) return;
+    if (to.trimmed().isEmpty() &&
+        MessageDlg(caption, LangConstText(168).replace(QLatin1String("%s"), from), mtWarning, mbYesNo) != mrYes)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct TRestore {
+        ~TRestore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    RenameTecDataKey(*AppContext().DB, DBKind, from, to);
+    QStringList lines = memTechData->toPlainText().split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        if (line.compare(from, Qt::CaseInsensitive) == 0) {
+            line = to.trimmed();
+            break;
+        }
+    memTechData->setPlainText(lines.join(QLatin1Char('\n')));
 }
