@@ -178,6 +178,8 @@ public:
     void mnMsSQLFeldClick();
     void mnForeignKeyClick();
     void btnTecdataRefreshClick();
+    void btnAdrkontaktClick();
+    void btnInfoStatistikClick();
     void btnTecdataChangeClick();
     void mnVaccuumDBClick();
     void mnMyDesignerClick();

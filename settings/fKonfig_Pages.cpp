@@ -17,6 +17,7 @@
 #include "settings/uKonfigParam.h"
 #include "settings/uTecDataKeys.h"
 #include "common/fEdit.h"
+#include "settings/fParam.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -419,8 +420,6 @@ void TfrmKonfig::BuildGlobalPage()
     btnInfoStatistik->setObjectName(QStringLiteral("btnInfoStatistik"));
     for (QPushButton* b : {btnAdrkontakt, btnInfoStatistik}) {
         b->setAutoDefault(false);
-        // The editor of these rows is not part of this version.
-        b->setEnabled(false);
         auto* row = new QHBoxLayout;
         row->addWidget(b);
         row->addStretch();
@@ -449,6 +448,8 @@ void TfrmKonfig::BuildGlobalPage()
     tl->setRowStretch(3, 1);
     pgGlobPar->setCurrentWidget(tabFormat);
 
+    connect(btnAdrkontakt, &QPushButton::clicked, this, Guarded([this] { btnAdrkontaktClick(); }));
+    connect(btnInfoStatistik, &QPushButton::clicked, this, Guarded([this] { btnInfoStatistikClick(); }));
     connect(btnTecdataRefresh, &QToolButton::clicked, this, Guarded([this] { btnTecdataRefreshClick(); }));
     connect(btnTecdataChange, &QToolButton::clicked, this, Guarded([this] { btnTecdataChangeClick(); }));
     connect(ed2DCodePixel, &QLineEdit::editingFinished, this, Guarded([this] { ed2DCodePixelExit(); }));
@@ -738,4 +739,39 @@ void TfrmKonfig::btnTecdataChangeClick()
             break;
         }
     memTechData->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+// ---- Param-row lists -----------------------------------------------------------
+
+void TfrmKonfig::btnAdrkontaktClick()
+{
+    TRACE(QStringLiteral("TfrmKonfig.btnAdrkontaktClick"));
+    if (!AppContext().DB) return;
+    TfrmParam edit(this, QStringLiteral("frmParAdrkontakt"));
+    edit.SetCaption(btnAdrkontakt->text());
+    edit.ParNr = 22;
+    edit.FixedName = QStringLiteral("AdrKontaktArt");
+    edit.ShowValFloat = false;
+    edit.Unique.ValText = true;
+    edit.Unique.ValInt = true;
+    edit.lbValText->setText(QStringLiteral("Tab Name:"));
+    edit.lbValInt->setText(QStringLiteral("Reihenfolge:"));
+    edit.lbValMemo->setText(QStringLiteral("Beschreibung:"));
+    edit.ShowModal();
+}
+
+void TfrmKonfig::btnInfoStatistikClick()
+{
+    TRACE(QStringLiteral("TfrmKonfig.btnInfoStatistikClick"));
+    if (!AppContext().DB) return;
+    TfrmParam edit(this, QStringLiteral("frmParStatistik"));
+    edit.SetCaption(btnInfoStatistik->text());
+    edit.ParNr = 20;
+    edit.ShowValFloat = false;
+    edit.Unique.ParName = true;
+    edit.Unique.ValInt = true;
+    edit.lbValText->setText(QStringLiteral("SQL-String alternativ:"));
+    edit.lbValInt->setText(QStringLiteral("Reihenfolge:"));
+    edit.lbValMemo->setText(QStringLiteral("SQL-String:"));
+    edit.ShowModal();
 }
