@@ -268,7 +268,9 @@ int WriteKonfigParams(TZConnection& db, TKonfigParams& v)
                     [=](TParamRow& r) {
                         bool plain = false;
                         const qint64 storedAdr = r.F("ValInt")->IsNull() ? -1 : r.F("ValInt")->AsLargeInt();
-                        return storedAdr != adr || revealedAt(r.S("ValText"), secretAt, plain) != joined || plain;
+                        // The generic post trims texts, so an empty last item is no change.
+                        return storedAdr != adr || revealedAt(r.S("ValText"), secretAt, plain).trimmed() != joined.trimmed() ||
+                               plain;
                     },
                     [=](TParamRow& r) {
                         r.F("ValInt")->SetAsInteger(adr);
