@@ -27,6 +27,7 @@ class QToolButton;
 class QWidget;
 class TMemIniFile;
 class TZConnection;
+class TfrmParam;
 
 // The ini file the dialog reads and saves (its own search, not the main window's).
 extern QString KonfigIniFileName;
@@ -180,6 +181,9 @@ public:
     void btnTecdataRefreshClick();
     void btnAdrkontaktClick();
     void btnInfoStatistikClick();
+    // Writes the texts of the two param-row editors into a language file instead of showing them.
+    void SaveLangForms(const QString& languageFile);
+    QString LangSaveFileName;
     void btnTecdataChangeClick();
     void mnVaccuumDBClick();
     void mnMyDesignerClick();
@@ -204,6 +208,7 @@ private:
     void ReadParams();
     void WriteParams();
     void UpdateDatabaseButtons();
+    void SetupParamEditor(TfrmParam& editor, bool contacts);
     void FormCreate();
     TModalResult FormClose();
     void CloseForm();

@@ -18,6 +18,7 @@
 #include "settings/uTecDataKeys.h"
 #include "common/fEdit.h"
 #include "settings/fParam.h"
+#include "settings/uLangForm.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -743,20 +744,33 @@ void TfrmKonfig::btnTecdataChangeClick()
 
 // ---- Param-row lists -----------------------------------------------------------
 
+void TfrmKonfig::SetupParamEditor(TfrmParam& edit, bool contacts)
+{
+    edit.ShowValFloat = false;
+    edit.Unique.ValInt = true;
+    edit.lbValInt->setText(QStringLiteral("Reihenfolge:"));
+    if (contacts) {
+        edit.SetCaption(btnAdrkontakt->text());
+        edit.ParNr = 22;
+        edit.FixedName = QStringLiteral("AdrKontaktArt");
+        edit.Unique.ValText = true;
+        edit.lbValText->setText(QStringLiteral("Tab Name:"));
+        edit.lbValMemo->setText(QStringLiteral("Beschreibung:"));
+    } else {
+        edit.SetCaption(btnInfoStatistik->text());
+        edit.ParNr = 20;
+        edit.Unique.ParName = true;
+        edit.lbValText->setText(QStringLiteral("SQL-String alternativ:"));
+        edit.lbValMemo->setText(QStringLiteral("SQL-String:"));
+    }
+}
+
 void TfrmKonfig::btnAdrkontaktClick()
 {
     TRACE(QStringLiteral("TfrmKonfig.btnAdrkontaktClick"));
     if (!AppContext().DB) return;
     TfrmParam edit(this, QStringLiteral("frmParAdrkontakt"));
-    edit.SetCaption(btnAdrkontakt->text());
-    edit.ParNr = 22;
-    edit.FixedName = QStringLiteral("AdrKontaktArt");
-    edit.ShowValFloat = false;
-    edit.Unique.ValText = true;
-    edit.Unique.ValInt = true;
-    edit.lbValText->setText(QStringLiteral("Tab Name:"));
-    edit.lbValInt->setText(QStringLiteral("Reihenfolge:"));
-    edit.lbValMemo->setText(QStringLiteral("Beschreibung:"));
+    SetupParamEditor(edit, true);
     edit.ShowModal();
 }
 
@@ -765,13 +779,16 @@ void TfrmKonfig::btnInfoStatistikClick()
     TRACE(QStringLiteral("TfrmKonfig.btnInfoStatistikClick"));
     if (!AppContext().DB) return;
     TfrmParam edit(this, QStringLiteral("frmParStatistik"));
-    edit.SetCaption(btnInfoStatistik->text());
-    edit.ParNr = 20;
-    edit.ShowValFloat = false;
-    edit.Unique.ParName = true;
-    edit.Unique.ValInt = true;
-    edit.lbValText->setText(QStringLiteral("SQL-String alternativ:"));
-    edit.lbValInt->setText(QStringLiteral("Reihenfolge:"));
-    edit.lbValMemo->setText(QStringLiteral("SQL-String:"));
+    SetupParamEditor(edit, false);
     edit.ShowModal();
+}
+
+void TfrmKonfig::SaveLangForms(const QString& languageFile)
+{
+    LangSaveFileName = languageFile;
+    for (bool contacts : {true, false}) {
+        TfrmParam edit(this, contacts ? QStringLiteral("frmParAdrkontakt") : QStringLiteral("frmParStatistik"));
+        SetupParamEditor(edit, contacts);
+        SaveLangForm(&edit, LangSaveFileName);
+    }
 }
