@@ -10,6 +10,7 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Form.h"
 #include "settings/fKonfig.h"
+#include "settings/fTranslate.h"
 #include "settings/uLangForm.h"
 #include "settings/uLangFormDB.h"
 
@@ -63,8 +64,12 @@ void TSettingsPage::BuildLanguageBox(QWidget* infoPage)
     btnLangLoad->setObjectName(QStringLiteral("btnLangLoad"));
     btnLangSave = new QPushButton(QStringLiteral("&Speichern Texte"), box);
     btnLangSave->setObjectName(QStringLiteral("btnLangSave"));
+    btnLangTranslate = new QPushButton(QStringLiteral("Überse&tzung"), box);
+    btnLangTranslate->setObjectName(QStringLiteral("btnLangTranslate"));
     l->addWidget(btnLangLoad);
     l->addWidget(btnLangSave);
+    l->addWidget(btnLangTranslate);
+    connect(btnLangTranslate, &QPushButton::clicked, this, [this] { CallGuarded([this] { btnLangTranslateClick(); }); });
     if (auto* lay = qobject_cast<QBoxLayout*>(infoPage->layout())) lay->addWidget(box, 0, Qt::AlignLeft);
     connect(btnLangLoad, &QPushButton::clicked, this, [this] { CallGuarded([this] { btnLangLoadClick(true); }); });
     connect(btnLangSave, &QPushButton::clicked, this, [this] { CallGuarded([this] { btnLangSaveClick(); }); });
@@ -125,4 +130,15 @@ void TSettingsPage::btnLangSaveClick()
         konfig.SaveLangForms(file);
     }
     ErrMsgLog(QStringLiteral("Current Language saved into \"") + file + QLatin1Char('"'));
+}
+
+void TSettingsPage::btnLangTranslateClick()
+{
+    TRACE(QStringLiteral("btnLangTranslateClick"));
+    if (!AppContext().DB || !AppContext().DB->Connected()) return;
+    if (!frmTranslate) frmTranslate = new TfrmTranslate(window_);
+    frmTranslate->setWindowFlag(Qt::Window, true);
+    if (frmTranslate->isVisible()) frmTranslate->raise();
+    else frmTranslate->show();
+    frmTranslate->activateWindow();
 }

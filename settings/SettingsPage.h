@@ -7,6 +7,7 @@
 
 class QPushButton;
 class QWidget;
+class TfrmTranslate;
 
 class TSettingsPage : public QObject {
 public:
@@ -23,6 +24,9 @@ public:
     // Writes every text of the program as it stands into "Lang_Save.txt" in the temporary folder.
     void btnLangSaveClick();
     QString LangSaveFileName() const;
+    // The single translation table editor, made on first use and kept.
+    void btnLangTranslateClick();
+    TfrmTranslate* frmTranslate = nullptr;
 
     // The running program's language files ([Programm] LanguageFile, LanguageFile2).
     std::function<QString*()> LanguageFile;
@@ -30,6 +34,7 @@ public:
 
     QPushButton* btnLangLoad = nullptr;
     QPushButton* btnLangSave = nullptr;
+    QPushButton* btnLangTranslate = nullptr;
 
 private:
     QWidget* window_;
