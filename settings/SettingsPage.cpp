@@ -136,7 +136,10 @@ void TSettingsPage::btnLangTranslateClick()
 {
     TRACE(QStringLiteral("btnLangTranslateClick"));
     if (!AppContext().DB || !AppContext().DB->Connected()) return;
-    if (!frmTranslate) frmTranslate = new TfrmTranslate(window_);
+    if (!frmTranslate) {
+        frmTranslate = new TfrmTranslate(window_);
+        frmTranslate->SetLanguageInProgram = [this] { btnLangLoadClick(false); };
+    }
     frmTranslate->setWindowFlag(Qt::Window, true);
     if (frmTranslate->isVisible()) frmTranslate->raise();
     else frmTranslate->show();

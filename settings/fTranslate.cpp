@@ -92,6 +92,11 @@ TfrmTranslate::TfrmTranslate(QWidget* parent) : TForm(parent, QStringLiteral("fr
     mnCopyInto = popExp->addMenu(QStringLiteral("Copy column \"Current\" into"));
     mnDiff = popExp->addMenu(QStringLiteral("Show difference betreen \"Current\" and"));
     mnClear = popExp->addAction(QStringLiteral("Clear all \"Current\""));
+    popExp->addSeparator();
+    mnSetLanguage = popExp->addAction(QStringLiteral("Set language in program"));
+    connect(mnSetLanguage, &QAction::triggered, this, Guarded([this] {
+                if (SetLanguageInProgram) SetLanguageInProgram();
+            }));
     const int kind = DBKind;
     for (const QString& c : TranslateColumns().mid(1)) {
         TZConnection* db = AppContext().DB;

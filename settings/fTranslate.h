@@ -29,7 +29,9 @@ public:
     TDBGrid* grdTranslate = nullptr;
     QPushButton* btnClose = nullptr;
     QMenu* popExp = nullptr;
-    QAction *mnImport = nullptr, *mnExport = nullptr, *mnClear = nullptr;
+    QAction *mnImport = nullptr, *mnExport = nullptr, *mnClear = nullptr, *mnSetLanguage = nullptr;
+    // "Set language in program": the language load without a file.
+    std::function<void()> SetLanguageInProgram;
     QMenu *mnCopyInto = nullptr, *mnCopyFrom = nullptr, *mnDiff = nullptr;
     std::unique_ptr<TZQuery> qTrans;
     TDataSource* dsTrans = nullptr;

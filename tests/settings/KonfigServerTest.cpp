@@ -54,12 +54,10 @@ protected:
             std::lock_guard<std::mutex> l(logLock_);
             log_ << text;
         });
-        DropDatabase(server, kNewName);
     }
     void TearDown() override
     {
         ErrMsgSetLogProc(nullptr);
-        DropDatabase(server, kNewName);
         AppContext() = TAppContext();
         SQLQuoteChar = QStringLiteral("`");
         SetSchemaQuotes(QStringLiteral("`"));
@@ -107,6 +105,12 @@ private:
 
 TEST_P(KonfigServer, CreateButtonMakesADatabaseTheProgramStartsOn)
 {
+    // Only this test uses the name, so parallel tests never drop it under it.
+    DropDatabase(server, kNewName);
+    struct TDrop {
+        ServerParams server;
+        ~TDrop() { DropDatabase(server, kNewName); }
+    } drop{server};
     {
         TfrmKonfig k;
         FillServer(k, QStringLiteral("  Vanto_New "));
