@@ -71,6 +71,9 @@ TfrmParam::TfrmParam(QWidget* parent, const QString& name) : TForm(parent, name)
     qParam->BeforePost = [this](TDataSet* ds) { qParamBeforePost(ds); };
     qParam->OnNewRecord = [this](TDataSet* ds) { qParamNewRecord(ds); };
     AttachGenericHandlers(*qParam, false);
+    // The shared delete and cancel questions, as every list of the program has them.
+    qParam->BeforeDelete = [](TDataSet* ds) { qryBeforeDelete(ds); };
+    qParam->BeforeCancel = [](TDataSet* ds) { qryBeforeCancel(ds); };
     dsParam = new TDataSource(qParam.get(), QStringLiteral("dsParam"));
     dsParam->OnStateChange = [this](TDataSource*) { UpdateButtons(); };
     dsParam->OnDataChange = [this](TDataSource*, TField*) {

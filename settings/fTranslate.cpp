@@ -46,6 +46,9 @@ TfrmTranslate::TfrmTranslate(QWidget* parent) : TForm(parent, QStringLiteral("fr
     qTrans->Connection = AppContext().DB;
     qTrans->BeforePost = [](TDataSet* ds) { qryBeforePost(ds); };
     qTrans->OnNewRecord = [](TDataSet* ds) { ds->FieldByName(QStringLiteral("SWTyp"))->SetAsInteger(1); };
+    qTrans->BeforeOpen = [](TDataSet* ds) { qryBeforeOpen(ds); };
+    qTrans->BeforeDelete = [](TDataSet* ds) { qryBeforeDelete(ds); };
+    qTrans->BeforeCancel = [](TDataSet* ds) { qryBeforeCancel(ds); };
     dsTrans = new TDataSource(qTrans.get(), QStringLiteral("dsTrans"));
     dsTrans->OnStateChange = [this](TDataSource*) { UpdateButtons(); };
 

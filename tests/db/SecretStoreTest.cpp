@@ -33,8 +33,9 @@ TEST_F(SecretStore, ProtectedValuesComeBackOnlyWithTheirKey)
     EXPECT_EQ(QFileInfo(SecretKeyFile()).permissions() & others, 0) << "the key is the owner's only";
 
     // Damaged text or another key: nothing, never the cipher text as a value.
-    QString damaged = a;
-    damaged[damaged.size() - 3] = damaged[damaged.size() - 3] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    QByteArray raw = QByteArray::fromBase64(a.mid(5).toLatin1());
+    raw[raw.size() / 2] = char(raw[raw.size() / 2] ^ 0x01);
+    const QString damaged = QStringLiteral("enc1:") + QString::fromLatin1(raw.toBase64());
     EXPECT_TRUE(RevealSecret(damaged).isEmpty());
     SetSecretKeyFile(dir.File("other.key"));
     EXPECT_TRUE(RevealSecret(a).isEmpty());

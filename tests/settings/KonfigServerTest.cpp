@@ -164,9 +164,10 @@ TEST_P(KonfigServer, CreateButtonMakesADatabaseTheProgramStartsOn)
 
 TEST_P(KonfigServer, UnsafeNamesAreRefusedBeforeAnyStatement)
 {
-    const QSet<QString> before = ServerDatabases();
-    for (const QString& name : {QStringLiteral("x; DROP DATABASE y"), QStringLiteral("lager`neu"), QStringLiteral("a\"b"),
-                                QStringLiteral("neu-lager")}) {
+    // Other tests make and drop their own databases meanwhile: look for ours only.
+    const QStringList names = {QStringLiteral("x; DROP DATABASE y"), QStringLiteral("lager`neu"), QStringLiteral("a\"b"),
+                                QStringLiteral("neu-lager")};
+    for (const QString& name : names) {
         TfrmKonfig k;
         FillServer(k, name);
         QTest::mouseClick(k.btnErzeugeDB, Qt::LeftButton);
@@ -174,7 +175,11 @@ TEST_P(KonfigServer, UnsafeNamesAreRefusedBeforeAnyStatement)
         EXPECT_EQ(k.edDatabase->palette().color(QPalette::Base), QColor(0xFF, 0xA0, 0xA0));
     }
     for (const QString& line : Log()) EXPECT_FALSE(line.startsWith(QStringLiteral("Start create"))) << line.toStdString();
-    EXPECT_EQ(ServerDatabases(), before);
+    const QSet<QString> after = ServerDatabases();
+    for (const QString& name : names) {
+        EXPECT_FALSE(after.contains(name.toLower())) << name.toStdString();
+        EXPECT_FALSE(after.contains(QStringLiteral("x"))) << "no part of a refused name became a database";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, KonfigServer,
