@@ -147,6 +147,9 @@ void TfrmMain::CreatePageObjects()
     Contacts = new TContactsPage(tab("tabAdr"), pgAdr, tab("tabExtraWissen"), tab("tabExtraTermin"), this);
     Contacts->IniFile = [] { return IniFileName; };
     SettingsPage = new TSettingsPage(this);
+    SettingsPage->LanguageFile = [] { return &Settings.LanguageFile; };
+    SettingsPage->LanguageFile2 = [] { return Settings.LanguageFile2; };
+    SettingsPage->BuildLanguageBox(tab("tabExtraInfo"));
     Online = new TOnlinePage(this);
     Extras = new TExtrasPage(tab("tabExtraCalc"), tab("tabExtraTerminal"), tab("tabExtraMP3"), this);
     Extras->BuildInfoTools(tab("tabExtraInfo"));

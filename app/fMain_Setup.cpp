@@ -2,6 +2,8 @@
 // edits, memos and menu buttons, the update statements per database kind, the
 // folded detail areas and the history lists; and the contexts through which
 // the shared grid, dataset and schema code reach the window.
+#include "settings/uCaptionEdit.h"
+#include "settings/uLangFormDB.h"
 #include "app/fMain.h"
 #include "docs/uHandbuch.h"
 
@@ -330,9 +332,25 @@ void TfrmMain::FillContexts()
 
     // Every form applies both language files when it is made; the help window takes none.
     FormHooks().ApplyLanguage = [](TForm* form) {
-        if (!form->property("NoTranslate").toBool())
-            ApplyLanguageFiles(form, Settings.LanguageFile, Settings.LanguageFile2);
+        if (form->property("NoTranslate").toBool()) return;
+        ApplyLanguageFiles(form, Settings.LanguageFile, Settings.LanguageFile2);
+        // Then the caption overrides of table translate; a form still opens when they cannot be read.
+        if (TZConnection* db = AppContext().DB; db && db->Connected()) {
+            try {
+                LoadLangFormDB(form, db, DBKind);
+            } catch (const std::exception& e) {
+                ErrMsgLog(QStringLiteral("E: Cannot load translate for ") + form->objectName() + QStringLiteral(": ") +
+                              QString::fromUtf8(e.what()), 0, clLogError);
+            }
+        }
+        FormlbChangeSetEvents(form);
     };
+    TCaptionEditContext& captions = CaptionEditContext();
+    captions.Connection = [] {
+        TZConnection* db = AppContext().DB;
+        return db && db->Connected() ? db : nullptr;
+    };
+    captions.Locked = [] { return Settings.ISO9001Konform == 1; };
     THelpSettings& help = HelpSettings();
     if (!Settings.HilfeLink.isEmpty()) help.HilfeLink = Settings.HilfeLink;
     help.DebugMode = Settings.DebugMode;
@@ -424,6 +442,7 @@ void TfrmMain::ClearContexts()
     PrintContext() = TPrintContext();
     SchemaHooks() = TSchemaHooks();
     FormHooks().ApplyLanguage = nullptr;
+    CaptionEditContext() = TCaptionEditContext();
     FormHooks().RestoreLayout = nullptr;
     ColumnMenu().FocusedGrid = nullptr;
     FormHooks().Hidden = nullptr;

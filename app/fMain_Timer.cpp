@@ -1,5 +1,7 @@
 // The background timer: staged start, retry after a failed start, daily
 // reminders, the batch export and the version check.
+#include "settings/uCaptionEdit.h"
+#include "settings/uLangFormDB.h"
 #include "app/fMain.h"
 
 #include "app/Globals.h"
@@ -342,7 +344,8 @@ void TfrmMain::StagedStart()
                                    QStringLiteral(" AND NOT (") + c + QStringLiteral(" IS NULL) AND (") + c +
                                    QStringLiteral(" <> :sEmpty) "));
                     q->ParamByName(QStringLiteral("sString"))->SetValue(QStringLiteral("Strings.%"));
-                    q->ParamByName(QStringLiteral("sEmpty"))->SetValue(QString());
+                    // An empty text, not a null one (that would bind NULL and match no row).
+                    q->ParamByName(QStringLiteral("sEmpty"))->SetValue(QStringLiteral(""));
                     q->Open();
                     for (q->First(); !q->Eof(); q->Next()) {
                         const QString name = q->FieldByName(QStringLiteral("BezName"))->AsString();
@@ -353,6 +356,8 @@ void TfrmMain::StagedStart()
                             lang->SetStrings(n, q->FieldByName(QStringLiteral("Current"))->AsString());
                     }
                     q->Close();
+                    LoadLangFormDB(this, &DB, DBKind);
+                    FormlbChangeSetEvents(this);
                 } catch (const std::exception& ex) {
                     AddLogMsg(QStringLiteral("E: Cannot load language \"current\" : ") + QString::fromUtf8(ex.what()), 0,
                               clLogError);

@@ -1,8 +1,13 @@
 #pragma once
-// Settings and translation; reached through the settings button, no tab of its own.
+// Settings and translation; reached through the settings button, no tab of its
+// own, and the "Übersetzung" box of the Info page.
 #include <QObject>
+#include <QString>
+#include <functional>
 
+class QPushButton;
 class QWidget;
+class TfrmTranslate;
 
 class TSettingsPage : public QObject {
 public:
@@ -11,6 +16,25 @@ public:
     TSettingsPage(QWidget* window);
 
     void btnKonfigClick();
+
+    // The group box "Übersetzung" with the language load and save buttons, added to the Info page.
+    void BuildLanguageBox(QWidget* infoPage);
+    // withDialog false: no file is asked for and the language file becomes empty.
+    void btnLangLoadClick(bool withDialog);
+    // Writes every text of the program as it stands into "Lang_Save.txt" in the temporary folder.
+    void btnLangSaveClick();
+    QString LangSaveFileName() const;
+    // The single translation table editor, made on first use and kept.
+    void btnLangTranslateClick();
+    TfrmTranslate* frmTranslate = nullptr;
+
+    // The running program's language files ([Programm] LanguageFile, LanguageFile2).
+    std::function<QString*()> LanguageFile;
+    std::function<QString()> LanguageFile2;
+
+    QPushButton* btnLangLoad = nullptr;
+    QPushButton* btnLangSave = nullptr;
+    QPushButton* btnLangTranslate = nullptr;
 
 private:
     QWidget* window_;

@@ -14,9 +14,17 @@
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/forms/Application.h"
+#include "platform/forms/Dialogs.h"
+#include "settings/uKonfigDB.h"
+#include "settings/uKonfigIni.h"
+#include "settings/uKonfigParam.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QRadioButton>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -57,30 +65,6 @@ namespace {
 const char* const kHeading = "; Vanto Konfigurationsdatei";
 constexpr TColor kInvalidColor = 0xA0A0FF;  // light red
 
-// The dialog writes an empty text as a single blank, so the key stays present.
-QString BlankIfEmpty(const QString& text) { return text.isEmpty() ? QStringLiteral(" ") : text; }
-
-bool IsSqliteProtocol(const QString& protocol)
-{
-    return protocol.left(6).compare(QLatin1String("sqlite"), Qt::CaseInsensitive) == 0;
-}
-
-int ListKind(const QString& protocol)
-{
-    for (int i = 0; i < DBProtocolList.Count(); ++i)
-        if (DBProtocolList[i].compare(protocol, Qt::CaseInsensitive) == 0) return int(DBProtocolList.Objects(i));
-    return -1;
-}
-
-// "mssql" is stored under its list name; a list name in the list's spelling; anything else as typed.
-QString NormalizedProtocol(const QString& protocol)
-{
-    if (protocol.compare(QLatin1String("mssql"), Qt::CaseInsensitive) == 0) return QStringLiteral("FreeTDS_MsSQL>=2005");
-    for (int i = 0; i < DBProtocolList.Count(); ++i)
-        if (DBProtocolList[i].compare(protocol, Qt::CaseInsensitive) == 0) return DBProtocolList[i];
-    return protocol;
-}
-
 bool MainConnectionOpen() { return AppContext().DB && AppContext().DB->Connected(); }
 
 std::unique_ptr<TMemIniFile> IniOnText(const QString& text)
@@ -88,6 +72,11 @@ std::unique_ptr<TMemIniFile> IniOnText(const QString& text)
     auto ini = std::make_unique<TMemIniFile>(QString());
     ini->SetStrings(text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))));
     return ini;
+}
+
+void SelectRadioItem(QButtonGroup* group, int item)
+{
+    if (QAbstractButton* b = group->button(item)) b->setChecked(true);
 }
 
 class TWaitCursor {
@@ -134,7 +123,14 @@ TfrmKonfig::TfrmKonfig(QWidget* parent) : TForm(parent, QStringLiteral("frmKonfi
     pgKonfig = new QTabWidget(this);
     pgKonfig->setObjectName(QStringLiteral("pgKonfig"));
     lay->addWidget(pgKonfig, 1);
+    BuildLanguagePage();
     BuildDatabasePage();
+    BuildDirPage();
+    BuildTelPage();
+    BuildExtraPage();
+    BuildGlobalPage();
+    BuildWebPage();
+    BuildLinuxPage();
     BuildFilePage();
 
     auto* buttons = new QHBoxLayout;
@@ -153,7 +149,7 @@ TfrmKonfig::TfrmKonfig(QWidget* parent) : TForm(parent, QStringLiteral("frmKonfi
     connect(pgKonfig, &QTabWidget::currentChanged, this, [this](int index) { CallGuarded([&] { pgKonfigChange(index); }); });
 
     FormCreate();
-    resize(560, 420);
+    resize(800, 560);
     FormCreated();
 }
 
@@ -211,8 +207,6 @@ void TfrmKonfig::BuildDatabasePage()
     btnErzeugeDB = new QPushButton(QStringLiteral("Erzeuge neue Datenbank"), tabDatbase);
     btnErzeugeDB->setObjectName(QStringLiteral("btnErzeugeDB"));
     btnErzeugeDB->setAutoDefault(false);
-    // The creation of a server database is not offered in this version.
-    btnErzeugeDB->setVisible(false);
     spDatabaseFct = new QToolButton(tabDatbase);
     spDatabaseFct->setObjectName(QStringLiteral("spDatabaseFct"));
     spDatabaseFct->setText(QStringLiteral("..."));
@@ -236,6 +230,12 @@ void TfrmKonfig::BuildDatabasePage()
     mnCheck->setObjectName(QStringLiteral("mnCheck"));
     mnCheckFoto = popDBFct->addAction(QStringLiteral("Prüfe nicht verwendete Bilder"));
     mnCheckFoto->setObjectName(QStringLiteral("mnCheckFoto"));
+    mnForeignKey = popDBFct->addAction(QStringLiteral("Erzeuge Foreign Key's"));
+    mnForeignKey->setObjectName(QStringLiteral("mnForeignKey"));
+    mnVaccuumDB = popDBFct->addAction(QStringLiteral("Datenbank verkleinern (VACUUM)"));
+    mnVaccuumDB->setObjectName(QStringLiteral("mnVaccuumDB"));
+    mnMyDesigner = popDBFct->addAction(QStringLiteral("phpMyAdmin Designer"));
+    mnMyDesigner->setObjectName(QStringLiteral("mnMyDesigner"));
     mnMsSQLFeld = popDBFct->addAction(QStringLiteral("MsSQL Felder überprüfen"));
     mnMsSQLFeld->setObjectName(QStringLiteral("mnMsSQLFeld"));
 
@@ -249,27 +249,11 @@ void TfrmKonfig::BuildDatabasePage()
     connect(mnCheck, &QAction::triggered, this, Guarded([this] { mnCheckClick(); }));
     connect(mnCheckFoto, &QAction::triggered, this, Guarded([this] { mnCheckFotoClick(); }));
     connect(mnMsSQLFeld, &QAction::triggered, this, Guarded([this] { mnMsSQLFeldClick(); }));
+    connect(mnForeignKey, &QAction::triggered, this, Guarded([this] { mnForeignKeyClick(); }));
+    connect(mnVaccuumDB, &QAction::triggered, this, Guarded([this] { mnVaccuumDBClick(); }));
+    connect(mnMyDesigner, &QAction::triggered, this, Guarded([this] { mnMyDesignerClick(); }));
+    connect(btnErzeugeDB, &QPushButton::clicked, this, Guarded([this] { btnErzeugeDBClick(); }));
 
-    const QString D = QStringLiteral("DB");
-    AddIniKeys({[this, D](const TMemIniFile& ini) {
-                    QString protocol = ini.ReadString(D, QStringLiteral("Protocol"));
-                    if (protocol.compare(QLatin1String("mssql"), Qt::CaseInsensitive) == 0)
-                        protocol = QStringLiteral("FreeTDS_MsSQL>=2005");
-                    cboProtocol->setCurrentText(protocol);
-                    edHost->setText(ini.ReadString(D, QStringLiteral("HostName")));
-                    edPort->setText(ini.ReadString(D, QStringLiteral("Port")));
-                    edDatabase->setText(ini.ReadString(D, QStringLiteral("Database")));
-                    edUser->setText(ini.ReadString(D, QStringLiteral("User")));
-                    edPasswort->setText(ini.ReadString(D, QStringLiteral("Password")));
-                },
-                [this, D](TMemIniFile& ini) {
-                    ini.WriteString(D, QStringLiteral("Protocol"), BlankIfEmpty(NormalizedProtocol(cboProtocol->currentText())));
-                    ini.WriteString(D, QStringLiteral("HostName"), BlankIfEmpty(edHost->text()));
-                    ini.WriteString(D, QStringLiteral("Port"), BlankIfEmpty(edPort->text()));
-                    ini.WriteString(D, QStringLiteral("Database"), BlankIfEmpty(edDatabase->text()));
-                    ini.WriteString(D, QStringLiteral("User"), BlankIfEmpty(edUser->text()));
-                    ini.WriteString(D, QStringLiteral("Password"), BlankIfEmpty(edPasswort->text()));
-                }});
 }
 
 void TfrmKonfig::BuildFilePage()
@@ -283,15 +267,37 @@ void TfrmKonfig::BuildFilePage()
     memINI->setLineWrapMode(QPlainTextEdit::NoWrap);
     memINI->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     l->addWidget(memINI);
+    chkShowPassword = new QCheckBox(QStringLiteral("Passwort anzeigen"), tabFile);
+    chkShowPassword->setObjectName(QStringLiteral("chkShowPassword"));
+    l->addWidget(chkShowPassword);
+    connect(chkShowPassword, &QCheckBox::toggled, this, Guarded([this] {
+                const bool modified = memINI->document()->isModified();
+                SetRawText(RawText());
+                memINI->document()->setModified(modified);
+            }));
 }
+
+void TfrmKonfig::SetRawText(const QString& text)
+{
+    // The password shows only on request; a masked value stands for edPasswort's.
+    memINI->setPlainText(chkShowPassword->isChecked() ? text : MaskIniPassword(text));
+}
+
+QString TfrmKonfig::RawText() const { return UnmaskIniPassword(memINI->toPlainText(), edPasswort->text()); }
 
 void TfrmKonfig::FormCreate()
 {
     TRACE(QStringLiteral("TfrmKonfig.FormCreate"));
     Saved = false;
     Standalone = false;
-    // The maintenance checks work on the main window's open connection only.
-    spDatabaseFct->setVisible(MainConnectionOpen());
+    // Everything kept in param rows needs the main window's open connection.
+    paramsVisible_ = MainConnectionOpen();
+    pgKonfig->setTabVisible(pgKonfig->indexOf(tabGlobal), paramsVisible_);
+    pgKonfig->setTabVisible(pgKonfig->indexOf(tabWeb), paramsVisible_);
+    spDatabaseFct->setVisible(paramsVisible_);
+    for (QWidget* w : std::initializer_list<QWidget*>{lbProxy, lbProxyPort, lbProxyUser, lbProxyPwd, edProxy, edProxyPort,
+                                                      edProxyUser, edProxyPwd})
+        w->setVisible(paramsVisible_);
     lbMsgDB->clear();
     {
         const QSignalBlocker block(cboProtocol);
@@ -303,10 +309,10 @@ void TfrmKonfig::FormCreate()
     const QStringList args = QCoreApplication::instance() ? QCoreApplication::arguments().mid(1) : QStringList();
     const TIniSearch found = FindIniFile(exe, args);
     KonfigIniFileName = found.FileName;
-    memINI->setPlainText(found.Text);
-    ReadIni(memINI->toPlainText());
+    ReadIni(found.Text);
+    SetRawText(found.Text);
     memINI->document()->setModified(false);
-    pgKonfig->setCurrentWidget(tabDatbase);
+    pgKonfig->setCurrentWidget(tabLanguage);
     lastPage_ = pgKonfig->currentWidget();
 }
 
@@ -314,7 +320,48 @@ void TfrmKonfig::ReadIni(const QString& text)
 {
     TRACE(QStringLiteral("TfrmKonfig.ReadIni"));
     const auto ini = IniOnText(text);
-    for (const TIniKeys& keys : iniKeys_) keys.Read(*ini);
+    const TKonfigIni v = ReadKonfigIni(*ini);
+    edCaption->setText(v.Caption);
+    edScalForm->setText(v.ScaleFormular);
+    SelectRadioItem(grpLanguage, v.Language);
+    cboProtocol->setCurrentText(v.Protocol);
+    edHost->setText(v.HostName);
+    edPort->setText(v.Port);
+    edDatabase->setText(v.Database);
+    edUser->setText(v.User);
+    edPasswort->setText(v.Password);
+    edDirHandbuch->setText(v.DirHandbuch);
+    edDirLib->setText(v.DirLib);
+    edDirProjekt->setText(v.DirProjekt);
+    edDirGeraet->setText(v.DirGeraet);
+    edDirDoku->setText(v.DirDoku);
+    edDirVorlage->setText(v.DirVorlage);
+    edDirBilder->setText(v.DirBilder);
+    edDirTemp->setText(v.DirTemp);
+    edDirKiCadSym->setText(v.KiCadSymbols);
+    edDirKiCadFoot->setText(v.KiCadFootprints);
+    SelectRadioItem(grpTAuswahl, v.Waehlart);
+    edTPort->setText(v.TelPort);
+    edTStart->setText(v.ATStart);
+    edTDial->setText(v.DialPrefix);
+    edTEXE->setText(v.TelEXE);
+    edTExeParam->setText(v.TelEXEParam);
+    edTablefile->setText(v.TableFile);
+    chkTableSaveSort->setChecked(v.TableSaveSort);
+    edStartCopy->setText(v.StartCopy);
+    edStartRun->setText(v.StartRun);
+    cboLogDatei->setCurrentIndex(v.LogInFile);
+    chkVersionCheck->setChecked(v.VersionCheck);
+    // Alone, a database made from here gets table mp3 when the collection is on.
+    if (!paramsVisible_ && !AppContext().DB && !AppContext().MP3Enabled) AppContext().MP3Enabled = v.MP3;
+    edLItem->setText(v.ComboItemHeight);
+    edLFont->setText(v.FontHeight);
+    isoRow_ = 0;
+    if (paramsVisible_) ReadParams();
+    {
+        const QSignalBlocker block(cboISO9001);
+        cboISO9001->setCurrentIndex(CombinedIsoLevel(isoRow_, v.IsoKeyExists, v.IsoKey));
+    }
     cboProtocolChange();
 }
 
@@ -322,20 +369,54 @@ QString TfrmKonfig::WriteIni(const QString& text)
 {
     TRACE(QStringLiteral("TfrmKonfig.WriteIni"));
     const auto ini = IniOnText(text);
-    for (const TIniKeys& keys : iniKeys_) keys.Write(*ini);
-    const QStringList lines = ini->GetStrings();
-    return lines.isEmpty() ? QString() : lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    TKonfigIni v;
+    v.Caption = edCaption->text();
+    v.ScaleFormular = edScalForm->text();
+    v.Language = grpLanguage->checkedId();
+    v.Protocol = cboProtocol->currentText();
+    v.HostName = edHost->text();
+    v.Port = edPort->text();
+    v.Database = edDatabase->text();
+    v.User = edUser->text();
+    v.Password = edPasswort->text();
+    v.DirHandbuch = edDirHandbuch->text();
+    v.DirLib = edDirLib->text();
+    v.DirProjekt = edDirProjekt->text();
+    v.DirGeraet = edDirGeraet->text();
+    v.DirDoku = edDirDoku->text();
+    v.DirVorlage = edDirVorlage->text();
+    v.DirBilder = edDirBilder->text();
+    v.DirTemp = edDirTemp->text();
+    v.KiCadSymbols = edDirKiCadSym->text();
+    v.KiCadFootprints = edDirKiCadFoot->text();
+    v.Waehlart = std::max(0, grpTAuswahl->checkedId());
+    v.TelPort = edTPort->text();
+    v.ATStart = edTStart->text();
+    v.DialPrefix = edTDial->text();
+    v.TelEXE = edTEXE->text();
+    v.TelEXEParam = edTExeParam->text();
+    v.TableFile = edTablefile->text();
+    v.TableSaveSort = chkTableSaveSort->isChecked();
+    v.StartCopy = edStartCopy->text();
+    v.StartRun = edStartRun->text();
+    v.LogInFile = std::max(0, cboLogDatei->currentIndex());
+    v.VersionCheck = chkVersionCheck->isChecked();
+    v.ComboItemHeight = edLItem->text();
+    v.FontHeight = edLFont->text();
+    WriteKonfigIni(*ini, v, paramsVisible_ ? std::max(0, cboISO9001->currentIndex()) : -1);
+    if (paramsVisible_) WriteParams();
+    return KonfigIniText(*ini);
 }
 
 void TfrmKonfig::pgKonfigChange(int index)
 {
     QWidget* page = pgKonfig->widget(index);
     if (lastPage_ == tabFile && page != tabFile) {
-        if (memINI->document()->isModified()) ReadIni(memINI->toPlainText());
+        if (memINI->document()->isModified()) ReadIni(RawText());
         memINI->document()->setModified(false);
     }
     if (page == tabFile && lastPage_ != tabFile) {
-        memINI->setPlainText(WriteIni(memINI->toPlainText()));
+        SetRawText(WriteIni(RawText()));
         memINI->document()->setModified(false);
     }
     lastPage_ = page;
@@ -347,17 +428,11 @@ void TfrmKonfig::btnSaveClick()
     TRACE(QStringLiteral("TfrmKonfig.btnSaveClick"));
     lbMsgDB->clear();
     // On the raw page the text is saved exactly as edited.
-    if (pgKonfig->currentWidget() != tabFile) {
-        memINI->setPlainText(WriteIni(memINI->toPlainText()));
-        memINI->document()->setModified(false);
-    }
-    QString text = memINI->toPlainText();
-    if (!text.startsWith(QLatin1Char(';'))) {
-        text.prepend(QLatin1String(kHeading) + QLatin1Char('\n'));
-        const bool modified = memINI->document()->isModified();
-        memINI->setPlainText(text);
-        memINI->document()->setModified(modified);
-    }
+    QString text = pgKonfig->currentWidget() != tabFile ? WriteIni(RawText()) : RawText();
+    if (!text.startsWith(QLatin1Char(';'))) text.prepend(QLatin1String(kHeading) + QLatin1Char('\n'));
+    const bool modified = memINI->document()->isModified();
+    SetRawText(text);
+    memINI->document()->setModified(pgKonfig->currentWidget() == tabFile && modified);
 
     const QString fileName = KonfigIniFileName;
     if (QFileInfo::exists(fileName) && !IniFileWritable(fileName))
@@ -407,15 +482,22 @@ void TfrmKonfig::cboProtocolChange()
     for (QWidget* w : {static_cast<QWidget*>(edHost), static_cast<QWidget*>(edPort), static_cast<QWidget*>(edUser),
                        static_cast<QWidget*>(edPasswort)})
         w->setEnabled(!sqlite);
-    const int kind = ListKind(protocol);
-    spDatabaseOpen->setVisible(sqlite || kind == 1 || (kind >= 3 && kind <= 7));
+    UpdateDatabaseButtons();
     lbMsgDB->clear();
-    QString hint;
-    if (kind == 1) hint = QStringLiteral("3306");
-    else if (kind == 3) hint = QStringLiteral("5432");
-    else if (kind == 4 || kind == 5) hint = QStringLiteral("1433");
+    const QString hint = UsualPort(ListKind(protocol));
     edPort->setToolTip(hint);
     if (!hint.isEmpty() && edPort->text().isEmpty()) edPort->setText(hint);
+}
+
+void TfrmKonfig::UpdateDatabaseButtons()
+{
+    const QString protocol = cboProtocol->currentText().trimmed();
+    const int kind = ListKind(protocol);
+    const bool server = kind == 1 || (kind >= 3 && kind <= 7);
+    // An ISO-conform installation on its database offers no switch to another server database.
+    const bool isoLocked = paramsVisible_ && cboISO9001->currentIndex() > 0;
+    spDatabaseOpen->setVisible(IsSqliteProtocol(protocol) || (server && !isoLocked));
+    btnErzeugeDB->setVisible(kind >= 1 && kind <= 7);
 }
 
 void TfrmKonfig::edDatabaseChange()
@@ -570,6 +652,7 @@ void TfrmKonfig::popDBFctPopup()
     dbTest->Disconnect();
     const int kind = CheckProtocoll(cboProtocol->currentText().trimmed(), dbTest.get());
     mnMsSQLFeld->setVisible(IsMsSQLKind(kind));
+    mnMyDesigner->setVisible(kind == 1);
 }
 
 void TfrmKonfig::RunCheck(QAction* item, int questionText, const QString& logName, const QString& failText,
@@ -617,4 +700,90 @@ void TfrmKonfig::mnMsSQLFeldClick()
     dbTest->Connect();
     auto q = CreateQuery(dbTest.get());
     CheckMsSQLFields(*q, kind);
+}
+
+// ---- New server database ----------------------------------------------------------
+
+void TfrmKonfig::btnErzeugeDBClick()
+{
+    TRACE(QStringLiteral("TfrmKonfig.btnErzeugeDBClick"));
+    lbMsgDB->clear();
+    dbTest->Disconnect();
+    const int kind = CheckProtocoll(cboProtocol->currentText().trimmed(), dbTest.get());
+    if (kind < 1 || kind > 7) return;
+    const QString name = edDatabase->text().trimmed().toLower();
+    edDatabase->setText(name);
+    if (name.isEmpty()) {
+        MarkInvalid(edDatabase);
+        return;
+    }
+    // The name reaches CREATE DATABASE as text: letters, digits and "_" only.
+    if (!IsNewDatabaseName(name)) {
+        MarkInvalid(edDatabase);
+        lbMsgDB->setText(QStringLiteral("Ungültiger Datenbankname: nur Buchstaben, Ziffern und _"));
+        return;
+    }
+    TWaitCursor wait;
+    PrepareTestConnection();
+    dbTest->Database.clear();
+    lbMsgDB->setText(QStringLiteral("Connecting..."));
+    repaint();
+    TCreateDatabase result = TCreateDatabase::CreateFailed;
+    try {
+        result = CreateServerDatabase(*dbTest, kind, name);
+    } catch (...) {
+        dbTest->Disconnect();
+        lbMsgDB->clear();
+        throw;
+    }
+    lbMsgDB->setText(result == TCreateDatabase::Created ? QStringLiteral("Database and tables are\nsuccessfully created.")
+                                                        : QStringLiteral("ERROR!"));
+}
+
+void TfrmKonfig::mnForeignKeyClick()
+{
+    TRACE(QStringLiteral("TfrmKonfig.mnForeignKeyClick"));
+    lbMsgDB->clear();
+    dbTest->Disconnect();
+    const int kind = PrepareTestConnection();
+    dbTest->Connect();
+    ErrMsgLog(QStringLiteral("----"));
+    auto q = CreateQuery(dbTest.get());
+    CreateAllForeignKeys(*q, kind);
+}
+
+void TfrmKonfig::mnVaccuumDBClick()
+{
+    TRACE(QStringLiteral("TfrmKonfig.mnVaccuumDBClick"));
+    if (MessageDlg(mnVaccuumDB->text(), LangConstText(162), mtConfirmation, mbYesNo) != mrYes) return;
+    lbMsgDB->clear();
+    dbTest->Disconnect();
+    const int kind = PrepareTestConnection();
+    dbTest->Connect();
+    ErrMsgLog(QStringLiteral("----"));
+    ErrMsgLog(QStringLiteral(" Vacuum DB Start"));
+    {
+        auto q = CreateQuery(dbTest.get());
+        VaccumDB(*q, kind);
+    }
+    ErrMsgLog(QStringLiteral(" Vacuum DB Finish."));
+}
+
+void TfrmKonfig::mnMyDesignerClick()
+{
+    TRACE(QStringLiteral("TfrmKonfig.mnMyDesignerClick"));
+    dbTest->Disconnect();
+    const int kind = CheckProtocoll(cboProtocol->currentText().trimmed(), dbTest.get());
+    if (kind != 1) return;
+    edDatabase->setText(edDatabase->text().trimmed().toLower());
+    if (edDatabase->text().isEmpty()) {
+        MarkInvalid(edDatabase);
+        return;
+    }
+    TWaitCursor wait;
+    ErrMsgLog(QStringLiteral("----"));
+    ErrMsgLog(QStringLiteral("Create phpMyAdmin table design: ") + edHost->text() + QLatin1Char('.') + edDatabase->text());
+    PrepareTestConnection();
+    auto q = CreateQuery(dbTest.get());
+    CreateMyDesigner(*q, kind);
 }

@@ -12,7 +12,10 @@
 #include <vector>
 
 class QAction;
+class QButtonGroup;
+class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -24,6 +27,7 @@ class QToolButton;
 class QWidget;
 class TMemIniFile;
 class TZConnection;
+class TfrmParam;
 
 // The ini file the dialog reads and saves (its own search, not the main window's).
 extern QString KonfigIniFileName;
@@ -45,8 +49,71 @@ public:
     bool Standalone = false;
 
     QTabWidget* pgKonfig = nullptr;
+    QWidget* tabLanguage = nullptr;
     QWidget* tabDatbase = nullptr;
+    QWidget* tabDir = nullptr;
+    QWidget* tabTel = nullptr;
+    QWidget* tabExtra = nullptr;
+    QWidget* tabGlobal = nullptr;
+    QWidget* tabWeb = nullptr;
+    QWidget* tabLinux = nullptr;
     QWidget* tabFile = nullptr;
+
+    // "Sprache"
+    QGroupBox* rgrpLanguage = nullptr;
+    QButtonGroup* grpLanguage = nullptr;
+    QLineEdit* edCaption = nullptr;
+    QLineEdit* edScalForm = nullptr;
+
+    // "Verzeichnisse"
+    QLineEdit *edDirHandbuch = nullptr, *edDirProjekt = nullptr, *edDirGeraet = nullptr, *edDirDoku = nullptr,
+              *edDirLib = nullptr, *edDirBilder = nullptr, *edDirVorlage = nullptr, *edDirTemp = nullptr,
+              *edDirKiCadSym = nullptr, *edDirKiCadFoot = nullptr;
+
+    // "Telefon"
+    QLineEdit *edTPort = nullptr, *edTStart = nullptr, *edTDial = nullptr, *edTEXE = nullptr, *edTExeParam = nullptr;
+    QGroupBox* rgrpTAuswahl = nullptr;
+    QButtonGroup* grpTAuswahl = nullptr;
+    QLabel* lbEXE1 = nullptr;
+
+    // "Extras"
+    QLineEdit *edTablefile = nullptr, *edStartCopy = nullptr, *edStartRun = nullptr;
+    QCheckBox *chkTableSaveSort = nullptr, *chkVersionCheck = nullptr;
+    QComboBox* cboLogDatei = nullptr;
+    QLabel *lbProxy = nullptr, *lbProxyPort = nullptr, *lbProxyUser = nullptr, *lbProxyPwd = nullptr;
+    QLineEdit *edProxy = nullptr, *edProxyPort = nullptr, *edProxyUser = nullptr, *edProxyPwd = nullptr;
+
+    // "Globale Params"
+    QTabWidget* pgGlobPar = nullptr;
+    QWidget *tabFormat = nullptr, *tabGBauteil = nullptr, *tabGProjekt = nullptr, *tabGDesign = nullptr,
+            *tabTechData = nullptr;
+    QComboBox* cboISO9001 = nullptr;
+    QLineEdit *edBestellAuftFormat = nullptr, *edKVAuftragFormat = nullptr, *edHistRMAFormat = nullptr,
+              *edProjektAuftFormat = nullptr, *edBarcodeFormat = nullptr, *edPEBarcodeFormat = nullptr,
+              *edDateFormat = nullptr, *ed2DCodePixel = nullptr, *edInfoBauteilV = nullptr, *edInfoBauteilK = nullptr,
+              *edInfoEinzelgerat = nullptr;
+    QPlainTextEdit *memVerzBauteil = nullptr, *memVerzProjekt = nullptr, *memTechData = nullptr;
+    QCheckBox* chkBauteilMengeGrund = nullptr;
+    QPushButton *btnAdrkontakt = nullptr, *btnInfoStatistik = nullptr;
+    QToolButton *btnTecdataRefresh = nullptr, *btnTecdataChange = nullptr;
+
+    // "Webabfrage"
+    QTabWidget* pgWeb = nullptr;
+    QWidget *tabWebDigikey = nullptr, *tabWebFarnell = nullptr, *tabWebMouser = nullptr, *tabWebNexar = nullptr;
+    QComboBox *cboWebAdrFarnell = nullptr, *cboWebLandFarnell = nullptr;
+    QLineEdit* edWebKeyFarnell = nullptr;
+    QComboBox *cboWebAdrMouser = nullptr, *cboWebLandMouser = nullptr, *cboWebWaehrungMouser = nullptr;
+    QLineEdit* edWebKeyMouser = nullptr;
+    QLineEdit *edWebKeyNexarClientID = nullptr, *edWebKeyNexarClientSecret = nullptr;
+    QComboBox *cboDigikeyWebAdr = nullptr, *cboDigikeyWebWaehrung = nullptr, *cboDigikeyWebLocaleSite = nullptr,
+              *cboDigikeyWebLang = nullptr;
+    QLineEdit *edDigikeyWebKeyClientID = nullptr, *edDigikeyWebKeyClientSecret = nullptr;
+
+    // "Linux"
+    QLineEdit *edLItem = nullptr, *edLFont = nullptr;
+
+    // "INI-Datei": the password shows masked unless asked for.
+    QCheckBox* chkShowPassword = nullptr;
 
     QLabel* lbProtocol = nullptr;
     QComboBox* cboProtocol = nullptr;
@@ -70,6 +137,9 @@ public:
     QMenu* popDBFct = nullptr;
     QAction* mnCheck = nullptr;
     QAction* mnCheckFoto = nullptr;
+    QAction* mnForeignKey = nullptr;
+    QAction* mnVaccuumDB = nullptr;
+    QAction* mnMyDesigner = nullptr;
     QAction* mnMsSQLFeld = nullptr;
 
     QPlainTextEdit* memINI = nullptr;
@@ -82,12 +152,22 @@ public:
     // no page handles are kept as they stand).
     void ReadIni(const QString& text);
     QString WriteIni(const QString& text);
+    // Whether the settings kept in param rows are shown (main connection open).
+    bool ParamsVisible() const { return paramsVisible_; }
+    // Fills a combo with the Bezeichnung of a table's rows (ID as item data), an empty item first.
+    void Fillcbo(const QString& table, QComboBox* combo, const QString& condition);
 
     void btnSaveClick();
     void btnCloseClick();
     void pgKonfigChange(int index);
 
     void cboProtocolChange();
+    void cboISO9001Change();
+    void btnErzeugeDBClick();
+    void edScalFormExit();
+    void ed2DCodePixelExit();
+    void lbEXE1DblClick();
+    void SeekDir(QLineEdit* edit);
     void spDatabaseOpenClick();
     void btnTestDBClick();
     void edDatabaseChange();
@@ -97,6 +177,16 @@ public:
     void mnCheckClick();
     void mnCheckFotoClick();
     void mnMsSQLFeldClick();
+    void mnForeignKeyClick();
+    void btnTecdataRefreshClick();
+    void btnAdrkontaktClick();
+    void btnInfoStatistikClick();
+    // Writes the texts of the two param-row editors into a language file instead of showing them.
+    void SaveLangForms(const QString& languageFile);
+    QString LangSaveFileName;
+    void btnTecdataChangeClick();
+    void mnVaccuumDBClick();
+    void mnMyDesignerClick();
 
     TColor LampColor() const { return lamp_; }
 
@@ -104,15 +194,21 @@ public:
     void reject() override;
 
 private:
-    // One page's keys: how they come from the ini and go back into it.
-    struct TIniKeys {
-        std::function<void(const TMemIniFile&)> Read;
-        std::function<void(TMemIniFile&)> Write;
-    };
-    void AddIniKeys(TIniKeys keys) { iniKeys_.push_back(std::move(keys)); }
-
+    void BuildLanguagePage();
     void BuildDatabasePage();
+    void BuildDirPage();
+    void BuildTelPage();
+    void BuildExtraPage();
+    void BuildGlobalPage();
+    void BuildWebPage();
+    void BuildLinuxPage();
     void BuildFilePage();
+    void SetRawText(const QString& text);
+    QString RawText() const;
+    void ReadParams();
+    void WriteParams();
+    void UpdateDatabaseButtons();
+    void SetupParamEditor(TfrmParam& editor, bool contacts);
     void FormCreate();
     TModalResult FormClose();
     void CloseForm();
@@ -124,7 +220,9 @@ private:
     void RunCheck(QAction* item, int questionText, const QString& logName, const QString& failText,
                   const std::function<bool(int kind)>& check);
 
-    std::vector<TIniKeys> iniKeys_;
+    bool paramsVisible_ = false;
+    bool captionRow_ = false;
+    int isoRow_ = 0;
     QWidget* lastPage_ = nullptr;
     TColor lamp_ = clBtnFace;
     bool closing_ = false;

@@ -114,6 +114,7 @@ TEST_F(Konfig, WithoutAnyIniSavingCreatesTheExecutablesIni)
     EXPECT_TRUE(k.edDatabase->text().isEmpty());
     EXPECT_EQ(k.cboProtocol->count(), 9);
     EXPECT_EQ(k.cboProtocol->itemText(8), QStringLiteral("FreeTDS_MsSQL>=2005"));
+    ShowPage(k, k.tabDatbase);
     EXPECT_FALSE(k.spDatabaseFct->isVisibleTo(&k)) << "no main connection, no maintenance";
     EXPECT_EQ(k.edPasswort->echoMode(), QLineEdit::Password);
 
@@ -236,6 +237,7 @@ TEST_F(Konfig, ProtocolIsShownAndStoredByTheProgramsList)
     for (const Case& c : cases) {
         Write(ExeIni(), QByteArray("[DB]\nProtocol=") + c.stored + "\n");
         TfrmKonfig k;
+        ShowPage(k, k.tabDatbase);
         EXPECT_EQ(k.cboProtocol->currentText(), QLatin1String(c.shown));
         EXPECT_EQ(k.edPort->text(), QLatin1String(c.portHint)) << "an empty port gets the kind's usual one";
         EXPECT_EQ(k.spDatabaseOpen->isVisibleTo(&k), *c.portHint != 0) << c.stored;
@@ -393,6 +395,7 @@ TEST_F(Konfig, IntegrityCheckRunsOnTheMainConnection)
 
     Write(ExeIni(), ("[DB]\nProtocol=sqlite-3\nDatabase=" + main.Database + "\n").toUtf8());
     TfrmKonfig k;
+    ShowPage(k, k.tabDatbase);
     EXPECT_TRUE(k.spDatabaseFct->isVisibleTo(&k));
     k.popDBFctPopup();
     EXPECT_TRUE(k.mnCheck->isVisible());

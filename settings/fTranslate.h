@@ -1,0 +1,52 @@
+#pragma once
+// The translation table editor: the rows of table translate in a grid, a
+// quick search (find or filter) on one language column, and the column
+// commands and language-file exchange of its menu. Never translated itself.
+#include "platform/forms/Form.h"
+
+#include <QString>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QToolButton;
+class TDataSource;
+class TDBGrid;
+class TZQuery;
+
+class TfrmTranslate : public TForm {
+public:
+    explicit TfrmTranslate(QWidget* parent = nullptr);
+    ~TfrmTranslate() override;
+
+    QToolButton *spTNew = nullptr, *spTSave = nullptr, *spTAbort = nullptr, *spTDelete = nullptr, *spTExp = nullptr;
+    QLineEdit* edSchnellsuche = nullptr;
+    QToolButton* spFilter = nullptr;
+    QLabel* lbSuchIn = nullptr;
+    TDBGrid* grdTranslate = nullptr;
+    QPushButton* btnClose = nullptr;
+    QMenu* popExp = nullptr;
+    QAction *mnImport = nullptr, *mnExport = nullptr, *mnClear = nullptr, *mnSetLanguage = nullptr;
+    // "Set language in program": the language load without a file.
+    std::function<void()> SetLanguageInProgram;
+    QMenu *mnCopyInto = nullptr, *mnCopyFrom = nullptr, *mnDiff = nullptr;
+    std::unique_ptr<TZQuery> qTrans;
+    TDataSource* dsTrans = nullptr;
+
+    // The display label of the last clicked title, "DE" when none.
+    QString SearchColumn() const { return searchColumn_.isEmpty() ? QStringLiteral("DE") : searchColumn_; }
+    void SetSearchColumn(const QString& column);
+    void edSchnellsucheChange();
+    void RunColumnCommand(const std::function<void()>& command);
+    void ShowDifference(const QString& column);
+    void ExportLanguage();
+    void ImportLanguage();
+
+private:
+    void Reopen(const QString& sql, const QString& param = {}, const QString& value = {});
+    void UpdateButtons();
+    QString searchColumn_;
+};

@@ -1,0 +1,123 @@
+#include "settings/uKonfigDB.h"
+
+#include "common/uErrMessages.h"
+#include "db/DBKinds.h"
+#include "db/QueryFactory.h"
+#include "db/uDatenbank.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+// The schema unit's globals point at the main connection; the creation
+// borrows them for the new database and gives them back.
+class TSchemaStateGuard {
+public:
+    TSchemaStateGuard(TZConnection& db, int kind)
+        : connection_(SchemaConnection), kind_(SchemaDBKind), open_(SchemaQuoteOpen), close_(SchemaQuoteClose),
+          quote_(SQLQuoteChar), dbKind_(DBKind)
+    {
+        SchemaConnection = &db;
+        SchemaDBKind = kind;
+        SQLQuoteChar = QString::fromLatin1(Dialect(kind).identQuote);
+        DBKind = kind;
+        SetSchemaQuotes(SQLQuoteChar);
+    }
+    ~TSchemaStateGuard()
+    {
+        SchemaConnection = connection_;
+        SchemaDBKind = kind_;
+        SchemaQuoteOpen = open_;
+        SchemaQuoteClose = close_;
+        SQLQuoteChar = quote_;
+        DBKind = dbKind_;
+    }
+
+private:
+    TZConnection* connection_;
+    int kind_;
+    QString open_, close_, quote_;
+    int dbKind_;
+};
+
+}  // namespace
+
+bool IsNewDatabaseName(const QString& name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_]+$"));
+    return re.match(name).hasMatch();
+}
+
+QString AdminDatabase(int kind)
+{
+    if (kind == 1) return QStringLiteral("information_schema");
+    if (kind == 3) return QStringLiteral("postgres");
+    if (IsMsSQLKind(kind)) return QStringLiteral("master");
+    return {};
+}
+
+QStringList CreateDatabaseSQL(int kind, const QString& quotedName)
+{
+    if (kind == 1)
+        return {QStringLiteral("CREATE DATABASE IF NOT EXISTS ") + quotedName,
+                QStringLiteral(" DEFAULT CHARACTER SET utf8 COLLATE utf8_unicode_ci")};
+    if (kind == 3) return {QStringLiteral("CREATE DATABASE ") + quotedName, QStringLiteral(" WITH ENCODING='UTF8'")};
+    if (IsMsSQLKind(kind))
+        return {QStringLiteral("IF NOT EXISTS (SELECT * FROM sys.databases WHERE name = :N1)"),
+                QStringLiteral("CREATE DATABASE ") + quotedName + QStringLiteral(" COLLATE Latin1_General_100_CI_AS_SC")};
+    return {};
+}
+
+TCreateDatabase CreateServerDatabase(TZConnection& db, int kind, const QString& name)
+{
+    TRACE(QStringLiteral("CreateServerDatabase"));
+    if (kind < 1 || kind > 7) return TCreateDatabase::NotAServer;
+    if (!IsNewDatabaseName(name)) return TCreateDatabase::BadName;
+    const QString where = db.HostName + QLatin1Char('.') + name;
+    ErrMsgLog(QStringLiteral("----"));
+    ErrMsgLog(QStringLiteral("Start create Database and tables ") + where);
+
+    db.Disconnect();
+    if (kind != 2) {
+        db.Database = AdminDatabase(kind);
+        try {
+            db.Connect();
+            TZQuery q;
+            q.Connection = &db;
+            bool exists = false;
+            if (kind == 3) {
+                q.SQL.SetText(QStringLiteral("SELECT datname FROM pg_catalog.pg_database WHERE LOWER(datname)= :N1"));
+                q.ParamByName(QStringLiteral("N1"))->SetAsString(name.toLower());
+                q.Open();
+                exists = !q.IsEmpty();
+                q.Close();
+            }
+            if (!exists) {
+                q.SQL.SetText(CreateDatabaseSQL(kind, db.QuoteIdentifier(name)).join(QLatin1Char('\n')));
+                if (IsMsSQLKind(kind)) q.ParamByName(QStringLiteral("N1"))->SetAsString(name);
+                q.ExecSQL();
+            }
+        } catch (const std::exception& e) {
+            ErrMsgLog(QStringLiteral("E: Cannot create the Database \"") + where + QStringLiteral("\": ") +
+                          QString::fromUtf8(e.what()), 0, clLogError);
+            db.Disconnect();
+            return TCreateDatabase::CreateFailed;
+        }
+        db.Disconnect();
+    }
+
+    db.Database = name;
+    db.Connect();
+    {
+        TSchemaStateGuard state(db, kind);
+        TZQuery q;
+        q.Connection = &db;
+        CreateTables2(q, kind, true);
+    }
+    db.ClearColumnCache();
+    db.Disconnect();
+    ErrMsgLog(QStringLiteral("Database and tables successfully created ") + where, 0, 0xA0FFA0);
+    return TCreateDatabase::Created;
+}

@@ -1,0 +1,189 @@
+// A new server database made by the settings dialog's create button on the
+// MariaDB and PostgreSQL test servers: the database, every table of the
+// schema, and the program then starting on it; unsafe names are refused.
+#include "settings/fKonfig.h"
+
+#include "app/Globals.h"
+#include "app/fMain.h"
+#include "common/QxUtilK.h"
+#include "common/uErrMessages.h"
+#include "db/AppContext.h"
+#include "db/DBKinds.h"
+#include "db/uDatenbank.h"
+#include "platform/db/Connection.h"
+#include "support/TempDir.h"
+#include "support/TestResponder.h"
+#include "support/TestServers.h"
+#include "support/WaitUntil.h"
+#include "support/Workshop.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <mutex>
+
+namespace {
+
+struct Server {
+    const char* name;
+    ServerParams (*params)();
+    int kind;
+};
+void PrintTo(const Server& s, std::ostream* os) { *os << s.name; }
+
+const QString kNewName = QStringLiteral("vanto_new");
+
+class KonfigServer : public ::testing::TestWithParam<Server> {
+protected:
+    void SetUp() override
+    {
+        server = GetParam().params();
+        oldHome_ = qgetenv("HOME");
+        QDir().mkpath(dir.File("home"));
+        qputenv("HOME", dir.File("home").toUtf8());
+        SetExeDir(dir.Path());
+        AppContext() = TAppContext();
+        ErrMsgSetLogProc([this](const QString& text, int, TColor) {
+            std::lock_guard<std::mutex> l(logLock_);
+            log_ << text;
+        });
+    }
+    void TearDown() override
+    {
+        ErrMsgSetLogProc(nullptr);
+        AppContext() = TAppContext();
+        SQLQuoteChar = QStringLiteral("`");
+        SetSchemaQuotes(QStringLiteral("`"));
+        DBKind = 0;
+        SetExeDir(QString());
+        qputenv("HOME", oldHome_);
+    }
+    void FillServer(TfrmKonfig& k, const QString& database)
+    {
+        k.cboProtocol->setCurrentText(server.protocol);
+        k.edHost->setText(server.host);
+        k.edPort->setText(QString::number(server.port));
+        k.edUser->setText(server.user);
+        k.edPasswort->setText(server.password);
+        k.edDatabase->setText(database);
+    }
+    QStringList Log()
+    {
+        std::lock_guard<std::mutex> l(logLock_);
+        return log_;
+    }
+    QSet<QString> ServerDatabases()
+    {
+        TZConnection c(QStringLiteral("konfigList"));
+        ServerParams admin = server;
+        admin.database = GetParam().kind == 3 ? QStringLiteral("postgres") : QStringLiteral("information_schema");
+        ApplyTo(c, admin);
+        c.Connect();
+        QSet<QString> names;
+        for (const QVariantList& r : WorkshopRows(c, GetParam().kind == 3 ? QStringLiteral("SELECT datname FROM pg_database")
+                                                                        : QStringLiteral("SHOW DATABASES")))
+            names << r[0].toString();
+        c.Disconnect();
+        return names;
+    }
+
+    ServerParams server;
+    TestTempDir dir;
+
+private:
+    QByteArray oldHome_;
+    std::mutex logLock_;
+    QStringList log_;
+};
+
+TEST_P(KonfigServer, CreateButtonMakesADatabaseTheProgramStartsOn)
+{
+    // Only this test uses the name, so parallel tests never drop it under it.
+    DropDatabase(server, kNewName);
+    struct TDrop {
+        ServerParams server;
+        ~TDrop() { DropDatabase(server, kNewName); }
+    } drop{server};
+    {
+        TfrmKonfig k;
+        FillServer(k, QStringLiteral("  Vanto_New "));
+        EXPECT_TRUE(k.btnErzeugeDB->isVisibleTo(k.tabDatbase));
+        QTest::mouseClick(k.btnErzeugeDB, Qt::LeftButton);
+        EXPECT_EQ(k.lbMsgDB->text(), QStringLiteral("Database and tables are\nsuccessfully created."));
+        EXPECT_EQ(k.edDatabase->text(), kNewName) << "the name is trimmed and lower-cased";
+        EXPECT_FALSE(k.dbTest->Connected());
+        EXPECT_TRUE(Log().contains(QStringLiteral("Database and tables successfully created ") + server.host +
+                                   QStringLiteral(".") + kNewName));
+        // Pressing it again on the existing database keeps it and its tables.
+        QTest::mouseClick(k.btnErzeugeDB, Qt::LeftButton);
+        EXPECT_EQ(k.lbMsgDB->text(), QStringLiteral("Database and tables are\nsuccessfully created."));
+        QTest::mouseClick(k.btnSave, Qt::LeftButton);
+        ASSERT_TRUE(k.Saved);
+    }
+    EXPECT_EQ(SQLQuoteChar, QStringLiteral("`")) << "the main connection's quote is given back";
+
+    TZConnection c(QStringLiteral("konfigNew"));
+    ServerParams made = server;
+    made.database = kNewName;
+    ApplyTo(c, made);
+    c.Connect();
+    QSet<QString> tables;
+    for (const QString& t : c.Tables()) tables << t.toLower();
+    for (const TTableDef* def : SchemaTableDefs()) {
+        if (QLatin1String(def->name) == QLatin1String("mp3")) continue;  // only with the MP3 collection on
+        EXPECT_TRUE(tables.contains(QString::fromLatin1(def->name).toLower())) << def->name;
+    }
+    EXPECT_EQ(WorkshopValue(c, QStringLiteral("SELECT ValText FROM param WHERE ParNr=1")).toString(),
+              QLatin1String(kSchemaVersion));
+    c.Disconnect();
+
+    // The program starts on the saved settings.
+    ExeFileName_ = dir.File(QStringLiteral("vanto"));
+    ProgramArgs = QStringList{KonfigIniFileName};
+    BatchMode = false;
+    Settings = TStartSettings();
+    {
+        auto main = std::make_unique<TfrmMain>();
+        main->show();
+        if (!WaitUntil([&] { return !main->FirstActivation; }, 300)) main->FormActivate();
+        EXPECT_TRUE(WaitUntil([&] { return main->StartComplete; }, 20000)) << Log().join('\n').toStdString();
+        EXPECT_EQ(main->DB.Database, kNewName);
+        EXPECT_EQ(main->DB.Kind(), GetParam().kind);
+        EXPECT_TRUE(main->DB.Connected());
+    }
+    ExeFileName_.clear();
+    ProgramArgs.clear();
+}
+
+TEST_P(KonfigServer, UnsafeNamesAreRefusedBeforeAnyStatement)
+{
+    // Other tests make and drop their own databases meanwhile: look for ours only.
+    const QStringList names = {QStringLiteral("x; DROP DATABASE y"), QStringLiteral("lager`neu"), QStringLiteral("a\"b"),
+                                QStringLiteral("neu-lager")};
+    for (const QString& name : names) {
+        TfrmKonfig k;
+        FillServer(k, name);
+        QTest::mouseClick(k.btnErzeugeDB, Qt::LeftButton);
+        EXPECT_TRUE(k.lbMsgDB->text().startsWith(QStringLiteral("Ungültiger Datenbankname"))) << name.toStdString();
+        EXPECT_EQ(k.edDatabase->palette().color(QPalette::Base), QColor(0xFF, 0xA0, 0xA0));
+    }
+    for (const QString& line : Log()) EXPECT_FALSE(line.startsWith(QStringLiteral("Start create"))) << line.toStdString();
+    const QSet<QString> after = ServerDatabases();
+    for (const QString& name : names) {
+        EXPECT_FALSE(after.contains(name.toLower())) << name.toStdString();
+        EXPECT_FALSE(after.contains(QStringLiteral("x"))) << "no part of a refused name became a database";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, KonfigServer,
+                         ::testing::Values(Server{"MariaDB", MariaDBParams, 1}, Server{"PostgreSQL", PostgresParams, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,114 @@
+// Caption overrides kept in table translate: applied to every form made on
+// the main connection, numbered texts at the start, and the Shift+Alt
+// double-click caption editor storing a new caption.
+#include "settings/uCaptionEdit.h"
+#include "settings/uLangFormDB.h"
+
+#include "app/fMain.h"
+#include "db/AppContext.h"
+#include "extras/fCalcR.h"
+#include "platform/db/Connection.h"
+#include "settings/fKonfig.h"
+#include "support/TestResponder.h"
+#include "support/Workshop.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+void Row(TWorkshop& w, int swTyp, const QString& name, const QVariant& current)
+{
+    w.DB().ExecuteDirect(QStringLiteral("INSERT INTO translate (SWTyp, BezName, Current) VALUES (?, ?, ?)"),
+                         {swTyp, name, current});
+}
+
+QString StromCaption(TfrmMain* m)
+{
+    TfrmCalcR calc(m);
+    return calc.findChild<QLabel*>(QStringLiteral("lbStrom"))->text();
+}
+
+TEST(TranslateTable, RowsOfTheFormChangeItsCaptions)
+{
+    TWorkshop w;
+    Row(w, 1, QStringLiteral("Strings.57"), QStringLiteral("Name fehlt!"));
+    Row(w, 1, QStringLiteral("Strings.999"), QStringLiteral("zu gross"));
+    Row(w, 1, QStringLiteral("Strings.x1"), QStringLiteral("kein Wert"));
+    Row(w, 1, QStringLiteral("Strings.58"), QString());
+    TfrmMain* m = w.Main();
+    EXPECT_EQ(LangConstText(57), QStringLiteral("Name fehlt!")) << "numbered texts are taken at the start";
+    EXPECT_FALSE(LangConstText(58).isEmpty()) << "an empty override changes nothing";
+
+    const QString designed = StromCaption(m);
+    struct Case {
+        int swTyp;
+        QVariant current;
+        bool applies;
+    };
+    const Case cases[] = {{2, QStringLiteral("Strom"), false},
+                          {1, QVariant(QMetaType(QMetaType::QString)), false},
+                          {1, QStringLiteral(""), false},
+                          {1, QStringLiteral("Strom"), true}};
+    for (const Case& c : cases) {
+        w.DB().ExecuteDirect(QStringLiteral("DELETE FROM translate WHERE BezName='frmCalcR.lbStrom'"));
+        Row(w, c.swTyp, QStringLiteral("frmCalcR.lbStrom"), c.current);
+        EXPECT_EQ(StromCaption(m), c.applies ? QStringLiteral("Strom") : designed) << c.swTyp << c.current.toString().toStdString();
+    }
+    // Escapes as in the language files; another form's rows are not this form's.
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE translate SET Current=? WHERE BezName='frmCalcR.lbStrom'"),
+                         {QStringLiteral("I\\nin A")});
+    Row(w, 1, QStringLiteral("frmCalcRx.lbStrom"), QStringLiteral("falsch"));
+    EXPECT_EQ(StromCaption(m), QStringLiteral("I\nin A"));
+}
+
+TEST(TranslateTable, ShiftAltDoubleClickEditsAndStoresACaption)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    TfrmKonfig k(m);
+    auto gesture = [&](Qt::KeyboardModifiers mods, int clicks) {
+        for (int i = 0; i < clicks; ++i) QTest::mouseClick(k.lbHost, Qt::LeftButton, mods);
+    };
+    {
+        TTestResponder r;  // none of these opens the editor
+        gesture(Qt::ShiftModifier | Qt::AltModifier, 1);
+        QTest::qWait(600);
+        gesture(Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier, 2);
+        QTest::qWait(600);
+        gesture(Qt::NoModifier, 2);
+        QTest::qWait(600);
+        gesture(Qt::ShiftModifier | Qt::AltModifier, 1);
+        QTest::qWait(600);
+        gesture(Qt::ShiftModifier | Qt::AltModifier, 1);
+        EXPECT_EQ(r.Seen().size(), 0);
+    }
+    QTest::qWait(600);
+    {
+        TTestResponder r;
+        r.ExpectModal(QStringLiteral("frmEdit"), mrOK, [](QWidget* dialog) {
+            auto* ed1 = dialog->findChild<QComboBox*>(QStringLiteral("ed1"));
+            EXPECT_EQ(ed1->currentText(), QStringLiteral("Host"));
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("frmKonfig.lbHost"));
+            ed1->setEditText(QStringLiteral("Server\\nName \\\\ 1"));
+        });
+        gesture(Qt::ShiftModifier | Qt::AltModifier, 2);
+    }
+    EXPECT_EQ(k.lbHost->text(), QStringLiteral("Server\nName \\ 1"));
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT Current FROM translate WHERE SWTyp=1 AND BezName='frmKonfig.lbHost'")).toString(),
+              QStringLiteral("Server\\nName \\\\ 1"));
+    // The next dialog shows it.
+    TfrmKonfig again(m);
+    EXPECT_EQ(again.lbHost->text(), QStringLiteral("Server\nName \\ 1"));
+}
+
+TEST(TranslateTable, CaptionEscapesRoundTrip)
+{
+    for (const QString& s : {QStringLiteral("a\\b"), QStringLiteral("x\r\ny"), QString()})
+        EXPECT_EQ(CaptionUnescape(CaptionEscape(s)), s) << s.toStdString();
+    EXPECT_EQ(CaptionEscape(QStringLiteral("a\nb\\")), QStringLiteral("a\\nb\\\\"));
+}
+
+}  // namespace
