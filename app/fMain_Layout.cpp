@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QFileInfo>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScreen>
@@ -236,6 +237,11 @@ void TfrmMain::WriteTableFile()
     for (int i = 0; i < 3; ++i)
         if (auto* r = findChild<QRadioButton*>(QLatin1String(radios[i])))
             if (r->isChecked()) set(QStringLiteral("frmMain.rbTermDW"), QString::number(i + 1));
+    if (auto* cbo = findChild<QComboBox*>(QStringLiteral("cboTermCustom")); cbo && cbo->currentIndex() >= 0)
+        set(QStringLiteral("frmMain.cboTermCustom"), cbo->currentText());
+    if (auto* chk = findChild<QAbstractButton*>(QStringLiteral("chkTermZWms")))
+        set(QStringLiteral("frmMain.chkTermZWms"), chk->isChecked() ? "1" : "0");
+    if (auto* ed = findChild<QLineEdit*>(QStringLiteral("edTermZWms"))) set(QStringLiteral("frmMain.edTermZWms"), ed->text());
     for (const char* k : {"edExKurs", "edExVal"})
         if (auto* ed = findChild<QLineEdit*>(QLatin1String(k))) set(QLatin1String(k) + QStringLiteral(".Text"), ed->text());
     if (changed) SaveStringsUTF8(list, file);

@@ -3,6 +3,7 @@
 #include "contacts/uTelefon.h"
 #include "platform/core/IniFile.h"
 #include "support/Files.h"
+#include "support/PtyPair.h"
 #include "support/TempDir.h"
 #include "support/WaitUntil.h"
 
@@ -19,31 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A pty pair: the program's end and the modem's end.
-class TPtyPair {
-public:
-    TPtyPair()
-    {
-        program_ = dir_.File("vanto-port");
-        modem_ = dir_.File("modem-port");
-        socat_.start("socat", {"-d", "pty,raw,echo=0,link=" + program_, "pty,raw,echo=0,link=" + modem_});
-        EXPECT_TRUE(socat_.waitForStarted(5000));
-        EXPECT_TRUE(WaitUntil([&] { return QFileInfo::exists(program_) && QFileInfo::exists(modem_); }, 5000));
-    }
-    ~TPtyPair()
-    {
-        socat_.terminate();
-        socat_.waitForFinished(3000);
-    }
-    QString Program() const { return program_; }
-    QString Modem() const { return modem_; }
-
-private:
-    TestTempDir dir_;
-    QString program_, modem_;
-    QProcess socat_;
-};
 
 // Answers AT commands line by line by a rule; records every byte it got.
 class TFakeModem {
