@@ -40,6 +40,20 @@ TTermSettings& Settings()
 }
 
 bool DatabaseOpen() { return frmMain && frmMain->DB.Connected(); }
+
+// A counter: a double click sets it to 0 (the event, not a filter, as the
+// program's edits share a mouse filter that takes double clicks).
+class TCounterEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    std::function<void()> OnDblClick;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent*) override
+    {
+        if (OnDblClick) OnDblClick();
+    }
+};
 }  // namespace
 
 TTerminalPage::TTerminalPage(QWidget* tab, QObject* parent) : QObject(parent)
@@ -94,13 +108,13 @@ void TTerminalPage::Build(QWidget* tab)
     edTermZWms->setMaxLength(6);
     edTermZWms->setMaximumWidth(edTermZWms->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12);
     auto counter = [tab, this](const char* name) {
-        auto* e = new QLineEdit(QStringLiteral("0"), tab);
+        auto* e = new TCounterEdit(QStringLiteral("0"), tab);
+        e->OnDblClick = [this, e] { edXCntClrDblClick(e); };
         e->setObjectName(QLatin1String(name));
         e->setReadOnly(true);
         e->setAlignment(Qt::AlignRight);
         e->setMaximumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("000000000000")) + 12);
         e->setToolTip(QStringLiteral("Doppelklick: auf 0 setzen"));
-        e->installEventFilter(this);
         return e;
     };
     edRxCnt = counter("edRxCnt");
@@ -175,10 +189,6 @@ void TTerminalPage::Build(QWidget* tab)
 
 bool TTerminalPage::eventFilter(QObject* o, QEvent* e)
 {
-    if (e->type() == QEvent::MouseButtonDblClick && (o == edRxCnt || o == edTxCnt)) {
-        edXCntClrDblClick(static_cast<QLineEdit*>(o));
-        return true;
-    }
     if (e->type() == QEvent::KeyPress && o == lstTermSend && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Delete) {
         lstTermSendKeyDown(46);
         return true;

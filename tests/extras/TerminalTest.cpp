@@ -12,8 +12,6 @@
 #include "support/Workshop.h"
 
 #include <QAbstractButton>
-#include <QApplication>
-#include <QMouseEvent>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -198,8 +196,7 @@ TEST_F(TerminalPage, ShowsReceivedBytesInTheChosenMode)
     dev.Write("\x01");
     EXPECT_TRUE(Shows({"00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F ", "10 11 12 13 01 "}));
 
-    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(t->edRxCnt, &dbl);
+    QTest::mouseDClick(t->edRxCnt, Qt::LeftButton);
     EXPECT_EQ(t->edRxCnt->text(), QStringLiteral("0"));
 }
 
