@@ -327,7 +327,10 @@ TTermSerial::TTermSerial(DataHandler onData) : onData_(std::move(onData)), conte
 
 TTermSerial::~TTermSerial()
 {
-    stop_ = true;
+    {
+        std::lock_guard<std::mutex> l(handLock_);  // no wake-up lost between the display thread's test and wait
+        stop_ = true;
+    }
     handDone_.notify_all();
     if (reader_) reader_->wait();
     if (display_) display_->wait();
