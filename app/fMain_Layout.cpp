@@ -185,8 +185,8 @@ void TfrmMain::ReadTableFile()
     TermCustomSaved = value(QStringLiteral("frmMain.cboTermCustom"));
     if (auto* chk = findChild<QAbstractButton*>(QStringLiteral("chkTermZWms")))
         chk->setChecked(value(QStringLiteral("frmMain.chkTermZWms")) == QLatin1String("1"));
-    if (auto* ed = findChild<QLineEdit*>(QStringLiteral("edTermZWms")))
-        ed->setText(value(QStringLiteral("frmMain.edTermZWms")));
+    if (auto* ed = findChild<QLineEdit*>(QStringLiteral("edTermZWms")); ed && list.IndexOfName(QStringLiteral("frmMain.edTermZWms")) >= 0)
+        ed->setText(value(QStringLiteral("frmMain.edTermZWms")));  // else the design value stays
     for (const char* k : {"edExKurs", "edExVal"})
         if (auto* ed = findChild<QLineEdit*>(QLatin1String(k)))
             ed->setText(value(QLatin1String(k) + QStringLiteral(".Text")));
