@@ -32,6 +32,7 @@
 #include "devices/DevicesPage.h"
 #include "docs/DocsPage.h"
 #include "extras/ExtrasPage.h"
+#include "extras/fTerminal.h"
 #include "online/OnlinePage.h"
 #include "orders/OrdersPage.h"
 #include "parts/PartsPage.h"
@@ -153,6 +154,13 @@ void TfrmMain::CreatePageObjects()
     Online = new TOnlinePage(this);
     Extras = new TExtrasPage(tab("tabExtraCalc"), tab("tabExtraTerminal"), tab("tabExtraMP3"), this);
     Extras->BuildInfoTools(tab("tabExtraInfo"));
+    if (TTerminalPage* t = Extras->Terminal) {
+        StartLists.push_back([t] { t->ShowSettings(); });
+        TermRxPositions = [t](qint64& w, qint64& r) {
+            w = t->TermSerial ? t->TermSerial->Ring().WritePos() : 0;
+            r = t->TermSerial ? t->TermSerial->Ring().ReadPos() : 0;
+        };
+    }
     Extras->GotoVariant = [this](qint64 partId, qint64 variantId) { Parts->GotoBauteil(partId, variantId); };
     // "smdcodes.csv" in the working folder replaces the built-in marking table.
     Extras->SmdCodeSource = [] {

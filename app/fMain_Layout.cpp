@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QFileInfo>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScreen>
@@ -184,8 +185,8 @@ void TfrmMain::ReadTableFile()
     TermCustomSaved = value(QStringLiteral("frmMain.cboTermCustom"));
     if (auto* chk = findChild<QAbstractButton*>(QStringLiteral("chkTermZWms")))
         chk->setChecked(value(QStringLiteral("frmMain.chkTermZWms")) == QLatin1String("1"));
-    if (auto* ed = findChild<QLineEdit*>(QStringLiteral("edTermZWms")))
-        ed->setText(value(QStringLiteral("frmMain.edTermZWms")));
+    if (auto* ed = findChild<QLineEdit*>(QStringLiteral("edTermZWms")); ed && list.IndexOfName(QStringLiteral("frmMain.edTermZWms")) >= 0)
+        ed->setText(value(QStringLiteral("frmMain.edTermZWms")));  // else the design value stays
     for (const char* k : {"edExKurs", "edExVal"})
         if (auto* ed = findChild<QLineEdit*>(QLatin1String(k)))
             ed->setText(value(QLatin1String(k) + QStringLiteral(".Text")));
@@ -236,6 +237,11 @@ void TfrmMain::WriteTableFile()
     for (int i = 0; i < 3; ++i)
         if (auto* r = findChild<QRadioButton*>(QLatin1String(radios[i])))
             if (r->isChecked()) set(QStringLiteral("frmMain.rbTermDW"), QString::number(i + 1));
+    if (auto* cbo = findChild<QComboBox*>(QStringLiteral("cboTermCustom")); cbo && cbo->currentIndex() >= 0)
+        set(QStringLiteral("frmMain.cboTermCustom"), cbo->currentText());
+    if (auto* chk = findChild<QAbstractButton*>(QStringLiteral("chkTermZWms")))
+        set(QStringLiteral("frmMain.chkTermZWms"), chk->isChecked() ? "1" : "0");
+    if (auto* ed = findChild<QLineEdit*>(QStringLiteral("edTermZWms"))) set(QStringLiteral("frmMain.edTermZWms"), ed->text());
     for (const char* k : {"edExKurs", "edExVal"})
         if (auto* ed = findChild<QLineEdit*>(QLatin1String(k))) set(QLatin1String(k) + QStringLiteral(".Text"), ed->text());
     if (changed) SaveStringsUTF8(list, file);

@@ -7,6 +7,7 @@
 #include "extras/f2048.h"
 #include "extras/fCalcR.h"
 #include "extras/fCalcSmall.h"
+#include "extras/fTerminal.h"
 #include "common/uErrMessages.h"
 
 #include <QApplication>
@@ -31,6 +32,7 @@ TExtrasPage::TExtrasPage(QWidget* tabExtraCalc, QWidget* tabExtraTerminal, QWidg
 {
     setObjectName(QStringLiteral("ExtrasPage"));
     if (tabExtraCalc) BuildCalcPage();
+    if (tabExtraTerminal) Terminal = new TTerminalPage(tabExtraTerminal, this);
 }
 
 QWidget* TExtrasPage::Owner() const { return tabExtraCalc ? tabExtraCalc->window() : nullptr; }

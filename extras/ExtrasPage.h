@@ -17,6 +17,7 @@ class TfrmCalcLambda;
 class TfrmCalcLM317;
 class TfrmCalcR;
 class TfrmCalcURIP;
+class TTerminalPage;
 
 class TExtrasPage : public QObject {
 public:
@@ -25,6 +26,7 @@ public:
     QWidget* const tabExtraCalc;
     QWidget* const tabExtraTerminal;
     QWidget* const tabExtraMP3;
+    TTerminalPage* Terminal = nullptr;  // the "COM-Terminal" page
 
     // Calculator page: each button opens its tool window, created once and
     // owned by the main window; later clicks show it again.

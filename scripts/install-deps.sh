@@ -14,7 +14,7 @@ PACKAGES=(
   libquazip1-qt6-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   sqlite3 mariadb-server mariadb-client postgresql postgresql-client
-  socat xvfb xauth xdotool imagemagick libxml2-utils
+  socat xvfb xauth xdotool imagemagick libxml2-utils id3v2
   gstreamer1.0-plugins-good
 )
 

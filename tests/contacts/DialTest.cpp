@@ -3,6 +3,7 @@
 #include "contacts/uTelefon.h"
 #include "platform/core/IniFile.h"
 #include "support/Files.h"
+#include "support/PtyPair.h"
 #include "support/TempDir.h"
 #include "support/WaitUntil.h"
 
@@ -19,31 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A pty pair: the program's end and the modem's end.
-class TPtyPair {
-public:
-    TPtyPair()
-    {
-        program_ = dir_.File("vanto-port");
-        modem_ = dir_.File("modem-port");
-        socat_.start("socat", {"-d", "pty,raw,echo=0,link=" + program_, "pty,raw,echo=0,link=" + modem_});
-        EXPECT_TRUE(socat_.waitForStarted(5000));
-        EXPECT_TRUE(WaitUntil([&] { return QFileInfo::exists(program_) && QFileInfo::exists(modem_); }, 5000));
-    }
-    ~TPtyPair()
-    {
-        socat_.terminate();
-        socat_.waitForFinished(3000);
-    }
-    QString Program() const { return program_; }
-    QString Modem() const { return modem_; }
-
-private:
-    TestTempDir dir_;
-    QString program_, modem_;
-    QProcess socat_;
-};
 
 // Answers AT commands line by line by a rule; records every byte it got.
 class TFakeModem {
@@ -122,7 +98,7 @@ TEST(DialNumbers, OnlyTheAllowedCharactersRemain)
 TEST(DialModem, SendsProbeInitAndDialCommand)
 {
     TPtyPair pty;
-    TFakeModem modem(pty.Modem(), [](const QByteArray& c) -> QByteArray {
+    TFakeModem modem(pty.Device(), [](const QByteArray& c) -> QByteArray {
         if (c == "AT\r" || c == "ATX3\r") return "\r\nOK\r\n";
         return {};
     });
@@ -147,7 +123,7 @@ TEST(DialModem, SendsProbeInitAndDialCommand)
 TEST(DialModem, ConnectEndsTheCallWithEscapeAndReturn)
 {
     TPtyPair pty;
-    TFakeModem modem(pty.Modem(), [](const QByteArray& c) -> QByteArray {
+    TFakeModem modem(pty.Device(), [](const QByteArray& c) -> QByteArray {
         if (c.startsWith("ATD")) return "\r\nCONNECT 9600\r\n";
         if (c == "AT\r" || c == "ATX3\r") return "\r\nOK\r\n";
         return {};
@@ -172,7 +148,7 @@ TEST(DialModem, ConnectEndsTheCallWithEscapeAndReturn)
 TEST(DialModem, SilentPeerGivesTheError)
 {
     TPtyPair pty;
-    TFakeModem modem(pty.Modem(), [](const QByteArray&) { return QByteArray(); });
+    TFakeModem modem(pty.Device(), [](const QByteArray&) { return QByteArray(); });
     TDialer d;
     TLog log;
     log.Attach(d);
