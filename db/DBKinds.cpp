@@ -176,3 +176,8 @@ void AdaptUpdateSQL(TZUpdateSQL& update, int kind)
     QuoteFirst(update.InsertSQL, QStringLiteral(","));
     QuoteFirst(update.ModifySQL, QStringLiteral(" "));
 }
+
+QString SQLRowLockClause(int kind)
+{
+    return kind == 1 || kind == 3 ? QStringLiteral(" FOR UPDATE") : QString();
+}

@@ -53,3 +53,8 @@ class TZUpdateSQL;
 // kinds keep only the second SELECT of a UNION refresh and quote the column
 // names that are keywords there; Firebird stays as it is.
 void AdaptUpdateSQL(TZUpdateSQL& update, int kind);
+
+// The clause that locks the rows a SELECT reads until the transaction ends
+// (" FOR UPDATE" on MySQL/MariaDB and PostgreSQL); empty where the kind locks
+// on write (SQLite) or has no such clause.
+QString SQLRowLockClause(int kind);
