@@ -8,6 +8,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "stock/uBewegung.h"
 
 #include <QLocale>
 #include <cmath>
@@ -663,4 +664,147 @@ double LinePackingSize(TZConnection* db, TDataSet* line)
     const int use = line->FieldByName(QStringLiteral("UseLief12"))->AsInteger();
     if (use != 1 && use != 2) return 1;
     return SupplierRowVPE(db, line->FieldByName(use == 1 ? QStringLiteral("Lief1_BauteilAdr_ID") : QStringLiteral("Lief2_BauteilAdr_ID"))->AsLargeInt());
+}
+
+double BulkStockUnits(int status, double ordered, double delivered, double stocked)
+{
+    // A partial delivery books only what arrived and is not yet in stock.
+    if (status == 5) return std::max(0.0, delivered - stocked);
+    if (status == 1 || status == 2) return std::max(0.0, ordered - stocked);
+    return 0;
+}
+
+bool BookDeliveryIntoStock(TDataSet* line, const TLagerBuchungContext& ctx)
+{
+    TZConnection* db = ctx.DB;
+    auto f = [&](const char* n) { return line->FieldByName(QLatin1String(n)); };
+    const double packs = f("Lief_MengeVPE")->AsFloat();
+    if (packs <= 0) return false;
+    TRACE(QStringLiteral("btnBestellLagerBuchClick"));
+    TTraceGuard step(QStringLiteral("0"));
+    const int use = f("UseLief12")->AsInteger();
+    const double P = use == 1 ? f("Lief1_EPreis")->AsFloat() : use == 2 ? f("Lief2_EPreis")->AsFloat() : 0;
+    const qint64 R = use == 1 ? f("Lief1_BauteilAdr_ID")->AsLargeInt() : use == 2 ? f("Lief2_BauteilAdr_ID")->AsLargeInt() : 0;
+    const double F = ctx.VPE > 0 ? ctx.VPE : 1;
+    const qint64 variant = f("BauteilVariante_ID")->AsLargeInt();
+    const double A = packs * F;
+
+    // Everything asked and read before the first write.
+    ErrMsgStep(QStringLiteral("5"));
+    auto q = CreateROQuery(db);
+    bool stockable = false;
+    TOptNum variantPrice;
+    if (variant >= 1) {
+        q->SQL.SetText(QStringLiteral("SELECT ID, EPreis FROM bauteilvariante WHERE ID = :ID AND (Art<>1 OR Art IS NULL) AND Geloescht IS NULL"));
+        q->ParamByName(QStringLiteral("ID"))->SetValue(variant);
+        q->Open();
+        stockable = !q->IsEmpty();
+        if (stockable) variantPrice = OptOf(q->FieldByName(QStringLiteral("EPreis"))->Value());
+        q->Close();
+    }
+    qint64 target = 0;
+    QList<qint64> rows;
+    if (stockable) {
+        ErrMsgStep(QStringLiteral("7"));
+        q->SQL.SetText(QStringLiteral("SELECT ID FROM bauteilkiste WHERE BauteilVariante_ID = :ID AND Geloescht IS NULL ORDER BY ID"));
+        q->ParamByName(QStringLiteral("ID"))->SetValue(variant);
+        q->Open();
+        for (; !q->Eof(); q->Next()) rows << q->Fields(0)->AsLargeInt();
+        q->Close();
+        ErrMsgStep(QStringLiteral("10"));
+        if (ctx.PreferredStockRow > 0 && rows.contains(ctx.PreferredStockRow)) target = ctx.PreferredStockRow;
+        else if (rows.size() == 1) target = rows.front();
+        else if (rows.size() > 1) {
+            target = ctx.ChooseStockRow ? ctx.ChooseStockRow(f("Bauteil_ID")->AsLargeInt(), variant, A) : 0;
+            if (!rows.contains(target)) return false;  // cancelled: nothing booked, the line stays as it was
+        }
+    }
+
+    // Restores the line when a write fails; the transaction takes back the rest.
+    const QVector<QPair<TField*, QVariant>> before{{f("Lager_MengeVPESum"), f("Lager_MengeVPESum")->Value()},
+                                                   {f("Status"), f("Status")->Value()},
+                                                   {f("Lief_MengeVPE"), f("Lief_MengeVPE")->Value()},
+                                                   {f("SDatum"), f("SDatum")->Value()},
+                                                   {f("BauteilKiste_ID"), f("BauteilKiste_ID")->Value()}};
+    db->StartTransaction();
+    try {
+        if (!line->IsEditing()) line->Edit();
+        // A line price of 0 says nothing about the supplier's price.
+        if (R >= 1 && P > 0) {
+            ErrMsgStep(QStringLiteral("3.%1").arg(R));
+            q->SQL.SetText(QStringLiteral("SELECT ID, EPreisM, MengeEP FROM bauteiladr WHERE ID = :ID"));
+            q->ParamByName(QStringLiteral("ID"))->SetValue(R);
+            q->Open();
+            if (!q->IsEmpty()) {
+                const TOptNum pm = OptOf(q->FieldByName(QStringLiteral("EPreisM"))->Value());
+                const TOptNum me = OptOf(q->FieldByName(QStringLiteral("MengeEP"))->Value());
+                if (pm && me && *pm > 0 && *me > 0)
+                    db->ExecuteDirect(QStringLiteral("UPDATE bauteiladr SET EPreis = ?, EPreisM = ? WHERE ID = ?"), {P, *me * P, R});
+                else
+                    db->ExecuteDirect(QStringLiteral("UPDATE bauteiladr SET EPreis = ? WHERE ID = ?"), {P, R});
+            }
+            q->Close();
+        }
+        const double U = P / F;
+        if (stockable) {
+            ErrMsgStep(QStringLiteral("6"));
+            q->SQL.SetText(QStringLiteral("SELECT SUM(Menge) AS M FROM bauteilkiste WHERE BauteilVariante_ID = :ID"));
+            q->ParamByName(QStringLiteral("ID"))->SetValue(variant);
+            q->Open();
+            const double S = q->Fields(0)->AsFloat();
+            q->Close();
+            if (rows.isEmpty()) {
+                ErrMsgStep(QStringLiteral("8"));
+                target = AddEmptyBKiste(variant, db);
+                if (target < 1) throw EDatabaseError(QStringLiteral("No stock row for variant %1").arg(variant));
+            }
+            ErrMsgStep(QStringLiteral("12"));
+            TStockBooking b;
+            b.BauteilKisteID = target;
+            b.Amount = A;
+            b.BestellenID = f("ID")->AsLargeInt();
+            b.ProjektID = f("Projekt_ID")->AsLargeInt();
+            b.EPreis = U;
+            b.Fracht = f("Fracht")->AsString();
+            b.Grund = ctx.MengeGrund > 0 ? f("Auftrag")->AsString() : QString();
+            const TStockBookingResult r = BookStockRow(b, db);
+            if (!r.Found || r.Change <= 0) throw EDatabaseError(QStringLiteral("Stock row %1 not booked").arg(target));
+            if (U > 0) {
+                ErrMsgStep(QStringLiteral("14"));
+                db->ExecuteDirect(QStringLiteral("UPDATE bauteilvariante SET EPreis = ? WHERE ID = ?"),
+                                  {AveragePrice(variantPrice, S, A, U), variant});
+                f("BauteilKiste_ID")->SetReadOnly(false);
+                f("BauteilKiste_ID")->SetAsInteger(target);
+                f("BauteilKiste_ID")->SetReadOnly(true);
+            }
+        }
+        ErrMsgStep(QStringLiteral("19"));
+        const double stocked = f("Lager_MengeVPESum")->AsFloat() + packs;
+        f("Lager_MengeVPESum")->SetAsFloat(stocked);
+        if (f("Menge")->AsFloat() <= stocked * F + 1e-9) {
+            f("Status")->SetReadOnly(false);
+            f("Status")->SetAsInteger(3);
+            f("Status")->SetReadOnly(true);
+        }
+        f("Lief_MengeVPE")->Clear();
+        f("SDatum")->SetAsDateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
+        ErrMsgStep(QStringLiteral("20"));
+        line->Post();
+        db->Commit();
+    } catch (...) {
+        db->Rollback();
+        if (line->IsEditing()) {
+            for (const auto& [field, value] : before) {
+                const bool ro = field->ReadOnly();
+                field->SetReadOnly(false);
+                field->SetValue(value);
+                field->SetReadOnly(ro);
+            }
+        } else {
+            line->RefreshCurrentRow();
+        }
+        throw;
+    }
+    line->RefreshCurrentRow();
+    return true;
 }

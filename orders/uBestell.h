@@ -171,6 +171,9 @@ struct TLagerBuchungContext {
 // price, journal row and line totals land in one transaction. Returns false and
 // leaves everything as it was when no compartment is chosen or a write fails.
 bool BookDeliveryIntoStock(TDataSet* line, const TLagerBuchungContext& ctx);
+// Packing units the bulk run books into stock for a line: a partial delivery
+// only what arrived and is not in stock yet, other lines what is outstanding.
+double BulkStockUnits(int status, double ordered, double delivered, double stocked);
 // Packing size of a supplier row: its VPEMenge, 1 when not above 0 or missing.
 double SupplierRowVPE(TZConnection* db, qint64 bauteilAdrId);
 // The packing size of a line's chosen supplier.

@@ -62,7 +62,8 @@ public:
     std::unique_ptr<TZReadOnlyQuery> qBVTyp;
     std::unique_ptr<TDataSource> dsBVTyp;
     // Lists of the later sub pages, read-only until their own pages write them.
-    std::unique_ptr<TZReadOnlyQuery> qBKiste, qBAdr, qBBestell, qBProjekt, qBBew;
+    std::unique_ptr<TZReadOnlyQuery> qBKiste, qBBestell, qBProjekt, qBBew;
+    std::unique_ptr<TZQuery> qBAdr;  // the supplier rows; their page is orders' TSuppliersPage
     std::unique_ptr<TDataSource> dsBKiste, dsBAdr, dsBBestell, dsBProjekt, dsBBew;
 
     // ---- controls ----

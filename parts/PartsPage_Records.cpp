@@ -344,7 +344,7 @@ void TPartsPage::qBVariAfterClose(TDataSet*)
 void TPartsPage::qBVariAfterScroll(TDataSet*)
 {
     const qint64 vid = VariantID();
-    for (TZReadOnlyQuery* q : {qBKiste.get(), qBAdr.get()}) {
+    for (TZAbstractQuery* q : std::initializer_list<TZAbstractQuery*>{qBKiste.get(), qBAdr.get()}) {
         q->Close();
         q->ParamByName(QStringLiteral("bauteilvarianteID"))->SetValue(vid);
         q->Open();
