@@ -79,7 +79,10 @@ TOrdersPage::TOrdersPage(QWidget* tabBestell, QObject* parent) : QObject(parent)
     }
     if (main_) {
         main_->RegisterQuery(qBestell.get());
-        main_->PageShown.insert(QStringLiteral("tabBestell"), [this] { OpenOrderList(); });
+        // A line being placed stays in its edit when the tab comes to the front.
+        main_->PageShown.insert(QStringLiteral("tabBestell"), [this] {
+            if (!qBestell->IsEditing()) OpenOrderList();
+        });
         if (main_->Parts) {
             suppliers_ = new TSuppliersPage(main_->Parts, this);
             suppliers_->Order = [this](qint64 part, qint64 variant, qint64 row, double quantity) {
@@ -89,7 +92,16 @@ TOrdersPage::TOrdersPage(QWidget* tabBestell, QObject* parent) : QObject(parent)
     }
 }
 
-TOrdersPage::~TOrdersPage() = default;
+TOrdersPage::~TOrdersPage()
+{
+    // The widgets may be gone already: nothing of the page runs while the datasets go.
+    dsBestell->OnDataChange = nullptr;
+    for (TDataSet::Event* e : {&qBestell->AfterOpen, &qBestell->AfterPost, &qBestell->AfterDelete, &qBestell->AfterCancel,
+                               &qBestell->AfterScroll, &qBestell->AfterEdit, &qBestell->AfterInsert, &qBestell->OnNewRecord,
+                               &qBestell->BeforePost})
+        *e = nullptr;
+    if (qBestell->Active() && qBestell->IsEditing()) qBestell->Cancel();
+}
 
 TZConnection* TOrdersPage::Db() const { return main_ ? &main_->DB : AppContext().DB; }
 bool TOrdersPage::ReadOnlyMode() const { return main_ ? main_->ReadOnlyMode : AppContext().ReadOnlyMode; }
@@ -182,6 +194,7 @@ void TOrdersPage::CreateDatasets()
             if (PreisstaffelBusy || !qBestell->Active()) return;
             if (!qBestell->IsEditing()) qBestell->Edit();
             CalcPreisstaffel(false);
+            dsBestellDataChange(nullptr);
         };
         for (int b = 0; b < 2; ++b) {
             const QString p = QStringLiteral("Lief%1_").arg(b + 1);
@@ -200,7 +213,7 @@ void TOrdersPage::CreateDatasets()
             F(b == 0 ? "Lief1_EPreis" : "Lief2_EPreis")->OnChange = priceChange;
             F(b == 0 ? "Lief1_Rabatt" : "Lief2_Rabatt")->OnChange = priceChange;
         }
-        F("Lief_MengeVPE")->OnChange = [this](TField*) { SetBestellMengeColor(); };
+        F("Lief_MengeVPE")->OnChange = [this](TField*) { SetBestellLiefEnable(); };
         for (QToolButton* b : {spONew, spOCopy})
             if (b) b->setEnabled(!ds->ReadOnly() && !ReadOnlyMode());
         if (spODelete) spODelete->setEnabled(!ReadOnlyMode() && !ds->IsEmpty());

@@ -515,8 +515,10 @@ void TOrdersPage::dbedBestellMenge1DblClick()
 void TOrdersPage::CommitEdits()
 {
     // A value still being typed is part of the line before a booking.
-    for (TDBEdit* e : tabBestell->findChildren<TDBEdit*>())
-        if (e->Modified()) e->UpdateRecord();
+    for (TDBEdit* e : {dbedBestellBez, dbedBestellMenge, dbedBestellSDatum, dbedBestTerm1, dbedBestTerm2, dbedBestInfo,
+                       dbedBestellMenge1, dbedBestellMenge2, dbedBestellMenge3, dbedBestellLiefNr[0], dbedBestellLiefNr[1],
+                       dbedBestellLiefEP[0], dbedBestellLiefEP[1]})
+        if (e && e->Modified()) e->UpdateRecord();
 }
 
 void TOrdersPage::btnBestellLiefBuchClick()

@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSignalBlocker>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -157,8 +158,19 @@ TSuppliersPage::TSuppliersPage(TPartsPage* parts, QObject* parent) : QObject(par
     }
 }
 
+TSuppliersPage::~TSuppliersPage()
+{
+    TZQuery* a = Parts->qBAdr.get();
+    if (!a) return;
+    for (TDataSet::Event* e : {&a->BeforeInsert, &a->OnNewRecord, &a->BeforePost, &a->BeforeDelete, &a->AfterPost,
+                               &a->AfterCancel, &a->AfterDelete, &a->AfterOpen, &a->AfterEdit, &a->AfterInsert})
+        *e = nullptr;
+    if (Parts->dsBAdr) Parts->dsBAdr->OnDataChange = nullptr;
+}
+
 void TSuppliersPage::Build()
 {
+    tab_ = Parts->tabBLief;
     QWidget* tab = Parts->tabBLief;
     auto* l = static_cast<QVBoxLayout*>(tab->layout());
     auto* bar = new QHBoxLayout;
@@ -255,7 +267,18 @@ void TSuppliersPage::Wire()
         });
     });
     connect(cboAdr, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboAdrChange(); }); });
-    cboAdr->installEventFilter(this);
+    // The list follows the variant shown when the page comes up.
+    connect(Parts->pgBauteil, &QTabWidget::currentChanged, this, [this](int) {
+        CallGuarded([this] {
+            if (Parts->pgBauteil->currentWidget() != Parts->tabBLief) return;
+            TZQuery* a = Parts->qBAdr.get();
+            const qint64 v = CurrentID(Parts->qBVari.get());
+            if (a->Active() && a->ParamByName(QStringLiteral("bauteilvarianteID"))->Value().toLongLong() == v) return;
+            a->Close();
+            a->ParamByName(QStringLiteral("bauteilvarianteID"))->SetValue(v);
+            a->Open();
+        });
+    });
 }
 
 void TSuppliersPage::cboAdrChange()
@@ -295,6 +318,7 @@ void TSuppliersPage::qBAdrEPreisMChange()
 
 void TSuppliersPage::dsBAdrDataChange()
 {
+    if (!tab_) return;
     TZQuery* a = Parts->qBAdr.get();
     const bool open = a->Active();
     const bool empty = !open || (a->IsEmpty() && !a->IsEditing());

@@ -3,6 +3,8 @@
 // of bauteiladr with their order numbers and price tiers, written through the
 // parts page's qBAdr, and the article's web page.
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <QString>
 #include <functional>
 
@@ -16,6 +18,7 @@ class TfrmMain;
 class TSuppliersPage : public QObject {
 public:
     TSuppliersPage(TPartsPage* parts, QObject* parent);
+    ~TSuppliersPage() override;
 
     TPartsPage* const Parts;
     QComboBox* cboAdr = nullptr;
@@ -40,4 +43,5 @@ private:
     void Build();
     void Wire();
     TfrmMain* main_ = nullptr;
+    QPointer<QWidget> tab_;  // the page's widgets live as long as the tab
 };
