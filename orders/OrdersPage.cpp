@@ -181,6 +181,7 @@ void TOrdersPage::CreateDatasets()
         label("Status", QStringLiteral("Status"), 9);
         label("Info", QStringLiteral("Info"), 20);
         label("Auftrag", QStringLiteral("Auftrag"), 14);
+        ds->NotifyLayoutChange();
         for (const char* n : {"ID", "Foto_ID", "Status", "Lief1_Adr_ID", "Lief1_BauteilAdr_ID", "Lief1_MengeVPE",
                               "Lief1_GPreis", "Lief2_Adr_ID", "Lief2_BauteilAdr_ID", "Lief2_MengeVPE", "Lief2_GPreis",
                               "BauteilKiste_ID", "ArtikelNr", "ArtikelNr2", "Barcode", "LEinheit", "LagerMenge",
@@ -238,7 +239,8 @@ void TOrdersPage::BuildPage()
     edSchnellsucheBest = Named<QLineEdit>(tabBestell, "edSchnellsucheBest");
     edSchnellsucheBest->setToolTip(QStringLiteral("Schnellsuche"));
     edSchnellsucheBest->setPlaceholderText(QStringLiteral("Schnellsuche"));
-    edSchnellsucheBest->setMaximumWidth(200);
+    edSchnellsucheBest->setMinimumWidth(130);
+    edSchnellsucheBest->setMaximumWidth(220);
     bar->addWidget(edSchnellsucheBest);
     spBestelltFilterSuch = Toggle(tabBestell, "spBestelltFilterSuch", QStringLiteral("Suche"), QStringLiteral("Filter auf Bestellung"));
     spBestelltArchiv = Toggle(tabBestell, "spBestelltArchiv", QStringLiteral("Archiv"), QStringLiteral("Archiv Ansicht"));
@@ -267,9 +269,6 @@ void TOrdersPage::BuildPage()
         spBestStatus[s]->setProperty("Tag", s);
         bar->addWidget(spBestStatus[s]);
     }
-    bar->addSpacing(12);
-    mnBestBucheLager = Button(tabBestell, "mnBestBucheLager", QStringLiteral("Sichtbare in Lager buchen"));
-    bar->addWidget(mnBestBucheLager);
     bar->addStretch(1);
     main->addLayout(bar);
 
@@ -373,7 +372,8 @@ void TOrdersPage::BuildEditor(QWidget* host)
         chkBestellLief[b] = new QCheckBox(QStringLiteral("Lieferant ") + n, panBestellLief);
         chkBestellLief[b]->setObjectName(QString::fromLatin1(name("chkBestellLief")));
         cboBestellAdr[b] = Named<QComboBox>(panBestellLief, name("cboBestellAdr").constData());
-        cboBestellAdr[b]->setMinimumWidth(260);
+        cboBestellAdr[b]->setMinimumWidth(200);
+        cboBestellAdr[b]->setMaximumWidth(320);
         dbedBestellLiefNr[b] = dbedit(panBestellLief, name("dbedBestellLief").append("Nr").constData(),
                                       (QStringLiteral("Lief%1_BestellNr").arg(n)).toLatin1().constData());
         dbedBestellLiefMVpe[b] = dbedit(panBestellLief, name("dbedBestellLief").append("MVpe").constData(),
@@ -393,8 +393,9 @@ void TOrdersPage::BuildEditor(QWidget* host)
                                             QStringLiteral("→ Bauteil"),
                                             QStringLiteral("Bestell-Nr/Preis in Bauteil > Lieferant übernehmen"));
         for (QLineEdit* e : {static_cast<QLineEdit*>(dbedBestellLiefMVpe[b]), edBestellMengeStck[b]}) e->setMaximumWidth(70);
+        dbedBestellLiefNr[b]->setMinimumWidth(100);
         for (QLineEdit* e : {static_cast<QLineEdit*>(dbedBestellLiefEP[b]), static_cast<QLineEdit*>(dbedBestellLiefGP[b])})
-            e->setMaximumWidth(90);
+            e->setMinimumWidth(64), e->setMaximumWidth(90);
         int c = 0;
         lg->addWidget(chkBestellLief[b], b, c++);
         lg->addWidget(cboBestellAdr[b], b, c++);
@@ -433,6 +434,8 @@ void TOrdersPage::BuildEditor(QWidget* host)
     dl->addWidget(dbedBestellMenge1, 0, 1);
     dl->addWidget(btnBestellLiefBuch, 0, 2);
     dl->addWidget(btnBestellLagerBuch, 0, 3);
+    mnBestBucheLager = Button(grpLief, "mnBestBucheLager", QStringLiteral("Sichtbare in Lager buchen"));
+    dl->addWidget(mnBestBucheLager, 2, 2, 1, 2);
     dl->addWidget(Label(grpLief, QStringLiteral("Geliefert:"), dbedBestellMenge2), 1, 0);
     dl->addWidget(dbedBestellMenge2, 1, 1);
     dl->addWidget(Label(grpLief, QStringLiteral("Eingelagert:"), dbedBestellMenge3), 1, 2);

@@ -62,11 +62,10 @@ TSuppliersPage::TSuppliersPage(TPartsPage* parts, QObject* parent) : QObject(par
         if (format) f->DisplayFormat = QLatin1String(format);
         return f;
     };
-    def("EPMenge", TFieldType::ftInteger, "Ab Menge", 7, true, nullptr)->SetIndex(2);
+    TField* epMenge = def("EPMenge", TFieldType::ftInteger, "Ab Menge", 7, true, nullptr);
     def("DivMenge", TFieldType::ftFloat, "Stückelung", 7, true, "0.####");
     def("EPreisM", TFieldType::ftFloat, "Preis für Menge", 8, false, "0.00###");
     def("MengeEP", TFieldType::ftFloat, "Menge für Preis", 8, false, "0.####");
-    def("Rabatt", TFieldType::ftFloat, nullptr, 6, true, "0.0##");
     def("Adr_ID", TFieldType::ftInteger, "Adresse ID", 0, false, nullptr);
     def("Bauteil_ID", TFieldType::ftInteger, "Bauteil", 0, false, nullptr);
     def("BauteilVariante_ID", TFieldType::ftInteger, "Variante ID", 0, false, nullptr);
@@ -75,6 +74,7 @@ TSuppliersPage::TSuppliersPage(TPartsPage* parts, QObject* parent) : QObject(par
     def("IDGUIDT", TFieldType::ftFloat, nullptr, 0, false, nullptr);
     def("AendDatum", TFieldType::ftDateTime, nullptr, 0, false, nullptr);
     def("Geloescht", TFieldType::ftInteger, nullptr, 0, false, nullptr);
+    epMenge->SetIndex(2);
     a->UpdateTable = QStringLiteral("bauteiladr");
     for (const char* n : {"ID", "Lieferant", "WDatum", "Bauteil_ID", "BauteilVariante_ID", "Foto_ID"})
         if (TField* f = a->FindField(QLatin1String(n))) f->SetReadOnly(true);
@@ -267,18 +267,26 @@ void TSuppliersPage::Wire()
         });
     });
     connect(cboAdr, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboAdrChange(); }); });
-    // The list follows the variant shown when the page comes up.
-    connect(Parts->pgBauteil, &QTabWidget::currentChanged, this, [this](int) {
-        CallGuarded([this] {
-            if (Parts->pgBauteil->currentWidget() != Parts->tabBLief) return;
-            TZQuery* a = Parts->qBAdr.get();
-            const qint64 v = CurrentID(Parts->qBVari.get());
-            if (a->Active() && a->ParamByName(QStringLiteral("bauteilvarianteID"))->Value().toLongLong() == v) return;
-            a->Close();
-            a->ParamByName(QStringLiteral("bauteilvarianteID"))->SetValue(v);
-            a->Open();
-        });
-    });
+    // The list follows the variant shown: when the page comes up and when the variant list moves.
+    QPointer<TSuppliersPage> self(this);
+    auto ensure = [self] {
+        if (!self || !self->tab_ || self->Parts->pgBauteil->currentWidget() != self->Parts->tabBLief) return;
+        TZQuery* a = self->Parts->qBAdr.get();
+        const qint64 v = CurrentID(self->Parts->qBVari.get());
+        if (a->Active() && a->ParamByName(QStringLiteral("bauteilvarianteID"))->Value().toLongLong() == v) return;
+        if (a->IsEditing()) return;
+        a->Close();
+        a->ParamByName(QStringLiteral("bauteilvarianteID"))->SetValue(v);
+        a->Open();
+    };
+    connect(Parts->pgBauteil, &QTabWidget::currentChanged, this, [ensure](int) { CallGuarded(ensure); });
+    for (TDataSet::Event* e : {&Parts->qBVari->AfterOpen, &Parts->qBVari->AfterScroll}) {
+        TDataSet::Event before = *e;
+        *e = [before, ensure](TDataSet* ds) {
+            if (before) before(ds);
+            ensure();
+        };
+    }
 }
 
 void TSuppliersPage::cboAdrChange()

@@ -148,3 +148,50 @@ TEST(DeliveryBulk, PartialDeliveryStocksOnlyWhatArrived)
 }
 
 }  // namespace
+
+namespace {
+
+struct Server {
+    const char* name;
+    ServerParams (*params)();
+};
+void PrintTo(const Server& s, std::ostream* os) { *os << s.name; }
+
+class OrdersServer : public ::testing::TestWithParam<Server> {};
+
+// The statements that differ per kind: the candidates' sort, the sums, and
+// the booking's writes inside one transaction.
+TEST_P(OrdersServer, CandidatesSumsAndBooking)
+{
+    TServerWorkshop w(GetParam().params(), "orders");
+    const TWorkshopOrderIds o = AddWorkshopOrders(w.DB(), w.Ids());
+    const TBestellInfoFill f = FillBestellInfo(&w.DB(), w.Ids().part10k, w.Ids().var10k, 0, 0, 0, 0);
+    ASSERT_EQ(f.Items.size(), 7);
+    EXPECT_EQ(f.Items[5], QStringLiteral("Farnell"));
+    EXPECT_EQ(f.Items[6], QStringLiteral("Reichelt Elektronik"));
+    EXPECT_DOUBLE_EQ(CalcBestellSumme(&w.DB(), {}).Status[1], 15.0);
+
+    TZQuery line;
+    line.Connection = &w.DB();
+    line.SQL.SetText(QStringLiteral("SELECT * FROM bestellen WHERE ID = :ID"));
+    line.BeforePost = qryBeforePost;
+    line.ParamByName(QStringLiteral("ID"))->SetValue(o.orderBC847);
+    line.Open();
+    for (double packs : {6.0, 4.0}) {
+        line.Edit();
+        line.FieldByName(QStringLiteral("Lief_MengeVPE"))->SetAsFloat(packs);
+        TLagerBuchungContext ctx;
+        ctx.DB = &w.DB();
+        ctx.VPE = LinePackingSize(&w.DB(), &line);
+        ASSERT_TRUE(BookDeliveryIntoStock(&line, ctx));
+    }
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT Status FROM bestellen WHERE ID = ?"), {o.orderBC847}).toInt(), 3);
+    EXPECT_DOUBLE_EQ(w.Value(QStringLiteral("SELECT SUM(PMMenge) FROM bauteilbewegung WHERE Bestellen_ID = ?"), {o.orderBC847}).toDouble(), 100);
+    EXPECT_DOUBLE_EQ(w.Value(QStringLiteral("SELECT SUM(Menge) FROM bauteilkiste WHERE BauteilVariante_ID = ?"), {w.Ids().varBC847B}).toDouble(), 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, OrdersServer,
+                         ::testing::Values(Server{"MariaDB", &MariaDBParams}, Server{"PostgreSQL", &PostgresParams}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -16,6 +16,7 @@
 #include "platform/widgets/DBGrid.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTest>
@@ -236,6 +237,22 @@ TEST_F(OrdersPageTest, ArticlePagesOpenAsWebLinksOnly)
     p->GotoBestellen(o.orderBC847, -1);
     QTest::mouseClick(p->spGotoBestLOnline[0], Qt::LeftButton);
     EXPECT_EQ(opened.value(1), QStringLiteral("https://www.farnell.com/search?st=BC847B-10"));
+}
+
+}  // namespace
+
+namespace {
+
+// Writes the workshop with its order rows to $VANTO_FIXTURE_OUT, to look at the pages by hand.
+TEST(OrdersFixture, DISABLED_Write)
+{
+    TWorkshop w;
+    AddWorkshopOrders(w.DB(), w.Ids());
+    const QString out = qEnvironmentVariable("VANTO_FIXTURE_OUT");
+    ASSERT_FALSE(out.isEmpty());
+    w.DB().Disconnect();
+    QFile::remove(out + QStringLiteral("/Vanto.sq3"));
+    ASSERT_TRUE(QFile::copy(w.DatabaseFile(), out + QStringLiteral("/Vanto.sq3")));
 }
 
 }  // namespace
