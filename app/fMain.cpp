@@ -40,6 +40,7 @@
 #include "settings/SettingsPage.h"
 #include "settings/uLangForm.h"
 #include "stock/StockPage.h"
+#include "stock/LagerPage.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -136,6 +137,7 @@ void TfrmMain::CreatePageObjects()
     auto tab = [this](const char* n) { return Tab(QLatin1String(n)); };
     Parts = new TPartsPage(tab("tabBauteil"), pgBauteil, tab("tabSuche"), tab("tabCase"), tab("tabTyp"), this);
     Stock = new TStockPage(tab("tabKiste"), this);
+    Lager = new TLagerPage(Parts, this);
     Orders = new TOrdersPage(tab("tabBestell"), this);
     Projects = new TProjectsPage(tab("tabProjekt"), pgProjMain, tab("tabPProjekt"), pgProjekt, pgPKost, this);
     Devices = new TDevicesPage(tab("tabPGeraet"), pgGeraet, pgGeraetPos, pgPGKost, tab("tabPEinzelgeraet"),

@@ -35,6 +35,7 @@ class TGridCommandMenu;
 
 class TPartsPage;
 class TStockPage;
+class TLagerPage;
 class TOrdersPage;
 class TProjectsPage;
 class TDevicesPage;
@@ -143,6 +144,7 @@ public:
     // Feature pages.
     TPartsPage* Parts = nullptr;
     TStockPage* Stock = nullptr;
+    TLagerPage* Lager = nullptr;  // the stock pieces of the parts tab
     TOrdersPage* Orders = nullptr;
     TProjectsPage* Projects = nullptr;
     TDevicesPage* Devices = nullptr;

@@ -3,6 +3,7 @@
 // file, and the memory of the row store holding the whole stock journal.
 //   vanto_workshop_bench --db=WORKSHOP.sq3 [benchmark flags]
 #include "bench/PartsStatements.h"
+#include "bench/Sqlite3Cli.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -15,15 +16,11 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fcntl.h>
 #include <map>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -48,34 +45,7 @@ double RssMiB()
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-// Runs sqlite3 on the file with a script on its standard input (argument list,
-// no shell); returns the wall-clock seconds.
-double RunScript(const QString& script)
-{
-    QTemporaryFile f;
-    if (!f.open()) throw std::runtime_error("cannot write the sqlite3 script");
-    f.write(script.toUtf8());
-    f.flush();
-    std::vector<std::string> args = {"sqlite3", "-readonly", "-bail", g_db};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string in = f.fileName().toStdString();
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, "sqlite3", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::runtime_error("cannot start sqlite3");
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const auto end = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("sqlite3 failed");
-    return Seconds(start, end);
-}
+double RunScript(const QString& script) { return RunSqlite3Script(g_db, script); }
 
 // Milliseconds sqlite3 takes for one run of the statement: the script runs it
 // `times` times; a script that only loads the schema as often is subtracted,

@@ -78,6 +78,7 @@ const TTableDef& TableDefBauteilVariante()
             {"Gehause_ID", false, ""},
             {"Bauteil_ID", false, ""},
             {"Adr_ID", false, ""},
+            {"BauteilVerwandt_ID", false, ""},
             {"SMD_Text", false, ""},
             {"Barcode", false, ""},
             {"Bezeichnung", false, ""},

@@ -189,7 +189,8 @@ void TPartsPage::CreateDatasets()
         q = std::make_unique<TZReadOnlyQuery>(QLatin1String(name));
         ds = std::make_unique<TDataSource>(q.get(), QLatin1String(dsName));
     };
-    ro(qBKiste, dsBKiste, "qBKiste", "dsBKiste");
+    qBKiste = std::make_unique<TZQuery>(QStringLiteral("qBKiste"));
+    dsBKiste = std::make_unique<TDataSource>(qBKiste.get(), QStringLiteral("dsBKiste"));
     qBAdr = std::make_unique<TZQuery>(QStringLiteral("qBAdr"));
     dsBAdr = std::make_unique<TDataSource>(qBAdr.get(), QStringLiteral("dsBAdr"));
     ro(qBBestell, dsBBestell, "qBBestell", "dsBBestell");
@@ -405,7 +406,7 @@ void TPartsPage::SetupFields()
     auto partText = [this](TField* f, QString& t, bool d) { qBauteil_IDGetText(f, t, d); };
     auto varText = [this](TField* f, QString& t, bool d) { qBauteilVariante_IDGetText(f, t, d); };
     auto varText2 = [this](TField* f, QString& t, bool d) { qBauteilVariante_ID2GetText(f, t, d); };
-    TZReadOnlyQuery* k = qBKiste.get();
+    TZQuery* k = qBKiste.get();
     Def(k, "ID", FT::ftInteger, 0, nullptr, 0, false);
     Def(k, "Kiste", FT::ftString, 100, nullptr, 16);
     num(Def(k, "Menge", FT::ftFloat, 0, nullptr, 8), "0.####");

@@ -61,8 +61,10 @@ public:
     std::unique_ptr<TDataSource> dsBVari;
     std::unique_ptr<TZReadOnlyQuery> qBVTyp;
     std::unique_ptr<TDataSource> dsBVTyp;
+    // The stock rows of the variant (written by the stock page's save rule).
+    std::unique_ptr<TZQuery> qBKiste;
     // Lists of the later sub pages, read-only until their own pages write them.
-    std::unique_ptr<TZReadOnlyQuery> qBKiste, qBBestell, qBProjekt, qBBew;
+    std::unique_ptr<TZReadOnlyQuery> qBBestell, qBProjekt, qBBew;
     std::unique_ptr<TZQuery> qBAdr;  // the supplier rows; their page is orders' TSuppliersPage
     std::unique_ptr<TDataSource> dsBKiste, dsBAdr, dsBBestell, dsBProjekt, dsBBew;
 
@@ -147,6 +149,9 @@ public:
     std::function<void()> RefreshTyp;
     // The type picker for the current part (spBauteilTyp); it hands the chosen node to SetBauteilTyp.
     std::function<void()> ChooseBauteilTyp;
+    // The stock page: saves a pending stock-row edit (qBKisteBeforePost) and
+    // (re)opens the journal list of the current part (DoOpenBBewegung).
+    std::function<void()> SaveBKiste, DoOpenBBewegung;
     // Opens a checked web address (default: the desktop's browser).
     std::function<bool(const QString& url)> OpenLink;
 

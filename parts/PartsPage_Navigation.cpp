@@ -185,6 +185,7 @@ void TPartsPage::pgBauteilChange()
     if (!Db() || !Db()->Connected() || !pgBauteil) return;
     TRACE(QStringLiteral("pgBauteilChange"));
     QWidget* page = pgBauteil->currentWidget();
+    if (SaveBKiste) SaveBKiste();
     if (page != tabBBauteil && qBauteil->Active()) {
         EnsureVariantsCurrent();
         if (PartID() != PartShownID) dsBauteilDataChange(nullptr);
@@ -211,7 +212,8 @@ void TPartsPage::pgBauteilChange()
         OpenSubList(qBProjekt.get(), part, ProjectsVariantSel);
     } else if (page == tabBBeweg) {
         MovesVariantSel = VariantID();
-        OpenSubList(qBBew.get(), part, MovesVariantSel);
+        if (DoOpenBBewegung) DoOpenBBewegung();
+        else OpenSubList(qBBew.get(), part, MovesVariantSel);
     }
     if (main_) main_->FormNeuberechnung();
 }
@@ -241,7 +243,10 @@ void TPartsPage::dsBauteilDataChange(QObject* sender)
     QWidget* page = pgBauteil->currentWidget();
     if (page == tabBBestell && qBBestell->Tag != id) OpenSubList(qBBestell.get(), id, 0);
     else if (page == tabBProjekt && qBProjekt->Tag != id) OpenSubList(qBProjekt.get(), id, 0);
-    else if (page == tabBBeweg && qBBew->Tag != id) OpenSubList(qBBew.get(), id, 0);
+    else if (page == tabBBeweg && qBBew->Tag != id) {
+        if (DoOpenBBewegung) DoOpenBBewegung();
+        else OpenSubList(qBBew.get(), id, 0);
+    }
 }
 
 void TPartsPage::dsBVariDataChange()

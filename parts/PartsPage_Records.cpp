@@ -69,6 +69,7 @@ void TPartsPage::OpenPartList()
 
 void TPartsPage::CheckPostBauteil(bool skipPart)
 {
+    if (SaveBKiste) SaveBKiste();
     if (!skipPart && qBauteil->IsEditing()) qBauteil->Post();
     if (qBVari->IsEditing()) qBVari->Post();
 }

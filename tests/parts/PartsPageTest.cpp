@@ -162,6 +162,8 @@ TEST_F(PartsPageTest, SubPagesLoadTheirListsForTheShownPart)
     ASSERT_TRUE(p->qBProjekt->Active());
     EXPECT_EQ(p->qBProjekt->RecordCount(), 2);
     EXPECT_EQ(p->qBProjekt->FieldByName(QStringLiteral("BauteilVariante_ID"))->DisplayText(), QStringLiteral("1N4148 SOD-80"));
+    // The journal opens filtered on the current variant: the one with the movement.
+    p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
     p->pgBauteil->setCurrentWidget(p->tabBBeweg);
     ASSERT_TRUE(p->qBBew->Active());
     EXPECT_EQ(p->qBBew->RecordCount(), 1);

@@ -1,0 +1,45 @@
+#pragma once
+// Runs the sqlite3 tool on a database file with a script on its standard
+// input (argument list, no shell) and returns the wall-clock seconds; the
+// yardstick the benchmarks compare the program's own statements with.
+#include <QString>
+#include <QTemporaryFile>
+
+#include <chrono>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+inline double RunSqlite3Script(const std::string& db, const QString& script, bool readOnly = true)
+{
+    QTemporaryFile f;
+    if (!f.open()) throw std::runtime_error("cannot write the sqlite3 script");
+    f.write(script.toUtf8());
+    f.flush();
+    std::vector<std::string> args = {"sqlite3", "-bail", db};
+    if (readOnly) args.insert(args.begin() + 1, "-readonly");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string in = f.fileName().toStdString();
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, "sqlite3", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) throw std::runtime_error("cannot start sqlite3");
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const auto end = std::chrono::steady_clock::now();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("sqlite3 failed");
+    return std::chrono::duration<double>(end - start).count();
+}

@@ -1,0 +1,184 @@
+// Stock bookings on the large workshop (bench/gen_workshop.cpp): a minus
+// booking (stock row and journal row in one transaction) and RefreshQLager of
+// a variant's side list, each beside the sqlite3 tool running the same
+// statements on the same file. Works on a copy: the workshop stays as it is.
+//   vanto_stock_bench --db=WORKSHOP.sq3 [benchmark flags]
+#include "bench/Sqlite3Cli.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "stock/uBewegung.h"
+#include "stock/uLagerListe.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace {
+
+std::string g_db;  // the copy
+std::unique_ptr<TZConnection> g_conn;
+qint64 g_row = 0, g_variant = 0;  // a stock row with plenty in it, and its variant
+std::map<std::string, double> g_sqlite;  // benchmark name -> sqlite3 ms
+std::map<std::string, double> g_ms;
+
+double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
+
+// ms per run of `one` (run `times` times) minus an idle script of the same length.
+double Sqlite3Ms(const QString& one, int times, bool readOnly)
+{
+    QString work, idle;
+    for (int i = 0; i < times; ++i) {
+        work += one;
+        idle += QStringLiteral("SELECT 1 FROM bauteil LIMIT 0;\n");
+    }
+    double best = 1e9;
+    for (int round = 0; round < 3; ++round)
+        best = std::min(best, RunSqlite3Script(g_db, work, readOnly) - RunSqlite3Script(g_db, idle, readOnly));
+    return std::max(best, 0.0) * 1000.0 / times;
+}
+
+void BM_MinusBooking(benchmark::State& state)
+{
+    for (auto _ : state) {
+        TStockBooking b;
+        b.BauteilKisteID = g_row;
+        b.Amount = -1;
+        const auto start = std::chrono::steady_clock::now();
+        const TStockBookingResult r = BookStockRow(b, g_conn.get());
+        const auto end = std::chrono::steady_clock::now();
+        if (r.Change != -1) state.SkipWithError("the row ran empty");
+        state.SetIterationTime(Seconds(start, end));
+    }
+    // The same statements: read the row, write it, write the journal row, in one transaction.
+    const QString id = QString::number(g_row);
+    const QString one = QStringLiteral(
+        "BEGIN;\n"
+        "SELECT ID, Bauteil_ID, BauteilVariante_ID, Kiste_ID, Menge, MengeV, Status, IDGUID FROM bauteilkiste WHERE ID=%1;\n"
+        "SELECT Auftrag FROM bestellen WHERE ID=0;\n"
+        "UPDATE bauteilkiste SET Menge=Menge-1, MengeV=MengeV+1, Status=Status, AendDatum=datetime('now'), "
+        "IDGUIDT=46000.5 WHERE ID=%1;\n"
+        "INSERT INTO bauteilbewegung (Bauteil_ID, BauteilVariante_ID, BauteilKiste_ID, Bestellen_ID, Projekt_ID, "
+        "ProjektPos_ID, UserName, ComputerName, PMMenge, Menge, EPreis, Datum, AendDatum, IDGUID, IDGUIDT, Fracht, Grund) "
+        "VALUES (1, %2, %1, NULL, NULL, NULL, 'bench', 'bench', -1, 1, NULL, datetime('now'), datetime('now'), "
+        "'{00000000-0000-0000-0000-000000000000}', 46000.5, NULL, NULL);\n"
+        "COMMIT;\n").arg(id, QString::number(g_variant));
+    g_sqlite[__func__] = Sqlite3Ms(one, 50, false);
+}
+BENCHMARK(BM_MinusBooking)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_RefreshQLager(benchmark::State& state)
+{
+    TZReadOnlyQuery q;
+    q.Connection = g_conn.get();
+    q.SQL.SetText(LagerListSQL(TLagerListKind::Related));
+    q.ParamByName(QStringLiteral("VID"))->SetAsInteger(g_variant);
+    q.ParamByName(QStringLiteral("ParUseVerwandt"))->SetAsInteger(1);
+    q.Open();
+    RegisterLagerListe(&q);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        RefreshQLager(g_variant);
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(Seconds(start, end));
+        state.counters["rows"] = q.RecordCount();
+    }
+    UnregisterLagerListe(&q);
+    QString sql = LagerListSQL(TLagerListKind::Related);
+    sql.replace(QStringLiteral(":VID"), QString::number(g_variant)).replace(QStringLiteral(":ParUseVerwandt"), QStringLiteral("1"));
+    g_sqlite[__func__] = Sqlite3Ms(sql + QStringLiteral(";\n"), 50, true);
+}
+BENCHMARK(BM_RefreshQLager)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs)
+            if (!r.error_occurred && r.run_type == Run::RT_Iteration) {
+                std::string name = r.benchmark_name();
+                g_ms[name.substr(0, name.find('/'))] =
+                    r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1000.0;
+            }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\nSummary (copy of the workshop)\n");
+        Line("minus booking + journal", "BM_MinusBooking", 5.0);
+        Line("RefreshQLager of a variant", "BM_RefreshQLager", 0);
+    }
+
+private:
+    static void Line(const char* what, const char* name, double limitMs)
+    {
+        if (!g_ms.count(name) || !g_sqlite.count(name)) return;
+        const double ms = g_ms[name], cli = g_sqlite[name], ratio = cli > 0 ? ms / cli : 0;
+        std::printf("  %-28s %8.3f ms  sqlite3 %8.3f ms  ratio %5.2fx  goal <= 1.5x: %s", what, ms, cli, ratio,
+                    ratio <= 1.5 ? "met" : "NOT MET");
+        if (limitMs > 0) std::printf("  goal < %g ms: %s", limitMs, ms < limitMs ? "met" : "NOT MET");
+        std::printf("\n");
+    }
+};
+
+qint64 FirstId(const QString& sql, int column = 0)
+{
+    TZReadOnlyQuery q;
+    q.Connection = g_conn.get();
+    q.SQL.SetText(sql);
+    q.Open();
+    return q.IsEmpty() ? 0 : q.Fields(column)->AsLargeInt();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string source;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind("--db=", 0) == 0) source = a.substr(5);
+        else rest.push_back(argv[i]);
+    }
+    if (source.empty() || !QFile::exists(QString::fromStdString(source))) {
+        std::fprintf(stderr, "usage: %s --db=WORKSHOP.sq3 [benchmark flags]\n(bench/run.sh writes the workshop)\n", argv[0]);
+        return 2;
+    }
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("stock.sq3"));
+    if (!QFile::copy(QString::fromStdString(source), copy)) return 2;
+    g_db = copy.toStdString();
+    g_conn = std::make_unique<TZConnection>();
+    g_conn->Protocol = QStringLiteral("sqlite-3");
+    g_conn->Database = copy;
+    g_conn->Connect();
+    g_row = FirstId(QStringLiteral("SELECT ID FROM bauteilkiste WHERE Menge >= 1000 ORDER BY ID LIMIT 1"));
+    if (g_row == 0) {
+        g_conn->ExecuteDirect(QStringLiteral("UPDATE bauteilkiste SET Menge=100000 WHERE ID=(SELECT MIN(ID) FROM bauteilkiste)"));
+        g_row = FirstId(QStringLiteral("SELECT MIN(ID) FROM bauteilkiste"));
+    }
+    g_variant = FirstId(QStringLiteral("SELECT BauteilVariante_ID FROM bauteilkiste WHERE ID=") + QString::number(g_row));
+
+    int n = int(rest.size());
+    benchmark::Initialize(&n, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(n, rest.data())) return 2;
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    g_conn.reset();
+    return 0;
+}

@@ -1,0 +1,1150 @@
+#include "stock/LagerPage.h"
+
+#include "app/fMain.h"
+#include "common/FieldTexts.h"
+#include "common/FormBuild.h"
+#include "common/GridDraw.h"
+#include "common/SharedHandlers.h"
+#include "common/QxUtilK.h"
+#include "common/uErrMessages.h"
+#include "db/AppContext.h"
+#include "db/DBKinds.h"
+#include "db/DatasetEvents.h"
+#include "db/QueryFactory.h"
+#include "db/RecordToolbar.h"
+#include "db/uLookup.h"
+#include "parts/PartsPage.h"
+#include "parts/fAuswahl.h"
+#include "platform/core/Exceptions.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/widgets/DBControls.h"
+#include "platform/widgets/DBGrid.h"
+#include "stock/uBewegung.h"
+#include "stock/uLagerListe.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using formbuild::Button;
+
+namespace {
+
+QString Num(double v)
+{
+    QString s = QString::number(v, 'f', 4);
+    if (s.contains(QLatin1Char('.'))) {
+        while (s.endsWith(QLatin1Char('0'))) s.chop(1);
+        if (s.endsWith(QLatin1Char('.'))) s.chop(1);
+    }
+    return s;
+}
+
+TField* Def(TDataSet* ds, const char* name, TFieldType type, int size, const char* label, int width, bool visible,
+            bool readOnly = false)
+{
+    TField* f = ds->AddField(QLatin1String(name), type, size);
+    if (label) f->SetDisplayLabel(QString::fromUtf8(label));
+    if (width > 0) f->SetDisplayWidth(width);
+    f->SetVisible(visible);
+    f->SetReadOnly(readOnly);
+    return f;
+}
+
+TField* num(TField* f, const char* fmt)
+{
+    f->DisplayFormat = QLatin1String(fmt);
+    return f;
+}
+
+void SetRO(TField* f, const QVariant& v)
+{
+    const bool ro = f->ReadOnly();
+    f->SetReadOnly(false);
+    f->SetValue(v);
+    f->SetReadOnly(ro);
+}
+
+// The items of language text 67: "|"-separated, double quotes group an item.
+QStringList LangItems(int n)
+{
+    QStringList items;
+    QString cur;
+    bool quoted = false;
+    for (QChar c : LangConstText(n)) {
+        if (c == QLatin1Char('"')) quoted = !quoted;
+        else if (c == QLatin1Char('|') && !quoted) {
+            items << cur;
+            cur.clear();
+        } else cur += c;
+    }
+    items << cur;
+    return items;
+}
+
+QLabel* Caption(QWidget* parent, const QString& text, QWidget* buddy)
+{
+    auto* l = new QLabel(text, parent);
+    l->setBuddy(buddy);
+    return l;
+}
+
+}  // namespace
+
+TLagerPage::TLagerPage(TPartsPage* parts, TfrmMain* main) : QObject(main), Parts(parts), main_(main)
+{
+    setObjectName(QStringLiteral("LagerPage"));
+    if (Parts->tabBauteil) connect(Parts->tabBauteil, &QObject::destroyed, this, [this] { Detach(); });
+    qLagerBVar = std::make_unique<TZReadOnlyQuery>(QStringLiteral("qLagerBVar"));
+    dsLagerBVar = std::make_unique<TDataSource>(qLagerBVar.get(), QStringLiteral("dsLagerBVar"));
+    qLagerBVar->Connection = Db();
+    qLagerBVar->SQL.SetText(LagerListSQL(TLagerListKind::Related));
+    qLagerBVar->BeforeOpen = qryBeforeOpen;
+    RegisterLagerListe(qLagerBVar.get());
+    if (main_) main_->RegisterQuery(qLagerBVar.get());
+
+    SetupStockDataset();
+    SetupJournalDataset();
+    BuildStockPage();
+    BuildJournalPage();
+
+    ChooseStockRow = [this](qint64 partId, qint64 variantId, double amount, bool withStock) -> qint64 {
+        TfrmAuswahl dlg(main_, Db());
+        dlg.SelectMode = 9;
+        dlg.BauteilID = partId;
+        dlg.BauteilVarianteID = variantId;
+        dlg.IsMenge = withStock;
+        dlg.BuchMenge = amount;
+        dlg.setWindowTitle(QStringLiteral("Kiste/Lager"));
+        if (dlg.ShowModal() != mrOK) return 0;
+        return dlg.BauteilKisteID;
+    };
+    BewegungHooks().ChooseStockRow = [this](qint64 partId, qint64 variantId) {
+        return ChooseStockRow ? ChooseStockRow(partId, variantId, 0, false) : 0;
+    };
+    BewegungHooks().Written = [this](qint64 partId) {
+        if (Parts->pgBauteil && Parts->pgBauteil->currentWidget() == Parts->tabBBeweg && PartID() == partId)
+            DoOpenBBewegung();
+    };
+    Parts->SaveBKiste = [this] { qBKisteBeforePost(nullptr); };
+    Parts->DoOpenBBewegung = [this] {
+        BBewPendingVariant = VariantID();
+        DoOpenBBewegung();
+    };
+
+    // The variant page: plus/minus, and its stock list follows the variant.
+    Parts->grdBVarKiste->SetDataSource(dsLagerBVar.get());
+    Parts->grdBVarKiste->setToolTip(QStringLiteral("Die gewählte Variante ist in diesen Kisten"));
+    Parts->grdBVarKiste->OnDblClick = [this](TDBGrid*) { CallGuarded([this] { grdBVarKisteDblClick(); }); };
+    connect(Parts->btnLagerManiM, &QToolButton::clicked, this, [this] { CallGuarded([this] { btnLagerManiMClick(); }); });
+    connect(Parts->btnLagerManiP, &QToolButton::clicked, this, [this] { CallGuarded([this] { btnLagerManiPClick(); }); });
+    Parts->edLagerMani->installEventFilter(this);
+    connect(Parts->edLagerMani, &QLineEdit::textChanged, this, [this] { CallGuarded([this] { edLagerManiChange(); }); });
+    auto prevScroll = Parts->qBVari->AfterScroll;
+    Parts->qBVari->AfterScroll = [this, prevScroll](TDataSet* ds) {
+        if (prevScroll) prevScroll(ds);
+        qLagerBVarSetVID(VariantID(), true);
+    };
+    // Opening the variants lands on a row without a scroll: the stock lists follow it too.
+    auto prevOpen = Parts->qBVari->AfterOpen;
+    Parts->qBVari->AfterOpen = [this, prevOpen](TDataSet* ds) {
+        if (prevOpen) prevOpen(ds);
+        if (Parts->qBVari->AfterScroll) Parts->qBVari->AfterScroll(ds);
+    };
+    auto prevClose = Parts->qBVari->AfterClose;
+    Parts->qBVari->AfterClose = [this, prevClose](TDataSet* ds) {
+        if (prevClose) prevClose(ds);
+        qLagerBVar->Close();
+    };
+}
+
+TLagerPage::~TLagerPage() { Detach(); }
+
+// The widgets go with the main window's tabs, before the parts page and its
+// datasets: from then on no dataset event may reach this page.
+void TLagerPage::Detach()
+{
+    if (detached_) return;
+    detached_ = true;
+    UnregisterLagerListe(qLagerBVar.get());
+    BewegungHooks() = {};
+    Parts->SaveBKiste = nullptr;
+    Parts->DoOpenBBewegung = nullptr;
+    for (TDataSet* ds : {static_cast<TDataSet*>(Parts->qBKiste.get()), static_cast<TDataSet*>(Parts->qBBew.get())}) {
+        ds->AfterScroll = nullptr;
+        ds->AfterOpen = nullptr;
+        ds->AfterClose = nullptr;
+        ds->AfterInsert = nullptr;
+        ds->AfterEdit = nullptr;
+        ds->AfterCancel = nullptr;
+        ds->BeforeEdit = nullptr;
+    }
+    Parts->qBVari->AfterScroll = nullptr;
+    Parts->qBVari->AfterOpen = nullptr;
+    Parts->qBVari->AfterClose = nullptr;
+    Parts->dsBKiste->OnDataChange = nullptr;
+    Parts->dsBBew->OnDataChange = nullptr;
+    dsLagerBVar->OnDataChange = nullptr;
+}
+
+TZConnection* TLagerPage::Db() const { return main_ ? &main_->DB : AppContext().DB; }
+bool TLagerPage::ReadOnlyMode() const { return main_ ? main_->ReadOnlyMode : AppContext().ReadOnlyMode; }
+
+qint64 TLagerPage::VariantID() const
+{
+    TDataSet* v = Parts->qBVari.get();
+    return v->Active() && (!v->IsEmpty() || v->IsEditing()) ? v->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
+}
+
+qint64 TLagerPage::PartID() const
+{
+    TDataSet* p = Parts->qBauteil.get();
+    return p->Active() && !p->IsEmpty() ? p->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
+}
+
+// ---- the stock rows ------------------------------------------------------------
+
+void TLagerPage::SetupStockDataset()
+{
+    using FT = TFieldType;
+    TZQuery* k = Parts->qBKiste.get();
+    k->SQL.SetText(QStringLiteral(
+        "SELECT b.*, k.Bezeichnung AS Kiste, k.Lagerort, k.Status AS KStatus FROM bauteilkiste b\n"
+        "LEFT JOIN kiste k ON (b.Kiste_ID = k.ID)\n"
+        "WHERE ") + RelatedVariantsIn(QStringLiteral("bauteilvarianteID")) +
+                   QStringLiteral("\nORDER BY k.Bezeichnung, b.Lagernr, b.ID"));
+    k->UpdateTable = QStringLiteral("bauteilkiste");
+    Def(k, "Bauteil_ID", FT::ftInteger, 0, nullptr, 0, false, true);
+    Def(k, "BauteilVariante_ID", FT::ftInteger, 0, nullptr, 0, false, true);
+    Def(k, "Kiste_ID", FT::ftInteger, 0, "Kiste", 0, false);
+    Def(k, "Foto_ID", FT::ftInteger, 0, nullptr, 0, false, true);
+    Def(k, "Projekt_ID", FT::ftInteger, 0, "Projekt", 0, false);
+    Def(k, "Status", FT::ftInteger, 0, nullptr, 10, true, true)->OnGetText = [](TField* f, QString& t, bool) {
+        t = BKisteStatusText(f->IsNull() ? QVariant() : QVariant(f->AsInteger()));
+    };
+    Def(k, "KStatus", FT::ftInteger, 0, "Kiste Status", 10, true, true)->OnGetText = [](TField* f, QString& t, bool) {
+        t = f->IsNull() ? QString() : KisteStatusText(f->AsInteger());
+    };
+    Def(k, "Einzel", FT::ftInteger, 0, nullptr, 5, true)->OnGetText = qJaNeinGetText;
+    Def(k, "BWare", FT::ftInteger, 0, "Zustand", 10, true)->OnGetText = [](TField* f, QString& t, bool) {
+        const QStringList items = LangItems(67);
+        const int i = f->IsNull() ? 0 : f->AsInteger();
+        t = i >= 0 && i < items.size() ? items.at(i) : QString::number(i);
+    };
+    Def(k, "Lagerort", FT::ftString, 100, nullptr, 12, true, true);
+    Def(k, "Bemerkung", FT::ftMemo, 0, nullptr, 20, true)->OnGetText = qBeschreibungGetText;
+    num(Def(k, "Gewicht", FT::ftFloat, 0, nullptr, 7, true), "0.####");
+    for (const char* hidden : {"ReserviertD", "Haltbar"}) Def(k, hidden, FT::ftDate, 0, nullptr, 0, false);
+    Def(k, "Handbuch", FT::ftString, 250, nullptr, 0, false);
+    Def(k, "Kennz", FT::ftInteger, 0, nullptr, 0, false);
+    Def(k, "Barcode", FT::ftString, 30, nullptr, 0, false);
+    Def(k, "Geloescht", FT::ftInteger, 0, nullptr, 0, false, true);
+    Def(k, "AendDatum", FT::ftDateTime, 0, nullptr, 0, false, true);
+    Def(k, "IDGUID", FT::ftString, 38, nullptr, 0, false, true);
+    Def(k, "IDGUIDT", FT::ftFloat, 0, nullptr, 0, false, true);
+
+    k->BeforePost = [this](TDataSet* ds) { qBKisteBeforePost(ds); };
+    k->BeforeDelete = [this](TDataSet* ds) { qBKisteBeforeDelete(ds); };
+    k->BeforeEdit = [this](TDataSet*) { StartMenge = Parts->qBKiste->FieldByName(QStringLiteral("Menge"))->AsFloat(); };
+    k->OnNewRecord = [this](TDataSet*) {
+        TDataSet* q = Parts->qBKiste.get();
+        SetRO(q->FieldByName(QStringLiteral("BauteilVariante_ID")), VariantID());
+        SetRO(q->FieldByName(QStringLiteral("Bauteil_ID")), PartID());
+        SetRO(q->FieldByName(QStringLiteral("Status")), 0);
+        SetRO(q->FieldByName(QStringLiteral("Einzel")), 0);
+        SetRO(q->FieldByName(QStringLiteral("Menge")), 0);
+        SetRO(q->FieldByName(QStringLiteral("MengeV")), 0);
+        StartMenge = 0;
+    };
+    k->BeforeCancel = qryBeforeCancel;
+    k->BeforeClose = qryBeforeClose;
+    auto scroll = [this](TDataSet*) { qBKisteAfterScroll(); };
+    k->AfterScroll = scroll;
+    k->AfterInsert = scroll;
+    k->AfterEdit = scroll;
+    k->AfterCancel = scroll;
+    k->AfterOpen = [this](TDataSet* ds) {
+        // The parts page's own fields, as this page shows them.
+        ds->FieldByName(QStringLiteral("ID"))->SetReadOnly(true);
+        ds->FieldByName(QStringLiteral("Kiste"))->SetReadOnly(true);
+        ds->FieldByName(QStringLiteral("MengeRes"))->SetVisible(false);
+        qBKisteAfterScroll();
+        UpdateSumLabel();
+    };
+    k->AfterClose = [this](TDataSet*) {
+        qBKisteAfterScroll();
+        if (lbBKisteSumM) lbBKisteSumM->setText(QStringLiteral("0"));
+    };
+    Parts->dsBKiste->OnDataChange = [this](TDataSource*, TField*) { dsBKisteDataChange(); };
+
+    TToolbarRules rules;
+    rules.VariantSource = Parts->qBVari.get();
+    RecordToolbar().SetRules(k, rules);
+}
+
+void TLagerPage::BuildStockPage()
+{
+    QWidget* tab = Parts->tabBKiste;
+    grdBKiste = Parts->grdBKiste;
+    if (!tab || !grdBKiste) return;
+    auto* outer = static_cast<QVBoxLayout*>(tab->layout());
+    outer->removeWidget(grdBKiste);
+    grdBKiste->SetReadOnly(false);
+    grdBKiste->SetOptions((grdBKiste->Options() & ~dgRowSelect) | dgEditing);
+    grdBKiste->OnDrawColumnCell = [this](TDBGrid* g, const QRect& r, int col, TField* f, TGridDrawState st,
+                                         TGridCanvas& cv) {
+        SetGridDrawFocusRect(g, r, st, cv);
+        TDataSet* ds = f->DataSet();
+        TBKisteCell c;
+        c.column = f->FieldName();
+        auto val = [ds](const char* n) {
+            TField* x = ds->FindField(QLatin1String(n));
+            return x && !x->IsNull() ? x->Value() : QVariant();
+        };
+        c.menge = val("Menge");
+        c.mengeMin = val("MengeMin");
+        c.haltbar = val("Haltbar");
+        c.status = val("Status");
+        c.kStatus = val("KStatus");
+        c.own = val("BauteilVariante_ID").toLongLong() == VariantID();
+        c.readOnlyColumn = f->ReadOnly();
+        TColor color;
+        if (BKisteCellColor(c, QDate::currentDate(), color)) cv.BrushColor = color;
+        SetGridDrawColor(g, f, st, cv, true, false);
+        SetGridDrawColorSort(g, f, st, cv);
+        g->DefaultDrawColumnCell(r, col, f, st);
+    };
+    grdBKiste->OnDblClick = [this](TDBGrid*) {
+        CallGuarded([this] {
+            TDataSet* k = Parts->qBKiste.get();
+            if (!k->Active() || k->IsEmpty()) return;
+            const qint64 v = k->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
+            if (v > 0 && v != VariantID())
+                Parts->GotoBauteil(k->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt(), v);
+        });
+    };
+
+    // Tool bar: record buttons, then the sum of the variant's stock.
+    auto* bar = new QHBoxLayout;
+    spBKNew = Button(tab, "spBKNew", QStringLiteral("Neu"), QStringLiteral("Neuer Datensatz"));
+    spBKSave = Button(tab, "spBKSave", QStringLiteral("Speichern"), QStringLiteral("Speichere Datensatz"));
+    spBKAbort = Button(tab, "spBKAbort", QStringLiteral("Abbrechen"), QStringLiteral("Eingabe abbrechen"));
+    spBKDelete = Button(tab, "spBKDelete", QStringLiteral("Löschen"), QStringLiteral("Lösche Datensatz"));
+    spBKCopy = Button(tab, "spBKCopy", QStringLiteral("Kopieren"), QStringLiteral("Kopiere Datensatz"));
+    for (QToolButton* b : {spBKNew, spBKSave, spBKAbort, spBKDelete, spBKCopy}) bar->addWidget(b);
+    bar->addStretch(1);
+    bar->addWidget(new QLabel(QStringLiteral("Summe:"), tab));
+    lbBKisteSumM = new QLabel(QStringLiteral("0"), tab);
+    lbBKisteSumM->setObjectName(QStringLiteral("lbBKisteSumM"));
+    lbBKisteSumM->setToolTip(QStringLiteral("Bestand der Variante mit verwandten Varianten"));
+    bar->addWidget(lbBKisteSumM);
+    outer->addLayout(bar);
+    TRecordToolbar& tb = RecordToolbar();
+    tb.Register(QStringLiteral("tabBKiste"), Parts->qBKiste.get());
+    tb.Bind(spBKNew, TRecordToolbar::acNew);
+    tb.Bind(spBKSave, TRecordToolbar::acSave);
+    tb.Bind(spBKAbort, TRecordToolbar::acAbort);
+    tb.Bind(spBKDelete, TRecordToolbar::acDelete);
+    tb.Bind(spBKCopy, TRecordToolbar::acCopy);
+
+    auto* spl = new QSplitter(Qt::Horizontal, tab);
+    spl->setObjectName(QStringLiteral("splBKiste"));
+    spl->addWidget(grdBKiste);
+    auto* panel = new QWidget(spl);
+    panel->setObjectName(QStringLiteral("panBKisteDetail"));
+    spl->addWidget(panel);
+    spl->setStretchFactor(0, 3);
+    spl->setStretchFactor(1, 1);
+    outer->addWidget(spl, 1);
+
+    auto* g = new QGridLayout(panel);
+    g->setContentsMargins(4, 0, 0, 0);
+    int r = 0;
+    edKisteCase = new QLineEdit(panel);
+    edKisteCase->setObjectName(QStringLiteral("edKisteCase"));
+    edKisteCase->setReadOnly(true);
+    spBKVerwandt = Button(panel, "spBKVerwandt", QStringLiteral("V"), QStringLiteral("Eintrag einer verwandten Variante"));
+    spBKVerwandt->setVisible(false);
+    auto* caseRow = new QHBoxLayout;
+    caseRow->addWidget(edKisteCase, 1);
+    caseRow->addWidget(spBKVerwandt);
+    g->addWidget(Caption(panel, QStringLiteral("Variante"), edKisteCase), r, 0);
+    g->addLayout(caseRow, r++, 1);
+
+    cboKiste = new QComboBox(panel);
+    cboKiste->setObjectName(QStringLiteral("cboKiste"));
+    spGotoKiste = Button(panel, "spGotoKiste", QStringLiteral("→"), QStringLiteral("Gehe zu Kiste"));
+    auto* boxRow = new QHBoxLayout;
+    boxRow->addWidget(cboKiste, 1);
+    boxRow->addWidget(spGotoKiste);
+    g->addWidget(Caption(panel, QStringLiteral("Kiste"), cboKiste), r, 0);
+    g->addLayout(boxRow, r++, 1);
+
+    auto edit = [&](const char* name, const char* field, const char* label) {
+        auto* e = new TDBEdit(panel, QLatin1String(name));
+        e->SetDataSource(Parts->dsBKiste.get());
+        e->SetDataField(QLatin1String(field));
+        g->addWidget(Caption(panel, QString::fromUtf8(label), e), r, 0);
+        g->addWidget(e, r++, 1);
+        return e;
+    };
+    dbedBKLagernr = edit("dbedBKLagernr", "Lagernr", "Lagernr.");
+    edBKMenge = edit("edBKMenge", "Menge", "Menge");
+    dbedBKMengeMin = edit("dbedBKMengeMin", "MengeMin", "Mindestmenge");
+    dbedBKBezeichnung = edit("dbedBKBezeichnung", "Bezeichnung", "Bezeichnung");
+    dbedBKisteInfo = edit("dbedBKisteInfo", "Info", "Info");
+
+    cboBKisteBWare = new QComboBox(panel);
+    cboBKisteBWare->setObjectName(QStringLiteral("cboBKisteBWare"));
+    cboBKisteBWare->addItems(LangItems(67));
+    g->addWidget(Caption(panel, QStringLiteral("Zustand"), cboBKisteBWare), r, 0);
+    g->addWidget(cboBKisteBWare, r++, 1);
+
+    // Booking of the current row: the amount, then plus and minus.
+    auto* pm = new QHBoxLayout;
+    edKisteMani = new QLineEdit(panel);
+    edKisteMani->setObjectName(QStringLiteral("edKisteMani"));
+    edKisteMani->setAlignment(Qt::AlignRight);
+    edKisteMani->setMaximumWidth(90);
+    edKisteMani->setToolTip(QStringLiteral("Menge für + und − (rechte Maustaste auf +: umbuchen von)"));
+    btnKisteManiP = Button(panel, "btnKisteManiP", QStringLiteral("+"), QStringLiteral("Einbuchen"));
+    btnKisteManiM = Button(panel, "btnKisteManiM", QStringLiteral("−"), QStringLiteral("Ausbuchen"));
+    pm->addWidget(edKisteMani);
+    pm->addWidget(btnKisteManiP);
+    pm->addWidget(btnKisteManiM);
+    pm->addStretch(1);
+    g->addWidget(Caption(panel, QStringLiteral("Buchen"), edKisteMani), r, 0);
+    g->addLayout(pm, r++, 1);
+
+    // Status buttons.
+    auto* st = new QHBoxLayout;
+    st->setSpacing(2);
+    const auto& looks = BKisteStatusLooks();
+    for (int i = 0; i < 7; ++i) {
+        const TStatusLook& l = looks[i];
+        QToolButton* b = Button(panel, l.name, QString::fromUtf8(l.caption), QString::fromUtf8(l.hint));
+        b->setCheckable(true);
+        b->setAutoExclusive(false);
+        b->setMinimumWidth(26);
+        const QColor bg = ToQColor(l.color), fg = ToQColor(l.fontColor);
+        b->setStyleSheet(QStringLiteral("QToolButton{background:%1;color:%2;border:1px solid #808080;padding:2px 6px;}"
+                                        "QToolButton:checked{border:2px solid #000080;font-weight:bold;}")
+                             .arg(bg.name(), fg.name()));
+        spBKS[i] = b;
+        st->addWidget(b);
+        connect(b, &QToolButton::clicked, this, [this, v = l.value] { CallGuarded([this, v] { spBKSClick(v); }); });
+    }
+    st->addStretch(1);
+    g->addWidget(new QLabel(QStringLiteral("Status"), panel), r, 0);
+    g->addLayout(st, r++, 1);
+    g->setRowStretch(r, 1);
+    g->setColumnStretch(1, 1);
+
+    popKisteMani = new QMenu(tab);
+    popKisteMani->setObjectName(QStringLiteral("popKisteMani"));
+    connect(popKisteMani, &QMenu::triggered, this, [this](QAction* a) { CallGuarded([this, a] { mnKisteManiClick(a); }); });
+    connect(btnKisteManiP, &QToolButton::clicked, this, [this] { CallGuarded([this] { btnKisteManiPClick(); }); });
+    connect(btnKisteManiM, &QToolButton::clicked, this, [this] { CallGuarded([this] { btnKisteManiMClick(); }); });
+    btnKisteManiP->installEventFilter(this);
+    edKisteMani->installEventFilter(this);
+    connect(edKisteMani, &QLineEdit::textChanged, this, [this] { CallGuarded([this] { edKisteManiChange(); }); });
+    connect(cboKiste, &QComboBox::activated, this, [this](int i) {
+        CallGuarded([this, i] {
+            TDataSet* k = Parts->qBKiste.get();
+            if (!k->Active() || ReadOnlyMode() || k->ReadOnly()) return;
+            const qint64 id = cboKiste->itemData(i).toLongLong();
+            if (k->IsEmpty() && !k->IsEditing()) k->Append();
+            else if (!k->IsEditing()) k->Edit();
+            SetRO(k->FieldByName(QStringLiteral("Kiste_ID")), id > 0 ? QVariant(id) : QVariant());
+            SetRO(k->FieldByName(QStringLiteral("Kiste")), id > 0 ? QVariant(cboKiste->itemText(i)) : QVariant());
+        });
+    });
+    connect(cboBKisteBWare, &QComboBox::activated, this, [this](int i) {
+        CallGuarded([this, i] {
+            TDataSet* k = Parts->qBKiste.get();
+            if (!k->Active() || ReadOnlyMode() || k->ReadOnly()) return;
+            if (k->IsEmpty() && !k->IsEditing()) k->Append();
+            else if (!k->IsEditing()) k->Edit();
+            k->FieldByName(QStringLiteral("BWare"))->SetValue(i > 0 ? QVariant(i) : QVariant());
+        });
+    });
+    connect(spGotoKiste, &QToolButton::clicked, this, [this] {
+        CallGuarded([this] {
+            const qint64 id = Parts->qBKiste->Active() ? Parts->qBKiste->FieldByName(QStringLiteral("Kiste_ID"))->AsLargeInt() : 0;
+            if (id > 0 && GotoKiste) GotoKiste(id);
+        });
+    });
+    QWidget::setTabOrder(cboKiste, dbedBKLagernr);
+    QWidget::setTabOrder(dbedBKLagernr, edBKMenge);
+    QWidget::setTabOrder(edBKMenge, dbedBKMengeMin);
+    QWidget::setTabOrder(dbedBKMengeMin, dbedBKBezeichnung);
+    QWidget::setTabOrder(dbedBKBezeichnung, dbedBKisteInfo);
+    QWidget::setTabOrder(dbedBKisteInfo, cboBKisteBWare);
+    QWidget::setTabOrder(cboBKisteBWare, edKisteMani);
+    FillcboKiste();
+    qBKisteAfterScroll();
+}
+
+void TLagerPage::FillcboKiste()
+{
+    if (!cboKiste) return;
+    const QSignalBlocker block(cboKiste);
+    cboKiste->clear();
+    cboKiste->addItem(QString(), 0);
+    if (!Db() || !Db()->Connected()) return;
+    auto q = CreateROQuery(Db());
+    q->SQL.SetText(QStringLiteral("SELECT ID, Bezeichnung FROM kiste ORDER BY Bezeichnung"));
+    q->Open();
+    for (q->First(); !q->Eof(); q->Next()) cboKiste->addItem(q->Fields(1)->AsString(), q->Fields(0)->AsLargeInt());
+}
+
+void TLagerPage::UpdateSumLabel()
+{
+    if (!lbBKisteSumM) return;
+    TDataSet* k = Parts->qBKiste.get();
+    double sum = 0;
+    if (k->Active() && !k->IsEmpty()) {
+        auto q = CreateROQuery(Db());
+        q->SQL.SetText(QStringLiteral("SELECT SUM(b.Menge) FROM bauteilkiste b WHERE ") +
+                       RelatedVariantsIn(QStringLiteral("V")));
+        q->ParamByName(QStringLiteral("V"))->SetAsInteger(VariantID());
+        q->Open();
+        sum = q->Fields(0)->AsFloat();
+    }
+    lbBKisteSumM->setText(Num(sum));
+}
+
+void TLagerPage::qBKisteAfterScroll()
+{
+    if (!spBKNew) return;
+    TDataSet* k = Parts->qBKiste.get();
+    const bool open = k->Active(), ro = ReadOnlyMode(), editing = k->IsEditing();
+    const bool empty = !open || k->IsEmpty();
+    spBKNew->setEnabled(open && !ro);
+    spBKCopy->setEnabled(spBKNew->isEnabled() && !empty);
+    spBKSave->setEnabled(editing && !ro);
+    spBKAbort->setEnabled(editing);
+    const bool own = !empty && k->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt() == VariantID();
+    spBKDelete->setEnabled(spBKCopy->isEnabled() && own);
+}
+
+void TLagerPage::dsBKisteDataChange()
+{
+    if (!spBKVerwandt) return;
+    TDataSet* k = Parts->qBKiste.get();
+    const bool open = k->Active();
+    const bool empty = !open || (k->IsEmpty() && !k->IsEditing());
+    auto num = [&](const char* n) { return empty ? 0 : k->FieldByName(QLatin1String(n))->AsLargeInt(); };
+    const qint64 v = num("BauteilVariante_ID");
+    const bool related = v >= 1 && v != VariantID() && k->State() != dsInsert;
+    spBKVerwandt->setVisible(related);
+    if (open && !k->IsEditing()) k->SetReadOnly(related || ReadOnlyMode());
+    const bool ro = !open || k->ReadOnly() || ReadOnlyMode();
+    spBKDelete->setEnabled(spBKDelete->isEnabled() && !ro);
+    for (QWidget* w : std::initializer_list<QWidget*>{cboKiste, cboBKisteBWare}) w->setEnabled(!ro);
+    for (TDBEdit* e : {edBKMenge, dbedBKMengeMin, dbedBKLagernr, dbedBKBezeichnung, dbedBKisteInfo}) e->setReadOnly(ro);
+    // The variant's text.
+    QString text;
+    if (v > 0) {
+        Parts->qBauteilVariante_IDGetText(k->FieldByName(QStringLiteral("BauteilVariante_ID")), text, true);
+    }
+    edKisteCase->setText(text);
+    {
+        const QSignalBlocker block(cboKiste);
+        const int i = cboKiste->findData(num("Kiste_ID"));
+        if (i < 0 && num("Kiste_ID") > 0) FillcboKiste();
+        cboKiste->setCurrentIndex(std::max(0, cboKiste->findData(num("Kiste_ID"))));
+    }
+    spGotoKiste->setEnabled(num("Kiste_ID") > 0 && GotoKiste);
+    {
+        const QSignalBlocker block(cboBKisteBWare);
+        const int b = int(num("BWare"));
+        cboBKisteBWare->setCurrentIndex(b >= 0 && b < cboBKisteBWare->count() ? b : 0);
+    }
+    const int status = empty ? -1 : int(num("Status"));
+    for (int i = 0; i < 7; ++i) {
+        spBKS[i]->setChecked(BKisteStatusLooks()[i].value == status);
+        spBKS[i]->setEnabled(!ro && !empty);
+    }
+    edKisteManiChange();
+}
+
+void TLagerPage::spBKSClick(int status)
+{
+    TDataSet* k = Parts->qBKiste.get();
+    if (!k->Active() || k->ReadOnly() || ReadOnlyMode() || (k->IsEmpty() && !k->IsEditing())) {
+        dsBKisteDataChange();
+        return;
+    }
+    TField* f = k->FieldByName(QStringLiteral("Status"));
+    if (!f->IsNull() && f->AsInteger() == status) {
+        dsBKisteDataChange();
+        return;
+    }
+    TRACE(QStringLiteral("spBKSClick"));
+    if (!k->IsEditing()) k->Edit();
+    CheckActiveControlToDB();
+    SetRO(f, status);
+}
+
+void TLagerPage::ReopenBKiste(qint64 id)
+{
+    TDataSet* k = Parts->qBKiste.get();
+    k->DisableControls();
+    try {
+        k->Close();
+        k->Open();
+        k->Locate(QStringLiteral("ID"), id);
+    } catch (...) {
+        k->EnableControls();
+        throw;
+    }
+    k->EnableControls();
+}
+
+void TLagerPage::qBKisteBeforePost(TDataSet* ds)
+{
+    TDataSet* k = Parts->qBKiste.get();
+    if (!k->IsEditing()) return;
+    TRACE(QStringLiteral("qBKisteBeforePost"));
+    if (!ds) k->DataEvent(TDataEvent::deUpdateRecord);  // a value still being typed is part of the row
+    qryBeforePost(k);
+    TField* fMenge = k->FieldByName(QStringLiteral("Menge"));
+    const bool mengeNull = fMenge->IsNull();
+    const bool inserting = k->State() == dsInsert;
+    const bool workTime = Parts->qBVari->Active() && !Parts->qBVari->IsEmpty() &&
+                          Parts->qBVari->FieldByName(QStringLiteral("Art"))->AsInteger() == 1;
+    const qint64 id = k->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    const double typedChange = inserting ? 0 : fMenge->AsFloat() - StartMenge;
+    TZConnection* db = Db();
+
+    // The reason is asked before anything is written, on the change as the database would take it.
+    QString reason;
+    if (!inserting && !workTime && typedChange != 0 && AppContext().ParBauteilMengeGrund > 0) {
+        auto r = CreateROQuery(db);
+        r->SQL.SetText(QStringLiteral("SELECT Menge FROM bauteilkiste WHERE ID= :ID"));
+        r->ParamByName(QStringLiteral("ID"))->SetAsInteger(id);
+        r->Open();
+        const double dbMenge = r->IsEmpty() ? 0 : r->Fields(0)->AsFloat();
+        if (!r->IsEmpty() && std::max(0.0, dbMenge + typedChange) != dbMenge) AskBewegungGrund(reason);
+    }
+
+    qint64 savedId = id;
+    {
+        TTransactionGuard tx(db);
+        auto w = CreateQuery(db);
+        w->BeforePost = qryBeforePost;
+        w->SQL.SetText(QStringLiteral("SELECT * FROM bauteilkiste WHERE ID= :ID") + SQLRowLockClause(db->Kind()));
+        w->ParamByName(QStringLiteral("ID"))->SetAsInteger(inserting ? -1 : id);
+        w->Open();
+        if (!inserting && w->IsEmpty()) {
+            // Deleted meanwhile at another workstation: say so, do not bring it back.
+            w->Close();
+            tx.Commit();
+            MessageDlg(QStringLiteral("Der Kisten/Lager Eintrag wurde inzwischen gelöscht und wird nicht gespeichert."),
+                       mtWarning, mbOK);
+            auto cancel = k->BeforeCancel;
+            k->BeforeCancel = nullptr;
+            k->Cancel();
+            k->BeforeCancel = cancel;
+            ReopenBKiste(id);
+            ErrMsgClear();
+            throw EAbort();
+        }
+        const double dbMenge = inserting ? 0 : w->FieldByName(QStringLiteral("Menge"))->AsFloat();
+        const double dbMengeV = inserting ? 0 : w->FieldByName(QStringLiteral("MengeV"))->AsFloat();
+        const bool dbMengeNull = !inserting && w->FieldByName(QStringLiteral("Menge"))->IsNull();
+        if (inserting) w->Append();
+        else w->Edit();
+        CopyRecordFields(k, w.get());
+        TField* wFoto = w->FieldByName(QStringLiteral("Foto_ID"));
+        wFoto->SetReadOnly(false);
+        wFoto->SetValue(k->FieldByName(QStringLiteral("Foto_ID"))->IsNull() ? QVariant() : k->FieldByName(QStringLiteral("Foto_ID"))->Value());
+        TField* wMenge = w->FieldByName(QStringLiteral("Menge"));
+        TField* wMengeV = w->FieldByName(QStringLiteral("MengeV"));
+        double change = 0, menge = 0;
+        if (inserting) {
+            SetRO(wMengeV, 0);
+            if (mengeNull) SetRO(wMenge, QVariant());
+            menge = wMenge->AsFloat();
+        } else if (!workTime && typedChange != 0) {
+            // The user's difference applied to the database's value; never below 0.
+            change = typedChange;
+            menge = dbMenge + change;
+            if (menge < 0) {
+                change = dbMenge > 0 ? -dbMenge : 0;
+                menge = dbMenge + change;
+            }
+            SetRO(wMenge, menge);
+            SetRO(wMengeV, std::max(0.0, dbMengeV - change));
+        } else {
+            // No booking: the quantities stay as the database holds them.
+            SetRO(wMenge, dbMengeNull ? QVariant() : QVariant(dbMenge));
+            SetRO(wMengeV, dbMengeV);
+        }
+        w->Post();
+        savedId = w->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+        const qint64 part = w->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt();
+        const qint64 variant = w->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
+        if (inserting && !workTime && !mengeNull && menge > 0)
+            BauteilBewegen(part, variant, savedId, 0, 0, menge, menge, 0, 0, {}, {}, db);
+        else if (change != 0)
+            BauteilBewegen(part, variant, savedId, 0, 0, menge, change, 0, 0, {}, reason, db);
+        tx.Commit();
+    }
+
+    auto cancel = k->BeforeCancel;
+    k->BeforeCancel = nullptr;
+    k->Cancel();
+    k->BeforeCancel = cancel;
+    ReopenBKiste(savedId);
+    Parts->VariantSumsStale = true;
+    AfterBooking(VariantID(), savedId);
+    (void)ds;
+}
+
+void TLagerPage::qBKisteBeforeDelete(TDataSet* ds)
+{
+    TRACE(QStringLiteral("qBKisteBeforeDelete"));
+    qryBeforeDelete(ds);
+    TDataSet* k = Parts->qBKiste.get();
+    const qint64 id = k->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    auto q = CreateQuery(Db());
+    q->SQL.SetText(QStringLiteral("DELETE FROM bauteilkiste WHERE ID= :ID"));
+    q->ParamByName(QStringLiteral("ID"))->SetAsInteger(id);
+    q->ExecSQL();
+    ReopenBKiste(id);
+    AfterBooking(VariantID(), 0);
+    ErrMsgClear();
+    throw EAbort();
+}
+
+// After a booking or a save: the variant's sums, the side lists and the labels follow.
+void TLagerPage::AfterBooking(qint64 variantId, qint64 stockRowId)
+{
+    TDataSet* v = Parts->qBVari.get();
+    if (v->Active() && !v->IsEditing() && !v->IsEmpty()) {
+        const qint64 id = VariantID();
+        v->RefreshCurrentRow();
+        if (VariantID() != id) v->Locate(QStringLiteral("ID"), id);
+    }
+    RefreshQLager(variantId);
+    if (stockRowId > 0 && qLagerBVar->Active()) qLagerBVar->Locate(QStringLiteral("ID"), stockRowId);
+    UpdateSumLabel();
+    Parts->dsBVariDataChange();
+    if (Parts->RefreshTyp) Parts->RefreshTyp();
+}
+
+// ---- bookings ------------------------------------------------------------------
+
+void TLagerPage::btnLagerManiMClick() { VariantBooking(true); }
+void TLagerPage::btnLagerManiPClick() { VariantBooking(false); }
+
+qint64 TLagerPage::PickStockRow(qint64 partId, qint64 variantId, double amount, bool minus)
+{
+    auto rows = CreateROQuery(Db());
+    rows->SQL.SetText(QStringLiteral("SELECT ID FROM bauteilkiste WHERE BauteilVariante_ID= :VID ORDER BY ID"));
+    rows->ParamByName(QStringLiteral("VID"))->SetAsInteger(variantId);
+    rows->Open();
+    QList<qint64> ids;
+    for (rows->First(); !rows->Eof(); rows->Next()) ids << rows->Fields(0)->AsLargeInt();
+    if (ids.isEmpty()) return 0;
+    if (Parts->spBVarKiste->isChecked() && qLagerBVar->Active() && !qLagerBVar->IsEmpty()) {
+        const qint64 sel = qLagerBVar->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+        return ids.contains(sel) ? sel : ids.first();
+    }
+    if (ids.size() == 1) return ids.first();
+    // Several rows: the user chooses; a cancel books nothing.
+    const qint64 chosen = ChooseStockRow ? ChooseStockRow(partId, variantId, amount, minus) : 0;
+    return ids.contains(chosen) ? chosen : 0;
+}
+
+void TLagerPage::VariantBooking(bool minus)
+{
+    TDataSet* v = Parts->qBVari.get();
+    if (!minus && v->State() == dsInsert) {
+        v->Post();
+    }
+    const qint64 variant = VariantID();
+    if (variant <= 0) return;
+    double amount = 0;
+    if (!ReadBookingAmount(Parts->edLagerMani->text(), amount) || amount == 0) return;
+    amount = std::abs(amount);
+    TRACE(minus ? QStringLiteral("btnLagerManiMClick") : QStringLiteral("btnLagerManiPClick"));
+    qBKisteBeforePost(nullptr);
+    const qint64 part = v->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt();
+    if (!minus) {
+        auto has = CreateROQuery(Db());
+        has->SQL.SetText(QStringLiteral("SELECT COUNT(*) FROM bauteilkiste WHERE BauteilVariante_ID= :VID"));
+        has->ParamByName(QStringLiteral("VID"))->SetAsInteger(variant);
+        has->Open();
+        if (has->Fields(0)->AsInteger() == 0) {
+            if (AddEmptyBKiste(variant, Db()) == 0) return;
+            RefreshQLager(variant);
+            if (Parts->qBKiste->Active()) Parts->qBKiste->Refresh();
+        }
+    }
+    const qint64 row = PickStockRow(part, variant, amount, minus);
+    if (row <= 0) return;
+    if (minus) {
+        auto q = CreateROQuery(Db());
+        q->SQL.SetText(QStringLiteral("SELECT Menge FROM bauteilkiste WHERE ID= :ID"));
+        q->ParamByName(QStringLiteral("ID"))->SetAsInteger(row);
+        q->Open();
+        if (q->IsEmpty() || q->Fields(0)->AsFloat() <= 0) return;
+    }
+    TStockBooking b;
+    b.BauteilKisteID = row;
+    b.Amount = minus ? -amount : amount;
+    if (AppContext().ParBauteilMengeGrund > 0) AskBewegungGrund(b.Grund);
+    BookStockRow(b, Db());
+    if (Parts->qBKiste->Active()) RefreshQuery(Parts->qBKiste.get());
+    AfterBooking(variant, row);
+}
+
+void TLagerPage::btnKisteManiMClick()
+{
+    TDataSet* k = Parts->qBKiste.get();
+    if (!k->Active() || (k->IsEmpty() && !k->IsEditing())) return;
+    TField* m = k->FieldByName(QStringLiteral("Menge"));
+    if (m->AsFloat() <= 0) return;
+    double amount = 0;
+    if (!ReadBookingAmount(edKisteMani->text(), amount) || amount == 0) return;
+    TRACE(QStringLiteral("btnKisteManiMClick"));
+    if (!k->IsEditing()) k->Edit();
+    m->SetAsFloat(std::max(0.0, m->AsFloat() - std::abs(amount)));
+}
+
+void TLagerPage::btnKisteManiPClick()
+{
+    TDataSet* k = Parts->qBKiste.get();
+    if (!k->Active() || (k->IsEmpty() && !k->IsEditing())) return;
+    double amount = 0;
+    if (!ReadBookingAmount(edKisteMani->text(), amount) || amount <= 0) return;
+    TRACE(QStringLiteral("btnKisteManiPClick"));
+    if (!k->IsEditing()) k->Edit();
+    TField* m = k->FieldByName(QStringLiteral("Menge"));
+    m->SetAsFloat(m->AsFloat() + amount);
+}
+
+void TLagerPage::btnKisteManiPMouseUp()
+{
+    TDataSet* k = Parts->qBKiste.get();
+    if (!k->Active() || k->RecordCount() < 2 || ReadOnlyMode()) return;
+    const double amount = StrToFloatAnySep(edKisteMani->text(), 0);
+    if (amount <= 0) return;
+    TRACE(QStringLiteral("btnKisteManiPMouseUp"));
+    qBKisteBeforePost(nullptr);
+    const int rec = k->RecNo();
+    const qint64 current = k->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    const qint64 variant = k->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
+    popKisteMani->clear();
+    k->DisableControls();
+    try {
+        for (k->First(); !k->Eof(); k->Next()) {
+            auto f = [k](const char* n) { return k->FieldByName(QLatin1String(n)); };
+            // Only rows of the same variant: a transfer never changes what a row holds.
+            if (f("ID")->AsLargeInt() == current || f("BauteilVariante_ID")->AsLargeInt() != variant ||
+                f("Menge")->AsFloat() < amount)
+                continue;
+            QString caption = LangConstText(166) + QStringLiteral(": ") + f("Kiste")->AsString();
+            if (!f("Lagernr")->AsString().isEmpty()) caption += QLatin1Char(' ') + f("Lagernr")->AsString();
+            QString pos;
+            if (f("LagerPosX")->AsInteger() != 0) pos += QLatin1Char(' ') + f("LagerPosX")->AsString();
+            if (f("LagerPosY")->AsInteger() != 0) pos += QLatin1Char('/') + f("LagerPosY")->AsString();
+            if (f("LagerPosZ")->AsInteger() != 0) pos += QLatin1Char('/') + f("LagerPosZ")->AsString();
+            QAction* a = popKisteMani->addAction(caption + pos);
+            a->setData(f("ID")->AsLargeInt());
+        }
+        k->SetRecNo(rec);
+    } catch (...) {
+        k->SetRecNo(rec);
+        k->EnableControls();
+        throw;
+    }
+    k->EnableControls();
+    if (popKisteMani->isEmpty()) return;
+    popKisteMani->setProperty("Tag", current);
+    popKisteMani->popup(btnKisteManiP->mapToGlobal(QPoint(0, btnKisteManiP->height())));
+}
+
+void TLagerPage::mnKisteManiClick(QAction* item)
+{
+    if (!item) return;
+    TRACE(QStringLiteral("mnKisteManiClick"));
+    TDataSet* k = Parts->qBKiste.get();
+    if (!k->Active() || k->IsEmpty()) return;
+    const qint64 target = k->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    const double amount = StrToFloatAnySep(edKisteMani->text(), 0);
+    TransferStock(item->data().toLongLong(), target, amount, item->text().remove(QLatin1Char('&')), Db());
+    RefreshQuery(k);
+    k->Locate(QStringLiteral("ID"), target);
+    AfterBooking(VariantID(), target);
+}
+
+void TLagerPage::edLagerManiChange()
+{
+    Parts->dsBVariDataChange();
+}
+
+void TLagerPage::edKisteManiChange()
+{
+    if (!edKisteMani) return;
+    TDataSet* k = Parts->qBKiste.get();
+    const bool editing = k->IsEditing();
+    const bool open = k->Active() && (!k->IsEmpty() || editing);
+    const qint64 id = open ? k->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
+    const bool ro = ReadOnlyMode() || (k->Active() && k->ReadOnly());
+    const bool plus = !(ro || (id <= 0 && !editing) || !open);
+    btnKisteManiP->setEnabled(plus);
+    btnKisteManiM->setEnabled(plus && k->FieldByName(QStringLiteral("Menge"))->AsFloat() > 0);
+    edKisteMani->setEnabled(!ReadOnlyMode());
+}
+
+// "-" and "+" book at once; "," and "." become the decimal separator; other keys but digits go.
+bool TLagerPage::ManiKey(QObject* edit, QEvent* e, const std::function<void()>& minus, const std::function<void()>& plus)
+{
+    if (e->type() != QEvent::KeyPress) return false;
+    auto* ke = static_cast<QKeyEvent*>(e);
+    const QString t = ke->text();
+    if (t.isEmpty() || t.at(0).unicode() < 32) return false;
+    const QChar c = t.at(0);
+    if (c == QLatin1Char('-')) {
+        CallGuarded(minus);
+        return true;
+    }
+    if (c == QLatin1Char('+')) {
+        CallGuarded(plus);
+        return true;
+    }
+    auto* le = static_cast<QLineEdit*>(edit);
+    const QChar sep = QLocale().decimalPoint().at(0);
+    if (c == QLatin1Char(',') || c == QLatin1Char('.')) {
+        le->insert(QString(sep));
+        return true;
+    }
+    return !c.isDigit();
+}
+
+bool TLagerPage::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == Parts->edLagerMani)
+        return ManiKey(watched, e, [this] { btnLagerManiMClick(); }, [this] { btnLagerManiPClick(); });
+    if (watched == edKisteMani)
+        return ManiKey(watched, e, [this] { btnKisteManiMClick(); }, [this] { btnKisteManiPClick(); });
+    if (watched == btnKisteManiP && e->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(e)->button() == Qt::RightButton) {
+        CallGuarded([this] { btnKisteManiPMouseUp(); });
+        return true;
+    }
+    return QObject::eventFilter(watched, e);
+}
+
+// ---- the variant page's stock list ---------------------------------------------
+
+void TLagerPage::qLagerBVarSetVID(qint64 variantId, bool useRelated)
+{
+    TRACE(QStringLiteral("qLagerBVarSetVID"));
+    const qint64 keep = qLagerBVar->Active() && !qLagerBVar->IsEmpty()
+                            ? qLagerBVar->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
+    qLagerBVar->Close();
+    qLagerBVar->ParamByName(QStringLiteral("VID"))->SetAsInteger(variantId);
+    qLagerBVar->ParamByName(QStringLiteral("ParUseVerwandt"))->SetAsInteger(useRelated ? 1 : 0);
+    if (variantId <= 0) return;
+    qLagerBVar->Open();
+    if (keep > 0) qLagerBVar->Locate(QStringLiteral("ID"), keep);
+}
+
+void TLagerPage::grdBVarKisteDblClick()
+{
+    if (!qLagerBVar->Active() || qLagerBVar->IsEmpty()) return;
+    const qint64 id = qLagerBVar->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    if (id == 0) return;
+    TRACE(QStringLiteral("grdBVarKisteDblClick.grdBVarKiste"));
+    if (Parts->qBKiste->Active() && Parts->qBKiste->Locate(QStringLiteral("ID"), id) && Parts->pgBauteil)
+        Parts->pgBauteil->setCurrentWidget(Parts->tabBKiste);
+}
+
+// ---- the movement journal ------------------------------------------------------
+
+void TLagerPage::SetupJournalDataset()
+{
+    using FT = TFieldType;
+    TZReadOnlyQuery* m = Parts->qBBew.get();
+    Def(m, "BauteilKiste_ID", FT::ftInteger, 0, "BauteilKiste", 0, false);
+    Def(m, "Fracht", FT::ftString, 50, nullptr, 10, true);
+    num(Def(m, "Menge", FT::ftFloat, 0, nullptr, 8, true), "0.####")->SetAlignment(TAlignment::taCenter);
+    auto yes = [](TField* f, QString& t, bool) {
+        TDataSet* ds = f->DataSet();
+        const bool order = ds->FieldByName(QStringLiteral("Bestellen_ID"))->AsLargeInt() > 0;
+        if (f->FieldName() == QLatin1String("Bestellen_ID")) t = order ? LangConstText(0) : QString();
+        else t = !order && ds->FieldByName(QStringLiteral("Projekt_ID"))->AsLargeInt() > 0 ? LangConstText(0) : QString();
+    };
+    Def(m, "Bestellen_ID", FT::ftInteger, 0, "Bestellung", 9, true)->OnGetText = yes;
+    Def(m, "Projekt_ID", FT::ftInteger, 0, "Projekt", 7, true)->OnGetText = yes;
+    Def(m, "ProjektPos_ID", FT::ftInteger, 0, "ProjektPos", 0, false)->OnGetText = yes;
+    Def(m, "Auftrag", FT::ftString, 50, nullptr, 12, true);
+    Def(m, "AendDatum", FT::ftDateTime, 0, nullptr, 0, false);
+    Def(m, "IDGUID", FT::ftString, 38, nullptr, 0, false);
+    Def(m, "IDGUIDT", FT::ftFloat, 0, nullptr, 0, false);
+    Def(m, "Geloescht", FT::ftInteger, 0, nullptr, 0, false);
+    m->AfterOpen = [](TDataSet* ds) {
+        TField* pm = ds->FieldByName(QStringLiteral("PMMenge"));
+        pm->SetDisplayLabel(QStringLiteral("P/M Menge"));
+        pm->SetAlignment(TAlignment::taCenter);
+    };
+    Parts->dsBBew->OnDataChange = [this](TDataSource*, TField*) { dsBBewDataChange(); };
+}
+
+void TLagerPage::BuildJournalPage()
+{
+    QWidget* tab = Parts->tabBBeweg;
+    grdBBew = Parts->grdBBeweg;
+    if (!tab || !grdBBew) return;
+    auto* outer = static_cast<QVBoxLayout*>(tab->layout());
+    auto* bar = new QHBoxLayout;
+    cboBBewegCase = new QComboBox(tab);
+    cboBBewegCase->setObjectName(QStringLiteral("cboBBewegCase"));
+    cboBBewegCase->setMinimumWidth(280);
+    bar->addWidget(Caption(tab, QStringLiteral("Variante"), cboBBewegCase));
+    bar->addWidget(cboBBewegCase);
+    spGotoLager4 = Button(tab, "spGotoLager4", QStringLiteral("Gehe zu Gehäuse/Variante"));
+    spGotoBestell2 = Button(tab, "spGotoBestell2", QStringLiteral("Gehe zu Bestellung"));
+    spGotoProjekt2 = Button(tab, "spGotoProjekt2", QStringLiteral("Gehe zu Projekt"));
+    for (QToolButton* b : {spGotoLager4, spGotoBestell2, spGotoProjekt2}) {
+        bar->addWidget(b);
+        b->setEnabled(false);
+    }
+    bar->addStretch(1);
+    outer->insertLayout(0, bar);
+    grdBBew->setToolTip(QStringLiteral("Doppelklick auf Grund: Grund ändern"));
+    connect(cboBBewegCase, &QComboBox::activated, this, [this] { CallGuarded([this] { cboBBewegCaseChange(); }); });
+    grdBBew->OnDblClick = [this](TDBGrid*) { CallGuarded([this] { grdBBewDblClick(); }); };
+    auto cur = [this](const char* n) { return Parts->qBBew->FieldByName(QLatin1String(n))->AsLargeInt(); };
+    connect(spGotoLager4, &QToolButton::clicked, this, [this, cur] {
+        CallGuarded([this, cur] { Parts->GotoBauteil(cur("Bauteil_ID"), cur("BauteilVariante_ID")); });
+    });
+    connect(spGotoBestell2, &QToolButton::clicked, this, [this, cur] {
+        CallGuarded([this, cur] { if (GotoBestellen) GotoBestellen(cur("Bestellen_ID")); });
+    });
+    connect(spGotoProjekt2, &QToolButton::clicked, this, [this, cur] {
+        CallGuarded([this, cur] { if (GotoProjekt) GotoProjekt(cur("Projekt_ID")); });
+    });
+}
+
+void TLagerPage::DoOpenBBewegung()
+{
+    TRACE(QStringLiteral("DoOpenBBewegung"));
+    TZReadOnlyQuery* m = Parts->qBBew.get();
+    const qint64 part = PartID();
+    const bool samePart = m->Active() && m->Tag == part;
+    // The filter: "*", then the variants of the part.
+    qint64 selected = samePart && BBewPendingVariant == 0 ? cboBBewegCase->currentData().toLongLong() : BBewPendingVariant;
+    {
+        const QSignalBlocker block(cboBBewegCase);
+        cboBBewegCase->clear();
+        cboBBewegCase->addItem(QStringLiteral("*"), 0);
+        auto q = CreateROQuery(Db());
+        q->SQL.SetText(QStringLiteral("SELECT v.ID, v.Bezeichnung, v.ArtikelNr, g.Bezeichnung FROM bauteilvariante v "
+                                      "LEFT JOIN gehause g ON (g.ID = v.Gehause_ID) WHERE v.Bauteil_ID= :BID ORDER BY "
+                                      "g.Bezeichnung, v.ID"));
+        q->ParamByName(QStringLiteral("BID"))->SetAsInteger(part);
+        q->Open();
+        for (q->First(); !q->Eof(); q->Next()) {
+            QString t = q->Fields(1)->AsString();
+            if (!q->Fields(2)->AsString().isEmpty()) t += QStringLiteral(" (") + q->Fields(2)->AsString() + QLatin1Char(')');
+            if (!q->Fields(3)->AsString().isEmpty()) t += QStringLiteral(" / ") + q->Fields(3)->AsString();
+            cboBBewegCase->addItem(t, q->Fields(0)->AsLargeInt());
+        }
+        cboBBewegCase->setCurrentIndex(std::max(0, cboBBewegCase->findData(selected)));
+    }
+    BBewPendingVariant = 0;
+    selected = cboBBewegCase->currentData().toLongLong();
+    const qint64 keep = m->Active() && !m->IsEmpty() ? m->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
+    m->DisableControls();
+    try {
+        m->Close();
+        m->SQL.SetText(QStringLiteral("SELECT w.*,b.Auftrag\nFROM bauteilbewegung w\n"
+                                      "LEFT JOIN bestellen b ON (b.ID=w.Bestellen_ID) \nWHERE w.Bauteil_ID= :BauteilID") +
+                       (selected > 0 ? QStringLiteral(" AND w.BauteilVariante_ID= :VID") : QString()) +
+                       QStringLiteral("\nORDER BY w.Datum DESC, w.ID DESC"));
+        m->ParamByName(QStringLiteral("BauteilID"))->SetAsInteger(part);
+        if (selected > 0) m->ParamByName(QStringLiteral("VID"))->SetAsInteger(selected);
+        m->Open();
+        m->Tag = int(part);
+        if (keep > 0) m->Locate(QStringLiteral("ID"), keep);
+    } catch (...) {
+        m->EnableControls();
+        throw;
+    }
+    m->EnableControls();
+    dsBBewDataChange();
+}
+
+void TLagerPage::cboBBewegCaseChange()
+{
+    BBewPendingVariant = cboBBewegCase->currentData().toLongLong();
+    if (Parts->qBBew->Active()) {
+        DoOpenBBewegung();
+    }
+}
+
+void TLagerPage::dsBBewDataChange()
+{
+    if (!spGotoLager4) return;
+    TDataSet* m = Parts->qBBew.get();
+    const bool row = m->Active() && !m->IsEmpty() && m->FieldByName(QStringLiteral("ID"))->AsLargeInt() > 0;
+    auto id = [m](const char* n) { return m->FieldByName(QLatin1String(n))->AsLargeInt(); };
+    spGotoLager4->setEnabled(row);
+    spGotoBestell2->setEnabled(row && id("Bestellen_ID") > 0 && GotoBestellen);
+    spGotoProjekt2->setEnabled(row && id("Bestellen_ID") <= 0 && id("Projekt_ID") > 0 && GotoProjekt);
+}
+
+void TLagerPage::grdBBewDblClick()
+{
+    TDataSet* m = Parts->qBBew.get();
+    if (!m->Active() || m->IsEmpty()) return;
+    const qint64 id = m->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    if (id <= 0) return;
+    TField* col = grdBBew->SelectedField();
+    const QString name = col ? col->FieldName() : QString();
+    if (name == QLatin1String("Bestellen_ID") && spGotoBestell2->isEnabled()) {
+        spGotoBestell2->click();
+        return;
+    }
+    if ((name == QLatin1String("Projekt_ID") || name == QLatin1String("ProjektPos_ID")) && spGotoProjekt2->isEnabled()) {
+        spGotoProjekt2->click();
+        return;
+    }
+    if (name != QLatin1String("Grund") || ReadOnlyMode()) return;
+    TRACE(QStringLiteral("grdBBewDblClick"));
+    QString reason = m->FieldByName(QStringLiteral("Grund"))->AsString();
+    if (!AskBewegungGrund(reason)) return;
+    auto q = CreateQuery(Db());
+    q->SQL.SetText(QStringLiteral("UPDATE bauteilbewegung SET Grund= :Grund, AendDatum= :AendDatum WHERE ID= :ID"));
+    q->ParamByName(QStringLiteral("Grund"))->SetValue(reason.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(reason.left(200)));
+    q->ParamByName(QStringLiteral("AendDatum"))->SetAsDateTime(QDateTime::currentDateTime());
+    q->ParamByName(QStringLiteral("ID"))->SetAsInteger(id);
+    q->ExecSQL();
+    m->DisableControls();
+    m->Refresh();
+    m->Locate(QStringLiteral("ID"), id);
+    m->EnableControls();
+}

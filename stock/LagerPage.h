@@ -1,0 +1,118 @@
+#pragma once
+// The stock pieces of the parts tab: the page "Kiste/Lager" (the stock rows of
+// the variant with their save rule, status buttons and plus/minus of a row,
+// transfers between rows), the plus/minus booking and the stock list of the
+// variant page, and the page "Lagerbewegung" (the movement journal of the part).
+// The datasets qBKiste and qBBew are the parts page's; this page gives them
+// their statements, fields and rules.
+#include <QObject>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QEvent;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QToolButton;
+class QWidget;
+class TDataSet;
+class TDataSource;
+class TDBEdit;
+class TDBGrid;
+class TField;
+class TfrmMain;
+class TPartsPage;
+class TZConnection;
+class TZReadOnlyQuery;
+
+class TLagerPage : public QObject {
+public:
+    TLagerPage(TPartsPage* parts, TfrmMain* main);
+    ~TLagerPage() override;
+
+    TPartsPage* const Parts;
+
+    // ---- page "Kiste/Lager" ----
+    TDBGrid* grdBKiste = nullptr;
+    QToolButton *spBKNew = nullptr, *spBKSave = nullptr, *spBKAbort = nullptr, *spBKDelete = nullptr,
+                *spBKCopy = nullptr;
+    QToolButton* spBKS[7] = {};  // status buttons, Tag = status
+    QToolButton* spBKVerwandt = nullptr;
+    QLineEdit* edKisteCase = nullptr;
+    QComboBox* cboKiste = nullptr;
+    QComboBox* cboBKisteBWare = nullptr;
+    TDBEdit *edBKMenge = nullptr, *dbedBKMengeMin = nullptr, *dbedBKLagernr = nullptr, *dbedBKBezeichnung = nullptr,
+            *dbedBKisteInfo = nullptr;
+    QLineEdit* edKisteMani = nullptr;
+    QToolButton *btnKisteManiP = nullptr, *btnKisteManiM = nullptr, *spGotoKiste = nullptr;
+    QLabel* lbBKisteSumM = nullptr;
+    QMenu* popKisteMani = nullptr;
+
+    // ---- variant page ----
+    std::unique_ptr<TZReadOnlyQuery> qLagerBVar;
+    std::unique_ptr<TDataSource> dsLagerBVar;
+
+    // ---- page "Lagerbewegung" ----
+    TDBGrid* grdBBew = nullptr;
+    QComboBox* cboBBewegCase = nullptr;
+    QToolButton *spGotoLager4 = nullptr, *spGotoBestell2 = nullptr, *spGotoProjekt2 = nullptr;
+    qint64 BBewPendingVariant = 0;  // selects the variant filter at the next opening
+
+    // Jumps of the journal list; unset: the buttons stay disabled.
+    std::function<void(qint64 orderId)> GotoBestellen;
+    std::function<void(qint64 projectId)> GotoProjekt;
+    std::function<void(qint64 boxId)> GotoKiste;
+    // The stock-row choice of the variant booking (default: the selection dialog); 0 = cancelled.
+    std::function<qint64(qint64 partId, qint64 variantId, double amount, bool withStockOnly)> ChooseStockRow;
+
+    // ---- state ----
+    double StartMenge = 0;  // Menge of the row when its edit began (0 for a new row)
+
+    // ---- operations and handlers ----
+    // The save rule of a stock row; ds nullptr: called directly to save a pending edit.
+    void qBKisteBeforePost(TDataSet* ds);
+    void qBKisteBeforeDelete(TDataSet* ds);
+    void btnLagerManiMClick();
+    void btnLagerManiPClick();
+    void btnKisteManiMClick();
+    void btnKisteManiPClick();
+    // Right click on the plus button: the rows that can give the amount.
+    void btnKisteManiPMouseUp();
+    void mnKisteManiClick(QAction* item);
+    void spBKSClick(int status);
+    void dsBKisteDataChange();
+    void qBKisteAfterScroll();
+    void edLagerManiChange();
+    void edKisteManiChange();
+    void qLagerBVarSetVID(qint64 variantId, bool useRelated);
+    void DoOpenBBewegung();
+    void cboBBewegCaseChange();
+    void dsBBewDataChange();
+    void grdBBewDblClick();
+    void grdBVarKisteDblClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    TfrmMain* main_;
+    bool detached_ = false;
+    void Detach();
+    void BuildStockPage();
+    void BuildJournalPage();
+    void SetupStockDataset();
+    void SetupJournalDataset();
+    void FillcboKiste();
+    void ReopenBKiste(qint64 id);
+    void AfterBooking(qint64 variantId, qint64 stockRowId);
+    void VariantBooking(bool minus);
+    qint64 PickStockRow(qint64 partId, qint64 variantId, double amount, bool minus);
+    void UpdateSumLabel();
+    bool ReadOnlyMode() const;
+    TZConnection* Db() const;
+    qint64 VariantID() const;
+    qint64 PartID() const;
+    bool ManiKey(QObject* edit, QEvent* e, const std::function<void()>& minus, const std::function<void()>& plus);
+};

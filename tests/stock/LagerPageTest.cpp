@@ -1,0 +1,318 @@
+// The stock pieces of the parts tab, offscreen through the real main window:
+// saving a stock row on the database's quantity, the variant's plus/minus
+// with the stock-row choice, transfers, read-only mode and the journal page.
+#include "app/fMain.h"
+#include "db/AppContext.h"
+#include "db/QueryFactory.h"
+#include "parts/PartsPage.h"
+#include "parts/fAuswahl.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "platform/forms/Application.h"
+#include "platform/widgets/DBControls.h"
+#include "platform/widgets/DBGrid.h"
+#include "stock/LagerPage.h"
+#include "stock/uBewegung.h"
+#include "support/TestResponder.h"
+#include "support/Workshop.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+class LagerPageTest : public ::testing::Test {
+protected:
+    TWorkshop w;
+    TfrmMain* m = nullptr;
+    TPartsPage* p = nullptr;
+    TLagerPage* s = nullptr;
+    const TWorkshopIds& id = w.Ids();
+    void SetUp() override
+    {
+        m = w.Main();
+        p = m->Parts;
+        s = m->Lager;
+        ASSERT_TRUE(s);
+    }
+    // The stock page of a variant, positioned on a row.
+    void ShowStock(qint64 variant, qint64 row = 0)
+    {
+        p->GotoBauteil(variant == id.varBC547B ? id.partBC547 : variant == id.var10k ? id.part10k : id.part1N4148,
+                       variant);
+        p->pgBauteil->setCurrentWidget(p->tabBKiste);
+        ASSERT_TRUE(p->qBKiste->Active());
+        if (row) {
+            ASSERT_TRUE(p->qBKiste->Locate("ID", row));
+        }
+    }
+    double Menge(qint64 row) { return w.Value("SELECT Menge FROM bauteilkiste WHERE ID=?", {row}).toDouble(); }
+    double MengeV(qint64 row) { return w.Value("SELECT MengeV FROM bauteilkiste WHERE ID=?", {row}).toDouble(); }
+    int Journal() { return w.Value("SELECT COUNT(*) FROM bauteilbewegung").toInt(); }
+    QVariantList LastJournal()
+    {
+        return w.Rows("SELECT BauteilKiste_ID, PMMenge, Menge, Grund FROM bauteilbewegung ORDER BY ID DESC").value(0);
+    }
+    void TypeMenge(const QString& text)
+    {
+        s->edBKMenge->setFocus();
+        s->edBKMenge->selectAll();
+        QTest::keyClicks(s->edBKMenge, text);
+    }
+};
+
+TEST_F(LagerPageTest, SaveAppliesTheTypedDifferenceToTheDatabaseQuantity)
+{
+    struct Case {
+        const char* name;
+        double screen, db, typed;
+        double wantMenge, wantChange, wantMengeV;
+    } cases[] = {
+        {"DB 6, screen 10, typed 12", 10, 6, 12, 8, 2, 3},   // MengeV 5 - 2
+        {"DB 3, screen 3, typed -2", 3, 3, -2, 0, -3, 8},    // cut at 0: takes out 3
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 row = id.stock1N4148A1;
+        w.DB().ExecuteDirect("UPDATE bauteilkiste SET Menge=?, MengeV=5 WHERE ID=?", {c.screen, row});
+        ShowStock(id.var1N4148SOD80, row);
+        RefreshQuery(p->qBKiste.get());
+        ASSERT_TRUE(p->qBKiste->Locate("ID", row));
+        w.DB().ExecuteDirect("UPDATE bauteilkiste SET Menge=? WHERE ID=?", {c.db, row});  // another workstation
+        TypeMenge(QString::number(c.typed));
+        ASSERT_TRUE(s->spBKSave->isEnabled());
+        s->spBKSave->click();
+        EXPECT_FALSE(p->qBKiste->IsEditing());
+        EXPECT_DOUBLE_EQ(Menge(row), c.wantMenge);
+        EXPECT_DOUBLE_EQ(MengeV(row), c.wantMengeV);
+        const QVariantList j = LastJournal();
+        EXPECT_EQ(j.value(0).toLongLong(), row);
+        EXPECT_DOUBLE_EQ(j.value(1).toDouble(), c.wantChange);
+        EXPECT_DOUBLE_EQ(j.value(2).toDouble(), c.wantMenge);
+        EXPECT_DOUBLE_EQ(p->qBKiste->FieldByName("Menge")->AsFloat(), c.wantMenge);
+    }
+}
+
+TEST_F(LagerPageTest, SavingOtherFieldsKeepsABookingMadeMeanwhileAndWritesNoJournal)
+{
+    const qint64 row = id.stock1N4148A1;
+    ShowStock(id.var1N4148SOD80, row);
+    const int before = Journal();
+    w.DB().ExecuteDirect("UPDATE bauteilkiste SET Menge=1 WHERE ID=?", {row});
+    s->dbedBKBezeichnung->setFocus();
+    QTest::keyClicks(s->dbedBKBezeichnung, "Rolle");
+    s->spBKSave->click();
+    EXPECT_DOUBLE_EQ(Menge(row), 1);
+    EXPECT_EQ(w.Value("SELECT Bezeichnung FROM bauteilkiste WHERE ID=?", {row}).toString(), "Rolle");
+    EXPECT_EQ(Journal(), before);
+}
+
+TEST_F(LagerPageTest, ARowDeletedElsewhereIsReportedNotRecreated)
+{
+    const qint64 row = id.stock1N4148A2;
+    ShowStock(id.var1N4148SOD80, row);
+    w.DB().ExecuteDirect("DELETE FROM bauteilkiste WHERE ID=?", {row});
+    const int rows = w.Value("SELECT COUNT(*) FROM bauteilkiste").toInt();
+    TTestResponder responder;
+    responder.ExpectMessage("gelöscht", mrOK);
+    TypeMenge("9");
+    s->spBKSave->click();
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteilkiste").toInt(), rows);
+    EXPECT_FALSE(p->qBKiste->IsEditing());
+    EXPECT_FALSE(p->qBKiste->Locate("ID", row));
+}
+
+TEST_F(LagerPageTest, ANewRowIsJournalledWithItsStartQuantity)
+{
+    ShowStock(id.var1N4148SOD80);
+    const int before = Journal();
+    s->spBKNew->click();
+    ASSERT_EQ(p->qBKiste->State(), dsInsert);
+    s->cboKiste->setCurrentIndex(s->cboKiste->findData(id.boxA1));
+    emit s->cboKiste->activated(s->cboKiste->currentIndex());
+    TypeMenge("5");
+    s->spBKSave->click();
+    const qint64 row = p->qBKiste->FieldByName("ID")->AsLargeInt();
+    ASSERT_GT(row, id.stockBC547A1);
+    EXPECT_DOUBLE_EQ(Menge(row), 5);
+    EXPECT_DOUBLE_EQ(MengeV(row), 0);
+    EXPECT_EQ(w.Value("SELECT Kiste_ID FROM bauteilkiste WHERE ID=?", {row}).toLongLong(), id.boxA1);
+    EXPECT_EQ(Journal(), before + 1);
+    EXPECT_EQ(LastJournal().value(0).toLongLong(), row);
+    EXPECT_DOUBLE_EQ(LastJournal().value(1).toDouble(), 5);
+}
+
+TEST_F(LagerPageTest, VariantMinusAsksForTheRowAndACancelBooksNothing)
+{
+    p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
+    p->edLagerMani->setText("5");
+    const int before = Journal();
+    {
+        TTestResponder responder;
+        responder.ExpectModal("frmAuswahl", mrCancel);
+        p->btnLagerManiM->click();
+    }
+    EXPECT_EQ(Journal(), before);
+    EXPECT_DOUBLE_EQ(Menge(id.stock1N4148A1), 3);
+    EXPECT_DOUBLE_EQ(Menge(id.stock1N4148A2), 4);
+    {
+        // The user picks A2 (4 pieces): it is emptied and the journal says -4.
+        TTestResponder responder;
+        responder.ExpectModalRun("frmAuswahl", [&](QWidget* dlg) {
+            auto* a = static_cast<TfrmAuswahl*>(dlg);
+            ASSERT_TRUE(a->qryI.Active());
+            ASSERT_TRUE(a->qryI.Locate("ID", id.stock1N4148A2));
+            a->btnOK->click();
+        });
+        p->btnLagerManiM->click();
+    }
+    EXPECT_DOUBLE_EQ(Menge(id.stock1N4148A2), 0);
+    EXPECT_DOUBLE_EQ(LastJournal().value(1).toDouble(), -4);
+    EXPECT_EQ(p->edLagerMani->text(), "5");
+}
+
+TEST_F(LagerPageTest, VariantBookingAmountsAndKeys)
+{
+    p->GotoBauteil(id.partBC547, id.varBC547B);  // one row: 50 in A1
+    const int before = Journal();
+    for (const char* unreadable : {"abc", "0"}) {
+        p->edLagerMani->setText(unreadable);
+        p->btnLagerManiM->click();
+        p->btnLagerManiP->click();
+    }
+    EXPECT_EQ(Journal(), before);
+    EXPECT_DOUBLE_EQ(Menge(id.stockBC547A1), 50);
+    // Typed with a comma, booked by the "-" key; the field keeps its text.
+    p->edLagerMani->clear();
+    p->edLagerMani->setFocus();
+    QTest::keyClicks(p->edLagerMani, "2,5x-");
+    EXPECT_DOUBLE_EQ(Menge(id.stockBC547A1), 47.5);
+    EXPECT_DOUBLE_EQ(LastJournal().value(1).toDouble(), -2.5);
+    EXPECT_FALSE(p->edLagerMani->text().contains('x'));
+    QTest::keyClicks(p->edLagerMani, "+");
+    EXPECT_DOUBLE_EQ(Menge(id.stockBC547A1), 50);
+    EXPECT_DOUBLE_EQ(p->qBVari->FieldByName("Menge")->AsFloat(), 50);
+}
+
+TEST_F(LagerPageTest, PlusOnAVariantWithoutStockCreatesItsRow)
+{
+    p->GotoBauteil(id.part10k, id.var10k);
+    p->edLagerMani->setText("7");
+    p->btnLagerManiP->click();
+    const qint64 row = w.Value("SELECT ID FROM bauteilkiste WHERE BauteilVariante_ID=?", {id.var10k}).toLongLong();
+    ASSERT_GT(row, 0);
+    EXPECT_DOUBLE_EQ(Menge(row), 7);
+    EXPECT_DOUBLE_EQ(LastJournal().value(1).toDouble(), 7);
+}
+
+TEST_F(LagerPageTest, TransferMenuOffersRowsThatHoldTheAmountAndMovesIt)
+{
+    ShowStock(id.var1N4148SOD80, id.stock1N4148A1);  // 3 here, 4 in A2
+    s->edKisteMani->setText("4");
+    QTest::mouseClick(s->btnKisteManiP, Qt::RightButton);
+    ASSERT_EQ(s->popKisteMani->actions().size(), 1);
+    QAction* from = s->popKisteMani->actions().first();
+    EXPECT_TRUE(from->text().startsWith("von: Kiste A2")) << from->text().toStdString();
+    s->popKisteMani->hide();
+    from->trigger();
+    EXPECT_DOUBLE_EQ(Menge(id.stock1N4148A1), 7);
+    EXPECT_DOUBLE_EQ(Menge(id.stock1N4148A2), 0);
+    EXPECT_EQ(LastJournal().value(3).toString(), from->text());
+    // An amount above what any other row holds offers nothing.
+    s->edKisteMani->setText("5");
+    QTest::mouseClick(s->btnKisteManiP, Qt::RightButton);
+    EXPECT_TRUE(s->popKisteMani->actions().isEmpty());
+}
+
+TEST_F(LagerPageTest, RowPlusMinusChangeTheFieldAndTheSaveJournalsIt)
+{
+    ShowStock(id.var1N4148SOD80, id.stock1N4148A2);  // 4
+    s->edKisteMani->setText("6");
+    s->btnKisteManiM->click();
+    EXPECT_TRUE(p->qBKiste->IsEditing());
+    EXPECT_DOUBLE_EQ(p->qBKiste->FieldByName("Menge")->AsFloat(), 0);
+    EXPECT_DOUBLE_EQ(Menge(id.stock1N4148A2), 4);  // not posted yet
+    s->spBKSave->click();
+    EXPECT_DOUBLE_EQ(Menge(id.stock1N4148A2), 0);
+    EXPECT_DOUBLE_EQ(LastJournal().value(1).toDouble(), -4);
+    // A status button sets the status for the save.
+    s->spBKS[6]->click();
+    s->spBKSave->click();
+    EXPECT_EQ(w.Value("SELECT Status FROM bauteilkiste WHERE ID=?", {id.stock1N4148A2}).toInt(), 6);
+    EXPECT_TRUE(s->spBKS[6]->isChecked());
+    EXPECT_FALSE(s->spBKS[0]->isChecked());
+}
+
+TEST_F(LagerPageTest, ReadOnlyModeRefusesBookingsAlsoWhenTheHandlerIsReachedDirectly)
+{
+    ShowStock(id.varBC547B, id.stockBC547A1);
+    m->DB.ReadOnly = true;
+    m->ReadOnlyMode = true;
+    AppContext().ReadOnlyMode = true;
+    p->edLagerMani->setText("3");
+    s->edKisteMani->setText("3");
+    // As a scan runs the buttons' handlers: the dataset layer refuses the write.
+    EXPECT_FALSE(CallGuarded([&] { s->btnLagerManiMClick(); }));
+    EXPECT_FALSE(CallGuarded([&] { s->btnKisteManiMClick(); }));  // the edit is refused
+    EXPECT_FALSE(p->qBKiste->IsEditing());
+    m->DB.ReadOnly = false;
+    m->ReadOnlyMode = false;
+    AppContext().ReadOnlyMode = false;
+    EXPECT_DOUBLE_EQ(Menge(id.stockBC547A1), 50);
+}
+
+TEST_F(LagerPageTest, JournalPageFiltersByVariantAndEditsTheReason)
+{
+    BauteilBewegen(id.part1N4148, id.var1N4148DO35, 0, 0, 0, 1, 1, 0, 0, {}, "DO", &w.DB(),
+                   [](qint64, qint64) { return qint64(0); });
+    p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
+    p->pgBauteil->setCurrentWidget(p->tabBBeweg);
+    ASSERT_TRUE(p->qBBew->Active());
+    EXPECT_EQ(p->qBBew->RecordCount(), 1);
+    EXPECT_EQ(s->cboBBewegCase->currentData().toLongLong(), id.var1N4148SOD80);
+    s->cboBBewegCase->setCurrentIndex(0);  // "*"
+    emit s->cboBBewegCase->activated(0);
+    EXPECT_EQ(p->qBBew->RecordCount(), 2);
+    EXPECT_TRUE(s->spGotoLager4->isEnabled());
+
+    // A double click on the reason asks for it; blanks only store NULL.
+    ASSERT_TRUE(p->qBBew->Locate("ID", id.move1N4148));
+    const int col = s->grdBBew->model()->columnCount() > 0 ? [&] {
+        for (int c = 0; c < s->grdBBew->model()->columnCount(); ++c)
+            if (s->grdBBew->model()->headerData(c, Qt::Horizontal).toString() == "Grund") return c;
+        return -1;
+    }() : -1;
+    ASSERT_GE(col, 0);
+    s->grdBBew->setCurrentIndex(s->grdBBew->model()->index(s->grdBBew->currentIndex().row(), col));
+    {
+        TTestResponder responder;
+        responder.ExpectInput("Grund der Lagerbewegung", "  Inventur ");
+        s->grdBBew->OnDblClick(s->grdBBew);
+    }
+    EXPECT_EQ(w.Value("SELECT Grund FROM bauteilbewegung WHERE ID=?", {id.move1N4148}).toString(), "Inventur");
+    {
+        TTestResponder responder;
+        responder.ExpectInput("Grund der Lagerbewegung", "   ");
+        s->grdBBew->OnDblClick(s->grdBBew);
+    }
+    EXPECT_TRUE(w.Value("SELECT Grund FROM bauteilbewegung WHERE ID=?", {id.move1N4148}).isNull());
+    EXPECT_DOUBLE_EQ(w.Value("SELECT PMMenge FROM bauteilbewegung WHERE ID=?", {id.move1N4148}).toDouble(), 3);
+
+    // A booking of the shown part reopens the list.
+    const int shown = p->qBBew->RecordCount();
+    TStockBooking b;
+    b.BauteilKisteID = id.stock1N4148A1;
+    b.Amount = -1;
+    BookStockRow(b, &m->DB);
+    EXPECT_EQ(p->qBBew->RecordCount(), shown + 1);
+}
+
+}  // namespace
