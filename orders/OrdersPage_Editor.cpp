@@ -29,12 +29,7 @@
 
 namespace {
 
-QString Num4(double v)
-{
-    QString s = QString::number(v, 'f', 4);
-    while (s.contains(QLatin1Char('.')) && (s.endsWith(QLatin1Char('0')) || s.endsWith(QLatin1Char('.')))) s.chop(1);
-    return s;
-}
+QString Num4(double v) { return FormatQty(v); }
 
 TOptNum Opt(TField* f) { return f->IsNull() ? TOptNum() : TOptNum(f->AsFloat()); }
 
@@ -83,18 +78,7 @@ void TOrdersPage::dsBestellDataChange(QObject* sender)
     for (int b = 0; b < 2; ++b) {
         UrlBestLOnline[b].clear();
         const QString nr = empty ? QString() : F(b == 0 ? "Lief1_BestellNr" : "Lief2_BestellNr")->AsString();
-        if (!nr.isEmpty()) {
-            auto q = CreateROQuery(Db());
-            q->SQL.SetText(QStringLiteral("SELECT Internet, Bezeichnung FROM adr WHERE ID = :ID"));
-            q->ParamByName(QStringLiteral("ID"))->SetValue(id(b == 0 ? "Lief1_Adr_ID" : "Lief2_Adr_ID"));
-            q->Open();
-            const QString pattern = q->IsEmpty() ? QString() : q->Fields(0)->AsString().trimmed();
-            // The order number goes in percent-encoded; a link without the placeholder is the shop's page.
-            if (pattern.indexOf(QLatin1String("<BESTELLNR>")) > 5)
-                UrlBestLOnline[b] = QString(pattern).replace(QStringLiteral("<BESTELLNR>"), URLEncodeStr(nr.trimmed()));
-            else UrlBestLOnline[b] = pattern;
-            UrlBestLOnline[b].replace(QLatin1Char(' '), QStringLiteral("%20"));
-        }
+        if (!nr.isEmpty()) UrlBestLOnline[b] = GetUrlBestnr(Db(), id(b == 0 ? "Lief1_Adr_ID" : "Lief2_Adr_ID"), nr);
         spGotoBestLOnline[b]->setEnabled(!UrlBestLOnline[b].isEmpty());
         spBestellLiefSetStaffel[b]->setEnabled(false);
     }
@@ -600,14 +584,5 @@ void TOrdersPage::mnBestBucheLagerClick()
 void TOrdersPage::spGotoBestLOnlineClick(int block)
 {
     TRACE(QStringLiteral("spGotoBestLOnlineClick"));
-    QString url = UrlBestLOnline[block];
-    if (url.isEmpty()) return;
-    const QString lower = url.toLower();
-    if (!lower.startsWith(QLatin1String("http://")) && !lower.startsWith(QLatin1String("https://"))) url.prepend(QStringLiteral("https://"));
-    url.replace(QStringLiteral("Ä"), QStringLiteral("Ae")).replace(QStringLiteral("Ö"), QStringLiteral("Oe"))
-        .replace(QStringLiteral("Ü"), QStringLiteral("Ue")).replace(QStringLiteral("ß"), QStringLiteral("ss"));
-    // Only web pages: a shop address naming another scheme is not opened.
-    if (!IsWebLink(url)) return;
-    if (OpenLink) OpenLink(url);
-    else ShellOpenURL(url);
+    OpenArticlePage(UrlBestLOnline[block], OpenLink, false);
 }

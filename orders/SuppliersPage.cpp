@@ -1,5 +1,7 @@
 #include "orders/SuppliersPage.h"
 
+#include "orders/uBestell.h"
+
 #include "app/fMain.h"
 #include "common/FormBuild.h"
 #include "common/QxUtilK.h"
@@ -30,12 +32,7 @@ using formbuild::Button;
 
 namespace {
 
-QString Price(double v)
-{
-    QString s = QString::number(v, 'f', 5);
-    while (s.endsWith(QLatin1Char('0')) && s.indexOf(QLatin1Char('.')) < s.size() - 3) s.chop(1);
-    return s;
-}
+QString Price(double v) { return FormatPrice(v); }
 
 qint64 CurrentID(TDataSet* ds)
 {
@@ -357,15 +354,7 @@ void TSuppliersPage::dsBAdrDataChange()
     if (!empty && f("Adr_ID")->AsLargeInt() > 0) {
         QString nr = dbedLiefBestNr ? dbedLiefBestNr->text().trimmed() : f("BestellNr")->AsString().trimmed();
         if (nr.isEmpty() && Parts->dbedBArtNr) nr = Parts->dbedBArtNr->text().trimmed();
-        auto q = CreateROQuery(a->Connection);
-        q->SQL.SetText(QStringLiteral("SELECT Internet FROM adr WHERE ID = :ID"));
-        q->ParamByName(QStringLiteral("ID"))->SetValue(f("Adr_ID")->AsLargeInt());
-        q->Open();
-        const QString pattern = q->IsEmpty() ? QString() : q->Fields(0)->AsString().trimmed();
-        UrlLiefOnline = pattern.indexOf(QLatin1String("<BESTELLNR>")) > 5
-                            ? QString(pattern).replace(QStringLiteral("<BESTELLNR>"), URLEncodeStr(nr))
-                            : pattern;
-        UrlLiefOnline.replace(QLatin1Char(' '), QStringLiteral("%20"));
+        UrlLiefOnline = GetUrlBestnr(a->Connection, f("Adr_ID")->AsLargeInt(), nr);
     }
     if (spGotoLiefOnline) spGotoLiefOnline->setEnabled(!UrlLiefOnline.isEmpty());
     if (lbBLiefSum) {
@@ -385,17 +374,7 @@ void TSuppliersPage::spGotoLiefOnlineClick()
 {
     TRACE(QStringLiteral("spGotoLiefOnlineClick"));
     dsBAdrDataChange();
-    QString url = UrlLiefOnline;
-    if (url.isEmpty()) return;
-    const QString lower = url.toLower();
-    if (!lower.startsWith(QLatin1String("http://")) && !lower.startsWith(QLatin1String("https://"))) url.prepend(QStringLiteral("https://"));
-    url.replace(QStringLiteral("Ä"), QStringLiteral("Ae")).replace(QStringLiteral("Ö"), QStringLiteral("Oe"))
-        .replace(QStringLiteral("Ü"), QStringLiteral("Ue")).replace(QStringLiteral("ß"), QStringLiteral("ss"))
-        .replace(QStringLiteral("µ"), QStringLiteral("%B5"));
-    // Only web pages: a stored address with another scheme is not opened.
-    if (!IsWebLink(url)) return;
-    if (OpenLink) OpenLink(url);
-    else ShellOpenURL(url);
+    OpenArticlePage(UrlLiefOnline, OpenLink, true);
 }
 
 void TSuppliersPage::btnBestellBauteil3Click()

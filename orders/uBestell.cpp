@@ -26,13 +26,7 @@ QString Num(double v, int decimals)
     return s;
 }
 
-// "0.00###": at least two places, up to five.
-QString Price(double v)
-{
-    QString s = QString::number(v, 'f', 5);
-    while (s.endsWith(QLatin1Char('0')) && s.indexOf(QLatin1Char('.')) < s.size() - 3) s.chop(1);
-    return s;
-}
+QString Price(double v) { return FormatPrice(v); }
 
 double Pos(double x) { return FloatPosDef(x, 1); }
 
@@ -637,6 +631,47 @@ QString NextFormattedNumber(TZConnection* db, int parNr, const QString& parName,
 QString GetOAuftAutoNum(TZConnection* db, const QDateTime& now)
 {
     return NextFormattedNumber(db, 11, QStringLiteral("BestellAuftragFormat"), QStringLiteral("$Dyyyy$/$Dmm$/EK######"), now);
+}
+
+// ---- article pages --------------------------------------------------------------------
+
+QString FormatPrice(double v)
+{
+    // At least two places, up to five.
+    QString s = QString::number(v, 'f', 5);
+    while (s.endsWith(QLatin1Char('0')) && s.indexOf(QLatin1Char('.')) < s.size() - 3) s.chop(1);
+    return s;
+}
+
+QString FormatQty(double v) { return Num(v, 4); }
+
+QString GetUrlBestnr(TZConnection* db, qint64 adrId, const QString& orderNr)
+{
+    if (adrId <= 0) return {};
+    auto q = CreateROQuery(db);
+    q->SQL.SetText(QStringLiteral("SELECT Internet FROM adr WHERE ID = :ID"));
+    q->ParamByName(QStringLiteral("ID"))->SetValue(adrId);
+    q->Open();
+    if (q->IsEmpty()) return {};
+    QString url = q->Fields(0)->AsString().trimmed();
+    if (url.indexOf(QLatin1String("<BESTELLNR>")) > 5) {
+        url.replace(QStringLiteral("<BESTELLNR>"), URLEncodeStr(orderNr.trimmed()));
+        url.replace(QLatin1Char(' '), QStringLiteral("%20"));
+    }
+    return url;
+}
+
+bool OpenArticlePage(QString url, const std::function<bool(const QString&)>& open, bool replaceMicro)
+{
+    if (url.isEmpty()) return false;
+    const QString lower = url.toLower();
+    if (!lower.startsWith(QLatin1String("http://")) && !lower.startsWith(QLatin1String("https://"))) url.prepend(QStringLiteral("https://"));
+    url.replace(QStringLiteral("Ä"), QStringLiteral("Ae")).replace(QStringLiteral("Ö"), QStringLiteral("Oe"))
+        .replace(QStringLiteral("Ü"), QStringLiteral("Ue")).replace(QStringLiteral("ß"), QStringLiteral("ss"));
+    if (replaceMicro) url.replace(QStringLiteral("µ"), QStringLiteral("%B5"));
+    // Only web pages: a stored address naming another scheme is not opened.
+    if (!IsWebLink(url)) return false;
+    return open ? open(url) : ShellOpenURL(url);
 }
 
 // ---- deliveries -------------------------------------------------------------------------

@@ -153,6 +153,19 @@ QString NextFormattedNumber(TZConnection* db, int parNr, const QString& parName,
                             const QDateTime& now = QDateTime::currentDateTime());
 QString GetOAuftAutoNum(TZConnection* db, const QDateTime& now = QDateTime::currentDateTime());
 
+// ---- article pages ---------------------------------------------------------------
+
+// The article page of a supplier address: its web address with "<BESTELLNR>"
+// (after the sixth character) replaced by the percent-encoded order number.
+QString GetUrlBestnr(TZConnection* db, qint64 adrId, const QString& orderNr);
+// Opens an article page as a web link only (https when it names no scheme);
+// `open` unset: the desktop's browser. False when it is no web link.
+bool OpenArticlePage(QString url, const std::function<bool(const QString&)>& open, bool replaceMicro);
+
+// "0.00###" and "0.####" as the order pages show prices and quantities.
+QString FormatPrice(double v);
+QString FormatQty(double v);
+
 // ---- deliveries -----------------------------------------------------------------
 
 // The new average purchase price per piece: stock S at price E plus A pieces at U.
