@@ -46,6 +46,7 @@ bool Positive(TField* f) { return f && !f->IsNull() && f->AsFloat() > 0; }
 TSuppliersPage::TSuppliersPage(TPartsPage* parts, QObject* parent) : QObject(parent), Parts(parts)
 {
     setObjectName(QStringLiteral("SuppliersPage"));
+    partsAlive_ = Parts;
     main_ = dynamic_cast<TfrmMain*>(parent ? parent->parent() : nullptr);
     if (!main_) main_ = dynamic_cast<TfrmMain*>(parent);
     TZQuery* a = Parts->qBAdr.get();
@@ -157,6 +158,7 @@ TSuppliersPage::TSuppliersPage(TPartsPage* parts, QObject* parent) : QObject(par
 
 TSuppliersPage::~TSuppliersPage()
 {
+    if (!partsAlive_) return;
     TZQuery* a = Parts->qBAdr.get();
     if (!a) return;
     for (TDataSet::Event* e : {&a->BeforeInsert, &a->OnNewRecord, &a->BeforePost, &a->BeforeDelete, &a->AfterPost,

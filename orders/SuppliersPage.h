@@ -44,4 +44,5 @@ private:
     void Wire();
     TfrmMain* main_ = nullptr;
     QPointer<QWidget> tab_;  // the page's widgets live as long as the tab
+    QPointer<QObject> partsAlive_;  // the parts page may go first when the main window closes
 };
