@@ -1,6 +1,527 @@
 #include "orders/OrdersPage.h"
 
+#include "app/fMain.h"
+#include "common/FormBuild.h"
+#include "common/QxUtilK.h"
+#include "common/uErrMessages.h"
+#include "db/AppContext.h"
+#include "db/DatasetEvents.h"
+#include "db/QueryFactory.h"
+#include "db/RecordToolbar.h"
+#include "orders/SuppliersPage.h"
+#include "parts/PartsPage.h"
+#include "platform/core/Color.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Query.h"
+#include "platform/forms/Application.h"
+#include "platform/widgets/DBControls.h"
+#include "platform/widgets/DBGrid.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using formbuild::Button;
+
+namespace {
+
+const char* const kStatusText[7] = {"offen", "bestellt", "geliefert", "eingelagert", "später", "Teillieferung", "storniert"};
+const char* const kStatusCaption[7] = {"O", "B", "G", "E", "S", "T", "X"};
+const char* const kStatusButton[7] = {"spBestOffen", "spBestBestellt", "spBestGeliefert", "spBestEingelagert",
+                                      "spBestSpaeter", "spBestTeil", "spBestStorno"};
+const TColor kStatusColor[7] = {RGBToColor(0xFF, 0xA0, 0xA0), RGBToColor(0xFF, 0xFF, 0xA0), RGBToColor(0xA0, 0xFF, 0xA0),
+                                RGBToColor(0xA0, 0xA0, 0xFF), RGBToColor(0xC9, 0xCA, 0x82), RGBToColor(0xFF, 0xC0, 0xFF),
+                                RGBToColor(0xFF, 0xB0, 0x00)};
+
+template <class T>
+T* Named(QWidget* parent, const char* name)
+{
+    auto* w = new T(parent);
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+QToolButton* Toggle(QWidget* parent, const char* name, const QString& text, const QString& hint)
+{
+    QToolButton* b = Button(parent, name, text, hint);
+    b->setCheckable(true);
+    return b;
+}
+
+QLabel* Label(QWidget* parent, const QString& text, QWidget* buddy)
+{
+    auto* l = new QLabel(text, parent);
+    l->setBuddy(buddy);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+}  // namespace
+
 TOrdersPage::TOrdersPage(QWidget* tabBestell, QObject* parent) : QObject(parent), tabBestell(tabBestell)
 {
     setObjectName(QStringLiteral("OrdersPage"));
+    main_ = dynamic_cast<TfrmMain*>(parent);
+    CreateDatasets();
+    if (tabBestell) {
+        BuildPage();
+        ConnectControls();
+    }
+    if (main_) {
+        main_->RegisterQuery(qBestell.get());
+        // A line being placed stays in its edit when the tab comes to the front.
+        main_->PageShown.insert(QStringLiteral("tabBestell"), [this] {
+            if (!qBestell->IsEditing()) OpenOrderList();
+        });
+        if (main_->Parts) {
+            suppliers_ = new TSuppliersPage(main_->Parts, this);
+            suppliers_->Order = [this](qint64 part, qint64 variant, qint64 row, double quantity) {
+                DoBestellen(part, variant, row, 0, 0, quantity, QString());
+            };
+        }
+    }
+}
+
+TOrdersPage::~TOrdersPage()
+{
+    // The widgets may be gone already: nothing of the page runs while the datasets go.
+    dsBestell->OnDataChange = nullptr;
+    for (TDataSet::Event* e : {&qBestell->AfterOpen, &qBestell->AfterPost, &qBestell->AfterDelete, &qBestell->AfterCancel,
+                               &qBestell->AfterScroll, &qBestell->AfterEdit, &qBestell->AfterInsert, &qBestell->OnNewRecord,
+                               &qBestell->BeforePost})
+        *e = nullptr;
+    if (qBestell->Active() && qBestell->IsEditing()) qBestell->Cancel();
+}
+
+TZConnection* TOrdersPage::Db() const { return main_ ? &main_->DB : AppContext().DB; }
+bool TOrdersPage::ReadOnlyMode() const { return main_ ? main_->ReadOnlyMode : AppContext().ReadOnlyMode; }
+TField* TOrdersPage::F(const char* name) const { return qBestell->FieldByName(QLatin1String(name)); }
+
+void TOrdersPage::SetRO(const char* name, const QVariant& value)
+{
+    TField* f = F(name);
+    const bool ro = f->ReadOnly();
+    f->SetReadOnly(false);
+    f->SetValue(value);
+    f->SetReadOnly(ro);
+}
+
+void TOrdersPage::CreateDatasets()
+{
+    qBestell = std::make_unique<TZQuery>(QStringLiteral("qBestell"));
+    dsBestell = std::make_unique<TDataSource>(qBestell.get(), QStringLiteral("dsBestell"));
+    qBestell->Connection = Db();
+    qBestell->UpdateTable = QStringLiteral("bestellen");
+    qBestell->BeforeOpen = qryBeforeOpen;
+    qBestell->BeforeClose = qryBeforeClose;
+    qBestell->BeforeCancel = qryBeforeCancel;
+    qBestell->BeforeDelete = qryBeforeDelete;
+    qBestell->BeforePost = [this](TDataSet*) { qBestellBeforePost(); };
+    qBestell->AfterPost = [this](TDataSet*) { qBestellAfterPost(); };
+    qBestell->AfterDelete = [this](TDataSet*) { qBestellAfterPost(); };
+    qBestell->AfterCancel = [this](TDataSet*) {
+        qBestellAfterPost();
+        LastBestellID = -1;
+        dsBestellDataChange(nullptr);
+    };
+    qBestell->OnNewRecord = [this](TDataSet*) { qBestellNewRecord(); };
+    qBestell->AfterScroll = [this](TDataSet*) {
+        scrollAuftrag_ = qBestell->FindField(QStringLiteral("Auftrag")) ? F("Auftrag")->AsString() : QString();
+    };
+    qBestell->AfterOpen = [this](TDataSet* ds) {
+        PreisstaffelBusy = false;
+        auto fmt = [&](const char* n, const char* f) {
+            if (TField* x = ds->FindField(QLatin1String(n))) x->DisplayFormat = QLatin1String(f);
+        };
+        static const char* const shown[] = {"Bezeichnung", "Menge", "Status", "Auftrag", "SDatum", "Termin1",
+                                            "Lief1_BestellNr", "Lief1_MengeVPE", "Lief1_EPreis", "Lief1_GPreis",
+                                            "Lief2_BestellNr", "Lief2_MengeVPE", "Lief2_EPreis", "Lief2_GPreis",
+                                            "LagerMenge", "Info"};
+        for (int i = 0; i < ds->FieldCount(); ++i) ds->Fields(i)->SetVisible(false);
+        int idx = 0;
+        for (const char* n : shown)
+            if (TField* x = ds->FindField(QLatin1String(n))) {
+                x->SetVisible(true);
+                x->SetIndex(idx++);
+            }
+        for (const char* n : {"Menge", "Lief1_MengeVPE", "Lief2_MengeVPE", "LagerMenge", "Lief_MengeVPE",
+                              "Lief_MengeVPESum", "Lager_MengeVPESum"})
+            fmt(n, "0.####");
+        for (const char* n : {"Lief1_EPreis", "Lief1_GPreis", "Lief2_EPreis", "Lief2_GPreis"}) fmt(n, "0.00###");
+        fmt("Lief1_Rabatt", "0.0##");
+        fmt("Lief2_Rabatt", "0.0##");
+        auto label = [&](const char* n, const QString& t, int w) {
+            if (TField* x = ds->FindField(QLatin1String(n))) {
+                x->SetDisplayLabel(t);
+                if (w) x->SetDisplayWidth(w);
+            }
+        };
+        label("Bezeichnung", QStringLiteral("Bezeichnung"), 28);
+        label("SDatum", QStringLiteral("Status Datum"), 10);
+        label("Termin1", QStringLiteral("Termin"), 10);
+        label("Lief1_BestellNr", QStringLiteral("Bestell-Nr 1"), 12);
+        label("Lief2_BestellNr", QStringLiteral("Bestell-Nr 2"), 12);
+        label("Lief1_MengeVPE", QStringLiteral("VPE 1"), 6);
+        label("Lief2_MengeVPE", QStringLiteral("VPE 2"), 6);
+        label("Lief1_EPreis", QStringLiteral("Preis 1"), 8);
+        label("Lief2_EPreis", QStringLiteral("Preis 2"), 8);
+        label("Lief1_GPreis", QStringLiteral("Summe 1"), 8);
+        label("Lief2_GPreis", QStringLiteral("Summe 2"), 8);
+        label("LagerMenge", QStringLiteral("Lager"), 7);
+        label("Status", QStringLiteral("Status"), 9);
+        label("Info", QStringLiteral("Info"), 20);
+        label("Auftrag", QStringLiteral("Auftrag"), 14);
+        ds->NotifyLayoutChange();
+        for (const char* n : {"ID", "Foto_ID", "Status", "Lief1_Adr_ID", "Lief1_BauteilAdr_ID", "Lief1_MengeVPE",
+                              "Lief1_GPreis", "Lief2_Adr_ID", "Lief2_BauteilAdr_ID", "Lief2_MengeVPE", "Lief2_GPreis",
+                              "BauteilKiste_ID", "ArtikelNr", "ArtikelNr2", "Barcode", "LEinheit", "LagerMenge",
+                              "LagerMengeMin", "ProjSum", "BestellSum"})
+            if (TField* x = ds->FindField(QLatin1String(n))) x->SetReadOnly(true);
+        F("Status")->OnGetText = [](TField* f, QString& text, bool) {
+            const int s = f->AsInteger();
+            text = f->IsNull() ? QString() : (s >= 0 && s <= 6 ? QString::fromUtf8(kStatusText[s]) : QString::number(s));
+        };
+        F("Menge")->OnChange = [this](TField*) {
+            if (PreisstaffelBusy || !qBestell->Active()) return;
+            if (!qBestell->IsEditing()) qBestell->Edit();
+            CalcPreisstaffel(false);
+            dsBestellDataChange(nullptr);
+        };
+        for (int b = 0; b < 2; ++b) {
+            const QString p = QStringLiteral("Lief%1_").arg(b + 1);
+            auto priceChange = [this, p](TField*) {
+                if (PreisstaffelBusy) return;
+                TField* mvpe = qBestell->FieldByName(p + QStringLiteral("MengeVPE"));
+                if (mvpe->AsFloat() == 0 && qBestell->FieldByName(p + QStringLiteral("BauteilAdr_ID"))->AsLargeInt() == 0 &&
+                    qBestell->FieldByName(p + QStringLiteral("EPreis"))->AsFloat() > 0 && F("Menge")->AsFloat() > 0) {
+                    mvpe->SetReadOnly(false);
+                    mvpe->SetAsFloat(F("Menge")->AsFloat());
+                    mvpe->SetReadOnly(true);
+                }
+                ::CalcPreisSumme(qBestell->FieldByName(p + QStringLiteral("EPreis")), mvpe,
+                                 qBestell->FieldByName(p + QStringLiteral("Rabatt")), qBestell->FieldByName(p + QStringLiteral("GPreis")));
+            };
+            F(b == 0 ? "Lief1_EPreis" : "Lief2_EPreis")->OnChange = priceChange;
+            F(b == 0 ? "Lief1_Rabatt" : "Lief2_Rabatt")->OnChange = priceChange;
+        }
+        F("Lief_MengeVPE")->OnChange = [this](TField*) { SetBestellLiefEnable(); };
+        for (QToolButton* b : {spONew, spOCopy})
+            if (b) b->setEnabled(!ds->ReadOnly() && !ReadOnlyMode());
+        if (spODelete) spODelete->setEnabled(!ReadOnlyMode() && !ds->IsEmpty());
+        ShowBestellSumme();
+        CalcBestellTree();
+    };
+    qBestell->AfterEdit = [this](TDataSet*) {
+        if (spOAbort) spOAbort->setEnabled(true), spOSave->setEnabled(true);
+    };
+    qBestell->AfterInsert = qBestell->AfterEdit;
+    dsBestell->OnDataChange = [this](TDataSource*, TField* field) {
+        if (!field) dsBestellDataChange(this);
+    };
+}
+
+void TOrdersPage::BuildPage()
+{
+    auto* main = new QVBoxLayout(tabBestell);
+    main->setContentsMargins(4, 4, 4, 4);
+    main->setSpacing(3);
+    auto* bar = new QHBoxLayout;
+    edSchnellsucheBest = Named<QLineEdit>(tabBestell, "edSchnellsucheBest");
+    edSchnellsucheBest->setToolTip(QStringLiteral("Schnellsuche"));
+    edSchnellsucheBest->setPlaceholderText(QStringLiteral("Schnellsuche"));
+    edSchnellsucheBest->setMinimumWidth(130);
+    edSchnellsucheBest->setMaximumWidth(220);
+    bar->addWidget(edSchnellsucheBest);
+    spBestelltFilterSuch = Toggle(tabBestell, "spBestelltFilterSuch", QStringLiteral("Suche"), QStringLiteral("Filter auf Bestellung"));
+    spBestelltArchiv = Toggle(tabBestell, "spBestelltArchiv", QStringLiteral("Archiv"), QStringLiteral("Archiv Ansicht"));
+    spBestelltFilter = Toggle(tabBestell, "spBestelltFilter", QStringLiteral("Status"), QStringLiteral("Filter auf aktuellen Status"));
+    spBestellFilterLief1 = Toggle(tabBestell, "spBestellFilterLief1", QStringLiteral("Lief."), QStringLiteral("Filter auf Lieferant"));
+    spBestellFilterAuftrag = Toggle(tabBestell, "spBestellFilterAuftrag", QStringLiteral("Auftrag"), QStringLiteral("Filter auf Auftrag"));
+    spBestellFilterDatum = Toggle(tabBestell, "spBestellFilterDatum", QStringLiteral("Datum"), QStringLiteral("Filter auf Status Datum"));
+    spBestellFilterProjekt = Toggle(tabBestell, "spBestellFilterProjekt", QStringLiteral("Projekt"), QStringLiteral("Filter auf Projekt"));
+    spBestelltKiste = Toggle(tabBestell, "spBestelltKiste", QStringLiteral("Kiste"), QStringLiteral("Kiste von Bauteil"));
+    spBestelltKiste->setChecked(true);
+    for (QToolButton* b : {spBestelltFilterSuch, spBestelltArchiv, spBestelltFilter, spBestellFilterLief1,
+                           spBestellFilterAuftrag, spBestellFilterDatum, spBestellFilterProjekt, spBestelltKiste})
+        bar->addWidget(b);
+    bar->addSpacing(12);
+    spONew = Button(tabBestell, "spONew", QStringLiteral("Neu"), QStringLiteral("Neuer Datensatz"));
+    spOSave = Button(tabBestell, "spOSave", QStringLiteral("Speichern"), QStringLiteral("Speichern"));
+    spOAbort = Button(tabBestell, "spOAbort", QStringLiteral("Abbrechen"), QStringLiteral("Abbrechen"));
+    spODelete = Button(tabBestell, "spODelete", QStringLiteral("Löschen"), QStringLiteral("Löschen"));
+    spOCopy = Button(tabBestell, "spOCopy", QStringLiteral("Kopie"), QStringLiteral("Kopiere Datensatz"));
+    for (QToolButton* b : {spONew, spOSave, spOAbort, spODelete, spOCopy}) bar->addWidget(b);
+    bar->addSpacing(12);
+    for (int s = 0; s < 7; ++s) {
+        spBestStatus[s] = Toggle(tabBestell, kStatusButton[s], QLatin1String(kStatusCaption[s]), QString::fromUtf8(kStatusText[s]));
+        spBestStatus[s]->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: black; min-width: 22px; }")
+                                           .arg(ToQColor(kStatusColor[s]).name()));
+        spBestStatus[s]->setProperty("Tag", s);
+        bar->addWidget(spBestStatus[s]);
+    }
+    bar->addStretch(1);
+    main->addLayout(bar);
+
+    auto* split = Named<QSplitter>(tabBestell, "splBestell");
+    split->setOrientation(Qt::Horizontal);
+    tvBestell = Named<QTreeWidget>(split, "tvBestell");
+    tvBestell->setHeaderHidden(true);
+    split->addWidget(tvBestell);
+    auto* right = new QWidget(split);
+    auto* rl = new QVBoxLayout(right);
+    rl->setContentsMargins(0, 0, 0, 0);
+    grdBestell = new TDBGrid(right, QStringLiteral("grdBestell"));
+    grdBestell->SetDataSource(dsBestell.get());
+    grdBestell->SetOptions(grdBestell->Options() | dgRowSelect);
+    grdBestell->SetReadOnly(true);
+    grdBestell->OnDrawColumnCell = [](TDBGrid*, const QRect&, int, TField* field, TGridDrawState state, TGridCanvas& c) {
+        if (!field || state.Selected || state.Focused) return;
+        const QString n = field->FieldName();
+        if (n.indexOf(QLatin1String("_GPREIS"), 1, Qt::CaseInsensitive) > 0) c.BrushColor = clBtnFace;
+        else if (n == QLatin1String("Status") && !field->IsNull()) {
+            const int s = field->AsInteger();
+            c.BrushColor = s >= 0 && s <= 6 ? kStatusColor[s] : clBtnFace;
+        }
+    };
+    rl->addWidget(grdBestell, 1);
+    BuildEditor(right);
+    split->addWidget(right);
+    split->setStretchFactor(1, 1);
+    split->setSizes({170, 1000});
+    main->addWidget(split, 1);
+}
+
+void TOrdersPage::BuildEditor(QWidget* host)
+{
+    auto* rl = static_cast<QVBoxLayout*>(host->layout());
+    panBestell = Named<QWidget>(host, "panBestell");
+    auto* g = new QGridLayout(panBestell);
+    g->setContentsMargins(0, 2, 0, 2);
+    g->setHorizontalSpacing(6);
+    g->setVerticalSpacing(3);
+    auto dbedit = [&](QWidget* p, const char* name, const char* field) {
+        auto* e = new TDBEdit(p, QLatin1String(name));
+        e->SetDataSource(dsBestell.get());
+        e->SetDataField(QLatin1String(field));
+        return e;
+    };
+    cboBestellBauteil = Named<QComboBox>(panBestell, "cboBestellBauteil");
+    cboBestellCase = Named<QComboBox>(panBestell, "cboBestellCase");
+    cboBestellProjekt = Named<QComboBox>(panBestell, "cboBestellProjekt");
+    for (QComboBox* c : {cboBestellBauteil, cboBestellCase, cboBestellProjekt}) c->setMinimumWidth(180);
+    dbedBestellBez = dbedit(panBestell, "dbedBestellBez", "Bezeichnung");
+    dbedBestellMenge = dbedit(panBestell, "dbedBestellMenge", "Menge");
+    dbedBestellSDatum = dbedit(panBestell, "dbedBestellSDatum", "SDatum");
+    dbedBestTerm1 = dbedit(panBestell, "dbedBestTerm1", "Termin1");
+    dbedBestTerm2 = dbedit(panBestell, "dbedBestTerm2", "Termin2");
+    dbedBestInfo = dbedit(panBestell, "dbedBestInfo", "Info");
+    dbcboBestellAuftrag = new TDBComboBox(panBestell, QStringLiteral("dbcboBestellAuftrag"));
+    dbcboBestellAuftrag->setEditable(true);
+    dbcboBestellAuftrag->SetDataSource(dsBestell.get());
+    dbcboBestellAuftrag->SetDataField(QStringLiteral("Auftrag"));
+    spOAuftAutoNum = Button(panBestell, "mnOAuftAutoNum", QStringLiteral("#"), QStringLiteral("Nächste Auftragsnummer"));
+    spGotoBauteil = Button(panBestell, "spGotoBauteil", QStringLiteral("→"), QStringLiteral("Gehe zu Bauteil"));
+    spGotoBauteilLG = Button(panBestell, "spGotoBauteilLG", QStringLiteral("→"), QStringLiteral("Gehe zu Gehäuse/Variante"));
+    spBestellResetStaffel = Button(panBestell, "spBestellResetStaffel", QStringLiteral("Staffel"),
+                                   QStringLiteral("Preis aus Lieferant aktualisieren"));
+    int r = 0;
+    auto row = [&](const QString& l1, QWidget* w1, QWidget* extra1, const QString& l2, QWidget* w2, const QString& l3, QWidget* w3) {
+        g->addWidget(Label(panBestell, l1, w1), r, 0);
+        if (extra1) {
+            auto* h = new QHBoxLayout;
+            h->setSpacing(2);
+            h->addWidget(w1, 1);
+            h->addWidget(extra1);
+            g->addLayout(h, r, 1);
+        } else g->addWidget(w1, r, 1);
+        if (w2) g->addWidget(Label(panBestell, l2, w2), r, 2), g->addWidget(w2, r, 3);
+        if (w3) g->addWidget(Label(panBestell, l3, w3), r, 4), g->addWidget(w3, r, 5);
+        ++r;
+    };
+    row(QStringLiteral("Bauteil:"), cboBestellBauteil, spGotoBauteil, QStringLiteral("Bezeichnung:"), dbedBestellBez,
+        QStringLiteral("Menge:"), dbedBestellMenge);
+    row(QStringLiteral("Variante:"), cboBestellCase, spGotoBauteilLG, QStringLiteral("Auftrag:"), dbcboBestellAuftrag,
+        QStringLiteral("Status Datum:"), dbedBestellSDatum);
+    row(QStringLiteral("Projekt:"), cboBestellProjekt, nullptr, QStringLiteral("Info:"), dbedBestInfo,
+        QStringLiteral("Termin:"), dbedBestTerm1);
+    g->addWidget(spOAuftAutoNum, 1, 6);
+    g->addWidget(spBestellResetStaffel, 0, 6);
+    g->setColumnStretch(1, 2);
+    g->setColumnStretch(3, 3);
+    g->setColumnStretch(5, 1);
+    rl->addWidget(panBestell);
+
+    panBestellLief = Named<QWidget>(host, "panBestellLief");
+    auto* lg = new QGridLayout(panBestellLief);
+    lg->setContentsMargins(0, 2, 0, 2);
+    lg->setHorizontalSpacing(6);
+    lg->setVerticalSpacing(3);
+    for (int b = 0; b < 2; ++b) {
+        const QString n = QString::number(b + 1);
+        auto name = [&](const char* base) { return (QLatin1String(base) + n).toLatin1(); };
+        chkBestellLief[b] = new QCheckBox(QStringLiteral("Lieferant ") + n, panBestellLief);
+        chkBestellLief[b]->setObjectName(QString::fromLatin1(name("chkBestellLief")));
+        cboBestellAdr[b] = Named<QComboBox>(panBestellLief, name("cboBestellAdr").constData());
+        cboBestellAdr[b]->setMinimumWidth(200);
+        cboBestellAdr[b]->setMaximumWidth(320);
+        dbedBestellLiefNr[b] = dbedit(panBestellLief, name("dbedBestellLief").append("Nr").constData(),
+                                      (QStringLiteral("Lief%1_BestellNr").arg(n)).toLatin1().constData());
+        dbedBestellLiefMVpe[b] = dbedit(panBestellLief, name("dbedBestellLief").append("MVpe").constData(),
+                                        (QStringLiteral("Lief%1_MengeVPE").arg(n)).toLatin1().constData());
+        lbBestLStck[b] = new QLabel(QStringLiteral("* 1 ="), panBestellLief);
+        lbBestLStck[b]->setObjectName(QString::fromLatin1(name("lbBestL").append("Stck")));
+        edBestellMengeStck[b] = Named<QLineEdit>(panBestellLief, name("edBestellMengeStck").constData());
+        edBestellMengeStck[b]->setReadOnly(true);
+        dbedBestellLiefEP[b] = dbedit(panBestellLief, name("dbedBestellLief").append("EP").constData(),
+                                      (QStringLiteral("Lief%1_EPreis").arg(n)).toLatin1().constData());
+        dbedBestellLiefGP[b] = dbedit(panBestellLief, name("dbedBestellLief").append("GP").constData(),
+                                      (QStringLiteral("Lief%1_GPreis").arg(n)).toLatin1().constData());
+        spGotoBestLOnline[b] = Button(panBestellLief, name("spGotoBestL").append("Online").constData(), QStringLiteral("www"),
+                                      QStringLiteral("Gehe zu Homepage Lieferant"));
+        spGotoAdrL[b] = Button(panBestellLief, name("spGotoAdrL").constData(), QStringLiteral("→"), QStringLiteral("Gehe zu Adresse"));
+        spBestellLiefSetStaffel[b] = Button(panBestellLief, name("spBestellLief").append("SetStaffel").constData(),
+                                            QStringLiteral("→ Bauteil"),
+                                            QStringLiteral("Bestell-Nr/Preis in Bauteil > Lieferant übernehmen"));
+        for (QLineEdit* e : {static_cast<QLineEdit*>(dbedBestellLiefMVpe[b]), edBestellMengeStck[b]}) e->setMaximumWidth(70);
+        dbedBestellLiefNr[b]->setMinimumWidth(100);
+        for (QLineEdit* e : {static_cast<QLineEdit*>(dbedBestellLiefEP[b]), static_cast<QLineEdit*>(dbedBestellLiefGP[b])})
+            e->setMinimumWidth(64), e->setMaximumWidth(90);
+        int c = 0;
+        lg->addWidget(chkBestellLief[b], b, c++);
+        lg->addWidget(cboBestellAdr[b], b, c++);
+        lg->addWidget(spGotoAdrL[b], b, c++);
+        lg->addWidget(Label(panBestellLief, QStringLiteral("Bestell-Nr:"), dbedBestellLiefNr[b]), b, c++);
+        lg->addWidget(dbedBestellLiefNr[b], b, c++);
+        lg->addWidget(spGotoBestLOnline[b], b, c++);
+        lg->addWidget(Label(panBestellLief, QStringLiteral("VPE:"), dbedBestellLiefMVpe[b]), b, c++);
+        lg->addWidget(dbedBestellLiefMVpe[b], b, c++);
+        lg->addWidget(lbBestLStck[b], b, c++);
+        lg->addWidget(edBestellMengeStck[b], b, c++);
+        lg->addWidget(Label(panBestellLief, QStringLiteral("Preis:"), dbedBestellLiefEP[b]), b, c++);
+        lg->addWidget(dbedBestellLiefEP[b], b, c++);
+        lg->addWidget(Label(panBestellLief, QStringLiteral("Summe:"), dbedBestellLiefGP[b]), b, c++);
+        lg->addWidget(dbedBestellLiefGP[b], b, c++);
+        lg->addWidget(spBestellLiefSetStaffel[b], b, c++);
+    }
+    lg->setColumnStretch(1, 2);
+    lg->setColumnStretch(4, 1);
+    rl->addWidget(panBestellLief);
+
+    auto* bottom = new QHBoxLayout;
+    auto* grpLief = Named<QGroupBox>(host, "grpBestellLiefer");
+    grpLief->setTitle(QStringLiteral("Lieferung (VPE)"));
+    auto* dl = new QGridLayout(grpLief);
+    dbedBestellMenge1 = dbedit(grpLief, "dbedBestellMenge1", "Lief_MengeVPE");
+    dbedBestellMenge2 = dbedit(grpLief, "dbedBestellMenge2", "Lief_MengeVPESum");
+    dbedBestellMenge3 = dbedit(grpLief, "dbedBestellMenge3", "Lager_MengeVPESum");
+    for (QLineEdit* e : {static_cast<QLineEdit*>(dbedBestellMenge1), static_cast<QLineEdit*>(dbedBestellMenge2),
+                         static_cast<QLineEdit*>(dbedBestellMenge3)})
+        e->setMaximumWidth(80);
+    dbedBestellMenge1->setToolTip(QStringLiteral("Doppelklick: offene Menge"));
+    btnBestellLiefBuch = Button(grpLief, "btnBestellLiefBuch", QStringLiteral("&Als geliefert buchen"));
+    btnBestellLagerBuch = Button(grpLief, "btnBestellLagerBuch", QStringLiteral("&In Lager buchen"));
+    dl->addWidget(Label(grpLief, QStringLiteral("Lieferung:"), dbedBestellMenge1), 0, 0);
+    dl->addWidget(dbedBestellMenge1, 0, 1);
+    dl->addWidget(btnBestellLiefBuch, 0, 2);
+    dl->addWidget(btnBestellLagerBuch, 0, 3);
+    mnBestBucheLager = Button(grpLief, "mnBestBucheLager", QStringLiteral("Sichtbare in Lager buchen"));
+    dl->addWidget(mnBestBucheLager, 2, 2, 1, 2);
+    dl->addWidget(Label(grpLief, QStringLiteral("Geliefert:"), dbedBestellMenge2), 1, 0);
+    dl->addWidget(dbedBestellMenge2, 1, 1);
+    dl->addWidget(Label(grpLief, QStringLiteral("Eingelagert:"), dbedBestellMenge3), 1, 2);
+    dl->addWidget(dbedBestellMenge3, 1, 3);
+    bottom->addWidget(grpLief);
+
+    grpSum = Named<QGroupBox>(host, "grpSum");
+    grpSum->setTitle(QStringLiteral("Summen"));
+    auto* sl = new QGridLayout(grpSum);
+    auto sum = [&](const char* name, const QString& text, int rr, int cc) {
+        auto* v = Named<QLabel>(grpSum, name);
+        v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        v->setMinimumWidth(60);
+        sl->addWidget(new QLabel(text, grpSum), rr, cc);
+        sl->addWidget(v, rr, cc + 1);
+        return v;
+    };
+    lbBestSumO = sum("lbBestSumO", QStringLiteral("offen:"), 0, 0);
+    lbBestSumB = sum("lbBestSumB", QStringLiteral("bestellt:"), 0, 2);
+    lbBestSumG = sum("lbBestSumG", QStringLiteral("geliefert:"), 0, 4);
+    lbBestSumAlle = sum("lbBestSumAlle", QStringLiteral("Alle:"), 0, 6);
+    lbBestSumA = sum("lbBestSumA", QStringLiteral("Anzahl:"), 1, 0);
+    lbBestSumM = sum("lbBestSumM", QStringLiteral("Menge:"), 1, 2);
+    lbBestSumV = sum("lbBestSumV", QStringLiteral("VPE:"), 1, 4);
+    bottom->addWidget(grpSum, 1);
+    rl->addLayout(bottom);
+}
+
+void TOrdersPage::ConnectControls()
+{
+    TRecordToolbar& tb = RecordToolbar();
+    tb.Register(QStringLiteral("tabBestell"), qBestell.get());
+    tb.Bind(spONew, TRecordToolbar::acNew);
+    tb.Bind(spOSave, TRecordToolbar::acSave);
+    tb.Bind(spOAbort, TRecordToolbar::acAbort);
+    tb.Bind(spODelete, TRecordToolbar::acDelete);
+    tb.Bind(spOCopy, TRecordToolbar::acCopy);
+    for (QToolButton* b : {spOAbort, spOSave, spONew, spOCopy, spODelete}) b->setEnabled(false);
+    auto click = [this](QAbstractButton* b, std::function<void()> fn) {
+        connect(b, &QAbstractButton::clicked, this, [fn](bool) { CallGuarded(fn); });
+    };
+    for (QToolButton* b : {spBestelltFilterSuch, spBestelltFilter, spBestellFilterAuftrag})
+        click(b, [this, b] { spBestelltFilterSQLClick(b); });
+    click(spBestellFilterLief1, [this] { spBestelltFilterSQLClick(spBestellFilterLief1); });
+    click(spBestelltArchiv, [this] { spBestelltFilterSQLClick(spBestelltArchiv); });
+    click(spBestellFilterDatum, [this] { spBestelltFilterSQLClick(nullptr); });
+    click(spBestellFilterProjekt, [this] { spBestelltFilterSQLClick(nullptr); });
+    click(btnBestellLiefBuch, [this] { btnBestellLiefBuchClick(); });
+    click(btnBestellLagerBuch, [this] { btnBestellLagerBuchClick(); });
+    click(mnBestBucheLager, [this] { mnBestBucheLagerClick(); });
+    click(spOAuftAutoNum, [this] { mnOAuftAutoNumClick(); });
+    click(spBestellResetStaffel, [this] {
+        if (!qBestell->Active() || qBestell->IsEmpty()) return;
+        const bool editing = qBestell->IsEditing();
+        if (!editing) qBestell->Edit();
+        CalcPreisstaffel(false);
+        if (editing) dsBestellDataChange(nullptr);
+        else qBestell->Post();
+    });
+    for (int b = 0; b < 2; ++b) {
+        click(spGotoBestLOnline[b], [this, b] { spGotoBestLOnlineClick(b); });
+        connect(cboBestellAdr[b], &QComboBox::activated, this, [this, b](int) { CallGuarded([this, b] { cboBestellAdrChange(b); }); });
+        click(spGotoAdrL[b], [this, b] {
+            if (main_ && F(b == 0 ? "Lief1_Adr_ID" : "Lief2_Adr_ID")->AsLargeInt() > 0)
+                main_->pgMain->setCurrentWidget(main_->Tab(QStringLiteral("tabAdr")));
+        });
+    }
+    connect(cboBestellBauteil, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboBestellBauteilChange(); }); });
+    connect(cboBestellCase, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboBestellCaseChange(); }); });
+    connect(cboBestellProjekt, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboBestellProjektChange(); }); });
+    click(spGotoBauteil, [this] {
+        if (main_ && main_->Parts && F("Bauteil_ID")->AsLargeInt() > 0)
+            main_->Parts->GotoBauteil(F("Bauteil_ID")->AsLargeInt(), 0, 0);
+    });
+    click(spGotoBauteilLG, [this] {
+        if (main_ && main_->Parts && F("BauteilVariante_ID")->AsLargeInt() > 0)
+            main_->Parts->GotoBauteil(F("Bauteil_ID")->AsLargeInt(), F("BauteilVariante_ID")->AsLargeInt(), 0);
+    });
+    connect(edSchnellsucheBest, &QLineEdit::textChanged, this, [this](const QString& t) {
+        CallGuarded([this, t] {
+            if (spBestelltFilterSuch->isChecked()) spBestelltFilterSQLClick(edSchnellsucheBest);
+            else if (qBestell->Active() && !t.isEmpty())
+                qBestell->Locate(QStringLiteral("Bezeichnung"), t, loCaseInsensitive | loPartialKey);
+        });
+    });
+    connect(tvBestell, &QTreeWidget::currentItemChanged, this, [this] { CallGuarded([this] { tvBestellChange(); }); });
+    dbedBestellMenge1->installEventFilter(this);
+    grdBestell->OnDblClick = nullptr;
 }

@@ -1,13 +1,136 @@
 #pragma once
-// The orders page.
+// The orders page "Bestellung - F4": the order list qBestell with its filters,
+// the Auftrag tree and the sums, the editor of the current line with its two
+// supplier blocks, placing orders and booking deliveries into stock.
 // The shell builds the tab sheets; this page fills them.
-#include <QObject>
+#include "orders/uBestell.h"
 
+#include <QObject>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QEvent;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QToolButton;
 class QWidget;
+class TDataSource;
+class TDBComboBox;
+class TDBEdit;
+class TDBGrid;
+class TDBMemo;
+class TField;
+class TfrmMain;
+class TZConnection;
+class TZQuery;
+class TSuppliersPage;
 
 class TOrdersPage : public QObject {
 public:
     TOrdersPage(QWidget* tabBestell, QObject* parent);
+    ~TOrdersPage() override;
 
     QWidget* const tabBestell;
+
+    // ---- datasets ----
+    std::unique_ptr<TZQuery> qBestell;
+    std::unique_ptr<TDataSource> dsBestell;
+
+    // ---- controls ----
+    QLineEdit* edSchnellsucheBest = nullptr;
+    QToolButton *spBestelltFilterSuch = nullptr, *spBestelltArchiv = nullptr, *spBestelltFilter = nullptr,
+                *spBestellFilterLief1 = nullptr, *spBestellFilterLief2 = nullptr, *spBestellFilterAuftrag = nullptr,
+                *spBestellFilterDatum = nullptr, *spBestellFilterProjekt = nullptr, *spBestelltKiste = nullptr;
+    QToolButton *spONew = nullptr, *spOSave = nullptr, *spOAbort = nullptr, *spODelete = nullptr, *spOCopy = nullptr;
+    QToolButton* spBestStatus[7] = {};  // spBestOffen ... spBestStorno, Tag = state
+    QTreeWidget* tvBestell = nullptr;
+    TDBGrid* grdBestell = nullptr;
+    QComboBox *cboBestellBauteil = nullptr, *cboBestellCase = nullptr, *cboBestellProjekt = nullptr;
+    QComboBox* cboBestellAdr[2] = {};
+    TDBEdit *dbedBestellBez = nullptr, *dbedBestellMenge = nullptr, *dbedBestellSDatum = nullptr,
+            *dbedBestTerm1 = nullptr, *dbedBestTerm2 = nullptr, *dbedBestInfo = nullptr;
+    TDBComboBox* dbcboBestellAuftrag = nullptr;
+    TDBMemo* DBMemoBestellen = nullptr;
+    TDBEdit *dbedBestellMenge1 = nullptr, *dbedBestellMenge2 = nullptr, *dbedBestellMenge3 = nullptr;
+    TDBEdit *dbedBestellLiefNr[2] = {}, *dbedBestellLiefMVpe[2] = {}, *dbedBestellLiefEP[2] = {},
+            *dbedBestellLiefGP[2] = {};
+    QLabel* lbBestLStck[2] = {};
+    QLineEdit* edBestellMengeStck[2] = {};
+    QCheckBox* chkBestellLief[2] = {};
+    QToolButton *spGotoBestLOnline[2] = {}, *spGotoAdrL[2] = {}, *spBestellLiefSetStaffel[2] = {};
+    QToolButton *spGotoBauteil = nullptr, *spGotoBauteilLG = nullptr, *spBestellResetStaffel = nullptr,
+                *spOAuftAutoNum = nullptr;
+    QToolButton *btnBestellLiefBuch = nullptr, *btnBestellLagerBuch = nullptr, *mnBestBucheLager = nullptr;
+    QGroupBox* grpSum = nullptr;
+    QLabel *lbBestSumO = nullptr, *lbBestSumB = nullptr, *lbBestSumG = nullptr, *lbBestSumAlle = nullptr,
+           *lbBestSumA = nullptr, *lbBestSumM = nullptr, *lbBestSumV = nullptr;
+    QWidget *panBestell = nullptr, *panBestellLief = nullptr;
+
+    // ---- state ----
+    TBestellInfoList BestellInfo;
+    qint64 LastBestellID = -1;
+    bool PreisstaffelBusy = false;
+    QString AuftragFilter;
+    QList<int> StatusChecked{0, 1, 2, 3, 4, 5, 6};
+    QList<qint64> BestellScanIDs;
+    bool BestellScanFilter = false;
+    TAuftragTree AuftragTree;
+    QString UrlBestLOnline[2];
+    // Opens a web page; unset: the desktop's browser. Only http and https reach it.
+    std::function<bool(const QString& url)> OpenLink;
+
+    // ---- operations ----
+    void spBestelltFilterSQLClick(QObject* sender);
+    void CalcBestellTree();
+    void ShowBestellSumme();
+    TBestellFilter CurrentFilter() const;
+    void dsBestellDataChange(QObject* sender);
+    void FillcboBestellLief();
+    void SetBestellLiefEnable();
+    void SetBestellMengeColor();
+    void CalcPreisstaffel(bool clearMismatch);
+    void cboBestellAdrChange(int block);
+    void cboBestellBauteilChange();
+    void cboBestellCaseChange();
+    void cboBestellProjektChange();
+    void DoBestellen(qint64 partId, qint64 variantId, qint64 supplierRowId, qint64 projectId, qint64 positionId,
+                     double quantity, const QString& auftrag);
+    void BestellNoFilter(bool keepArchive);
+    void GotoBestellen(qint64 id, int archiv);
+    void btnBestellLiefBuchClick();
+    void btnBestellLagerBuchClick();
+    void mnBestBucheLagerClick();
+    void dbedBestellMenge1DblClick();
+    void spGotoBestLOnlineClick(int block);
+    void mnOAuftAutoNumClick();
+    void tvBestellChange();
+    void OpenOrderList();
+
+    TZConnection* Db() const;
+    bool ReadOnlyMode() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void CreateDatasets();
+    void BuildPage();
+    void BuildEditor(QWidget* host);
+    void ConnectControls();
+    void qBestellNewRecord();
+    void qBestellBeforePost();
+    void qBestellAfterPost();
+    double LiefMengeVPE(int use) const;
+    TField* F(const char* name) const;
+    void SetRO(const char* name, const QVariant& value);
+    void FillPartAndProjectCombos();
+    void CommitEdits();
+    TfrmMain* main_ = nullptr;
+    TSuppliersPage* suppliers_ = nullptr;
+    QString scrollAuftrag_;
 };

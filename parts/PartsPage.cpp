@@ -201,7 +201,8 @@ void TPartsPage::CreateDatasets()
     };
     qBKiste = std::make_unique<TZQuery>(QStringLiteral("qBKiste"));
     dsBKiste = std::make_unique<TDataSource>(qBKiste.get(), QStringLiteral("dsBKiste"));
-    ro(qBAdr, dsBAdr, "qBAdr", "dsBAdr");
+    qBAdr = std::make_unique<TZQuery>(QStringLiteral("qBAdr"));
+    dsBAdr = std::make_unique<TDataSource>(qBAdr.get(), QStringLiteral("dsBAdr"));
     ro(qBBestell, dsBBestell, "qBBestell", "dsBBestell");
     ro(qBProjekt, dsBProjekt, "qBProjekt", "dsBProjekt");
     ro(qBBew, dsBBew, "qBBew", "dsBBew");
@@ -429,7 +430,7 @@ void TPartsPage::SetupFields()
     Def(k, "Bezeichnung", FT::ftString, 100, nullptr, 16);
     Def(k, "Info", FT::ftString, 255, nullptr, 20);
 
-    TZReadOnlyQuery* a = qBAdr.get();
+    TZQuery* a = qBAdr.get();
     Def(a, "ID", FT::ftInteger, 0, nullptr, 0, false);
     Def(a, "Lieferant", FT::ftString, 100, nullptr, 20);
     Def(a, "BestellNr", FT::ftString, 50, "Bestellnr.", 14);

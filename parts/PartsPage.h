@@ -65,7 +65,8 @@ public:
     // The stock rows of the variant (written by the stock page's save rule).
     std::unique_ptr<TZQuery> qBKiste;
     // Lists of the later sub pages, read-only until their own pages write them.
-    std::unique_ptr<TZReadOnlyQuery> qBAdr, qBBestell, qBProjekt, qBBew;
+    std::unique_ptr<TZReadOnlyQuery> qBBestell, qBProjekt, qBBew;
+    std::unique_ptr<TZQuery> qBAdr;  // the supplier rows; their page is orders' TSuppliersPage
     std::unique_ptr<TDataSource> dsBKiste, dsBAdr, dsBBestell, dsBProjekt, dsBBew;
 
     // ---- controls ----

@@ -1,0 +1,394 @@
+#include "orders/SuppliersPage.h"
+
+#include "orders/uBestell.h"
+
+#include "app/fMain.h"
+#include "common/FormBuild.h"
+#include "common/QxUtilK.h"
+#include "common/uErrMessages.h"
+#include "db/DatasetEvents.h"
+#include "db/QueryFactory.h"
+#include "db/RecordToolbar.h"
+#include "parts/PartsPage.h"
+#include "platform/core/Exceptions.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Query.h"
+#include "platform/forms/Application.h"
+#include "platform/widgets/DBControls.h"
+#include "platform/widgets/DBGrid.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using formbuild::Button;
+
+namespace {
+
+QString Price(double v) { return FormatPrice(v); }
+
+qint64 CurrentID(TDataSet* ds)
+{
+    return ds && ds->Active() && !ds->IsEmpty() ? ds->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
+}
+
+bool Positive(TField* f) { return f && !f->IsNull() && f->AsFloat() > 0; }
+
+}  // namespace
+
+TSuppliersPage::TSuppliersPage(TPartsPage* parts, QObject* parent) : QObject(parent), Parts(parts)
+{
+    setObjectName(QStringLiteral("SuppliersPage"));
+    partsAlive_ = Parts;
+    main_ = dynamic_cast<TfrmMain*>(parent ? parent->parent() : nullptr);
+    if (!main_) main_ = dynamic_cast<TfrmMain*>(parent);
+    TZQuery* a = Parts->qBAdr.get();
+    // The columns the page writes besides those the parts page shows.
+    auto def = [&](const char* name, TFieldType type, const char* label, int width, bool visible, const char* format) {
+        TField* f = a->FindField(QLatin1String(name));
+        if (!f) f = a->AddField(QLatin1String(name), type, 0);
+        if (label) f->SetDisplayLabel(QString::fromUtf8(label));
+        if (width) f->SetDisplayWidth(width);
+        f->SetVisible(visible);
+        if (format) f->DisplayFormat = QLatin1String(format);
+        return f;
+    };
+    TField* epMenge = def("EPMenge", TFieldType::ftInteger, "Ab Menge", 7, true, nullptr);
+    def("DivMenge", TFieldType::ftFloat, "Stückelung", 7, true, "0.####");
+    def("EPreisM", TFieldType::ftFloat, "Preis für Menge", 8, false, "0.00###");
+    def("MengeEP", TFieldType::ftFloat, "Menge für Preis", 8, false, "0.####");
+    def("Adr_ID", TFieldType::ftInteger, "Adresse ID", 0, false, nullptr);
+    def("Bauteil_ID", TFieldType::ftInteger, "Bauteil", 0, false, nullptr);
+    def("BauteilVariante_ID", TFieldType::ftInteger, "Variante ID", 0, false, nullptr);
+    def("Foto_ID", TFieldType::ftInteger, nullptr, 0, false, nullptr);
+    def("IDGUID", TFieldType::ftString, nullptr, 0, false, nullptr)->SetSize(38);
+    def("IDGUIDT", TFieldType::ftFloat, nullptr, 0, false, nullptr);
+    def("AendDatum", TFieldType::ftDateTime, nullptr, 0, false, nullptr);
+    def("Geloescht", TFieldType::ftInteger, nullptr, 0, false, nullptr);
+    epMenge->SetIndex(2);
+    a->UpdateTable = QStringLiteral("bauteiladr");
+    for (const char* n : {"ID", "Lieferant", "WDatum", "Bauteil_ID", "BauteilVariante_ID", "Foto_ID"})
+        if (TField* f = a->FindField(QLatin1String(n))) f->SetReadOnly(true);
+    a->BeforeClose = qryBeforeClose;
+    a->BeforeCancel = qryBeforeCancel;
+    a->BeforeInsert = [this](TDataSet*) {
+        if (CurrentID(Parts->qBVari.get()) < 1) {
+            ErrMsgClear();
+            throw EAbort();
+        }
+    };
+    a->OnNewRecord = [this](TDataSet* ds) {
+        auto set = [&](const char* n, const QVariant& v) {
+            TField* f = ds->FieldByName(QLatin1String(n));
+            const bool ro = f->ReadOnly();
+            f->SetReadOnly(false);
+            f->SetValue(v);
+            f->SetReadOnly(ro);
+        };
+        set("Bauteil_ID", CurrentID(Parts->qBauteil.get()));
+        set("BauteilVariante_ID", CurrentID(Parts->qBVari.get()));
+        set("Adr_ID", 0);
+        set("VPEMenge", 1.0);
+        set("EPMenge", 1);
+        set("DivMenge", 1.0);
+    };
+    a->BeforePost = [this](TDataSet* ds) {
+        TField* part = ds->FieldByName(QStringLiteral("Bauteil_ID"));
+        if (part->AsLargeInt() < 1) {
+            part->SetReadOnly(false);
+            part->SetAsInteger(CurrentID(Parts->qBauteil.get()));
+            part->SetReadOnly(true);
+        }
+        TField* ep = ds->FieldByName(QStringLiteral("EPMenge"));
+        if (!ep->IsNull() && ep->AsFloat() < 1) ep->SetAsInteger(1);
+        TField* vpe = ds->FieldByName(QStringLiteral("VPEMenge"));
+        if (!vpe->IsNull() && vpe->AsFloat() <= 0) vpe->SetAsFloat(1);
+        qBAdrEPreisMChange();
+        qryBeforePost(ds);
+    };
+    a->BeforeDelete = [this](TDataSet* ds) {
+        qryBeforeDelete(ds);
+        // Open lines lose the block that used the row; ordered and archived ones keep their data.
+        const qint64 r = ds->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+        TZConnection* db = ds == Parts->qBAdr.get() ? Parts->qBAdr->Connection : nullptr;
+        for (int b = 1; b <= 2; ++b) {
+            const QString n = QString::number(b);
+            db->ExecuteDirect(QStringLiteral("UPDATE bestellen SET UseLief12 = 0 WHERE Lief%1_BauteilAdr_ID = ? AND UseLief12 = %1 AND Status = 0 AND (Archiv=0 OR Archiv IS NULL)").arg(n), {r});
+        }
+        for (int b = 1; b <= 2; ++b) {
+            const QString n = QString::number(b);
+            db->ExecuteDirect(QStringLiteral("UPDATE bestellen SET Lief%1_BauteilAdr_ID = NULL, Lief%1_Adr_ID = NULL, Lief%1_MengeVPE = Menge, "
+                                             "Lief%1_EPreis = NULL, Lief%1_GPreis = 0, Lief%1_BestellNr = NULL "
+                                             "WHERE Lief%1_BauteilAdr_ID = ? AND Status = 0 AND (Archiv=0 OR Archiv IS NULL)").arg(n), {r});
+        }
+        for (int b = 1; b <= 2; ++b)
+            db->ExecuteDirect(QStringLiteral("UPDATE bestellen SET Lief%1_BauteilAdr_ID = NULL WHERE Lief%1_BauteilAdr_ID = ? AND (Status > 0 OR Archiv = 1)")
+                                  .arg(b), {r});
+    };
+    auto after = [this](TDataSet*) {
+        if (spBSave2) spBSave2->setEnabled(false), spBAbort2->setEnabled(false);
+        dsBAdrDataChange();
+    };
+    a->AfterPost = after;
+    a->AfterCancel = after;
+    a->AfterDelete = after;
+    a->AfterOpen = after;
+    a->AfterEdit = [this](TDataSet*) {
+        if (spBSave2) spBSave2->setEnabled(true), spBAbort2->setEnabled(true);
+    };
+    a->AfterInsert = a->AfterEdit;
+    Parts->dsBAdr->OnDataChange = [this](TDataSource*, TField* f) {
+        if (f && f->FieldName().compare(QLatin1String("EPreisM"), Qt::CaseInsensitive) != 0 &&
+            f->FieldName().compare(QLatin1String("MengeEP"), Qt::CaseInsensitive) != 0)
+            return;
+        CallGuarded([this] { dsBAdrDataChange(); });
+    };
+    if (Parts->tabBLief && Parts->grdBLief) {
+        Build();
+        Wire();
+    }
+}
+
+TSuppliersPage::~TSuppliersPage()
+{
+    if (!partsAlive_) return;
+    TZQuery* a = Parts->qBAdr.get();
+    if (!a) return;
+    for (TDataSet::Event* e : {&a->BeforeInsert, &a->OnNewRecord, &a->BeforePost, &a->BeforeDelete, &a->AfterPost,
+                               &a->AfterCancel, &a->AfterDelete, &a->AfterOpen, &a->AfterEdit, &a->AfterInsert})
+        *e = nullptr;
+    if (Parts->dsBAdr) Parts->dsBAdr->OnDataChange = nullptr;
+}
+
+void TSuppliersPage::Build()
+{
+    tab_ = Parts->tabBLief;
+    QWidget* tab = Parts->tabBLief;
+    auto* l = static_cast<QVBoxLayout*>(tab->layout());
+    auto* bar = new QHBoxLayout;
+    spBNew2 = Button(tab, "spBNew2", QStringLiteral("Neu"), QStringLiteral("Neuer Datensatz"));
+    spBSave2 = Button(tab, "spBSave2", QStringLiteral("Speichern"));
+    spBAbort2 = Button(tab, "spBAbort2", QStringLiteral("Abbrechen"));
+    spBDelete2 = Button(tab, "spBDelete2", QStringLiteral("Löschen"));
+    spBCopy2 = Button(tab, "spBCopy2", QStringLiteral("Kopie"), QStringLiteral("Kopiere Datensatz"));
+    spGotoLager = Button(tab, "spGotoLager", QStringLiteral("Variante"), QStringLiteral("Gehe zu Gehäuse/Variante"));
+    spGotoLiefOnline = Button(tab, "spGotoLiefOnline", QStringLiteral("www"), QStringLiteral("Gehe zu Homepage Lieferant"));
+    btnBestellBauteil3 = Button(tab, "btnBestellBauteil3", QStringLiteral("Bestellvorschlag"),
+                                QStringLiteral("Bauteil in Bestellvorschlag übernehmen"));
+    for (QToolButton* b : {spBNew2, spBSave2, spBAbort2, spBDelete2, spBCopy2}) bar->addWidget(b);
+    bar->addSpacing(12);
+    for (QToolButton* b : {spGotoLager, spGotoLiefOnline, btnBestellBauteil3}) bar->addWidget(b);
+    bar->addStretch(1);
+    l->insertLayout(0, bar);
+
+    auto* g = new QGridLayout;
+    g->setHorizontalSpacing(6);
+    auto edit = [&](const char* name, const char* field, int width) {
+        auto* e = new TDBEdit(tab, QLatin1String(name));
+        e->SetDataSource(Parts->dsBAdr.get());
+        e->SetDataField(QLatin1String(field));
+        if (width) e->setMaximumWidth(width);
+        return e;
+    };
+    auto label = [&](const QString& t, QWidget* buddy) {
+        auto* x = new QLabel(t, tab);
+        x->setBuddy(buddy);
+        x->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return x;
+    };
+    cboAdr = new QComboBox(tab);
+    cboAdr->setObjectName(QStringLiteral("cboAdr"));
+    cboAdr->setMinimumWidth(200);
+    dbedLiefBestNr = edit("dbedLiefBestNr", "BestellNr", 0);
+    dbedLiefEPMenge = edit("dbedLiefEPMenge", "EPMenge", 80);
+    dbedLiefEPreis = edit("dbedLiefEPreis", "EPreis", 90);
+    dbedLiefEPreisM = edit("dbedLiefEPreisM", "EPreisM", 90);
+    dbedLiefMengeEP = edit("dbedLiefMengeEP", "MengeEP", 80);
+    dbedLiefVPE = edit("dbedLiefVPE", "VPEMenge", 80);
+    dbedLiefDiv = edit("dbedLiefDiv", "DivMenge", 80);
+    dbedLiefRabatt = edit("dbedLiefRabatt", "Rabatt", 70);
+    lbBLiefSum = new QLabel(tab);
+    lbBLiefSum->setObjectName(QStringLiteral("lbBLiefSum"));
+    g->addWidget(label(QStringLiteral("Lieferant:"), cboAdr), 0, 0);
+    g->addWidget(cboAdr, 0, 1);
+    g->addWidget(label(QStringLiteral("Bestell-Nr:"), dbedLiefBestNr), 0, 2);
+    g->addWidget(dbedLiefBestNr, 0, 3);
+    g->addWidget(label(QStringLiteral("Ab Menge:"), dbedLiefEPMenge), 0, 4);
+    g->addWidget(dbedLiefEPMenge, 0, 5);
+    g->addWidget(label(QStringLiteral("EPreis:"), dbedLiefEPreis), 0, 6);
+    g->addWidget(dbedLiefEPreis, 0, 7);
+    g->addWidget(lbBLiefSum, 0, 8);
+    g->addWidget(label(QStringLiteral("VPE:"), dbedLiefVPE), 1, 0);
+    g->addWidget(dbedLiefVPE, 1, 1, Qt::AlignLeft);
+    g->addWidget(label(QStringLiteral("Stückelung:"), dbedLiefDiv), 1, 2);
+    g->addWidget(dbedLiefDiv, 1, 3, Qt::AlignLeft);
+    g->addWidget(label(QStringLiteral("Preis:"), dbedLiefEPreisM), 1, 4);
+    g->addWidget(dbedLiefEPreisM, 1, 5);
+    g->addWidget(label(QStringLiteral("für Menge:"), dbedLiefMengeEP), 1, 6);
+    g->addWidget(dbedLiefMengeEP, 1, 7);
+    g->addWidget(label(QStringLiteral("Rabatt %:"), dbedLiefRabatt), 1, 8);
+    g->addWidget(dbedLiefRabatt, 1, 9);
+    g->setColumnStretch(3, 1);
+    l->addLayout(g);
+    QWidget::setTabOrder(cboAdr, dbedLiefBestNr);
+    QWidget::setTabOrder(dbedLiefBestNr, dbedLiefEPMenge);
+    QWidget::setTabOrder(dbedLiefEPMenge, dbedLiefEPreis);
+    QWidget::setTabOrder(dbedLiefEPreis, dbedLiefVPE);
+    QWidget::setTabOrder(dbedLiefVPE, dbedLiefDiv);
+    QWidget::setTabOrder(dbedLiefDiv, dbedLiefEPreisM);
+    QWidget::setTabOrder(dbedLiefEPreisM, dbedLiefMengeEP);
+    QWidget::setTabOrder(dbedLiefMengeEP, dbedLiefRabatt);
+}
+
+void TSuppliersPage::Wire()
+{
+    TRecordToolbar& tb = RecordToolbar();
+    tb.Register(QStringLiteral("tabBLief"), Parts->qBAdr.get());
+    tb.Bind(spBNew2, TRecordToolbar::acNew);
+    tb.Bind(spBSave2, TRecordToolbar::acSave);
+    tb.Bind(spBAbort2, TRecordToolbar::acAbort);
+    tb.Bind(spBDelete2, TRecordToolbar::acDelete);
+    tb.Bind(spBCopy2, TRecordToolbar::acCopy);
+    for (QToolButton* b : {spBSave2, spBAbort2}) b->setEnabled(false);
+    connect(spGotoLiefOnline, &QToolButton::clicked, this, [this] { CallGuarded([this] { spGotoLiefOnlineClick(); }); });
+    connect(btnBestellBauteil3, &QToolButton::clicked, this, [this] { CallGuarded([this] { btnBestellBauteil3Click(); }); });
+    connect(spGotoLager, &QToolButton::clicked, this, [this] {
+        CallGuarded([this] {
+            const qint64 v = Parts->qBAdr->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
+            if (v != 0 && Parts->qBVari->Locate(QStringLiteral("ID"), v)) Parts->pgBauteil->setCurrentWidget(Parts->tabBGehause);
+        });
+    });
+    connect(cboAdr, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboAdrChange(); }); });
+    // The list follows the variant shown: when the page comes up and when the variant list moves.
+    QPointer<TSuppliersPage> self(this);
+    auto ensure = [self] {
+        if (!self || !self->tab_ || self->Parts->pgBauteil->currentWidget() != self->Parts->tabBLief) return;
+        TZQuery* a = self->Parts->qBAdr.get();
+        const qint64 v = CurrentID(self->Parts->qBVari.get());
+        if (a->Active() && a->ParamByName(QStringLiteral("bauteilvarianteID"))->Value().toLongLong() == v) return;
+        if (a->IsEditing()) return;
+        a->Close();
+        a->ParamByName(QStringLiteral("bauteilvarianteID"))->SetValue(v);
+        a->Open();
+    };
+    connect(Parts->pgBauteil, &QTabWidget::currentChanged, this, [ensure](int) { CallGuarded(ensure); });
+    for (TDataSet::Event* e : {&Parts->qBVari->AfterOpen, &Parts->qBVari->AfterScroll}) {
+        TDataSet::Event before = *e;
+        *e = [before, ensure](TDataSet* ds) {
+            if (before) before(ds);
+            ensure();
+        };
+    }
+}
+
+void TSuppliersPage::cboAdrChange()
+{
+    TZQuery* a = Parts->qBAdr.get();
+    if (!a->Active()) return;
+    const qint64 id = std::max<qint64>(0, cboAdr->currentData().toLongLong());
+    TField* f = a->FieldByName(QStringLiteral("Adr_ID"));
+    if (id == f->AsLargeInt()) return;
+    if (!a->IsEditing()) a->Edit();
+    if (id) f->SetAsInteger(id);
+    else f->Clear();
+}
+
+void TSuppliersPage::qBAdrEPreisMChange()
+{
+    TZQuery* a = Parts->qBAdr.get();
+    if (!a->Active()) return;
+    TField *pm = a->FieldByName(QStringLiteral("EPreisM")), *me = a->FieldByName(QStringLiteral("MengeEP"));
+    TField* ep = a->FieldByName(QStringLiteral("EPreis"));
+    const bool derived = Positive(pm) && Positive(me);
+    if (derived && a->IsEditing()) {
+        const double v = pm->AsFloat() / me->AsFloat();
+        if (ep->IsNull() || ep->AsFloat() != v) {
+            ep->SetReadOnly(false);
+            ep->SetAsFloat(v);
+        }
+    }
+    ep->SetReadOnly(derived);
+    if (dbedLiefEPreis) {
+        dbedLiefEPreis->SetReadOnly(derived);
+        QPalette p = dbedLiefEPreis->palette();
+        p.setColor(QPalette::Base, derived ? dbedLiefEPreis->palette().color(QPalette::Button) : QPalette().color(QPalette::Base));
+        dbedLiefEPreis->setPalette(p);
+    }
+}
+
+void TSuppliersPage::dsBAdrDataChange()
+{
+    if (!tab_) return;
+    TZQuery* a = Parts->qBAdr.get();
+    const bool open = a->Active();
+    const bool empty = !open || (a->IsEmpty() && !a->IsEditing());
+    const bool ro = !open || (main_ && main_->ReadOnlyMode) || a->Connection->ReadOnly;
+    auto f = [&](const char* n) { return a->FieldByName(QLatin1String(n)); };
+    if (cboAdr && open) {
+        if (cboAdr->count() == 0) {
+            const QSignalBlocker block(cboAdr);
+            cboAdr->addItem(QString(), 0);
+            auto q = CreateROQuery(a->Connection);
+            q->SQL.SetText(QStringLiteral("SELECT ID, Bezeichnung FROM adr WHERE Lieferant<>0 OR Hersteller<>0 ORDER BY Bezeichnung"));
+            q->Open();
+            for (; !q->Eof(); q->Next()) cboAdr->addItem(q->Fields(1)->AsString(), q->Fields(0)->AsLargeInt());
+        }
+        const QSignalBlocker block(cboAdr);
+        const int i = empty ? 0 : cboAdr->findData(f("Adr_ID")->AsLargeInt());
+        cboAdr->setCurrentIndex(i > 0 ? i : 0);
+        cboAdr->setEnabled(!ro && !empty);
+    }
+    if (spBNew2) {
+        spBNew2->setEnabled(!ro && CurrentID(Parts->qBVari.get()) > 0);
+        spBCopy2->setEnabled(!ro && !empty);
+        spBDelete2->setEnabled(!ro && !empty);
+        spGotoLager->setEnabled(!empty && f("BauteilVariante_ID")->AsLargeInt() > 0);
+        btnBestellBauteil3->setEnabled(!ro && !empty);
+    }
+    UrlLiefOnline.clear();
+    if (!empty && f("Adr_ID")->AsLargeInt() > 0) {
+        QString nr = dbedLiefBestNr ? dbedLiefBestNr->text().trimmed() : f("BestellNr")->AsString().trimmed();
+        if (nr.isEmpty() && Parts->dbedBArtNr) nr = Parts->dbedBArtNr->text().trimmed();
+        UrlLiefOnline = GetUrlBestnr(a->Connection, f("Adr_ID")->AsLargeInt(), nr);
+    }
+    if (spGotoLiefOnline) spGotoLiefOnline->setEnabled(!UrlLiefOnline.isEmpty());
+    if (lbBLiefSum) {
+        QString t;
+        if (!empty) {
+            const double ep = f("EPreis")->AsFloat(), vpe = f("VPEMenge")->AsFloat();
+            const double each = vpe != 0 ? ep / vpe : ep;
+            t = QStringLiteral("= ") + Price(std::max(1, f("EPMenge")->AsInteger()) * ep) + QStringLiteral(" / á ") + Price(each);
+        }
+        lbBLiefSum->setText(t);
+    }
+    if (a->IsEditing()) qBAdrEPreisMChange();
+    else if (dbedLiefEPreis && open) qBAdrEPreisMChange();
+}
+
+void TSuppliersPage::spGotoLiefOnlineClick()
+{
+    TRACE(QStringLiteral("spGotoLiefOnlineClick"));
+    dsBAdrDataChange();
+    OpenArticlePage(UrlLiefOnline, OpenLink, true);
+}
+
+void TSuppliersPage::btnBestellBauteil3Click()
+{
+    TZQuery* a = Parts->qBAdr.get();
+    if (!a->Active() || a->IsEmpty()) return;
+    a->CheckBrowseMode();
+    const int e = a->FieldByName(QStringLiteral("EPMenge"))->AsInteger();
+    const double v = a->FieldByName(QStringLiteral("VPEMenge"))->AsFloat();
+    double q = 0;
+    if (e > 1 || (v != 1 && v > 0)) q = std::max(e, 1) * (v > 0 ? v : 1);
+    if (Order)
+        Order(CurrentID(Parts->qBauteil.get()), a->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt(),
+              a->FieldByName(QStringLiteral("ID"))->AsLargeInt(), q);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The suppliers of a part variant on the parts tab ("Lieferanten"): the rows
+// of bauteiladr with their order numbers and price tiers, written through the
+// parts page's qBAdr, and the article's web page.
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <QString>
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QToolButton;
+class TDBEdit;
+class TPartsPage;
+class TfrmMain;
+
+class TSuppliersPage : public QObject {
+public:
+    TSuppliersPage(TPartsPage* parts, QObject* parent);
+    ~TSuppliersPage() override;
+
+    TPartsPage* const Parts;
+    QComboBox* cboAdr = nullptr;
+    TDBEdit *dbedLiefBestNr = nullptr, *dbedLiefEPMenge = nullptr, *dbedLiefEPreis = nullptr, *dbedLiefEPreisM = nullptr,
+            *dbedLiefMengeEP = nullptr, *dbedLiefVPE = nullptr, *dbedLiefDiv = nullptr, *dbedLiefRabatt = nullptr;
+    QLabel* lbBLiefSum = nullptr;
+    QToolButton *spBNew2 = nullptr, *spBSave2 = nullptr, *spBAbort2 = nullptr, *spBDelete2 = nullptr, *spBCopy2 = nullptr,
+                *spGotoLager = nullptr, *spGotoLiefOnline = nullptr, *btnBestellBauteil3 = nullptr;
+    QString UrlLiefOnline;
+    // Opens a web page; unset: the desktop's browser. Only http and https reach it.
+    std::function<bool(const QString& url)> OpenLink;
+    // Places an order (the orders page's DoBestellen).
+    std::function<void(qint64 part, qint64 variant, qint64 row, double quantity)> Order;
+
+    void dsBAdrDataChange();
+    void qBAdrEPreisMChange();
+    void spGotoLiefOnlineClick();
+    void btnBestellBauteil3Click();
+    void cboAdrChange();
+
+private:
+    void Build();
+    void Wire();
+    TfrmMain* main_ = nullptr;
+    QPointer<QWidget> tab_;  // the page's widgets live as long as the tab
+    QPointer<QObject> partsAlive_;  // the parts page may go first when the main window closes
+};

@@ -1,0 +1,71 @@
+// Purchase order numbers from two workstations at once: two processes on the
+// same server database never get the same number.
+#include "orders/uBestell.h"
+
+#include "platform/db/Connection.h"
+#include "support/Workshop.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <gtest/gtest.h>
+
+namespace {
+
+ServerParams ServerByName(const QString& name) { return name == QLatin1String("pg") ? PostgresParams() : MariaDBParams(); }
+
+// The workstation: run as a child process by the test below.
+TEST(OrderNumberWorker, DISABLED_TakeFifty)
+{
+    ServerParams p = ServerByName(qEnvironmentVariable("VANTO_COUNTER_SERVER"));
+    p.database = qEnvironmentVariable("VANTO_COUNTER_DB");
+    TZConnection db;
+    ApplyTo(db, p);
+    db.Connect();
+    QStringList numbers;
+    for (int i = 0; i < 50; ++i) numbers << GetOAuftAutoNum(&db);
+    QFile out(qEnvironmentVariable("VANTO_COUNTER_OUT"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(numbers.join(QLatin1Char('\n')).toUtf8());
+}
+
+class OrderNumbers : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(OrderNumbers, TwoProcessesGetDistinctNumbers)
+{
+    const QString server = QLatin1String(GetParam());
+    TServerWorkshop w(ServerByName(server), "ordnum");
+    GetOAuftAutoNum(&w.DB());  // the row exists before the race
+    TestTempDir dir;
+    QList<QProcess*> procs;
+    for (int i = 0; i < 2; ++i) {
+        auto* p = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VANTO_COUNTER_SERVER"), server);
+        env.insert(QStringLiteral("VANTO_COUNTER_DB"), w.DB().Database);
+        env.insert(QStringLiteral("VANTO_COUNTER_OUT"), dir.Path() + QStringLiteral("/n%1.txt").arg(i));
+        p->setProcessEnvironment(env);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=OrderNumberWorker.DISABLED_TakeFifty"), QStringLiteral("--gtest_also_run_disabled_tests")});
+        procs << p;
+    }
+    QSet<QString> all;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(procs[i]->waitForFinished(120000));
+        EXPECT_EQ(procs[i]->exitCode(), 0) << procs[i]->readAllStandardOutput().toStdString();
+        QFile f(dir.Path() + QStringLiteral("/n%1.txt").arg(i));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QStringList numbers = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+        EXPECT_EQ(numbers.size(), 50);
+        for (const QString& n : numbers) all.insert(n);
+        delete procs[i];
+    }
+    EXPECT_EQ(all.size(), 100);
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT ValInt FROM param WHERE ParNr=11")).toLongLong(), 101);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, OrderNumbers, ::testing::Values("mysql", "pg"),
+                         [](const auto& info) { return std::string(info.param) == "pg" ? "PostgreSQL" : "MariaDB"; });
+
+}  // namespace

@@ -1,0 +1,258 @@
+// The orders tab and the suppliers page of the real main window offscreen on
+// the workshop, driven through their controls.
+#include "support/TestResponder.h"
+#include "support/Workshop.h"
+#include "support/WorkshopOrders.h"
+
+#include "app/fMain.h"
+#include "orders/OrdersPage.h"
+#include "orders/SuppliersPage.h"
+#include "parts/PartsPage.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "platform/widgets/DBControls.h"
+#include "platform/widgets/DBGrid.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class OrdersPageTest : public ::testing::Test {
+protected:
+    TWorkshop w;
+    const TWorkshopIds& id = w.Ids();
+    TWorkshopOrderIds o;
+    TfrmMain* m = nullptr;
+    TOrdersPage* p = nullptr;
+    void SetUp() override
+    {
+        o = AddWorkshopOrders(w.DB(), id);
+        m = w.Main();
+        p = m->Orders;
+    }
+    void ShowOrders() { m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabBestell"))); }
+    TField* F(const char* n) { return p->qBestell->FieldByName(QLatin1String(n)); }
+    void Type(TDBEdit* e, const QString& text)
+    {
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, text);
+        QTest::keyClick(e, Qt::Key_Tab);
+    }
+    void ShowSupplierPage(qint64 part, qint64 variant)
+    {
+        m->Parts->GotoBauteil(part, variant, 0);
+        m->Parts->pgBauteil->setCurrentWidget(m->Parts->tabBLief);
+    }
+    TSuppliersPage* Suppliers() { return m->Orders->findChild<TSuppliersPage*>(); }
+};
+
+TEST_F(OrdersPageTest, OrderDeliverAndStockThroughTheWindow)
+{
+    // Ordered from the supplier page of "BC847B": one pack of ten at Farnell.
+    ShowSupplierPage(id.partBC547, id.varBC847B);
+    TSuppliersPage* s = Suppliers();
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(m->Parts->qBAdr->Locate(QStringLiteral("ID"), o.supplierBC847));
+    QTest::mouseClick(s->btnBestellBauteil3, Qt::LeftButton);
+    EXPECT_EQ(m->pgMain->currentWidget(), p->tabBestell);
+    ASSERT_EQ(p->qBestell->State(), dsInsert);
+    EXPECT_DOUBLE_EQ(F("Menge")->AsFloat(), 10);
+    EXPECT_EQ(F("Lief1_BauteilAdr_ID")->AsLargeInt(), o.supplierBC847);
+    EXPECT_EQ(F("UseLief12")->AsInteger(), 1);
+    EXPECT_DOUBLE_EQ(F("Lief1_GPreis")->AsFloat(), 1.50);
+    // 100 pieces: ten packs.
+    Type(p->dbedBestellMenge, QStringLiteral("100"));
+    EXPECT_DOUBLE_EQ(F("Lief1_MengeVPE")->AsFloat(), 10);
+    EXPECT_DOUBLE_EQ(F("Lief1_GPreis")->AsFloat(), 15.0);
+    EXPECT_EQ(p->edBestellMengeStck[0]->text(), QStringLiteral("100"));
+    QTest::mouseClick(p->spOSave, Qt::LeftButton);
+    ASSERT_EQ(p->qBestell->State(), dsBrowse);
+    const qint64 line = F("ID")->AsLargeInt();
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT Bezeichnung FROM bestellen WHERE ID = ?"), {line}).toString(), QStringLiteral("BC547 BC847B"));
+
+    // Delivered: ten packs.
+    Type(p->dbedBestellMenge1, QStringLiteral("10"));
+    ASSERT_TRUE(p->btnBestellLiefBuch->isEnabled());
+    QTest::mouseClick(p->btnBestellLiefBuch, Qt::LeftButton);
+    EXPECT_EQ(F("Status")->AsInteger(), 2);
+    QTest::mouseClick(p->spOSave, Qt::LeftButton);
+    // Into stock as 6 and then 4 packs: the variant had no compartment, one is made.
+    Type(p->dbedBestellMenge1, QStringLiteral("6"));
+    ASSERT_TRUE(p->btnBestellLagerBuch->isEnabled());
+    QTest::mouseClick(p->btnBestellLagerBuch, Qt::LeftButton);
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT Status FROM bestellen WHERE ID = ?"), {line}).toInt(), 2);
+    Type(p->dbedBestellMenge1, QStringLiteral("4"));
+    QTest::mouseClick(p->btnBestellLagerBuch, Qt::LeftButton);
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT Status FROM bestellen WHERE ID = ?"), {line}).toInt(), 3);
+    EXPECT_EQ(F("Status")->AsInteger(), 3);
+    const auto moves = w.Rows(QStringLiteral("SELECT PMMenge FROM bauteilbewegung WHERE Bestellen_ID = ? ORDER BY ID"), {line});
+    ASSERT_EQ(moves.size(), 2);
+    EXPECT_DOUBLE_EQ(moves[0][0].toDouble(), 60);
+    EXPECT_DOUBLE_EQ(moves[1][0].toDouble(), 40);
+    EXPECT_FALSE(p->btnBestellLagerBuch->isEnabled());
+    EXPECT_FALSE(p->cboBestellAdr[0]->isEnabled());  // a line in stock keeps its supplier
+}
+
+TEST_F(OrdersPageTest, CancelledCompartmentLeavesTheLineBelowStock)
+{
+    ShowOrders();
+    p->GotoBestellen(id.order1N4148, -1);
+    ASSERT_EQ(F("ID")->AsLargeInt(), id.order1N4148);
+    // Without a chosen supplier a pack is one piece: 5 packs deliver the line.
+    Type(p->dbedBestellMenge1, QStringLiteral("5"));
+    QTest::mouseClick(p->btnBestellLiefBuch, Qt::LeftButton);
+    EXPECT_EQ(F("Status")->AsInteger(), 2);
+    TTestResponder r;
+    r.ExpectModal(QStringLiteral("frmAuswahl"), mrCancel);
+    QTest::mouseClick(p->btnBestellLagerBuch, Qt::LeftButton);
+    r.Verify();
+    EXPECT_LT(F("Status")->AsInteger(), 3);
+    if (p->qBestell->IsEditing()) QTest::mouseClick(p->spOSave, Qt::LeftButton);
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT Status FROM bestellen WHERE ID = ?"), {id.order1N4148}).toInt(), 2);
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT COUNT(*) FROM bauteilbewegung WHERE Bestellen_ID = ?"), {id.order1N4148}).toInt(), 0);
+}
+
+TEST_F(OrdersPageTest, FiltersTreeAndSums)
+{
+    ShowOrders();
+    ASSERT_TRUE(p->qBestell->Active());
+    EXPECT_EQ(p->qBestell->RecordCount(), 4);  // the archived line is not in the working view
+    // The tree: "*", lines without number, and 2026 / EK7.
+    ASSERT_EQ(p->tvBestell->topLevelItemCount(), 3);
+    QTreeWidgetItem* y = p->tvBestell->topLevelItem(2);
+    ASSERT_EQ(y->text(0), QStringLiteral("2026"));
+    p->tvBestell->setCurrentItem(y->child(0));
+    EXPECT_TRUE(p->spBestellFilterAuftrag->isChecked());
+    EXPECT_EQ(p->qBestell->RecordCount(), 1);
+    EXPECT_EQ(F("ID")->AsLargeInt(), o.orderBC847);
+    EXPECT_EQ(p->lbBestSumB->text(), QStringLiteral("15.00"));
+    p->tvBestell->setCurrentItem(p->tvBestell->topLevelItem(0));
+    EXPECT_FALSE(p->spBestellFilterAuftrag->isChecked());
+    EXPECT_EQ(p->qBestell->RecordCount(), 4);
+    // The quick search as a filter.
+    QTest::mouseClick(p->spBestelltFilterSuch, Qt::LeftButton);
+    QTest::keyClicks(p->edSchnellsucheBest, QStringLiteral("*847"));
+    EXPECT_EQ(p->qBestell->RecordCount(), 1);
+    // The archive view.
+    p->edSchnellsucheBest->clear();
+    QTest::mouseClick(p->spBestelltArchiv, Qt::LeftButton);
+    EXPECT_EQ(p->qBestell->RecordCount(), 1);
+    EXPECT_EQ(F("ID")->AsLargeInt(), id.orderArchived);
+}
+
+TEST_F(OrdersPageTest, TierFailureReleasesTheBusyFlag)
+{
+    ShowOrders();
+    p->DoBestellen(id.partS1N4, 0, 0, 0, 0, 3, QString());
+    ASSERT_EQ(p->qBestell->State(), dsInsert);
+    EXPECT_EQ(F("BauteilVariante_ID")->AsLargeInt(), id.varS1N4);
+    w.DB().ExecuteDirect(QStringLiteral("ALTER TABLE bauteilvariante RENAME TO bv_weg"));
+    EXPECT_ANY_THROW(p->CalcPreisstaffel(false));
+    w.DB().ExecuteDirect(QStringLiteral("ALTER TABLE bv_weg RENAME TO bauteilvariante"));
+    EXPECT_FALSE(p->PreisstaffelBusy);
+    EXPECT_TRUE(bool(p->dsBestell->OnDataChange));
+    // And the next calculation runs: no supplier row, the variant's price.
+    Type(p->dbedBestellMenge, QStringLiteral("4"));
+    EXPECT_DOUBLE_EQ(F("Lief1_MengeVPE")->AsFloat(), 4);
+}
+
+TEST_F(OrdersPageTest, ReadOnlyModeRefusesEveryWrite)
+{
+    ShowOrders();
+    p->GotoBestellen(o.orderBC847, -1);
+    m->stBarDblClick(0);
+    ASSERT_TRUE(m->ReadOnlyMode);
+    // The handlers themselves (as a scanned "F4>L" runs them) change nothing.
+    p->dbedBestellMenge1DblClick();
+    EXPECT_ANY_THROW({
+        p->qBestell->Edit();
+    });
+    p->btnBestellLagerBuchClick();
+    p->mnBestBucheLagerClick();
+    p->DoBestellen(id.partBC547, id.varBC547B, 0, 0, 0, 5, QString());
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT COUNT(*) FROM bestellen")).toInt(), 5);
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT Status FROM bestellen WHERE ID = ?"), {o.orderBC847}).toInt(), 1);
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT COUNT(*) FROM bauteilbewegung")).toInt(), 1);
+    m->stBarDblClick(0);
+}
+
+TEST_F(OrdersPageTest, SupplierRowsAreWrittenAndReadBackByTheirKey)
+{
+    ShowSupplierPage(id.part10k, id.var10k);
+    TSuppliersPage* s = Suppliers();
+    TZQuery* a = m->Parts->qBAdr.get();
+    ASSERT_TRUE(a->Active());
+    EXPECT_EQ(m->Parts->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.var10k);
+    EXPECT_EQ(a->ParamByName(QStringLiteral("bauteilvarianteID"))->Value().toLongLong(), id.var10k);
+    ASSERT_EQ(a->RecordCount(), 3);
+    for (const char* nr : {"NEU-1", "NEU-2"}) {
+        QTest::mouseClick(s->spBNew2, Qt::LeftButton);
+        ASSERT_EQ(a->State(), dsInsert);
+        s->cboAdr->setCurrentIndex(s->cboAdr->findData(o.adrFarnell));
+        s->cboAdrChange();
+        Type(s->dbedLiefBestNr, QLatin1String(nr));
+        Type(s->dbedLiefEPreisM, QStringLiteral("12,50"));
+        Type(s->dbedLiefMengeEP, QStringLiteral("100"));
+        QTest::mouseClick(s->spBSave2, Qt::LeftButton);
+        ASSERT_EQ(a->State(), dsBrowse);
+        // Two rows posted in the same second: each is read back as itself.
+        EXPECT_EQ(a->FieldByName(QStringLiteral("BestellNr"))->AsString(), QLatin1String(nr));
+        EXPECT_DOUBLE_EQ(a->FieldByName(QStringLiteral("EPreis"))->AsFloat(), 0.125);
+        EXPECT_EQ(w.Value(QStringLiteral("SELECT BestellNr FROM bauteiladr WHERE ID = ?"), {a->FieldByName(QStringLiteral("ID"))->Value()}).toString(),
+                  QLatin1String(nr));
+    }
+    EXPECT_EQ(a->FieldByName(QStringLiteral("Lieferant"))->AsString(), QStringLiteral("Farnell"));
+    EXPECT_TRUE(s->dbedLiefEPreis->isReadOnly());
+    EXPECT_EQ(s->lbBLiefSum->text(), QStringLiteral("= 0.125 / á 0.125"));
+}
+
+TEST_F(OrdersPageTest, ArticlePagesOpenAsWebLinksOnly)
+{
+    QStringList opened;
+    ShowSupplierPage(id.part1N4148, id.var1N4148SOD80);
+    TSuppliersPage* s = Suppliers();
+    s->OpenLink = [&](const QString& url) { return opened << url, true; };
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteiladr SET BestellNr = '1N 4148&x' WHERE ID = ?"), {id.supplier1N4148});
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE adr SET Internet = 'www.reichelt.de/?ARTICLE=<BESTELLNR>' WHERE ID = ?"), {id.adrReichelt});
+    m->Parts->qBAdr->Refresh();
+    QTest::mouseClick(s->spGotoLiefOnline, Qt::LeftButton);
+    EXPECT_EQ(opened, QStringList{"https://www.reichelt.de/?ARTICLE=1N%204148%26x"});
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE adr SET Internet = 'javascript:alert(1)//<BESTELLNR>' WHERE ID = ?"), {id.adrReichelt});
+    QTest::mouseClick(s->spGotoLiefOnline, Qt::LeftButton);
+    EXPECT_EQ(opened.size(), 1);
+    // The order line's supplier page the same way.
+    ShowOrders();
+    p->OpenLink = s->OpenLink;
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE adr SET Internet = 'www.farnell.com/search?st=<BESTELLNR>' WHERE ID = ?"), {o.adrFarnell});
+    p->GotoBestellen(o.orderBC847, -1);
+    QTest::mouseClick(p->spGotoBestLOnline[0], Qt::LeftButton);
+    EXPECT_EQ(opened.value(1), QStringLiteral("https://www.farnell.com/search?st=BC847B-10"));
+}
+
+}  // namespace
+
+namespace {
+
+// Writes the workshop with its order rows to $VANTO_FIXTURE_OUT, to look at the pages by hand.
+TEST(OrdersFixture, DISABLED_Write)
+{
+    TWorkshop w;
+    AddWorkshopOrders(w.DB(), w.Ids());
+    const QString out = qEnvironmentVariable("VANTO_FIXTURE_OUT");
+    ASSERT_FALSE(out.isEmpty());
+    w.DB().Disconnect();
+    QFile::remove(out + QStringLiteral("/Vanto.sq3"));
+    ASSERT_TRUE(QFile::copy(w.DatabaseFile(), out + QStringLiteral("/Vanto.sq3")));
+}
+
+}  // namespace
