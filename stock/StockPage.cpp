@@ -19,6 +19,7 @@
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
 #include "stock/fKisteTausch.h"
+#include "settings/uCodedText.h"
 #include "stock/uKiste.h"
 #include "stock/uKisteFach.h"
 

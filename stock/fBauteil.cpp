@@ -13,6 +13,7 @@
 #include "platform/widgets/DBGrid.h"
 #include "print/templates/DataSetHtml.h"
 #include "print/templates/PrintTemplate.h"
+#include "settings/uCodedText.h"
 #include "stock/uKiste.h"
 
 #include <QApplication>

@@ -118,26 +118,3 @@ void qKisteStatusGetText(TField* field, QString& text, bool)
     else text = QString::number(v);
 }
 
-void qslLanguageGetText(TField* field, QString& text, bool)
-{
-    text.clear();
-    if (field->IsNull()) return;
-    const qint64 v = field->AsLargeInt();
-    if (v == 0) return;
-    if (v < 0) {
-        text = QString::number(v);
-        return;
-    }
-    // Double quotes group an entry that holds blanks.
-    QStringList items;
-    QString cur;
-    bool quoted = false;
-    for (QChar c : LangConstRaw(field->Tag)) {
-        if (c == QLatin1Char('"')) quoted = !quoted;
-        else if (c == QLatin1Char('|') && !quoted) items << cur, cur.clear();
-        else cur += c;
-    }
-    items << cur;
-    // Counted from 1: 0 is "not set".
-    if (v <= items.size()) text = items.at(int(v) - 1);
-}

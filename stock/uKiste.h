@@ -42,5 +42,4 @@ QString KisteInhaltSQL();
 // the state's hint for a box state, else the number. The hint comes from the
 // buttons when given (a translated hint translates the status).
 void qKisteStatusGetText(TField* field, QString& text, bool displayText);
-// Coded texts: item n of the "|"-separated language text whose number is the field's Tag.
-void qslLanguageGetText(TField* field, QString& text, bool displayText);
+
