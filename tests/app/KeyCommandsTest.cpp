@@ -225,8 +225,9 @@ TEST_F(KeyCommands, CtrlKOpensTheBoxContentsOfThePartOrTheBox)
 {
     auto* related = new QToolButton(w->Tab(QStringLiteral("tabBauteil")));
     related->setObjectName(QStringLiteral("spBVerwandt"));
-    auto* fach = new QToolButton(w->Tab(QStringLiteral("tabKiste")));
-    fach->setObjectName(QStringLiteral("spKFach"));
+    // The boxes page's own compartment button.
+    auto* fach = w->findChild<QToolButton*>(QStringLiteral("spKFach"));
+    ASSERT_NE(fach, nullptr);
     int relatedClicks = 0;
     QObject::connect(related, &QToolButton::clicked, [&] { ++relatedClicks; });
     QList<QWidget*> senders;
