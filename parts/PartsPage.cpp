@@ -114,8 +114,8 @@ TPartsPage::TPartsPage(QWidget* tabBauteil, QTabWidget* pgBauteil, QWidget* tabS
     if (CasePage && main_) new TCaseExchange(CasePage, &main_->DB, &main_->DBExp);
     if (tabSuche) Search = new TSearchPage(this, tabSuche, main_);
     if (Search) new TSuchTecData(Search, Db());
-    if (tabBauteil && pgBauteil) Tools = new TPartsTools(this);
     new TPartsExport(this, main_);  // the export menu of spBExp and the console's CAD entries
+    if (tabBauteil && pgBauteil) Tools = new TPartsTools(this);
     new TECadRefs(this, main_);     // library drop-downs and the footprint references
     if (Search && CasePage)
         Search->CaseQuickFilter = [this](QObject* timer) { CasePage->edSchnellsucheCaseChange(timer); };

@@ -63,29 +63,12 @@ TPartsTools::TPartsTools(TPartsPage* page) : QObject(page), page_(page)
     for (QToolButton* b : {page_->spBCopy, page_->spBCopy1})
         if (b) b->installEventFilter(this);
 
-    if (page_->spBExp) {
-        popBExp = page_->spBExp->menu();
-        if (!popBExp) {
-            popBExp = new QMenu(page_->spBExp);
-            popBExp->setObjectName(QStringLiteral("popBExp"));
-            page_->spBExp->setMenu(popBExp);
-            page_->spBExp->setPopupMode(QToolButton::InstantPopup);
-        }
-        mnBGen = item(popBExp, "mnBGen", QStringLiteral("Bauteile automatisch generieren"), &TPartsTools::mnBGenClick);
-        // The button serves while the part list is open.
-        TDataSet* parts = page_->qBauteil.get();
-        QToolButton* exp = page_->spBExp;
-        exp->setEnabled(parts->Active());
-        auto opened = parts->AfterOpen, closed = parts->AfterClose;
-        parts->AfterOpen = [opened, exp](TDataSet* ds) {
-            if (opened) opened(ds);
-            exp->setEnabled(true);
-        };
-        parts->AfterClose = [closed, exp](TDataSet* ds) {
-            if (closed) closed(ds);
-            exp->setEnabled(false);
-        };
-    }
+    // The series generator is an entry of the parts export menu, which serves it by name.
+    if (auto* main = dynamic_cast<TfrmMain*>(page_->parent()))
+        main->MenuHandlers.insert(QStringLiteral("mnBGenClick"), [this](QAction*) { mnBGenClick(); });
+    if (page_->spBExp)
+        if (auto* pop = page_->spBExp->findChild<QMenu*>(QStringLiteral("popBExp")))
+            mnBGen = pop->findChild<QAction*>(QStringLiteral("mnBGen"));
     if (page_->spBVerwandt)
         connect(page_->spBVerwandt, &QToolButton::clicked, this, [this] { CallGuarded([&] { spBVerwandtClick(); }); });
 }

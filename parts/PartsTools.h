@@ -21,8 +21,7 @@ public:
     QMenu* popPosMove = nullptr;
     QAction *mnBauteilMove = nullptr, *mnBauteilCopy = nullptr, *mnBauteilZusammenfassen = nullptr,
             *mnMoveAdrKontakt = nullptr;
-    QMenu* popBExp = nullptr;
-    QAction* mnBGen = nullptr;
+    QAction* mnBGen = nullptr;  // the export menu's entry
     // The group last chosen in the related-parts dialog.
     qint64 LastVerwandtGruppeID = 0;
 

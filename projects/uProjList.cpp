@@ -1,5 +1,7 @@
 #include "projects/uProjList.h"
 
+#include "orders/uBestell.h"
+
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
@@ -475,10 +477,8 @@ void TPosList::Bind()
         } else if (!OwnerFrozen() && d->State() != dsInsert && PosNeedsVersionCopy(d)) {
             PosCopyVersion(d);
         }
-        TField* g = d->FieldByName(QStringLiteral("GPreis"));
-        WriteReadOnly(g, PosLineTotal(d->FieldByName(QStringLiteral("Menge"))->Value(),
-                                      d->FieldByName(QStringLiteral("EPreis"))->Value(),
-                                      d->FieldByName(QStringLiteral("Rabatt"))->Value()));
+        CalcPreisSumme(d->FieldByName(QStringLiteral("EPreis")), d->FieldByName(QStringLiteral("Menge")),
+                       d->FindField(QStringLiteral("Rabatt")), d->FieldByName(QStringLiteral("GPreis")));
     };
     ds->AfterPost = [this](TDataSet*) {
         Model.Clear();
@@ -520,11 +520,8 @@ void TPosList::Bind()
         for (const char* r : {"ID", "Projekt_ID", "Foto_ID", "ID_ID_Version", "ProjektVersion_ID", "Status", "GPreis", "LMenge"})
             if (TField* f = d->FindField(QLatin1String(r))) f->SetReadOnly(true);
         auto price = [this](TField*) {
-            if (!q->IsEditing()) return;
-            WriteReadOnly(q->FieldByName(QStringLiteral("GPreis")),
-                          PosLineTotal(q->FieldByName(QStringLiteral("Menge"))->Value(),
-                                       q->FieldByName(QStringLiteral("EPreis"))->Value(),
-                                       q->FieldByName(QStringLiteral("Rabatt"))->Value()));
+            CalcPreisSumme(q->FieldByName(QStringLiteral("EPreis")), q->FieldByName(QStringLiteral("Menge")),
+                           q->FindField(QStringLiteral("Rabatt")), q->FieldByName(QStringLiteral("GPreis")));
         };
         for (const char* n : {"Menge", "EPreis", "Rabatt"})
             if (TField* f = d->FindField(QLatin1String(n))) f->OnChange = price;

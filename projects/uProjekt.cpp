@@ -396,11 +396,6 @@ QStringList SplitVariantSelection(const QString& text)
     return out;
 }
 
-double PosLineTotal(const QVariant& menge, const QVariant& preis, const QVariant& rabatt)
-{
-    return menge.toDouble() * preis.toDouble() * (100.0 - rabatt.toDouble()) / 100.0;
-}
-
 // ---- version copies and deletes ---------------------------------------------
 
 bool PosNeedsVersionCopy(TDataSet* pos)

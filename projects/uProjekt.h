@@ -95,9 +95,6 @@ QStringList SplitPosVariante(const QString& text);
 QString JoinVariantSelection(const QStringList& names);
 QStringList SplitVariantSelection(const QString& text);
 
-// The one line-total rule: quantity x price x (100 - discount) / 100.
-double PosLineTotal(const QVariant& menge, const QVariant& preis, const QVariant& rabatt);
-
 // A change of an open position that carries a version keeps the stored state
 // in a copy only when a column other than Status and EPreis (and what follows
 // from them or from the post stamps) changed.
