@@ -241,18 +241,3 @@ TEST_F(OrdersPageTest, ArticlePagesOpenAsWebLinksOnly)
 
 }  // namespace
 
-namespace {
-
-// Writes the workshop with its order rows to $VANTO_FIXTURE_OUT, to look at the pages by hand.
-TEST(OrdersFixture, DISABLED_Write)
-{
-    TWorkshop w;
-    AddWorkshopOrders(w.DB(), w.Ids());
-    const QString out = qEnvironmentVariable("VANTO_FIXTURE_OUT");
-    ASSERT_FALSE(out.isEmpty());
-    w.DB().Disconnect();
-    QFile::remove(out + QStringLiteral("/Vanto.sq3"));
-    ASSERT_TRUE(QFile::copy(w.DatabaseFile(), out + QStringLiteral("/Vanto.sq3")));
-}
-
-}  // namespace

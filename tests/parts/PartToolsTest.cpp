@@ -264,22 +264,3 @@ TEST_F(PartToolsTest, RelatedPartsDialogAssignsAndRemovesTheGroup)
 
 }  // namespace
 
-namespace {
-// Writes the workshop into $VANTO_SHOT_DIR for a look at the pages under a
-// real display (run with --gtest_also_run_disabled_tests).
-TEST(PartToolsLook, DISABLED_WriteWorkshop)
-{
-    const QString dir = qEnvironmentVariable("VANTO_SHOT_DIR");
-    ASSERT_FALSE(dir.isEmpty());
-    TWorkshop w;
-    w.Value("UPDATE bauteilvariante SET TecData=? WHERE ID=?",
-            {QStringLiteral(R"({ "Bauform" : "SMD 0805", "Uf [V]" : "1" })"), w.Ids().var1N4148SOD80});
-    WorkshopInsert(w.DB(), QStringLiteral("bauteilverwandt"), {{"Bezeichnung", QStringLiteral("Schaltdioden 100 mA")}});
-    w.DB().Disconnect();
-    QDir().mkpath(dir);
-    for (const char* f : {"Vanto.sq3", "Vanto.ini"}) {
-        QFile::remove(dir + QLatin1Char('/') + QLatin1String(f));
-        ASSERT_TRUE(QFile::copy(w.Dir() + QLatin1Char('/') + QLatin1String(f), dir + QLatin1Char('/') + QLatin1String(f)));
-    }
-}
-}  // namespace

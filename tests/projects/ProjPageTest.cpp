@@ -176,27 +176,4 @@ TEST_P(ProjPage, AJumpFollowsAVersionRowToItsProject)
 INSTANTIATE_TEST_SUITE_P(Twins, ProjPage, ::testing::Values(&ProjectTwin(), &DeviceTwin()),
                          [](const auto& info) { return std::string(info.param->Typ == 1 ? "Devices" : "Projects"); });
 
-// Writes the workshop with the project rows to VANTO_FIXTURE_OUT, to look at
-// the pages in a running program (--gtest_also_run_disabled_tests).
-TEST(ProjPageFixture, DISABLED_WriteFixture)
-{
-    const QString out = qEnvironmentVariable("VANTO_FIXTURE_OUT");
-    ASSERT_FALSE(out.isEmpty());
-    TWorkshop w;
-    AddWorkshopProjects(w.DB(), ProjectTwin());
-    AddWorkshopProjects(w.DB(), DeviceTwin());
-    w.DB().Disconnect();
-    QDir().mkpath(out);
-    for (const QString& f : QDir(w.Dir()).entryList(QDir::Files)) {
-        QFile::remove(out + QLatin1Char('/') + f);
-        ASSERT_TRUE(QFile::copy(w.Dir() + QLatin1Char('/') + f, out + QLatin1Char('/') + f));
-    }
-    QFile ini(out + QStringLiteral("/Vanto.ini"));
-    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
-    QString text = QString::fromUtf8(ini.readAll()).replace(w.Dir(), out);
-    ini.close();
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ini.write(text.toUtf8());
-}
-
 }  // namespace

@@ -319,17 +319,3 @@ TEST_F(LagerPageTest, JournalPageFiltersByVariantAndEditsTheReason)
 
 }  // namespace
 
-// Writes the workshop into $VANTO_FIXTURE_OUT for a look at the program
-// (run with --gtest_also_run_disabled_tests --gtest_filter=*WriteWorkshop*).
-TEST(LagerPageLook, DISABLED_WriteWorkshop)
-{
-    const QString out = qEnvironmentVariable("VANTO_FIXTURE_OUT");
-    ASSERT_FALSE(out.isEmpty());
-    TWorkshop w;
-    w.DB().Disconnect();
-    QDir().mkpath(out);
-    for (const QString& f : {QStringLiteral("Vanto.ini"), QStringLiteral("Vanto.sq3")}) {
-        QFile::remove(out + "/" + f);
-        ASSERT_TRUE(QFile::copy(w.Dir() + "/" + f, out + "/" + f));
-    }
-}

@@ -150,19 +150,3 @@ TEST_F(StockPageTest, StatusButtonsSetTheBoxStatus)
 
 }  // namespace
 
-namespace {
-// Not a check: writes the workshop with its boxes to $VANTO_FIXTURE_OUT for a look at the pages.
-TEST(StockFixture, DISABLED_WriteToFolder)
-{
-    const QString out = qEnvironmentVariable("VANTO_FIXTURE_OUT");
-    ASSERT_FALSE(out.isEmpty());
-    TWorkshop w;
-    AddWorkshopBoxes(w.DB(), w.Ids());
-    w.DB().Disconnect();
-    QDir().mkpath(out);
-    QFile::remove(out + "/Vanto.sq3");
-    ASSERT_TRUE(QFile::copy(w.DatabaseFile(), out + "/Vanto.sq3"));
-    QFile::remove(out + "/Vanto.ini");
-    ASSERT_TRUE(QFile::copy(w.IniFile(), out + "/Vanto.ini"));
-}
-}  // namespace
