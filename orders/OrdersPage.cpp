@@ -354,6 +354,8 @@ void TOrdersPage::BuildEditor(QWidget* host)
         QStringLiteral("Status Datum:"), dbedBestellSDatum);
     row(QStringLiteral("Projekt:"), cboBestellProjekt, nullptr, QStringLiteral("Info:"), dbedBestInfo,
         QStringLiteral("Termin:"), dbedBestTerm1);
+    g->addWidget(Label(panBestell, QStringLiteral("Termin Best.:"), dbedBestTerm2), r, 4);
+    g->addWidget(dbedBestTerm2, r, 5);
     g->addWidget(spOAuftAutoNum, 1, 6);
     g->addWidget(spBestellResetStaffel, 0, 6);
     g->setColumnStretch(1, 2);
