@@ -2,6 +2,7 @@
 
 #include "app/fMain.h"
 #include "common/FieldTexts.h"
+#include "common/QxUtilK.h"
 #include "common/FormBuild.h"
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
@@ -22,8 +23,11 @@
 #include "settings/uCodedText.h"
 #include "stock/uKiste.h"
 #include "stock/uKisteFach.h"
+#include "stock/uBewegung.h"
+#include "stock/uLagerListe.h"
 
 #include <QApplication>
+#include <QRegularExpressionValidator>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -75,12 +79,15 @@ QString StatusSheet(const TKisteStatus& s)
 
 TStockPage::TStockPage(QWidget* tab, QObject* parent)
     : QObject(parent), tabKiste(tab), dsKiste(&qKiste, QStringLiteral("dsKiste")),
-      dsKisteB(&qKisteB, QStringLiteral("dsKisteB"))
+      dsKisteB(&qKisteB, QStringLiteral("dsKisteB")), dsLagerKKiste(&qLagerKKiste, QStringLiteral("dsLagerKKiste"))
 {
     setObjectName(QStringLiteral("StockPage"));
     qKiste.Name = QStringLiteral("qKiste");
     qKiste.SQL.SetText(QStringLiteral("SELECT * FROM kiste\nORDER BY Bezeichnung"));
     qKisteB.Name = QStringLiteral("qKisteB");
+    qLagerKKiste.Name = QStringLiteral("qLagerKKiste");
+    qLagerKKiste.SQL.SetText(LagerListSQL(TLagerListKind::Related));
+    KisteBVariantChanged = [this](qint64 v) { qLagerKKIsteSetVID(v, true); };
     AttachGenericEvents(&qKiste, geAll);
     AttachGenericEvents(&qKisteB, geOpen | geClose | geRefresh);
     CreateFields();
@@ -91,6 +98,7 @@ TStockPage::TStockPage(QWidget* tab, QObject* parent)
     if (TfrmMain* main = Main()) {
         main->RegisterQuery(&qKiste);
         main->RegisterQuery(&qKisteB);
+        main->RegisterQuery(&qLagerKKiste);
         main->StartLists.push_back([this] { DoOpenKiste(); });
         main->PageShown.insert(QStringLiteral("tabKiste"), [this] {
             if (!qKiste.Active()) DoOpenKiste();
@@ -102,11 +110,14 @@ TStockPage::TStockPage(QWidget* tab, QObject* parent)
 
 TStockPage::~TStockPage()
 {
-    for (TDataSet* ds : std::initializer_list<TDataSet*>{&qKiste, &qKisteB})
+    for (TDataSet* ds : std::initializer_list<TDataSet*>{&qKiste, &qKisteB, &qLagerKKiste})
         ds->AfterOpen = ds->AfterClose = ds->AfterEdit = ds->AfterInsert = ds->AfterPost = ds->AfterCancel =
             ds->AfterDelete = ds->BeforeCancel = ds->BeforeClose = ds->BeforeRefresh = ds->AfterRefresh = nullptr;
     dsKiste.OnDataChange = nullptr;
     dsKisteB.OnDataChange = nullptr;
+    dsLagerKKiste.OnDataChange = nullptr;
+    KisteBVariantChanged = nullptr;
+    qLagerKKiste.Close();
     qKisteB.Close();
     qKiste.Close();
 }
@@ -158,6 +169,24 @@ void TStockPage::CreateFields()
     menge->DisplayFormat = QStringLiteral("0.####");
     menge->SetAlignment(TAlignment::taRightJustify);
     Def(b, "VEinheit", FT::ftString, 20, 0, false, false, "Einheit");
+
+    TZReadOnlyQuery* l = &qLagerKKiste;
+    for (const char* id : {"ID", "Bauteil_ID", "BauteilVariante_ID", "Kiste_ID", "Foto_ID"})
+        Def(l, id, FT::ftInteger, 0, 0, false, true);
+    Def(l, "KBez", FT::ftString, 100, 16, true, true, "Kiste");
+    Def(l, "Lagernr", FT::ftString, 40, 8, true, true, "Lagernr.");
+    for (const char* pos : {"LagerPosX", "LagerPosY"})
+        Def(l, pos, FT::ftInteger, 0, 3, true, true, pos + 7)->SetAlignment(TAlignment::taCenter);
+    TField* lm = Def(l, "Menge", FT::ftFloat, 0, 8, true, true);
+    lm->DisplayFormat = QStringLiteral("0.####");
+    lm->SetAlignment(TAlignment::taRightJustify);
+    Def(l, "Status", FT::ftInteger, 0, 12, true, true)->OnGetText = [](TField* f, QString& t, bool) {
+        t = BKisteStatusText(f->IsNull() ? QVariant() : QVariant(f->AsInteger()));
+    };
+    Def(l, "KStatus", FT::ftInteger, 0, 12, true, true, "Kiste Status")->OnGetText = [](TField* f, QString& t, bool) {
+        t = KisteStatusText(f->IsNull() ? QVariant() : QVariant(f->AsInteger()));
+    };
+    Def(l, "Lagerort", FT::ftString, 100, 12, true, true);
     Def(b, "EPreis", FT::ftFloat, 0, 9)->DisplayFormat = QStringLiteral("0.00###");
     Def(b, "GPreis", FT::ftFloat, 0, 9)->DisplayFormat = QStringLiteral("0.00###");
     Def(b, "CBez", FT::ftString, 100, 12, true, false, "Gehäuse");
@@ -321,6 +350,7 @@ void TStockPage::BuildControls()
     panKBauteil = new QWidget(lower);
     panKBauteil->setObjectName(QStringLiteral("panKBauteil"));
     panKBauteil->setVisible(false);
+    BuildCheckPanel();
     ll->addWidget(panKBauteil);
     lbKisteBaut = new QLabel(QStringLiteral("Inhalt der Kiste"), lower);
     lbKisteBaut->setObjectName(QStringLiteral("lbKisteBaut"));
@@ -334,7 +364,18 @@ void TStockPage::BuildControls()
     grdKisteBaut->installEventFilter(this);
     panKLager = new QWidget(contents);
     panKLager->setObjectName(QStringLiteral("panKLager"));
-    panKLager->setVisible(false);
+    {
+        auto* kl = new QVBoxLayout(panKLager);
+        kl->setContentsMargins(0, 0, 0, 0);
+        grdKKiste = new TDBGrid(panKLager, QStringLiteral("grdKKiste"));
+        grdKKiste->SetDataSource(&dsLagerKKiste);
+        grdKKiste->SetReadOnly(true);
+        grdKKiste->SetOptions(grdKKiste->Options() | dgRowSelect);
+        grdKKiste->setToolTip(QStringLiteral("Die gewählte Variante ist in diesen Kisten"));
+        kl->addWidget(grdKKiste);
+    }
+    contents->setStretchFactor(0, 3);
+    contents->setStretchFactor(1, 2);
     ll->addWidget(contents, 1);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 0);
@@ -350,7 +391,12 @@ void TStockPage::BuildControls()
     QWidget::setTabOrder(cboKisteLagerort, dbedKisteGroesse);
     QWidget::setTabOrder(dbedKisteGroesse, dbedKisteHandbuch);
     QWidget::setTabOrder(dbedKisteHandbuch, dbedKisteInfo);
-    QWidget::setTabOrder(dbedKisteInfo, grdKisteBaut);
+    QWidget::setTabOrder(dbedKisteInfo, edKKorr);
+    QWidget::setTabOrder(edKKorr, spKKorr);
+    QWidget::setTabOrder(spKKorr, spKDel);
+    QWidget::setTabOrder(spKDel, spKOutBox);
+    QWidget::setTabOrder(spKOutBox, grdKisteBaut);
+    QWidget::setTabOrder(grdKisteBaut, grdKKiste);
     SetButtons();
 }
 
@@ -433,6 +479,14 @@ void TStockPage::Bind()
         if (!f) CallGuarded([&] { dsKisteBDataChange(); });
     };
     grdKisteBaut->OnDblClick = [this](TDBGrid*) { CallGuarded([&] { grdKisteBautDblClick(); }); };
+    dsLagerKKiste.OnDataChange = [this](TDataSource*, TField* f) {
+        if (!f) CallGuarded([&] { dsLagerKKisteDataChange(); });
+    };
+    qLagerKKiste.AfterClose = [this](TDataSet*) { dsLagerKKisteDataChange(); };
+    connect(edKKorr, &QLineEdit::textChanged, this, [this] { CallGuarded([&] { edKKorrChange(); }); });
+    connect(spKKorr, &QToolButton::clicked, this, [this] { CallGuarded([&] { spKKorrClick(); }); });
+    connect(spKDel, &QToolButton::clicked, this, [this] { CallGuarded([&] { spKDelClick(); }); });
+    connect(spKOutBox, &QToolButton::clicked, this, [this] { CallGuarded([&] { spKOutBoxClick(); }); });
     grdKiste->OnDrawColumnCell = [](TDBGrid* grid, const QRect& rect, int dataCol, TField* field,
                                     TGridDrawState state, TGridCanvas& canvas) {
         if (field && field->FieldName() == QLatin1String("Status") && !state.Selected) {
@@ -610,6 +664,7 @@ void TStockPage::OpenKisteB(qint64 id)
 void TStockPage::dsKisteBDataChange()
 {
     const bool rows = qKisteB.Active() && !qKisteB.IsEmpty();
+    if (edKKorr) edKKorrChange();
     if (KisteBVariantChanged)
         KisteBVariantChanged(rows ? qKisteB.FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt() : 0);
     if (!BildKiste) return;
@@ -684,6 +739,12 @@ void TStockPage::spKStatusClick(int value)
     f->SetReadOnly(false);
     f->SetAsInteger(value);
     f->SetReadOnly(true);
+    if (value != 7) return;
+    if (MessageDlg(spKStatus[3]->toolTip(), LangConstText(165), mtConfirmation, mbYesNo) != mrYes) return;
+    MarkBoxRowsToCheck(CurrentKisteID(), Db());
+    if (TfrmMain* m = Main(); m && m->Parts && m->Parts->qBKiste->Active() && !m->Parts->qBKiste->IsEditing())
+        m->Parts->qBKiste->Refresh();
+    if (qLagerKKiste.Active()) qLagerKKiste.Refresh();
 }
 
 QString TStockPage::KisteLagerNrText(qint64 stockRowId)
@@ -775,4 +836,127 @@ void TStockPage::spFachClick(QWidget* sender)
         dsKisteDataChange();
     }
     if (page) page->RefreshBauteil();
+}
+
+// ---- the box's stock list and the check of its contents --------------------------
+
+qint64 TStockPage::CurrentKisteID()
+{
+    return qKiste.Active() && !qKiste.IsEmpty() ? qKiste.FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
+}
+
+void TStockPage::BuildCheckPanel()
+{
+    auto* h = new QHBoxLayout(panKBauteil);
+    h->setContentsMargins(0, 0, 0, 0);
+    edKKorr = new QLineEdit(panKBauteil);
+    edKKorr->setObjectName(QStringLiteral("edKKorr"));
+    edKKorr->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*[.,]?[0-9]*")), edKKorr));
+    edKKorr->setMaximumWidth(90);
+    edKKorr->setToolTip(QStringLiteral("Gezählte Menge"));
+    auto button = [this](const char* name, const char* caption, const char* hint) {
+        auto* b = new QToolButton(panKBauteil);
+        b->setObjectName(QLatin1String(name));
+        b->setText(QString::fromUtf8(caption));
+        b->setToolTip(QString::fromUtf8(hint));
+        b->setEnabled(false);
+        return b;
+    };
+    spKKorr = button("spKKorr", "Menge setzen", "Die gezählte Menge übernehmen");
+    spKDel = button("spKDel", "Entfernen", "Den Eintrag aus der Kiste entfernen");
+    spKOutBox = button("spKOutBox", "Zurück in gewählte Kiste",
+                       "Die Menge in den gewählten Kisten/Lager Eintrag zurückbuchen");
+    auto* caption = new QLabel(QStringLiteral("Gezählte &Menge"), panKBauteil);
+    caption->setBuddy(edKKorr);
+    h->addWidget(caption);
+    h->addWidget(edKKorr);
+    h->addWidget(spKKorr);
+    h->addSpacing(12);
+    h->addWidget(spKDel);
+    h->addWidget(spKOutBox);
+    h->addStretch(1);
+}
+
+void TStockPage::qLagerKKIsteSetVID(qint64 variantId, bool useRelated)
+{
+    // The contents' data change calls this on every scroll: only a new variant reopens.
+    if (variantId == kkisteVID_ && qLagerKKiste.Active() == (variantId > 0)) {
+        dsLagerKKisteDataChange();
+        return;
+    }
+    TRACE(QStringLiteral("qLagerKKIsteSetVID"));
+    kkisteVID_ = variantId;
+    qLagerKKiste.Close();
+    qLagerKKiste.Connection = Db();
+    qLagerKKiste.ParamByName(QStringLiteral("VID"))->SetAsInteger(variantId);
+    qLagerKKiste.ParamByName(QStringLiteral("ParUseVerwandt"))->SetAsInteger(useRelated ? 1 : 0);
+    if (panKLager) panKLager->setVisible(variantId > 0);
+    if (variantId <= 0) return;
+    qLagerKKiste.Open();
+    qLagerKKiste.Locate(QStringLiteral("Kiste_ID"), CurrentKisteID());
+    dsLagerKKisteDataChange();
+}
+
+void TStockPage::dsLagerKKisteDataChange()
+{
+    if (!spKOutBox) return;
+    bool other = qKisteB.Active() && !qKisteB.IsEmpty() && qLagerKKiste.Active() && !qLagerKKiste.IsEmpty();
+    other = other && qLagerKKiste.FieldByName(QStringLiteral("Kiste_ID"))->AsLargeInt() != CurrentKisteID()
+            && qLagerKKiste.FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt()
+                   == qKisteB.FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
+    spKOutBox->setEnabled(other && !ReadOnlyMode());
+}
+
+void TStockPage::edKKorrChange()
+{
+    const bool rows = qKisteB.Active() && !qKisteB.IsEmpty();
+    const bool ro = ReadOnlyMode();
+    spKKorr->setEnabled(rows && !ro && !edKKorr->text().isEmpty()
+                        && edKKorr->text() != qKisteB.FieldByName(QStringLiteral("Menge"))->DisplayText());
+    spKDel->setEnabled(rows && !ro);
+}
+
+// Bookings of the check change the box's row and maybe another: every list that shows them follows.
+void TStockPage::AfterBoxCheck(qint64 variantId)
+{
+    if (qLagerKKiste.Active()) qLagerKKiste.Refresh();
+    qKisteB.Refresh();
+    RefreshQLager(variantId);
+    if (TfrmMain* m = Main(); m && m->Parts) m->Parts->RefreshBauteil();
+    edKKorrChange();
+    dsLagerKKisteDataChange();
+}
+
+void TStockPage::spKKorrClick()
+{
+    if (edKKorr->text().isEmpty() || !qKisteB.Active() || qKisteB.IsEmpty()) return;
+    TRACE(QStringLiteral("spKKorrClick"));
+    const double counted = std::max(0.0, StrToFloatAnySep(edKKorr->text().trimmed(), 0));
+    const qint64 variant = qKisteB.FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
+    // The content row shown is the one counted, also when the box holds the variant twice.
+    const qint64 row = qKisteB.FieldByName(QStringLiteral("BauteilKiste_ID"))->AsLargeInt();
+    SetCountedStock(row, counted, BoxProjektID(CurrentKisteID(), Db()), Db());
+    AfterBoxCheck(variant);
+}
+
+void TStockPage::spKDelClick()
+{
+    if (!qKisteB.Active() || qKisteB.IsEmpty()) return;
+    TRACE(QStringLiteral("spKDelClick"));
+    const qint64 variant = qKisteB.FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
+    const qint64 row = qKisteB.FieldByName(QStringLiteral("BauteilKiste_ID"))->AsLargeInt();
+    RemoveStockRow(row, BoxProjektID(CurrentKisteID(), Db()), Db());
+    AfterBoxCheck(variant);
+}
+
+void TStockPage::spKOutBoxClick()
+{
+    if (!qKisteB.Active() || qKisteB.IsEmpty() || !spKOutBox->isEnabled()) return;
+    if (qKisteB.FieldByName(QStringLiteral("Menge"))->AsFloat() <= 0) return;
+    TRACE(QStringLiteral("spKOutBoxClick"));
+    const qint64 variant = qKisteB.FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
+    const qint64 row = qKisteB.FieldByName(QStringLiteral("BauteilKiste_ID"))->AsLargeInt();
+    const qint64 target = qLagerKKiste.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    ReturnStockRow(row, target, BoxProjektID(CurrentKisteID(), Db()), Db());
+    AfterBoxCheck(variant);
 }

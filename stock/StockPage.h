@@ -35,6 +35,9 @@ public:
     TDataSource dsKiste;
     TZReadOnlyQuery qKisteB;
     TDataSource dsKisteB;
+    // The stock rows of the contents' current variant (and its related group).
+    TZReadOnlyQuery qLagerKKiste;
+    TDataSource dsLagerKKiste;
     // Compartment texts by stock row ID (filled on first use, emptied after box changes).
     TStringList slKisteLagerNr;
 
@@ -57,6 +60,9 @@ public:
     // The stock rows of the contents' variant; the stock-list feature fills it.
     QWidget* panKLager = nullptr;
     TDBGrid* grdKisteBaut = nullptr;
+    TDBGrid* grdKKiste = nullptr;
+    QLineEdit* edKKorr = nullptr;
+    QToolButton *spKKorr = nullptr, *spKDel = nullptr, *spKOutBox = nullptr;
     QLabel* lbKisteBaut = nullptr;
 
     // State
@@ -76,6 +82,12 @@ public:
     void edSchnellsucheKisteChange();
     void spKStatusClick(int value);
     void spFachClick(QWidget* sender);
+    void qLagerKKIsteSetVID(qint64 variantId, bool useRelated);
+    void dsLagerKKisteDataChange();
+    void edKKorrChange();
+    void spKKorrClick();
+    void spKDelClick();
+    void spKOutBoxClick();
 
     // Hooks of the features that build on this page; unset, the page does without them.
     // The box-wide status change (default: the status field of the box is set).
@@ -97,11 +109,15 @@ private:
     void qKisteBeforeDelete(TDataSet* ds);
     void KisteStatusGetText(TField* field, QString& text, bool displayText);
     void OpenKisteB(qint64 id);
+    void BuildCheckPanel();
+    void AfterBoxCheck(qint64 variantId);
+    qint64 CurrentKisteID();
     void CentreRow(TDBGrid* grid, TDataSet* ds);
     TfrmMain* Main() const;
     TZConnection* Db() const;
     int Kind() const;
     bool ReadOnlyMode() const;
     bool quietCancel_ = false;
+    qint64 kkisteVID_ = -1;  // variant qLagerKKiste was opened for
     TfrmKisteTausch* kisteTausch_ = nullptr;
 };
