@@ -503,6 +503,12 @@ void TLagerPage::BuildStockPage()
 // The shared colours of the stock grids; the reference variant is the current one.
 void TLagerPage::DrawStockCell(TDBGrid* g, const QRect& r, int col, TField* f, TGridDrawState st, TGridCanvas& cv)
 {
+    DrawStockGridCell(g, r, col, f, st, cv, VariantID());
+}
+
+void DrawStockGridCell(TDBGrid* g, const QRect& r, int col, TField* f, TGridDrawState st, TGridCanvas& cv,
+                       qint64 referenceVariant)
+{
     SetGridDrawFocusRect(g, r, st, cv);
     TDataSet* ds = f->DataSet();
     TBKisteCell c;
@@ -516,7 +522,7 @@ void TLagerPage::DrawStockCell(TDBGrid* g, const QRect& r, int col, TField* f, T
     c.haltbar = val("Haltbar");
     c.status = val("Status");
     c.kStatus = val("KStatus");
-    c.own = val("BauteilVariante_ID").toLongLong() == VariantID();
+    c.own = val("BauteilVariante_ID").toLongLong() == referenceVariant;
     c.readOnlyColumn = f->ReadOnly();
     TColor color;
     if (BKisteCellColor(c, QDate::currentDate(), color)) cv.BrushColor = color;

@@ -30,6 +30,11 @@ class TPartsPage;
 class TZConnection;
 class TZReadOnlyQuery;
 
+// Draws a cell of a stock grid: the shared stock colours, rows of the
+// reference variant as "own".
+void DrawStockGridCell(TDBGrid* g, const QRect& r, int col, TField* f, TGridDrawState st, TGridCanvas& cv,
+                       qint64 referenceVariant);
+
 class TLagerPage : public QObject {
 public:
     TLagerPage(TPartsPage* parts, TfrmMain* main);

@@ -20,6 +20,7 @@
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
 #include "stock/fKisteTausch.h"
+#include "stock/LagerPage.h"
 #include "settings/uCodedText.h"
 #include "stock/uKiste.h"
 #include "stock/uKisteFach.h"
@@ -176,14 +177,18 @@ void TStockPage::CreateFields()
     Def(l, "KBez", FT::ftString, 100, 16, true, true, "Kiste");
     Def(l, "Lagernr", FT::ftString, 40, 8, true, true, "Lagernr.");
     for (const char* pos : {"LagerPosX", "LagerPosY"})
-        Def(l, pos, FT::ftInteger, 0, 3, true, true, pos + 7)->SetAlignment(TAlignment::taCenter);
+        Def(l, pos, FT::ftInteger, 0, 3, true, true, pos + 8)->SetAlignment(TAlignment::taCenter);
     TField* lm = Def(l, "Menge", FT::ftFloat, 0, 8, true, true);
     lm->DisplayFormat = QStringLiteral("0.####");
     lm->SetAlignment(TAlignment::taRightJustify);
-    Def(l, "Status", FT::ftInteger, 0, 12, true, true)->OnGetText = [](TField* f, QString& t, bool) {
+    TField* st = Def(l, "Status", FT::ftInteger, 0, 12, true, true);
+    st->SetAlignment(TAlignment::taLeftJustify);
+    st->OnGetText = [](TField* f, QString& t, bool) {
         t = BKisteStatusText(f->IsNull() ? QVariant() : QVariant(f->AsInteger()));
     };
-    Def(l, "KStatus", FT::ftInteger, 0, 12, true, true, "Kiste Status")->OnGetText = [](TField* f, QString& t, bool) {
+    TField* ks = Def(l, "KStatus", FT::ftInteger, 0, 12, true, true, "Kiste Status");
+    ks->SetAlignment(TAlignment::taLeftJustify);
+    ks->OnGetText = [](TField* f, QString& t, bool) {
         t = KisteStatusText(f->IsNull() ? QVariant() : QVariant(f->AsInteger()));
     };
     Def(l, "Lagerort", FT::ftString, 100, 12, true, true);
@@ -483,6 +488,12 @@ void TStockPage::Bind()
         if (!f) CallGuarded([&] { dsLagerKKisteDataChange(); });
     };
     qLagerKKiste.AfterClose = [this](TDataSet*) { dsLagerKKisteDataChange(); };
+    grdKKiste->OnDrawColumnCell = [this](TDBGrid* g, const QRect& r, int col, TField* f, TGridDrawState st,
+                                         TGridCanvas& cv) {
+        const bool rows = qKisteB.Active() && !qKisteB.IsEmpty();
+        DrawStockGridCell(g, r, col, f, st, cv,
+                          rows ? qKisteB.FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt() : 0);
+    };
     connect(edKKorr, &QLineEdit::textChanged, this, [this] { CallGuarded([&] { edKKorrChange(); }); });
     connect(spKKorr, &QToolButton::clicked, this, [this] { CallGuarded([&] { spKKorrClick(); }); });
     connect(spKDel, &QToolButton::clicked, this, [this] { CallGuarded([&] { spKDelClick(); }); });
