@@ -1,5 +1,8 @@
 #include "common/FormBuild.h"
 
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
+
 #include <QToolButton>
 
 namespace formbuild {
@@ -13,6 +16,17 @@ QToolButton* Button(QWidget* parent, const char* name, const QString& text, cons
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setAutoRaise(false);
     return b;
+}
+
+TField* Def(TDataSet* ds, const char* name, TFieldType type, int size, int width, bool visible, bool readOnly,
+            const char* label)
+{
+    TField* f = ds->AddField(QLatin1String(name), type, size);
+    if (label) f->SetDisplayLabel(QString::fromUtf8(label));
+    if (width > 0) f->SetDisplayWidth(width);
+    f->SetVisible(visible);
+    f->SetReadOnly(readOnly);
+    return f;
 }
 
 }  // namespace formbuild

@@ -6,10 +6,18 @@
 
 class QToolButton;
 class QWidget;
+class TDataSet;
+class TField;
+enum class TFieldType;
 
 namespace formbuild {
 
 // A text-only tool button named `name`; its hint is the text when none is given.
 QToolButton* Button(QWidget* parent, const char* name, const QString& text, const QString& hint = {});
+
+// A persistent field of a page's dataset with its grid look: display width in
+// characters (0 keeps the default), visibility, read-only flag and label.
+TField* Def(TDataSet* ds, const char* name, TFieldType type, int size, int width = 0, bool visible = true,
+            bool readOnly = false, const char* label = nullptr);
 
 }  // namespace formbuild

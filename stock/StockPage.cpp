@@ -46,16 +46,7 @@ using formbuild::Button;
 namespace {
 using FT = TFieldType;
 
-TField* Def(TDataSet* ds, const char* name, FT type, int size, int width = 0, bool visible = true,
-            bool readOnly = false, const char* label = nullptr)
-{
-    TField* f = ds->AddField(QLatin1String(name), type, size);
-    if (label) f->SetDisplayLabel(QString::fromUtf8(label));
-    if (width > 0) f->SetDisplayWidth(width);
-    f->SetVisible(visible);
-    f->SetReadOnly(readOnly);
-    return f;
-}
+using formbuild::Def;
 
 template <class T>
 T* Bound(QWidget* parent, const char* name, TDataSource* ds, const char* field)
