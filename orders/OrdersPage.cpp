@@ -267,8 +267,8 @@ void TOrdersPage::BuildPage()
         spBestStatus[s]->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: black; min-width: 22px; }")
                                            .arg(ToQColor(kStatusColor[s]).name()));
         spBestStatus[s]->setProperty("Tag", s);
-        bar->addWidget(spBestStatus[s]);
     }
+    for (int s : {0, 1, 5, 2, 3, 4, 6}) bar->addWidget(spBestStatus[s]);
     bar->addStretch(1);
     main->addLayout(bar);
 
@@ -295,6 +295,7 @@ void TOrdersPage::BuildPage()
     };
     rl->addWidget(grdBestell, 1);
     BuildEditor(right);
+    BuildTools(bar);
     split->addWidget(right);
     split->setStretchFactor(1, 1);
     split->setSizes({170, 1000});
@@ -525,5 +526,6 @@ void TOrdersPage::ConnectControls()
     });
     connect(tvBestell, &QTreeWidget::currentItemChanged, this, [this] { CallGuarded([this] { tvBestellChange(); }); });
     dbedBestellMenge1->installEventFilter(this);
+    ConnectTools();
     grdBestell->OnDblClick = nullptr;
 }

@@ -11,7 +11,10 @@
 
 class QCheckBox;
 class QComboBox;
+class QAction;
 class QEvent;
+class QHBoxLayout;
+class QMenu;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -114,6 +117,28 @@ public:
     TZConnection* Db() const;
     bool ReadOnlyMode() const;
 
+    // ---- order tools: states, bulk changes, proposal, baskets, lists, print, chart ----
+    QToolButton *spBestOExp = nullptr, *spBestOAr = nullptr, *spBestPrint = nullptr, *spBestAuftragFct = nullptr,
+                *spBestChart = nullptr;
+    QMenu *popOExp = nullptr, *popOAr = nullptr, *popOAuft = nullptr;
+    QAction *mnBestMengeMin = nullptr, *mnExpReichelt = nullptr, *mnImpBest = nullptr, *mnExpBestNr = nullptr,
+            *mnOArchivSicht = nullptr, *mnOAuftGlob = nullptr;
+    QCheckBox* dbBestArchiv = nullptr;
+    void spBestStatusClick(QToolButton* sender);
+    void chkBestellLiefClick(int box);
+    void chkBestellLiefSetCheck();
+    void dbBestArchivClick();
+    void mnOArchivSichtClick();
+    void mnOAuftGlobClick();
+    void mnBestMengeMinClick();
+    void mnExpReicheltClick();
+    void mnImpBestClick();
+    void mnExpBestNrClick();
+    void mnHPrintSonderBestell(const QString& templatePath, const QString& caption);
+    void spBestChartClick();
+    // The IDs of the lines the list shows, in its order.
+    QList<qint64> VisibleIDs();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -130,6 +155,9 @@ private:
     void SetRO(const char* name, const QVariant& value);
     void FillPartAndProjectCombos();
     void CommitEdits();
+    void BuildTools(QHBoxLayout* bar);
+    void ConnectTools();
+    void ShowToolState();
     TfrmMain* main_ = nullptr;
     TSuppliersPage* suppliers_ = nullptr;
     QString scrollAuftrag_;

@@ -130,6 +130,7 @@ void TOrdersPage::dsBestellDataChange(QObject* sender)
                                                !F(b == 0 ? "Lief1_BestellNr" : "Lief2_BestellNr")->AsString().isEmpty());
     }
     SetBestellLiefEnable();
+    ShowToolState();
 }
 
 void TOrdersPage::FillcboBestellLief()

@@ -1,5 +1,7 @@
 #include "orders/SuppliersPage.h"
 
+#include "orders/fChart.h"
+
 #include "orders/uBestell.h"
 
 #include "app/fMain.h"
@@ -184,7 +186,8 @@ void TSuppliersPage::Build()
                                 QStringLiteral("Bauteil in Bestellvorschlag übernehmen"));
     for (QToolButton* b : {spBNew2, spBSave2, spBAbort2, spBDelete2, spBCopy2}) bar->addWidget(b);
     bar->addSpacing(12);
-    for (QToolButton* b : {spGotoLager, spGotoLiefOnline, btnBestellBauteil3}) bar->addWidget(b);
+    spBChart = Button(tab, "spBChart", QStringLiteral("Preis Chart"), QStringLiteral("Preis Chart"));
+    for (QToolButton* b : {spGotoLager, spGotoLiefOnline, btnBestellBauteil3, spBChart}) bar->addWidget(b);
     bar->addStretch(1);
     l->insertLayout(0, bar);
 
@@ -259,6 +262,7 @@ void TSuppliersPage::Wire()
     for (QToolButton* b : {spBSave2, spBAbort2}) b->setEnabled(false);
     connect(spGotoLiefOnline, &QToolButton::clicked, this, [this] { CallGuarded([this] { spGotoLiefOnlineClick(); }); });
     connect(btnBestellBauteil3, &QToolButton::clicked, this, [this] { CallGuarded([this] { btnBestellBauteil3Click(); }); });
+    connect(spBChart, &QToolButton::clicked, this, [this] { CallGuarded([this] { spBChartClick(); }); });
     connect(spGotoLager, &QToolButton::clicked, this, [this] {
         CallGuarded([this] {
             const qint64 v = Parts->qBAdr->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
@@ -351,6 +355,7 @@ void TSuppliersPage::dsBAdrDataChange()
         spBDelete2->setEnabled(!ro && !empty);
         spGotoLager->setEnabled(!empty && f("BauteilVariante_ID")->AsLargeInt() > 0);
         btnBestellBauteil3->setEnabled(!ro && !empty);
+        spBChart->setEnabled(!empty);
     }
     UrlLiefOnline.clear();
     if (!empty && f("Adr_ID")->AsLargeInt() > 0) {
@@ -391,4 +396,23 @@ void TSuppliersPage::btnBestellBauteil3Click()
     if (Order)
         Order(CurrentID(Parts->qBauteil.get()), a->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt(),
               a->FieldByName(QStringLiteral("ID"))->AsLargeInt(), q);
+}
+
+void TSuppliersPage::spBChartClick()
+{
+    TDataSet* a = Parts->qBAdr.get();
+    if (!a->Active() || a->IsEmpty()) return;
+    TRACE(QStringLiteral("spBChartClick"));
+    const qint64 part = a->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt();
+    const qint64 variant = a->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
+    QString caption;
+    if (TDataSet* v = Parts->qBVari.get(); v->Active() && !v->IsEmpty() && v->FindField(QStringLiteral("Bezeichnung")))
+        caption = v->FieldByName(QStringLiteral("Bezeichnung"))->AsString();
+    const TPriceChartResult r = ShowPriceChart(Parts->tabBLief->window(), a->Connection, part, variant, true, caption, true);
+    if (r.SelectedID <= 0) return;
+    if (!a->Locate(QStringLiteral("ID"), r.SelectedID)) {
+        Parts->GotoBauteil(r.Bauteil_ID, r.BauteilVariante_ID, 0);
+        Parts->pgBauteil->setCurrentWidget(Parts->tabBLief);
+        a->Locate(QStringLiteral("ID"), r.SelectedID);
+    }
 }

@@ -26,7 +26,8 @@ public:
             *dbedLiefMengeEP = nullptr, *dbedLiefVPE = nullptr, *dbedLiefDiv = nullptr, *dbedLiefRabatt = nullptr;
     QLabel* lbBLiefSum = nullptr;
     QToolButton *spBNew2 = nullptr, *spBSave2 = nullptr, *spBAbort2 = nullptr, *spBDelete2 = nullptr, *spBCopy2 = nullptr,
-                *spGotoLager = nullptr, *spGotoLiefOnline = nullptr, *btnBestellBauteil3 = nullptr;
+                *spGotoLager = nullptr, *spGotoLiefOnline = nullptr, *btnBestellBauteil3 = nullptr,
+                *spBChart = nullptr;
     QString UrlLiefOnline;
     // Opens a web page; unset: the desktop's browser. Only http and https reach it.
     std::function<bool(const QString& url)> OpenLink;
@@ -38,6 +39,8 @@ public:
     void spGotoLiefOnlineClick();
     void btnBestellBauteil3Click();
     void cboAdrChange();
+    // The price chart of the variant with its related variants; a double click jumps to the row.
+    void spBChartClick();
 
 private:
     void Build();

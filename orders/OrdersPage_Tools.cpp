@@ -1,0 +1,440 @@
+// The order tools of the orders tab: status buttons and supplier boxes of a
+// line, the archive box, bulk changes and archiving of the visible lines, the
+// proposal below minimum stock, the shop basket in both directions, the
+// order-number list, the purchase-order print and the price chart.
+#include "orders/OrdersPage.h"
+
+#include "app/fMain.h"
+#include "common/FormBuild.h"
+#include "common/QxUtilK.h"
+#include "common/SharedHandlers.h"
+#include "common/uErrMessages.h"
+#include "db/AppContext.h"
+#include "db/QueryFactory.h"
+#include "orders/fBestellAenderung.h"
+#include "orders/fBestellDruck.h"
+#include "orders/fBestellMin.h"
+#include "orders/fChart.h"
+#include "orders/fExpBestNr.h"
+#include "orders/fStatus.h"
+#include "orders/uBestellTools.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Query.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/widgets/DBControls.h"
+#include "platform/widgets/DBGrid.h"
+#include "print/PrintPage.h"
+#include "print/templates/PrintMenu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QSaveFile>
+#include <QSignalBlocker>
+#include <QToolButton>
+
+using formbuild::Button;
+
+namespace {
+// Every caller of the page's tools gets its busy cursor back on every way out.
+struct TWaitCursor {
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+}  // namespace
+
+void TOrdersPage::BuildTools(QHBoxLayout* bar)
+{
+    QWidget* p = tabBestell;
+    spBestOExp = Button(p, "spBestOExp", QStringLiteral("Import/Export"), QStringLiteral("Import/Export"));
+    popOExp = new QMenu(spBestOExp);
+    popOExp->setObjectName(QStringLiteral("popOExp"));
+    mnBestMengeMin = popOExp->addAction(QStringLiteral("Bauteile mit Min-Menge unterschritten"));
+    mnBestMengeMin->setObjectName(QStringLiteral("mnBestMengeMin"));
+    popOExp->addSeparator();
+    mnExpReichelt = popOExp->addAction(QStringLiteral("Reichelt Exportieren"));
+    mnExpReichelt->setObjectName(QStringLiteral("mnExpReichelt"));
+    mnImpBest = popOExp->addAction(QStringLiteral("Bestellung Importieren"));
+    mnImpBest->setObjectName(QStringLiteral("mnImpBest"));
+    mnExpBestNr = popOExp->addAction(QStringLiteral("BestellNr Export"));
+    mnExpBestNr->setObjectName(QStringLiteral("mnExpBestNr"));
+    spBestOExp->setMenu(popOExp);
+    spBestOExp->setPopupMode(QToolButton::InstantPopup);
+
+    spBestOAr = Button(p, "spBestOAr", QStringLiteral("Archivieren"), QStringLiteral("Archiv Funktionen"));
+    popOAr = new QMenu(spBestOAr);
+    popOAr->setObjectName(QStringLiteral("popOAr"));
+    mnOArchivSicht = popOAr->addAction(QStringLiteral("Sichtbare archivieren"));
+    mnOArchivSicht->setObjectName(QStringLiteral("mnOArchivSicht"));
+    spBestOAr->setMenu(popOAr);
+    spBestOAr->setPopupMode(QToolButton::InstantPopup);
+
+    spBestPrint = Button(p, "spBestPrint", QStringLiteral("Drucken"), QStringLiteral("Drucken"));
+    // Before the bar's closing stretch.
+    int at = bar->count() - 1;
+    bar->insertSpacing(at++, 12);
+    for (QToolButton* b : {spBestOExp, spBestOAr, spBestPrint}) bar->insertWidget(at++, b);
+
+    spBestAuftragFct = Button(panBestell, "spBestAuftragFct", QStringLiteral("..."), QStringLiteral("Auftrag Funktionen"));
+    popOAuft = new QMenu(spBestAuftragFct);
+    popOAuft->setObjectName(QStringLiteral("popOAuft"));
+    mnOAuftGlob = popOAuft->addAction(QStringLiteral("Globale Änderungen Auftrag"));
+    mnOAuftGlob->setObjectName(QStringLiteral("mnOAuftGlob"));
+    spBestAuftragFct->setMenu(popOAuft);
+    spBestAuftragFct->setPopupMode(QToolButton::InstantPopup);
+    spBestChart = Button(panBestell, "spBestChart", QStringLiteral("Preis Chart"), QStringLiteral("Preis Chart"));
+    dbBestArchiv = new QCheckBox(QStringLiteral("Archiv"), panBestell);
+    dbBestArchiv->setObjectName(QStringLiteral("dbBestArchiv"));
+    if (auto* g = qobject_cast<QGridLayout*>(panBestell->layout())) {
+        g->addWidget(spBestAuftragFct, 1, 7);
+        g->addWidget(spBestChart, 2, 6, 1, 2);
+        g->addWidget(dbBestArchiv, 3, 1);
+    }
+}
+
+void TOrdersPage::ConnectTools()
+{
+    auto on = [this](QAction* a, std::function<void()> fn) {
+        connect(a, &QAction::triggered, this, [fn] { CallGuarded(fn); });
+    };
+    on(mnBestMengeMin, [this] { mnBestMengeMinClick(); });
+    on(mnExpReichelt, [this] { mnExpReicheltClick(); });
+    on(mnImpBest, [this] { mnImpBestClick(); });
+    on(mnExpBestNr, [this] { mnExpBestNrClick(); });
+    on(mnOArchivSicht, [this] { mnOArchivSichtClick(); });
+    on(mnOAuftGlob, [this] { mnOAuftGlobClick(); });
+    connect(popOExp, &QMenu::aboutToShow, this, [this] {
+        const bool rw = !ReadOnlyMode();
+        mnBestMengeMin->setEnabled(rw);
+        mnExpReichelt->setEnabled(qBestell->Active() && !qBestell->IsEmpty());
+        mnImpBest->setEnabled(rw && cboBestellAdr[0]->count() > 1);
+        mnExpBestNr->setEnabled(true);
+    });
+    connect(popOAr, &QMenu::aboutToShow, this, [this] {
+        mnOArchivSicht->setEnabled(!ReadOnlyMode() && qBestell->Active() && !qBestell->IsEmpty());
+    });
+    connect(popOAuft, &QMenu::aboutToShow, this, [this] {
+        mnOAuftGlob->setEnabled(!ReadOnlyMode() && qBestell->Active() && !qBestell->IsEmpty());
+    });
+    for (QToolButton* b : spBestStatus)
+        connect(b, &QToolButton::clicked, this, [this, b] { CallGuarded([this, b] { spBestStatusClick(b); }); });
+    for (int k = 0; k < 2; ++k)
+        connect(chkBestellLief[k], &QCheckBox::clicked, this, [this, k] { CallGuarded([this, k] { chkBestellLiefClick(k); }); });
+    connect(dbBestArchiv, &QCheckBox::clicked, this, [this] { CallGuarded([this] { dbBestArchivClick(); }); });
+    connect(spBestChart, &QToolButton::clicked, this, [this] { CallGuarded([this] { spBestChartClick(); }); });
+    connect(spBestPrint, &QToolButton::clicked, this, [this] {
+        CallGuarded([this] {
+            if (!main_ || !main_->Print) return;
+            TPrintMenu* menu = main_->Print->PrintMenu(main_);
+            menu->PurchaseOrder = [this](TDataSet*, const QString& path, const QString& caption) {
+                mnHPrintSonderBestell(path, caption);
+            };
+            menu->Popup(spBestPrint, qBestell.get());
+        });
+    });
+}
+
+void TOrdersPage::ShowToolState()
+{
+    if (!dbBestArchiv) return;
+    const bool has = qBestell->Active() && (!qBestell->IsEmpty() || qBestell->IsEditing());
+    if (dbBestArchiv->property("Tag").toInt() == 0) {
+        const QSignalBlocker block(dbBestArchiv);
+        dbBestArchiv->setChecked(has && F("Archiv")->AsInteger() != 0);
+    }
+    dbBestArchiv->setEnabled(has && !ReadOnlyMode() && !qBestell->ReadOnly());
+    spBestChart->setEnabled(has && F("BauteilVariante_ID")->AsLargeInt() > 0);
+    spBestAuftragFct->setEnabled(has);
+}
+
+QList<qint64> TOrdersPage::VisibleIDs()
+{
+    QList<qint64> ids;
+    if (!qBestell->Active() || qBestell->IsEmpty()) return ids;
+    const TBookmark mark = qBestell->GetBookmark();
+    qBestell->DisableControls();
+    for (qBestell->First(); !qBestell->Eof(); qBestell->Next()) ids << F("ID")->AsLargeInt();
+    qBestell->GotoBookmark(mark);
+    qBestell->EnableControls();
+    return ids;
+}
+
+// ---- a line's state and suppliers -------------------------------------------------------
+
+void TOrdersPage::spBestStatusClick(QToolButton* sender)
+{
+    if (!sender || !qBestell->Active() || qBestell->IsEmpty()) {
+        dsBestellDataChange(nullptr);
+        return;
+    }
+    const int tag = sender->property("Tag").toInt();
+    if (qBestell->ReadOnly() || ReadOnlyMode() || spBestelltArchiv->isChecked()) {
+        dsBestellDataChange(nullptr);
+        return;
+    }
+    if (tag == F("Status")->AsInteger() && !F("Status")->IsNull()) {
+        for (QToolButton* b : spBestStatus) b->setChecked(b->property("Tag").toInt() == tag);
+        return;
+    }
+    TRACE(QStringLiteral("panBestOffenClick"));
+    if (!qBestell->IsEditing()) qBestell->Edit();
+    CommitEdits();
+    SetRO("Status", tag);
+    F("SDatum")->SetAsDateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
+    if (tag == 1 && F("UseLief12")->AsInteger() == 0) {
+        const bool l1 = F("Lief1_Adr_ID")->AsLargeInt() > 0 || !F("Lief1_BestellNr")->AsString().isEmpty();
+        const bool l2 = F("Lief2_Adr_ID")->AsLargeInt() > 0 || !F("Lief2_BestellNr")->AsString().isEmpty();
+        if (l1 != l2) F("UseLief12")->SetAsInteger(l1 ? 1 : 2);
+    }
+    for (QToolButton* b : spBestStatus) b->setChecked(b->property("Tag").toInt() == tag);
+    SetBestellLiefEnable();
+}
+
+void TOrdersPage::chkBestellLiefSetCheck()
+{
+    const int use = qBestell->Active() && !qBestell->IsEmpty() ? F("UseLief12")->AsInteger() : 0;
+    for (int k = 0; k < 2; ++k) {
+        const QSignalBlocker block(chkBestellLief[k]);
+        chkBestellLief[k]->setChecked(use == k + 1);
+    }
+}
+
+void TOrdersPage::chkBestellLiefClick(int box)
+{
+    if (chkBestellLief[box]->isEnabled() && qBestell->Active() && (!qBestell->IsEmpty() || qBestell->IsEditing())) {
+        const int v = chkBestellLief[box]->isChecked() ? box + 1 : 0;
+        if (v != F("UseLief12")->AsInteger()) {
+            if (!qBestell->IsEditing()) qBestell->Edit();
+            F("UseLief12")->SetAsInteger(v);
+        }
+    }
+    chkBestellLiefSetCheck();
+}
+
+void TOrdersPage::dbBestArchivClick()
+{
+    if (!qBestell->Active()) return;
+    dbBestArchiv->setProperty("Tag", 1);
+    struct TReset {
+        QCheckBox* b;
+        ~TReset() { b->setProperty("Tag", 0); }
+    } reset{dbBestArchiv};
+    if (!qBestell->IsEditing()) {
+        if (qBestell->IsEmpty()) qBestell->Append();
+        else qBestell->Edit();
+    }
+    F("Archiv")->SetAsInteger(dbBestArchiv->isChecked() ? 1 : 0);
+}
+
+// ---- bulk changes --------------------------------------------------------------------------
+
+void TOrdersPage::mnOArchivSichtClick()
+{
+    if (ReadOnlyMode() || !qBestell->Active() || qBestell->IsEmpty()) return;
+    if (MessageDlg(mnOArchivSicht->text(), LangConstText(62), mtConfirmation, mbYesNo) != mrYes) return;
+    TRACE(QStringLiteral("mnOArchivSichtClick"));
+    if (qBestell->IsEditing()) qBestell->Post();
+    BulkUpdateBestellen(Db(), QStringLiteral("Archiv=1"), {}, VisibleIDs());
+    BestellNoFilter(false);
+    spBestelltFilterSQLClick(nullptr);
+}
+
+void TOrdersPage::mnOAuftGlobClick()
+{
+    if (!qBestell->Active() || qBestell->IsEmpty() || ReadOnlyMode()) return;
+    TRACE(QStringLiteral("spBestAuftragFctClick"));
+    TfrmBestellAenderung dlg(main_ ? static_cast<QWidget*>(main_) : tabBestell);
+    dlg.move(spBestAuftragFct->mapToGlobal(QPoint(0, spBestAuftragFct->height())));
+    dlg.SetUp(F("Status")->AsInteger(), F("Archiv")->AsInteger() != 0, F("Auftrag")->AsString());
+    if (dlg.ShowModal() != mrOK) return;
+    const TBestellAenderung a = dlg.Choice();
+    if (!a.Any()) return;
+    const bool all = dlg.chkAlleSichtbare->isChecked();
+    TWaitCursor wait;
+    if (qBestell->IsEditing()) qBestell->Post();
+    const QString auftrag = F("Auftrag")->AsString();
+    const qint64 keep = F("ID")->AsLargeInt();
+    // The lines are chosen from the list as shown; an empty choice changes nothing.
+    QList<qint64> ids;
+    const TBookmark mark = qBestell->GetBookmark();
+    qBestell->DisableControls();
+    for (qBestell->First(); !qBestell->Eof(); qBestell->Next())
+        if (all || F("Auftrag")->AsString() == auftrag) ids << F("ID")->AsLargeInt();
+    qBestell->GotoBookmark(mark);
+    qBestell->EnableControls();
+    const auto set = BestellAenderungSet(a);
+    BulkUpdateBestellen(Db(), set.first, set.second, ids);
+    RefreshQuery(qBestell.get());
+    if (!qBestell->IsEmpty()) qBestell->Locate(QStringLiteral("ID"), keep);
+    if (all && a.Archiv && *a.Archiv) BestellNoFilter(false);
+    if (qBestell->IsEmpty()) {
+        QToolButton* b = a.Status && !a.Auftrag && !a.Archiv ? spBestelltFilter : spBestellFilterLief1;
+        if (b->isChecked()) b->setChecked(false);
+        spBestelltFilterSQLClick(nullptr);
+    }
+    dsBestellDataChange(nullptr);
+}
+
+// ---- proposal -------------------------------------------------------------------------------
+
+void TOrdersPage::mnBestMengeMinClick()
+{
+    TRACE(QStringLiteral("mnBestMengeMinClick"));
+    TfrmBestellMin dlg(main_ ? static_cast<QWidget*>(main_) : tabBestell, Db());
+    dlg.ReadOnly = ReadOnlyMode();
+    dlg.StatusText = [this](int s) {
+        for (QToolButton* b : spBestStatus)
+            if (b->property("Tag").toInt() == s) return b->toolTip();
+        return QString::number(s);
+    };
+    dlg.qryOpen();
+    dlg.Order = [this](qint64 part, qint64 variant, double quantity) {
+        DoBestellen(part, variant, 0, 0, 0, quantity, QString());
+        if (qBestell->State() != dsInsert) return false;
+        qBestell->Post();
+        return true;
+    };
+    if (dlg.ShowModal() == mrOK || dlg.Result == mrOK) {
+        if (AppContext().SetFocusLater) AppContext().SetFocusLater(dbedBestellMenge);
+    }
+}
+
+// ---- shop basket ------------------------------------------------------------------------------
+
+void TOrdersPage::mnExpReicheltClick()
+{
+    if (!qBestell->Active() || qBestell->IsEmpty()) return;
+    const qint64 S = GetReicheltID(Db());
+    if (S == 0) {
+        MessageDlg(LangConstText(20), mtWarning, mbOK);
+        return;
+    }
+    TRACE(QStringLiteral("mnExpReicheltClick"));
+    if (qBestell->IsEditing()) qBestell->Post();
+    const TBasketExport e = CollectBasketExport(Db(), S);
+    if (e.FirstIncomplete != 0 && MessageDlg(LangConstText(17), LangConstText(77), mtConfirmation, mbYesNo) == mrYes) {
+        GotoBestellen(e.FirstIncomplete, 0);
+        return;
+    }
+    if (e.Lines.isEmpty()) {
+        MessageDlg(LangConstText(19), mtInformation, mbOK);
+        return;
+    }
+    QString file = QStringLiteral("Warenkorb.csv");
+    if (!SelectFile(TFileMode::Save, QStringLiteral("Exportieren"), QStringLiteral("CSV-Datei|*.csv"), file, {}, QStringLiteral(".csv")))
+        return;
+    QStringList lines;
+    for (const TBasketExportLine& l : e.Lines) lines << l.Text;
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(BasketFileBytes(lines)) < 0 || !out.commit())
+        throw Exception(QStringLiteral("Die Datei konnte nicht geschrieben werden: ") + file);
+    if (ReadOnlyMode()) return;
+    if (MessageDlg(LangConstText(17), LangConstText(18), mtConfirmation, mbYesNo) != mrYes) return;
+    MarkBasketOrdered(Db(), e.Lines);
+    RefreshQuery(qBestell.get());
+    ShowBestellSumme();
+    dsBestellDataChange(nullptr);
+}
+
+void TOrdersPage::mnImpBestClick()
+{
+    if (ReadOnlyMode() || cboBestellAdr[0]->count() <= 1) return;
+    TRACE(QStringLiteral("mnImpBestClick"));
+    qint64 S = GetReicheltID(Db());
+    QString file = QStringLiteral("Warenkorb.csv");
+    if (!SelectFile(TFileMode::Open, QStringLiteral("Importieren"), QStringLiteral("CSV-Datei|*.csv"), file)) return;
+    ErrMsgStep(QStringLiteral("mnImpReicheltClick_B"));
+    TfrmStatus dlg(main_ ? static_cast<QWidget*>(main_) : tabBestell);
+    int pre = -1;
+    for (int i = 0; i < cboBestellAdr[0]->count(); ++i) {
+        const int info = cboBestellAdr[0]->itemData(i).toInt();
+        if (cboBestellAdr[0]->itemText(i).isEmpty() || info <= 0 || info >= int(BestellInfo.size())) continue;
+        const qint64 adr = BestellInfo[info].Adr_ID;
+        if (adr <= 0) continue;
+        if (pre < 0 && adr == S) pre = dlg.cboAdrLief->count();
+        dlg.cboAdrLief->addItem(cboBestellAdr[0]->itemText(i), adr);
+    }
+    dlg.cboAdrLief->setCurrentIndex(pre >= 0 ? pre : 0);
+    if (dlg.ShowModal() != mrOK) return;
+    if (!(dlg.ItemIndex() > 0 || dlg.chkAendArchiv->isChecked() || dlg.chkAuftrag->isChecked())) return;
+    TWaitCursor wait;
+    const TBasketImportOptions o = dlg.Options(S);
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) throw Exception(QStringLiteral("Die Datei konnte nicht gelesen werden: ") + file);
+    // A basket file is a few hundred lines; anything far larger is no basket.
+    const QStringList lines = BasketFileLines(in.read(4 * 1024 * 1024));
+    if (qBestell->IsEditing()) qBestell->Post();
+    QList<TBasketListLine> shown;
+    const qint64 keep = qBestell->IsEmpty() ? 0 : F("ID")->AsLargeInt();
+    qBestell->DisableControls();
+    for (qBestell->First(); !qBestell->Eof(); qBestell->Next()) {
+        TBasketListLine l;
+        l.ID = F("ID")->AsLargeInt();
+        l.Auftrag = F("Auftrag")->AsString();
+        l.Adr[0] = F("Lief1_Adr_ID")->AsLargeInt();
+        l.Adr[1] = F("Lief2_Adr_ID")->AsLargeInt();
+        l.Nr[0] = F("Lief1_BestellNr")->AsString();
+        l.Nr[1] = F("Lief2_BestellNr")->AsString();
+        shown << l;
+    }
+    qBestell->EnableControls();
+    ImportBasket(Db(), lines, shown, o);
+    qBestell->Refresh();
+    if (keep > 0) qBestell->Locate(QStringLiteral("ID"), keep);
+    LastBestellID = -1;
+    dsBestellDataChange(nullptr);
+    FillcboBestellLief();
+    ShowBestellSumme();
+}
+
+// ---- order-number list ---------------------------------------------------------------------
+
+void TOrdersPage::mnExpBestNrClick()
+{
+    TRACE(QStringLiteral("mnExpBestNrClick"));
+    TfrmExpBestNr dlg(main_ ? static_cast<QWidget*>(main_) : tabBestell, Db());
+    dlg.ReadOnly = [this] { return ReadOnlyMode(); };
+    dlg.RefreshOrders = [this] { RefreshQuery(qBestell.get()); };
+    dlg.ShowOrder = [this](qint64 id) {
+        if (!qBestell->Active()) return;
+        BestellNoFilter(false);
+        qBestell->Locate(QStringLiteral("ID"), id);
+    };
+    dlg.ShowModal();
+}
+
+// ---- purchase order print and chart -----------------------------------------------------------
+
+void TOrdersPage::mnHPrintSonderBestell(const QString& templatePath, const QString& caption)
+{
+    TRACE(QStringLiteral("mnHPrintSonderClick"));
+    TfrmBestellDruck dlg(main_ ? static_cast<QWidget*>(main_) : tabBestell, Db());
+    if (spBestPrint) dlg.move(spBestPrint->mapToGlobal(QPoint(0, spBestPrint->height())));
+    dlg.lbForm->setText(caption);
+    if (dlg.ShowModal() != mrOK) return;
+    const TfrmBestellDruck::TChoice c = dlg.Choice();
+    TPurchaseOrderChoice p;
+    p.supplier = c.Supplier;
+    p.orderNumber = c.Auftrag;
+    p.setTermin = c.SetTermin;
+    p.termin = c.Termin;
+    p.setStatus = c.SetStatus;
+    if (PrintPurchaseOrder(templatePath, p)) {
+        RefreshQuery(qBestell.get());
+        dsBestellDataChange(nullptr);
+    }
+}
+
+void TOrdersPage::spBestChartClick()
+{
+    if (!qBestell->Active() || qBestell->IsEmpty() || F("BauteilVariante_ID")->AsLargeInt() <= 0) return;
+    ShowPriceChart(main_ ? static_cast<QWidget*>(main_) : tabBestell, Db(), F("Bauteil_ID")->AsLargeInt(),
+                   F("BauteilVariante_ID")->AsLargeInt(), false, F("Bezeichnung")->AsString(), false);
+}
