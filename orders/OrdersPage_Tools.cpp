@@ -18,6 +18,7 @@
 #include "orders/fExpBestNr.h"
 #include "orders/fStatus.h"
 #include "orders/uBestellTools.h"
+#include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"

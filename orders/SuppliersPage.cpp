@@ -400,7 +400,7 @@ void TSuppliersPage::btnBestellBauteil3Click()
 
 void TSuppliersPage::spBChartClick()
 {
-    TDataSet* a = Parts->qBAdr.get();
+    TZQuery* a = Parts->qBAdr.get();
     if (!a->Active() || a->IsEmpty()) return;
     TRACE(QStringLiteral("spBChartClick"));
     const qint64 part = a->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt();

@@ -8,6 +8,7 @@
 #include "support/WorkshopOrders.h"
 
 #include "app/fMain.h"
+#include "common/SharedHandlers.h"
 #include "orders/OrdersPage.h"
 #include "orders/fBestellAenderung.h"
 #include "orders/fBestellDruck.h"
@@ -25,12 +26,14 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QtCharts/QCategoryAxis>
+#include <QtCharts/QLineSeries>
 #include <gtest/gtest.h>
 
 namespace {

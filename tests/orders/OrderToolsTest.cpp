@@ -293,7 +293,10 @@ TEST_F(OrderTools, ProposalListsCompartmentsBelowMinimumWithTheirDemand)
     EXPECT_FALSE(rows[0].Status.isValid());
     // Below its minimum: ticked; at its minimum: listed, not ticked.
     int ticked = 0;
-    for (const TBestellMinRow& r : rows) ticked += r.Tick ? 1 : 0, EXPECT_EQ(r.Tick, r.Menge < r.MengeMin);
+    for (const TBestellMinRow& r : rows) {
+        ticked += r.Tick ? 1 : 0;
+        EXPECT_EQ(r.Tick, r.Menge < r.MengeMin);
+    }
     EXPECT_EQ(ticked, 1);
 }
 
@@ -342,5 +345,66 @@ TEST(ChartAxis, DecadesAndTicks)
     EXPECT_EQ(ChartPoint(2, 5.0, 100.0), qMakePair(200.0, 0.05));
     EXPECT_EQ(ChartPoint(QVariant(), 0.9, QVariant()), qMakePair(1.0, 0.9));
 }
+
+}  // namespace
+
+namespace {
+
+// The statements whose SQL differs per kind, on the real servers.
+class OrderToolsServer : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(OrderToolsServer, ProposalBulkUpdateAndBasketImport)
+{
+    const bool pg = QLatin1String(GetParam()) == QLatin1String("pg");
+    TServerWorkshop w(pg ? PostgresParams() : MariaDBParams(), "ordtools");
+    const TWorkshopIds& id = w.Ids();
+    const TWorkshopOrderIds o = AddWorkshopOrders(w.DB(), id);
+    const TWorkshopBasketIds b = AddWorkshopBasket(w.DB(), id, o);
+    TZConnection* db = &w.DB();
+
+    db->ExecuteDirect(QStringLiteral("UPDATE bauteilkiste SET MengeMin=5 WHERE ID IN (?, ?)"), {id.stock1N4148A1, id.stock1N4148A2});
+    const QList<TBestellMinRow> rows = LoadBestellMin(db);
+    ASSERT_EQ(rows.size(), 2);
+    for (const TBestellMinRow& r : rows) {
+        EXPECT_EQ(r.Bezeichnung, QStringLiteral("1N4148"));
+        EXPECT_EQ(r.Status.toInt(), 0);
+        EXPECT_DOUBLE_EQ(r.ProjSum.toDouble(), 6);
+    }
+
+    QList<qint64> ids;
+    for (const auto& r : w.Rows(QStringLiteral("SELECT ID FROM bestellen ORDER BY ID"))) ids << r[0].toLongLong();
+    // More ids than one chunk: the same id list repeated is harmless for an UPDATE.
+    QList<qint64> many;
+    while (many.size() < 1200) many += ids;
+    EXPECT_EQ(BulkUpdateBestellen(db, QStringLiteral("Fracht=?"), {QStringLiteral("Post")}, many), many.size());
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT COUNT(*) FROM bestellen WHERE Fracht='Post'")).toInt(), ids.size());
+
+    TBasketImportOptions opt;
+    opt.Supplier = id.adrReichelt;
+    opt.StatusItem = 2;
+    QList<TBasketListLine> shown;
+    for (const auto& r : w.Rows(QStringLiteral("SELECT ID, Lief1_Adr_ID, Lief1_BestellNr, Lief2_Adr_ID, Lief2_BestellNr FROM bestellen ORDER BY ID"))) {
+        TBasketListLine x;
+        x.ID = r[0].toLongLong();
+        x.Adr[0] = r[1].toLongLong();
+        x.Nr[0] = r[2].toString();
+        x.Adr[1] = r[3].toLongLong();
+        x.Nr[1] = r[4].toString();
+        shown << x;
+    }
+    const TBasketImportResult r = ImportBasket(db, {QStringLiteral("bc 547b;3"), QStringLiteral("1N%;4")}, shown, opt);
+    EXPECT_EQ(r.Updated, QList<qint64>{b.basketA});
+    ASSERT_EQ(r.Created.size(), 1);
+    EXPECT_TRUE(w.Value(QStringLiteral("SELECT Bauteil_ID FROM bestellen WHERE ID=?"), {r.Created[0]}).isNull());
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT Status FROM bestellen WHERE ID=?"), {b.basketA}).toInt(), 1);
+
+    TExpBestNrOptions x;
+    x.Supplier = o.adrFarnell;
+    x.ByAuftrag = true;  // lines without purchase order number
+    EXPECT_EQ(BuildExpBestNr(db, x).Lines, (QStringList{QStringLiteral("F-10K\t2"), QStringLiteral("F-X1\t6")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, OrderToolsServer, ::testing::Values("mariadb", "pg"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
