@@ -270,7 +270,9 @@ void TfrmChart::ToggleCurve(int curve)
     k.Series->setVisible(on);
     if (k.Labels) k.Labels->setVisible(on);
     for (QGraphicsSimpleTextItem* t : k.Texts) t->parentItem()->setVisible(on);
-    if (QListWidgetItem* it = chrtList->item(curve)) it->setForeground(on ? palette().color(QPalette::Text) : palette().color(QPalette::Mid));
+    for (int i = 0; i < chrtList->count(); ++i)
+        if (QListWidgetItem* it = chrtList->item(i); it->data(Qt::UserRole).toInt() == curve)
+            it->setForeground(on ? palette().color(QPalette::Text) : palette().color(QPalette::Mid));
     PlaceLabels();
 }
 

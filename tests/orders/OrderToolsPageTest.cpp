@@ -170,7 +170,7 @@ TEST_F(OrderToolsPage, BulkChangeOfTheCurrentPurchaseOrderOnly)
 TEST_F(OrderToolsPage, BasketExportFromAFilteredListMarksEveryExportedLine)
 {
     // Only the two "Korb" lines are shown; the basket holds every open line of the shop.
-    p->edSchnellsucheBest->setText(QStringLiteral("Korb"));
+    p->edSchnellsucheBest->setText(QStringLiteral("*Korb"));
     QTest::mouseClick(p->spBestelltFilterSuch, Qt::LeftButton);
     ASSERT_TRUE(p->spBestelltFilterSuch->isChecked());
     ASSERT_EQ(p->qBestell->RecordCount(), 2);

@@ -226,7 +226,9 @@ TEST_F(OrderTools, OrderNumberListPerSupplier)
     QStringList names;
     for (const auto& s : suppliers) names << s.second;
     EXPECT_EQ(names, (QStringList{QStringLiteral("Farnell"), QStringLiteral("Reichelt Elektronik")}));
-    EXPECT_EQ(OpenOrderAuftraege(db(), o.adrFarnell).size(), 3);  // "", "K2" and the lines without number
+    QStringList numbers = OpenOrderAuftraege(db(), o.adrFarnell);
+    numbers.sort();
+    EXPECT_EQ(numbers, (QStringList{QString(), QStringLiteral("K2")}));  // the lines without number, and "K2"
 
     TExpBestNrOptions x;
     x.Supplier = o.adrFarnell;
