@@ -295,7 +295,7 @@ void TOrdersPage::BuildPage()
     };
     rl->addWidget(grdBestell, 1);
     BuildEditor(right);
-    BuildTools(bar);
+    BuildTools();
     split->addWidget(right);
     split->setStretchFactor(1, 1);
     split->setSizes({170, 1000});

@@ -13,7 +13,6 @@ class QCheckBox;
 class QComboBox;
 class QAction;
 class QEvent;
-class QHBoxLayout;
 class QMenu;
 class QGroupBox;
 class QLabel;
@@ -155,7 +154,7 @@ private:
     void SetRO(const char* name, const QVariant& value);
     void FillPartAndProjectCombos();
     void CommitEdits();
-    void BuildTools(QHBoxLayout* bar);
+    void BuildTools();
     void ConnectTools();
     void ShowToolState();
     TfrmMain* main_ = nullptr;

@@ -38,8 +38,10 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QSaveFile>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using formbuild::Button;
 
@@ -49,9 +51,23 @@ struct TWaitCursor {
     TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
 };
+// Below the button, but never beyond the screen's edges.
+void PlaceBelow(QWidget* dialog, QWidget* button)
+{
+    if (!button) return;
+    dialog->adjustSize();
+    QPoint at = button->mapToGlobal(QPoint(0, button->height()));
+    if (QScreen* screen = button->screen()) {
+        const QRect area = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - dialog->width())));
+        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - dialog->height())));
+    }
+    dialog->move(at);
+}
+
 }  // namespace
 
-void TOrdersPage::BuildTools(QHBoxLayout* bar)
+void TOrdersPage::BuildTools()
 {
     QWidget* p = tabBestell;
     spBestOExp = Button(p, "spBestOExp", QStringLiteral("Import/Export"), QStringLiteral("Import/Export"));
@@ -78,11 +94,20 @@ void TOrdersPage::BuildTools(QHBoxLayout* bar)
     spBestOAr->setPopupMode(QToolButton::InstantPopup);
 
     spBestPrint = Button(p, "spBestPrint", QStringLiteral("Drucken"), QStringLiteral("Drucken"));
-    // Before the bar's closing stretch.
-    int at = bar->count() - 1;
-    bar->insertSpacing(at++, 12);
-    for (QToolButton* b : {spBestOExp, spBestOAr, spBestPrint}) bar->insertWidget(at++, b);
-
+    // The list commands stand at the right of the sums: the tool bar above is full.
+    auto* host = qobject_cast<QVBoxLayout*>(panBestell->parentWidget()->layout());
+    QLayout* bottom = host && host->count() > 0 ? host->itemAt(host->count() - 1)->layout() : nullptr;
+    if (auto* hb = qobject_cast<QHBoxLayout*>(bottom)) {
+        auto* col = new QVBoxLayout;
+        col->setSpacing(3);
+        for (QToolButton* b : {spBestOExp, spBestOAr, spBestPrint}) {
+            b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            col->addWidget(b);
+        }
+        col->addStretch(1);
+        hb->addLayout(col);
+    }
     spBestAuftragFct = Button(panBestell, "spBestAuftragFct", QStringLiteral("..."), QStringLiteral("Auftrag Funktionen"));
     popOAuft = new QMenu(spBestAuftragFct);
     popOAuft->setObjectName(QStringLiteral("popOAuft"));
@@ -94,7 +119,13 @@ void TOrdersPage::BuildTools(QHBoxLayout* bar)
     dbBestArchiv = new QCheckBox(QStringLiteral("Archiv"), panBestell);
     dbBestArchiv->setObjectName(QStringLiteral("dbBestArchiv"));
     if (auto* g = qobject_cast<QGridLayout*>(panBestell->layout())) {
-        g->addWidget(spBestAuftragFct, 1, 7);
+        // "..." right beside the purchase order number.
+        g->removeWidget(dbcboBestellAuftrag);
+        auto* h = new QHBoxLayout;
+        h->setSpacing(2);
+        h->addWidget(dbcboBestellAuftrag, 1);
+        h->addWidget(spBestAuftragFct);
+        g->addLayout(h, 1, 3);
         g->addWidget(spBestChart, 2, 6, 1, 2);
         g->addWidget(dbBestArchiv, 3, 1);
     }
@@ -252,7 +283,7 @@ void TOrdersPage::mnOAuftGlobClick()
     if (!qBestell->Active() || qBestell->IsEmpty() || ReadOnlyMode()) return;
     TRACE(QStringLiteral("spBestAuftragFctClick"));
     TfrmBestellAenderung dlg(main_ ? static_cast<QWidget*>(main_) : tabBestell);
-    dlg.move(spBestAuftragFct->mapToGlobal(QPoint(0, spBestAuftragFct->height())));
+    PlaceBelow(&dlg, spBestAuftragFct);
     dlg.SetUp(F("Status")->AsInteger(), F("Archiv")->AsInteger() != 0, F("Auftrag")->AsString());
     if (dlg.ShowModal() != mrOK) return;
     const TBestellAenderung a = dlg.Choice();
@@ -417,7 +448,7 @@ void TOrdersPage::mnHPrintSonderBestell(const QString& templatePath, const QStri
 {
     TRACE(QStringLiteral("mnHPrintSonderClick"));
     TfrmBestellDruck dlg(main_ ? static_cast<QWidget*>(main_) : tabBestell, Db());
-    if (spBestPrint) dlg.move(spBestPrint->mapToGlobal(QPoint(0, spBestPrint->height())));
+    PlaceBelow(&dlg, spBestPrint);
     dlg.lbForm->setText(caption);
     if (dlg.ShowModal() != mrOK) return;
     const TfrmBestellDruck::TChoice c = dlg.Choice();

@@ -91,7 +91,7 @@ TfrmBestellMin::TfrmBestellMin(QWidget* parent, TZConnection* db) : TForm(parent
         const QSignalBlocker block(grd);
         it->setText(FormatQty(v));
     });
-    resize(1000, 480);
+    resize(1180, 480);
     SetFormFontHeight(this);
     qryOpen();
     FormCreated();
@@ -155,7 +155,9 @@ void TfrmBestellMin::qryOpen()
     }
     grd->setSortingEnabled(true);
     grd->resizeColumnsToContents();
-    for (int c = 0; c < cCount; ++c) grd->setColumnWidth(c, std::min(260, grd->columnWidth(c) + 12));
+    // Wide enough for the texts, narrow enough that every column fits the dialog.
+    static const int cap[cCount] = {170, 170, 90, 70, 85, 75, 75, 100, 110, 100, 120, 80};
+    for (int c = 0; c < cCount; ++c) grd->setColumnWidth(c, std::min(cap[c], grd->columnWidth(c) + 10));
     btnBestell->setEnabled(!Rows.isEmpty() && !ReadOnly);
 }
 

@@ -164,7 +164,9 @@ void TfrmChart::SetXMinMax(double min, double max)
     Ticks = a.Ticks;
     for (const QString& l : AxisQty->categoriesLabels()) AxisQty->remove(l);
     AxisQty->setStartValue(std::log10(XMin));
-    for (double t : Ticks) AxisQty->append(TickText(t), std::log10(t));
+    // Marks beyond the range would pile up on its edge.
+    for (double t : Ticks)
+        if (t <= XMax * (1 + 1e-9)) AxisQty->append(TickText(t), std::log10(t));
     AxisQty->setRange(std::log10(XMin), std::log10(XMax));
     TicksDone = true;
 }
@@ -248,6 +250,7 @@ void TfrmChart::FormShow()
     const bool list = SeriesCount() > 2;
     chrtList->setVisible(list);
     Chart->legend()->setVisible(!list);
+    if (list) Splitter->setSizes({std::max(200, width() - 240), 240});
     chrtList->clear();
     const int h = QFontMetrics(chrtList->font()).height() + 6;
     for (int i = 0; i < Kurven.size(); ++i) {

@@ -286,7 +286,8 @@ TEST_F(OrderToolsPage, PriceChartOfTheLinesVariant)
     c.SetXMinMax(3, 700);
     EXPECT_DOUBLE_EQ(c.XMin, 1);
     EXPECT_DOUBLE_EQ(c.XMax, 1000);
-    EXPECT_EQ(c.AxisQty->count(), 13);
+    EXPECT_EQ(c.Ticks.size(), 13);
+    EXPECT_EQ(c.AxisQty->count(), 11);  // the marks up to 1000
     // A part without supplier rows opens nothing.
     EXPECT_FALSE(ShowPriceChart(m, &w.DB(), id.partBestueckung, id.varBestueckung, false, QString(), false).Shown);
 }
