@@ -16,7 +16,9 @@
 #include "platform/forms/Application.h"
 #include "platform/widgets/DBControls.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -80,6 +82,10 @@ TECadRefs::TECadRefs(TPartsPage* parts, TfrmMain* main) : QObject(parts), parts_
             if (self) self->SetCaseButton();
         };
     }
+    if (TDBComboBox* lib = parts->cboBLagerLib) lib->OnDropDown = [this] { cboBLagerLibDropDown(); };
+    if (TDBComboBox* ref = parts->cboBLagerLibRef) ref->OnDropDown = [this] { cboBLagerLibRefDropDown(); };
+    if (TField* lib = parts->qBVari->FindField(QStringLiteral("Library")))
+        lib->OnSetText = [this](TField* f, const QString& text) { qBVariLibrarySetText(f, text); };
     if (main_)
         main_->StartLists.push_back([this] {
             FillcboBLagerLib();
@@ -109,7 +115,8 @@ void TECadRefs::FillcboBLagerLib()
     TZConnection* db = parts_->qBauteil->Connection;
     Refill(parts_->cboBauteilLib,
            DistinctValues(db, QStringLiteral("SELECT DISTINCT Library FROM bauteil\nWHERE NOT(Library IS NULL)\nORDER BY Library")));
-    if (TLibs* libs = ECadContext().KiCadSymLibs.get()) {
+    TLibs* libs = ECadContext().KiCadSymLibs.get();
+    if (libs) {
         TStringList names;
         libs->GetLibNames(names);
         Refill(parts_->cboBLagerLib, names);
@@ -117,6 +124,71 @@ void TECadRefs::FillcboBLagerLib()
         Refill(parts_->cboBLagerLib,
                DistinctValues(db, QStringLiteral("SELECT DISTINCT Library FROM bauteilvariante\nWHERE NOT(Library IS NULL)\nORDER BY Library")));
     }
+    if (TDBComboBox* ref = parts_->cboBLagerLibRef) {
+        Refill(ref, QStringList());
+        ref->removeItem(0);
+        // Without symbol libraries there is nothing to offer: a plain edit.
+        ref->SetSimpleStyle(!libs);
+    }
+    Refill(parts_->cboBVariPinout, DistinctValues(db, QStringLiteral("SELECT DISTINCT Pinout FROM bauteilvariante\nORDER BY Pinout")));
+}
+
+void TECadRefs::cboBLagerLibDropDown()
+{
+    TDBComboBox* cbo = parts_->cboBLagerLib;
+    TZAbstractQuery* vari = parts_->qBVari.get();
+    if (!cbo || !vari->Active() || vari->IsEmpty() || AppContext().ReadOnlyMode) return;
+    if (!vari->FieldByName(QStringLiteral("Library"))->AsString().isEmpty()) return;
+    const QString hint = cbo->lineEdit()->placeholderText();
+    if (hint.isEmpty()) return;
+    if (!vari->IsEditing()) vari->Edit();
+    const QSignalBlocker block(cbo);
+    const int at = cbo->findText(hint);
+    cbo->setCurrentIndex(at);
+    if (at < 0) cbo->setEditText(QString());
+    // Chosen as if by the user: leaving the control or saving writes it.
+    cbo->Binding().UserChanged();
+}
+
+void TECadRefs::cboBLagerLibRefDropDown()
+{
+    TDBComboBox* ref = parts_->cboBLagerLibRef;
+    if (!ref || ref->SimpleStyle()) return;
+    const QString text = ref->currentText();
+    const QSignalBlocker block(ref);
+    ref->clear();
+    ref->addItem(QString());
+    TLibs* libs = ECadContext().KiCadSymLibs.get();
+    TZAbstractQuery* vari = parts_->qBVari.get();
+    const QString library = vari->Active() ? vari->FieldByName(QStringLiteral("Library"))->AsString() : QString();
+    if (libs && !library.isEmpty()) {
+        TLibsDet* entry = nullptr;
+        // The entry of the selected item, when it is the variant's library (an
+        // editable list can show a text that is not its selected item).
+        if (TDBComboBox* lib = parts_->cboBLagerLib; lib && lib->currentIndex() > 0 && lib->itemText(lib->currentIndex()) == library)
+            entry = reinterpret_cast<TLibsDet*>(lib->currentData().toLongLong());
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        TStringList symbols;
+        try {
+            libs->GetSymbols(library, entry, symbols);
+        } catch (...) {
+            QApplication::restoreOverrideCursor();
+            throw;
+        }
+        QApplication::restoreOverrideCursor();
+        for (int i = 0; i < symbols.Count(); ++i) ref->addItem(symbols[i]);
+    }
+    ref->setEditText(text);
+}
+
+void TECadRefs::qBVariLibrarySetText(TField* field, const QString& text)
+{
+    field->SetAsString(text);
+    if (!ECadContext().KiCadSymLibs) return;
+    TField* symbol = field->DataSet()->FieldByName(QStringLiteral("LibraryRef"));
+    if (symbol->AsString().isEmpty()) return;
+    cboBLagerLibRefDropDown();
+    if (parts_->cboBLagerLibRef && parts_->cboBLagerLibRef->findText(symbol->AsString()) < 0) symbol->Clear();
 }
 
 void TECadRefs::FillcboCaseLib()

@@ -7,6 +7,7 @@
 
 class QToolButton;
 
+class TField;
 class TPartsPage;
 class TfrmMain;
 
@@ -19,6 +20,12 @@ public:
     void FillcboCaseLib();
     void FillcboTypLib();
     void spCaseLibRefClick();
+    // Opening the variant's library list offers the type's default library.
+    void cboBLagerLibDropDown();
+    // Fills the symbols of the variant's library into its symbol list.
+    void cboBLagerLibRefDropDown();
+    // The user set the variant's library: a symbol not in the new library is cleared.
+    void qBVariLibrarySetText(TField* field, const QString& text);
 
 private:
     void SetCaseButton();

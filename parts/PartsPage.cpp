@@ -296,7 +296,12 @@ void TPartsPage::CreateDatasets()
         const bool empty = !qBVTyp->Active() || qBVTyp->IsEmpty();
         const QString info = empty ? QString() : qBVTyp->FieldByName(QStringLiteral("VInfo"))->AsString().trimmed();
         if (dbedBVarInfo) dbedBVarInfo->setPlaceholderText(info);
-        if (cboBLagerLib && !empty) cboBLagerLib->setToolTip(qBVTyp->FieldByName(QStringLiteral("VLibrary"))->AsString());
+        // The type's default library is the library list's hint; a part without type has none.
+        if (cboBLagerLib) {
+            const QString hint = empty ? QString() : qBVTyp->FieldByName(QStringLiteral("VLibrary"))->AsString();
+            cboBLagerLib->setToolTip(hint);
+            cboBLagerLib->lineEdit()->setPlaceholderText(hint);
+        }
         if (spVInfoEtikett && qBVari->Active())
             spVInfoEtikett->setEnabled(!qBVari->FieldByName(QStringLiteral("Info"))->AsString().isEmpty() || !info.isEmpty());
     };
@@ -788,6 +793,18 @@ void TPartsPage::BuildVariantPage()
     cboBLagerLib = new TDBComboBox(detail, QStringLiteral("cboBLagerLib"));
     cboBLagerLib->SetDataSource(dsBVari.get());
     cboBLagerLib->SetDataField(QStringLiteral("Library"));
+    cboBLagerLibRef = new TDBComboBox(detail, QStringLiteral("cboBLagerLibRef"));
+    cboBLagerLibRef->SetDataSource(dsBVari.get());
+    cboBLagerLibRef->SetDataField(QStringLiteral("LibraryRef"));
+    cboBLagerLibRef->setToolTip(QStringLiteral("LibraryRef"));
+    cboBLagerLibRef->SetSimpleStyle(true);
+    cboBVariPinout = new TDBComboBox(detail, QStringLiteral("cboBVariPinout"));
+    cboBVariPinout->SetDataSource(dsBVari.get());
+    cboBVariPinout->SetDataField(QStringLiteral("Pinout"));
+    for (QComboBox* c : {cboBLagerLib, cboBLagerLibRef}) {
+        c->setMinimumContentsLength(10);
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    }
     for (QComboBox* c : {cboCase, cboAdrLG}) {
         c->setMinimumContentsLength(14);
         c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -844,8 +861,15 @@ void TPartsPage::BuildVariantPage()
     ++r;
     g->addWidget(Label(detail, QStringLiteral("Kurzname"), dbedBautVarBezKurz), r, 0);
     g->addWidget(dbedBautVarBezKurz, r, 1);
-    g->addWidget(Label(detail, QStringLiteral("Library"), cboBLagerLib), r, 2);
-    g->addWidget(cboBLagerLib, r, 3);
+    g->addWidget(Label(detail, QStringLiteral("Librar&y"), cboBLagerLib), r, 2);
+    {
+        auto* h = new QHBoxLayout;
+        h->setSpacing(4);
+        h->addWidget(cboBLagerLib, 1);
+        h->addWidget(new QLabel(QStringLiteral(":"), detail));
+        h->addWidget(cboBLagerLibRef, 1);
+        g->addLayout(h, r, 3);
+    }
     ++r;
     g->addWidget(Label(detail, QStringLiteral("Info"), dbedBVarInfo), r, 0);
     g->addLayout(pair(dbedBVarInfo, {spVInfoEtikett}), r, 1);
@@ -854,8 +878,10 @@ void TPartsPage::BuildVariantPage()
     ++r;
     g->addWidget(Label(detail, QStringLiteral("Menge"), edLagerMani), r, 0);
     g->addWidget(panBLagerPM, r, 1);
+    g->addWidget(Label(detail, QStringLiteral("Pinout"), cboBVariPinout), r, 2);
     auto* orderBtns = new QHBoxLayout;
-    orderBtns->addStretch(1);
+    orderBtns->addWidget(cboBVariPinout, 1);
+    orderBtns->addSpacing(12);
     orderBtns->addWidget(btnBestellBauteil2);
     orderBtns->addWidget(btnBestellBauteil8);
     g->addLayout(orderBtns, r, 3);
@@ -900,8 +926,10 @@ void TPartsPage::BuildVariantPage()
     QWidget::setTabOrder(cboCase, cboAdrLG);
     QWidget::setTabOrder(cboAdrLG, cboBVariBWare);
     QWidget::setTabOrder(cboBVariBWare, cboBLagerLib);
-    QWidget::setTabOrder(cboBLagerLib, dbedBVarEinheit);
+    QWidget::setTabOrder(cboBLagerLib, cboBLagerLibRef);
+    QWidget::setTabOrder(cboBLagerLibRef, dbedBVarEinheit);
     QWidget::setTabOrder(dbedBVarEinheit, edLagerMani);
+    QWidget::setTabOrder(edLagerMani, cboBVariPinout);
 }
 
 void TPartsPage::BuildListPages()

@@ -102,6 +102,8 @@ public:
     QComboBox* cboAdrLG = nullptr;
     QComboBox* cboBVariBWare = nullptr;
     TDBComboBox* cboBLagerLib = nullptr;
+    TDBComboBox* cboBLagerLibRef = nullptr;  // symbol of the library: a list with KiCad libraries, else a plain edit
+    TDBComboBox* cboBVariPinout = nullptr;
     TDBEdit *dbedBautVarBez = nullptr, *dbedBArtNr = nullptr, *dbedBArtNr2 = nullptr, *dbedBVarInfo = nullptr,
             *dbedBautVarBezKurz = nullptr, *dbedBVarEinheit = nullptr;
     QToolButton *spGotoCase = nullptr, *spGotoAdrLG = nullptr, *spGotoHerstOnline = nullptr,
@@ -252,4 +254,5 @@ private:
     void VariantEditValue(const char* fieldName, const QVariant& value);
     QTimer* searchTimer_ = nullptr;
     QComboBox *artEditor_ = nullptr, *rohsEditor_ = nullptr, *bwareEditor_ = nullptr;
+    TDBComboBox* pinoutEditor_ = nullptr;
 };

@@ -524,6 +524,32 @@ void TPartsPage::grdBVariSelectEditor(TField* field, QWidget*& editor)
     } else if (n == QLatin1String("Library")) {
         TDBComboBox* c = GetGridDBComboBox();
         if (CopyObject(cboBLagerLib, c, cell)) editor = c;
+    } else if (n == QLatin1String("Pinout")) {
+        if (!pinoutEditor_) {
+            pinoutEditor_ = new TDBComboBox(grdBVari, QStringLiteral("GridPinout"));
+            pinoutEditor_->hide();
+            pinoutEditor_->SetDataSource(dsBVari.get());
+            pinoutEditor_->SetDataField(field->FieldName());
+            auto q = CreateROQuery(Db());
+            q->SQL.SetText(QStringLiteral("SELECT DISTINCT Pinout FROM bauteilvariante ORDER BY Pinout"));
+            q->Open();
+            const QSignalBlocker block(pinoutEditor_);
+            pinoutEditor_->addItem(QString());
+            for (q->First(); !q->Eof(); q->Next())
+                if (const QString v = q->Fields(0)->AsString(); !v.isEmpty()) pinoutEditor_->addItem(v);
+        }
+        const QString value = field->AsString();
+        if (!value.isEmpty() && pinoutEditor_->findText(value) < 0) {
+            const QSignalBlocker block(pinoutEditor_);
+            pinoutEditor_->insertItem(1, value);
+            if (cboBVariPinout && cboBVariPinout->findText(value) < 0) {
+                const QSignalBlocker blockDetail(cboBVariPinout);
+                cboBVariPinout->insertItem(qMin(1, cboBVariPinout->count()), value);
+            }
+        }
+        pinoutEditor_->setGeometry(cell);
+        pinoutEditor_->Binding().Reload();
+        editor = pinoutEditor_;
     }
 }
 

@@ -1,6 +1,7 @@
 // The part and variant datasets of the parts tab: open, scroll, new record,
 // checks before a post, the delete with its cascade, and the text getters.
 #include "parts/PartsPage.h"
+#include "parts/TypTab.h"
 
 #include "app/fMain.h"
 #include "common/uErrMessages.h"
@@ -394,8 +395,11 @@ void TPartsPage::qBVariBeforePost(TDataSet* ds)
         part->SetReadOnly(true);
     }
     const QString lib = qBVari->FieldByName(QStringLiteral("Library"))->AsString();
-    if (cboBLagerLib && !lib.isEmpty() && cboBLagerLib->findText(lib) < 0)
+    if (cboBLagerLib && !lib.isEmpty() && cboBLagerLib->findText(lib) < 0) {
         cboBLagerLib->insertItem(qMin(1, cboBLagerLib->count()), lib);
+        if (TypTab && TypTab->cboTypLib && TypTab->cboTypLib->findText(lib) < 0)
+            TypTab->cboTypLib->insertItem(qMin(1, TypTab->cboTypLib->count()), lib);
+    }
 }
 
 void TPartsPage::qBVariAfterPost(TDataSet*)

@@ -104,7 +104,11 @@ TDataSet::~TDataSet()
 
 TField* TDataSet::FindField(const QString& name) const
 {
-    return fieldIndex_.value(name.toLower(), nullptr);
+    if (TField* f = fieldIndex_.value(name.toLower(), nullptr)) return f;
+    // A closed dataset still has the fields defined for it.
+    for (TField* f : persistent_)
+        if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0) return f;
+    return nullptr;
 }
 
 TField* TDataSet::FieldByName(const QString& name) const

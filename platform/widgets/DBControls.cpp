@@ -361,7 +361,16 @@ void TDBComboBox::Save()
 
 void TDBComboBox::showPopup()
 {
-    if (binding_.CanModify()) QComboBox::showPopup();
+    if (OnDropDown) CallGuarded([this] { OnDropDown(); });
+    if (!simple_ && binding_.CanModify()) QComboBox::showPopup();
+}
+
+void TDBComboBox::SetSimpleStyle(bool on)
+{
+    if (simple_ == on) return;
+    simple_ = on;
+    setStyleSheet(on ? QStringLiteral("QComboBox::drop-down { width: 0px; border: 0px; } QComboBox::down-arrow { image: none; width: 0px; height: 0px; }")
+                     : QString());
 }
 
 void TDBComboBox::focusOutEvent(QFocusEvent* e)

@@ -138,6 +138,12 @@ public:
     explicit TDBComboBox(QWidget* parent = nullptr, const QString& name = {});
     ~TDBComboBox() override;
     VANTO_DB_CONTROL_API
+    // Runs as the list is about to open, before it is shown: it may fill the
+    // list or put the row into edit mode.
+    std::function<void()> OnDropDown;
+    // Without a list the control is a plain edit: no arrow, no list.
+    void SetSimpleStyle(bool on);
+    bool SimpleStyle() const { return simple_; }
 
 protected:
     void focusOutEvent(QFocusEvent* e) override;
@@ -148,6 +154,7 @@ private:
     void Load();
     void Save();
     TDBBinding binding_;
+    bool simple_ = false;
 };
 
 // A list from a second data source (ListSource: KeyField values shown as

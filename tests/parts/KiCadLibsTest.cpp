@@ -12,6 +12,9 @@
 #include "common/fMemoEdit.h"
 #include "parts/CasePage.h"
 #include "parts/PartsPage.h"
+#include "parts/TypTab.h"
+#include "db/AppContext.h"
+#include "platform/widgets/DBControls.h"
 #include "parts/uECadRefs.h"
 #include "parts/uLibraries.h"
 #include "platform/db/Field.h"
@@ -20,6 +23,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTest>
@@ -184,6 +188,90 @@ TEST(FootprintRefs, EditorOnThePackagesPage)
         QTest::mouseClick(c->spCaseLibRef, Qt::LeftButton);
     }
     EXPECT_EQ(c->qGehause.State(), dsBrowse);
+}
+
+// The variant's library list and symbol field on the real window.
+TEST(VariantLibraries, WithoutSymbolFoldersTheTypeDefaultIsOfferedAndTheSymbolIsAPlainEdit)
+{
+    TWorkshop w;
+    const TWorkshopIds& id = w.Ids();
+    w.Value("UPDATE bauteilvariante SET Library=?, Pinout=? WHERE ID=?",
+            {QStringLiteral("Diode"), QStringLiteral("AK"), id.var1N4148DO35});
+    TfrmMain* m = w.Main();
+    TPartsPage* p = m->Parts;
+    EXPECT_TRUE(p->cboBLagerLibRef->SimpleStyle());
+    EXPECT_EQ(p->cboBLagerLibRef->count(), 0);
+    EXPECT_EQ(p->cboBVariPinout->count(), 2);  // the empty entry and "AK"
+    p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
+    ASSERT_EQ(p->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.var1N4148SOD80);
+    EXPECT_EQ(p->cboBLagerLib->lineEdit()->placeholderText(), QStringLiteral("Diode"));
+
+    // Opening the symbol field changes nothing: it has no list.
+    static_cast<QComboBox*>(p->cboBLagerLibRef)->showPopup();
+    EXPECT_EQ(p->cboBLagerLibRef->count(), 0);
+    EXPECT_EQ(p->qBVari->State(), dsBrowse);
+
+    // Read-only mode: opening the library list leaves the row alone.
+    AppContext().ReadOnlyMode = true;
+    static_cast<QComboBox*>(p->cboBLagerLib)->showPopup();
+    AppContext().ReadOnlyMode = false;
+    EXPECT_EQ(p->qBVari->State(), dsBrowse);
+
+    static_cast<QComboBox*>(p->cboBLagerLib)->showPopup();
+    static_cast<QComboBox*>(p->cboBLagerLib)->hidePopup();
+    ASSERT_EQ(p->qBVari->State(), dsEdit);
+    EXPECT_EQ(p->cboBLagerLib->currentText(), QStringLiteral("Diode"));
+    p->cboBLagerLib->UpdateRecord();
+    p->qBVari->Post();
+    EXPECT_EQ(w.Value("SELECT Library FROM bauteilvariante WHERE ID=?", {id.var1N4148SOD80}).toString(),
+              QStringLiteral("Diode"));
+}
+
+TEST(VariantLibraries, SymbolsOfTheChosenLibraryAndANewLibraryJoinsTheLists)
+{
+    TWorkshop w;
+    const TWorkshopIds& id = w.Ids();
+    {
+        QFile ini(w.IniFile());
+        ASSERT_TRUE(ini.open(QIODevice::Append));
+        ini.write(("\n[KiCAD]\nSymbols=" + kSymbols + "\n").toUtf8());
+    }
+    w.Value("UPDATE bauteilvariante SET Library=?, LibraryRef=? WHERE ID=?",
+            {QStringLiteral("Motor"), QStringLiteral("Fan"), id.varBC547B});
+    TfrmMain* m = w.Main();
+    TPartsPage* p = m->Parts;
+    EXPECT_FALSE(p->cboBLagerLibRef->SimpleStyle());
+    ASSERT_GE(p->cboBLagerLib->findText(QStringLiteral("Motor")), 1);
+    p->GotoBauteil(id.partBC547, id.varBC547B);
+    ASSERT_EQ(p->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.varBC547B);
+
+    static_cast<QComboBox*>(p->cboBLagerLibRef)->showPopup();
+    static_cast<QComboBox*>(p->cboBLagerLibRef)->hidePopup();
+    const QStringList motor = TopLevelLines(kSymbols + QStringLiteral("/Motor.kicad_sym"));
+    ASSERT_FALSE(motor.isEmpty());
+    ASSERT_EQ(p->cboBLagerLibRef->count(), motor.size() + 1);
+    EXPECT_EQ(p->cboBLagerLibRef->itemText(0), QString());
+    EXPECT_EQ(p->cboBLagerLibRef->itemText(1), motor.first());
+    EXPECT_EQ(p->cboBLagerLibRef->currentText(), QStringLiteral("Fan"));  // the shown symbol stays
+
+    // A symbol of the library survives a change to the same library; another library clears it.
+    TField* lib = p->qBVari->FieldByName(QStringLiteral("Library"));
+    TField* ref = p->qBVari->FieldByName(QStringLiteral("LibraryRef"));
+    p->qBVari->Edit();
+    ref->SetAsString(motor.first());
+    lib->SetText(QStringLiteral("Motor"));
+    EXPECT_EQ(ref->AsString(), motor.first());
+    lib->SetText(QStringLiteral("Triac_Thyristor"));
+    EXPECT_TRUE(ref->IsNull() || ref->AsString().isEmpty());
+    p->qBVari->Cancel();
+
+    // A library typed by hand becomes the second entry of the variant and type lists.
+    p->qBVari->Edit();
+    lib->SetAsString(QStringLiteral("Eigene_Bibliothek"));
+    p->qBVari->Post();
+    EXPECT_EQ(p->cboBLagerLib->itemText(1), QStringLiteral("Eigene_Bibliothek"));
+    ASSERT_NE(p->TypTab, nullptr);
+    EXPECT_EQ(p->TypTab->cboTypLib->itemText(1), QStringLiteral("Eigene_Bibliothek"));
 }
 
 }  // namespace
