@@ -88,6 +88,7 @@ TScanPage::~TScanPage()
         frmScanList->OnMarksClear = nullptr;
         frmScanList->MainKeyDown = nullptr;
         frmScanList->MainKeyPress = nullptr;
+        frmScanList->ScanRunning = nullptr;
     }
 }
 
@@ -107,6 +108,7 @@ void TScanPage::EnsureScanList()
     frmScanList->OnMarksClear = [this] { ScanVarianteID = ScanKisteID = 0; };
     frmScanList->MainKeyDown = [this](int key, Qt::KeyboardModifiers mods) { return Main->FormKeyDown(key, mods); };
     frmScanList->MainKeyPress = [this](QChar c) { return Main->FormUTF8KeyPress(c); };
+    frmScanList->ScanRunning = [this] { return !Main->ScanBuffer.isEmpty(); };
 }
 
 void TScanPage::ShowScanList()
@@ -483,6 +485,7 @@ void TScanPage::Calc2DScanSuche()
             s->Timer()->stop();
             s->Tag &= ~TSearchPage::rqSearch;
             s->edSuchChange(nullptr);
+            if (s->Tag) s->tmrSuche(0);  // other requests still wait for the timer
         } else if (same) {
             s->edSuchChange(nullptr);
         }

@@ -30,6 +30,7 @@ TfrmScanList::TfrmScanList(QWidget* owner) : TForm(owner, QStringLiteral("frmSca
     SetCaption(QStringLiteral("2D Scan Liste"));
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
+    setAttribute(Qt::WA_ShowWithoutActivating);  // the scanner keeps typing into the main window
     setAutoFillBackground(true);
     resize(320, 240);
     SetHelpContext(this, 580);
@@ -129,12 +130,14 @@ void TfrmScanList::hideEvent(QHideEvent* e)
 bool TfrmScanList::KeyEvent(QKeyEvent* e)
 {
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
-    // Key-downs with only Ctrl stay with the window; so does Ctrl+C (copy from a field).
-    if (mods != Qt::ControlModifier && MainKeyDown && MainKeyDown(e->key(), e->modifiers())) return true;
-    if (e->text().isEmpty() || !MainKeyPress) return false;
-    QChar c = e->text().at(0);
+    QChar c = e->text().isEmpty() ? QChar() : e->text().at(0);
     if ((mods & Qt::ControlModifier) && e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z) c = QChar(e->key() - Qt::Key_A + 1);
-    if (c.unicode() == 3) return false;
+    // A scan being typed goes to the buffer before any shortcut, as in the main window.
+    const bool scan = !c.isNull() && (c.unicode() == 1 || (ScanRunning && ScanRunning()));
+    // Key-downs with only Ctrl stay with the window; so does Ctrl+C (copy from a field).
+    if (!scan && mods != Qt::ControlModifier && MainKeyDown && MainKeyDown(e->key(), e->modifiers())) return true;
+    if (c.isNull() || !MainKeyPress) return false;
+    if (c.unicode() == 3 && !scan) return false;
     bool handled = MainKeyPress(c);
     for (qsizetype i = 1; i < e->text().size(); ++i) handled |= MainKeyPress(e->text().at(i));
     return handled;

@@ -34,6 +34,7 @@ public:
     // The main window's key handlers (shortcuts keep working, a scan typed here reaches the buffer).
     std::function<bool(int key, Qt::KeyboardModifiers mods)> MainKeyDown;
     std::function<bool(QChar c)> MainKeyPress;
+    std::function<bool()> ScanRunning;
 
     void edDoubleClick(QLineEdit* ed);
 

@@ -336,3 +336,23 @@ TEST_F(ScanPageTest, AnalysisWindowRecordsKeysAsCodesBytesAndText)
 }
 
 }  // namespace
+
+namespace {
+// For looking at the scanner analysis window with a recorded 2D code:
+// VANTO_LOOK_SECONDS=30 DISPLAY=:n QT_QPA_PLATFORM=xcb build/tests/test_print
+// --gtest_also_run_disabled_tests --gtest_filter='ScanLook.*'
+TEST(ScanLook, DISABLED_AnalysisWindowWithARecordedCode)
+{
+    TfrmScaner dlg(nullptr);
+    dlg.show();
+    for (QChar c : QString::fromUtf8(ScanerTestCode2DSonder())) {
+        const ushort u = c.unicode();
+        const int key = u == 0x1D ? Qt::Key_BracketRight : u == 0x1E ? Qt::Key_6 : u == 0x04 ? Qt::Key_D : 0;
+        const Qt::KeyboardModifiers mods = key ? Qt::ControlModifier : Qt::NoModifier;
+        QKeyEvent e(QEvent::KeyPress, key, mods, QString(c));
+        QApplication::sendEvent(dlg.memVanto, &e);
+    }
+    dlg.ShowData();
+    WaitUntil([] { return false; }, qEnvironmentVariableIntValue("VANTO_LOOK_SECONDS") * 1000);
+}
+}  // namespace
