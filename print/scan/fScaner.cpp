@@ -30,7 +30,7 @@ QByteArray ScanerTestCode2D()
 QByteArray ScanerTestCode2DSonder()
 {
     return QByteArray("[)>\x1e" "06\x1dPVanto\x1d" "1P") +
-           QStringLiteral("µäöüß|żóś|€Ω¶≤≥±≈Ø|☺☻♣БЖД會聲金").toUtf8() + QByteArray("\x1d" "1VVanto\x1e\x04");
+           QStringLiteral("µäöüß|żóś|€Ω¶≤≥±≈Ø|☺☻♣БЖД會聲金").toUtf8() + QByteArray("\x1d" "1VVanto\x1e\x04");
 }
 
 QStringList ScanerHexDump(const QByteArray& bytes)

@@ -287,16 +287,30 @@ TEST_F(ScanPageTest, CameraPathReportsAQrCodeOnceInTheStatusBar)
 {
     const QImage qr = ZintImage(BARCODE_QRCODE, QByteArray("Vanto 4711"));
     ASSERT_FALSE(qr.isNull());
+    // A code held in front of the camera, frame after frame: reported once.
+    TZBarDecoder decoder;
+    QList<TZBarSymbol> seen;
+    for (int i = 0; i < 12; ++i) seen += decoder.Scan(qr);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].data, "Vanto 4711");
+    EXPECT_EQ(ZBarSymbolName(seen[0].type), "QR-Code");
+    EXPECT_TRUE(decoder.Scan(QImage(qr.size(), QImage::Format_RGB32)).isEmpty());
+
+    // The camera thread hands what it reads to the status bar.
     QStringList shown;
     auto* thread = new TThreadZBar(scan, [&](const QString& text, int type) {
         shown << text;
         scan->ZBarDataVisu(text, type);
     }, nullptr);
     thread->start();
-    thread->PushFrame(qr);
-    ASSERT_TRUE(WaitUntil([&] { return !shown.isEmpty(); }, 5000));
-    thread->PushFrame(qr);  // the same code again: a repeat, not reported
-    thread->PushFrame(QImage(qr.size(), QImage::Format_RGB32));
+    for (int i = 0; i < 100 && shown.isEmpty(); ++i) {
+        thread->PushFrame(qr);
+        WaitUntil([&] { return !shown.isEmpty(); }, 50);
+    }
+    for (int i = 0; i < 5; ++i) {
+        thread->PushFrame(qr);
+        WaitUntil([] { return false; }, 20);
+    }
     thread->Stop();
     QCoreApplication::processEvents();
     delete thread;

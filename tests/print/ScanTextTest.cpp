@@ -19,6 +19,7 @@ QList<TIdValue> Elements(const TScanParse& p)
 {
     QList<TIdValue> out;
     for (const QString& e : p.elements) {
+        if (e.isEmpty()) continue;  // the scan list adds no row for it
         const TScanElement s = SplitScanElement(e);
         out << TIdValue{s.id, s.value};
     }
