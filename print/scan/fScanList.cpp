@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -110,8 +111,21 @@ void TfrmScanList::AddElem(const QString& element, bool is1D)
 
 void TfrmScanList::SetHeight()
 {
-    resize(width(), RowsHeight + 5);
-    for (QWidget* row : Rows) row->resize(width() - 20, row->height());
+    // The captions get one width so the values line up, and the window grows
+    // (up to half the screen) so that long values are not cut.
+    int caption = 0, value = 0;
+    for (QWidget* row : Rows) {
+        caption = qMax(caption, row->findChild<QLabel*>()->sizeHint().width());
+        const QLineEdit* ed = row->findChild<QLineEdit*>();
+        value = qMax(value, ed->fontMetrics().horizontalAdvance(ed->text()) + 16);
+    }
+    const int screenHalf = screen() ? screen()->availableGeometry().width() / 2 : 640;
+    const int w = qBound(320, 20 + caption + 12 + value, qMax(320, screenHalf));
+    resize(w, RowsHeight + 5);
+    for (QWidget* row : Rows) {
+        row->findChild<QLabel*>()->setFixedWidth(caption);
+        row->resize(w - 20, row->height());
+    }
 }
 
 void TfrmScanList::edDoubleClick(QLineEdit* ed)

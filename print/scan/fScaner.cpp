@@ -41,7 +41,7 @@ QStringList ScanerHexDump(const QByteArray& bytes)
         for (qsizetype i = at; i < qMin(at + 16, bytes.size()); ++i) {
             const uchar b = uchar(bytes[i]);
             hex += QStringLiteral("%1 ").arg(b, 2, 16, QLatin1Char('0')).toUpper();
-            chars += b >= 32 ? QChar(b) : QChar(0x00B7);
+            chars += (b < 32 || (b >= 127 && b < 160)) ? QChar(0x00B7) : QChar(b);  // no control character raw
         }
         lines << hex.leftJustified(48, QLatin1Char(' ')) + QLatin1Char(' ') + chars;
     }
