@@ -12,6 +12,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "platform/widgets/DBControls.h"
 #include "print/codes/Code2D.h"
 #include "print/scan/ScanPage.h"
 #include "print/scan/fScanList.h"
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -260,6 +262,22 @@ TEST_F(ScanPageTest, ControlCodeBooksThroughTheVariantsButtonsAndHonoursReadOnly
     ASSERT_FALSE(m->ReadOnlyMode);
     Scan(QStringLiteral("Vanto:F2>2"));
     EXPECT_DOUBLE_EQ(Menge(id.stockBC547A1), 49);
+}
+
+TEST_F(ScanPageTest, OrderControlCodeBooksTheDeliveryOfTheCurrentLine)
+{
+    TOrdersPage* o = m->Orders;
+    m->pgMain->setCurrentWidget(o->tabBestell);
+    o->GotoBestellen(id.order1N4148, -1);
+    ASSERT_EQ(Current(o->qBestell.get()), id.order1N4148);
+    o->dbedBestellMenge1->setFocus();
+    o->dbedBestellMenge1->selectAll();
+    QTest::keyClicks(o->dbedBestellMenge1, QStringLiteral("5"));
+    QTest::keyClick(o->dbedBestellMenge1, Qt::Key_Tab);
+    ASSERT_TRUE(o->btnBestellLiefBuch->isEnabled());
+    Scan(QStringLiteral("Vanto:F4>L") + QChar(0x04));
+    EXPECT_EQ(o->qBestell->FieldByName("Status")->AsInteger(), 2);
+    EXPECT_EQ(o->dbedBestellMenge1->text(), QStringLiteral("5"));  // the scan typed nothing into the field
 }
 
 TEST_F(ScanPageTest, BoxLabelDataMatrixReadsBackToItsTextAndFindsTheBox)
