@@ -37,6 +37,7 @@
 #include "orders/OrdersPage.h"
 #include "parts/PartsPage.h"
 #include "print/PrintPage.h"
+#include "print/scan/ScanPage.h"
 #include "projects/ProjectsPage.h"
 #include "settings/SettingsPage.h"
 #include "settings/uLangForm.h"
@@ -144,6 +145,7 @@ void TfrmMain::CreatePageObjects()
     Devices = new TDevicesPage(tab("tabPGeraet"), pgGeraet, pgGeraetPos, pgPGKost, tab("tabPEinzelgeraet"),
                                pgProjektEinzel, tab("tabExtraHistorie"), this);
     Print = new TPrintPage(this);
+    new TScanPage(this);  // scanner input and its dispatch, found by ScanPageOf
     Docs = new TDocsPage(tab("tabPDoku"), this);
     Contacts = new TContactsPage(tab("tabAdr"), pgAdr, tab("tabExtraWissen"), tab("tabExtraTermin"), this);
     Contacts->IniFile = [] { return IniFileName; };

@@ -348,6 +348,19 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* e)
             if (const int digit = DigitKeyOfScanCode(ke->nativeScanCode())) key = digit;
         bool handled = false;
         CallGuarded([&] {
+            // A scan being typed takes its characters before any shortcut: a wedge
+            // types RS as Ctrl+Shift+6 and GS as Ctrl+], which are shortcuts too.
+            if (!ke->text().isEmpty()) {
+                QChar c = ke->text().at(0);
+                if ((ke->modifiers() & Qt::ControlModifier) && ke->key() >= Qt::Key_A && ke->key() <= Qt::Key_Z)
+                    c = QChar(ke->key() - Qt::Key_A + 1);
+                const bool scanning = !ScanBuffer.isEmpty() && ScanTime.msecsTo(QDateTime::currentDateTime()) <= 1000;
+                if (c.unicode() == 1 || scanning) {
+                    handled = CollectScan(c);
+                    for (qsizetype i = 1; handled && i < ke->text().size(); ++i) CollectScan(ke->text().at(i));
+                    if (handled) return;
+                }
+            }
             handled = FormKeyDown(key, ke->modifiers());
             if (!handled && !ke->text().isEmpty()) {
                 // Ctrl+letter arrives as the letter; the commands use the control character.

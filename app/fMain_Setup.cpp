@@ -158,9 +158,8 @@ void TfrmMain::FoldDetailAreas()
         popTel->setProperty("TagControl", QVariant::fromValue<QObject*>(findChild<QWidget*>(QStringLiteral("spTel1"))));
     for (const char* n : {"popPPosV", "popPGPosV"})
         if (auto* m = findChild<QMenu*>(QLatin1String(n))) m->clear();
-    // Scanning with a camera needs the code library beside the program.
-    if (auto* webcam = findChild<QAction*>(QStringLiteral("mnBBarcodeWebcam")))
-        webcam->setVisible(QFileInfo::exists(QStringLiteral("libzbar-0.so")));
+    // The code library is linked in; a missing camera is reported when the scan starts.
+    if (auto* webcam = findChild<QAction*>(QStringLiteral("mnBBarcodeWebcam"))) webcam->setVisible(true);
 }
 
 // The shared handlers for every grid, edit, memo and menu button the pages made.

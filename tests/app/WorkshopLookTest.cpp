@@ -1,5 +1,5 @@
-// Writes the whole workshop (with the rows the stock, box, order and project
-// tests add) into $VANTO_FIXTURE_OUT, to look at the pages in a running
+// Writes the whole workshop (with the rows the stock, box, order, project and
+// scan tests add) into $VANTO_FIXTURE_OUT, to look at the pages in a running
 // program: build/tests/test_app --gtest_also_run_disabled_tests
 // --gtest_filter='WorkshopLook.*', then build/vanto "$VANTO_FIXTURE_OUT/Vanto.ini".
 #include "projects/uProjekt.h"
@@ -7,6 +7,7 @@
 #include "support/WorkshopBoxes.h"
 #include "support/WorkshopOrders.h"
 #include "support/WorkshopProjects.h"
+#include "support/WorkshopScan.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,7 @@ TEST(WorkshopLook, DISABLED_WriteWorkshop)
     AddWorkshopOrders(w.DB(), w.Ids());
     AddWorkshopProjects(w.DB(), ProjectTwin());
     AddWorkshopProjects(w.DB(), DeviceTwin());
+    AddWorkshopScan(w.DB(), w.Ids());
     w.DB().Disconnect();
     QDir().mkpath(out);
     for (const QString& f : QDir(w.Dir()).entryList(QDir::Files)) {

@@ -1,0 +1,76 @@
+#pragma once
+// Scanner input of the main window: the scan buffer the search timer hands
+// over is parsed (control code, shop label, 2D-code envelope, else a 1D code),
+// shown in the scan list window, and acted on by the page in view: a jump to
+// the part, order, box, position or single device, the search box filled, or
+// a control code carried out through the pages' own buttons. Also the
+// scanner analysis window and the camera reader of the parts page's menu.
+#include "print/scan/uScan.h"
+
+#include <QObject>
+#include <functional>
+
+class QImage;
+class TfrmMain;
+class TfrmScanList;
+class TThreadZBar;
+
+// What the scanner analysis window prints and draws through the label
+// printer services; unset: the window shows white codes and its print button is off.
+struct TScanPrintHooks {
+    // Draws the DataMatrix of the text into the image (white, at its size); modules per side, below 1 none.
+    std::function<int(QImage& image, const QByteArray& text)> BuildDatamatrix;
+    std::function<void(const QByteArray& code, const QString& caption)> Print2DCode;
+    std::function<void(const QString& number)> Print1DCode;
+};
+TScanPrintHooks& ScanPrintHooks();
+
+class TScanPage;
+// The main window's scanner page (a child named "ScanPage"), nullptr when none.
+TScanPage* ScanPageOf(TfrmMain* main);
+
+class TScanPage : public QObject {
+public:
+    explicit TScanPage(TfrmMain* main);
+    ~TScanPage() override;
+
+    TfrmMain* const Main;
+    TfrmScanList* frmScanList = nullptr;  // made by the first scan, kept
+
+    // Marks of the scanned variant and box in the stock grids of the project pages.
+    qint64 ScanVarianteID = 0, ScanKisteID = 0;
+    // The TME shop's host of its product links.
+    QString TmeHost;
+
+    // The timer's scanner request.
+    bool Calc2DScan();
+    void Calc1DScan();
+    // The dispatch by the page in view once the scan list is filled.
+    void Dispatch();
+    qint64 Calc2DScanBauteil(int mode);
+    void Calc2DScanBauteilGoto(int mode, qint64 part, qint64 variant, qint64 compartment, qint64 project,
+                               qint64 position, qint64 single);
+    void Calc2DScanBestellung();
+    void Calc2DScanSuche();
+    void Calc2DScanKiste();
+    // A control code (the text after "Vanto:"); always consumed.
+    bool Vanto2DControl(const QString& code);
+
+    // Menu handlers.
+    void mnScanerAnalyseClick();
+    void mnBBarcodeWebcamClick();
+    void ZBarDataVisu(const QString& text, int type);
+    void ZBarTerminate();
+    TThreadZBar* ThreadZBar = nullptr;
+
+    // Light red when the scan found nothing.
+    void MarkNotFound();
+
+private:
+    void EnsureScanList();
+    void ShowScanList();
+    bool PositionsGoto(bool device, qint64 part, qint64 variant, qint64 project, qint64 position);
+    bool LocateBestellList(const QList<qint64>& ids, bool archive);
+    void Log(const QString& text, bool found);
+    const TScanValues& Values() const;
+};

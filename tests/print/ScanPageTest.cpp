@@ -1,0 +1,390 @@
+// Scans typed into the running main window as a keyboard-wedge scanner types
+// them (SOH, then the bytes, the control characters as their Ctrl keys) on
+// the workshop: the real labels on the parts and orders pages, the look-ups
+// that must not mix up similar names, the 1D codes with check digit, the
+// control codes with their bookings and their refusal in read-only mode, a
+// box label's DataMatrix read back, and the camera path's decoding.
+#include "app/fMain.h"
+#include "common/uErrMessages_LogSink.h"
+#include "orders/OrdersPage.h"
+#include "parts/PartsPage.h"
+#include "parts/SearchPage.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "platform/widgets/DBControls.h"
+#include "print/codes/Code2D.h"
+#include "print/scan/ScanPage.h"
+#include "print/scan/fScanList.h"
+#include "print/scan/fScaner.h"
+#include "print/scan/uZBar.h"
+#include "stock/StockPage.h"
+#include "support/TestResponder.h"
+#include "support/WaitUntil.h"
+#include "support/Workshop.h"
+#include "support/WorkshopScan.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <dmtx.h>
+#include <zint.h>
+
+namespace {
+
+// A symbol drawn by zint, as an image with a quiet zone.
+QImage ZintImage(int symbology, const QByteArray& data)
+{
+    zint_symbol* s = ZBarcode_Create();
+    s->symbology = symbology;
+    s->input_mode = DATA_MODE;
+    s->scale = 2;
+    QImage out;
+    if (ZBarcode_Encode_and_Buffer(s, reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()), 0) < 5) {
+        QImage img(s->bitmap_width + 40, s->bitmap_height + 40, QImage::Format_RGB888);
+        img.fill(Qt::white);
+        for (int y = 0; y < s->bitmap_height; ++y)
+            for (int x = 0; x < s->bitmap_width; ++x) {
+                const unsigned char* p = s->bitmap + 3 * (y * s->bitmap_width + x);
+                img.setPixel(x + 20, y + 20, qRgb(p[0], p[1], p[2]));
+            }
+        out = img;
+    }
+    ZBarcode_Delete(s);
+    return out;
+}
+
+// libdmtx reads the DataMatrix of an image back.
+QByteArray DmtxRead(const QImage& image)
+{
+    QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    QByteArray packed;
+    for (int y = 0; y < rgb.height(); ++y) packed.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), rgb.width() * 3);
+    DmtxImage* img = dmtxImageCreate(reinterpret_cast<unsigned char*>(packed.data()), rgb.width(), rgb.height(), DmtxPack24bppRGB);
+    DmtxDecode* dec = dmtxDecodeCreate(img, 1);
+    QByteArray out;
+    if (DmtxRegion* reg = dmtxRegionFindNext(dec, nullptr)) {
+        if (DmtxMessage* msg = dmtxDecodeMatrixRegion(dec, reg, DmtxUndefined)) {
+            out = QByteArray(reinterpret_cast<const char*>(msg->output), int(msg->outputIdx));
+            dmtxMessageDestroy(&msg);
+        }
+        dmtxRegionDestroy(&reg);
+    }
+    dmtxDecodeDestroy(&dec);
+    dmtxImageDestroy(&img);
+    return out;
+}
+
+class ScanPageTest : public ::testing::Test {
+protected:
+    TWorkshop w;
+    TfrmMain* m = nullptr;
+    TScanPage* scan = nullptr;
+    TWorkshopScan s;
+    const TWorkshopIds& id = w.Ids();
+
+    void SetUp() override
+    {
+        s = AddWorkshopScan(w.DB(), w.Ids());
+        m = w.Main();
+        scan = ScanPageOf(m);
+        ASSERT_TRUE(scan);
+    }
+
+    // One key as the wedge sends it: control characters as their Ctrl keys.
+    void Key(QChar c)
+    {
+        int key = 0;
+        Qt::KeyboardModifiers mods = Qt::NoModifier;
+        const ushort u = c.unicode();
+        if (u >= 1 && u <= 26) {
+            key = Qt::Key_A + u - 1;
+            mods = Qt::ControlModifier;
+        } else if (u == 0x1D) {
+            key = Qt::Key_BracketRight;
+            mods = Qt::ControlModifier;
+        } else if (u == 0x1E) {
+            key = Qt::Key_6;  // Ctrl+Shift+6, a bookmark key too
+            mods = Qt::ControlModifier | Qt::ShiftModifier;
+        } else if (c.isLetterOrNumber() && u < 128) {
+            key = c.toUpper().unicode();
+        }
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : m;
+        QKeyEvent down(QEvent::KeyPress, key, mods, QString(c));
+        QApplication::sendEvent(target, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, mods, QString(c));
+        QApplication::sendEvent(target, &up);
+    }
+    // SOH, the text, and the search timer's scanner request served.
+    void Scan(const QString& text)
+    {
+        Key(QChar(1));
+        for (QChar c : text) Key(c);
+        EXPECT_FALSE(m->ScanBuffer.isEmpty());
+        TSearchPage* search = m->Parts->Search;
+        ASSERT_TRUE(search->Timer()->isActive());
+        search->Timer()->stop();
+        search->tmrSucheOnTimer();
+        EXPECT_TRUE(m->ScanBuffer.isEmpty());
+    }
+    void ScanLabel(const char* name) { Scan(QString::fromLatin1(VendorLabel(QLatin1String(name)))); }
+    qint64 Current(TDataSet* ds) { return ds->Active() && !ds->IsEmpty() ? ds->FieldByName("ID")->AsLargeInt() : 0; }
+    QStringList Captions()
+    {
+        QStringList out;
+        for (QWidget* row : scan->frmScanList->Rows)
+            out << row->findChild<QLabel*>()->text() + QStringLiteral(" = ") + row->findChild<QLineEdit*>()->text();
+        return out;
+    }
+    QString LastLog()
+    {
+        m->LogSink->Flush();
+        TLogListModel* model = m->LogSink->Model();
+        return model->Count() ? model->Line(model->Count() - 1) : QString();
+    }
+    double Menge(qint64 row) { return w.Value("SELECT Menge FROM bauteilkiste WHERE ID=?", {row}).toDouble(); }
+    int Journal() { return w.Value("SELECT COUNT(*) FROM bauteilbewegung").toInt(); }
+};
+
+TEST_F(ScanPageTest, DigiKeyLabelOnThePartsPageLandsOnTheVariantOfItsOrderNumber)
+{
+    m->pgMain->setCurrentWidget(m->Parts->tabBauteil);
+    ScanLabel("digikey");
+    EXPECT_EQ(Current(m->Parts->qBauteil.get()), s.partKlemme);
+    EXPECT_EQ(Current(m->Parts->qBVari.get()), s.varKlemme);
+    ASSERT_TRUE(scan->frmScanList && scan->frmScanList->isVisible());
+    EXPECT_EQ(scan->frmScanList->Color(), clMoneyGreen);
+    const QStringList rows = Captions();
+    EXPECT_EQ(rows.size(), 14);
+    EXPECT_EQ(rows.value(0), "(P) Customer Part Number = Q1045-ND");
+    EXPECT_EQ(rows.value(1), "(1P) Supplier Part Number = 364019-01");
+    EXPECT_EQ(rows.value(2), "(30P)  = Q1045-ND");  // unknown to the table: shown, not kept
+    EXPECT_EQ(rows.value(10), "(Q) Quantity = 3");
+    EXPECT_EQ(scan->frmScanList->ScanValues.value(15), "Q1045-ND");
+    EXPECT_EQ(scan->frmScanList->ScanValues.value(13), "12432 TRAVIS FOSS P");
+    EXPECT_TRUE(LastLog().contains(QStringLiteral("Scan 2D: ║[)>₪06↔PQ1045-ND↔"))) << LastLog().toStdString();
+    // The RS typed as Ctrl+Shift+6 saved no bookmark.
+    EXPECT_EQ(m->ShortCuts[6].State, 0);
+}
+
+TEST_F(ScanPageTest, MouserLabelOnTheOrdersPageLandsOnTheOpenLineOfItsOrderNumber)
+{
+    m->pgMain->setCurrentWidget(m->Orders->tabBestell);
+    ASSERT_TRUE(m->Orders->qBestell->Active());
+    ASSERT_TRUE(m->Orders->qBestell->Locate("ID", id.order1N4148));
+    ScanLabel("mouser");
+    EXPECT_EQ(Current(m->Orders->qBestell.get()), s.orderMouser);
+    EXPECT_EQ(scan->frmScanList->Color(), clMoneyGreen);
+}
+
+TEST_F(ScanPageTest, ShopTextsFillTheScanList)
+{
+    m->pgMain->setCurrentWidget(m->Parts->tabBauteil);
+    ScanLabel("lcsc");
+    EXPECT_EQ(Captions(), (QStringList{"(K) Purchase Order Number = C312270", "(1P) Supplier Part Number = TPS2117DRLR",
+                                       "(Q) Quantity = 2"}));
+    EXPECT_EQ(Current(m->Parts->qBVari.get()), s.varTPS2117);
+    ScanLabel("tme");
+    EXPECT_EQ(Captions(), (QStringList{"(Q) Quantity = 1", "(1P) Supplier Part Number = WBP-302",
+                                       "(11K) Packing List Number = 19361337/1", "(P) Customer Part Number = WBP-302"}));
+    EXPECT_EQ(scan->frmScanList->Color(), clScanNotFound);  // no such part in the workshop
+}
+
+TEST_F(ScanPageTest, ScannedTextsMatchOnlyTheirOwnRecord)
+{
+    m->pgMain->setCurrentWidget(m->Parts->tabBauteil);
+    const QString head = QStringLiteral("[)>") + QChar(0x1E) + QStringLiteral("06") + QChar(0x1D);
+    const QString tail = QString(QChar(0x1E)) + QChar(0x04);
+    struct Case {
+        QString scan;
+        qint64 want;
+    } cases[] = {
+        {head + QStringLiteral("1PR_1") + tail, s.varR_1},
+        {head + QStringLiteral("1P50%") + tail, s.var50Percent},
+        {head + QStringLiteral("1pmc34063adr") + tail, 0},  // 1p is no identifier of the table
+        {head + QStringLiteral("1Pmc34063adr") + tail, s.varMC34063},  // case does not matter
+        {QStringLiteral("R_1"), s.varR_1},                             // the same as 1D codes
+        {QStringLiteral("50%"), s.var50Percent},
+        {QStringLiteral("4006381333931"), s.varTaster},  // EAN-13: the stored number lacks the check digit
+        {QStringLiteral("C312270"), s.varTPS2117},       // a supplier's order number
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scan.toStdString());
+        m->Parts->GotoBauteil(id.partBC547, id.varBC547B);
+        Scan(c.scan);
+        EXPECT_EQ(Current(m->Parts->qBVari.get()), c.want ? c.want : id.varBC547B);
+        EXPECT_EQ(scan->frmScanList->Color(), c.want ? clMoneyGreen : clScanNotFound);
+    }
+    m->Parts->GotoBauteil(id.partBC547, id.varBC547B);
+    Scan(QStringLiteral("4006381333932"));  // a wrong check digit finds nothing
+    EXPECT_EQ(Current(m->Parts->qBVari.get()), id.varBC547B);
+    EXPECT_TRUE(LastLog().contains(QStringLiteral("Scan 1D: ║4006381333932"))) << LastLog().toStdString();
+    EXPECT_EQ(scan->frmScanList->Color(), clScanNotFound);
+}
+
+TEST_F(ScanPageTest, ControlCodeBooksThroughTheVariantsButtonsAndHonoursReadOnlyMode)
+{
+    m->Parts->GotoBauteil(id.partBC547, id.varBC547B);  // one stock row: 50 in A1
+    ASSERT_EQ(m->Parts->pgBauteil->currentWidget(), m->Parts->tabBGehause);
+    const int before = Journal();
+    Scan(QStringLiteral("Vanto:F2>-3") + QChar(0x04));
+    EXPECT_DOUBLE_EQ(Menge(id.stockBC547A1), 47);
+    ASSERT_EQ(Journal(), before + 1);
+    const QVariantList j = w.Rows("SELECT BauteilKiste_ID, PMMenge, BauteilVariante_ID FROM bauteilbewegung ORDER BY ID DESC").value(0);
+    EXPECT_EQ(j.value(0).toLongLong(), id.stockBC547A1);
+    EXPECT_DOUBLE_EQ(j.value(1).toDouble(), -3);
+    EXPECT_EQ(j.value(2).toLongLong(), id.varBC547B);
+
+    // Codes that are not well-formed book nothing and say so.
+    for (const char* bad : {"Vanto:F2>0", "Vanto:F2>3x", "Vanto:F2> 3", "Vanto:F2>99999999999", "Vanto:F9"}) {
+        Scan(QLatin1String(bad));
+        EXPECT_DOUBLE_EQ(Menge(id.stockBC547A1), 47) << bad;
+        EXPECT_TRUE(LastLog().contains("W: Vanto 2D Control:")) << bad << " " << LastLog().toStdString();
+    }
+    EXPECT_EQ(Journal(), before + 1);
+
+    m->stBarDblClick(0);
+    ASSERT_TRUE(m->ReadOnlyMode);
+    Scan(QStringLiteral("Vanto:F2>3"));
+    EXPECT_DOUBLE_EQ(Menge(id.stockBC547A1), 47);
+    EXPECT_EQ(Journal(), before + 1);
+    EXPECT_TRUE(LastLog().contains("read-only")) << LastLog().toStdString();
+    m->stBarDblClick(0);
+    ASSERT_FALSE(m->ReadOnlyMode);
+    Scan(QStringLiteral("Vanto:F2>2"));
+    EXPECT_DOUBLE_EQ(Menge(id.stockBC547A1), 49);
+}
+
+TEST_F(ScanPageTest, OrderControlCodeBooksTheDeliveryOfTheCurrentLine)
+{
+    TOrdersPage* o = m->Orders;
+    m->pgMain->setCurrentWidget(o->tabBestell);
+    o->GotoBestellen(id.order1N4148, -1);
+    ASSERT_EQ(Current(o->qBestell.get()), id.order1N4148);
+    o->dbedBestellMenge1->setFocus();
+    o->dbedBestellMenge1->selectAll();
+    QTest::keyClicks(o->dbedBestellMenge1, QStringLiteral("5"));
+    QTest::keyClick(o->dbedBestellMenge1, Qt::Key_Tab);
+    ASSERT_TRUE(o->btnBestellLiefBuch->isEnabled());
+    Scan(QStringLiteral("Vanto:F4>L") + QChar(0x04));
+    EXPECT_EQ(o->qBestell->FieldByName("Status")->AsInteger(), 2);
+    EXPECT_EQ(o->dbedBestellMenge1->text(), QStringLiteral("5"));  // the scan typed nothing into the field
+}
+
+TEST_F(ScanPageTest, BoxLabelDataMatrixReadsBackToItsTextAndFindsTheBox)
+{
+    TStockPage* k = m->Stock;
+    m->pgMain->setCurrentWidget(k->tabKiste);
+    ASSERT_TRUE(k->qKiste.Active());
+    ASSERT_TRUE(k->qKiste.Locate("ID", id.boxA2));
+    TCode2DPage page;
+    page.kind = TCode2DPage::Boxes;
+    page.qKiste = &k->qKiste;
+    const QByteArray text = GenerateBarcode2DString(&m->DB, false, nullptr, page);
+    ASSERT_TRUE(text.startsWith(QByteArray("[)>\x1e" "06\x1dPKiste A2")));
+    const QImage symbol = ZintImage(BARCODE_DATAMATRIX, text);
+    ASSERT_FALSE(symbol.isNull());
+    const QByteArray read = DmtxRead(symbol);
+    EXPECT_EQ(read, text);
+    ASSERT_TRUE(k->qKiste.Locate("ID", id.boxA1));
+    Scan(QString::fromUtf8(read));
+    EXPECT_EQ(Current(&k->qKiste), id.boxA2);
+    EXPECT_EQ(scan->frmScanList->ScanValues.value(5), QString::number(id.boxA2));
+}
+
+TEST_F(ScanPageTest, CameraPathReportsAQrCodeOnceInTheStatusBar)
+{
+    const QImage qr = ZintImage(BARCODE_QRCODE, QByteArray("Vanto 4711"));
+    ASSERT_FALSE(qr.isNull());
+    // A code held in front of the camera, frame after frame: reported once.
+    TZBarDecoder decoder;
+    QList<TZBarSymbol> seen;
+    for (int i = 0; i < 12; ++i) seen += decoder.Scan(qr);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].data, "Vanto 4711");
+    EXPECT_EQ(ZBarSymbolName(seen[0].type), "QR-Code");
+    EXPECT_TRUE(decoder.Scan(QImage(qr.size(), QImage::Format_RGB32)).isEmpty());
+
+    // The camera thread hands what it reads to the status bar.
+    QStringList shown;
+    auto* thread = new TThreadZBar(scan, [&](const QString& text, int type) {
+        shown << text;
+        scan->ZBarDataVisu(text, type);
+    }, nullptr);
+    thread->start();
+    for (int i = 0; i < 100 && shown.isEmpty(); ++i) {
+        thread->PushFrame(qr);
+        WaitUntil([&] { return !shown.isEmpty(); }, 50);
+    }
+    for (int i = 0; i < 5; ++i) {
+        thread->PushFrame(qr);
+        WaitUntil([] { return false; }, 20);
+    }
+    thread->Stop();
+    QCoreApplication::processEvents();
+    delete thread;
+    EXPECT_EQ(shown, QStringList{"Vanto 4711"});
+    EXPECT_EQ(m->stBarPanel1->text(), "Barcode Read: QR-Code Vanto 4711");
+}
+
+TEST_F(ScanPageTest, AnalysisWindowRecordsKeysAsCodesBytesAndText)
+{
+    TfrmScaner dlg(m);
+    auto type = [&](QChar c, int key = 0, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QKeyEvent e(QEvent::KeyPress, key, mods, QString(c));
+        QApplication::sendEvent(dlg.memVanto, &e);
+    };
+    type(QLatin1Char('A'), Qt::Key_A);
+    type(QChar(0x1D), Qt::Key_BracketRight, Qt::ControlModifier);
+    type(QChar(0xE4));
+    EXPECT_EQ(dlg.logKey->item(1)->text(), "KP: A  41 65");
+    EXPECT_EQ(dlg.logKey->item(3)->text(), "KP: [GS]  1D 29");
+    EXPECT_EQ(dlg.logKey->item(5)->text(), "KP: ä  C3 195 A4 164");
+    EXPECT_TRUE(dlg.logKey->item(0)->text().startsWith("KD: 41 65   ")) << dlg.logKey->item(0)->text().toStdString();
+    for (QChar c : QStringLiteral("12345678901\r\n")) type(c);
+    dlg.ShowData();
+    ASSERT_EQ(dlg.ScanerRecording.size(), 17);
+    ASSERT_EQ(dlg.lstRaw->count(), 2);
+    EXPECT_EQ(dlg.lstRaw->item(1)->text(), QStringLiteral("0A").leftJustified(48) + QStringLiteral(" ·"));
+    EXPECT_EQ(dlg.memVanto->toPlainText(), QStringLiteral("A↔ä12345678901¶[LF]"));
+    // Recording off: nothing is logged or kept; the keys never reach the scan buffer.
+    dlg.spConnect->click();
+    type(QLatin1Char('B'), Qt::Key_B);
+    type(QChar(1), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(dlg.ScanerRecording.size(), 17);
+    EXPECT_TRUE(m->ScanBuffer.isEmpty());
+    EXPECT_EQ(dlg.lbCode->text(), QStringLiteral("[)>₪06↔PVanto↔1PVanto12345↔1VVanto₪‡"));
+    EXPECT_EQ(ScanerTestCode2D().size(), 36);
+    EXPECT_EQ(ScanerTestCode2DSonder().size(), 90);
+}
+
+}  // namespace
+
+namespace {
+// For looking at the scanner analysis window with a recorded 2D code:
+// VANTO_LOOK_SECONDS=30 DISPLAY=:n QT_QPA_PLATFORM=xcb build/tests/test_print
+// --gtest_also_run_disabled_tests --gtest_filter='ScanLook.*'
+TEST(ScanLook, DISABLED_AnalysisWindowWithARecordedCode)
+{
+    TfrmScaner dlg(nullptr);
+    dlg.show();
+    for (QChar c : QString::fromUtf8(ScanerTestCode2DSonder())) {
+        const ushort u = c.unicode();
+        const int key = u == 0x1D ? Qt::Key_BracketRight : u == 0x1E ? Qt::Key_6 : u == 0x04 ? Qt::Key_D : 0;
+        const Qt::KeyboardModifiers mods = key ? Qt::ControlModifier : Qt::NoModifier;
+        QKeyEvent e(QEvent::KeyPress, key, mods, QString(c));
+        QApplication::sendEvent(dlg.memVanto, &e);
+    }
+    dlg.ShowData();
+    WaitUntil([] { return false; }, qEnvironmentVariableIntValue("VANTO_LOOK_SECONDS") * 1000);
+}
+}  // namespace
