@@ -147,7 +147,8 @@ TInfoLabelJob PrintInfoLabel(TInfoLabel& label)
                 } else if (l.text == QLatin1String("$B$") && label.hasBarcode) {
                     int x = pageW - label.barcode.Width();
                     x = x > 1 ? x / 2 : 0;
-                    label.barcode.Left = x - workLeft;
+                    // never left of the printable area, where the tape printer cannot print
+                    label.barcode.Left = qMax(0, x - workLeft);
                     label.barcode.Top = y + workLeft;
                     y += label.barcode.Height + lineGap;
                     label.barcode.DrawBarcode(painter);
@@ -163,7 +164,7 @@ TInfoLabelJob PrintInfoLabel(TInfoLabel& label)
                     }
                     painter.setFont(f);
                     painter.setPen(Qt::black);
-                    painter.drawText(x - workLeft, y + workLeft + fm.ascent(), l.text);
+                    painter.drawText(qMax(0, x - workLeft), y + workLeft + fm.ascent(), l.text);
                     y += fm.height() + lineGap;
                 }
             }

@@ -48,7 +48,7 @@ const TLabelJobInfo& LastLabelJob() { return LastLabelJobRef(); }
 
 bool ShowPrintDialog(QPrinter& printer, QWidget* owner)
 {
-    QPrintDialog dlg(&printer, owner ? owner : LabelContext().Owner);
+    QPrintDialog dlg(&printer, owner ? owner : LabelContext().Owner.data());
     dlg.setObjectName(QStringLiteral("PrintDlg"));
     return ExecModal(&dlg, [&dlg] { return dlg.exec() == QDialog::Accepted ? mrOK : mrCancel; }) == mrOK;
 }
@@ -226,7 +226,8 @@ void Print2DCode(const QByteArray& code, const QString& caption)
                 const QFontMetrics fm(font, &printer);
                 int x = pageW - fm.horizontalAdvance(caption);
                 x = x > 1 ? x / 2 : 0;
-                painter.drawText(x - workLeft, y + workLeft + fm.ascent(), caption);
+                // never left of the printable area, where the tape printer cannot print
+                painter.drawText(qMax(0, x - workLeft), y + workLeft + fm.ascent(), caption);
                 y += fm.height() + int(std::nearbyint(dpmmY * 0.5));
             }
             y += m + gap;
@@ -249,7 +250,7 @@ int ParseExtraLength(const QString& text, int current)
 void EditExtraLength(const QString& caption)
 {
     TLabelContext& ctx = LabelContext();
-    TfrmEdit dlg(ctx.Owner);
+    TfrmEdit dlg(ctx.Owner.data());
     dlg.SetCaption(QStringLiteral("Drucke Etikett"));
     dlg.lb1->setText(caption);
     dlg.ed1->setEditText(FormatFloatMask(QStringLiteral("0.0"), ctx.DruckInfoEtikettAdd / 10.0));

@@ -3,6 +3,8 @@
 // printer (Brother QL/PT) once per run, the label length for the job's log
 // line, the 2D-code module size, and the 2D-code label itself.
 #include <QByteArray>
+#include <QPointer>
+#include <QWidget>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -26,7 +28,7 @@ struct TLabelContext {
     int DebugMode = 0;
     // The path of a part type (the part list's type column); empty: the ID.
     std::function<QString(qint64 typId)> TypPathText;
-    QWidget* Owner = nullptr;  // parent of the print dialog
+    QPointer<QWidget> Owner;  // parent of the print dialog
 };
 TLabelContext& LabelContext();
 

@@ -212,10 +212,13 @@ int TLabelSheetRun::DrawLabelLines(QPainter* painter, int cellLeft, int cellTop)
             ++n;
         }
     }
-    int fl = F;
-    while (n * TextHeight(fl) > int(h_ * dpmmY_) && fl > MinFont) --fl;
-    int offset = 0;
     const int h2 = hasCode && s_.CodeKind == 5 ? code_.height : 0;
+    // A 2D code takes its own height, not that of its text lines: the text
+    // below it must fit in what the symbol leaves.
+    const int textLines = h2 > 0 ? n - (s_.BarcodeHeight + 1) : n;
+    int fl = F;
+    while (textLines * TextHeight(fl) + h2 > int(h_ * dpmmY_) && fl > MinFont) --fl;
+    int offset = 0;
     if (s_.Ausricht == 0) {
         offset = int(dpmmY_);
     } else {

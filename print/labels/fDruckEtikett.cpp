@@ -15,6 +15,8 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
@@ -281,6 +283,7 @@ TfrmDruckEtikett::TfrmDruckEtikett(QWidget* parent)
         sl->addWidget(edVersAnz, 1, 5);
         sl->addWidget(new QLabel(QStringLiteral("Nummer"), sheet), 1, 6);
         for (QLineEdit* e : {edWidthCount, edHeightCount, edVersX, edVersY, edVersAnz}) e->setMaximumWidth(60);
+        sl->setColumnStretch(7, 1);
         g->addWidget(sheet, r, 0, 1, 4);
         ++r;
     }
@@ -623,6 +626,11 @@ void TfrmDruckEtikett::spDataClick()
         grdData->setVisible(true);
         RefreshData();
         resize(panLeft->sizeHint().width() + 490, height());
+        // The wider form stays on its screen.
+        if (QScreen* sc = screen()) {
+            const QRect avail = sc->availableGeometry();
+            if (frameGeometry().right() > avail.right()) move(qMax(avail.left(), avail.right() - frameGeometry().width()), y());
+        }
     } else {
         grdData->setVisible(false);
         qData.Close();
@@ -674,9 +682,17 @@ void TfrmDruckEtikett::RefreshData()
     qData.Open();
     for (const char* hidden : {"ID", "KID", "VID"})
         if (TField* f = qData.FindField(QLatin1String(hidden))) f->SetVisible(false);
-    if (TField* f = qData.FindField(QStringLiteral("LagerNr"))) f->SetDisplayWidth(7);
-    for (int i = 0; i < qData.FieldCount(); ++i)
-        if (qData.Fields(i)->DisplayWidth() > 11) qData.Fields(i)->SetDisplayWidth(11);
+    // LagerNr 7 characters, numbers 8, nothing wider than 11.
+    const int ch = grdData->fontMetrics().averageCharWidth();
+    int col = 0;
+    for (int i = 0; i < qData.FieldCount(); ++i) {
+        TField* f = qData.Fields(i);
+        if (!f->Visible()) continue;
+        int chars = qMin(11, f->DisplayWidth());
+        if (f->FieldName().compare(QLatin1String("LagerNr"), Qt::CaseInsensitive) == 0) chars = 7;
+        else if (f->DataType() == TFieldType::ftInteger || f->DataType() == TFieldType::ftLargeint) chars = 8;
+        grdData->horizontalHeader()->resizeSection(col++, chars * ch + 12);
+    }
 }
 
 void TfrmDruckEtikett::grdDataDblClick()
