@@ -330,6 +330,7 @@ void TfrmMain::FormCreate()
     FoldDetailAreas();
     SetDeleteBtn();
     SetupControls();
+    SetupLabels();
     lbDInfoTranslatedBy->setText(QStringLiteral("Linux-Ausgabe mit Qt ") + QLatin1String(qVersion()));
     ApplyLanguageFiles(this, Settings.LanguageFile, Settings.LanguageFile2);
     FillHistoryLists();

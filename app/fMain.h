@@ -210,6 +210,7 @@ public:
     // later calls SetupControls again (controls already set up are skipped).
     void FoldDetailAreas();
     void SetupControls();
+    void SetupLabels();  // fMain_Labels.cpp
     void FillHistoryLists();
     void ShowLogPage();
     void FormNeuberechnung();

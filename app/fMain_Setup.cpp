@@ -26,6 +26,7 @@
 #include "db/RecordToolbar.h"
 #include "db/uDatenbank.h"
 #include "online/fHilfe.h"
+#include "print/labels/LabelPrinter.h"
 #include "parts/uECadRefs.h"
 #include "settings/uLangForm.h"
 #include "platform/db/Connection.h"
@@ -439,6 +440,7 @@ void TfrmMain::ClearContexts()
     ctx.FindGrid = nullptr;
     ctx.PrintDataset = nullptr;
     PrintContext() = TPrintContext();
+    LabelContext() = TLabelContext();
     SchemaHooks() = TSchemaHooks();
     FormHooks().ApplyLanguage = nullptr;
     CaptionEditContext() = TCaptionEditContext();

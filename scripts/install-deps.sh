@@ -10,7 +10,7 @@ PACKAGES=(
   libqt6sql6-sqlite libqt6sql6-mysql libqt6sql6-psql libqt6sql6-odbc
   tdsodbc unixodbc-dev unixodbc libsqliteodbc
   libgl-dev libxkbcommon-dev
-  nlohmann-json3-dev libssl-dev libtag1-dev libzint-dev libzbar-dev zbar-tools libdmtx-dev dmtx-utils
+  nlohmann-json3-dev libssl-dev libtag1-dev libzint-dev libzbar-dev zbar-tools libdmtx-dev dmtx-utils poppler-utils
   libquazip1-qt6-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   sqlite3 mariadb-server mariadb-client postgresql postgresql-client

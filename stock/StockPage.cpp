@@ -220,7 +220,8 @@ void TStockPage::BuildControls()
     spKDelete = Button(w, "spKDelete", QStringLiteral("Löschen"), QStringLiteral("Lösche Datensatz"));
     spKPrint = Button(w, "spKPrint", QStringLiteral("Drucken"), QStringLiteral("Drucken"));
     spKFach = Button(w, "spKFach", QStringLiteral("Kiste/Fach"), QStringLiteral("Bauteile in Kiste/Fach verwalten"));
-    for (QToolButton* b : {spKNew, spKCopy, spKSave, spKAbort, spKDelete, spKPrint, spKFach}) bar->addWidget(b);
+    spKEtikett = Button(w, "spKEtikett", QStringLiteral("Etikett"), QStringLiteral("Drucke Etikett"));
+    for (QToolButton* b : {spKNew, spKCopy, spKSave, spKAbort, spKDelete, spKPrint, spKFach, spKEtikett}) bar->addWidget(b);
     bar->addSpacing(16);
     edSchnellsucheKiste = new QLineEdit(w);
     edSchnellsucheKiste->setObjectName(QStringLiteral("edSchnellsucheKiste"));
@@ -630,6 +631,7 @@ void TStockPage::dsKisteDataChange()
     const bool ro = qKiste.ReadOnly() || ReadOnlyMode();
     spKDelete->setEnabled(open && !ro && !qKiste.IsEditing() && id > 0 && !KisteHasStockRows(Db(), id));
     spKBarcode->setEnabled(false);  // the barcode formats belong to printing
+    spKInfoEtikett->setEnabled(open && !qKiste.FieldByName(QStringLiteral("Info"))->AsString().isEmpty());
     TField* st = open ? qKiste.FieldByName(QStringLiteral("Status")) : nullptr;
     const qint64 status = st && !st->IsNull() ? st->AsLargeInt() : -1;
     // A box of a state without a button shows none pressed, not the last box's.

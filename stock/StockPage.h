@@ -43,7 +43,7 @@ public:
 
     // Controls
     QToolButton *spKNew = nullptr, *spKCopy = nullptr, *spKSave = nullptr, *spKAbort = nullptr,
-                *spKDelete = nullptr, *spKPrint = nullptr, *spKFach = nullptr;
+                *spKDelete = nullptr, *spKPrint = nullptr, *spKFach = nullptr, *spKEtikett = nullptr;
     QLineEdit* edSchnellsucheKiste = nullptr;
     TDBGrid* grdKiste = nullptr;
     TDBEdit *dbedKisteBez = nullptr, *dbedKisteNummer = nullptr, *dbedKistePosX = nullptr, *dbedKistePosY = nullptr,
