@@ -123,6 +123,9 @@ TEST(Game2048, BestScoreInParamRow)
     EXPECT_EQ(w.Value(QStringLiteral("SELECT ValMemo FROM param WHERE ParNr=101")).toString(), QStringLiteral("300 bert\r\n120 anna"));
     EXPECT_EQ(w.Value(QStringLiteral("SELECT ParName FROM param WHERE ParNr=101")).toString(), QStringLiteral("Spiel2048"));
     EXPECT_EQ(w.Value(QStringLiteral("SELECT COUNT(*) FROM param WHERE ParNr=101")).toInt(), 1);
+    // Posted through a dataset: the row carries its GUID and change time.
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT IDGUID FROM param WHERE ParNr=101")).toString().size(), 38);
+    EXPECT_FALSE(w.Value(QStringLiteral("SELECT AendDatum FROM param WHERE ParNr=101")).isNull());
 }
 
 TEST(Game2048, ClosingTheFormStoresABetterScore)
