@@ -16,7 +16,7 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
-#include <QDialogButtonBox>
+#include <QLocale>
 #include "common/QxUtilK.h"
 #include "platform/forms/Application.h"
 #include <QClipboard>
@@ -162,11 +162,13 @@ void TExtrasPage::btnCalendarClick()
     cal->setObjectName(QStringLiteral("Calendar"));
     cal->setVerticalHeaderFormat(QCalendarWidget::ISOWeekNumbers);
     cal->setGridVisible(true);
+    cal->setLocale(QLocale(QLocale::German, QLocale::Germany));  // month and day names as the captions
     cal->setSelectedDate(QDate::currentDate());
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Close, &dlg);
-    connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    auto* close = new QPushButton(QStringLiteral("Schließen"), &dlg);
+    close->setObjectName(QStringLiteral("btnClose"));
+    connect(close, &QPushButton::clicked, &dlg, &QDialog::reject);
     lay->addWidget(cal);
-    lay->addWidget(box);
+    lay->addWidget(close, 0, Qt::AlignRight);
     dlg.FormCreated();
     dlg.ShowModal();
 }
@@ -452,8 +454,11 @@ void TExtrasPage::BuildSmdGroup(QGridLayout* lay)
     note->setObjectName(QStringLiteral("lbSmdCodeElKo"));
     btnSmdCodeElKo = new QPushButton(QStringLiteral("SMD-Codes online"), box);
     btnSmdCodeElKo->setObjectName(QStringLiteral("btnSmdCodeElKo"));
-    g->addWidget(note, 3, 0, 1, 3);
-    g->addWidget(btnSmdCodeElKo, 3, 3, Qt::AlignRight);
+    auto* foot = new QHBoxLayout;
+    foot->addWidget(note);
+    foot->addStretch(1);
+    foot->addWidget(btnSmdCodeElKo);
+    g->addLayout(foot, 3, 0, 1, 4);
     connect(btnSmdCodeElKo, &QPushButton::clicked, this, [this] { CallGuarded([this] { btnSmdCodeElKoClick(); }); });
     lay->addWidget(box, 0, 1, 5, 3);
     lay->setColumnStretch(1, 1);

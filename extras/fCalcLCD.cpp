@@ -117,6 +117,7 @@ TfrmCalcLCD::TfrmCalcLCD(QWidget* owner) : TForm(owner, QStringLiteral("frmCalcL
     g->addLayout(kRow, 3, 1);
     g->addWidget(label(QStringLiteral("Top-Offset"), edTopOffset), 4, 0);
     g->addWidget(edTopOffset, 4, 1);
+    g->setRowStretch(5, 1);  // the rows stay together beside the taller test text
     inputs->addLayout(g);
 
     auto* opts = new QVBoxLayout;

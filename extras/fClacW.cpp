@@ -241,11 +241,21 @@ void TfrmClacW::DecorateFields(const QString& field)
             const QStringList items = LangItems(LangConstRaw(67));
             text = i > 0 && i <= items.size() ? items[i - 1] : QString::number(i);
         };
+    // The value, the part, the variant and its package first; keys, references
+    // and stamps say nothing here (the column menu shows them again).
+    int at = 1;
     for (const char* n : {"Bauteil", "Bezeichnung", "Gehause"})
-        if (TField* s = f(n)) s->SetDisplayWidth(18);
-    // Keys and stamps say nothing here.
-    for (const char* n : {"ID", "IDGUID", "IDGUIDT", "TecData"})
-        if (TField* s = f(n)) s->SetVisible(false);
+        if (TField* s = f(n)) {
+            s->SetDisplayWidth(18);
+            qVari->MoveField(s, at++);
+        }
+    for (int k = 0; k < qVari->FieldCount(); ++k) {
+        TField* s = qVari->Fields(k);
+        const QString n = s->FieldName();
+        if (n == QLatin1String("ID") || n.endsWith(QLatin1String("_ID")) || n.startsWith(QLatin1String("IDGUID")) ||
+            n == QLatin1String("TecData"))
+            s->SetVisible(false);
+    }
 }
 
 void TfrmClacW::grdWBautDblClick()

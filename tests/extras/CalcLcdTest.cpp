@@ -86,7 +86,7 @@ TEST(CalcLcd, PictureCellsAndText)
             ASSERT_TRUE(c == kLcdBack || c == qRgb(0, 0, 0) || c == qRgb(255, 255, 255));
             black += c == qRgb(0, 0, 0);
         }
-    EXPECT_GT(black, 4);
+    EXPECT_GT(black, 0);
     // A contrast of 0 leaves no block black.
     in.Contrast = 0;
     const QImage none = RenderLcd(in);

@@ -6,6 +6,8 @@
 #include "db/QueryFactory.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
+#include "db/DatasetEvents.h"
+#include "db/QueryFactory.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -15,6 +17,12 @@
 #include <memory>
 
 namespace {
+
+// The program's generic before-post (GUID and change time), as the main window installs it.
+struct GenericHandlers {
+    GenericHandlers() { InstallGenericQueryHandlers(); }
+    ~GenericHandlers() { SetGenericQueryHandlers({}); }
+};
 
 TEST(SpielP, HolesAndJumpsFollowTheCross)
 {
@@ -46,7 +54,9 @@ TEST(SpielP, HolesAndJumpsFollowTheCross)
     // Every jump can be made backwards.
     for (int h = 1; h <= kSpielPHoles; ++h)
         for (int d = 0; d < 4; ++d)
-            if (const int to = SpielPJumps()[size_t(h)][size_t(d + 4)]) EXPECT_EQ(SpielPJumps()[size_t(to)][size_t((d + 2) % 4 + 4)], h);
+            if (const int to = SpielPJumps()[size_t(h)][size_t(d + 4)]) {
+                EXPECT_EQ(SpielPJumps()[size_t(to)][size_t((d + 2) % 4 + 4)], h);
+            }
 }
 
 TEST(SpielP, OnlyLegalJumpsAndUndoInReverse)
@@ -96,6 +106,7 @@ QToolButton* Hole(TfrmSpielP* f, int n) { return f->findChild<QToolButton*>(QStr
 TEST(SpielP, WindowPlaysAndStoresTheBestAtOnce)
 {
     TWorkshop w;
+    GenericHandlers handlers;
     auto owner = std::make_unique<QWidget>();
     auto* page = new TExtrasPage(new QWidget(owner.get()), nullptr, nullptr, owner.get());
     auto* info = new QWidget(owner.get());

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -173,6 +174,7 @@ TEST_F(ValueCalcWindow, ListsVariantsAndFeedsTheDivider)
     EXPECT_EQ(Names(c->qVari.get()), QStringList{QStringLiteral("2k2 bedrahtet")});
     EXPECT_EQ(c->Values().size(), 3);
     // The other field keeps the checked package by name where it occurs: not here.
+    c->edMin->clear();
     Choose(c, QStringLiteral("Bauform"));
     ASSERT_EQ(c->TypCaseItems.size(), 1);
     EXPECT_FALSE(c->TypCaseItems[0]->isChecked());
@@ -180,7 +182,6 @@ TEST_F(ValueCalcWindow, ListsVariantsAndFeedsTheDivider)
     // A double click jumps to the part and variant.
     QList<QPair<qint64, qint64>> jumps;
     page->GotoVariant = [&jumps](qint64 b, qint64 l) { jumps.append({b, l}); };
-    c->edMin->clear();
     c->grdWBautDblClick();
     EXPECT_EQ(jumps, (QList<QPair<qint64, qint64>>{{w.Ids().partBC547, w.Ids().varBC547B}}));
 
