@@ -187,8 +187,9 @@ void TfrmMain::ReadTableFile()
         chk->setChecked(value(QStringLiteral("frmMain.chkTermZWms")) == QLatin1String("1"));
     if (auto* ed = findChild<QLineEdit*>(QStringLiteral("edTermZWms")); ed && list.IndexOfName(QStringLiteral("frmMain.edTermZWms")) >= 0)
         ed->setText(value(QStringLiteral("frmMain.edTermZWms")));  // else the design value stays
+    // A file written by a dialog before the window ever saved lacks them: the design values stay.
     for (const char* k : {"edExKurs", "edExVal"})
-        if (auto* ed = findChild<QLineEdit*>(QLatin1String(k)))
+        if (auto* ed = findChild<QLineEdit*>(QLatin1String(k)); ed && list.IndexOfName(QLatin1String(k) + QStringLiteral(".Text")) >= 0)
             ed->setText(value(QLatin1String(k) + QStringLiteral(".Text")));
 }
 

@@ -5,12 +5,20 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "extras/f2048.h"
+#include "extras/fCalcLCD.h"
 #include "extras/fCalcR.h"
 #include "extras/fCalcSmall.h"
+#include "extras/fCalculator.h"
+#include "extras/fClacW.h"
+#include "extras/fSpielP.h"
 #include "extras/fTerminal.h"
 #include "common/uErrMessages.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QLocale>
+#include "common/QxUtilK.h"
+#include "platform/forms/Application.h"
 #include <QClipboard>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -50,9 +58,15 @@ void TExtrasPage::BuildCalcPage()
         return b;
     };
     btnCalcR = button("btnCalcR", QStringLiteral("Spannungsteiler"));
+    btnCalcW = button("btnCalcW", QStringLiteral("TecData Teile"));
     btnCalcLM317 = button("btnCalcLM317", QStringLiteral("LM317 / LM350"));
     btnCalcURIP = button("btnCalcURIP", QStringLiteral("U R I P"));
     btnCalcAntenne = button("btnCalcAntenne", QStringLiteral("Antennenrechner"));
+    btnCalcLCD = button("btnCalcLCD", QStringLiteral("LCD Display"));
+    btnCalcLCD->setVisible(false);
+    v->addSpacing(8);
+    btnCalculator = button("btnCalculator", QStringLiteral("Taschenrechner"));
+    btnCalendar = button("btnCalendar", QStringLiteral("Kalender"));
     v->addStretch(1);
     lay->addWidget(calc, 0, 0);
     BuildTimerGroup(lay);
@@ -65,6 +79,10 @@ void TExtrasPage::BuildCalcPage()
     connect(btnCalcLM317, &QPushButton::clicked, this, [this] { btnCalcLM317Click(); });
     connect(btnCalcURIP, &QPushButton::clicked, this, [this] { btnCalcURIPClick(); });
     connect(btnCalcAntenne, &QPushButton::clicked, this, [this] { btnCalcAntenneClick(); });
+    connect(btnCalcLCD, &QPushButton::clicked, this, [this] { btnCalcLCDClick(); });
+    connect(btnCalcW, &QPushButton::clicked, this, [this] { CallGuarded([this] { btnCalcWClick(); }); });
+    connect(btnCalculator, &QPushButton::clicked, this, [this] { CallGuarded([this] { btnCalculatorClick(); }); });
+    connect(btnCalendar, &QPushButton::clicked, this, [this] { CallGuarded([this] { btnCalendarClick(); }); });
 }
 
 // Created once; then shown again, or brought to the front when visible.
@@ -87,7 +105,72 @@ static void ShowToolWindow(TWindow*& window, QWidget* owner, QObject* page)
 void TExtrasPage::btnCalcRClick()
 {
     TRACE("TfrmMain.btnCalcRClick");
+    const bool created = !frmCalcR;
     ShowToolWindow(frmCalcR, Owner(), this);
+    if (!created) return;
+    frmCalcR->OnWahlR = [this] { CallGuarded([this] { btnCalcWClick(); }); };
+    // A value list already collected replaces the E12 rows at once.
+    if (frmClacW && !frmClacW->Values().isEmpty()) {
+        QVector<double> list;
+        for (const TValues& v : frmClacW->Values()) list << v.Value;
+        frmCalcR->UpdateWerte(list);
+    }
+}
+
+void TExtrasPage::btnCalcWClick()
+{
+    TRACE("TfrmMain.btnCalcWClick");
+    if (!frmClacW) {
+        TZConnection* db = CalcWConnection ? CalcWConnection() : DefaultConnection();
+        frmClacW = new TfrmClacW(Owner(), db);
+        connect(frmClacW, &QObject::destroyed, this, [this] { frmClacW = nullptr; });
+        frmClacW->UpdateWerte = [this](const QVector<double>& values) {
+            if (frmCalcR) frmCalcR->UpdateWerte(values);
+        };
+        frmClacW->GotoBauteil = [this](qint64 partId, qint64 variantId) {
+            if (GotoVariant) GotoVariant(partId, variantId);
+        };
+    }
+    if (frmClacW->isVisible()) {
+        frmClacW->raise();
+    } else {
+        frmClacW->show();
+    }
+    frmClacW->activateWindow();
+}
+
+void TExtrasPage::btnCalcLCDClick()
+{
+    TRACE("TfrmMain.btnCalcLCDClick");
+    ShowToolWindow(frmCalcLCD, Owner(), this);
+}
+
+void TExtrasPage::btnCalculatorClick()
+{
+    TRACE("TfrmMain.btnCalculatorClick");
+    TfrmCalculator dlg(Owner());
+    dlg.ShowModal();
+}
+
+void TExtrasPage::btnCalendarClick()
+{
+    TRACE("TfrmMain.btnCalendarClick");
+    TForm dlg(Owner(), QStringLiteral("frmCalendar"));
+    dlg.SetCaption(QStringLiteral("Kalender"));
+    auto* lay = new QVBoxLayout(&dlg);
+    auto* cal = new QCalendarWidget(&dlg);
+    cal->setObjectName(QStringLiteral("Calendar"));
+    cal->setVerticalHeaderFormat(QCalendarWidget::ISOWeekNumbers);
+    cal->setGridVisible(true);
+    cal->setLocale(QLocale(QLocale::German, QLocale::Germany));  // month and day names as the captions
+    cal->setSelectedDate(QDate::currentDate());
+    auto* close = new QPushButton(QStringLiteral("Schließen"), &dlg);
+    close->setObjectName(QStringLiteral("btnClose"));
+    connect(close, &QPushButton::clicked, &dlg, &QDialog::reject);
+    lay->addWidget(cal);
+    lay->addWidget(close, 0, Qt::AlignRight);
+    dlg.FormCreated();
+    dlg.ShowModal();
 }
 
 void TExtrasPage::btnCalcLM317Click()
@@ -302,6 +385,24 @@ void TExtrasPage::BuildInfoTools(QWidget* tabExtraInfo)
     btn2048->setObjectName(QStringLiteral("btn2048"));
     if (auto* box = qobject_cast<QBoxLayout*>(tabExtraInfo->layout())) box->addWidget(btn2048, 0, Qt::AlignLeft);
     connect(btn2048, &QPushButton::clicked, this, [this] { btn2048Click(); });
+    btnSpielP = new QPushButton(QStringLiteral("Spiel P"), tabExtraInfo);
+    btnSpielP->setObjectName(QStringLiteral("btnSpielP"));
+    if (auto* box = qobject_cast<QBoxLayout*>(tabExtraInfo->layout())) box->addWidget(btnSpielP, 0, Qt::AlignLeft);
+    connect(btnSpielP, &QPushButton::clicked, this, [this] { CallGuarded([this] { btnSpielPClick(); }); });
+}
+
+void TExtrasPage::btnSpielPClick()
+{
+    TRACE("TfrmMain.btnSpielPClick");
+    if (!frmSpielP) {
+        QWidget* owner = Owner() ? Owner() : (btnSpielP ? btnSpielP->window() : nullptr);
+        frmSpielP = new TfrmSpielP(owner, DefaultConnection());
+        connect(frmSpielP, &QObject::destroyed, this, [this] { frmSpielP = nullptr; });
+    }
+    if (frmSpielP->isVisible()) frmSpielP->raise();
+    else frmSpielP->show();
+    frmSpielP->activateWindow();
+    frmSpielP->Button1->setFocus();
 }
 
 void TExtrasPage::btn2048Click()
@@ -349,6 +450,16 @@ void TExtrasPage::BuildSmdGroup(QGridLayout* lay)
     g->addWidget(lbSMDC, 0, 2, 2, 1, Qt::AlignTop);
     g->setColumnStretch(3, 1);
     g->addWidget(grdSmdCode, 2, 0, 1, 4);
+    auto* note = new QLabel(QStringLiteral("Weitere SMD-Codes im Internet, z.B. bei s-manuals.com:"), box);
+    note->setObjectName(QStringLiteral("lbSmdCodeElKo"));
+    btnSmdCodeElKo = new QPushButton(QStringLiteral("SMD-Codes online"), box);
+    btnSmdCodeElKo->setObjectName(QStringLiteral("btnSmdCodeElKo"));
+    auto* foot = new QHBoxLayout;
+    foot->addWidget(note);
+    foot->addStretch(1);
+    foot->addWidget(btnSmdCodeElKo);
+    g->addLayout(foot, 3, 0, 1, 4);
+    connect(btnSmdCodeElKo, &QPushButton::clicked, this, [this] { CallGuarded([this] { btnSmdCodeElKoClick(); }); });
     lay->addWidget(box, 0, 1, 5, 3);
     lay->setColumnStretch(1, 1);
     connect(edSMDCode, &QLineEdit::textChanged, this, [this] { edSMDCodeChange(); });
@@ -410,6 +521,13 @@ void TExtrasPage::edSMDCodeChange()
         }
     }
     grdSmdCode->setUpdatesEnabled(true);
+}
+
+void TExtrasPage::btnSmdCodeElKoClick()
+{
+    TRACE("TfrmMain.btnSmdCodeElKoClick");
+    if (OpenURL) OpenURL(SmdCodeUrl);
+    else ShellOpenURL(SmdCodeUrl);
 }
 
 void TExtrasPage::grdSmdCodeDblClick()

@@ -14,9 +14,12 @@ class QPushButton;
 class QWidget;
 class Tfrm2048;
 class TfrmCalcLambda;
+class TfrmCalcLCD;
 class TfrmCalcLM317;
 class TfrmCalcR;
 class TfrmCalcURIP;
+class TfrmClacW;
+class TfrmSpielP;
 class TTerminalPage;
 
 class TExtrasPage : public QObject {
@@ -34,16 +37,29 @@ public:
     void btnCalcLM317Click();
     void btnCalcURIPClick();
     void btnCalcAntenneClick();
+    void btnCalcLCDClick();
+    void btnCalcWClick();
+    // The toolkit's pocket calculator and calendar (with week numbers), modal.
+    void btnCalculatorClick();
+    void btnCalendarClick();
 
     QPushButton* btnCalcR = nullptr;
     QPushButton* btnCalcLM317 = nullptr;
     QPushButton* btnCalcURIP = nullptr;
     QPushButton* btnCalcAntenne = nullptr;
+    QPushButton* btnCalcLCD = nullptr;  // not shown on the page
+    QPushButton* btnCalcW = nullptr;
+    QPushButton* btnCalculator = nullptr;
+    QPushButton* btnCalendar = nullptr;
 
     TfrmCalcR* frmCalcR = nullptr;
     TfrmCalcLM317* frmCalcLM317 = nullptr;
     TfrmCalcURIP* frmCalcURIP = nullptr;
     TfrmCalcLambda* frmCalcLambda = nullptr;
+    TfrmCalcLCD* frmCalcLCD = nullptr;
+    TfrmClacW* frmClacW = nullptr;
+    // The catalogue the value calculator reads; empty: the program's main connection.
+    std::function<class TZConnection*()> CalcWConnection;
 
     // Stopwatch and count-down timer ("Timer" group).
     void edTimeChange();
@@ -78,8 +94,11 @@ public:
     // Info page: the game button below what the shell put there.
     void BuildInfoTools(QWidget* tabExtraInfo);
     void btn2048Click();
+    void btnSpielPClick();
     QPushButton* btn2048 = nullptr;
+    QPushButton* btnSpielP = nullptr;
     Tfrm2048* frm2048 = nullptr;
+    TfrmSpielP* frmSpielP = nullptr;
 
     // SMD marking codes: the value decoder and the search in the marking table.
     void edSMDCodeChange();
@@ -96,9 +115,15 @@ public:
     const TSmdTable& SmdCodes() const { return qSmdCode; }
     bool SmdCodesOpen() const { return !qSmdCode.Columns.isEmpty(); }
 
+    // The outside page of SMD codes, opened in the browser.
+    void btnSmdCodeElKoClick();
+    QString SmdCodeUrl = QStringLiteral("https://www.s-manuals.com/smd");
+    std::function<bool(const QString&)> OpenURL;  // default: the desktop's browser
+
     QLineEdit* edSMDCode = nullptr;
     QLabel* lbSMDC = nullptr;
     QTableWidget* grdSmdCode = nullptr;
+    QPushButton* btnSmdCodeElKo = nullptr;
 
 private:
     void BuildCalcPage();

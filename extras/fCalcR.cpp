@@ -2,6 +2,7 @@
 
 #include "common/CalcEdit.h"
 #include "common/QxUtilK.h"
+#include "common/SharedHandlers.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -127,6 +128,7 @@ TfrmCalcR::TfrmCalcR(QWidget* owner) : TForm(owner, QStringLiteral("frmCalcR"))
         connect(chkFix[k], &QCheckBox::toggled, this, [this, k] { chkFixChange(TDividerQty(k)); });
     }
     connect(spOption, &QToolButton::clicked, this, [this] { popOption->popup(spOption->mapToGlobal(QPoint(0, spOption->height()))); });
+    InstallRightClick(spOption);  // the right button opens the menu as well
     connect(popOption, &QMenu::aboutToShow, this, [this, mnWahlR] { mnWahlR->setEnabled(bool(OnWahlR)); });
     connect(mnWahlR, &QAction::triggered, this, [this] {
         if (OnWahlR) OnWahlR();

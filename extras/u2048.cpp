@@ -2,6 +2,7 @@
 
 #include "db/QueryFactory.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Field.h"
 #include "platform/db/Query.h"
 
 namespace {
@@ -79,24 +80,28 @@ bool Save2048Best(TZConnection* db, int best, const QString& user)
 {
     if (!db) return false;
     TTransactionGuard tx(db);
-    auto q = CreateROQuery(db);
-    q->SQL.SetText(QStringLiteral("SELECT ValInt, ValMemo FROM param WHERE ParNr=:ParNr"));
+    // Through a dataset, so the generic before-post stamps GUID and change time.
+    auto q = CreateQuery(db);
+    q->SQL.SetText(QStringLiteral("SELECT * FROM param WHERE ParNr=:ParNr"));
     q->ParamByName(QStringLiteral("ParNr"))->SetValue(kParNr);
     q->Open();
-    const bool exists = !q->IsEmpty();
-    const int stored = exists ? q->FieldByName(QStringLiteral("ValInt"))->AsInteger() : 0;
-    const QString memo = exists ? q->FieldByName(QStringLiteral("ValMemo"))->AsString() : QString();
-    q->Close();
-    if (!exists)
-        db->ExecuteDirect(QStringLiteral("INSERT INTO param (ParNr, ParName) VALUES (?, ?)"), {kParNr, QStringLiteral("Spiel2048")});
-    if (stored >= best) {
-        tx.Commit();
-        return false;
+    if (q->IsEmpty()) {
+        q->Append();
+        q->FieldByName(QStringLiteral("ParNr"))->SetValue(kParNr);
+        q->FieldByName(QStringLiteral("ParName"))->SetAsString(QStringLiteral("Spiel2048"));
     }
-    // Newest first, one line each.
-    const QString line = QString::number(best) + QLatin1Char(' ') + user;
-    const QString lines = memo.isEmpty() ? line : line + QStringLiteral("\r\n") + memo;
-    db->ExecuteDirect(QStringLiteral("UPDATE param SET ValInt = ?, ValText = ?, ValMemo = ? WHERE ParNr = ?"), {best, user, lines, kParNr});
+    const bool better = q->FieldByName(QStringLiteral("ValInt"))->AsInteger() < best;
+    if (better) {
+        if (q->State() == dsBrowse) q->Edit();
+        // Newest first, one line each.
+        const QString memo = q->FieldByName(QStringLiteral("ValMemo"))->AsString();
+        const QString line = QString::number(best) + QLatin1Char(' ') + user;
+        q->FieldByName(QStringLiteral("ValInt"))->SetValue(best);
+        q->FieldByName(QStringLiteral("ValText"))->SetAsString(user);
+        q->FieldByName(QStringLiteral("ValMemo"))->SetAsString(memo.isEmpty() ? line : line + QStringLiteral("\r\n") + memo);
+    }
+    if (q->State() != dsBrowse) q->Post();
+    q->Close();
     tx.Commit();
-    return true;
+    return better;
 }

@@ -33,6 +33,7 @@
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -295,6 +296,22 @@ TEST(MainWindow, LayoutTerminalRules)
     EXPECT_EQ(w.Term.StopBits, 1);
     EXPECT_EQ(w.Term.Parity, QStringLiteral("N"));
     EXPECT_EQ(w.Term.SendList, QStringList{QStringLiteral("100BRK")});
+}
+
+TEST(MainWindow, LayoutCurrencyValuesOnlyWhenStored)
+{
+    for (const bool stored : {false, true}) {
+        TShellTestDir dir;
+        // A dialog's grid layout alone, or with the currency values the window keeps.
+        TShellTestDir::Write(dir.File("Tables.txt"), stored ? "\xEF\xBB\xBF" "frmClacW.qVari.Bauteil=18;1;1\nedExKurs.Text=1,25\nedExVal.Text=80\n"
+                                                            : "\xEF\xBB\xBF" "frmClacW.qVari.Bauteil=18;1;1\n");
+        TfrmMain w;
+        auto* kurs = w.findChild<QLineEdit*>(QStringLiteral("edExKurs"));
+        auto* val = w.findChild<QLineEdit*>(QStringLiteral("edExVal"));
+        ASSERT_TRUE(kurs && val);
+        EXPECT_EQ(val->text(), stored ? QStringLiteral("80") : QStringLiteral("0"));
+        EXPECT_EQ(kurs->text().isEmpty(), false) << stored;
+    }
 }
 
 TEST(MainWindow, BookmarkSavesAndRestoresRecord)

@@ -8,6 +8,7 @@
 #include "support/WorkshopOrders.h"
 #include "support/WorkshopProjects.h"
 #include "support/WorkshopScan.h"
+#include "support/WorkshopTecData.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,7 @@ TEST(WorkshopLook, DISABLED_WriteWorkshop)
     w.Value("UPDATE bauteilvariante SET TecData=? WHERE ID=?",
             {QStringLiteral(R"({ "Bauform" : "SMD 0805", "Uf [V]" : "1" })"), w.Ids().var1N4148SOD80});
     AddWorkshopBoxes(w.DB(), w.Ids());
+    AddWorkshopResistors(w.DB(), w.Ids());
     AddWorkshopOrders(w.DB(), w.Ids());
     AddWorkshopProjects(w.DB(), ProjectTwin());
     AddWorkshopProjects(w.DB(), DeviceTwin());

@@ -4,6 +4,8 @@
 #include "extras/f2048.h"
 #include "extras/u2048.h"
 #include "support/Workshop.h"
+#include "db/DatasetEvents.h"
+#include "db/QueryFactory.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -13,6 +15,12 @@
 #include <memory>
 
 namespace {
+
+// The program's generic before-post (GUID and change time), as the main window installs it.
+struct GenericHandlers {
+    GenericHandlers() { InstallGenericQueryHandlers(); }
+    ~GenericHandlers() { SetGenericQueryHandlers({}); }
+};
 
 // The top row set, the rest empty.
 T2048Board Row(std::array<int, 4> row)
@@ -113,6 +121,7 @@ TEST(Game2048, FormPlaysThroughKeysAndTimer)
 TEST(Game2048, BestScoreInParamRow)
 {
     TWorkshop w;
+    GenericHandlers handlers;
     EXPECT_EQ(Read2048Best(&w.DB()), 0);
     EXPECT_TRUE(Save2048Best(&w.DB(), 120, QStringLiteral("anna")));
     EXPECT_FALSE(Save2048Best(&w.DB(), 100, QStringLiteral("bert")));  // below the stored one: nothing written
@@ -123,6 +132,9 @@ TEST(Game2048, BestScoreInParamRow)
     EXPECT_EQ(w.Value(QStringLiteral("SELECT ValMemo FROM param WHERE ParNr=101")).toString(), QStringLiteral("300 bert\r\n120 anna"));
     EXPECT_EQ(w.Value(QStringLiteral("SELECT ParName FROM param WHERE ParNr=101")).toString(), QStringLiteral("Spiel2048"));
     EXPECT_EQ(w.Value(QStringLiteral("SELECT COUNT(*) FROM param WHERE ParNr=101")).toInt(), 1);
+    // Posted through a dataset: the row carries its GUID and change time.
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT IDGUID FROM param WHERE ParNr=101")).toString().size(), 38);
+    EXPECT_FALSE(w.Value(QStringLiteral("SELECT AendDatum FROM param WHERE ParNr=101")).isNull());
 }
 
 TEST(Game2048, ClosingTheFormStoresABetterScore)

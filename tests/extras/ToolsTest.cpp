@@ -1,7 +1,11 @@
 // The stopwatch and the currency calculator of the calculator page, driven
 // through their controls; the timer's ticks are called directly.
 #include "extras/ExtrasPage.h"
+#include "extras/fCalculator.h"
 #include "extras/uCalc.h"
+#include "support/TestResponder.h"
+
+#include <QCalendarWidget>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -93,6 +97,45 @@ TEST_F(Page, CharacterSamplesCopyOnDoubleClick)
     QTest::mouseDClick(page->edDemo[0], Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("\u2126"));
     EXPECT_EQ(page->edDemo[0]->selectedText(), QStringLiteral("\u2126"));
+}
+
+TEST_F(Page, PocketCalculatorAndCalendarAreModal)
+{
+    TTestResponder dlg;
+    QString shown;
+    dlg.ExpectModal(QStringLiteral("frmCalculator"), mrCancel, [&shown](QWidget* w) {
+        auto* c = static_cast<TfrmCalculator*>(w);
+        // Worked in the order typed: 12 + 3 * 2 = 30, then a division by 0.
+        for (const char* k : {"1", "2", "+", "3", "*"}) QTest::mouseClick(c->Keys.value(QString::fromUtf8(k)), Qt::LeftButton);
+        QTest::keyClicks(c, QStringLiteral("2="));
+        shown = c->edDisplay->text();
+        QTest::keyClicks(c, QStringLiteral("/0="));
+        shown += QLatin1Char(' ') + c->edDisplay->text();
+        QTest::keyClicks(c, QStringLiteral("c7,5%"));
+        shown += QLatin1Char(' ') + c->edDisplay->text();
+    });
+    QTest::mouseClick(page->btnCalculator, Qt::LeftButton);
+    EXPECT_EQ(shown, Dec("30 Fehler 0.075"));
+    bool weeks = false;
+    dlg.ExpectModal(QStringLiteral("frmCalendar"), mrCancel, [&weeks](QWidget* w) {
+        auto* cal = w->findChild<QCalendarWidget*>(QStringLiteral("Calendar"));
+        weeks = cal && cal->verticalHeaderFormat() == QCalendarWidget::ISOWeekNumbers && cal->selectedDate() == QDate::currentDate();
+    });
+    QTest::mouseClick(page->btnCalendar, Qt::LeftButton);
+    EXPECT_TRUE(weeks);
+    EXPECT_EQ(dlg.Pending(), 0);
+}
+
+TEST_F(Page, SmdCodePageOpensInTheBrowser)
+{
+    QStringList opened;
+    page->OpenURL = [&opened](const QString& url) {
+        opened << url;
+        return true;
+    };
+    QTest::mouseClick(page->btnSmdCodeElKo, Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].startsWith(QStringLiteral("https://")));
 }
 
 }  // namespace
