@@ -1,5 +1,8 @@
 #include "settings/fParam.h"
 
+#include "common/GridDraw.h"
+#include "common/FieldTexts.h"
+#include "common/GridSort.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
@@ -59,6 +62,19 @@ QString ParamDuplicateColumn(TZConnection& db, int parNr, const QVariant& ownId,
         if (unique.ValInt && same("ValInt", valInt, true)) return QStringLiteral("ValInt");
     }
     return {};
+}
+
+TParamCellColors ParamCellColors(bool selectedOrFocused, bool highlighted, bool readOnlyColumn, bool emptyList)
+{
+    TParamCellColors c;
+    if (selectedOrFocused) {
+        c.Brush = clNavy;
+        c.Font = FromQColor(ToQColor(clWindow));
+    } else if (readOnlyColumn) {
+        const TColor base = FromQColor(ToQColor(emptyList ? clWindow : clBtnFace));
+        c.Brush = highlighted ? (base ^ 0x1F1F1F) : base;
+    }
+    return c;
 }
 
 TfrmParam::TfrmParam(QWidget* parent, const QString& name) : TForm(parent, name)
@@ -166,6 +182,11 @@ TfrmParam::TfrmParam(QWidget* parent, const QString& name) : TForm(parent, name)
     split->addWidget(top);
     grd = new TDBGrid(split, QStringLiteral("grd"));
     grd->SetDataSource(dsParam);
+    grd->SetOptions(grd->Options() | dgRowHighlight);
+    AttachGridHandlers(grd);
+    grd->OnTitleClick = grdTitleClick;
+    grd->OnDrawColumnCell = [this](TDBGrid* g, const QRect& rect, int dataCol, TField* field, TGridDrawState state,
+                                   TGridCanvas& canvas) { grdDrawColumnCell(g, rect, dataCol, field, state, canvas); };
     split->addWidget(grd);
     lay->addWidget(split, 1);
 
@@ -235,6 +256,8 @@ void TfrmParam::FormShow()
         f->SetVisible(c.shown);
         f->SetDisplayLabel(WithoutColon(c.label->text()));
     }
+    // Line breaks of the memo show as pilcrows in the grid.
+    qParam->FieldByName(QStringLiteral("ValMemo"))->OnGetText = qBeschreibungGetText;
     for (const char* hidden : {"ID", "Land", "IDGUID", "IDGUIDT"})
         if (TField* f = qParam->FindField(QLatin1String(hidden))) f->SetVisible(false);
     qParam->FieldByName(QStringLiteral("ParNr"))->SetReadOnly(true);
@@ -253,6 +276,19 @@ void TfrmParam::UpdateButtons()
     spAbort->setEnabled(editing);
     spNew->setEnabled(writable && !editing);
     spDelete->setEnabled(writable && !editing && !qParam->IsEmpty());
+}
+
+void TfrmParam::grdDrawColumnCell(TDBGrid* grid, const QRect& rect, int dataCol, TField* field, TGridDrawState state,
+                                  TGridCanvas& canvas)
+{
+    const bool readOnly = field && (field->ReadOnly() || qParam->ReadOnly());
+    const TParamCellColors c =
+        ParamCellColors(state.Selected || state.Focused, state.Highlighted, readOnly, !qParam->Active() || qParam->IsEmpty());
+    if (c.Brush != clNone) canvas.BrushColor = c.Brush;
+    if (c.Font != clNone) canvas.FontColor = c.Font;
+    SetGridDrawColorSort(grid, field, state, canvas);
+    canvas.FillRect(rect);
+    grid->DefaultDrawColumnCell(rect, dataCol, field, state);
 }
 
 void TfrmParam::qParamNewRecord(TDataSet* ds)
