@@ -16,13 +16,12 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
+#include "settings/uKeyPreview.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -203,15 +202,13 @@ TfrmParam::TfrmParam(QWidget* parent, const QString& name) : TForm(parent, name)
     connect(spAbort, &QToolButton::clicked, this, Guarded([this] { spAbortClick(); }));
     connect(spDelete, &QToolButton::clicked, this, Guarded([this] { spDeleteClick(); }));
     connect(btnClose, &QPushButton::clicked, this, Guarded([this] { btnCloseClick(); }));
-    const std::pair<const char*, std::function<void()>> keys[] = {
-        {"Ctrl+A", [this] { spAbortClick(); }}, {"Ctrl+D", [this] { spAbortClick(); }},
-        {"Ctrl+N", [this] { spNewClick(); }},   {"Ctrl+Q", [this] { btnCloseClick(); }},
-        {"Ctrl+R", [this] { RefreshQuery(qParam.get()); }}, {"Ctrl+S", [this] { spSaveClick(); }}};
-    for (const auto& [key, f] : keys) {
-        auto* s = new QShortcut(QKeySequence(QLatin1String(key)), this);
-        s->setContext(Qt::WindowShortcut);
-        connect(s, &QShortcut::activated, this, Guarded(f));
-    }
+    // The form sees these keys before its edits do (a line edit's own Ctrl+A included).
+    new TKeyPreview(this, {{Qt::Key_A, [this] { spAbortClick(); }},
+                           {Qt::Key_D, [this] { spAbortClick(); }},
+                           {Qt::Key_N, [this] { spNewClick(); }},
+                           {Qt::Key_Q, [this] { btnCloseClick(); }},
+                           {Qt::Key_R, [this] { RefreshQuery(qParam.get()); }},
+                           {Qt::Key_S, [this] { spSaveClick(); }}});
     resize(620, 480);
     FormCreated();
     UpdateButtons();

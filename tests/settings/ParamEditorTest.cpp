@@ -114,6 +114,12 @@ TEST(ParamEditor, StatisticsRowsSortByTitleAndShowMemoLines)
         p->qParam->First();
         EXPECT_EQ(p->qParam->FieldByName(QStringLiteral("ParName"))->AsString(), QStringLiteral("Kisten"));
         EXPECT_EQ(p->qParam->FieldByName(QStringLiteral("ValMemo"))->DisplayText(), QStringLiteral("SELECT 1¶FROM bauteil"));
+        // Ctrl+A in an edit is the form's cancel, not the edit's select-all.
+        QTest::keyClick(p->edParName, Qt::Key_N, Qt::ControlModifier);
+        EXPECT_EQ(p->qParam->State(), dsInsert);
+        QTest::keyClicks(p->edParName, QStringLiteral("Verworfen"));
+        QTest::keyClick(p->edParName, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(p->qParam->State(), dsBrowse);
         QTest::mouseClick(p->btnClose, Qt::LeftButton);
     });
     QTest::mouseClick(k.btnInfoStatistik, Qt::LeftButton);
