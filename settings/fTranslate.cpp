@@ -196,6 +196,10 @@ TfrmTranslate::TfrmTranslate(QWidget* parent) : TForm(parent, QStringLiteral("fr
         lbID->setText(rows ? qTrans->FieldByName(QStringLiteral("ID"))->AsString() : QString());
     };
     connect(edSchnellsuche, &QLineEdit::textChanged, this, Guarded([this] { edSchnellsucheChange(); }));
+    // A typed "*" asks for a pattern: the filter comes on.
+    connect(edSchnellsuche, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (!spFilter->isChecked() && text.contains(QLatin1Char('*'))) spFilter->setChecked(true);
+    });
     connect(edSchnellsuche, &QLineEdit::returnPressed, this, Guarded([this] {
                 spFilter->toggle();
             }));

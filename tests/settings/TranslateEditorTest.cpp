@@ -52,7 +52,10 @@ TEST(TranslateEditor, SearchFilterAndDifference)
     QTest::keyClicks(t->edSchnellsuche, QStringLiteral("500"));
     EXPECT_EQ(t->qTrans->FieldByName(QStringLiteral("BezName"))->AsString(), QStringLiteral("a.stueck")) << "find mode";
     t->edSchnellsuche->clear();
-    QTest::mouseClick(t->spFilter, Qt::LeftButton);
+    QTest::keyClicks(t->edSchnellsuche, QStringLiteral("*Stück"));
+    EXPECT_TRUE(t->spFilter->isChecked()) << "a typed * switches the filter on";
+    EXPECT_EQ(t->qTrans->RecordCount(), 1);
+    t->edSchnellsuche->clear();
     QTest::keyClicks(t->edSchnellsuche, QStringLiteral("50%"));
     EXPECT_EQ(t->qTrans->RecordCount(), 1) << "50% searched literally";
     EXPECT_EQ(t->qTrans->FieldByName(QStringLiteral("BezName"))->AsString(), QStringLiteral("a.rabatt"));
