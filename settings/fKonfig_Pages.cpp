@@ -434,8 +434,11 @@ void TfrmKonfig::BuildGlobalPage()
     btnAdrkontakt->setObjectName(QStringLiteral("btnAdrkontakt"));
     btnInfoStatistik = new QPushButton(QStringLiteral("Info Statistik bearbeiten"), tabGDesign);
     btnInfoStatistik->setObjectName(QStringLiteral("btnInfoStatistik"));
+    // Both buttons as wide as the wider caption.
+    const int common = std::max(btnAdrkontakt->sizeHint().width(), btnInfoStatistik->sizeHint().width());
     for (QPushButton* b : {btnAdrkontakt, btnInfoStatistik}) {
         b->setAutoDefault(false);
+        b->setMinimumWidth(common);
         auto* row = new QHBoxLayout;
         row->addWidget(b);
         row->addStretch();

@@ -259,6 +259,8 @@ void TfrmParam::FormShow()
         if (TField* f = qParam->FindField(QLatin1String(hidden))) f->SetVisible(false);
     qParam->FieldByName(QStringLiteral("ParNr"))->SetReadOnly(true);
     const bool named = !FixedName.isEmpty();
+    // A fixed name says nothing new in every row: its column gives way to the values.
+    if (named) qParam->FieldByName(QStringLiteral("ParName"))->SetDisplayWidth(15);
     qParam->FieldByName(QStringLiteral("ParName"))->SetReadOnly(named);
     edParName->setFocusPolicy(named ? Qt::NoFocus : Qt::StrongFocus);
     UpdateButtons();

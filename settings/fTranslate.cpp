@@ -103,13 +103,14 @@ TfrmTranslate::TfrmTranslate(QWidget* parent) : TForm(parent, QStringLiteral("fr
     bar->addWidget(lbIDCaption);
     lbID = new QLabel(this);
     lbID->setObjectName(QStringLiteral("lbID"));
-    lbID->setMinimumWidth(lbID->fontMetrics().horizontalAdvance(QStringLiteral("0000000")));
+    lbID->setMinimumWidth(lbID->fontMetrics().horizontalAdvance(QStringLiteral("000000")));
     bar->addWidget(lbID);
     tool(spTPrint, "spTPrint", QStringLiteral("Drucken"));
     tool(spTExp, "spTExp", QStringLiteral("Import/Export"));
     edSchnellsuche = new QLineEdit(this);
     edSchnellsuche->setObjectName(QStringLiteral("edSchnellsuche"));
     edSchnellsuche->setPlaceholderText(QStringLiteral("Fast seek"));
+    edSchnellsuche->setMinimumWidth(edSchnellsuche->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 24);
     bar->addWidget(edSchnellsuche, 1);
     tool(spFilter, "spFilter", QStringLiteral("Filter"));
     spFilter->setCheckable(true);
@@ -213,7 +214,7 @@ TfrmTranslate::TfrmTranslate(QWidget* parent) : TForm(parent, QStringLiteral("fr
     connect(btnClose, &QPushButton::clicked, this, [this] { hide(); });
     btnClose->setDefault(true);
     for (QToolButton* b : {spTNew, spTSave, spTAbort, spTDelete, spTPrint, spTExp}) b->setEnabled(false);
-    resize(900, 600);
+    resize(1100, 640);
     FormCreated();
     Reopen(kPlain);
 }

@@ -8,6 +8,7 @@
 #include "db/AppContext.h"
 #include "settings/SettingsPage.h"
 #include "extras/ExtrasPage.h"
+#include "extras/fCalcR.h"
 #include "settings/fKonfig.h"
 #include "settings/uLangSaveForms.h"
 #include "support/Files.h"
@@ -52,7 +53,7 @@ TEST(LanguageButtons, SaveWritesEveryTextAndLoadSwitchesAtRunTime)
     }
     for (const char* line : {"frmCalcR.lbStrom=", "frmAdrInline_Lng.", "frmBVerwandt.", "frmTermParam."})
         EXPECT_TRUE(saved.contains(QLatin1String(line))) << line;
-    EXPECT_FALSE(saved.contains(QStringLiteral("frmAdrInline=")) << "a frame is written under its fixed name only";
+    EXPECT_FALSE(saved.contains(QStringLiteral("frmAdrInline="))) << "a frame is written under its fixed name only";
     EXPECT_FALSE(saved.contains(QStringLiteral("\nfrmTranslate"))) << "the translation editor is never written";
     // The kept tool windows stay, hidden; the others are gone again.
     ASSERT_TRUE(m->Extras->frmCalcR);

@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QGroupBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QRadioButton>
@@ -52,7 +53,7 @@ TEST(TranslateEditor, SearchFilterAndDifference)
     QTest::keyClicks(t->edSchnellsuche, QStringLiteral("500"));
     EXPECT_EQ(t->qTrans->FieldByName(QStringLiteral("BezName"))->AsString(), QStringLiteral("a.stueck")) << "find mode";
     t->edSchnellsuche->clear();
-    QTest::keyClicks(t->edSchnellsuche, QStringLiteral("*Stück"));
+    QTest::keyClicks(t->edSchnellsuche, QStringLiteral("*ck"));
     EXPECT_TRUE(t->spFilter->isChecked()) << "a typed * switches the filter on";
     EXPECT_EQ(t->qTrans->RecordCount(), 1);
     t->edSchnellsuche->clear();

@@ -7,6 +7,7 @@
 #include "app/Globals.h"
 #include "app/fMain.h"
 #include "common/LangConst.h"
+#include "common/QxUtilK.h"
 #include "platform/core/StringList.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
