@@ -319,6 +319,7 @@ void TfrmTranslate::UpdateButtons()
     spTAbort->setEnabled(editing);
     spTNew->setEnabled(open);
     spTDelete->setEnabled(open);
+    spTPrint->setEnabled(open);
     spTExp->setEnabled(open);
 }
 

@@ -122,10 +122,13 @@ TEST(TranslateEditor, RecordKeysPrintMemoAndLanguageDialog)
             EXPECT_EQ(d->windowTitle(), QStringLiteral("Export Languagefile"));
             EXPECT_FALSE(d->btnOK->isEnabled());
             EXPECT_EQ(d->grpLanguage->buttons().size(), 10);
-            QTest::mouseClick(d->rgrpLanguage->findChild<QRadioButton*>(QStringLiteral("rbLanguage_EN")), Qt::LeftButton);
+            auto* en = d->rgrpLanguage->findChild<QRadioButton*>(QStringLiteral("rbLanguage_EN"));
+            ASSERT_TRUE(en);
+            en->click();
             EXPECT_TRUE(d->btnOK->isEnabled());
             EXPECT_EQ(d->edFile->text(), QStringLiteral("Lang_EN.txt"));
-            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+            if (d->btnOK->isEnabled()) d->btnOK->click();
+            else d->reject();
         });
         t->mnExport->trigger();
     }
