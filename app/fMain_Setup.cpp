@@ -2,6 +2,8 @@
 // edits, memos and menu buttons, the update statements per database kind, the
 // folded detail areas and the history lists; and the contexts through which
 // the shared grid, dataset and schema code reach the window.
+#include "settings/SettingsPage.h"
+#include "settings/fTranslate.h"
 #include "settings/uCaptionEdit.h"
 #include "settings/uLangFormDB.h"
 #include "app/fMain.h"
@@ -351,6 +353,10 @@ void TfrmMain::FillContexts()
         return db && db->Connected() ? db : nullptr;
     };
     captions.Locked = [] { return Settings.ISO9001Konform == 1; };
+    captions.LanguageFile2 = [] { return Settings.LanguageFile2; };
+    captions.Stored = [this] {
+        if (SettingsPage && SettingsPage->frmTranslate) SettingsPage->frmTranslate->RefreshList();
+    };
     THelpSettings& help = HelpSettings();
     if (!Settings.HilfeLink.isEmpty()) help.HilfeLink = Settings.HilfeLink;
     help.DebugMode = Settings.DebugMode;

@@ -13,8 +13,12 @@
 #include "settings/fTranslate.h"
 #include "settings/uLangForm.h"
 #include "settings/uLangFormDB.h"
+#include "settings/uLangSaveForms.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QBoxLayout>
 #include <QDir>
 #include <QFileInfo>
@@ -97,7 +101,8 @@ void TSettingsPage::btnLangLoadClick(bool withDialog)
     TZConnection* db = AppContext().DB && AppContext().DB->Connected() ? AppContext().DB : nullptr;
     QList<QWidget*> forms{window_};
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != window_ && w->isVisible() && dynamic_cast<TForm*>(w) && !w->property("NoTranslate").toBool()) forms << w;
+        // Open dialogs and the kept tool windows, also while hidden.
+        if (w != window_ && dynamic_cast<TForm*>(w) && !w->property("NoTranslate").toBool()) forms << w;
     for (QWidget* form : forms) {
         if (!form) continue;
         LoadLangForm(form, file);
@@ -122,14 +127,27 @@ void TSettingsPage::btnLangSaveClick()
         ~TRestore() { QApplication::restoreOverrideCursor(); }
     } restore;
     const QString file = LangSaveFileName();
+    if (window_) SaveButtonStrip(window_, QFileInfo(file).absolutePath() + QStringLiteral("/Vanto_btn.bmp"));
     if (AppContext().LangConstList) SaveLangConstText(*AppContext().LangConstList, file);
     if (window_) SaveLangForm(window_, file);
-    {
-        TfrmKonfig konfig(window_);
-        SaveLangForm(&konfig, file);
-        konfig.SaveLangForms(file);
-    }
+    for (const TLangSaveForm& form : ProgramLangSaveForms(window_)) SaveLangSaveForm(form, file);
     ErrMsgLog(QStringLiteral("Current Language saved into \"") + file + QLatin1Char('"'));
+}
+
+bool SaveButtonStrip(QWidget* window, const QString& fileName)
+{
+    // The pictures of the window's buttons side by side, in the order the window holds them.
+    constexpr int kSize = 16;
+    QList<QIcon> icons;
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+        if (!b->icon().isNull()) icons << b->icon();
+    if (icons.isEmpty()) return false;
+    QImage strip(kSize * int(icons.size()), kSize, QImage::Format_RGB32);
+    strip.fill(Qt::white);
+    QPainter p(&strip);
+    for (int i = 0; i < icons.size(); ++i) icons[i].paint(&p, QRect(i * kSize, 0, kSize, kSize));
+    p.end();
+    return strip.save(fileName, "BMP");
 }
 
 void TSettingsPage::btnLangTranslateClick()

@@ -9,6 +9,9 @@ class QPushButton;
 class QWidget;
 class TfrmTranslate;
 
+// The pictures of the window's buttons as one strip, saved as a BMP file; false when it has none.
+bool SaveButtonStrip(QWidget* window, const QString& fileName);
+
 class TSettingsPage : public QObject {
 public:
     // window: the main window, owner of the settings dialog; it is closed when

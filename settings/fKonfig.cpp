@@ -42,6 +42,9 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QTabWidget>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -90,6 +93,23 @@ auto Guarded(F f)
 {
     return [f] { CallGuarded(f); };
 }
+
+// A right-button release on a speed button runs its click (both open their menu on either button).
+class TRightClick : public QObject {
+public:
+    TRightClick(QObject* parent, std::function<void()> f) : QObject(parent), f_(std::move(f)) {}
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::RightButton) {
+            CallGuarded(f_);
+            return true;
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    std::function<void()> f_;
+};
 
 QLabel* AddLabel(QWidget* parent, const char* name, const QString& caption)
 {
@@ -224,6 +244,10 @@ void TfrmKonfig::BuildDatabasePage()
 
     pop = new QMenu(this);
     pop->setObjectName(QStringLiteral("pop"));
+    tmr1 = new QTimer(this);
+    tmr1->setObjectName(QStringLiteral("tmr1"));
+    tmr1->setInterval(10000);
+    connect(tmr1, &QTimer::timeout, this, [this] { tmr1Timer(); });
     popDBFct = new QMenu(this);
     popDBFct->setObjectName(QStringLiteral("popDBFct"));
     mnCheck = popDBFct->addAction(QStringLiteral("Prüfe Datenintegrität"));
@@ -245,6 +269,8 @@ void TfrmKonfig::BuildDatabasePage()
     connect(spDatabaseOpen, &QToolButton::clicked, this, Guarded([this] { spDatabaseOpenClick(); }));
     connect(btnTestDB, &QPushButton::clicked, this, Guarded([this] { btnTestDBClick(); }));
     connect(spDatabaseFct, &QToolButton::clicked, this, Guarded([this] { spDatabaseFctClick(); }));
+    spDatabaseOpen->installEventFilter(new TRightClick(spDatabaseOpen, [this] { spDatabaseOpenClick(); }));
+    spDatabaseFct->installEventFilter(new TRightClick(spDatabaseFct, [this] { spDatabaseFctClick(); }));
     connect(popDBFct, &QMenu::aboutToShow, this, Guarded([this] { popDBFctPopup(); }));
     connect(mnCheck, &QAction::triggered, this, Guarded([this] { mnCheckClick(); }));
     connect(mnCheckFoto, &QAction::triggered, this, Guarded([this] { mnCheckFotoClick(); }));
@@ -730,7 +756,14 @@ void TfrmKonfig::btnErzeugeDBClick()
     repaint();
     TCreateDatabase result = TCreateDatabase::CreateFailed;
     try {
-        result = CreateServerDatabase(*dbTest, kind, name);
+        result = CreateServerDatabase(*dbTest, kind, name, [this](bool running) {
+            if (running) {
+                lbMsgDB->clear();
+                tmr1->start();
+            } else {
+                tmr1->stop();
+            }
+        });
     } catch (...) {
         dbTest->Disconnect();
         lbMsgDB->clear();
@@ -738,6 +771,12 @@ void TfrmKonfig::btnErzeugeDBClick()
     }
     lbMsgDB->setText(result == TCreateDatabase::Created ? QStringLiteral("Database and tables are\nsuccessfully created.")
                                                         : QStringLiteral("ERROR!"));
+}
+
+void TfrmKonfig::tmr1Timer()
+{
+    tmr1->stop();
+    lbMsgDB->setText(QStringLiteral("ERROR!"));
 }
 
 void TfrmKonfig::mnForeignKeyClick()

@@ -23,6 +23,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 class QToolButton;
 class QWidget;
 class TMemIniFile;
@@ -134,6 +135,10 @@ public:
     QToolButton* spDatabaseFct = nullptr;
     QLabel* lbMsgDB = nullptr;
     QMenu* pop = nullptr;
+    // Watchdog of the database creation: "ERROR!" when it has not finished
+    // after 10 seconds (and the event loop got to run in between).
+    QTimer* tmr1 = nullptr;
+    void tmr1Timer();
     QMenu* popDBFct = nullptr;
     QAction* mnCheck = nullptr;
     QAction* mnCheckFoto = nullptr;

@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -203,6 +204,20 @@ public:
 
 private:
     std::function<void()> f_;
+};
+
+// Quotes never become part of a field name: they are swallowed as typed.
+class TNoQuotes : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress) {
+            const QString t = static_cast<QKeyEvent*>(e)->text();
+            if (t == QLatin1String("\"") || t == QLatin1String("'")) return true;
+        }
+        return QObject::eventFilter(o, e);
+    }
 };
 
 QStringList Codes(const char* list) { return QString::fromLatin1(list).split(QLatin1Char(' ')); }
@@ -419,8 +434,11 @@ void TfrmKonfig::BuildGlobalPage()
     btnAdrkontakt->setObjectName(QStringLiteral("btnAdrkontakt"));
     btnInfoStatistik = new QPushButton(QStringLiteral("Info Statistik bearbeiten"), tabGDesign);
     btnInfoStatistik->setObjectName(QStringLiteral("btnInfoStatistik"));
+    // Both buttons as wide as the wider caption.
+    const int common = std::max(btnAdrkontakt->sizeHint().width(), btnInfoStatistik->sizeHint().width());
     for (QPushButton* b : {btnAdrkontakt, btnInfoStatistik}) {
         b->setAutoDefault(false);
+        b->setMinimumWidth(common);
         auto* row = new QHBoxLayout;
         row->addWidget(b);
         row->addStretch();
@@ -442,6 +460,7 @@ void TfrmKonfig::BuildGlobalPage()
     btnTecdataChange->setObjectName(QStringLiteral("btnTecdataChange"));
     btnTecdataChange->setText(QStringLiteral("✎"));
     btnTecdataChange->setToolTip(QStringLiteral("Ändern Bezeichner"));
+    memTechData->installEventFilter(new TNoQuotes(memTechData));
     tl->addWidget(lb, 0, 0, 1, 2);
     tl->addWidget(memTechData, 1, 0, 3, 1);
     tl->addWidget(btnTecdataRefresh, 1, 1);
@@ -716,6 +735,7 @@ void TfrmKonfig::btnTecdataChangeClick()
         edit.ed1->setEditable(false);
         edit.ed1->addItems(names);
         edit.ed2->addItems(names);
+        if (edit.ed2->lineEdit()) edit.ed2->lineEdit()->installEventFilter(new TNoQuotes(edit.ed2));
         const int at = names.indexOf(memTechData->textCursor().block().text());
         edit.ed1->setCurrentIndex(at);
         edit.ed2->setCurrentIndex(at);

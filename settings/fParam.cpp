@@ -1,5 +1,8 @@
 #include "settings/fParam.h"
 
+#include "common/GridDraw.h"
+#include "common/FieldTexts.h"
+#include "common/GridSort.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
@@ -13,13 +16,12 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
+#include "settings/uKeyPreview.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -59,6 +61,19 @@ QString ParamDuplicateColumn(TZConnection& db, int parNr, const QVariant& ownId,
         if (unique.ValInt && same("ValInt", valInt, true)) return QStringLiteral("ValInt");
     }
     return {};
+}
+
+TParamCellColors ParamCellColors(bool selectedOrFocused, bool highlighted, bool readOnlyColumn, bool emptyList)
+{
+    TParamCellColors c;
+    if (selectedOrFocused) {
+        c.Brush = clNavy;
+        c.Font = FromQColor(ToQColor(clWindow));
+    } else if (readOnlyColumn) {
+        const TColor base = FromQColor(ToQColor(emptyList ? clWindow : clBtnFace));
+        c.Brush = highlighted ? (base ^ 0x1F1F1F) : base;
+    }
+    return c;
 }
 
 TfrmParam::TfrmParam(QWidget* parent, const QString& name) : TForm(parent, name)
@@ -166,6 +181,11 @@ TfrmParam::TfrmParam(QWidget* parent, const QString& name) : TForm(parent, name)
     split->addWidget(top);
     grd = new TDBGrid(split, QStringLiteral("grd"));
     grd->SetDataSource(dsParam);
+    grd->SetOptions(grd->Options() | dgRowHighlight);
+    AttachGridHandlers(grd);
+    grd->OnTitleClick = grdTitleClick;
+    grd->OnDrawColumnCell = [this](TDBGrid* g, const QRect& rect, int dataCol, TField* field, TGridDrawState state,
+                                   TGridCanvas& canvas) { grdDrawColumnCell(g, rect, dataCol, field, state, canvas); };
     split->addWidget(grd);
     lay->addWidget(split, 1);
 
@@ -182,15 +202,13 @@ TfrmParam::TfrmParam(QWidget* parent, const QString& name) : TForm(parent, name)
     connect(spAbort, &QToolButton::clicked, this, Guarded([this] { spAbortClick(); }));
     connect(spDelete, &QToolButton::clicked, this, Guarded([this] { spDeleteClick(); }));
     connect(btnClose, &QPushButton::clicked, this, Guarded([this] { btnCloseClick(); }));
-    const std::pair<const char*, std::function<void()>> keys[] = {
-        {"Ctrl+A", [this] { spAbortClick(); }}, {"Ctrl+D", [this] { spAbortClick(); }},
-        {"Ctrl+N", [this] { spNewClick(); }},   {"Ctrl+Q", [this] { btnCloseClick(); }},
-        {"Ctrl+R", [this] { RefreshQuery(qParam.get()); }}, {"Ctrl+S", [this] { spSaveClick(); }}};
-    for (const auto& [key, f] : keys) {
-        auto* s = new QShortcut(QKeySequence(QLatin1String(key)), this);
-        s->setContext(Qt::WindowShortcut);
-        connect(s, &QShortcut::activated, this, Guarded(f));
-    }
+    // The form sees these keys before its edits do (a line edit's own Ctrl+A included).
+    new TKeyPreview(this, {{Qt::Key_A, [this] { spAbortClick(); }},
+                           {Qt::Key_D, [this] { spAbortClick(); }},
+                           {Qt::Key_N, [this] { spNewClick(); }},
+                           {Qt::Key_Q, [this] { btnCloseClick(); }},
+                           {Qt::Key_R, [this] { RefreshQuery(qParam.get()); }},
+                           {Qt::Key_S, [this] { spSaveClick(); }}});
     resize(620, 480);
     FormCreated();
     UpdateButtons();
@@ -235,10 +253,14 @@ void TfrmParam::FormShow()
         f->SetVisible(c.shown);
         f->SetDisplayLabel(WithoutColon(c.label->text()));
     }
+    // Line breaks of the memo show as pilcrows in the grid.
+    qParam->FieldByName(QStringLiteral("ValMemo"))->OnGetText = qBeschreibungGetText;
     for (const char* hidden : {"ID", "Land", "IDGUID", "IDGUIDT"})
         if (TField* f = qParam->FindField(QLatin1String(hidden))) f->SetVisible(false);
     qParam->FieldByName(QStringLiteral("ParNr"))->SetReadOnly(true);
     const bool named = !FixedName.isEmpty();
+    // A fixed name says nothing new in every row: its column gives way to the values.
+    if (named) qParam->FieldByName(QStringLiteral("ParName"))->SetDisplayWidth(15);
     qParam->FieldByName(QStringLiteral("ParName"))->SetReadOnly(named);
     edParName->setFocusPolicy(named ? Qt::NoFocus : Qt::StrongFocus);
     UpdateButtons();
@@ -253,6 +275,19 @@ void TfrmParam::UpdateButtons()
     spAbort->setEnabled(editing);
     spNew->setEnabled(writable && !editing);
     spDelete->setEnabled(writable && !editing && !qParam->IsEmpty());
+}
+
+void TfrmParam::grdDrawColumnCell(TDBGrid* grid, const QRect& rect, int dataCol, TField* field, TGridDrawState state,
+                                  TGridCanvas& canvas)
+{
+    const bool readOnly = field && (field->ReadOnly() || qParam->ReadOnly());
+    const TParamCellColors c =
+        ParamCellColors(state.Selected || state.Focused, state.Highlighted, readOnly, !qParam->Active() || qParam->IsEmpty());
+    if (c.Brush != clNone) canvas.BrushColor = c.Brush;
+    if (c.Font != clNone) canvas.FontColor = c.Font;
+    SetGridDrawColorSort(grid, field, state, canvas);
+    canvas.FillRect(rect);
+    grid->DefaultDrawColumnCell(rect, dataCol, field, state);
 }
 
 void TfrmParam::qParamNewRecord(TDataSet* ds)

@@ -2,6 +2,7 @@
 // The editor of the param rows of one ParNr (contact categories, statistics):
 // which value columns show, which must be unique among the rows, and the
 // captions, set by the opener before it shows the form.
+#include "platform/core/Color.h"
 #include "platform/forms/Form.h"
 
 #include <QString>
@@ -18,7 +19,10 @@ class TDBEdit;
 class TDBGrid;
 class TDBMemo;
 class TDataSet;
+class TField;
+class TGridCanvas;
 class TZConnection;
+struct TGridDrawState;
 class TZQuery;
 
 // The first unique column (ParName, ValText, ValInt, in this order) in which
@@ -29,6 +33,14 @@ struct TParamUnique {
 };
 QString ParamDuplicateColumn(TZConnection& db, int parNr, const QVariant& ownId, const TParamUnique& unique,
                              const QVariant& parName, const QVariant& valText, const QVariant& valInt);
+
+// The cell colours of the editor's grid before the sort shading: a selected
+// or focused cell navy with window text; a read-only column button face (the
+// window colour in an empty list), XOR 1F1F1F in the highlighted row.
+struct TParamCellColors {
+    TColor Brush = clNone, Font = clNone;  // clNone: left as the grid has it
+};
+TParamCellColors ParamCellColors(bool selectedOrFocused, bool highlighted, bool readOnlyColumn, bool emptyList);
 
 class TfrmParam : public TForm {
 public:
@@ -59,6 +71,8 @@ public:
     void btnCloseClick();
     void qParamBeforePost(TDataSet* ds);
     void qParamNewRecord(TDataSet* ds);
+    void grdDrawColumnCell(TDBGrid* grid, const QRect& rect, int dataCol, TField* field, TGridDrawState state,
+                           TGridCanvas& canvas);
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -14,7 +14,9 @@ class QMenu;
 class QPushButton;
 class QToolButton;
 class TDataSource;
+class TField;
 class TDBGrid;
+class TDBMemo;
 class TZQuery;
 
 class TfrmTranslate : public TForm {
@@ -22,7 +24,11 @@ public:
     explicit TfrmTranslate(QWidget* parent = nullptr);
     ~TfrmTranslate() override;
 
-    QToolButton *spTNew = nullptr, *spTSave = nullptr, *spTAbort = nullptr, *spTDelete = nullptr, *spTExp = nullptr;
+    QToolButton *spTNew = nullptr, *spTSave = nullptr, *spTAbort = nullptr, *spTDelete = nullptr, *spTPrint = nullptr,
+                *spTExp = nullptr;
+    QLabel* lbID = nullptr;  // the current row's ID
+    // The full text of the cell last clicked, to read and edit.
+    TDBMemo* dbmemTxt = nullptr;
     QLineEdit* edSchnellsuche = nullptr;
     QToolButton* spFilter = nullptr;
     QLabel* lbSuchIn = nullptr;
@@ -44,9 +50,22 @@ public:
     void ShowDifference(const QString& column);
     void ExportLanguage();
     void ImportLanguage();
+    void spTNewClick();
+    void spTSaveClick();
+    void spTAbortClick();
+    void spTDeleteClick();
+    // The rows as an HTML table "Translate.htm" in the temporary folder, opened in the browser.
+    void spTPrintClick();
+    void spTExpClick();
+    // The list read again (after a caption was stored elsewhere), on the same row.
+    void RefreshList();
+    // The memo shows the column of the clicked cell.
+    void grdTranslateCellClick(TField* field);
 
 private:
     void Reopen(const QString& sql, const QString& param = {}, const QString& value = {});
     void UpdateButtons();
+    void SetupFields();
     QString searchColumn_;
+    bool fieldsSet_ = false;
 };

@@ -2,6 +2,11 @@
 
 #include "common/fEdit.h"
 #include "common/uErrMessages.h"
+#include "common/LangConst.h"
+#include "common/QxUtilK.h"
+#include "platform/core/StringList.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Form.h"
 #include "platform/widgets/DBControls.h"
@@ -120,21 +125,74 @@ QString CaptionKey(QWidget* control)
     return control->objectName();
 }
 
+TField* CaptionLinkedField(QWidget* control)
+{
+    if (auto* c = dynamic_cast<TDBCheckBox*>(control)) return c->Field();
+    auto* label = qobject_cast<QLabel*>(control);
+    QWidget* buddy = label ? label->buddy() : nullptr;
+    if (!buddy) return nullptr;
+    if (auto* e = dynamic_cast<TDBEdit*>(buddy)) return e->Field();
+    if (auto* e = dynamic_cast<TDBComboBox*>(buddy)) return e->Field();
+    if (auto* e = dynamic_cast<TDBMemo*>(buddy)) return e->Field();
+    if (auto* e = dynamic_cast<TDBCheckBox*>(buddy)) return e->Field();
+    return nullptr;
+}
+
+namespace {
+
+QString FieldComponentName(TField* field)
+{
+    return (field->DataSet() ? field->DataSet()->Name : QString()) + field->FieldName();
+}
+
+}  // namespace
+
+QString CaptionFieldKey(QWidget* control, TField* field)
+{
+    const QString name = FieldComponentName(field);
+    if (TForm* f = FormAbove(control)) return f->objectName() + QLatin1Char('.') + name;
+    return name;
+}
+
 void EditCaption(QWidget* control)
 {
     TRACE(QStringLiteral("lbMouseUp"));
     const QString key = CaptionKey(control);
+    TField* field = CaptionLinkedField(control);
+    const QString fieldKey = field ? CaptionFieldKey(control, field) : QString();
     TfrmEdit edit(FormAbove(control));
     edit.SetCaption(key);
     edit.lb1->setText(QStringLiteral("Change caption from ") + QLatin1String(ClassName(control)));
     edit.ed1->setEditText(CaptionEscape(CaptionOf(control)));
-    edit.lb2->hide();
-    edit.ed2->hide();
+    if (field) {
+        edit.lb2->setText(QStringLiteral("Change caption from field ") + FieldComponentName(field));
+        edit.ed2->setEditText(field->DisplayLabel());
+        edit.lb2->show();
+        edit.ed2->show();
+    } else {
+        edit.lb2->hide();
+        edit.ed2->hide();
+    }
     if (edit.ShowModal() != mrOK) return;
     const QString text = edit.ed1->currentText();
+    const QString fieldText = edit.ed2->currentText();
     SetCaptionOf(control, CaptionUnescape(text));
-    TZConnection* db = CaptionEditContext().Connection ? CaptionEditContext().Connection() : nullptr;
-    if (!db) return;
-    StoreTranslateText(*db, key, text);
-    if (CaptionEditContext().Stored) CaptionEditContext().Stored();
+    if (TZConnection* db = CaptionEditContext().Connection ? CaptionEditContext().Connection() : nullptr) {
+        StoreTranslateText(*db, key, text);
+        if (CaptionEditContext().Stored) CaptionEditContext().Stored();
+        if (field) {
+            StoreTranslateText(*db, fieldKey, fieldText);
+            if (CaptionEditContext().Stored) CaptionEditContext().Stored();
+        }
+    }
+    if (field) field->SetDisplayLabel(fieldText);
+    // The second language file, when there is one, keeps the same texts.
+    const QString file2 = CaptionEditContext().LanguageFile2 ? CaptionEditContext().LanguageFile2() : QString();
+    if (!LangFileExists(file2)) return;
+    TStringList lines;
+    LoadStringsUTF8(lines, file2);
+    TLangLines lang(lines);
+    lang.SetValue(key, text);
+    if (field) lang.SetValue(fieldKey, fieldText);
+    SaveStringsUTF8(lines, file2);
 }

@@ -70,7 +70,8 @@ QStringList CreateDatabaseSQL(int kind, const QString& quotedName)
     return {};
 }
 
-TCreateDatabase CreateServerDatabase(TZConnection& db, int kind, const QString& name)
+TCreateDatabase CreateServerDatabase(TZConnection& db, int kind, const QString& name,
+                                     const std::function<void(bool)>& tablesRunning)
 {
     TRACE(QStringLiteral("CreateServerDatabase"));
     if (kind < 1 || kind > 7) return TCreateDatabase::NotAServer;
@@ -109,6 +110,14 @@ TCreateDatabase CreateServerDatabase(TZConnection& db, int kind, const QString& 
     }
 
     db.Database = name;
+    if (tablesRunning) tablesRunning(true);
+    struct TEnd {
+        const std::function<void(bool)>& f;
+        ~TEnd()
+        {
+            if (f) f(false);
+        }
+    } end{tablesRunning};
     db.Connect();
     {
         TSchemaStateGuard state(db, kind);

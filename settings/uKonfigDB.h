@@ -4,6 +4,7 @@
 // existence test bound; then the schema code creates every table in it.
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class TZConnection;
 
@@ -21,5 +22,7 @@ enum class TCreateDatabase { Created, BadName, NotAServer, CreateFailed };
 // The connection brings protocol, host, port, user and password; it is left
 // disconnected with the new database selected. A failing CREATE DATABASE is
 // logged and reported as CreateFailed (no tables made); an error while the
-// tables are made is raised.
-TCreateDatabase CreateServerDatabase(TZConnection& db, int kind, const QString& name);
+// tables are made is raised. tablesRunning is told when the making of the
+// tables starts (true) and when it ends, also by an error (false).
+TCreateDatabase CreateServerDatabase(TZConnection& db, int kind, const QString& name,
+                                     const std::function<void(bool)>& tablesRunning = {});

@@ -3,6 +3,7 @@
 #include "common/uErrMessages.h"
 #include "db/QueryFactory.h"
 #include "db/SecretStore.h"
+#include "online/uWebabfrage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -356,6 +357,7 @@ int WriteKonfigParams(TZConnection& db, TKonfigParams& v)
          }},
     };
     int written = 0;
+    bool farnellWritten = false, mouserWritten = false;
     TTransactionGuard tx(db);
     for (const TDef& d : rows) {
         TParamRow r(db, d.nr, QString::fromLatin1(d.name));
@@ -369,7 +371,30 @@ int WriteKonfigParams(TZConnection& db, TKonfigParams& v)
         d.set(r);
         r.Post();
         ++written;
+        if (d.nr == 40) (qstrcmp(d.name, "Farnell") == 0 ? farnellWritten : mouserWritten) = true;
     }
     tx.Commit();
+    // The running program's queries use the stored values at once.
+    if (farnellWritten) {
+        TWebabfrage& w = WebFarnell();
+        w.AdrID = int(v.FarnellAdr);
+        w.Land = v.FarnellLand;
+        w.Key = v.FarnellKey;
+    }
+    if (mouserWritten) {
+        TWebabfrage& w = WebMouser();
+        w.AdrID = int(v.MouserAdr);
+        w.Land = v.MouserLand;
+        w.Sprache = v.MouserLand;
+        w.Waehrung = v.MouserWaehrung;
+        w.Key = v.MouserKey;
+    }
+    TWebabfrage& dk = WebDigikey();
+    dk.AdrID = int(v.DigikeyAdr);
+    dk.ClientID = v.DigikeyClientID;
+    dk.ClientSecret = v.DigikeySecret;
+    dk.Waehrung = v.DigikeyWaehrung;
+    dk.Land = v.DigikeySite.isEmpty() ? QStringLiteral("DE") : v.DigikeySite;
+    dk.Sprache = v.DigikeyLang.isEmpty() ? QStringLiteral("de") : v.DigikeyLang;
     return written;
 }

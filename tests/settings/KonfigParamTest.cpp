@@ -4,6 +4,7 @@
 #include "settings/uKonfigParam.h"
 
 #include "db/SecretStore.h"
+#include "online/uWebabfrage.h"
 #include "platform/db/Connection.h"
 #include "support/TempDir.h"
 #include "support/Workshop.h"
@@ -15,8 +16,16 @@ namespace {
 
 class KonfigParam : public ::testing::Test {
 protected:
-    void SetUp() override { SetSecretKeyFile(keys.File("secret.key")); }
-    void TearDown() override { SetSecretKeyFile(QString()); }
+    void SetUp() override
+    {
+        SetSecretKeyFile(keys.File("secret.key"));
+        ResetWebabfrage();
+    }
+    void TearDown() override
+    {
+        SetSecretKeyFile(QString());
+        ResetWebabfrage();
+    }
 
     QVariant Col(int nr, const char* column, const char* name = nullptr)
     {
@@ -169,6 +178,47 @@ TEST_F(KonfigParam, WebTextsAreTakenOnlyWithTheirParts)
     p.DigikeyWaehrung = QStringLiteral("CHF");
     WriteKonfigParams(w.DB(), p);
     EXPECT_TRUE(Col(42, "ValText").toString().endsWith(QStringLiteral("|CHF|US|en|kept")));
+}
+
+TEST_F(KonfigParam, StoredWebValuesReachTheRunningProgramAtOnce)
+{
+    TKonfigParams p = ReadKonfigParams(w.DB());
+    p.FarnellAdr = w.Ids().adrReichelt;
+    p.FarnellLand = QStringLiteral("at");
+    p.FarnellKey = QStringLiteral("FarnellKey1");
+    p.MouserAdr = w.Ids().adrReichelt;
+    p.MouserLand = QStringLiteral("fr");
+    p.MouserWaehrung = QStringLiteral("CHF");
+    p.MouserKey = QStringLiteral("MouserKey1");
+    p.DigikeyClientID = QStringLiteral("dk-id");
+    p.DigikeySecret = QStringLiteral("DkSecret1");
+    p.DigikeySite.clear();
+    WriteKonfigParams(w.DB(), p);
+    EXPECT_EQ(WebFarnell().AdrID, w.Ids().adrReichelt);
+    EXPECT_EQ(WebFarnell().Land, QStringLiteral("at"));
+    EXPECT_EQ(WebFarnell().Key, QStringLiteral("FarnellKey1")) << "the running program gets the plain key";
+    EXPECT_EQ(WebMouser().Land, QStringLiteral("fr"));
+    EXPECT_EQ(WebMouser().Sprache, QStringLiteral("fr")) << "Mouser's language is its country";
+    EXPECT_EQ(WebMouser().Waehrung, QStringLiteral("CHF"));
+    EXPECT_EQ(WebMouser().Key, QStringLiteral("MouserKey1"));
+    EXPECT_EQ(WebDigikey().ClientSecret, QStringLiteral("DkSecret1"));
+    EXPECT_EQ(WebDigikey().Land, QStringLiteral("DE")) << "an empty site is DE";
+    EXPECT_EQ(WebDigikey().AdrID, -1);
+
+    // Unchanged Farnell and Mouser rows are not written and leave the records
+    // alone; the Digi-Key record follows the dialog in any case.
+    WebFarnell().Key = QStringLiteral("loaded elsewhere");
+    WebMouser().Key = QStringLiteral("loaded elsewhere");
+    TKonfigParams same = ReadKonfigParams(w.DB());
+    same.DigikeyLang = QStringLiteral("en");
+    WriteKonfigParams(w.DB(), same);
+    EXPECT_EQ(WebFarnell().Key, QStringLiteral("loaded elsewhere"));
+    EXPECT_EQ(WebMouser().Key, QStringLiteral("loaded elsewhere"));
+    EXPECT_EQ(WebDigikey().Sprache, QStringLiteral("en"));
+    same.FarnellKey = QStringLiteral("FarnellKey2");
+    WriteKonfigParams(w.DB(), same);
+    EXPECT_EQ(WebFarnell().Key, QStringLiteral("FarnellKey2"));
+    EXPECT_EQ(WebMouser().Key, QStringLiteral("loaded elsewhere"));
 }
 
 TEST(KonfigParamList, FieldNamesAreCleaned)

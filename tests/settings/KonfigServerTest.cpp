@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -119,6 +120,7 @@ TEST_P(KonfigServer, CreateButtonMakesADatabaseTheProgramStartsOn)
         EXPECT_EQ(k.lbMsgDB->text(), QStringLiteral("Database and tables are\nsuccessfully created."));
         EXPECT_EQ(k.edDatabase->text(), kNewName) << "the name is trimmed and lower-cased";
         EXPECT_FALSE(k.dbTest->Connected());
+        EXPECT_FALSE(k.tmr1->isActive()) << "the watchdog ends with the creation";
         EXPECT_TRUE(Log().contains(QStringLiteral("Database and tables successfully created ") + server.host +
                                    QStringLiteral(".") + kNewName));
         // Pressing it again on the existing database keeps it and its tables.

@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -244,6 +245,17 @@ TEST_F(Konfig, ProtocolIsShownAndStoredByTheProgramsList)
         QTest::mouseClick(k.btnSave, Qt::LeftButton);
         EXPECT_EQ(Key(ExeIni(), "DB", "Protocol"), QLatin1String(c.saved));
     }
+}
+
+TEST_F(Konfig, CreationWatchdogMarksAnUnfinishedCreation)
+{
+    TfrmKonfig k;
+    EXPECT_EQ(k.tmr1->interval(), 10000);
+    EXPECT_FALSE(k.tmr1->isActive()) << "only the creation starts it";
+    k.tmr1->start();
+    k.tmr1Timer();
+    EXPECT_EQ(k.lbMsgDB->text(), QStringLiteral("ERROR!"));
+    EXPECT_FALSE(k.tmr1->isActive()) << "it fires once";
 }
 
 TEST_F(Konfig, CloseResults)

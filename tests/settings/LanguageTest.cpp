@@ -7,12 +7,16 @@
 #include "common/LangConst.h"
 #include "db/AppContext.h"
 #include "settings/SettingsPage.h"
+#include "extras/ExtrasPage.h"
+#include "extras/fCalcR.h"
 #include "settings/fKonfig.h"
+#include "settings/uLangSaveForms.h"
 #include "support/Files.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -38,8 +42,29 @@ TEST(LanguageButtons, SaveWritesEveryTextAndLoadSwitchesAtRunTime)
     for (const char* line : {"Strings.57=Bitte Bezeichnung eingeben!", "frmKonfig.lbHost=Host", "frmKonfig.tabLanguage=Sprache",
                              "frmParAdrkontakt.lbValText=Tab Name:", "frmParStatistik.lbValMemo=SQL-String:"})
         EXPECT_TRUE(saved.contains(QLatin1String(line))) << line;
+    // Every form of the program is in the file, frames under their fixed names.
+    const std::vector<TLangSaveForm> forms = ProgramLangSaveForms(m);
+    EXPECT_GE(forms.size(), 25u);
+    for (const TLangSaveForm& f : forms) {
+        const QString name = f.SaveName.isEmpty() ? f.ClassName.mid(1) : f.SaveName;
+        EXPECT_TRUE(saved.contains(QLatin1Char('\n') + name + QLatin1Char('.')) ||
+                    saved.contains(QLatin1Char('\n') + name + QLatin1Char('=')))
+            << name.toStdString();
+    }
+    for (const char* line : {"frmCalcR.lbStrom=", "frmAdrInline_Lng.", "frmBVerwandt.", "frmTermParam."})
+        EXPECT_TRUE(saved.contains(QLatin1String(line))) << line;
+    EXPECT_FALSE(saved.contains(QStringLiteral("frmAdrInline="))) << "a frame is written under its fixed name only";
+    EXPECT_FALSE(saved.contains(QStringLiteral("\nfrmTranslate"))) << "the translation editor is never written";
+    // The kept tool windows stay, hidden; the others are gone again.
+    ASSERT_TRUE(m->Extras->frmCalcR);
+    EXPECT_FALSE(m->Extras->frmCalcR->isVisible());
+    EXPECT_FALSE(KonfigOpen());
+    EXPECT_TRUE(QFileInfo::exists(QFileInfo(file).absolutePath() + QStringLiteral("/Vanto_btn.bmp")));
+
     m->SettingsPage->btnLangSave->click();
     EXPECT_EQ(QString::fromUtf8(ReadTestFile(file)), saved) << "a second save keeps every line in its place";
+    m->Extras->btnCalcR->click();
+    EXPECT_TRUE(m->Extras->frmCalcR->isVisible()) << "the kept window still opens from its button";
 
     // Loading an edited copy changes the texts of the running program.
     QString edited = saved;

@@ -7,7 +7,9 @@
 #include "db/AppContext.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/db/Field.h"
 #include "platform/widgets/DBControls.h"
+#include "platform/widgets/DBGrid.h"
 #include "settings/fKonfig.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
@@ -63,6 +65,65 @@ TEST(ParamEditor, ContactCategoriesStayUnique)
     EXPECT_EQ(w.Rows(QStringLiteral("SELECT ValText FROM param WHERE ParNr=22 ORDER BY ValText")),
               (QList<QVariantList>{{QStringLiteral("Kunden")}, {QStringLiteral("Lieferanten")}, {QStringLiteral("Privat")},
                                    {QStringLiteral("Service")}}));
+}
+
+TEST(ParamEditor, CellColours)
+{
+    const TColor face = FromQColor(ToQColor(clBtnFace)), window = FromQColor(ToQColor(clWindow));
+    struct Case {
+        const char* name;
+        bool selected, highlighted, readOnly, empty;
+        TColor brush;
+    };
+    const Case cases[] = {
+        {"selected", true, true, true, false, clNavy},
+        {"read-only column", false, false, true, false, face},
+        {"read-only column, highlighted row", false, true, true, false, face ^ 0x1F1F1F},
+        {"read-only column, empty list", false, false, true, true, window},
+        {"writable column", false, true, false, false, clNone},
+    };
+    for (const Case& c : cases) {
+        const TParamCellColors got = ParamCellColors(c.selected, c.highlighted, c.readOnly, c.empty);
+        EXPECT_EQ(got.Brush, c.brush) << c.name;
+    }
+    EXPECT_EQ(ParamCellColors(true, false, false, false).Font, window) << "window-coloured text on navy";
+}
+
+TEST(ParamEditor, StatisticsRowsSortByTitleAndShowMemoLines)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    w.DB().ExecuteDirect(QStringLiteral("DELETE FROM param WHERE ParNr=20"));
+    TfrmKonfig k(m);
+    TTestResponder r;
+    r.ExpectModalRun(QStringLiteral("frmParStatistik"), [&](QWidget* dialog) {
+        auto* p = static_cast<TfrmParam*>(dialog);
+        EXPECT_TRUE(p->edParName->focusPolicy() & Qt::TabFocus) << "the name is typed";
+        for (const auto& [name, order] : {std::pair{"Teile", "2"}, std::pair{"Kisten", "1"}}) {
+            QTest::mouseClick(p->spNew, Qt::LeftButton);
+            QTest::keyClicks(p->edParName, QLatin1String(name));
+            QTest::keyClicks(p->edValInt, QLatin1String(order));
+            p->qParam->FieldByName(QStringLiteral("ValMemo"))->SetAsString(QStringLiteral("SELECT 1\nFROM bauteil"));
+            QTest::mouseClick(p->spSave, Qt::LeftButton);
+        }
+        EXPECT_EQ(p->qParam->FieldByName(QStringLiteral("ParNr"))->AsInteger(), 20);
+        TColumn* order = p->grd->Columns().ColumnByFieldName(QStringLiteral("ValInt"));
+        ASSERT_TRUE(order);
+        EXPECT_EQ(order->Title().Caption(), QStringLiteral("Reihenfolge")) << "the caption without its colon";
+        p->grd->OnTitleClick(order);
+        p->qParam->First();
+        EXPECT_EQ(p->qParam->FieldByName(QStringLiteral("ParName"))->AsString(), QStringLiteral("Kisten"));
+        EXPECT_EQ(p->qParam->FieldByName(QStringLiteral("ValMemo"))->DisplayText(), QStringLiteral("SELECT 1¶FROM bauteil"));
+        // Ctrl+A in an edit is the form's cancel, not the edit's select-all.
+        QTest::keyClick(p->edParName, Qt::Key_N, Qt::ControlModifier);
+        EXPECT_EQ(p->qParam->State(), dsInsert);
+        QTest::keyClicks(p->edParName, QStringLiteral("Verworfen"));
+        QTest::keyClick(p->edParName, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(p->qParam->State(), dsBrowse);
+        QTest::mouseClick(p->btnClose, Qt::LeftButton);
+    });
+    QTest::mouseClick(k.btnInfoStatistik, Qt::LeftButton);
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT COUNT(*) FROM param WHERE ParNr=20")).toInt(), 2);
 }
 
 }  // namespace

@@ -4,7 +4,17 @@
 #include "settings/uCaptionEdit.h"
 #include "settings/uLangFormDB.h"
 
+#include "app/Globals.h"
 #include "app/fMain.h"
+#include "common/LangConst.h"
+#include "common/QxUtilK.h"
+#include "platform/core/StringList.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "platform/forms/Form.h"
+#include "platform/widgets/DBControls.h"
+#include "support/Files.h"
 #include "db/AppContext.h"
 #include "extras/fCalcR.h"
 #include "platform/db/Connection.h"
@@ -14,6 +24,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -102,6 +113,79 @@ TEST(TranslateTable, ShiftAltDoubleClickEditsAndStoresACaption)
     // The next dialog shows it.
     TfrmKonfig again(m);
     EXPECT_EQ(again.lbHost->text(), QStringLiteral("Server\nName \\ 1"));
+}
+
+TEST(TranslateTable, CaptionEditorAlsoRenamesTheLinkedFieldAndTheSecondFile)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    const QString file2 = w.Dir() + QStringLiteral("/Lang_Second.txt");
+    WriteTestFile(file2, "frmCapTest.lbName=Alt\nandere.zeile=bleibt\n");
+    const QString oldFile2 = Settings.LanguageFile2;
+    Settings.LanguageFile2 = file2;
+    struct TRestore {
+        QString file;
+        ~TRestore() { Settings.LanguageFile2 = file; }
+    } restore{oldFile2};
+
+    TForm form(m, QStringLiteral("frmCapTest"));
+    TZQuery qPar;
+    qPar.Name = QStringLiteral("qPar");
+    qPar.Connection = &w.DB();
+    qPar.SQL.SetText(QStringLiteral("SELECT * FROM param"));
+    qPar.Open();
+    TDataSource ds(&qPar, QStringLiteral("dsPar"));
+    auto* lay = new QVBoxLayout(&form);
+    auto* label = new QLabel(QStringLiteral("Name"), &form);
+    label->setObjectName(QStringLiteral("lbName"));
+    auto* edit = new TDBEdit(&form, QStringLiteral("edName"));
+    edit->SetDataSource(&ds);
+    edit->SetDataField(QStringLiteral("ValText"));
+    label->setBuddy(edit);
+    lay->addWidget(label);
+    lay->addWidget(edit);
+    qPar.FieldByName(QStringLiteral("ValText"))->SetDisplayLabel(QStringLiteral("Text"));
+    EXPECT_EQ(CaptionLinkedField(label), qPar.FieldByName(QStringLiteral("ValText")));
+    EXPECT_EQ(CaptionFieldKey(label, CaptionLinkedField(label)), QStringLiteral("frmCapTest.qParValText"));
+
+    {
+        TTestResponder r;
+        r.ExpectModal(QStringLiteral("frmEdit"), mrOK, [](QWidget* dialog) {
+            auto* lb2 = dialog->findChild<QLabel*>(QStringLiteral("lb2"));
+            auto* ed2 = dialog->findChild<QComboBox*>(QStringLiteral("ed2"));
+            ASSERT_TRUE(lb2 && ed2);
+            EXPECT_TRUE(ed2->isVisibleTo(dialog));
+            EXPECT_EQ(lb2->text(), QStringLiteral("Change caption from field qParValText"));
+            EXPECT_EQ(ed2->currentText(), QStringLiteral("Text"));
+            dialog->findChild<QComboBox*>(QStringLiteral("ed1"))->setEditText(QStringLiteral("Bezeichnung\\n"));
+            ed2->setEditText(QStringLiteral("Bezeichnung (Feld)"));
+        });
+        EditCaption(label);
+    }
+    EXPECT_EQ(label->text(), QStringLiteral("Bezeichnung\n")) << "the escaped line feed is a line break";
+    EXPECT_EQ(qPar.FieldByName(QStringLiteral("ValText"))->DisplayLabel(), QStringLiteral("Bezeichnung (Feld)"));
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT Current FROM translate WHERE SWTyp=1 AND BezName='frmCapTest.lbName'")).toString(),
+              QStringLiteral("Bezeichnung\\n"));
+    EXPECT_EQ(
+        w.Value(QStringLiteral("SELECT Current FROM translate WHERE SWTyp=1 AND BezName='frmCapTest.qParValText'")).toString(),
+        QStringLiteral("Bezeichnung (Feld)"));
+    TStringList lines;
+    LoadStringsUTF8(lines, file2);
+    TLangLines lang(lines);
+    EXPECT_EQ(lang.Value(QStringLiteral("frmCapTest.lbName")), QStringLiteral("Bezeichnung\\n"));
+    EXPECT_EQ(lang.Value(QStringLiteral("frmCapTest.qParValText")), QStringLiteral("Bezeichnung (Feld)"));
+    EXPECT_EQ(lang.Value(QStringLiteral("andere.zeile")), QStringLiteral("bleibt"));
+
+    // Cancelled: nothing changes anywhere.
+    {
+        TTestResponder r;
+        r.ExpectModal(QStringLiteral("frmEdit"), mrCancel, [](QWidget* dialog) {
+            dialog->findChild<QComboBox*>(QStringLiteral("ed1"))->setEditText(QStringLiteral("verworfen"));
+        });
+        EditCaption(label);
+    }
+    EXPECT_EQ(label->text(), QStringLiteral("Bezeichnung\n"));
+    EXPECT_FALSE(QString::fromUtf8(ReadTestFile(file2)).contains(QStringLiteral("verworfen")));
 }
 
 TEST(TranslateTable, CaptionEscapesRoundTrip)

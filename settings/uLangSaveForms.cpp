@@ -1,0 +1,148 @@
+#include "settings/uLangSaveForms.h"
+
+#include "app/fMain.h"
+#include "common/fIntervall.h"
+#include "common/fMemoEdit.h"
+#include "contacts/fAdrInline.h"
+#include "contacts/fTelParam.h"
+#include "db/AppContext.h"
+#include "db/fImportExport.h"
+#include "docs/fBild.h"
+#include "docs/fBildSize.h"
+#include "extras/ExtrasPage.h"
+#include "extras/fCalcR.h"
+#include "extras/fCalcSmall.h"
+#include "extras/fTermCustom.h"
+#include "extras/fTermParam.h"
+#include "parts/fAuswahl.h"
+#include "parts/fBVerwandt.h"
+#include "parts/fBauteilErzeuge.h"
+#include "parts/fBauteilNeu.h"
+#include "parts/fSuchTecDataInline.h"
+#include "parts/fTecDataDef.h"
+#include "parts/fTecDataShowInline.h"
+#include "parts/fTypAuswahl.h"
+#include "settings/fKonfig.h"
+#include "settings/uLangForm.h"
+#include "stock/fBauteil.h"
+#include "stock/fKisteTausch.h"
+#include "stock/fKisteTauschDlg.h"
+#include "stock/fKisteTauschFach.h"
+
+#include <QObject>
+
+namespace {
+
+void Free(QWidget* w) { delete w; }
+void Keep(QWidget*) {}
+
+template <class T>
+TLangSaveForm Temporary(const char* name, std::function<T*()> make, const char* saveName = "")
+{
+    return {QString::fromLatin1(name), QString::fromLatin1(saveName), [make] { return static_cast<QWidget*>(make()); }, Free,
+            {}};
+}
+
+// A tool window the program keeps in a form variable: made only when the
+// variable is empty, and kept afterwards as if its button had made it.
+template <class T>
+TLangSaveForm Kept(const char* name, T*& variable, QWidget* owner, QObject* page)
+{
+    return {QString::fromLatin1(name), QString(),
+            [&variable, owner, page] {
+                if (!variable) {
+                    variable = new T(owner);
+                    QObject::connect(variable, &QObject::destroyed, page, [&variable] { variable = nullptr; });
+                }
+                return static_cast<QWidget*>(variable);
+            },
+            Keep, {}};
+}
+
+}  // namespace
+
+std::vector<TLangSaveForm> ProgramLangSaveForms(QWidget* main)
+{
+    auto* m = dynamic_cast<TfrmMain*>(main);
+    TZConnection* db = AppContext().DB;
+    std::vector<TLangSaveForm> forms;
+    forms.push_back(Temporary<TfrmBild>("TfrmBild", [main] { return new TfrmBild(main); }));
+    forms.push_back(Temporary<TfrmImportExport>("TfrmImportExport", [main] { return new TfrmImportExport(main); }));
+    forms.push_back(Temporary<TfrmTelParam>("TfrmTelParam", [main] { return new TfrmTelParam(main); }));
+    // The box-exchange dialog runs modally; a new one is written and freed.
+    forms.push_back(Temporary<TfrmKisteTausch>("TfrmKisteTausch", [main, db] { return new TfrmKisteTausch(main, db); }));
+    forms.push_back(Temporary<TfrmTypAuswahl>("TfrmTypAuswahl", [main] { return new TfrmTypAuswahl(main); }));
+    forms.push_back(
+        Temporary<TfrmKisteTauschDlg>("TfrmKisteTauschDlg", [main, db] { return new TfrmKisteTauschDlg(main, db); }));
+    TExtrasPage* extras = m ? m->Extras : nullptr;
+    if (extras) {
+        forms.push_back(Kept("TfrmCalcR", extras->frmCalcR, main, extras));
+        forms.push_back(Kept("TfrmCalcLM317", extras->frmCalcLM317, main, extras));
+        forms.push_back(Kept("TfrmCalcLambda", extras->frmCalcLambda, main, extras));
+    }
+    forms.push_back(Temporary<TfrmAuswahl>("TfrmAuswahl", [main, db] { return new TfrmAuswahl(main, db); }));
+    TLangSaveForm konfig = Temporary<TfrmKonfig>("TfrmKonfig", [main] { return new TfrmKonfig(main); });
+    // After its own texts, those of its two param-row editors.
+    konfig.Extra = [](QWidget* w, const QString& file) { static_cast<TfrmKonfig*>(w)->SaveLangForms(file); };
+    forms.push_back(konfig);
+    forms.push_back(Temporary<TfrmBauteil>("TfrmBauteil", [main, db] { return new TfrmBauteil(main, db); }));
+    if (extras) forms.push_back(Kept("TfrmCalcURIP", extras->frmCalcURIP, main, extras));
+    forms.push_back(Temporary<TfrmIntervall>("TfrmIntervall", [main] { return new TfrmIntervall(main); }));
+    forms.push_back(Temporary<TfrmMemoEdit>("TfrmMemoEdit", [main] { return new TfrmMemoEdit(main); }));
+    forms.push_back(
+        Temporary<TfrmBauteilErzeuge>("TfrmBauteilErzeuge", [main, db] { return new TfrmBauteilErzeuge(main, db); }));
+    forms.push_back(Temporary<TfrmTermParam>("TfrmTermParam", [main] { return new TfrmTermParam(main); }));
+    forms.push_back(Temporary<TfrmTermCustom>("TfrmTermCustom", [main, db] { return new TfrmTermCustom(main, db); }));
+    if (m && m->Contacts)
+        forms.push_back(Temporary<TfrmAdrInline>(
+            "TfrmAdrInline",
+            [main, m] {
+                // A frame: shown as a window of its own for the time of writing.
+                auto* f = new TfrmAdrInline(main, m->Contacts, false);
+                f->setWindowFlag(Qt::Window, true);
+                return f;
+            },
+            "frmAdrInline_Lng"));
+    forms.push_back(Temporary<TfrmSuchTecDataInline>(
+        "TfrmSuchTecDataInline", [main] { return new TfrmSuchTecDataInline(main); }, "frmSuchTecDataInline_Lng"));
+    forms.push_back(Temporary<TfrmTecDataShowInline>(
+        "TfrmTecDataShowInline", [main] { return new TfrmTecDataShowInline(main); }, "frmTecDataShowInline_Lng"));
+    forms.push_back(Temporary<TfrmKisteTauschFach>("TfrmKisteTauschFach", [main] { return new TfrmKisteTauschFach(main); }));
+    forms.push_back(Temporary<TfrmBildSize>("TfrmBildSize", [main] { return new TfrmBildSize(main); }));
+    forms.push_back(Temporary<TfrmTecDataDef>("TfrmTecDataDef", [main] { return new TfrmTecDataDef(main); }));
+    forms.push_back(Temporary<TfrmBauteilNeu>("TfrmBauteilNeu", [main, db] { return new TfrmBauteilNeu(main, db); }));
+    forms.push_back(Temporary<TfrmBVerwandt>("TfrmBVerwandt", [main, db] { return new TfrmBVerwandt(main, db); }));
+    return forms;
+}
+
+void SaveLangSaveForm(const TLangSaveForm& entry, const QString& file)
+{
+    QWidget* form = entry.Acquire();
+    if (!form) return;
+    // Shown so that it builds everything it shows, but not drawn: the user sees no flicker.
+    const bool wasVisible = form->isVisible();
+    const bool offScreen = form->testAttribute(Qt::WA_DontShowOnScreen);
+    if (!wasVisible) form->setAttribute(Qt::WA_DontShowOnScreen, true);
+    struct TRelease {
+        const TLangSaveForm& entry;
+        QWidget* form;
+        bool wasVisible, offScreen;
+        ~TRelease()
+        {
+            form->hide();
+            if (!wasVisible) form->setAttribute(Qt::WA_DontShowOnScreen, offScreen);
+            entry.Release(form);
+        }
+    } release{entry, form, wasVisible, offScreen};
+    form->show();
+    const QString own = form->objectName();
+    if (!entry.SaveName.isEmpty()) form->setObjectName(entry.SaveName);
+    try {
+        SaveLangForm(form, file);
+    } catch (...) {
+        form->setObjectName(own);
+        throw;
+    }
+    form->setObjectName(own);
+    if (entry.Extra) entry.Extra(form, file);
+}
