@@ -210,7 +210,8 @@ public:
     // later calls SetupControls again (controls already set up are skipped).
     void FoldDetailAreas();
     void SetupControls();
-    void SetupLabels();  // fMain_Labels.cpp
+    void SetupLabels();       // fMain_Labels.cpp
+    void Setup2DVantoMenu();  // fMain_Labels.cpp
     void FillHistoryLists();
     void ShowLogPage();
     void FormNeuberechnung();

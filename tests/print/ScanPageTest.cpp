@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -334,6 +335,29 @@ TEST_F(ScanPageTest, CameraPathReportsAQrCodeOnceInTheStatusBar)
     delete thread;
     EXPECT_EQ(shown, QStringList{"Vanto 4711"});
     EXPECT_EQ(m->stBarPanel1->text(), "Barcode Read: QR-Code Vanto 4711");
+}
+
+// The log page's control-code menu: its codes, and the analysis window,
+// whose test codes are drawn by the label printing's DataMatrix.
+TEST_F(ScanPageTest, ControlCodeMenuOpensTheAnalysisWindowWithReadableTestCodes)
+{
+    auto* button = m->findChild<QToolButton*>(QStringLiteral("spEx2DVanto"));
+    ASSERT_TRUE(button);
+    auto* menu = m->findChild<QMenu*>(QStringLiteral("pop2DVanto"));
+    ASSERT_TRUE(menu);
+    auto* history = m->findChild<QAction*>(QStringLiteral("mn2DVantoHS3N"));
+    ASSERT_TRUE(history);
+    EXPECT_EQ(history->text(), QStringLiteral("Historie Status 3 Neu"));
+    auto* analyse = m->findChild<QAction*>(QStringLiteral("mnScanerAnalyse"));
+    ASSERT_TRUE(analyse);
+    TTestResponder r;
+    QByteArray read2D;
+    r.ExpectModal(QStringLiteral("frmScaner"), mrCancel, [&](QWidget* dlg) {
+        auto* f = static_cast<TfrmScaner*>(dlg);
+        read2D = DmtxRead(f->img2D->pixmap().toImage());
+    });
+    analyse->trigger();
+    EXPECT_EQ(read2D, ScanerTestCode2D());
 }
 
 TEST_F(ScanPageTest, AnalysisWindowRecordsKeysAsCodesBytesAndText)
