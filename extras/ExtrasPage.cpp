@@ -8,6 +8,7 @@
 #include "extras/fCalcR.h"
 #include "extras/fCalcSmall.h"
 #include "extras/fTerminal.h"
+#include "extras/MP3Page.h"
 #include "common/uErrMessages.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@ TExtrasPage::TExtrasPage(QWidget* tabExtraCalc, QWidget* tabExtraTerminal, QWidg
     setObjectName(QStringLiteral("ExtrasPage"));
     if (tabExtraCalc) BuildCalcPage();
     if (tabExtraTerminal) Terminal = new TTerminalPage(tabExtraTerminal, this);
+    if (tabExtraMP3) MP3 = new TMP3Page(tabExtraMP3, this);
 }
 
 QWidget* TExtrasPage::Owner() const { return tabExtraCalc ? tabExtraCalc->window() : nullptr; }

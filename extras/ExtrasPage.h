@@ -18,6 +18,7 @@ class TfrmCalcLM317;
 class TfrmCalcR;
 class TfrmCalcURIP;
 class TTerminalPage;
+class TMP3Page;
 
 class TExtrasPage : public QObject {
 public:
@@ -27,6 +28,7 @@ public:
     QWidget* const tabExtraTerminal;
     QWidget* const tabExtraMP3;
     TTerminalPage* Terminal = nullptr;  // the "COM-Terminal" page
+    TMP3Page* MP3 = nullptr;            // the "MP3" page
 
     // Calculator page: each button opens its tool window, created once and
     // owned by the main window; later clicks show it again.
