@@ -150,10 +150,6 @@ TMP3Page::TMP3Page(QWidget* tab, QObject* parent) : QObject(parent), tabExtraMP3
     CreateFields();
     BuildControls();
     BindEvents();
-    tmrTV_ = new QTimer(this);
-    tmrTV_->setSingleShot(true);
-    tmrTV_->setInterval(400);
-    connect(tmrTV_, &QTimer::timeout, this, [this] { treeGuard_ = 0; });
     RecordToolbar().Register(QStringLiteral("tabExtraMP3"), &qMP3);
     if (frmMain) {
         frmMain->RegisterQuery(&qMP3);
@@ -737,7 +733,6 @@ void TMP3Page::MP3Tree(int what)
 {
     if (what != 0) return;
     TRACE(QStringLiteral("MP3Tree"));
-    ++treeGuard_;
     {
         const QSignalBlocker block(tvMP3);
         tvMP3->clear();
@@ -778,7 +773,6 @@ void TMP3Page::MP3Tree(int what)
     // Selecting the first node opens the list.
     tvMP3->setCurrentItem(tvMP3->topLevelItem(0));
     tvMP3Change();
-    tmrTV_->start();
 }
 
 void TMP3Page::tvMP3Change()
@@ -968,8 +962,10 @@ void TMP3Page::mnMP3DelClick()
     if (q->Fields(0)->AsLargeInt() != 0) return;
     if (path.isEmpty() || !QFileInfo::exists(path)) return;
     q->Close();
-    q->SQL.SetText(QStringLiteral("SELECT COUNT(*) FROM mp3 WHERE Handbuch = :H"));
-    q->ParamByName(QStringLiteral("H"))->SetValue(qMP3.FindField(QStringLiteral("Handbuch")) ? PathToDirMacro(path) : path);
+    // Stored as read (the full path) or with its folder placeholder.
+    q->SQL.SetText(QStringLiteral("SELECT COUNT(*) FROM mp3 WHERE Handbuch = :H1 OR Handbuch = :H2"));
+    q->ParamByName(QStringLiteral("H1"))->SetValue(path);
+    q->ParamByName(QStringLiteral("H2"))->SetValue(PathToDirMacro(path));
     q->Open();
     const bool namedElsewhere = q->Fields(0)->AsLargeInt() != 0;
     if (namedElsewhere || !MP3FileDeletable(path, CollectionFolders, Types().Music, Types().Video)) {

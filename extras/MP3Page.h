@@ -72,6 +72,7 @@ public:
     void mnMP3IntegrierenClick();
     TfrmMP3Integrieren* frmMP3Integrieren = nullptr;
     TMP3Types Types() const;
+    TZConnection* Db() const;  // the main connection
 
     // Player.
     void spMP3PlayClick();
@@ -129,11 +130,8 @@ private:
     bool ReadOnly() const;
     qint64 CurrentID() const;
     QString RowFile() const;  // Handbuch with its placeholders expanded
-    TZConnection* Db() const;
     QVector<QPixmap> ratingImages_;
     std::unique_ptr<TMP3Audio> audio_;
-    QTimer* tmrTV_ = nullptr;
-    int treeGuard_ = 0;
     bool ownDeleteQuestion_ = false;
     qint64 deletingID_ = 0;
     bool changingBars_ = false;

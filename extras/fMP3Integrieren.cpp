@@ -118,7 +118,7 @@ TfrmMP3Integrieren::TfrmMP3Integrieren(TMP3Page* page, QWidget* owner)
     });
 
     // The collection view, read-only beside the staged files.
-    qMP3.Connection = page_->qMP3.Connection;
+    qMP3.Connection = page_->Db();
     AttachGenericEvents(&qMP3, geOpen | geClose);
     qMP3.SQL.SetText(QStringLiteral("SELECT * FROM mp3 WHERE FileTyp=1\n ORDER BY IDV2Artist, IDV2Album, IDV2Track, IDV2Titel"));
     qMP3.SetReadOnly(true);

@@ -5,6 +5,7 @@
 #include "extras/ExtrasPage.h"
 #include "extras/MP3Page.h"
 #include "extras/fMP3Aend.h"
+#include "extras/fMP3Integrieren.h"
 #include "extras/uMP3Audio.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
@@ -15,7 +16,9 @@
 #include "support/WorkshopMP3.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QLineEdit>
@@ -343,6 +346,55 @@ TEST_F(MP3Page, GlobalChangesOfAnArtistsRowsReachTheirFiles)
     EXPECT_EQ(w.Value("SELECT IDV2Year FROM mp3 WHERE ID=?", {m.idX}).toString(), QString());
     for (const QString& f : {m.Dawn, m.Noon})
         EXPECT_TRUE(RunId3v2({"-l", f}).contains(QStringLiteral("TYER (Year): 1999"))) << f.toStdString();
+}
+
+TEST_F(MP3Page, ReadingAFolderFromTheMenuRebuildsTreeAndList)
+{
+    const QString folder = w.Dir() + QStringLiteral("/more");
+    WriteMP3Frames(folder + QStringLiteral("/Delta/Live/song.mp3"));
+    {
+        TTestResponder r;
+        r.ExpectDirectory(QStringLiteral("Verzeichnis einlesen"), folder);
+        page->mnMP3ReadVerz->trigger();
+    }
+    EXPECT_NE(Node({"Musik", "Delta", "Live"}), nullptr);
+    EXPECT_EQ(Titles().size(), 5);
+    // The collection's four rows lie outside the folder just read.
+    EXPECT_EQ(main->stBarPanel1->text(), QStringLiteral("4"));
+}
+
+TEST_F(MP3Page, ImportWindowStagesProposesAndKeepsItsStartButtonHonest)
+{
+    page->mnMP3Integrieren->trigger();
+    TfrmMP3Integrieren* f = page->frmMP3Integrieren;
+    ASSERT_NE(f, nullptr);
+    const QString folder = w.Dir() + QStringLiteral("/new");
+    const QString copy = folder + QStringLiteral("/Alpha/First Light/01 Dawn.mp3");
+    QDir().mkpath(QFileInfo(copy).absolutePath());
+    ASSERT_TRUE(QFile::copy(m.Dawn, copy));
+    WriteMP3Frames(folder + QStringLiteral("/Omega/One/fresh.mp3"));
+    f->edDir->setText(folder);
+    QTest::keyClick(f->edDir, Qt::Key_Return);
+    TZQuery* q = f->Staging.qMem();
+    ASSERT_EQ(q->RecordCount(), 2);
+    ASSERT_TRUE(q->Locate(QStringLiteral("Handbuch"), copy));
+    EXPECT_EQ(q->FieldByName(QStringLiteral("Action"))->DisplayText(), QStringLiteral("nicht Kopieren"));
+    QTest::mouseClick(f->spAkOverwrite, Qt::LeftButton);
+    QTest::mouseClick(f->spMSave, Qt::LeftButton);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("Action"))->AsInteger(), 3);
+    // A tag edit of a staged row goes into that file at once.
+    q->Edit();
+    q->FieldByName(QStringLiteral("IDV2Titel"))->SetAsString(QStringLiteral("Dawn (Live)"));
+    QTest::mouseClick(f->spMSave, Qt::LeftButton);
+    EXPECT_TRUE(RunId3v2({"-l", copy}).contains(QStringLiteral("TIT2 (Title/songname/content description): Dawn (Live)")));
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("Leider derzeit nicht unterstützt."), mrOK);
+        QTest::mouseClick(f->btnStart, Qt::LeftButton);
+    }
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM mp3").toInt(), 4);  // nothing was integrated
+    f->close();
+    EXPECT_EQ(page->frmMP3Integrieren, f);  // kept for the next use
 }
 
 TEST_F(MP3Page, ARowWithoutNamesIsRefused)
