@@ -12,6 +12,7 @@
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
 #include "db/uDatenbank.h"
+#include "docs/TBildList.h"
 #include "docs/THandbuchButtons.h"
 #include "docs/uHandbuch.h"
 #include "extras/fMP3Aend.h"
@@ -459,7 +460,11 @@ void TMP3Page::BuildControls()
     pl->addWidget(lbMP3PlayTitel, 2, 0, 1, 2);
     panMP3Play->setVisible(false);
     col2->addWidget(panMP3Play);
-    col2->addStretch(1);
+    auto* panMP3Bild = new QWidget(det);
+    panMP3Bild->setObjectName(QStringLiteral("panMP3Bild"));
+    panMP3Bild->setMinimumHeight(64);
+    col2->addWidget(panMP3Bild, 1);
+    BildMP3 = AddBildList(panMP3Bild, &qMP3, QStringLiteral("BildMP3"));
     tmrMP3 = new QTimer(this);
     tmrMP3->setInterval(1000);
 
@@ -855,6 +860,11 @@ void TMP3Page::dsMP3DataChange()
     const QString handbuch = empty ? QString() : qMP3.FieldByName(QStringLiteral("Handbuch"))->AsString();
     spHandbuch12Exec->setEnabled(!handbuch.isEmpty());
     spHandbuch12->setEnabled(!ReadOnly() && !empty);
+    if (BildMP3) {
+        const qsizetype slash = handbuch.lastIndexOf(QLatin1Char('/'));
+        BildMP3->SetFotoID(false, empty ? 0 : qMP3.FieldByName(QStringLiteral("Foto_ID"))->AsLargeInt(), 0, 0, 0, 0, 0,
+                           slash >= 0 ? handbuch.left(slash + 1) : QString());
+    }
     if (empty) {
         imgMP3Rating->clear();
         panMP3Play->setVisible(false);

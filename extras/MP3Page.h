@@ -109,6 +109,7 @@ public:
     QSlider *tbMP3Laut = nullptr, *tbMP3Zeit = nullptr;
     QLabel *lbMP3Zeit = nullptr, *lbMP3PlayTitel = nullptr;
     QTimer* tmrMP3 = nullptr;
+    class TBildList* BildMP3 = nullptr;  // the row's pictures
     QMenu* popMP3 = nullptr;
     QMenu* popMP3Del = nullptr;
     QAction *mnMP3GlobAend = nullptr, *mnMP3ReadVerz = nullptr, *mnMP3IDTagSave = nullptr, *mnMP3ID3TagRead = nullptr,

@@ -220,13 +220,17 @@ TEST_F(FolderReading, StagingMatchesTheWholeCollection)
     w.Value("UPDATE mp3 SET FileBitrate=NULL WHERE ID=?", {m.idX});
     const QString better = folder + QStringLiteral("/Beta/Best.Of.1999/x.mp3");
     WriteMP3Frames(better);
+    // Only a title, as the collection's video row "demo": found though no music view shows it.
+    const QString demo = folder + QStringLiteral("/b/demo.mp3");
+    WriteMP3Frames(demo);
+    RunId3v2({"-t", "demo", demo});
 
     TMP3Staging staging;
     EXPECT_EQ(staging.Conn().Database, QStringLiteral(":memory:"));
-    EXPECT_EQ(staging.Stage(folder, &w.DB(), kTypes), 3);  // the video is not staged
+    EXPECT_EQ(staging.Stage(folder, &w.DB(), kTypes), 4);  // the video is not staged
     TZQuery* q = staging.qMem();
     ASSERT_TRUE(q->Active());
-    EXPECT_EQ(q->RecordCount(), 3);
+    EXPECT_EQ(q->RecordCount(), 4);
     auto action = [q](const QString& path) {
         EXPECT_TRUE(q->Locate(QStringLiteral("Handbuch"), path)) << path.toStdString();
         return QPair<int, qint64>(q->FieldByName(QStringLiteral("Action"))->AsInteger(),
@@ -234,14 +238,15 @@ TEST_F(FolderReading, StagingMatchesTheWholeCollection)
     };
     EXPECT_EQ(action(same), qMakePair(2, qint64(0)));
     EXPECT_EQ(action(fresh), qMakePair(1, qint64(0)));
+    EXPECT_EQ(action(demo), qMakePair(3, m.idDemo));
     EXPECT_EQ(action(better), qMakePair(3, m.idX));
     EXPECT_EQ(q->FieldByName(QStringLiteral("IDV2Album"))->AsString(), QStringLiteral("Best.Of"));
     // The staging list is in memory only: the collection's database has no such table.
     auto t = CreateQuery(&w.DB());
     EXPECT_FALSE(TableExists(*t, QStringLiteral("mp3imp"), 0));
     // Staging again starts from an empty list.
-    EXPECT_EQ(staging.Stage(folder + QStringLiteral("/b"), &w.DB(), kTypes), 1);
-    EXPECT_EQ(q->RecordCount(), 1);
+    EXPECT_EQ(staging.Stage(folder + QStringLiteral("/b"), &w.DB(), kTypes), 2);
+    EXPECT_EQ(q->RecordCount(), 2);
 }
 
 }  // namespace
