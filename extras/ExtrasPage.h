@@ -28,7 +28,6 @@ public:
     QWidget* const tabExtraTerminal;
     QWidget* const tabExtraMP3;
     TTerminalPage* Terminal = nullptr;  // the "COM-Terminal" page
-    TMP3Page* MP3 = nullptr;            // the "MP3" page
 
     // Calculator page: each button opens its tool window, created once and
     // owned by the main window; later clicks show it again.
@@ -113,4 +112,7 @@ private:
     // Catalogue variants whose markings begin with the code, as rows of the table's columns.
     std::vector<QStringList> SearchCatalogue(const QString& code, std::vector<QPair<qint64, qint64>>& ids);
     QWidget* Owner() const;
+
+public:
+    TMP3Page* MP3 = nullptr;  // the "MP3" page
 };

@@ -62,6 +62,7 @@ TfrmMP3Integrieren::TfrmMP3Integrieren(TMP3Page* page, QWidget* owner)
     spAkOverwrite = Button(this, "spAkOverwrite", QString::fromUtf8(kActions[2]));
     btnStart = new QPushButton(QStringLiteral("Start integrieren"), this);
     btnStart->setObjectName(QStringLiteral("btnStart"));
+    btnStart->setAutoDefault(false);  // Enter in the folder edit stages the folder, nothing else
     for (QToolButton* b : {spMSave, spMAbort, spMDelete}) bar->addWidget(b);
     bar->addSpacing(16);
     for (QToolButton* b : {spAkCopy, spAkCopyNo, spAkOverwrite}) bar->addWidget(b);

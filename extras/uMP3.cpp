@@ -79,8 +79,10 @@ QString MP3SizeText(const QVariant& bytes)
     if (bytes.isNull() || !bytes.isValid()) return {};
     const qint64 v = bytes.toLongLong();
     if (v <= 1023) return QString::number(v);
-    if (v <= 1048575) return QLocale().toString(double(v) / 1024, 'f', 2) + QStringLiteral(" KB");
-    return QLocale().toString(double(v) / 1048576, 'f', 2) + QStringLiteral(" MB");
+    // "0.00": the locale's decimal separator, no thousands separator.
+    const auto fixed = [](double x) { return QString::number(x, 'f', 2).replace(QLatin1Char('.'), QLocale().decimalPoint()); };
+    if (v <= 1048575) return fixed(double(v) / 1024) + QStringLiteral(" KB");
+    return fixed(double(v) / 1048576) + QStringLiteral(" MB");
 }
 
 int MP3RatingImageIndex(const QVariant& rating)

@@ -107,7 +107,8 @@ TMP3ReadResult MP3ReadVerz(TZConnection* db, const QString& folder, const TMP3Ty
     scan.Connection = db;
     AttachGenericEvents(&scan, geOpen | gePost);
     scan.SQL.SetText(QStringLiteral("SELECT * FROM mp3 WHERE NOT(Handbuch IS NULL OR Handbuch = :Bez1 )"));
-    scan.ParamByName(QStringLiteral("Bez1"))->SetValue(QString());
+    // The empty text, not NULL: against NULL the condition would hold for no row.
+    scan.ParamByName(QStringLiteral("Bez1"))->SetValue(QStringLiteral(""));
     scan.Open();
     // MP3KnownFiles: every path of the collection; entries go as their files are met.
     QHash<QString, TBookmark> known;
