@@ -227,7 +227,7 @@ void TMP3Page::CreateFields()
         t = MP3DurationText(f->Value());
     };
     Def(q, "Bemerkung", FT::ftMemo, 0, 20, false, false, "Bemerkung/Lyrics")->OnGetText = qBeschreibungGetText;
-    TField* rating = Def(q, "Rating", FT::ftInteger, 0, 12, true, true);
+    TField* rating = Def(q, "Rating", FT::ftInteger, 0, 22, true, true);
     rating->OnGetText = [](TField*, QString& t, bool) { t.clear(); };
     Def(q, "Handbuch", FT::ftString, 250, 40);
     Def(q, "Info", FT::ftString, 255, 15);
@@ -404,10 +404,12 @@ void TMP3Page::BuildControls()
     for (int i = 0; i < 3; ++i) {
         auto* e = Bound<TDBEdit>(grpData, dataFields[i][0], &dsMP3, dataFields[i][1]);
         e->setReadOnly(true);
+        e->setMinimumWidth(80);
         gd->addWidget(label(grpData, "", QString::fromUtf8(dataFields[i][2]), e), i, 0);
         gd->addWidget(e, i, 1);
     }
-    row2->addWidget(grpData);
+    gd->setColumnStretch(1, 1);
+    row2->addWidget(grpData, 1);
 
     // Rating.
     auto* panRating = new QGroupBox(QStringLiteral("Bewertung"), det);
@@ -595,12 +597,13 @@ void TMP3Page::BindEvents()
             canvas.BrushColor = XorHighlight(clWindow, state);
             SetGridDrawColorSort(grid, field, state, canvas);
             canvas.FillRect(rect);
+            // The default drawing (an empty text) fills the cell, so the stars come after it.
+            grid->DefaultDrawColumnCell(rect, dataCol, field, state);
             if (!field->IsNull() && canvas.Painter()) {
                 const QPixmap& pm = ratingImages_[MP3RatingImageIndex(field->Value())];
                 const int w = std::min(pm.width(), rect.width()), h = std::min(pm.height(), rect.height());
                 canvas.Painter()->drawPixmap(QRect(rect.left(), rect.top() + (rect.height() - h) / 2, w, h), pm);
             }
-            grid->DefaultDrawColumnCell(rect, dataCol, field, state);
             return;
         }
         if (state.Selected || state.Focused) {
@@ -1178,6 +1181,7 @@ void TMP3Page::mnMP3IntegrierenClick()
         frmMP3Integrieren->activateWindow();
     } else {
         frmMP3Integrieren->showMaximized();
+        frmMP3Integrieren->edDir->setFocus();
     }
 }
 

@@ -123,12 +123,20 @@ TfrmMP3Integrieren::TfrmMP3Integrieren(TMP3Page* page, QWidget* owner)
     AttachGenericEvents(&qMP3, geOpen | geClose);
     qMP3.SQL.SetText(QStringLiteral("SELECT * FROM mp3 WHERE FileTyp=1\n ORDER BY IDV2Artist, IDV2Album, IDV2Track, IDV2Titel"));
     qMP3.SetReadOnly(true);
-    qMP3.AfterOpen = [](TDataSet* ds) {
-        for (const char* n : {"ID", "Foto_ID", "IDGUID", "IDGUIDT", "Geloescht", "AendDatum", "Bemerkung", "Lagernr"})
-            if (TField* f = ds->FindField(QLatin1String(n))) f->SetVisible(false);
-        if (TField* f = ds->FindField(QStringLiteral("FileSize"))) f->OnGetText = [](TField* x, QString& t, bool) { t = MP3SizeText(x->Value()); };
-        if (TField* f = ds->FindField(QStringLiteral("FileDuration")))
-            f->OnGetText = [](TField* x, QString& t, bool) { t = MP3DurationText(x->Value()); };
+    // The fields look as on the MP3 page: labels, widths, shown columns and texts.
+    qMP3.AfterOpen = [this](TDataSet* ds) {
+        for (int i = 0; i < ds->FieldCount(); ++i) {
+            TField* f = ds->Fields(i);
+            const TField* p = page_->qMP3.FindField(f->FieldName());
+            if (!p) continue;
+            f->SetDisplayLabel(p->DisplayLabel());
+            f->SetDisplayWidth(p->DisplayWidth());
+            f->SetVisible(p->Visible() && f->FieldName() != QLatin1String("Rating"));
+            f->Tag = p->Tag;
+            f->OnGetText = p->OnGetText;
+        }
+        for (const char* n : {"IDV2Artist", "IDV2Album", "IDV2Titel"})
+            if (TField* f = ds->FindField(QLatin1String(n))) f->SetVisible(true);
         ds->NotifyLayoutChange();
     };
     qMP3.Open();
@@ -161,7 +169,10 @@ void TfrmMP3Integrieren::BindMem()
                                    {"IDV2Genre", "Genre"},   {"FileBitrate", "Bitrate"},   {"FileDuration", "Dauer"},
                                    {"FileSize", "Dateigröße"}, {"Action", "Aktion"},       {"MP3_ID", "MP3 ID"}};
         for (const auto& l : labels)
-            if (TField* f = ds->FindField(QLatin1String(l[0]))) f->SetDisplayLabel(QString::fromUtf8(l[1]));
+            if (TField* f = ds->FindField(QLatin1String(l[0]))) {
+                f->SetDisplayLabel(QString::fromUtf8(l[1]));
+                if (f->IsStringType()) f->SetDisplayWidth(f->Size() <= 20 ? 6 : 18);
+            }
         for (const char* n : {"MP3_ID", "ID"})
             if (TField* f = ds->FindField(QLatin1String(n))) f->SetVisible(false);
         ds->FieldByName(QStringLiteral("FileSize"))->OnGetText = [](TField* x, QString& t, bool) { t = MP3SizeText(x->Value()); };
