@@ -32,6 +32,7 @@
 #include "devices/DevicesPage.h"
 #include "docs/DocsPage.h"
 #include "extras/ExtrasPage.h"
+#include "extras/MP3Page.h"
 #include "extras/fTerminal.h"
 #include "online/OnlinePage.h"
 #include "orders/OrdersPage.h"
@@ -163,6 +164,11 @@ void TfrmMain::CreatePageObjects()
             r = t->TermSerial ? t->TermSerial->Ring().ReadPos() : 0;
         };
     }
+    if (TMP3Page* m = Extras->MP3)
+        StartLists.push_back([this, m] {
+            m->CollectionFolders = QStringList{Settings.MP3Dir};
+            pgExtra->setTabVisible(pgExtra->indexOf(Tab(QStringLiteral("tabExtraMP3"))), Settings.MP3);
+        });
     Extras->GotoVariant = [this](qint64 partId, qint64 variantId) { Parts->GotoBauteil(partId, variantId); };
     // "smdcodes.csv" in the working folder replaces the built-in marking table.
     Extras->SmdCodeSource = [] {

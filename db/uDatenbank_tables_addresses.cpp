@@ -222,7 +222,7 @@ const TTableDef& TableDefMp3()
             "IDGUID VARCHAR(38)",
             "IDGUIDT DOUBLE",
             "Foto_ID INTEGER",
-            "FileSize INTEGER",
+            "FileSize BIGINT",
             "FileVersion VARCHAR(20)",
             "FileBitrate INTEGER",
             "FileDuration DOUBLE",

@@ -12,6 +12,7 @@
 #include "extras/fClacW.h"
 #include "extras/fSpielP.h"
 #include "extras/fTerminal.h"
+#include "extras/MP3Page.h"
 #include "common/uErrMessages.h"
 
 #include <QApplication>
@@ -41,6 +42,7 @@ TExtrasPage::TExtrasPage(QWidget* tabExtraCalc, QWidget* tabExtraTerminal, QWidg
     setObjectName(QStringLiteral("ExtrasPage"));
     if (tabExtraCalc) BuildCalcPage();
     if (tabExtraTerminal) Terminal = new TTerminalPage(tabExtraTerminal, this);
+    if (tabExtraMP3) MP3 = new TMP3Page(tabExtraMP3, this);
 }
 
 QWidget* TExtrasPage::Owner() const { return tabExtraCalc ? tabExtraCalc->window() : nullptr; }

@@ -21,6 +21,7 @@ class TfrmCalcURIP;
 class TfrmClacW;
 class TfrmSpielP;
 class TTerminalPage;
+class TMP3Page;
 
 class TExtrasPage : public QObject {
 public:
@@ -136,4 +137,7 @@ private:
     // Catalogue variants whose markings begin with the code, as rows of the table's columns.
     std::vector<QStringList> SearchCatalogue(const QString& code, std::vector<QPair<qint64, qint64>>& ids);
     QWidget* Owner() const;
+
+public:
+    TMP3Page* MP3 = nullptr;  // the "MP3" page
 };
