@@ -14,7 +14,7 @@ WORKSHOP=$BUILD_DIR/bench/workshop.sq3
 
 bash scripts/install-deps.sh
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTO_BENCH=ON >/dev/null
-cmake --build "$BUILD_DIR" -j "$(nproc)" --target vanto_bench vanto_gen_workshop vanto_workshop_bench vanto_stock_bench
+cmake --build "$BUILD_DIR" -j "$(nproc)" --target vanto_bench vanto_gen_workshop vanto_workshop_bench vanto_stock_bench vanto_qtycheck_bench
 
 if [ ! -f "$DB" ] || [ bench/gen_sample_db.sh -nt "$DB" ]; then
   echo "Writing the sample database $DB ..." >&2
@@ -27,3 +27,4 @@ fi
 "$BUILD_DIR/bench/vanto_bench" --db="$DB" "$@"
 "$BUILD_DIR/bench/vanto_workshop_bench" --db="$WORKSHOP" "$@"
 "$BUILD_DIR/bench/vanto_stock_bench" --db="$WORKSHOP" "$@"
+"$BUILD_DIR/bench/vanto_qtycheck_bench" --db="$WORKSHOP" "$@"
