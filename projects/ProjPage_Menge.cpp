@@ -168,10 +168,10 @@ void TProjPage::MengePruefe()
     const QString caption = QStringLiteral("Prüfe Menge nach Produktion");
     if (variant != 0) {
         if (Pos->q->Active() && Pos->q->Locate(QStringLiteral("BauteilVariante_ID"), variant)) {
+            // The related-variant filter shows that variant's positions and those of its group.
             spFilterGeh->setChecked(true);
-            Pos->Filter.RelatedOn = true;
             Pos->Filter.RelatedVariant = variant;
-            Pos->Reopen();
+            FilterClicked();
         }
         MessageDlg(caption, LangConstText(172), mtWarning, mbOK);
     } else {

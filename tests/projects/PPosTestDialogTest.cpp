@@ -14,6 +14,8 @@
 #include "projects/ProjPage.h"
 #include "projects/ProjectsPage.h"
 #include "projects/fPPosTest.h"
+#include "projects/uProjMenge.h"
+#include "db/AppContext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -131,6 +133,42 @@ TEST_P(PPosTestDialog, ReadOnlyModeDisablesOrdersAndBookings)
     EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bestellen WHERE BauteilVariante_ID = ?", {x.varS2}).toInt(), 0);
     EXPECT_EQ(w.Value("SELECT Menge FROM bauteilkiste WHERE ID = ?", {x.stockVL1}).toDouble(), 10.0);
     m->stBarDblClick(0);
+}
+
+TEST_P(PPosTestDialog, PageChecksBooksProductionAndAPosition)
+{
+    const bool device = GetParam()->Typ == 1;
+    auto select = [&](qint64 owner) {
+        for (QTreeWidgetItemIterator it(page->tree); *it; ++it)
+            if ((*it)->data(0, Qt::UserRole).toLongLong() == owner) page->tree->setCurrentItem(*it);
+        QApplication::processEvents();
+        ASSERT_TRUE(page->List->q->Locate(QStringLiteral("ID"), owner));
+    };
+    select(x.prod);
+    {
+        TTestResponder r;
+        r.ExpectMessage(LangConstText(171), mrOK);
+        page->mnProjMengePruefe->trigger();
+    }
+    {
+        TTestResponder r;
+        r.ExpectMessage(LangConstText(device ? 142 : 56), mrYes);
+        page->mnProjMengeBuche->trigger();
+    }
+    EXPECT_EQ(page->List->q->FieldByName(QStringLiteral("MengeOffen"))->AsInteger(), 0);
+    EXPECT_EQ(page->List->q->FieldByName(QStringLiteral("MengeFertig"))->AsInteger(), 3);
+    EXPECT_EQ(w.Value("SELECT Menge FROM bauteilkiste WHERE ID = ?", {x.stockX}).toDouble(), 41.0);
+    // One position out of stock, the owners' box preferred: 8 of 10 from the box, the position to check.
+    select(x.buchung);
+    page->pgSub->setCurrentWidget(device ? m->Tab(QStringLiteral("tabPGPos")) : page->posTab);
+    QApplication::processEvents();
+    ASSERT_TRUE(page->Pos->q->Locate(QStringLiteral("ID"), x.posY));
+    page->mnPPProjKiste->trigger();
+    page->mnPPBuchen->trigger();
+    EXPECT_EQ(w.Value("SELECT Menge FROM bauteilkiste WHERE ID = ?", {x.stockY8}).toDouble(), 0.0);
+    EXPECT_EQ(w.Value("SELECT Status FROM projektpos WHERE ID = ?", {x.posY}).toInt(), 4);
+    page->mnPPProjKiste->trigger();  // off again
+    EXPECT_FALSE(ProjKisteList().contains(x.buchung));
 }
 
 INSTANTIATE_TEST_SUITE_P(Twins, PPosTestDialog, ::testing::Values(&ProjectTwin(), &DeviceTwin()),

@@ -37,7 +37,7 @@ TWorkshopMenge AddWorkshopMenge(TZConnection& db, const TProjTwin& twin)
     };
     m.stockVL1 = stock(m.varV, m.boxL1, 10, 0);
     m.stockVL2 = stock(m.varV, m.boxL2, 5, 0);
-    m.stockW = stock(m.varW, m.boxOffen, 3, QVariant());
+    m.stockW = stock(m.varW, m.boxOffen, 3, 0);
     m.stockWLocked = stock(m.varW, m.boxOffen, 4, 1);
     m.stockS1 = stock(m.varS1, m.boxL1, 2, 0);
     m.stockS2 = stock(m.varS2, m.boxL1, 1, 0);
