@@ -14,6 +14,7 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/widgets/DBGrid.h"
+#include "stock/LagerPage.h"
 #include "stock/uLagerListe.h"
 
 #include <QCheckBox>
@@ -171,22 +172,22 @@ TfrmPPosTest::TfrmPPosTest(QWidget* owner, TZConnection* db)
 
     Def(&qPBauteil, "BID", FT::ftInteger, 0, nullptr, 0, false);
     Def(&qPBauteil, "VID", FT::ftInteger, 0, nullptr, 0, false);
-    Def(&qPBauteil, "BBez", FT::ftString, 100, "Bauteil", 20);
-    Def(&qPBauteil, "VBez", FT::ftString, 100, "Variante", 18);
-    Def(&qPBauteil, "CBez", FT::ftString, 100, "Gehäuse", 10);
+    Def(&qPBauteil, "BBez", FT::ftString, 100, "Bauteil", 14);
+    Def(&qPBauteil, "VBez", FT::ftString, 100, "Variante", 12);
+    Def(&qPBauteil, "CBez", FT::ftString, 100, "Gehäuse", 8);
     const QString fmt = QStringLiteral("0.####");
-    Def(&qPBauteil, "LMenge", FT::ftFloat, 0, "Lager Menge", 9, true, true)->DisplayFormat = fmt;
+    Def(&qPBauteil, "LMenge", FT::ftFloat, 0, "Lager Menge", 10, true, true)->DisplayFormat = fmt;
     Def(&qPBauteil, "PMenge", FT::ftFloat, 0, "Pos Menge", 9, true, true)->DisplayFormat = fmt;
     Def(&qPBauteil, "LMengeRest", FT::ftFloat, 0, "Lager Rest", 9, true, true)->DisplayFormat = fmt;
-    Def(&qPBauteil, "CanVerwandt", FT::ftInteger, 0, "Verwandt erl.", 8, true, true)->OnGetText = [](TField* f, QString& t, bool) {
+    Def(&qPBauteil, "CanVerwandt", FT::ftInteger, 0, "Verwandt erl.", 12, true, true)->OnGetText = [](TField* f, QString& t, bool) {
         t = f->IsNull() ? QString() : (f->AsInteger() ? QStringLiteral("Ja") : QStringLiteral("Nein"));
     };
-    Def(&qPBauteil, "MengeVerwandt", FT::ftFloat, 0, "Menge Verwandt", 10, true, true)->DisplayFormat = fmt;
-    Def(&qPBauteil, "MengeBestellt", FT::ftFloat, 0, "Menge Bestellt", 10)->DisplayFormat = fmt;
-    Def(&qPBauteil, "MengeBestelltV", FT::ftFloat, 0, "Menge Bestellt Verw.", 12)->OnGetText = [this](TField* f, QString& t, bool) {
+    Def(&qPBauteil, "MengeVerwandt", FT::ftFloat, 0, "Menge Verwandt", 13, true, true)->DisplayFormat = fmt;
+    Def(&qPBauteil, "MengeBestellt", FT::ftFloat, 0, "Menge Bestellt", 12)->DisplayFormat = fmt;
+    Def(&qPBauteil, "MengeBestelltV", FT::ftFloat, 0, "Menge Bestellt Verw.", 17)->OnGetText = [this](TField* f, QString& t, bool) {
         t = !chkMMitBestVerw->isChecked() ? QStringLiteral("?") : (f->IsNull() ? QString() : QLocale().toString(f->AsFloat(), 'g', 12));
     };
-    Def(&qPBauteil, "BestellTermin2", FT::ftDate, 0, "BestellTermin", 10);
+    Def(&qPBauteil, "BestellTermin2", FT::ftDate, 0, "BestellTermin", 12);
     Def(&qPBauteil, "Barcode", FT::ftString, 50, nullptr, 0, false);
     Def(&qPBauteil, "ArtikelNr", FT::ftString, 40, nullptr, 0, false);
     Def(&qPBauteil, "ArtikelNr2", FT::ftString, 40, nullptr, 0, false);
@@ -231,11 +232,11 @@ TfrmPPosTest::TfrmPPosTest(QWidget* owner, TZConnection* db)
     dsLKiste.OnDataChange = [this](TDataSource*, TField*) { SetKUpDown(); };
     dsLKiste2.OnDataChange = [this](TDataSource*, TField*) { SetKUpDown(); };
     Def(&qKiste, "ID", FT::ftInteger, 0, nullptr, 0, false);
-    Def(&qKiste, "Bezeichnung", FT::ftString, 100, "Bezeichnung", 18);
-    Def(&qKiste, "Status", FT::ftInteger, 0, "Status", 14)->OnGetText = [](TField* f, QString& t, bool) {
+    Def(&qKiste, "Bezeichnung", FT::ftString, 100, "Bezeichnung", 14);
+    Def(&qKiste, "Status", FT::ftInteger, 0, "Status", 18)->OnGetText = [](TField* f, QString& t, bool) {
         t = KisteStatusText(f->IsNull() ? QVariant() : QVariant(f->AsInteger()));
     };
-    Def(&qKiste, "Lagerort", FT::ftString, 100, "Lagerort", 12);
+    Def(&qKiste, "Lagerort", FT::ftString, 100, "Lagerort", 9);
     for (TZReadOnlyQuery* q : {&qLKiste, &qLKiste2}) {
         Def(q, "ID", FT::ftInteger, 0, nullptr, 0, false);
         Def(q, "BauteilVariante_ID", FT::ftInteger, 0, nullptr, 0, false);
@@ -254,7 +255,7 @@ TfrmPPosTest::TfrmPPosTest(QWidget* owner, TZConnection* db)
     }
     BuildControls();
     SetFormFontHeight(this);
-    resize(1180, 680);
+    resize(1240, 700);
     FormCreated();
 }
 
@@ -296,7 +297,7 @@ void TfrmPPosTest::BuildControls()
     tvProj = new QTreeWidget(left);
     tvProj->setObjectName(QStringLiteral("tvProj"));
     tvProj->setHeaderHidden(true);
-    tvProj->setMinimumWidth(260);
+    tvProj->setMinimumWidth(220);
     ll->addWidget(tvProj, 1);
 
     pgMain = new QTabWidget(split);
@@ -366,8 +367,8 @@ void TfrmPPosTest::BuildControls()
     tk->addLayout(kb, 2, 1);
     tk->addWidget(new QLabel(QStringLiteral("Bauteile in der Kiste (Lager):"), tabKiste), 3, 0, 1, 2);
     tk->addWidget(grdLKiste2, 4, 0, 1, 2);
-    tk->setColumnStretch(0, 1);
-    tk->setColumnStretch(1, 2);
+    tk->setColumnStretch(0, 4);
+    tk->setColumnStretch(1, 5);
     tk->setRowStretch(1, 1);
     tk->setRowStretch(4, 1);
     pgMain->addTab(tabProjekt, QStringLiteral("Projekt"));
@@ -377,7 +378,7 @@ void TfrmPPosTest::BuildControls()
     split->addWidget(left);
     split->addWidget(pgMain);
     split->setStretchFactor(1, 4);
-    split->setSizes({280, 900});
+    split->setSizes({240, 1000});
 
     auto* bottom = new QHBoxLayout;
     btnClose = Push(this, "btnClose", "Schließen");
@@ -504,6 +505,11 @@ void TfrmPPosTest::BuildControls()
         if (sel) cv.FontColor = font;
         SetGridDrawColorSort(g, field, st, cv);
     };
+    // The compartments are painted as every stock list of the program.
+    for (TDBGrid* g : {grdLKiste, grdLKiste2})
+        g->OnDrawColumnCell = [this](TDBGrid* grid, const QRect& r, int col, TField* f, TGridDrawState st, TGridCanvas& cv) {
+            DrawStockGridCell(grid, r, col, f, st, cv, IdOf(&qPBauteil, "VID"));
+        };
     grdLKiste->OnDblClick = [this](TDBGrid*) {
         if (!HasRows(&qLKiste)) return;
         const QString m = QString::number(std::trunc(qLKiste.FieldByName(QStringLiteral("Menge"))->AsFloat()), 'f', 0);
