@@ -62,13 +62,16 @@ int RunCheck(QStringList* statements = nullptr)
     }
     benchmark::DoNotOptimize(sum);
     if (statements) {
+        QList<qint64> related;
+        for (const auto& d : m.Demand)
+            if (d->MengeErlaubt > 0) related << d->VID;
         const QString id = QString::number(g_project);
         *statements << QStringLiteral("SELECT ID, ID_ID_Version FROM projekt WHERE ID = %1").arg(id)
                     << QStringLiteral("SELECT p.ID, p.ID_ID_Version, p.ProjektVersion_ID, p.Geloescht, p.Status, p.Bauteil_ID, "
                                       "p.BauteilVariante_ID, p.Variante, p.Menge, p.Verwandt, p.Top FROM projektpos p WHERE p.Projekt_ID = %1 "
                                       "ORDER BY p.ID").arg(id)
                     << QStringLiteral("SELECT Kiste_ID, BKiste_ID FROM projekt WHERE ID = %1").arg(id)
-                    << StockSQL(m.DemandVariants(), m.Boxes).Lines.join(QLatin1Char('\n')) << q.SQL.Text();
+                    << StockSQL(m.DemandVariants(), related, m.Boxes).Lines.join(QLatin1Char('\n')) << q.SQL.Text();
     }
     return rows;
 }

@@ -272,9 +272,9 @@ QString IdList(const QList<qint64>& ids)
     return s.join(QLatin1Char(','));
 }
 
-TSqlPart StockSQL(const QList<qint64>& variants, const QList<qint64>& boxes)
+TSqlPart StockSQL(const QList<qint64>& variants, const QList<qint64>& related, const QList<qint64>& boxes)
 {
-    const QString v = IdList(variants), k = IdList(boxes);
+    const QString v = IdList(variants), r = IdList(related), k = IdList(boxes);
     TSqlPart s;
     s.Lines << QStringLiteral("SELECT v.ID AS ID, o.Lagerort AS Lagerort, MAX(v.BauteilVerwandt_ID) AS VerwandtID, MAX(v.Art) AS Art, SUM(k.Menge) AS Menge")
             << QStringLiteral("FROM bauteilvariante v")
@@ -285,20 +285,22 @@ TSqlPart StockSQL(const QList<qint64>& variants, const QList<qint64>& boxes)
             << QStringLiteral("                  AND NOT (x.Status = 5 AND x.ID IN (%1))))").arg(k)
             << QStringLiteral("LEFT JOIN kiste o ON (o.ID = k.Kiste_ID)")
             // The demand variants and their related groups, each found by its index.
-            << QStringLiteral("WHERE v.ID IN (SELECT d.ID FROM bauteilvariante d WHERE d.ID IN (%1)").arg(v)
-            << QStringLiteral("  UNION SELECT w.ID FROM bauteilvariante w WHERE w.BauteilVerwandt_ID IN")
-            << QStringLiteral("    (SELECT g.BauteilVerwandt_ID FROM bauteilvariante g WHERE g.ID IN (%1) AND g.BauteilVerwandt_ID > 0))").arg(v)
+            << QStringLiteral("WHERE v.ID IN (SELECT d.ID FROM bauteilvariante d WHERE d.ID IN (%1)").arg(v);
+    if (!related.isEmpty())
+        s.Lines << QStringLiteral("  UNION SELECT w.ID FROM bauteilvariante w WHERE w.BauteilVerwandt_ID IN")
+                << QStringLiteral("    (SELECT g.BauteilVerwandt_ID FROM bauteilvariante g WHERE g.ID IN (%1) AND g.BauteilVerwandt_ID > 0)").arg(r);
+    s.Lines << QStringLiteral(")")
             << QStringLiteral("GROUP BY v.ID, o.Lagerort")
             << QStringLiteral("ORDER BY v.ID");
     return s;
 }
 
-QList<TLagerRow> ReadStock(TZConnection* c, const QList<qint64>& variants, const QList<qint64>& boxes)
+QList<TLagerRow> ReadStock(TZConnection* c, const QList<qint64>& variants, const QList<qint64>& related, const QList<qint64>& boxes)
 {
     QList<TLagerRow> rows;
     if (variants.isEmpty()) return rows;
     auto q = CreateROQuery(c);
-    q->SQL.SetText(StockSQL(variants, boxes).Lines.join(QLatin1Char('\n')));
+    q->SQL.SetText(StockSQL(variants, related, boxes).Lines.join(QLatin1Char('\n')));
     q->Open();
     TField *fId = q->Fields(0), *fOrt = q->Fields(1), *fRel = q->Fields(2), *fArt = q->Fields(3), *fMenge = q->Fields(4);
     for (q->First(); !q->Eof(); q->Next()) {
@@ -380,6 +382,7 @@ void TMengeTest::ClearStock()
 {
     Stock.clear();
     stockVariants_.clear();
+    stockRelated_.clear();
 }
 
 QList<qint64> TMengeTest::DemandVariants() const
@@ -413,12 +416,17 @@ void TMengeTest::Calc(TZConnection* c, const QList<TCheckedRow>& rows, const QSt
             AddDemand(Demand, d->BID, d->VID, d->Verwandt != 0, d->PosMenge * r.MengeOffen);
     }
     const QList<qint64> vids = DemandVariants();
+    QList<qint64> related;  // only their groups' stock can help
+    for (const auto& d : Demand)
+        if (d->MengeErlaubt > 0) related << d->VID;
     bool reuse = !Stock.empty() && stockBoxes_ == Boxes && stockPlaces_ == places;
     for (qint64 v : vids) reuse = reuse && stockVariants_.contains(v);
+    for (qint64 v : related) reuse = reuse && stockRelated_.contains(v);
     if (!reuse && !vids.isEmpty()) {
         ClearStock();
-        FillStock(ReadStock(c, vids, Boxes), places, Stock);
+        FillStock(ReadStock(c, vids, related, Boxes), places, Stock);
         stockVariants_ = QSet<qint64>(vids.begin(), vids.end());
+        stockRelated_ = QSet<qint64>(related.begin(), related.end());
         stockBoxes_ = Boxes;
         stockPlaces_ = places;
         ++StockReads;

@@ -79,10 +79,11 @@ std::unique_ptr<TProjects> LoadProjects(TZConnection* c, qint64 rootId);
 // assembly variants, used (the shared predicate), with a variant.
 QList<TPPosDet*> CountingDets(const TProjects& p, qint64 version, const QString& ownerVariante);
 
-// The stock statement over the demand variants and their related groups,
-// with the boxes of the checked owners (their assembler boxes count).
-TSqlPart StockSQL(const QList<qint64>& variants, const QList<qint64>& boxes);
-QList<TLagerRow> ReadStock(TZConnection* c, const QList<qint64>& variants, const QList<qint64>& boxes);
+// The stock statement over the demand variants and the related groups of
+// those that may be covered by them (related), with the boxes of the checked
+// owners (their assembler boxes count).
+TSqlPart StockSQL(const QList<qint64>& variants, const QList<qint64>& related, const QList<qint64>& boxes);
+QList<TLagerRow> ReadStock(TZConnection* c, const QList<qint64>& variants, const QList<qint64>& related, const QList<qint64>& boxes);
 
 // The result statement: names, article numbers and, each from its own
 // sub-select, open orders (own and related), the minimum stock and the project demand.
@@ -119,7 +120,7 @@ public:
     QList<qint64> DemandVariants() const;
 
 private:
-    QSet<qint64> stockVariants_;
+    QSet<qint64> stockVariants_, stockRelated_;
     QList<qint64> stockBoxes_;
     QStringList stockPlaces_;
 };

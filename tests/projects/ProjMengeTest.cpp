@@ -403,6 +403,7 @@ struct Server {
     const char* name;
     ServerParams (*params)();
 };
+void PrintTo(const Server& s, std::ostream* os) { *os << s.name; }
 class ProjMengeServer : public ::testing::TestWithParam<Server> {};
 
 TEST_P(ProjMengeServer, CheckStatementsOnTheServer)
