@@ -4,7 +4,8 @@
 #   vanto_bench           the dataset layer on a plain 1,000,000-row table
 #   vanto_workshop_bench  the parts page's statements and the row store on a
 #                         large workshop in the program's own schema
-# Extra arguments go to both benchmark binaries (e.g. --benchmark_filter=...).
+#   vanto_qtycheck_bench  the quantity check of a 500-position project there
+# Extra arguments go to the benchmark binaries (e.g. --benchmark_filter=...).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
