@@ -4,7 +4,8 @@
 #   vanto_bench           the dataset layer on a plain 1,000,000-row table
 #   vanto_workshop_bench  the parts page's statements and the row store on a
 #                         large workshop in the program's own schema
-# Extra arguments go to both benchmark binaries (e.g. --benchmark_filter=...).
+#   vanto_qtycheck_bench  the quantity check of a 500-position project there
+# Extra arguments go to the benchmark binaries (e.g. --benchmark_filter=...).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,7 +15,7 @@ WORKSHOP=$BUILD_DIR/bench/workshop.sq3
 
 bash scripts/install-deps.sh
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTO_BENCH=ON >/dev/null
-cmake --build "$BUILD_DIR" -j "$(nproc)" --target vanto_bench vanto_gen_workshop vanto_workshop_bench vanto_stock_bench
+cmake --build "$BUILD_DIR" -j "$(nproc)" --target vanto_bench vanto_gen_workshop vanto_workshop_bench vanto_stock_bench vanto_qtycheck_bench
 
 if [ ! -f "$DB" ] || [ bench/gen_sample_db.sh -nt "$DB" ]; then
   echo "Writing the sample database $DB ..." >&2
@@ -27,3 +28,4 @@ fi
 "$BUILD_DIR/bench/vanto_bench" --db="$DB" "$@"
 "$BUILD_DIR/bench/vanto_workshop_bench" --db="$WORKSHOP" "$@"
 "$BUILD_DIR/bench/vanto_stock_bench" --db="$WORKSHOP" "$@"
+"$BUILD_DIR/bench/vanto_qtycheck_bench" --db="$WORKSHOP" "$@"

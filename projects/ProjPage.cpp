@@ -288,6 +288,7 @@ void TProjPage::BuildOwner(QWidget* ownerTab)
     connect(popExp, &QMenu::aboutToShow, this, [this] { mnMove->setEnabled(!frmMain->ReadOnlyMode && List->ID() > 0 && !List->q->IsEditing()); });
     connect(mnMove, &QAction::triggered, this, [this] { CallGuarded([this] { MoveToOtherKind(); }); });
     bar->addWidget(spExp);
+    BuildMengeMenu(top, bar);
     bar->addSpacing(12);
     spFilter = Btn(top, N.filter, QStringLiteral("Y"), Twin.Typ == 1 ? QStringLiteral("Filter auf Gerät") : QStringLiteral("Filter auf Projekt"), true);
     edSearch = new QLineEdit(top);
@@ -517,6 +518,7 @@ void TProjPage::BuildPositions()
             st->SetReadOnly(true);
         });
     }
+    BuildPosBooking(det, stat);
     stat->addStretch(1);
     // The sums of the listed positions that count.
     stat->addWidget(new QLabel(QStringLiteral("Summe:"), det));

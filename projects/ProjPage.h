@@ -10,6 +10,7 @@
 #include <array>
 
 class QAction;
+class QHBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -92,6 +93,16 @@ public:
     void ShowSums();
     void ShowVersion(int version);       // mnPVersZeigAktuellClick
     void DoOpenBestell();                // DoOpenPBestell / DoOpenPGBestell
+    // Quantities against the stock (ProjPage_Menge.cpp).
+    QToolButton *spMenge = nullptr, *spProjMengePruefe = nullptr, *spPosBuchen = nullptr;
+    QMenu *popPMenge = nullptr, *popPosStatus = nullptr;
+    QAction *mnProjMengeTest = nullptr, *mnProjMengePruefe = nullptr, *mnProjMengeBuche = nullptr, *mnProjMengeBucheX = nullptr,
+            *mnPProjKiste = nullptr, *mnPPBuchen = nullptr, *mnPPProjKiste = nullptr;
+    void MengeTest();                    // mnProjMengeTestClick
+    void MengePruefe();                  // mnProjMengePruefeClick
+    void MengeBuche(bool partial);       // mnProjMengeBucheClick
+    void ProjKisteToggle();              // mnPPProjKisteClick
+    void PPBuchen();                     // mnPPBuchenClick
     bool TreeBusy = false, SkipAsync = false;
     qint64 GotoID = 0;
     QList<QTreeWidgetItem*> SelQueue;
@@ -105,6 +116,8 @@ private:
     void BuildPositions();
     void BuildVersions();
     void BuildBestell();
+    void BuildMengeMenu(QWidget* parent, QHBoxLayout* bar);
+    void BuildPosBooking(QWidget* parent, QHBoxLayout* bar);
     void ButtonStates();
     void PosButtonStates();
     QTreeWidgetItem* NodeOf(qint64 id) const;

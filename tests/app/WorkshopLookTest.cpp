@@ -5,6 +5,7 @@
 #include "projects/uProjekt.h"
 #include "support/Workshop.h"
 #include "support/WorkshopBoxes.h"
+#include "support/WorkshopMenge.h"
 #include "support/WorkshopOrders.h"
 #include "support/WorkshopProjects.h"
 #include "support/WorkshopScan.h"
@@ -29,6 +30,8 @@ TEST(WorkshopLook, DISABLED_WriteWorkshop)
     AddWorkshopProjects(w.DB(), ProjectTwin());
     AddWorkshopProjects(w.DB(), DeviceTwin());
     AddWorkshopScan(w.DB(), w.Ids());
+    AddWorkshopMenge(w.DB(), ProjectTwin());
+    AddWorkshopMenge(w.DB(), DeviceTwin());
     w.DB().Disconnect();
     QDir().mkpath(out);
     for (const QString& f : QDir(w.Dir()).entryList(QDir::Files)) {

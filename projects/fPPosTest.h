@@ -1,0 +1,95 @@
+#pragma once
+// "Überprüfung Bestand": can the open quantities of the checked projects and
+// devices be built from stock, and what is missing. Not modal; it frees
+// itself when closed. The calculation is TMengeTest; the dialog holds the
+// tree of owners, the storage places, the result list, the order buttons and
+// the moves into and out of the owners' own boxes.
+#include "platform/db/DataSource.h"
+#include "platform/db/Query.h"
+#include "platform/forms/Form.h"
+#include "projects/uProjMenge.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QAction;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TDBGrid;
+class TZConnection;
+
+class TfrmPPosTest : public TForm {
+public:
+    TfrmPPosTest(QWidget* owner, TZConnection* db);
+    ~TfrmPPosTest() override;
+
+    qint64 ProjID = 0;    // the project or device the dialog was opened for
+    qint64 ProjRoot = 0;  // its root: the project its orders belong to
+    bool ReadOnly = false;
+    TMengeTest M;
+
+    TZReadOnlyQuery qProj, qPBauteil, qKiste, qLKiste, qLKiste2;
+    TDataSource dsProj, dsPBauteil, dsKiste, dsLKiste, dsLKiste2;
+
+    QPushButton *btnAll = nullptr, *btnKein = nullptr, *btnClose = nullptr;
+    QCheckBox *chkProj = nullptr, *chkGeraet = nullptr, *chkMMitBestVerw = nullptr, *chkKDel = nullptr;
+    QTreeWidget* tvProj = nullptr;
+    QTabWidget* pgMain = nullptr;
+    QWidget *tabProjekt = nullptr, *tabLagerort = nullptr, *tabBauteil = nullptr, *tabKiste = nullptr;
+    TDBGrid *grdP = nullptr, *grd = nullptr, *grdKiste = nullptr, *grdLKiste = nullptr, *grdLKiste2 = nullptr;
+    QListWidget* chkLstLagerort = nullptr;
+    QPushButton *btnBestellBauteil = nullptr, *btnBestellBauteilAll = nullptr, *btnBestellBauteilAllPos = nullptr;
+    QLineEdit *edAuftNr = nullptr, *edKMenge = nullptr, *edKKorr = nullptr;
+    QToolButton *spBestAuftragFct = nullptr, *spRefresh = nullptr, *spKInBox = nullptr, *spKOutBox = nullptr, *spKKorr = nullptr;
+    QMenu* popOAuft = nullptr;
+    QAction* mnOAuftAutoNum = nullptr;
+    QLabel *lbSum = nullptr, *lbKKorr = nullptr;
+
+    // Orders go to the main window's order list (DoBestellen); unset in a dialog without one.
+    std::function<void(qint64 partId, qint64 variantId, qint64 projectId, double quantity, const QString& auftrag)> Bestellen;
+    std::function<void()> AfterBestellen;  // the order list refreshes, the Auftrag tree follows
+    std::function<void(qint64 partId, qint64 variantId)> GotoBauteil;
+    std::function<void()> AfterStockChange;  // the main window's stock lists follow
+
+    void SetProjID(qint64 id);
+    void FillList();
+    void OpenQ();
+    void OpenK();
+    void SetKUpDown();
+    void dsDataChange();
+    void btnBestellBauteilClick();
+    void btnBestellBauteilAllClick();
+    void btnBestellBauteilAllPosClick();
+    void mnOAuftAutoNumClick();
+    void spKInBoxClick();
+    void spKOutBoxClick();
+    void spKKorrClick();
+    void pgMainChange();
+    void ReadPlaces();
+    QStringList CheckedPlaces() const;
+    QList<QTreeWidgetItem*> CheckedNodes() const;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void BuildControls();
+    void ChecksChanged();
+    void OpenLKiste();
+    void Order(bool allPositions);
+    void AfterBoxBooking(qint64 stockRow);
+    TZConnection* db_;
+    bool shown_ = false, filling_ = false, bulk_ = false;
+};
+
+// The open quantity check while it exists.
+extern TfrmPPosTest* frmPPosTest;
+// The node text: "Netzteil (5x) V 2 B".
+QString PPosTestNodeText(const QString& name, int mengeOffen, const QString& version, const QString& revision);
+// The statement of the owner list with its dialect's aggregate of the positions' variant texts.
+QString PPosTestProjSQL(int kind);

@@ -1,0 +1,177 @@
+// The quantity check dialog opened from the project and the device page of
+// the real main window, driven through its controls: the result list, the
+// orders it places for its own project, the moves into the owners' box, and
+// read-only mode.
+#include "support/TestResponder.h"
+#include "support/Workshop.h"
+#include "support/WorkshopMenge.h"
+
+#include "app/fMain.h"
+#include "devices/DevicesPage.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "platform/widgets/DBGrid.h"
+#include "projects/ProjPage.h"
+#include "projects/ProjectsPage.h"
+#include "projects/fPPosTest.h"
+#include "projects/uProjMenge.h"
+#include "db/AppContext.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class PPosTestDialog : public ::testing::TestWithParam<const TProjTwin*> {
+protected:
+    TWorkshop w;
+    TWorkshopMenge x = AddWorkshopMenge(w.DB(), *GetParam());
+    TfrmMain* m = nullptr;
+    TProjPage* page = nullptr;
+
+    void SetUp() override
+    {
+        m = w.Main();
+        const bool device = GetParam()->Typ == 1;
+        page = device ? m->Devices->Page : m->Projects->Page;
+        m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabProjekt")));
+        m->pgProjMain->setCurrentWidget(m->Tab(device ? QStringLiteral("tabPGeraet") : QStringLiteral("tabPProjekt")));
+        QApplication::processEvents();
+        ASSERT_TRUE(page->List->q->Active());
+    }
+    void TearDown() override { delete frmPPosTest; }
+    TfrmPPosTest* Open(qint64 owner)
+    {
+        for (QTreeWidgetItemIterator it(page->tree); *it; ++it)
+            if ((*it)->data(0, Qt::UserRole).toLongLong() == owner) page->tree->setCurrentItem(*it);
+        QApplication::processEvents();
+        EXPECT_TRUE(page->List->q->Locate(QStringLiteral("ID"), owner));
+        page->mnProjMengeTest->trigger();
+        QApplication::processEvents();
+        EXPECT_NE(frmPPosTest, nullptr);
+        return frmPPosTest;
+    }
+    static bool Row(TfrmPPosTest* d, qint64 variant) { return d->qPBauteil.Locate(QStringLiteral("VID"), variant); }
+    static QVariant Field(TfrmPPosTest* d, const char* name) { return d->qPBauteil.FieldByName(QLatin1String(name))->Value(); }
+};
+
+TEST_P(PPosTestDialog, ListsTheOwnersDemandAndOrdersWhatIsMissing)
+{
+    TfrmPPosTest* d = Open(x.check);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Überprüfung Bestand"));
+    EXPECT_EQ(d->pgMain->currentWidget(), d->tabBauteil);
+    EXPECT_EQ(d->lbSum->text(), QStringLiteral("4"));
+    ASSERT_TRUE(Row(d, x.varS2));
+    EXPECT_EQ(Field(d, "PMenge").toDouble(), 4.0);
+    EXPECT_EQ(Field(d, "LMengeRest").toDouble(), -2.0);
+    EXPECT_EQ(Field(d, "MengeVerwandt").toDouble(), 1.0);
+    ASSERT_TRUE(Row(d, x.varV));
+    EXPECT_EQ(Field(d, "MengeBestellt").toDouble(), 7.0);
+    // The node of the owner is checked, and shows its open quantity.
+    ASSERT_EQ(d->CheckedNodes().size(), 1);
+    EXPECT_TRUE(d->CheckedNodes().first()->text(0).endsWith(QStringLiteral("(2x)")));
+    // "Alle fehlende": only S2 lacks anything; the order belongs to the dialog's project,
+    // even when the main window shows another one by now.
+    ASSERT_TRUE(d->btnBestellBauteilAll->isEnabled());
+    page->List->q->Locate(QStringLiteral("ID"), x.prod);
+    d->btnBestellBauteilAll->click();
+    EXPECT_EQ(w.Rows("SELECT BauteilVariante_ID, Menge, Projekt_ID FROM bestellen WHERE ID NOT IN (?, ?) AND BauteilVariante_ID IN (?, ?, ?, ?, ?)",
+                     {x.orderV, x.orderS1, x.varV, x.varW, x.varS1, x.varS2, x.varY}),
+              (QList<QVariantList>{{x.varS2, 2.0, x.check}}));
+    // Unchecking the owner empties the list.
+    d->CheckedNodes().first()->setCheckState(0, Qt::Unchecked);
+    EXPECT_FALSE(d->qPBauteil.Active());
+    EXPECT_EQ(d->lbSum->text(), QStringLiteral("0"));
+}
+
+TEST_P(PPosTestDialog, MovesStockIntoTheOwnersBox)
+{
+    TfrmPPosTest* d = Open(x.check);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(Row(d, x.varV));
+    d->pgMain->setCurrentWidget(d->tabKiste);
+    QApplication::processEvents();
+    ASSERT_TRUE(d->qKiste.Active());
+    ASSERT_TRUE(d->qLKiste2.Locate(QStringLiteral("ID"), x.stockVL1));
+    EXPECT_EQ(d->edKMenge->text(), QStringLiteral("8"));
+    ASSERT_TRUE(d->spKInBox->isEnabled());
+    EXPECT_FALSE(d->spKOutBox->isEnabled());
+    d->edKMenge->setText(QStringLiteral("12"));
+    d->spKInBox->click();
+    // 10 were there: they moved, 2 are still to be taken from elsewhere.
+    EXPECT_EQ(d->edKMenge->text(), QStringLiteral("2"));
+    EXPECT_EQ(w.Value("SELECT Menge FROM bauteilkiste WHERE ID = ?", {x.stockVL1}).toDouble(), 0.0);
+    EXPECT_EQ(w.Value("SELECT SUM(Menge) FROM bauteilkiste WHERE Kiste_ID = ? AND BauteilVariante_ID = ?", {x.boxProjekt, x.varV}).toDouble(), 10.0);
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteilbewegung WHERE Projekt_ID = ?", {x.check}).toInt(), 2);
+    EXPECT_EQ(d->qLKiste.RecordCount(), 1);
+}
+
+TEST_P(PPosTestDialog, ReadOnlyModeDisablesOrdersAndBookings)
+{
+    m->stBarDblClick(0);
+    ASSERT_TRUE(m->ReadOnlyMode);
+    TfrmPPosTest* d = Open(x.check);
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->qPBauteil.Active());
+    for (QPushButton* b : {d->btnBestellBauteil, d->btnBestellBauteilAll, d->btnBestellBauteilAllPos}) EXPECT_FALSE(b->isEnabled());
+    EXPECT_FALSE(d->spBestAuftragFct->isEnabled());
+    d->btnBestellBauteilAll->click();
+    ASSERT_TRUE(Row(d, x.varV));
+    d->pgMain->setCurrentWidget(d->tabKiste);
+    QApplication::processEvents();
+    d->qLKiste2.Locate(QStringLiteral("ID"), x.stockVL1);
+    EXPECT_FALSE(d->spKInBox->isEnabled());
+    d->spKInBoxClick();
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bestellen WHERE BauteilVariante_ID = ?", {x.varS2}).toInt(), 0);
+    EXPECT_EQ(w.Value("SELECT Menge FROM bauteilkiste WHERE ID = ?", {x.stockVL1}).toDouble(), 10.0);
+    m->stBarDblClick(0);
+}
+
+TEST_P(PPosTestDialog, PageChecksBooksProductionAndAPosition)
+{
+    const bool device = GetParam()->Typ == 1;
+    auto select = [&](qint64 owner) {
+        for (QTreeWidgetItemIterator it(page->tree); *it; ++it)
+            if ((*it)->data(0, Qt::UserRole).toLongLong() == owner) page->tree->setCurrentItem(*it);
+        QApplication::processEvents();
+        ASSERT_TRUE(page->List->q->Locate(QStringLiteral("ID"), owner));
+    };
+    select(x.prod);
+    {
+        TTestResponder r;
+        r.ExpectMessage(LangConstText(171), mrOK);
+        page->mnProjMengePruefe->trigger();
+    }
+    {
+        TTestResponder r;
+        r.ExpectMessage(LangConstText(device ? 142 : 56), mrYes);
+        page->mnProjMengeBuche->trigger();
+    }
+    EXPECT_EQ(page->List->q->FieldByName(QStringLiteral("MengeOffen"))->AsInteger(), 0);
+    EXPECT_EQ(page->List->q->FieldByName(QStringLiteral("MengeFertig"))->AsInteger(), 3);
+    EXPECT_EQ(w.Value("SELECT Menge FROM bauteilkiste WHERE ID = ?", {x.stockX}).toDouble(), 41.0);
+    // One position out of stock, the owners' box preferred: 8 of 10 from the box, the position to check.
+    select(x.buchung);
+    page->pgSub->setCurrentWidget(device ? m->Tab(QStringLiteral("tabPGPos")) : page->posTab);
+    QApplication::processEvents();
+    ASSERT_TRUE(page->Pos->q->Locate(QStringLiteral("ID"), x.posY));
+    page->mnPPProjKiste->trigger();
+    page->mnPPBuchen->trigger();
+    EXPECT_EQ(w.Value("SELECT Menge FROM bauteilkiste WHERE ID = ?", {x.stockY8}).toDouble(), 0.0);
+    EXPECT_EQ(w.Value("SELECT Status FROM projektpos WHERE ID = ?", {x.posY}).toInt(), 4);
+    page->mnPPProjKiste->trigger();  // off again
+    EXPECT_FALSE(ProjKisteList().contains(x.buchung));
+}
+
+INSTANTIATE_TEST_SUITE_P(Twins, PPosTestDialog, ::testing::Values(&ProjectTwin(), &DeviceTwin()),
+                         [](const auto& info) { return std::string(info.param->Typ == 1 ? "Devices" : "Projects"); });
+
+}  // namespace
