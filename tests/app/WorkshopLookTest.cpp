@@ -5,6 +5,7 @@
 #include "projects/uProjekt.h"
 #include "support/Workshop.h"
 #include "support/WorkshopBoxes.h"
+#include "support/WorkshopDocs.h"
 #include "support/WorkshopOrders.h"
 #include "support/WorkshopProjects.h"
 
@@ -25,6 +26,7 @@ TEST(WorkshopLook, DISABLED_WriteWorkshop)
     AddWorkshopOrders(w.DB(), w.Ids());
     AddWorkshopProjects(w.DB(), ProjectTwin());
     AddWorkshopProjects(w.DB(), DeviceTwin());
+    AddWorkshopDocs(w.DB(), w.Ids().projNetzteil);
     w.DB().Disconnect();
     QDir().mkpath(out);
     for (const QString& f : QDir(w.Dir()).entryList(QDir::Files)) {
