@@ -97,7 +97,13 @@ TDocsPage::TDocsPage(QWidget* tabPDoku_, QObject* parent) : QObject(parent), tab
 TDocsPage::~TDocsPage()
 {
     if (Instance() == this) Instance() = nullptr;
+    CancelDownload();
     if (!qDoku) return;
+    // The widgets are gone by now (the window deletes them first); the datasets go last.
+    for (TZAbstractQuery* q : {static_cast<TZAbstractQuery*>(qDoku), static_cast<TZAbstractQuery*>(qDokuB)}) {
+        q->BeforeClose = nullptr;
+        q->AfterClose = nullptr;
+    }
     dsDoku->OnDataChange = nullptr;
     if (frmMain) {
         frmMain->UnregisterQuery(qDoku);

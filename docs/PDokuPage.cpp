@@ -129,6 +129,8 @@ TPDokuPage::TPDokuPage(const TPDokuNames& names, QWidget* tab_, std::function<qi
 TPDokuPage::~TPDokuPage()
 {
     PDokuPages().removeAll(this);
+    q->BeforeClose = nullptr;
+    q->AfterClose = nullptr;
     ds->OnDataChange = nullptr;
     if (frmMain) frmMain->UnregisterQuery(q);
     delete ds;

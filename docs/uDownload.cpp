@@ -105,7 +105,10 @@ TPdfDownload::TPdfDownload(const QUrl& link, const TDownloadSettings& settings, 
 TPdfDownload::~TPdfDownload()
 {
     Finished = nullptr;
-    if (reply_) reply_->abort();
+    if (reply_) {
+        reply_->disconnect(this);
+        reply_->abort();
+    }
 }
 
 void TPdfDownload::Start()
@@ -318,6 +321,14 @@ void Completed(TDataSet* ds, TField* field, const QString& link, const QString& 
 }  // namespace
 
 bool DownloadRunning() { return Current() && Current()->Running(); }
+
+void CancelDownload()
+{
+    if (!Current()) return;
+    const bool running = Current()->Running();
+    delete Current().data();
+    if (running && DownloadHooks().Busy) DownloadHooks().Busy(false);
+}
 
 bool DownloadManualPdf(TField* field, const QString& link)
 {

@@ -91,3 +91,5 @@ TDownloadHooks& DownloadHooks();
 // while a download runs starts nothing. Returns false when nothing started.
 bool DownloadManualPdf(TField* field, const QString& link);
 bool DownloadRunning();
+// Drops a running download without touching its field (the window closes).
+void CancelDownload();
