@@ -214,6 +214,7 @@ protected:
         return log.contains(line);
     }
 
+    TTestResponder noDialog;  // any dialog a test does not script is a failure, never a wait
     TTestPki pki;
     QSslConfiguration serverTls;
     std::unique_ptr<TLoopbackServer> http, https;
