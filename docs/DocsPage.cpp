@@ -411,7 +411,10 @@ void TDocsPage::BindEvents()
         spPDAbort->setEnabled(true);
         spPDSave->setEnabled(true);
     };
-    qDoku->AfterInsert = qDoku->AfterEdit;
+    qDoku->AfterInsert = [this](TDataSet* ds) {
+        qDoku->AfterEdit(ds);
+        DataChange();  // a new row is editable whatever the row before was
+    };
     qDoku->BeforePost = [this](TDataSet* ds) { BeforePost(ds); };
     qDoku->AfterPost = [this](TDataSet*) { AfterPost(); };
     qDoku->AfterCancel = qDoku->AfterPost;
@@ -424,13 +427,18 @@ void TDocsPage::BindEvents()
         qryBeforeDeleteCascade(ds, DokuCascade());
     };
     qDoku->OnNewRecord = [this](TDataSet* ds) {
-        TField* st = ds->FieldByName(QStringLiteral("Status"));
-        st->SetReadOnly(false);
-        st->SetAsInteger(0);
-        st->SetReadOnly(true);
-        ds->FieldByName(QStringLiteral("Datum"))->SetAsDateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
-        ds->FieldByName(QStringLiteral("Archiv"))->SetAsInteger(0);
-        ds->FieldByName(QStringLiteral("AutoNr"))->SetAsInteger(0);
+        // The flags of the row shown before (a locked one) do not hold for the new row.
+        auto set = [ds](const char* n, const QVariant& v) {
+            TField* f = ds->FieldByName(QLatin1String(n));
+            const bool ro = f->ReadOnly();
+            f->SetReadOnly(false);
+            f->SetValue(v);
+            f->SetReadOnly(ro);
+        };
+        set("Status", 0);
+        set("Datum", QDateTime(QDate::currentDate(), QTime(0, 0)));
+        set("Archiv", 0);
+        set("AutoNr", 0);
         if (BildDoku) BildDoku->SetFotoID(false, 0, 0, 0, 0, 0, 0, {});
     };
     qDoku->OnFilterRecord = [this](TDataSet* ds) {
@@ -724,7 +732,7 @@ void TDocsPage::FilterClick()
     DoOpenDoku();
 }
 
-void TDocsPage::SetThemaFilter(const TThemaFilter& f)
+void TDocsPage::SetThemaFilter(const TDokuThemaFilter& f)
 {
     ThemaFilter = f;
     if (qDoku->Active()) {
@@ -743,7 +751,7 @@ void TDocsPage::ThemaFilterClick()
         for (QAction* a : statusItems) a->setChecked(true);
         DoOpenDoku();
     }
-    TThemaFilter f;
+    TDokuThemaFilter f;
     f.On = spFilterDokuThema->isChecked();
     if (f.On && !qDoku->IsEmpty()) f.Thema = qDoku->FieldByName(QStringLiteral("Thema"))->AsString();
     SetThemaFilter(f);
@@ -757,7 +765,7 @@ void TDocsPage::ThemaFilterPick()
     QString picked;
     if (ThemaAuswahl(spFilterDokuThema, QStringLiteral("doku"), QStringLiteral("Thema"), current, picked, {}, true) != 1) return;
     if (qDoku->IsEditing()) qDoku->Post();
-    TThemaFilter f;
+    TDokuThemaFilter f;
     f.On = true;
     f.Sub = picked.endsWith(QLatin1Char('*'));
     f.Thema = f.Sub ? picked.chopped(1) : picked;

@@ -58,7 +58,7 @@ public:
     QToolButton *spHandbuch15 = nullptr, *spHandbuch15Exec = nullptr, *spHandbuchPDF16 = nullptr,
                 *spHandbuchPDF16Exec = nullptr, *spDirZiel = nullptr, *spDirZielExec = nullptr;
     TBildList* BildDoku = nullptr;
-    TThemaFilter ThemaFilter;
+    TDokuThemaFilter ThemaFilter;
 
     void Shown();           // the page came into view
     void DoOpenDoku();
@@ -72,7 +72,7 @@ public:
     void FilterClick();
     void ThemaFilterClick();
     void ThemaFilterPick();
-    void SetThemaFilter(const TThemaFilter& f);
+    void SetThemaFilter(const TDokuThemaFilter& f);
     // Shows the register document id (spGotoDoku1Click).
     bool GotoDoku(qint64 id);
     // The status texts of the buttons (their hints).

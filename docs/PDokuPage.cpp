@@ -447,7 +447,11 @@ void TPDokuPage::BindEvents()
         spAbort->setEnabled(true);
         spSave->setEnabled(true);
     };
-    q->AfterInsert = q->AfterEdit;
+    q->AfterInsert = [this](TDataSet* d) {
+        q->AfterEdit(d);
+        lastPart_ = -1;
+        DataChange();  // a new row is editable whatever the row before was
+    };
     q->BeforePost = [this](TDataSet* d) {
         TRACE(N.device ? QStringLiteral("TfrmMain.qPGDokuBeforePost") : QStringLiteral("TfrmMain.qPDokuBeforePost"));
         if (!PDokuPrepareRow(d)) {
@@ -490,8 +494,8 @@ void TPDokuPage::BindEvents()
         d->DisableControls();
         SetRO(d->FieldByName(QStringLiteral("Projekt_ID")), OwnerID ? OwnerID() : 0);
         SetRO(d->FieldByName(QStringLiteral("Status")), 0);
-        d->FieldByName(QStringLiteral("Datum"))->SetAsDateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
-        d->FieldByName(QStringLiteral("QuelleDoku"))->SetAsInteger(0);
+        SetRO(d->FieldByName(QStringLiteral("Datum")), QDateTime(QDate::currentDate(), QTime(0, 0)));
+        SetRO(d->FieldByName(QStringLiteral("QuelleDoku")), 0);
         d->EnableControls();
         cboPart->setCurrentIndex(0);
         cboVariant->setCurrentIndex(cboVariant->count() > 0 ? 0 : -1);

@@ -124,7 +124,7 @@ int ThemaAuswahl(QAbstractButton* sender, const QString& table, const QString& f
     return 1;
 }
 
-bool TThemaFilter::Matches(const QString& rowThema) const
+bool TDokuThemaFilter::Matches(const QString& rowThema) const
 {
     if (!On) return true;
     if (rowThema == Thema) return true;

@@ -34,7 +34,7 @@ int ThemaAuswahl(QAbstractButton* sender, const QString& table, const QString& f
                  QString& picked, const QString& extraSQL, bool allowSubItems, qint64 ownerId = 0);
 
 // A topic filter of a list: the topic, or the topic and everything below it.
-struct TThemaFilter {
+struct TDokuThemaFilter {
     bool On = false;
     QString Thema;
     bool Sub = false;

@@ -111,6 +111,8 @@ TEST_F(Register, MissingDesignationIsAsked)
     r.ExpectMessage(QStringLiteral("Bitte Bezeichnung eingeben!"), mrOK);
     p->spPDSave->click();
     EXPECT_EQ(p->qDoku->State(), dsInsert);
+    p->qDoku->BeforeCancel = nullptr;
+    p->qDoku->Cancel();
 }
 
 TEST_F(Register, ArchivingMovesToTheNextRowAndTakesTheVersions)
@@ -153,7 +155,7 @@ TEST_F(Register, TopicFilterKeepsTheCurrentTopic)
     p->spFilterDokuThema->click();
     EXPECT_EQ(p->qDoku->RecordCount(), 3);
     // With sub-topics from the picker: "Elektrik" and everything below it.
-    TThemaFilter f{true, QStringLiteral("Elektrik"), true};
+    TDokuThemaFilter f{true, QStringLiteral("Elektrik"), true};
     p->SetThemaFilter(f);
     EXPECT_EQ(p->qDoku->RecordCount(), 1);
     EXPECT_EQ(p->qDoku->FieldByName(QStringLiteral("ID"))->AsLargeInt(), d.schaltplan);
@@ -243,6 +245,8 @@ TEST_P(TwinDocs, NewRowBelongsToTheOwnerAndTakesTheRegisterDesignation)
     r.ExpectMessage(QStringLiteral("Bitte Bezeichnung eingeben!"), mrOK);
     docs->spSave->click();
     EXPECT_EQ(docs->q->State(), dsInsert);
+    docs->q->BeforeCancel = nullptr;
+    docs->q->Cancel();
 }
 
 TEST_P(TwinDocs, JumpToTheRegisterAndTopicFilter)

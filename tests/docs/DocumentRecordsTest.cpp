@@ -73,7 +73,7 @@ TEST(ThemaTree, TopicsOfTheTables)
 
 TEST(ThemaFilter, OwnTopicSubTopicsAndEmpty)
 {
-    const TThemaFilter sub{true, QStringLiteral("A"), true}, exact{true, QStringLiteral("A"), false}, empty{true, {}, false};
+    const TDokuThemaFilter sub{true, QStringLiteral("A"), true}, exact{true, QStringLiteral("A"), false}, empty{true, {}, false};
     EXPECT_TRUE(sub.Matches(QStringLiteral("A")));
     EXPECT_TRUE(sub.Matches(QStringLiteral("A/B/C")));
     EXPECT_FALSE(sub.Matches(QStringLiteral("AB")));
@@ -81,7 +81,7 @@ TEST(ThemaFilter, OwnTopicSubTopicsAndEmpty)
     EXPECT_TRUE(empty.Matches(QString()));
     EXPECT_FALSE(empty.Matches(QStringLiteral("A")));
     // A topic with quotes is just text.
-    EXPECT_TRUE(TThemaFilter({true, QStringLiteral("x' OR '1'='1"), false}).Matches(QStringLiteral("x' OR '1'='1")));
+    EXPECT_TRUE(TDokuThemaFilter({true, QStringLiteral("x' OR '1'='1"), false}).Matches(QStringLiteral("x' OR '1'='1")));
 }
 
 TEST(FileNumbers, GetAndSet)
@@ -264,12 +264,22 @@ TEST_F(DocRecords, ListViewsAndStatusFilter)
         return r;
     };
     EXPECT_EQ(ids({}), (QList<qint64>{d.anleitung, d.bohrplan, d.schaltplan}));
-    EXPECT_EQ(ids({true}), QList<qint64>{d.pruefbericht});
-    EXPECT_EQ(ids({false, true, d.schaltplan}), (QList<qint64>{d.schaltplan, d.schaltplanRev1, d.schaltplanRev2}));
+    TDokuView archive, history;
+    archive.Archiv = true;
+    history.Version = true;
+    history.Key = d.schaltplan;
+    EXPECT_EQ(ids(archive), QList<qint64>{d.pruefbericht});
+    EXPECT_EQ(ids(history), (QList<qint64>{d.schaltplan, d.schaltplanRev1, d.schaltplanRev2}));
     // Status 0 admits NULL; nothing checked lists every status.
-    EXPECT_EQ(ids({false, false, 0, true, {0}}), (QList<qint64>{d.anleitung, d.bohrplan}));
-    EXPECT_EQ(ids({false, false, 0, true, {2}}), QList<qint64>{d.schaltplan});
-    EXPECT_EQ(ids({false, false, 0, true, {}}).size(), 3);
+    auto status = [](QList<int> s) {
+        TDokuView v;
+        v.StatusFilter = true;
+        v.Statuses = s;
+        return v;
+    };
+    EXPECT_EQ(ids(status({0})), (QList<qint64>{d.anleitung, d.bohrplan}));
+    EXPECT_EQ(ids(status({2})), QList<qint64>{d.schaltplan});
+    EXPECT_EQ(ids(status({})).size(), 3);
 }
 
 TEST_F(DocRecords, DuplicateDesignationsCompareWholeTexts)
@@ -299,7 +309,9 @@ TEST_F(DocRecords, ProjectDocumentsJoinTheRegister)
     TZUpdateSQL u;
     SetupPDokuUpdate(u);
     q.SetUpdateObject(&u);
-    PDokuListSQL(q, {w.Ids().projNetzteil});
+    TPDokuView view;
+    view.Owner = w.Ids().projNetzteil;
+    PDokuListSQL(q, view);
     q.Open();
     ASSERT_EQ(q.RecordCount(), 2);
     ASSERT_TRUE(q.Locate(QStringLiteral("ID"), d.pdSchaltplan));
