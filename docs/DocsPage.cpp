@@ -385,6 +385,7 @@ void TDocsPage::BindEvents()
         if (TField* f = ds->FindField(QStringLiteral("AendDatum"))) f->OnGetText = qAendDatumGetText;
         for (const char* n : {"Bezeichnung", "Thema", "Handbuch", "HandbuchPDF"})
             if (TField* f = ds->FindField(QLatin1String(n))) f->SetDisplayWidth(24);
+        if (TField* f = ds->FindField(QStringLiteral("Status"))) f->SetDisplayWidth(16);
         ds->NotifyLayoutChange();
         if (!editableBuilt_) {
             editableBuilt_ = true;
@@ -394,6 +395,7 @@ void TDocsPage::BindEvents()
                 if (TField* f = ds->FindField(QLatin1String(n)); f && !f->ReadOnly()) editable_ << f;
         }
         spPDSave->setEnabled(false);
+        spPDAbort->setEnabled(false);
         spPDNew->setEnabled(!ds->ReadOnly());
         spPDCopy->setEnabled(!ds->ReadOnly());
         spPDDelete->setEnabled(!ds->ReadOnly() && !ds->IsEmpty());
@@ -453,12 +455,12 @@ void TDocsPage::BindEvents()
         TDataSet* ds = field->DataSet();
         const QString n = field->FieldName();
         if (n.compare(QLatin1String("Status"), Qt::CaseInsensitive) == 0) {
-            canvas.BrushColor = ds->IsEmpty() ? clWindow : DokuStatusColor(field->IsNull() ? 0 : field->AsInteger());
+            canvas.BrushColor = ds->IsEmpty() ? clWindow : DarkenColor(DokuStatusColor(field->IsNull() ? 0 : field->AsInteger()), 0, 0, 0);
         } else if (n.compare(QLatin1String("Archiv"), Qt::CaseInsensitive) == 0) {
             if (ds->FieldByName(QStringLiteral("ID_ID_Version"))->AsLargeInt() > 0 || frmMain->ReadOnlyMode)
-                canvas.BrushColor = clBtnFace;
+                canvas.BrushColor = DarkenColor(clBtnFace, 0, 0, 0);
         } else if (editable_.contains(field) && !ds->FieldByName(QStringLiteral("Version"))->AsString().isEmpty()) {
-            canvas.BrushColor = clBtnFace;
+            canvas.BrushColor = DarkenColor(clBtnFace, 0, 0, 0);
         }
         SetGridDrawColor(grid, field, state, canvas, true, false);
         SetGridDrawColorSort(grid, field, state, canvas);
@@ -466,6 +468,16 @@ void TDocsPage::BindEvents()
         DrawColumnCellMemo(grid, rect, dataCol, field, state);
     };
     grdPDokuB->OnDrawColumnCell = grdSortDrawColumnCell;
+    qDokuB->AfterOpen = [](TDataSet* ds) {
+        // Who uses the document: name, kind and part numbers.
+        for (int i = 0; i < ds->FieldCount(); ++i) {
+            TField* f = ds->Fields(i);
+            const QString n = f->FieldName();
+            f->SetVisible(n == QLatin1String("Bezeichnung") || n == QLatin1String("ArtikelNr") || n == QLatin1String("ArtikelNr2"));
+        }
+        if (TField* f = ds->FindField(QStringLiteral("Bezeichnung"))) f->SetDisplayWidth(20);
+        ds->NotifyLayoutChange();
+    };
 }
 
 bool TDocsPage::eventFilter(QObject* o, QEvent* e)

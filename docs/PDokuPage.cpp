@@ -423,6 +423,8 @@ void TPDokuPage::BindEvents()
             };
         for (const char* n : {"Bezeichnung", "Thema", "DokuBez", "Handbuch"})
             if (TField* f = d->FindField(QLatin1String(n))) f->SetDisplayWidth(22);
+        for (const char* n : {"Status", "DokuStatus"})
+            if (TField* f = d->FindField(QLatin1String(n))) f->SetDisplayWidth(16);
         d->NotifyLayoutChange();
         if (!editableBuilt_) {
             editableBuilt_ = true;
@@ -432,6 +434,7 @@ void TPDokuPage::BindEvents()
                 if (TField* f = d->FindField(QLatin1String(n)); f && !f->ReadOnly()) editable_ << f;
         }
         spSave->setEnabled(false);
+        spAbort->setEnabled(false);
         spNew->setEnabled(!d->ReadOnly());
         spCopy->setEnabled(!d->ReadOnly());
         spDelete->setEnabled(!d->ReadOnly() && !d->IsEmpty());
@@ -519,14 +522,14 @@ void TPDokuPage::BindEvents()
         const QString n = field->FieldName();
         if (n.compare(QLatin1String("Status"), Qt::CaseInsensitive) == 0 || n.compare(QLatin1String("DokuStatus"), Qt::CaseInsensitive) == 0) {
             if (d->IsEmpty()) canvas.BrushColor = clWindow;
-            else if (field->IsNull() && n.startsWith(QLatin1String("Doku"))) canvas.BrushColor = clBtnFace;
-            else canvas.BrushColor = DokuStatusColor(field->IsNull() ? 0 : field->AsInteger());
+            else if (field->IsNull() && n.startsWith(QLatin1String("Doku"))) canvas.BrushColor = DarkenColor(clBtnFace, 0, 0, 0);
+            else canvas.BrushColor = DarkenColor(DokuStatusColor(field->IsNull() ? 0 : field->AsInteger()), 0, 0, 0);
         } else if (n.compare(QLatin1String("Version"), Qt::CaseInsensitive) == 0) {
-            canvas.BrushColor = clBtnFace;
+            canvas.BrushColor = DarkenColor(clBtnFace, 0, 0, 0);
         } else if (n.compare(QLatin1String("QuelleDoku"), Qt::CaseInsensitive) == 0) {
-            if (IdOf(d, "Doku_ID") <= 0) canvas.BrushColor = clBtnFace;
+            if (IdOf(d, "Doku_ID") <= 0) canvas.BrushColor = DarkenColor(clBtnFace, 0, 0, 0);
         } else if (editable_.contains(field) && !d->FieldByName(QStringLiteral("Version"))->AsString().isEmpty()) {
-            canvas.BrushColor = clBtnFace;
+            canvas.BrushColor = DarkenColor(clBtnFace, 0, 0, 0);
         }
         SetGridDrawColor(g, field, state, canvas, true, false);
         SetGridDrawColorSort(g, field, state, canvas);
