@@ -335,7 +335,7 @@ const TDeleteCascade* StandardCascade(const QString& name)
                                          sub("projekt", "ID_ID_Version"), null("Projekt_ID")}};
     static const TDeleteCascade cost{QStringLiteral("kosten"), {sub("kostenpos", "Kosten_ID")}};
     static const TDeleteCascade single{QStringLiteral("projekteinzel"), {sub("historie", "Projekteinzel_ID")}};
-    static const TDeleteCascade doc{QStringLiteral("doku"), {sub("doku", "ID_ID_Version")}};
+    static const TDeleteCascade doc{QStringLiteral("doku"), {sub("doku", "ID_ID_Version"), null("Doku_ID")}};
     static const TDeleteCascade pdoc{QStringLiteral("projektdoku"), {sub("projektdoku", "ID_ID_Version")}};
     static const TDeleteCascade address{QStringLiteral("adr"), {sub("bauteiladr", "Adr_ID"), sub("adr", "ID_ID")}};
     static const QHash<QString, const TDeleteCascade*> byName = {

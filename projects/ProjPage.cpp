@@ -7,6 +7,7 @@
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
+#include "docs/PDokuPage.h"
 #include "parts/CasePage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"
@@ -186,6 +187,9 @@ TProjPage::TProjPage(const TProjTwin& twin, const TProjPageNames& names, QWidget
     BuildPositions();
     BuildVersions();
     BuildBestell();
+    if (QWidget* t = frmMain->Tab(Twin.Typ == 1 ? QStringLiteral("tabPGDoku") : QStringLiteral("tabPPDoku")))
+        Doku = new TPDokuPage(Twin.Typ == 1 ? DeviceDokuNames() : ProjectDokuNames(), t,
+                              [this] { return GetOwnerID(List->q.get()); }, this);
 
     List->DeleteAllowed = [this] { return DeleteEnabled(); };
     List->SelectedNode = [this] { return tree->currentItem() ? NodeData(tree->currentItem()) : 0; };
@@ -953,6 +957,7 @@ void TProjPage::SubPageChange()
     const qint64 id = List->ID();
     QWidget* page = pgSub->currentWidget();
     if (page == overviewTab) return;
+    if (Doku) Doku->OwnerChanged();
     if (posOwner_ != id || !Pos->q->Active()) {
         posOwner_ = id;
         Pos->Model.Clear();

@@ -22,6 +22,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 class TDataSource;
+class TPDokuPage;
 class TDBGrid;
 class TDBEdit;
 class TZReadOnlyQuery;
@@ -54,6 +55,7 @@ public:
     QTabWidget* const pgSub;
     QWidget* ownerTab = nullptr;  // the sheet of pgProjMain
     QWidget *const overviewTab, *const posTab, *const versTab, *const bestellTab;
+    TPDokuPage* Doku = nullptr;  // the documents sheet (tabPPDoku / tabPGDoku)
     QTreeWidget* tree = nullptr;
     TDBGrid *grid = nullptr, *posGrid = nullptr, *vbGrid = nullptr, *versGrid = nullptr, *bestellGrid = nullptr;
     TDataSource *ds = nullptr, *dsPos = nullptr, *dsVB = nullptr, *dsVers = nullptr, *dsBestell = nullptr;

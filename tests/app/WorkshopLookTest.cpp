@@ -6,6 +6,7 @@
 #include "support/Workshop.h"
 #include "support/WorkshopBoxes.h"
 #include "support/WorkshopMenge.h"
+#include "support/WorkshopDocs.h"
 #include "support/WorkshopOrders.h"
 #include "support/WorkshopProjects.h"
 #include "support/WorkshopScan.h"
@@ -32,6 +33,7 @@ TEST(WorkshopLook, DISABLED_WriteWorkshop)
     AddWorkshopScan(w.DB(), w.Ids());
     AddWorkshopMenge(w.DB(), ProjectTwin());
     AddWorkshopMenge(w.DB(), DeviceTwin());
+    AddWorkshopDocs(w.DB(), w.Ids().projNetzteil);
     w.DB().Disconnect();
     QDir().mkpath(out);
     for (const QString& f : QDir(w.Dir()).entryList(QDir::Files)) {
