@@ -45,7 +45,9 @@ inline QByteArray RunTool(const QString& program, const QStringList& args, int* 
 inline QStringList RasterPdf(const QString& pdf, int dpi)
 {
     const QString prefix = pdf + QStringLiteral("-page");
-    RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"), pdf, prefix});
+    // Without smoothing a line one dot wide stays one dark dot, as a printer puts it.
+    RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-aaVector"), QStringLiteral("no"),
+                                         QStringLiteral("-png"), pdf, prefix});
     QDir dir = QFileInfo(pdf).dir();
     QStringList out;
     for (const QString& f : dir.entryList({QFileInfo(prefix).fileName() + QStringLiteral("*.png")}, QDir::Files, QDir::Name))

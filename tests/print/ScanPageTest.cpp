@@ -354,7 +354,11 @@ TEST_F(ScanPageTest, ControlCodeMenuOpensTheAnalysisWindowWithReadableTestCodes)
     QByteArray read2D;
     r.ExpectModal(QStringLiteral("frmScaner"), mrCancel, [&](QWidget* dlg) {
         auto* f = static_cast<TfrmScaner*>(dlg);
-        read2D = DmtxRead(f->img2D->pixmap().toImage());
+        f->GeneratePic();  // as its first showing does
+        const QImage shown = f->img2D->pixmap().toImage();
+        ASSERT_GT(shown.width(), 10);
+        // A few pixels a module: libdmtx wants room to find the symbol.
+        read2D = DmtxRead(shown.scaled(shown.width() * 8, shown.height() * 8));
     });
     analyse->trigger();
     EXPECT_EQ(read2D, ScanerTestCode2D());
