@@ -1,6 +1,20 @@
 #include "settings/uLangSaveForms.h"
 
 #include "app/fMain.h"
+#include "app/Globals.h"
+#include "docs/fVersNew.h"
+#include "extras/MP3Page.h"
+#include "extras/fCalcLCD.h"
+#include "extras/fMP3Aend.h"
+#include "extras/fMP3Integrieren.h"
+#include "orders/fBestellAenderung.h"
+#include "orders/fBestellDruck.h"
+#include "orders/fBestellMin.h"
+#include "orders/fExpBestNr.h"
+#include "orders/fStatus.h"
+#include "print/labels/fDruckEtikett.h"
+#include "print/scan/fScaner.h"
+#include "projects/fPPosTest.h"
 #include "common/fIntervall.h"
 #include "common/fMemoEdit.h"
 #include "contacts/fAdrInline.h"
@@ -66,11 +80,19 @@ std::vector<TLangSaveForm> ProgramLangSaveForms(QWidget* main)
     auto* m = dynamic_cast<TfrmMain*>(main);
     TZConnection* db = AppContext().DB;
     std::vector<TLangSaveForm> forms;
+    forms.push_back(Temporary<TfrmBestellMin>("TfrmBestellMin", [main, db] { return new TfrmBestellMin(main, db); }));
     forms.push_back(Temporary<TfrmBild>("TfrmBild", [main] { return new TfrmBild(main); }));
+    // The quantity check is freed before and after: a fresh one is written.
+    forms.push_back(Temporary<TfrmPPosTest>("TfrmPPosTest", [main, db] {
+        delete frmPPosTest;
+        return new TfrmPPosTest(main, db);
+    }));
+    forms.push_back(Kept("TfrmDruckEtikett", frmDruckEtikett, main, main));
     forms.push_back(Temporary<TfrmImportExport>("TfrmImportExport", [main] { return new TfrmImportExport(main); }));
     forms.push_back(Temporary<TfrmTelParam>("TfrmTelParam", [main] { return new TfrmTelParam(main); }));
     // The box-exchange dialog runs modally; a new one is written and freed.
     forms.push_back(Temporary<TfrmKisteTausch>("TfrmKisteTausch", [main, db] { return new TfrmKisteTausch(main, db); }));
+    forms.push_back(Temporary<TfrmStatus>("TfrmStatus", [main] { return new TfrmStatus(main); }));
     forms.push_back(Temporary<TfrmTypAuswahl>("TfrmTypAuswahl", [main] { return new TfrmTypAuswahl(main); }));
     forms.push_back(
         Temporary<TfrmKisteTauschDlg>("TfrmKisteTauschDlg", [main, db] { return new TfrmKisteTauschDlg(main, db); }));
@@ -78,8 +100,10 @@ std::vector<TLangSaveForm> ProgramLangSaveForms(QWidget* main)
     if (extras) {
         forms.push_back(Kept("TfrmCalcR", extras->frmCalcR, main, extras));
         forms.push_back(Kept("TfrmCalcLM317", extras->frmCalcLM317, main, extras));
+        forms.push_back(Kept("TfrmCalcLCD", extras->frmCalcLCD, main, extras));
         forms.push_back(Kept("TfrmCalcLambda", extras->frmCalcLambda, main, extras));
     }
+    forms.push_back(Temporary<TfrmExpBestNr>("TfrmExpBestNr", [main, db] { return new TfrmExpBestNr(main, db); }));
     forms.push_back(Temporary<TfrmAuswahl>("TfrmAuswahl", [main, db] { return new TfrmAuswahl(main, db); }));
     TLangSaveForm konfig = Temporary<TfrmKonfig>("TfrmKonfig", [main] { return new TfrmKonfig(main); });
     // After its own texts, those of its two param-row editors.
@@ -87,10 +111,19 @@ std::vector<TLangSaveForm> ProgramLangSaveForms(QWidget* main)
     forms.push_back(konfig);
     forms.push_back(Temporary<TfrmBauteil>("TfrmBauteil", [main, db] { return new TfrmBauteil(main, db); }));
     if (extras) forms.push_back(Kept("TfrmCalcURIP", extras->frmCalcURIP, main, extras));
+    forms.push_back(Temporary<TfrmBestellAenderung>("TfrmBestellAenderung", [main] { return new TfrmBestellAenderung(main); }));
+    forms.push_back(Temporary<TfrmBestellDruck>("TfrmBestellDruck", [main, db] { return new TfrmBestellDruck(main, db); }));
     forms.push_back(Temporary<TfrmIntervall>("TfrmIntervall", [main] { return new TfrmIntervall(main); }));
     forms.push_back(Temporary<TfrmMemoEdit>("TfrmMemoEdit", [main] { return new TfrmMemoEdit(main); }));
     forms.push_back(
         Temporary<TfrmBauteilErzeuge>("TfrmBauteilErzeuge", [main, db] { return new TfrmBauteilErzeuge(main, db); }));
+    if (Settings.MP3 && extras && extras->MP3) {
+        TMP3Page* mp3 = extras->MP3;
+        forms.push_back(Temporary<TfrmMP3Aend>("TfrmMP3Aend", [main] { return new TfrmMP3Aend(main); }));
+        forms.push_back(
+            Temporary<TfrmMP3Integrieren>("TfrmMP3Integrieren", [main, mp3] { return new TfrmMP3Integrieren(mp3, main); }));
+    }
+    forms.push_back(Temporary<TfrmVersNew>("TfrmVersNew", [main] { return new TfrmVersNew(main); }));
     forms.push_back(Temporary<TfrmTermParam>("TfrmTermParam", [main] { return new TfrmTermParam(main); }));
     forms.push_back(Temporary<TfrmTermCustom>("TfrmTermCustom", [main, db] { return new TfrmTermCustom(main, db); }));
     if (m && m->Contacts)
@@ -109,6 +142,7 @@ std::vector<TLangSaveForm> ProgramLangSaveForms(QWidget* main)
         "TfrmTecDataShowInline", [main] { return new TfrmTecDataShowInline(main); }, "frmTecDataShowInline_Lng"));
     forms.push_back(Temporary<TfrmKisteTauschFach>("TfrmKisteTauschFach", [main] { return new TfrmKisteTauschFach(main); }));
     forms.push_back(Temporary<TfrmBildSize>("TfrmBildSize", [main] { return new TfrmBildSize(main); }));
+    forms.push_back(Temporary<TfrmScaner>("TfrmScaner", [main] { return new TfrmScaner(main); }));
     forms.push_back(Temporary<TfrmTecDataDef>("TfrmTecDataDef", [main] { return new TfrmTecDataDef(main); }));
     forms.push_back(Temporary<TfrmBauteilNeu>("TfrmBauteilNeu", [main, db] { return new TfrmBauteilNeu(main, db); }));
     forms.push_back(Temporary<TfrmBVerwandt>("TfrmBVerwandt", [main, db] { return new TfrmBVerwandt(main, db); }));
