@@ -7,7 +7,7 @@
 
 namespace formbuild {
 
-QToolButton* Button(QWidget* parent, const char* name, const QString& text, const QString& hint)
+QToolButton* Button(QWidget* parent, const char* name, const QString& text, const QString& hint, bool checkable)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
@@ -15,6 +15,7 @@ QToolButton* Button(QWidget* parent, const char* name, const QString& text, cons
     b->setToolTip(hint.isEmpty() ? text : hint);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setAutoRaise(false);
+    b->setCheckable(checkable);
     return b;
 }
 

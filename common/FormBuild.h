@@ -2,6 +2,10 @@
 // Named controls of the pages, made one way so that every tab's tool bar
 // looks alike and language files, caption overrides and the layout file find
 // them by name.
+#include "platform/forms/Application.h"
+
+#include <QAbstractButton>
+#include <QObject>
 #include <QString>
 
 class QToolButton;
@@ -13,7 +17,15 @@ enum class TFieldType;
 namespace formbuild {
 
 // A text-only tool button named `name`; its hint is the text when none is given.
-QToolButton* Button(QWidget* parent, const char* name, const QString& text, const QString& hint = {});
+QToolButton* Button(QWidget* parent, const char* name, const QString& text, const QString& hint = {},
+                    bool checkable = false);
+
+// A click that runs fn with exceptions handed to the application's handler.
+template <typename Fn>
+void OnClick(QAbstractButton* b, QObject* ctx, Fn fn)
+{
+    QObject::connect(b, &QAbstractButton::clicked, ctx, [fn](bool) { CallGuarded(fn); });
+}
 
 // A persistent field of a page's dataset with its grid look: display width in
 // characters (0 keeps the default), visibility, read-only flag and label.

@@ -10,18 +10,12 @@
 
 namespace adrui {
 
+using formbuild::OnClick;
+
 inline QToolButton* Btn(QWidget* parent, const char* name, const QString& text, const QString& hint = {},
                         bool checkable = false)
 {
-    QToolButton* b = formbuild::Button(parent, name, text, hint);
-    b->setCheckable(checkable);
-    return b;
-}
-
-template <typename Fn>
-void OnClick(QToolButton* b, QObject* ctx, Fn fn)
-{
-    QObject::connect(b, &QToolButton::clicked, ctx, [fn](bool) { CallGuarded(fn); });
+    return formbuild::Button(parent, name, text, hint, checkable);
 }
 
 inline TDBEdit* Edit(QWidget* parent, const char* name, TDataSource* ds, const char* field)

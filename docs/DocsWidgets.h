@@ -17,18 +17,12 @@
 
 namespace docsui {
 
+using formbuild::OnClick;
+
 inline QToolButton* Btn(QWidget* parent, const char* name, const QString& text, const QString& hint = {},
                         bool checkable = false)
 {
-    QToolButton* b = formbuild::Button(parent, name, text, hint);
-    b->setCheckable(checkable);
-    return b;
-}
-
-template <typename Fn>
-void OnClick(QAbstractButton* b, QObject* ctx, Fn fn)
-{
-    QObject::connect(b, &QAbstractButton::clicked, ctx, [fn](bool) { CallGuarded(fn); });
+    return formbuild::Button(parent, name, text, hint, checkable);
 }
 
 // The right mouse button released on a tool button (its left click stays its own).
