@@ -92,8 +92,8 @@ TEST(FileNumbers, GetAndSet)
         int set;
         const char* result;
     } cases[] = {{"Plan_v2.final.pdf", 0, 3, "Plan_v2.final3.pdf"},
-                 {"Spec_07.pdf", 7, 8, "Spec_8.pdf"},
-                 {"Spec.pdf", 0, 1, "Spec1.pdf"},
+                 {"Messblatt_07.pdf", 7, 8, "Messblatt_8.pdf"},
+                 {"Messblatt.pdf", 0, 1, "Messblatt1.pdf"},
                  {"($D)/Mappe/Doc12", 12, 13, "($D)/Mappe/Doc13"},
                  {"/data/v1.2/Zeichnung", 0, 4, "/data/v1.2/Zeichnung4"},
                  {"/data/009.tar.gz", 0, 2, "/data/009.tar2.gz"}};
@@ -187,24 +187,24 @@ TEST_F(DocRecords, ApplyingAVersionReleasesTheRow)
 
 TEST_F(DocRecords, ChangeFilesTheArchiveAndMovesTheFileToTheNextNumber)
 {
-    Touch(QStringLiteral("Spec_07.pdf"), "seven");
-    Touch(QStringLiteral("Spec_8.pdf"), "eight");
-    w.Value("UPDATE doku SET AutoNr=1, Nr=7, Handbuch=? WHERE ID=?", {QStringLiteral("($D)/Spec_07.pdf"), d.schaltplan});
+    Touch(QStringLiteral("Messblatt_07.pdf"), "seven");
+    Touch(QStringLiteral("Messblatt_8.pdf"), "eight");
+    w.Value("UPDATE doku SET AutoNr=1, Nr=7, Handbuch=? WHERE ID=?", {QStringLiteral("($D)/Messblatt_07.pdf"), d.schaltplan});
     auto q = Doku(d.schaltplan);
     const qint64 archive = ChangeVersion(q.get(), DokuVersionTable());
     const auto head = w.Rows("SELECT Nr, Handbuch, Version, ID_ID_Version FROM doku WHERE ID=?", {d.schaltplan}).value(0);
     EXPECT_EQ(head.value(0).toInt(), 9);
-    EXPECT_EQ(head.value(1).toString(), QStringLiteral("($D)/Spec_9.pdf"));
+    EXPECT_EQ(head.value(1).toString(), QStringLiteral("($D)/Messblatt_9.pdf"));
     EXPECT_TRUE(head.value(2).isNull());
     EXPECT_TRUE(head.value(3).isNull());
-    QFile copied(files.File(QStringLiteral("Spec_9.pdf")));
+    QFile copied(files.File(QStringLiteral("Messblatt_9.pdf")));
     ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
     EXPECT_EQ(copied.readAll(), QByteArray("seven"));
     // The archive keeps the released state with a picture set of its own.
     const auto a = w.Rows("SELECT ID_ID_Version, Version, Handbuch, Nr, Foto_ID FROM doku WHERE ID=?", {archive}).value(0);
     EXPECT_EQ(a.value(0).toLongLong(), d.schaltplan);
     EXPECT_EQ(a.value(1).toString(), QStringLiteral("Rev3"));
-    EXPECT_EQ(a.value(2).toString(), QStringLiteral("($D)/Spec_07.pdf"));
+    EXPECT_EQ(a.value(2).toString(), QStringLiteral("($D)/Messblatt_07.pdf"));
     EXPECT_EQ(a.value(3).toInt(), 7);
     EXPECT_GT(a.value(4).toLongLong(), 0);
     EXPECT_NE(a.value(4).toLongLong(), d.fotoSchaltplan);
