@@ -187,13 +187,9 @@ protected:
     void SetUp() override
     {
         m = w.Main();
-        const bool device = GetParam()->Typ == 1;
-        page = device ? m->Devices->Page : m->Projects->Page;
+        page = ShowTwinPage(m, *GetParam());
         docs = page->Doku;
         ASSERT_NE(docs, nullptr);
-        m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabProjekt")));
-        m->pgProjMain->setCurrentWidget(m->Tab(device ? QStringLiteral("tabPGeraet") : QStringLiteral("tabPProjekt")));
-        QApplication::processEvents();
         for (QTreeWidgetItemIterator it(page->tree); *it; ++it)
             if ((*it)->data(0, Qt::UserRole).toLongLong() == x.a) page->tree->setCurrentItem(*it);
         QApplication::processEvents();

@@ -4,6 +4,7 @@
 // read-only mode.
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
+#include "support/WorkshopProjects.h"
 #include "support/WorkshopMenge.h"
 
 #include "app/fMain.h"
@@ -39,11 +40,7 @@ protected:
     void SetUp() override
     {
         m = w.Main();
-        const bool device = GetParam()->Typ == 1;
-        page = device ? m->Devices->Page : m->Projects->Page;
-        m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabProjekt")));
-        m->pgProjMain->setCurrentWidget(m->Tab(device ? QStringLiteral("tabPGeraet") : QStringLiteral("tabPProjekt")));
-        QApplication::processEvents();
+        page = ShowTwinPage(m, *GetParam());
         ASSERT_TRUE(page->List->q->Active());
     }
     void TearDown() override { delete frmPPosTest; }

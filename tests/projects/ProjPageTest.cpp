@@ -38,11 +38,7 @@ protected:
     void SetUp() override
     {
         m = w.Main();
-        const bool device = GetParam()->Typ == 1;
-        page = device ? m->Devices->Page : m->Projects->Page;
-        m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabProjekt")));
-        m->pgProjMain->setCurrentWidget(m->Tab(device ? QStringLiteral("tabPGeraet") : QStringLiteral("tabPProjekt")));
-        QApplication::processEvents();
+        page = ShowTwinPage(m, *GetParam());
         ASSERT_TRUE(page->List->q->Active());
     }
     QTreeWidgetItem* Node(qint64 id)

@@ -2,6 +2,13 @@
 
 #include "support/Workshop.h"
 
+#include "app/fMain.h"
+#include "devices/DevicesPage.h"
+#include "projects/ProjectsPage.h"
+
+#include <QApplication>
+#include <QTabWidget>
+
 #include <QDateTime>
 
 TWorkshopProjIds AddWorkshopProjects(TZConnection& db, const TProjTwin& twin)
@@ -57,4 +64,13 @@ TWorkshopProjIds AddWorkshopProjects(TZConnection& db, const TProjTwin& twin)
     x.s6 = sum("S6", 7, 7, 2, 0, 1, "50%", x.varPT2, 1);
     x.s7 = sum("S7", 9, 9, 3, 1, 1, "A_", x.varPT2, 0);
     return x;
+}
+
+TProjPage* ShowTwinPage(TfrmMain* m, const TProjTwin& twin)
+{
+    const bool device = twin.Typ == 1;
+    m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabProjekt")));
+    m->pgProjMain->setCurrentWidget(m->Tab(device ? QStringLiteral("tabPGeraet") : QStringLiteral("tabPProjekt")));
+    QApplication::processEvents();
+    return device ? m->Devices->Page : m->Projects->Page;
 }

@@ -21,6 +21,8 @@
 #include <QtGlobal>
 
 class TZConnection;
+class TfrmMain;
+class TProjPage;
 
 struct TWorkshopProjIds {
     qint64 a = 0, b = 0, c = 0, cCopy = 0, other = 0;
@@ -31,3 +33,7 @@ struct TWorkshopProjIds {
 };
 
 TWorkshopProjIds AddWorkshopProjects(TZConnection& db, const TProjTwin& twin);
+
+// Shows the twin's page of the main window (tab "Projekt - F3", then the
+// projects or devices page) and returns it.
+TProjPage* ShowTwinPage(TfrmMain* m, const TProjTwin& twin);
