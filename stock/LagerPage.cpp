@@ -4,6 +4,7 @@
 #include "common/FieldTexts.h"
 #include "common/FormBuild.h"
 #include "common/GridDraw.h"
+#include "common/LangConst.h"
 #include "common/SharedHandlers.h"
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
@@ -28,6 +29,7 @@
 #include "stock/uBewegung.h"
 #include "stock/uLagerListe.h"
 
+#include <QColor>
 #include <QComboBox>
 #include <QDate>
 #include <QGridLayout>
@@ -38,11 +40,15 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 using formbuild::Button;
 
@@ -403,11 +409,38 @@ void TLagerPage::BuildStockPage()
         g->addWidget(e, r++, 1);
         return e;
     };
-    dbedBKLagernr = edit("dbedBKLagernr", "Lagernr", "Lagernr.");
+    cboLagerNr = new TDBComboBox(panel, QStringLiteral("cboLagerNr"));
+    cboLagerNr->SetDataSource(Parts->dsBKiste.get());
+    cboLagerNr->SetDataField(QStringLiteral("Lagernr"));
+    cboLagerNr->setMaxVisibleItems(16);
+    g->addWidget(Caption(panel, QStringLiteral("Lagernr."), cboLagerNr), r, 0);
+    g->addWidget(cboLagerNr, r++, 1);
     edBKMenge = edit("edBKMenge", "Menge", "Menge");
     dbedBKMengeMin = edit("dbedBKMengeMin", "MengeMin", "Mindestmenge");
     dbedBKBezeichnung = edit("dbedBKBezeichnung", "Bezeichnung", "Bezeichnung");
     dbedBKisteInfo = edit("dbedBKisteInfo", "Info", "Info");
+
+    // Shelf life with its calendar button and the remaining time.
+    dbedHaltbar = new TDBEdit(panel, QStringLiteral("dbedHaltbar"));
+    dbedHaltbar->SetDataSource(Parts->dsBKiste.get());
+    dbedHaltbar->SetDataField(QStringLiteral("Haltbar"));
+    dbedHaltbar->setMaximumWidth(110);
+    dbedHaltbar->setAutoFillBackground(true);
+    spHaltbarBis = Button(panel, "spHaltbarBis", QStringLiteral("…"), QStringLiteral("Auswahl Datum"));
+    lbBKHaltbarRest = new QLabel(QStringLiteral("Restdauer:"), panel);
+    lbBKHaltbarRest->setObjectName(QStringLiteral("lbBKHaltbarRest"));
+    lbMHDRest = new QLabel(panel);
+    lbMHDRest->setObjectName(QStringLiteral("lbMHDRest"));
+    auto* hb = new QHBoxLayout;
+    hb->addWidget(dbedHaltbar);
+    hb->addWidget(spHaltbarBis);
+    hb->addSpacing(6);
+    hb->addWidget(lbBKHaltbarRest);
+    hb->addSpacing(5);
+    hb->addWidget(lbMHDRest);
+    hb->addStretch(1);
+    g->addWidget(Caption(panel, QStringLiteral("Haltbar bis"), dbedHaltbar), r, 0);
+    g->addLayout(hb, r++, 1);
 
     cboBKisteBWare = new QComboBox(panel);
     cboBKisteBWare->setObjectName(QStringLiteral("cboBKisteBWare"));
@@ -489,12 +522,16 @@ void TLagerPage::BuildStockPage()
             if (id > 0 && GotoKiste) GotoKiste(id);
         });
     });
-    QWidget::setTabOrder(cboKiste, dbedBKLagernr);
-    QWidget::setTabOrder(dbedBKLagernr, edBKMenge);
+    connect(cboLagerNr, &QComboBox::activated, this, [this] { CallGuarded([this] { cboLagerNrCloseUp(); }); });
+    connect(spHaltbarBis, &QToolButton::clicked, this, [this] { CallGuarded([this] { spHaltbarBisClick(); }); });
+    QWidget::setTabOrder(cboKiste, cboLagerNr);
+    QWidget::setTabOrder(cboLagerNr, edBKMenge);
     QWidget::setTabOrder(edBKMenge, dbedBKMengeMin);
     QWidget::setTabOrder(dbedBKMengeMin, dbedBKBezeichnung);
     QWidget::setTabOrder(dbedBKBezeichnung, dbedBKisteInfo);
-    QWidget::setTabOrder(dbedBKisteInfo, cboBKisteBWare);
+    QWidget::setTabOrder(dbedBKisteInfo, dbedHaltbar);
+    QWidget::setTabOrder(dbedHaltbar, spHaltbarBis);
+    QWidget::setTabOrder(spHaltbarBis, cboBKisteBWare);
     QWidget::setTabOrder(cboBKisteBWare, edKisteMani);
     FillcboKiste();
     qBKisteAfterScroll();
@@ -587,8 +624,11 @@ void TLagerPage::dsBKisteDataChange()
     if (open && !k->IsEditing()) k->SetReadOnly(related || ReadOnlyMode());
     const bool ro = !open || k->ReadOnly() || ReadOnlyMode();
     spBKDelete->setEnabled(spBKDelete->isEnabled() && !ro);
-    for (QWidget* w : std::initializer_list<QWidget*>{cboKiste, cboBKisteBWare}) w->setEnabled(!ro);
-    for (TDBEdit* e : {edBKMenge, dbedBKMengeMin, dbedBKLagernr, dbedBKBezeichnung, dbedBKisteInfo}) e->setReadOnly(ro);
+    for (QWidget* w : std::initializer_list<QWidget*>{cboKiste, cboLagerNr, cboBKisteBWare}) w->setEnabled(!ro);
+    for (TDBEdit* e : {edBKMenge, dbedBKMengeMin, dbedBKBezeichnung, dbedBKisteInfo, dbedHaltbar}) e->setReadOnly(ro);
+    spHaltbarBis->setEnabled(!ReadOnlyMode() && !empty);
+    if (num("Kiste_ID") != LagerNrKiste) FillcboLagerNr(num("Kiste_ID"));
+    ShowHaltbar();
     // The variant's text.
     QString text;
     if (v > 0) {
@@ -614,6 +654,79 @@ void TLagerPage::dsBKisteDataChange()
         spBKS[i]->setEnabled(!ro && !empty);
     }
     edKisteManiChange();
+}
+
+void TLagerPage::FillcboLagerNr(qint64 boxId)
+{
+    LagerNrKiste = boxId;
+    const QSignalBlocker block(cboLagerNr);
+    const QString shown = cboLagerNr->currentText();
+    cboLagerNr->clear();
+    cboLagerNr->addItem(QString());
+    if (Db() && Db()->Connected()) {
+        auto q = CreateROQuery(Db());
+        q->SQL.SetText(QStringLiteral("SELECT DISTINCT LagerNr FROM bauteilkiste WHERE Kiste_ID = :K ORDER BY LagerNr"));
+        q->ParamByName(QStringLiteral("K"))->SetAsInteger(boxId);
+        q->Open();
+        for (q->First(); !q->Eof(); q->Next())
+            if (const QString nr = q->Fields(0)->AsString(); !nr.isEmpty()) cboLagerNr->addItem(nr);
+    }
+    cboLagerNr->setEditText(shown);
+}
+
+void TLagerPage::ShowHaltbar()
+{
+    TDataSet* k = Parts->qBKiste.get();
+    TField* f = k->Active() && !(k->IsEmpty() && !k->IsEditing()) ? k->FieldByName(QStringLiteral("Haltbar")) : nullptr;
+    const QDate date = f && !f->IsNull() ? f->AsDateTime().date() : QDate();
+    const QDate today = QDate::currentDate();
+    QPalette pal = dbedHaltbar->palette();
+    const QColor bg = HaltbarColor(date, today);
+    if (bg.isValid()) {
+        pal.setColor(QPalette::Base, bg);
+        pal.setColor(QPalette::Text, QColor(31, 31, 31));
+    } else {
+        pal = dbedHaltbar->style()->standardPalette();
+    }
+    dbedHaltbar->setPalette(pal);
+    lbBKHaltbarRest->setVisible(date.isValid());
+    lbMHDRest->setVisible(date.isValid());
+    lbMHDRest->setText(date.isValid() ? HaltbarRestText(date, today) : QString());
+}
+
+void TLagerPage::spHaltbarBisClick()
+{
+    TDataSet* k = Parts->qBKiste.get();
+    if (ReadOnlyMode() || !k->Active() || (k->IsEmpty() && !k->IsEditing())) return;
+    CalendarClick(dbedHaltbar, k->FieldByName(QStringLiteral("Haltbar")));
+}
+
+void TLagerPage::cboLagerNrCloseUp()
+{
+    TDataSet* k = Parts->qBKiste.get();
+    if (!k->Active() || !k->IsEditing()) return;
+    TField* box = k->FieldByName(QStringLiteral("Kiste_ID"));
+    const QString nr = cboLagerNr->currentText();
+    QString sql = QStringLiteral("SELECT LagerNr, LagerPosX, LagerPosY, LagerPosZ FROM bauteilkiste ");
+    sql += box->IsNull() ? QStringLiteral("WHERE Kiste_ID IS NULL") : QStringLiteral("WHERE Kiste_ID=:K");
+    sql += nr.isEmpty() ? QStringLiteral(" AND LagerNr IS NULL") : QStringLiteral(" AND LagerNr= :LagerNr ");
+    sql += QStringLiteral(" GROUP BY LagerNr, LagerPosX, LagerPosY, LagerPosZ");
+    auto q = CreateROQuery(Db());
+    q->SQL.SetText(sql);
+    if (!box->IsNull()) q->ParamByName(QStringLiteral("K"))->SetAsInteger(box->AsLargeInt());
+    if (!nr.isEmpty()) q->ParamByName(QStringLiteral("LagerNr"))->SetAsString(nr);
+    q->Open();
+    int places = 0;
+    QVariant x, y, z;
+    for (q->First(); !q->Eof() && places < 2; q->Next(), ++places) {
+        auto val = [&](int i) { return q->Fields(i)->IsNull() ? QVariant() : q->Fields(i)->Value(); };
+        x = val(1), y = val(2), z = val(3);
+    }
+    if (places > 1) return;  // several places: the row keeps its own
+    if (places == 0) x = y = z = QVariant();
+    k->FieldByName(QStringLiteral("LagerPosX"))->SetValue(x);
+    k->FieldByName(QStringLiteral("LagerPosY"))->SetValue(y);
+    k->FieldByName(QStringLiteral("LagerPosZ"))->SetValue(z);
 }
 
 void TLagerPage::spBKSClick(int status)
@@ -1178,4 +1291,21 @@ void TLagerPage::grdBBewDblClick()
     m->Refresh();
     m->Locate(QStringLiteral("ID"), id);
     m->EnableControls();
+}
+
+QString HaltbarRestText(const QDate& haltbar, const QDate& today)
+{
+    const qint64 d = today.daysTo(haltbar);
+    if (d == 0) return QStringLiteral("0");
+    if (d >= -25 && d <= 25) return QString::number(d) + QLatin1Char(' ') + LangConstText(d == 1 ? 96 : 97);
+    // Whole months of 30 days, halves to the even number.
+    const long m = std::lrint(double(d) / 30.0);
+    return QString::number(m) + QLatin1Char(' ') + LangConstText(m == 1 ? 98 : 99);
+}
+
+QColor HaltbarColor(const QDate& haltbar, const QDate& today)
+{
+    if (!haltbar.isValid()) return {};
+    if (haltbar == today) return QColor(255, 255, 160);
+    return haltbar < today ? QColor(255, 160, 160) : QColor(160, 255, 160);
 }

@@ -22,13 +22,22 @@ class TDataSet;
 class TGridCanvas;
 struct TGridDrawState;
 class TDataSource;
+class TDBComboBox;
 class TDBEdit;
+class QDate;
+class QColor;
 class TDBGrid;
 class TField;
 class TfrmMain;
 class TPartsPage;
 class TZConnection;
 class TZReadOnlyQuery;
+
+// The remaining shelf life as the stock panel shows it: "0", "20 Tage",
+// "1 Monat", "2 Monate"; days up to 25 either way, months beyond.
+QString HaltbarRestText(const QDate& haltbar, const QDate& today);
+// Background of the shelf-life edit: invalid for no date.
+QColor HaltbarColor(const QDate& haltbar, const QDate& today);
 
 // Draws a cell of a stock grid: the shared stock colours, rows of the
 // reference variant as "own".
@@ -51,8 +60,11 @@ public:
     QLineEdit* edKisteCase = nullptr;
     QComboBox* cboKiste = nullptr;
     QComboBox* cboBKisteBWare = nullptr;
-    TDBEdit *edBKMenge = nullptr, *dbedBKMengeMin = nullptr, *dbedBKLagernr = nullptr, *dbedBKBezeichnung = nullptr,
-            *dbedBKisteInfo = nullptr;
+    TDBEdit *edBKMenge = nullptr, *dbedBKMengeMin = nullptr, *dbedBKBezeichnung = nullptr, *dbedBKisteInfo = nullptr,
+            *dbedHaltbar = nullptr;
+    TDBComboBox* cboLagerNr = nullptr;  // compartment numbers of the row's box
+    QLabel *lbBKHaltbarRest = nullptr, *lbMHDRest = nullptr;
+    QToolButton* spHaltbarBis = nullptr;
     QLineEdit* edKisteMani = nullptr;
     QToolButton *btnKisteManiP = nullptr, *btnKisteManiM = nullptr, *spGotoKiste = nullptr;
     QLabel* lbBKisteSumM = nullptr;
@@ -77,6 +89,7 @@ public:
 
     // ---- state ----
     double StartMenge = 0;  // Menge of the row when its edit began (0 for a new row)
+    qint64 LagerNrKiste = -1;  // box whose compartment numbers cboLagerNr holds
 
     // ---- operations and handlers ----
     // The save rule of a stock row; ds nullptr: called directly to save a pending edit.
@@ -100,6 +113,9 @@ public:
     void dsBBewDataChange();
     void grdBBewDblClick();
     void grdBVarKisteDblClick();
+    // The compartment list closed on a number: take over its place in the box.
+    void cboLagerNrCloseUp();
+    void spHaltbarBisClick();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -113,6 +129,8 @@ private:
     void SetupStockDataset();
     void SetupJournalDataset();
     void FillcboKiste();
+    void FillcboLagerNr(qint64 boxId);
+    void ShowHaltbar();
     void DrawStockCell(TDBGrid* g, const QRect& r, int col, TField* f, TGridDrawState st, TGridCanvas& cv);
     void ReopenBKiste(qint64 id);
     void AfterBooking(qint64 variantId, qint64 stockRowId);

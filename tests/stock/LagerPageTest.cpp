@@ -18,7 +18,11 @@
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
 
+#include <QColor>
 #include <QComboBox>
+#include <QDate>
+#include <QDateTime>
+#include <QPalette>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -319,3 +323,84 @@ TEST_F(LagerPageTest, JournalPageFiltersByVariantAndEditsTheReason)
 
 }  // namespace
 
+
+TEST(HaltbarRestTextTest, DaysUpToTwentyFiveThenMonthsOfThirtyDays)
+{
+    const QDate today(2026, 3, 10);
+    const struct {
+        int days;
+        const char* want;
+    } cases[] = {
+        {0, "0"},        {1, "1 Tag"},    {20, "20 Tage"},   {-1, "-1 Tage"}, {25, "25 Tage"},
+        {40, "1 Monat"}, {45, "2 Monate"}, {75, "2 Monate"}, {-40, "-1 Monate"},  // 75/30 = 2.5: to the even
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.days);
+        EXPECT_EQ(HaltbarRestText(today.addDays(c.days), today), QString::fromUtf8(c.want));
+    }
+    EXPECT_EQ(HaltbarColor(today, today), QColor(255, 255, 160));
+    EXPECT_EQ(HaltbarColor(today.addDays(-1), today), QColor(255, 160, 160));
+    EXPECT_EQ(HaltbarColor(today.addDays(1), today), QColor(160, 255, 160));
+    EXPECT_FALSE(HaltbarColor(QDate(), today).isValid());
+}
+
+TEST_F(LagerPageTest, ShelfLifeShowsItsRemainingTimeOnlyWithADate)
+{
+    const qint64 row = id.stock1N4148A1;
+    w.DB().ExecuteDirect("UPDATE bauteilkiste SET Haltbar=? WHERE ID=?",
+                         {QDateTime(QDate::currentDate().addDays(20), QTime(0, 0)), row});
+    ShowStock(id.var1N4148SOD80, row);
+    EXPECT_FALSE(s->lbMHDRest->isHidden());
+    EXPECT_EQ(s->lbMHDRest->text(), "20 Tage");
+    EXPECT_EQ(s->dbedHaltbar->palette().color(QPalette::Base), QColor(160, 255, 160));
+    ASSERT_TRUE(p->qBKiste->Locate("ID", id.stock1N4148A2));
+    EXPECT_TRUE(s->lbMHDRest->isHidden());
+    EXPECT_TRUE(s->lbBKHaltbarRest->isHidden());
+}
+
+TEST_F(LagerPageTest, ChosenCompartmentTakesItsSinglePlaceInTheBox)
+{
+    // Two more rows in box A1: compartment "F1" at one place, "F2" at two.
+    auto put = [&](const char* nr, int x, int y) {
+        w.DB().ExecuteDirect("INSERT INTO bauteilkiste (Bauteil_ID, BauteilVariante_ID, Kiste_ID, LagerNr, LagerPosX, "
+                             "LagerPosY, Menge, Status) VALUES (?, ?, ?, ?, ?, ?, 1, 0)",
+                             {id.partBC547, id.varBC547B, id.boxA1, nr, x, y});
+    };
+    put("F1", 2, 1);
+    put("F2", 3, 3);
+    put("F2", 4, 4);
+    const qint64 row = id.stock1N4148A1;
+    w.DB().ExecuteDirect("UPDATE bauteilkiste SET LagerPosX=7, LagerPosY=7, LagerPosZ=NULL WHERE ID=?", {row});
+    ShowStock(id.var1N4148SOD80, row);
+    ASSERT_GE(s->cboLagerNr->findText("F1"), 1);
+    ASSERT_GE(s->cboLagerNr->findText("F2"), 1);
+    auto choose = [&](const QString& nr) {
+        if (!p->qBKiste->IsEditing()) p->qBKiste->Edit();
+        const int i = s->cboLagerNr->findText(nr);
+        if (i >= 0) s->cboLagerNr->setCurrentIndex(i);
+        else s->cboLagerNr->setEditText(nr);
+        emit s->cboLagerNr->activated(std::max(i, 0));
+        TDataSet* k = p->qBKiste.get();
+        return QVariantList{k->FieldByName("LagerPosX")->Value(), k->FieldByName("LagerPosY")->Value()};
+    };
+    EXPECT_EQ(choose("F2"), (QVariantList{7, 7}));  // two places: the row keeps its own
+    EXPECT_EQ(choose("F1"), (QVariantList{2, 1}));
+    EXPECT_EQ(choose("NEU"), (QVariantList{QVariant(), QVariant()}));
+    EXPECT_EQ(p->qBKiste->FieldByName("Lagernr")->AsString(), "NEU");
+    p->qBKiste->Cancel();
+}
+
+TEST_F(LagerPageTest, CompartmentListIsRefilledOnlyWhenTheBoxChanges)
+{
+    w.DB().ExecuteDirect("INSERT INTO bauteilkiste (Bauteil_ID, BauteilVariante_ID, Kiste_ID, LagerNr, Menge, Status) "
+                         "VALUES (?, ?, ?, 'F8', 1, 0)",
+                         {id.part1N4148, id.var1N4148SOD80, id.boxA1});
+    const qint64 second = w.Value("SELECT MAX(ID) FROM bauteilkiste").toLongLong();
+    ShowStock(id.var1N4148SOD80, id.stock1N4148A1);
+    w.DB().ExecuteDirect("UPDATE bauteilkiste SET LagerNr='Z9' WHERE ID=?", {id.stockBC547A1});  // also in A1
+    ASSERT_TRUE(p->qBKiste->Locate("ID", second));  // same box: the list stays as read
+    EXPECT_LT(s->cboLagerNr->findText("Z9"), 0);
+    ASSERT_TRUE(p->qBKiste->Locate("ID", id.stock1N4148A2));
+    ASSERT_TRUE(p->qBKiste->Locate("ID", id.stock1N4148A1));  // back in A1: read afresh
+    EXPECT_GE(s->cboLagerNr->findText("Z9"), 1);
+}
