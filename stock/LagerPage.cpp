@@ -4,6 +4,7 @@
 #include "common/FieldTexts.h"
 #include "common/FormBuild.h"
 #include "common/GridDraw.h"
+#include "common/HelpContext.h"
 #include "common/LangConst.h"
 #include "common/SharedHandlers.h"
 #include "common/QxUtilK.h"
@@ -26,9 +27,11 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
+#include "stock/fBauteil.h"
 #include "stock/uBewegung.h"
 #include "stock/uLagerListe.h"
 
+#include <QAction>
 #include <QColor>
 #include <QComboBox>
 #include <QDate>
@@ -166,6 +169,10 @@ TLagerPage::TLagerPage(TPartsPage* parts, TfrmMain* main) : QObject(main), Parts
         if (Parts->pgBauteil && Parts->pgBauteil->currentWidget() == Parts->tabBBeweg && PartID() == partId)
             DoOpenBBewegung();
     };
+    if (main_) {
+        main_->MenuHandlers.insert(QStringLiteral("mnBInventarClick"), [this](QAction*) { mnBInventarClick(); });
+        main_->MenuHandlers.insert(QStringLiteral("mnBLagbewClick"), [this](QAction* a) { mnBLagbewClick(a); });
+    }
     Parts->SaveBKiste = [this] { qBKisteBeforePost(nullptr); };
     Parts->DoOpenBBewegung = [this] {
         BBewPendingVariant = VariantID();
@@ -727,6 +734,32 @@ void TLagerPage::cboLagerNrCloseUp()
     k->FieldByName(QStringLiteral("LagerPosX"))->SetValue(x);
     k->FieldByName(QStringLiteral("LagerPosY"))->SetValue(y);
     k->FieldByName(QStringLiteral("LagerPosZ"))->SetValue(z);
+}
+
+void TLagerPage::mnBInventarClick() { ShowListChoice(QString(), false); }
+
+void TLagerPage::mnBLagbewClick(QAction* item)
+{
+    ShowListChoice(item ? item->text() : QStringLiteral("Letzte Lagerbewegungen"), true);
+}
+
+void TLagerPage::ShowListChoice(const QString& caption, bool journal)
+{
+    TDataSet* parts = Parts->qBauteil.get();
+    if (!parts->Active() || parts->IsEmpty() || PartID() <= 0) return;
+    TfrmBauteil dlg(main_, Db());
+    if (!caption.isEmpty()) dlg.SetCaption(caption);
+    dlg.StartID = PartID();
+    if (journal) dlg.Use(&dlg.qryLBew);
+    if (Parts->tabBauteil) SetHelpContext(&dlg, HelpContextOf(Parts->tabBauteil));
+    if (dlg.ShowModal() != mrOK) return;
+    TDataSet* q = dlg.Shown();
+    if (!q->Active() || q->IsEmpty()) return;
+    const qint64 part = q->FieldByName(QLatin1String(journal ? "Bauteil_ID" : "BID"))->AsLargeInt();
+    const qint64 variant = q->FieldByName(QLatin1String(journal ? "BauteilVariante_ID" : "ID"))->AsLargeInt();
+    if (part <= 0 || !parts->Locate(QStringLiteral("ID"), part)) return;
+    if (Parts->pgBauteil && Parts->tabBGehause) Parts->pgBauteil->setCurrentWidget(Parts->tabBGehause);
+    if (variant > 0 && Parts->qBVari->Active()) Parts->qBVari->Locate(QStringLiteral("ID"), variant);
 }
 
 void TLagerPage::spBKSClick(int status)

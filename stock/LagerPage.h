@@ -116,6 +116,10 @@ public:
     // The compartment list closed on a number: take over its place in the box.
     void cboLagerNrCloseUp();
     void spHaltbarBisClick();
+    // The parts tab's list windows: the inventory of every variant and the
+    // latest movements of all parts; a chosen row is shown on the variants page.
+    void mnBInventarClick();
+    void mnBLagbewClick(QAction* item);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -131,6 +135,7 @@ private:
     void FillcboKiste();
     void FillcboLagerNr(qint64 boxId);
     void ShowHaltbar();
+    void ShowListChoice(const QString& caption, bool journal);
     void DrawStockCell(TDBGrid* g, const QRect& r, int col, TField* f, TGridDrawState st, TGridCanvas& cv);
     void ReopenBKiste(qint64 id);
     void AfterBooking(qint64 variantId, qint64 stockRowId);

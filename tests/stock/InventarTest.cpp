@@ -5,10 +5,12 @@
 
 #include "app/fMain.h"
 #include "db/AppContext.h"
+#include "parts/PartsPage.h"
 #include "platform/db/Field.h"
 #include "print/templates/PrintTemplate.h"
 #include "stock/fBauteil.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -109,3 +111,36 @@ TEST_F(InventarTest, CloseAndEscapeReturnCancel)
 }
 
 }  // namespace
+
+TEST_F(InventarTest, MenuListsShowTheChosenRowsVariant)
+{
+    WorkshopInsert(w.DB(), "bauteilbewegung",
+                   {{"Bauteil_ID", id.part10k}, {"BauteilVariante_ID", id.var10k}, {"PMMenge", 5}, {"Menge", 5},
+                    {"Grund", "Lieferung"}});
+    struct Case {
+        const char* action;
+        const char* caption;
+        const char* key;
+    } cases[] = {{"mnBLagbew", "Letzte Lagerbewegungen", "BauteilVariante_ID"}, {"mnBInventar", "Inventarliste", "ID"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        TPartsPage* p = m->Parts;
+        p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
+        auto* a = m->findChild<QAction*>(c.action);
+        ASSERT_TRUE(a);
+        TTestResponder r;
+        QString caption;
+        r.ExpectModal("frmBauteil", mrOK, [&](QWidget* d) {
+            auto* f = static_cast<TfrmBauteil*>(d);
+            caption = f->Caption();
+            f->Shown()->Open();
+            ASSERT_TRUE(f->Shown()->Locate(c.key, id.var10k));
+        });
+        a->trigger();
+        r.Verify();
+        EXPECT_EQ(caption, c.caption);
+        EXPECT_EQ(p->qBauteil->FieldByName("ID")->AsLargeInt(), id.part10k);
+        EXPECT_EQ(p->pgBauteil->currentWidget(), p->tabBGehause);
+        EXPECT_EQ(p->qBVari->FieldByName("ID")->AsLargeInt(), id.var10k);
+    }
+}
