@@ -17,6 +17,7 @@
 #include "platform/forms/Application.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
+#include "stock/uLagerListe.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -73,6 +74,7 @@ TOrdersPage::TOrdersPage(QWidget* tabBestell, QObject* parent) : QObject(parent)
     setObjectName(QStringLiteral("OrdersPage"));
     main_ = dynamic_cast<TfrmMain*>(parent);
     CreateDatasets();
+    CreateStockList();
     if (tabBestell) {
         BuildPage();
         ConnectControls();
@@ -94,6 +96,9 @@ TOrdersPage::TOrdersPage(QWidget* tabBestell, QObject* parent) : QObject(parent)
 
 TOrdersPage::~TOrdersPage()
 {
+    UnregisterLagerListe(qLagerBestell.get());
+    dsLagerBestell->OnDataChange = nullptr;
+    for (TDataSet::Event* e : {&qLagerBestell->AfterOpen, &qLagerBestell->BeforeClose, &qLagerBestell->AfterClose}) *e = nullptr;
     // The widgets may be gone already: nothing of the page runs while the datasets go.
     dsBestell->OnDataChange = nullptr;
     for (TDataSet::Event* e : {&qBestell->AfterOpen, &qBestell->AfterPost, &qBestell->AfterDelete, &qBestell->AfterCancel,
@@ -293,7 +298,14 @@ void TOrdersPage::BuildPage()
             c.BrushColor = s >= 0 && s <= 6 ? kStatusColor[s] : clBtnFace;
         }
     };
-    rl->addWidget(grdBestell, 1);
+    auto* splKiste = Named<QSplitter>(right, "splBestellKiste");
+    splKiste->setOrientation(Qt::Vertical);
+    splKiste->addWidget(grdBestell);
+    splKiste->addWidget(BuildStockList(splKiste));
+    splKiste->setStretchFactor(0, 3);
+    splKiste->setStretchFactor(1, 1);
+    splKiste->setSizes({300, 110});
+    rl->addWidget(splKiste, 1);
     BuildEditor(right);
     BuildTools();
     split->addWidget(right);

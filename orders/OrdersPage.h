@@ -30,6 +30,8 @@ class TField;
 class TfrmMain;
 class TZConnection;
 class TZQuery;
+class TZReadOnlyQuery;
+class TDataSet;
 class TSuppliersPage;
 
 class TOrdersPage : public QObject {
@@ -72,6 +74,19 @@ public:
     QLabel *lbBestSumO = nullptr, *lbBestSumB = nullptr, *lbBestSumG = nullptr, *lbBestSumAlle = nullptr,
            *lbBestSumA = nullptr, *lbBestSumM = nullptr, *lbBestSumV = nullptr;
     QWidget *panBestell = nullptr, *panBestellLief = nullptr;
+
+    // ---- stock list of the line's variant ----
+    std::unique_ptr<TZReadOnlyQuery> qLagerBestell;
+    std::unique_ptr<TDataSource> dsLagerBestell;
+    QWidget* panBestellKiste = nullptr;
+    TDBGrid* grdLagerBestell = nullptr;
+    QLabel* lbBestInKiste = nullptr;  // place of the chosen stock row
+    void qLagerBestellSetVID(qint64 variantId);
+    void dsLagerBestellDataChange();
+    void spBestelltKisteClick();
+    void grdLagerKisteDblClick();
+    // The chosen stock row while "Kiste von Bauteil" is down, else 0.
+    qint64 PreferredStockRow() const;
 
     // ---- state ----
     TBestellInfoList BestellInfo;
@@ -143,6 +158,10 @@ protected:
 
 private:
     void CreateDatasets();
+    void CreateStockList();
+    QWidget* BuildStockList(QWidget* host);
+    void FollowLineVariant();
+    qint64 lagerBestellKeep_ = 0, lagerBestellShown_ = -1, lagerBestellVID_ = 0;
     void BuildPage();
     void BuildEditor(QWidget* host);
     void ConnectControls();

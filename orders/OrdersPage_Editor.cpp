@@ -1,6 +1,7 @@
 // The editor of the current order line: following the line, the supplier
 // candidates and combos, the tier choice, placing orders and booking deliveries.
 #include "orders/OrdersPage.h"
+#include "stock/uLagerListe.h"
 
 #include "app/fMain.h"
 #include "common/QxUtilK.h"
@@ -131,6 +132,7 @@ void TOrdersPage::dsBestellDataChange(QObject* sender)
     }
     SetBestellLiefEnable();
     ShowToolState();
+    FollowLineVariant();
 }
 
 void TOrdersPage::FillcboBestellLief()
@@ -531,6 +533,7 @@ void TOrdersPage::btnBestellLagerBuchClick()
     ctx.DB = Db();
     ctx.VPE = LinePackingSize(Db(), qBestell.get());
     ctx.MengeGrund = AppContext().ParBauteilMengeGrund;
+    ctx.PreferredStockRow = PreferredStockRow();
     ctx.ChooseStockRow = [this](qint64 part, qint64 variant, double pieces) -> qint64 {
         TfrmAuswahl dlg(main_, Db());
         dlg.SelectMode = 9;
@@ -542,7 +545,8 @@ void TOrdersPage::btnBestellLagerBuchClick()
         if (dlg.ShowModal() != mrOK) return 0;
         return dlg.BauteilKisteID;
     };
-    BookDeliveryIntoStock(qBestell.get(), ctx);
+    const qint64 variant = F("BauteilVariante_ID")->AsLargeInt();
+    if (BookDeliveryIntoStock(qBestell.get(), ctx)) RefreshQLager(variant);
     ShowBestellSumme();
     dsBestellDataChange(nullptr);
     if (main_ && main_->Parts) main_->Parts->RefreshBauteil();

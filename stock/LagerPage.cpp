@@ -113,36 +113,7 @@ TLagerPage::TLagerPage(TPartsPage* parts, TfrmMain* main) : QObject(main), Parts
     qLagerBVar->Connection = Db();
     qLagerBVar->SQL.SetText(LagerListSQL(TLagerListKind::Related));
     qLagerBVar->BeforeOpen = qryBeforeOpen;
-    {
-        using FT = TFieldType;
-        TZReadOnlyQuery* l = qLagerBVar.get();
-        Def(l, "ID", FT::ftInteger, 0, nullptr, 0, false);
-        Def(l, "Bauteil_ID", FT::ftInteger, 0, nullptr, 0, false);
-        Def(l, "BauteilVariante_ID", FT::ftInteger, 0, nullptr, 0, false);
-        Def(l, "Kiste_ID", FT::ftInteger, 0, nullptr, 0, false);
-        Def(l, "Foto_ID", FT::ftInteger, 0, nullptr, 0, false);
-        Def(l, "KBez", FT::ftString, 100, "Kiste", 16, true);
-        Def(l, "Lagernr", FT::ftString, 40, "Lagernr.", 8, true);
-        Def(l, "LagerPosX", FT::ftInteger, 0, "X", 3, true);
-        Def(l, "LagerPosY", FT::ftInteger, 0, "Y", 3, true);
-        Def(l, "LagerPosZ", FT::ftInteger, 0, "Z", 3, true);
-        num(Def(l, "Menge", FT::ftFloat, 0, nullptr, 8, true), "0.####");
-        num(Def(l, "MengeMin", FT::ftFloat, 0, nullptr, 8, true), "0.####");
-        TField* st = Def(l, "Status", FT::ftInteger, 0, nullptr, 10, true);
-        st->SetAlignment(TAlignment::taLeftJustify);
-        st->OnGetText = [](TField* f, QString& t, bool) {
-            t = BKisteStatusText(f->IsNull() ? QVariant() : QVariant(f->AsInteger()));
-        };
-        TField* ks = Def(l, "KStatus", FT::ftInteger, 0, "Kiste Status", 10, true);
-        ks->SetAlignment(TAlignment::taLeftJustify);
-        ks->OnGetText = [](TField* f, QString& t, bool) {
-            t = KisteStatusText(f->IsNull() ? QVariant() : QVariant(f->AsInteger()));
-        };
-        Def(l, "Lagerort", FT::ftString, 100, nullptr, 12, true);
-        Def(l, "Bezeichnung", FT::ftString, 100, nullptr, 16, true);
-        Def(l, "Haltbar", FT::ftDate, 0, nullptr, 0, false);
-        Def(l, "VArtikelNr", FT::ftString, 50, "ArtikelNr", 12, true);
-    }
+    DefLagerListFields(qLagerBVar.get());
     RegisterLagerListe(qLagerBVar.get());
     if (main_) main_->RegisterQuery(qLagerBVar.get());
 
@@ -1324,6 +1295,37 @@ void TLagerPage::grdBBewDblClick()
     m->Refresh();
     m->Locate(QStringLiteral("ID"), id);
     m->EnableControls();
+}
+
+void DefLagerListFields(TDataSet* l)
+{
+    using FT = TFieldType;
+    Def(l, "ID", FT::ftInteger, 0, nullptr, 0, false);
+    Def(l, "Bauteil_ID", FT::ftInteger, 0, nullptr, 0, false);
+    Def(l, "BauteilVariante_ID", FT::ftInteger, 0, nullptr, 0, false);
+    Def(l, "Kiste_ID", FT::ftInteger, 0, nullptr, 0, false);
+    Def(l, "Foto_ID", FT::ftInteger, 0, nullptr, 0, false);
+    Def(l, "KBez", FT::ftString, 100, "Kiste", 16, true);
+    Def(l, "Lagernr", FT::ftString, 40, "Lagernr.", 8, true);
+    Def(l, "LagerPosX", FT::ftInteger, 0, "X", 3, true);
+    Def(l, "LagerPosY", FT::ftInteger, 0, "Y", 3, true);
+    Def(l, "LagerPosZ", FT::ftInteger, 0, "Z", 3, true);
+    num(Def(l, "Menge", FT::ftFloat, 0, nullptr, 8, true), "0.####");
+    num(Def(l, "MengeMin", FT::ftFloat, 0, nullptr, 8, true), "0.####");
+    TField* st = Def(l, "Status", FT::ftInteger, 0, nullptr, 10, true);
+    st->SetAlignment(TAlignment::taLeftJustify);
+    st->OnGetText = [](TField* f, QString& t, bool) {
+        t = BKisteStatusText(f->IsNull() ? QVariant() : QVariant(f->AsInteger()));
+    };
+    TField* ks = Def(l, "KStatus", FT::ftInteger, 0, "Kiste Status", 10, true);
+    ks->SetAlignment(TAlignment::taLeftJustify);
+    ks->OnGetText = [](TField* f, QString& t, bool) {
+        t = KisteStatusText(f->IsNull() ? QVariant() : QVariant(f->AsInteger()));
+    };
+    Def(l, "Lagerort", FT::ftString, 100, nullptr, 12, true);
+    Def(l, "Bezeichnung", FT::ftString, 100, nullptr, 16, true);
+    Def(l, "Haltbar", FT::ftDate, 0, nullptr, 0, false);
+    Def(l, "VArtikelNr", FT::ftString, 50, "ArtikelNr", 12, true);
 }
 
 QString HaltbarRestText(const QDate& haltbar, const QDate& today)

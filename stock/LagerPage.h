@@ -39,6 +39,9 @@ QString HaltbarRestText(const QDate& haltbar, const QDate& today);
 // Background of the shelf-life edit: invalid for no date.
 QColor HaltbarColor(const QDate& haltbar, const QDate& today);
 
+// The fields every stock side list shows, on its dataset before it opens.
+void DefLagerListFields(TDataSet* list);
+
 // Draws a cell of a stock grid: the shared stock colours, rows of the
 // reference variant as "own".
 void DrawStockGridCell(TDBGrid* g, const QRect& r, int col, TField* f, TGridDrawState st, TGridCanvas& cv,

@@ -14,6 +14,7 @@
 #include "platform/db/Query.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
+#include "stock/uLagerListe.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -112,6 +113,9 @@ TEST_F(OrdersPageTest, CancelledCompartmentLeavesTheLineBelowStock)
     Type(p->dbedBestellMenge1, QStringLiteral("5"));
     QTest::mouseClick(p->btnBestellLiefBuch, Qt::LeftButton);
     EXPECT_EQ(F("Status")->AsInteger(), 2);
+    // With "Kiste von Bauteil" up the compartment is asked for among the line's two.
+    p->spBestelltKiste->click();
+    ASSERT_FALSE(p->spBestelltKiste->isChecked());
     TTestResponder r;
     r.ExpectModal(QStringLiteral("frmAuswahl"), mrCancel);
     QTest::mouseClick(p->btnBestellLagerBuch, Qt::LeftButton);
@@ -120,6 +124,48 @@ TEST_F(OrdersPageTest, CancelledCompartmentLeavesTheLineBelowStock)
     if (p->qBestell->IsEditing()) QTest::mouseClick(p->spOSave, Qt::LeftButton);
     EXPECT_EQ(w.Value(QStringLiteral("SELECT Status FROM bestellen WHERE ID = ?"), {id.order1N4148}).toInt(), 2);
     EXPECT_EQ(w.Value(QStringLiteral("SELECT COUNT(*) FROM bauteilbewegung WHERE Bestellen_ID = ?"), {id.order1N4148}).toInt(), 0);
+}
+
+TEST_F(OrdersPageTest, StockListFollowsTheLineAndTakesTheDelivery)
+{
+    w.DB().ExecuteDirect("UPDATE bauteilkiste SET LagerPosX=2, LagerPosY=1 WHERE ID=?", {id.stock1N4148A2});
+    ShowOrders();
+    ASSERT_TRUE(p->spBestelltKiste->isChecked());
+    p->GotoBestellen(id.order1N4148, -1);
+    TDataSet* lager = p->qLagerBestell.get();
+    ASSERT_TRUE(lager->Active());
+    QList<qint64> rows;
+    for (lager->First(); !lager->Eof(); lager->Next()) rows << lager->FieldByName("ID")->AsLargeInt();
+    EXPECT_EQ(rows.size(), 2);
+    EXPECT_TRUE(rows.contains(id.stock1N4148A1) && rows.contains(id.stock1N4148A2));
+    ASSERT_TRUE(lager->Locate("ID", id.stock1N4148A2));
+    EXPECT_EQ(p->lbBestInKiste->text(), QStringLiteral("Kiste A2:2:1"));
+
+    // The chosen row takes the delivery, without asking.
+    const double before = w.Value("SELECT Menge FROM bauteilkiste WHERE ID=?", {id.stock1N4148A2}).toDouble();
+    Type(p->dbedBestellMenge1, QStringLiteral("5"));
+    QTest::mouseClick(p->btnBestellLiefBuch, Qt::LeftButton);
+    QTest::mouseClick(p->spOSave, Qt::LeftButton);
+    Type(p->dbedBestellMenge1, QStringLiteral("5"));
+    TTestResponder r;  // no dialog
+    QTest::mouseClick(p->btnBestellLagerBuch, Qt::LeftButton);
+    r.Verify();
+    EXPECT_DOUBLE_EQ(w.Value("SELECT Menge FROM bauteilkiste WHERE ID=?", {id.stock1N4148A2}).toDouble(), before + 5);
+    EXPECT_EQ(lager->FieldByName("ID")->AsLargeInt(), id.stock1N4148A2);
+    EXPECT_DOUBLE_EQ(lager->FieldByName("Menge")->AsFloat(), before + 5);  // re-read after the booking
+
+    // Another line's variant: its rows; the button hides the list.
+    p->GotoBestellen(id.orderBC547, -1);
+    ASSERT_TRUE(lager->Active());
+    EXPECT_EQ(lager->FieldByName("ID")->AsLargeInt(), id.stockBC547A1);
+    p->spBestelltKiste->click();
+    EXPECT_TRUE(p->panBestellKiste->isHidden());
+
+    // A double click shows the row on the parts tab's stock page.
+    p->grdLagerBestell->OnDblClick(p->grdLagerBestell);
+    EXPECT_EQ(m->pgMain->currentWidget(), m->Parts->tabBauteil);
+    EXPECT_EQ(m->Parts->pgBauteil->currentWidget(), m->Parts->tabBKiste);
+    EXPECT_EQ(m->Parts->qBKiste->FieldByName("ID")->AsLargeInt(), id.stockBC547A1);
 }
 
 TEST_F(OrdersPageTest, FiltersTreeAndSums)

@@ -1,0 +1,142 @@
+// The stock list of the orders tab: the stock rows of the current line's
+// variant below the list, with the place of the chosen row; its row is the
+// compartment a delivery is booked into while "Kiste von Bauteil" is down.
+#include "orders/OrdersPage.h"
+
+#include "app/fMain.h"
+#include "common/uErrMessages.h"
+#include "db/DatasetEvents.h"
+#include "db/QueryFactory.h"
+#include "parts/PartsPage.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "platform/forms/Application.h"
+#include "platform/widgets/DBGrid.h"
+#include "stock/LagerPage.h"
+#include "stock/uLagerListe.h"
+
+#include <QLabel>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+QString LagerPlaceText(TDataSet* row)
+{
+    if (!row || !row->Active() || row->IsEmpty()) return {};
+    QString text = row->FieldByName(QStringLiteral("KBez"))->AsString();
+    for (const char* n : {"Lagernr", "LagerPosX", "LagerPosY", "LagerPosZ"}) {
+        TField* f = row->FindField(QLatin1String(n));
+        if (f && !f->AsString().isEmpty()) text += QLatin1Char(':') + f->AsString();
+    }
+    return text;
+}
+
+void TOrdersPage::CreateStockList()
+{
+    qLagerBestell = std::make_unique<TZReadOnlyQuery>(QStringLiteral("qLagerBestell"));
+    dsLagerBestell = std::make_unique<TDataSource>(qLagerBestell.get(), QStringLiteral("dsLagerBestell"));
+    qLagerBestell->Connection = Db();
+    qLagerBestell->SQL.SetText(LagerListSQL(TLagerListKind::Variant));
+    qLagerBestell->BeforeOpen = qryBeforeOpen;
+    DefLagerListFields(qLagerBestell.get());
+    qLagerBestell->BeforeClose = [this](TDataSet* ds) {
+        lagerBestellKeep_ = ds->IsEmpty() ? 0 : ds->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    };
+    qLagerBestell->AfterOpen = [this](TDataSet* ds) {
+        if (lbBestInKiste) lbBestInKiste->clear();
+        if (lagerBestellKeep_ > 0) ds->Locate(QStringLiteral("ID"), lagerBestellKeep_);
+    };
+    qLagerBestell->AfterClose = [this](TDataSet*) {
+        lagerBestellShown_ = -1;
+        if (lbBestInKiste) lbBestInKiste->clear();
+    };
+    dsLagerBestell->OnDataChange = [this](TDataSource*, TField*) { dsLagerBestellDataChange(); };
+    RegisterLagerListe(qLagerBestell.get());
+    if (main_) main_->RegisterQuery(qLagerBestell.get());
+}
+
+QWidget* TOrdersPage::BuildStockList(QWidget* host)
+{
+    panBestellKiste = new QWidget(host);
+    panBestellKiste->setObjectName(QStringLiteral("panBestellKiste"));
+    auto* l = new QVBoxLayout(panBestellKiste);
+    l->setContentsMargins(0, 2, 0, 0);
+    l->setSpacing(2);
+    lbBestInKiste = new QLabel(panBestellKiste);
+    lbBestInKiste->setObjectName(QStringLiteral("lbBestInKiste"));
+    lbBestInKiste->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    grdLagerBestell = new TDBGrid(panBestellKiste, QStringLiteral("grdLagerBestell"));
+    grdLagerBestell->SetDataSource(dsLagerBestell.get());
+    grdLagerBestell->SetOptions(grdLagerBestell->Options() | dgRowSelect);
+    grdLagerBestell->SetReadOnly(true);
+    grdLagerBestell->setToolTip(QStringLiteral("Das in der Bestellung gewählte Bauteil befindet sich in diesen Kisten"));
+    grdLagerBestell->OnDrawColumnCell = [this](TDBGrid* g, const QRect& r, int col, TField* f, TGridDrawState st,
+                                               TGridCanvas& cv) {
+        const qint64 reference = qBestell->Active() && !qBestell->IsEmpty() ? F("BauteilVariante_ID")->AsLargeInt() : 0;
+        DrawStockGridCell(g, r, col, f, st, cv, reference);
+    };
+    grdLagerBestell->OnDblClick = [this](TDBGrid*) { CallGuarded([this] { grdLagerKisteDblClick(); }); };
+    l->addWidget(lbBestInKiste);
+    l->addWidget(grdLagerBestell, 1);
+    connect(spBestelltKiste, &QToolButton::toggled, this, [this] { CallGuarded([this] { spBestelltKisteClick(); }); });
+    return panBestellKiste;
+}
+
+void TOrdersPage::qLagerBestellSetVID(qint64 variantId)
+{
+    TRACE(QStringLiteral("qLagerBestellSetVID"));
+    TZReadOnlyQuery* q = qLagerBestell.get();
+    if (q->Active()) q->Close();  // remembers the current row
+    lagerBestellVID_ = variantId;
+    q->ParamByName(QStringLiteral("VID"))->SetAsInteger(variantId);
+    if (variantId > 0) q->Open();
+}
+
+void TOrdersPage::dsLagerBestellDataChange()
+{
+    TDataSet* q = qLagerBestell.get();
+    const qint64 id = q->Active() && !q->IsEmpty() ? q->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
+    if (id == lagerBestellShown_) return;
+    lagerBestellShown_ = id;
+    if (lbBestInKiste) lbBestInKiste->setText(LagerPlaceText(q));
+}
+
+void TOrdersPage::FollowLineVariant()
+{
+    const qint64 v = qBestell->Active() && !(qBestell->IsEmpty() && !qBestell->IsEditing())
+                         ? F("BauteilVariante_ID")->AsLargeInt()
+                         : 0;
+    if (v != lagerBestellVID_ || (v > 0 && !qLagerBestell->Active())) qLagerBestellSetVID(v);
+}
+
+void TOrdersPage::spBestelltKisteClick()
+{
+    if (!panBestellKiste) return;
+    panBestellKiste->setVisible(spBestelltKiste->isChecked());
+}
+
+qint64 TOrdersPage::PreferredStockRow() const
+{
+    TDataSet* q = qLagerBestell.get();
+    if (!spBestelltKiste || !spBestelltKiste->isChecked() || !q->Active() || q->IsEmpty()) return 0;
+    return q->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+}
+
+void TOrdersPage::grdLagerKisteDblClick()
+{
+    TDataSet* q = qLagerBestell.get();
+    if (!q->Active() || q->IsEmpty() || !main_ || !main_->Parts) return;
+    const qint64 variant = q->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
+    const qint64 part = q->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt();
+    if (variant == 0 || part <= 0) return;
+    TRACE(QStringLiteral("grdLagerKisteDblClick.grdLagerBestell"));
+    const qint64 row = q->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    TPartsPage* p = main_->Parts;
+    p->UnfilterBauteil();
+    p->GotoBauteil(part, variant);
+    if (!p->qBVari->Active() || p->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt() != variant) return;
+    if (p->pgBauteil && p->tabBKiste) p->pgBauteil->setCurrentWidget(p->tabBKiste);
+    if (p->qBKiste->Active()) p->qBKiste->Locate(QStringLiteral("ID"), row);
+}
