@@ -46,7 +46,9 @@ void TOrdersPage::CreateStockList()
     };
     qLagerBestell->AfterOpen = [this](TDataSet* ds) {
         if (lbBestInKiste) lbBestInKiste->clear();
+        lagerBestellShown_ = -1;
         if (lagerBestellKeep_ > 0) ds->Locate(QStringLiteral("ID"), lagerBestellKeep_);
+        dsLagerBestellDataChange();  // the first row too, which no scroll announces
     };
     qLagerBestell->AfterClose = [this](TDataSet*) {
         lagerBestellShown_ = -1;

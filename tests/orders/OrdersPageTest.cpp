@@ -138,6 +138,11 @@ TEST_F(OrdersPageTest, StockListFollowsTheLineAndTakesTheDelivery)
     for (lager->First(); !lager->Eof(); lager->Next()) rows << lager->FieldByName("ID")->AsLargeInt();
     EXPECT_EQ(rows.size(), 2);
     EXPECT_TRUE(rows.contains(id.stock1N4148A1) && rows.contains(id.stock1N4148A2));
+    // The current row's place shows from the opening on; then the chosen row's.
+    EXPECT_EQ(p->lbBestInKiste->text(), lager->FieldByName("ID")->AsLargeInt() == id.stock1N4148A1
+                                            ? QStringLiteral("Kiste A1") : QStringLiteral("Kiste A2:2:1"));
+    ASSERT_TRUE(lager->Locate("ID", id.stock1N4148A1));
+    EXPECT_EQ(p->lbBestInKiste->text(), QStringLiteral("Kiste A1"));
     ASSERT_TRUE(lager->Locate("ID", id.stock1N4148A2));
     EXPECT_EQ(p->lbBestInKiste->text(), QStringLiteral("Kiste A2:2:1"));
 
