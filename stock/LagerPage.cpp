@@ -551,10 +551,11 @@ void TLagerPage::FillcboKiste()
     if (!cboKiste) return;
     const QSignalBlocker block(cboKiste);
     cboKiste->clear();
-    cboKiste->addItem(QString(), 0);
+    cboKiste->addItem(QString(), qint64(0));
     if (!Db() || !Db()->Connected()) return;
     auto q = CreateROQuery(Db());
-    q->SQL.SetText(QStringLiteral("SELECT ID, Bezeichnung FROM kiste ORDER BY Bezeichnung"));
+    q->SQL.SetText(QStringLiteral("SELECT ID, Bezeichnung FROM kiste ORDER BY") +
+                   SQLSortNoCase(Db()->Kind(), QStringLiteral("Bezeichnung")));
     q->Open();
     for (q->First(); !q->Eof(); q->Next()) cboKiste->addItem(q->Fields(1)->AsString(), q->Fields(0)->AsLargeInt());
 }

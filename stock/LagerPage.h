@@ -116,6 +116,8 @@ public:
     void dsBBewDataChange();
     void grdBBewDblClick();
     void grdBVarKisteDblClick();
+    // The boxes of cboKiste, after the empty item that stands for "no box".
+    void FillcboKiste();
     // The compartment list closed on a number: take over its place in the box.
     void cboLagerNrCloseUp();
     void spHaltbarBisClick();
@@ -135,7 +137,6 @@ private:
     void BuildJournalPage();
     void SetupStockDataset();
     void SetupJournalDataset();
-    void FillcboKiste();
     void FillcboLagerNr(qint64 boxId);
     void ShowHaltbar();
     void ShowListChoice(const QString& caption, bool journal);

@@ -541,25 +541,13 @@ void TStockPage::FillLagerortCombo()
     cboKisteLagerort->setCurrentText(text);
 }
 
-// The box combo of the stock page lists every box by name.
+// The box combo of the parts tab's stock page lists every box by name.
 void TStockPage::RefillBoxCombos()
 {
     TfrmMain* m = Main();
-    auto* cbo = m ? m->findChild<QComboBox*>(QStringLiteral("cboKiste")) : nullptr;
-    if (!cbo) return;
-    const QSignalBlocker block(cbo);
-    cbo->clear();
-    auto q = CreateROQuery(Db());
-    q->SQL.SetText(QStringLiteral("SELECT ID, Bezeichnung FROM kiste\nORDER BY") +
-                   SQLSortNoCase(Kind(), QStringLiteral("Bezeichnung")));
-    q->Open();
-    for (; !q->Eof(); q->Next())
-        cbo->addItem(q->FieldByName(QStringLiteral("Bezeichnung"))->AsString(),
-                     q->FieldByName(QStringLiteral("ID"))->AsLargeInt());
-    qint64 current = 0;
-    if (m->Parts && m->Parts->qBKiste && m->Parts->qBKiste->Active() && !m->Parts->qBKiste->IsEmpty())
-        current = m->Parts->qBKiste->FieldByName(QStringLiteral("Kiste_ID"))->AsLargeInt();
-    cbo->setCurrentIndex(cbo->findData(current));
+    if (!m || !m->Lager || !m->Lager->cboKiste) return;
+    m->Lager->FillcboKiste();
+    m->Lager->dsBKisteDataChange();
 }
 
 void TStockPage::qKisteBeforePost(TDataSet* ds)

@@ -404,3 +404,15 @@ TEST_F(LagerPageTest, CompartmentListIsRefilledOnlyWhenTheBoxChanges)
     ASSERT_TRUE(p->qBKiste->Locate("ID", id.stock1N4148A1));  // back in A1: read afresh
     EXPECT_GE(s->cboLagerNr->findText("Z9"), 1);
 }
+TEST_F(LagerPageTest, ARowWithoutBoxShowsTheEmptyBoxAlsoAfterTheBoxListChanged)
+{
+    w.DB().ExecuteDirect("INSERT INTO bauteilkiste (Bauteil_ID, BauteilVariante_ID, Menge, Status) VALUES (?, ?, 6, 0)",
+                         {id.part1N4148, id.var1N4148DO35});
+    m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabKiste")));  // the boxes tab refills the box list
+    p->GotoBauteil(id.part1N4148, id.var1N4148DO35);
+    p->pgBauteil->setCurrentWidget(p->tabBKiste);
+    ASSERT_TRUE(p->qBKiste->FieldByName("Kiste_ID")->IsNull());
+    EXPECT_EQ(s->cboKiste->currentText(), QString());
+    EXPECT_EQ(s->cboKiste->itemText(0), QString());
+    EXPECT_EQ(s->cboKiste->findText("Kiste A1"), 1);
+}
