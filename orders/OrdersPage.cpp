@@ -308,6 +308,7 @@ void TOrdersPage::BuildPage()
     rl->addWidget(splKiste, 1);
     BuildEditor(right);
     BuildTools();
+    BuildCopyCommands();
     split->addWidget(right);
     split->setStretchFactor(1, 1);
     split->setSizes({170, 1000});
@@ -344,6 +345,20 @@ void TOrdersPage::BuildEditor(QWidget* host)
     dbcboBestellAuftrag->SetDataField(QStringLiteral("Auftrag"));
     spOAuftAutoNum = Button(panBestell, "mnOAuftAutoNum", QStringLiteral("#"), QStringLiteral("Nächste Auftragsnummer"));
     spGotoBauteil = Button(panBestell, "spGotoBauteil", QStringLiteral("→"), QStringLiteral("Gehe zu Bauteil"));
+    spBestellBauteil = Button(panBestell, "spBestellBauteil", QStringLiteral("…"), QStringLiteral("Auswahl Bauteil"));
+    spBestTerm1 = Button(panBestell, "spBestTerm1", QStringLiteral("…"), QStringLiteral("Auswahl Datum"));
+    spBestTerm2 = Button(panBestell, "spBestTerm2", QStringLiteral("…"), QStringLiteral("Auswahl Datum"));
+    // An edit or combo with its buttons in one grid cell; the label's buddy stays the edit.
+    auto withButtons = [this](QWidget* w, std::initializer_list<QWidget*> buttons) {
+        auto* box = new QWidget(panBestell);
+        auto* h = new QHBoxLayout(box);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(2);
+        h->addWidget(w, 1);
+        for (QWidget* b : buttons) h->addWidget(b);
+        box->setFocusProxy(w);
+        return box;
+    };
     spGotoBauteilLG = Button(panBestell, "spGotoBauteilLG", QStringLiteral("→"), QStringLiteral("Gehe zu Gehäuse/Variante"));
     spBestellResetStaffel = Button(panBestell, "spBestellResetStaffel", QStringLiteral("Staffel"),
                                    QStringLiteral("Preis aus Lieferant aktualisieren"));
@@ -361,14 +376,15 @@ void TOrdersPage::BuildEditor(QWidget* host)
         if (w3) g->addWidget(Label(panBestell, l3, w3), r, 4), g->addWidget(w3, r, 5);
         ++r;
     };
-    row(QStringLiteral("Bauteil:"), cboBestellBauteil, spGotoBauteil, QStringLiteral("Bezeichnung:"), dbedBestellBez,
+    row(QStringLiteral("Bauteil:"), withButtons(cboBestellBauteil, {spBestellBauteil, spGotoBauteil}), nullptr,
+        QStringLiteral("Bezeichnung:"), dbedBestellBez,
         QStringLiteral("Menge:"), dbedBestellMenge);
     row(QStringLiteral("Variante:"), cboBestellCase, spGotoBauteilLG, QStringLiteral("Auftrag:"), dbcboBestellAuftrag,
         QStringLiteral("Status Datum:"), dbedBestellSDatum);
     row(QStringLiteral("Projekt:"), cboBestellProjekt, nullptr, QStringLiteral("Info:"), dbedBestInfo,
-        QStringLiteral("Termin:"), dbedBestTerm1);
+        QStringLiteral("Termin:"), withButtons(dbedBestTerm1, {spBestTerm1}));
     g->addWidget(Label(panBestell, QStringLiteral("Termin Best.:"), dbedBestTerm2), r, 4);
-    g->addWidget(dbedBestTerm2, r, 5);
+    g->addWidget(withButtons(dbedBestTerm2, {spBestTerm2}), r, 5);
     g->addWidget(spOAuftAutoNum, 1, 6);
     g->addWidget(spBestellResetStaffel, 0, 6);
     g->setColumnStretch(1, 2);

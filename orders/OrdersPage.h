@@ -88,6 +88,16 @@ public:
     // The chosen stock row while "Kiste von Bauteil" is down, else 0.
     qint64 PreferredStockRow() const;
 
+    // ---- order again, part choice, due-date buttons ----
+    QMenu* popBestellCopy = nullptr;
+    QAction* mnCpBestell = nullptr;  // "Erneut bestellen"
+    QToolButton *spBestellBauteil = nullptr, *spBestTerm1 = nullptr, *spBestTerm2 = nullptr;
+    QString BestellSearchText;  // the part picker's last search text
+    void popBestellCopyPopup();
+    void mnCpBestellClick();
+    void spBestellBauteilClick();
+    void spBestTermClick(TDBEdit* edit, const char* field);
+
     // ---- state ----
     TBestellInfoList BestellInfo;
     qint64 LastBestellID = -1;
@@ -161,6 +171,7 @@ private:
     void CreateStockList();
     QWidget* BuildStockList(QWidget* host);
     void FollowLineVariant();
+    void BuildCopyCommands();
     qint64 lagerBestellKeep_ = 0, lagerBestellShown_ = -1, lagerBestellVID_ = 0;
     void BuildPage();
     void BuildEditor(QWidget* host);

@@ -3,11 +3,13 @@
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
 #include "support/WorkshopOrders.h"
+#include "support/LocaleGuard.h"
 
 #include "app/fMain.h"
 #include "orders/OrdersPage.h"
 #include "orders/SuppliersPage.h"
 #include "parts/PartsPage.h"
+#include "parts/fAuswahl.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
@@ -16,7 +18,10 @@
 #include "platform/widgets/DBGrid.h"
 #include "stock/uLagerListe.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QDate>
+#include <QLineEdit>
 #include <QFile>
 #include <QLabel>
 #include <QTabWidget>
@@ -173,6 +178,62 @@ TEST_F(OrdersPageTest, StockListFollowsTheLineAndTakesTheDelivery)
     EXPECT_EQ(m->Parts->qBKiste->FieldByName("ID")->AsLargeInt(), id.stockBC547A1);
 }
 
+TEST_F(OrdersPageTest, OrderAgainCopiesADeliveredLineAsANewOpenOne)
+{
+    LocaleGuard de(QStringLiteral("de_DE"));  // stored numbers must not pass through the user's number texts
+    w.DB().ExecuteDirect("UPDATE bestellen SET Auftrag='2026/01', Termin1=? WHERE ID=?",
+                         {QDate(2026, 3, 9), id.orderDelivered});
+    ShowOrders();
+    p->GotoBestellen(id.order1N4148, -1);
+    p->popBestellCopyPopup();
+    EXPECT_FALSE(p->mnCpBestell->isEnabled());  // an open line is not ordered again
+    p->GotoBestellen(id.orderDelivered, -1);
+    p->popBestellCopyPopup();
+    ASSERT_TRUE(p->mnCpBestell->isEnabled());
+    const int before = w.Value("SELECT COUNT(*) FROM bestellen").toInt();
+    p->mnCpBestell->trigger();
+    ASSERT_EQ(p->qBestell->State(), dsInsert);
+    EXPECT_EQ(F("BauteilVariante_ID")->AsLargeInt(), id.var1N4148SOD80);
+    EXPECT_EQ(F("Lief1_BauteilAdr_ID")->AsLargeInt(), id.supplier1N4148);
+    EXPECT_DOUBLE_EQ(F("Lief1_EPreis")->AsFloat(), 0.02);
+    EXPECT_EQ(F("Status")->AsInteger(), 0);
+    EXPECT_EQ(F("SDatum")->AsDateTime().date(), QDate::currentDate());
+    for (const char* n : {"Menge", "Auftrag", "Termin1"}) EXPECT_TRUE(F(n)->IsNull()) << n;
+    Type(p->dbedBestellMenge, QStringLiteral("7"));
+    QTest::mouseClick(p->spOSave, Qt::LeftButton);
+    ASSERT_EQ(p->qBestell->State(), dsBrowse);
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bestellen").toInt(), before + 1);
+    const QVariantList row = w.Rows("SELECT Status, Menge, Lief1_EPreis, Bezeichnung FROM bestellen WHERE ID=?",
+                                    {F("ID")->AsLargeInt()}).value(0);
+    EXPECT_EQ(row.value(0).toInt(), 0);
+    EXPECT_DOUBLE_EQ(row.value(1).toDouble(), 7);
+    EXPECT_DOUBLE_EQ(row.value(2).toDouble(), 0.02);
+    EXPECT_EQ(row.value(3).toString(), QStringLiteral("1N4148 SOD-80"));
+    EXPECT_EQ(w.Value("SELECT Status FROM bestellen WHERE ID=?", {id.orderDelivered}).toInt(), 3);
+}
+
+TEST_F(OrdersPageTest, ChosenPartAndVariantReplaceTheLinesOwn)
+{
+    ShowOrders();
+    p->GotoBestellen(id.order1N4148, -1);
+    TTestResponder r;
+    r.ExpectModal(QStringLiteral("frmAuswahl"), mrOK, [&](QWidget* d) {
+        auto* a = static_cast<TfrmAuswahl*>(d);
+        EXPECT_EQ(a->BauteilVarianteID, id.var1N4148SOD80);  // preselected
+        a->BauteilID = id.partBC547;
+        a->BauteilVarianteID = id.varBC547B;
+        a->edSuch->setText(QStringLiteral("BC5"));
+    });
+    QTest::mouseClick(p->spBestellBauteil, Qt::LeftButton);
+    r.Verify();
+    ASSERT_TRUE(p->qBestell->IsEditing());
+    EXPECT_EQ(F("Bauteil_ID")->AsLargeInt(), id.partBC547);
+    EXPECT_EQ(F("BauteilVariante_ID")->AsLargeInt(), id.varBC547B);
+    EXPECT_TRUE(F("Bezeichnung")->AsString().startsWith(QStringLiteral("BC547"))) << F("Bezeichnung")->AsString().toStdString();
+    EXPECT_EQ(p->BestellSearchText, QStringLiteral("BC5"));
+    p->qBestell->Cancel();
+}
+
 TEST_F(OrdersPageTest, FiltersTreeAndSums)
 {
     ShowOrders();
@@ -231,6 +292,7 @@ TEST_F(OrdersPageTest, ReadOnlyModeRefusesEveryWrite)
     p->btnBestellLagerBuchClick();
     p->mnBestBucheLagerClick();
     p->DoBestellen(id.partBC547, id.varBC547B, 0, 0, 0, 5, QString());
+    p->mnCpBestellClick();
     EXPECT_EQ(w.Value(QStringLiteral("SELECT COUNT(*) FROM bestellen")).toInt(), 5);
     EXPECT_EQ(w.Value(QStringLiteral("SELECT Status FROM bestellen WHERE ID = ?"), {o.orderBC847}).toInt(), 1);
     EXPECT_EQ(w.Value(QStringLiteral("SELECT COUNT(*) FROM bauteilbewegung")).toInt(), 1);
