@@ -441,13 +441,16 @@ TDataSet::TRowScope::TRowScope(TDataSet* ds, int row) : ds_(ds), saved_(ds->cur_
 {
     if (row != ds->cur_ && ds->EnsureRow(row)) {
         ds->cur_ = row;
+        ++ds->otherRows_;  // the edit buffer belongs to the saved row, not to this one
         active_ = true;
     }
 }
 
 TDataSet::TRowScope::~TRowScope()
 {
-    if (active_) ds_->cur_ = saved_;
+    if (!active_) return;
+    ds_->cur_ = saved_;
+    --ds_->otherRows_;
 }
 
 QVariant TDataSet::Convert(const TField* f, const QVariant& v) const
@@ -679,14 +682,14 @@ QVariant TDataSet::FieldValue(const TField* f) const
 {
     if (f->fieldNo_ < 0) return QVariant();
     if (probe_) return probe_->values.value(f->fieldNo_);
-    if (IsEditing()) return editBuffer_.values.value(f->fieldNo_);
+    if (IsEditing() && otherRows_ == 0) return editBuffer_.values.value(f->fieldNo_);
     return RecordAt(cur_) ? RowValues(cur_).value(f->fieldNo_) : QVariant();
 }
 
 QVariant TDataSet::FieldOldValue(const TField* f) const
 {
     if (f->fieldNo_ < 0) return QVariant();
-    if (IsEditing()) return oldValues_.value(f->fieldNo_);
+    if (IsEditing() && otherRows_ == 0) return oldValues_.value(f->fieldNo_);
     return RecordAt(cur_) ? RowValues(cur_).value(f->fieldNo_) : QVariant();
 }
 

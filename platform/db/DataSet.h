@@ -271,6 +271,7 @@ private:
     TRecordData editBuffer_;
     QVector<QVariant> oldValues_;
     int insertRow_ = -1;  // visible position of a pending insert
+    int otherRows_ = 0;  // row scopes reading a row other than the one being edited
     bool inCalc_ = false;
     const TRecordData* probe_ = nullptr;  // row read by filter and calc handlers
     int calcSlots_ = 0;  // values per record: columns, then calculated fields

@@ -577,6 +577,14 @@ TEST_F(GridTest, DataChangesReachTheView)
     ds.Edit();
     ds.FieldByName("Name")->SetAsString("Geändert");
     EXPECT_EQ(grid->model()->data(Index(1, 1)).toString(), "Geändert");  // the edit buffer shows
+    EXPECT_EQ(grid->model()->data(Index(0, 1)).toString(), "Teil 1");    // on its own row only
+    EXPECT_EQ(grid->model()->data(Index(4, 1)).toString(), "Teil 5");
+    EXPECT_EQ(ds.FieldByName("Name")->AsString(), "Geändert");
+    ds.Cancel();
+    ds.Append();
+    ds.FieldByName("Name")->SetAsString("Neu");
+    EXPECT_EQ(grid->model()->data(Index(ds.CurrentRow(), 1)).toString(), "Neu");
+    EXPECT_EQ(grid->model()->data(Index(0, 1)).toString(), "Teil 1");  // the rows around an insert keep theirs
     ds.Cancel();
     EXPECT_EQ(grid->model()->data(Index(1, 1)).toString(), "Teil 2");
     ds.Append();
