@@ -128,6 +128,7 @@ TfrmWebShop::TfrmWebShop(QWidget* parent, TZConnection* db) : TForm(parent, QStr
     lstPreise->setHeaderLabels({QStringLiteral("Ab Menge"), QStringLiteral("Preis"), QStringLiteral("BestellNr"),
                                 QStringLiteral("Info"), QStringLiteral("Stückelung"), QStringLiteral("VPE")});
     lstPreise->header()->setSectionsClickable(false);
+    lstPreise->header()->setStretchLastSection(false);
     lstPreise->setColumnWidth(0, 90);
     lstPreise->setColumnWidth(1, 90);
     lstPreise->setColumnWidth(2, 160);

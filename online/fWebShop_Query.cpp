@@ -341,6 +341,7 @@ void TfrmWebShop::AbfrageDigikey()
         edEndOfLife->setVisible(p.contains("EndOfLife") && p["EndOfLife"].is_boolean() && p["EndOfLife"].get<bool>());
         if (lstPreise->topLevelItemCount() == 0) SetStatusField(status, !status.isEmpty());
     }
+    for (int c : {2, 3}) lstPreise->resizeColumnToContents(c);
     if (!edBeschreibung->text().isEmpty()) chkBeschreibung->setChecked(true);
     if (!edBezeichnung->text().isEmpty()) {
         chkBezeichnung->setChecked(true);

@@ -60,7 +60,7 @@ struct THttpRequest {
     QUrl Url;
     THttpHeaders Headers;  // extra header lines in this order
     QByteArray ContentType;
-    QByteArray UserAgent;  // empty: no user-agent line at all
+    QByteArray UserAgent;  // empty: none of ours (Qt then sends its minimal "Mozilla/5.0")
     QByteArray Body;
     int TimeoutMs = 0;     // 0: HttpSettings().TimeoutMs
     // Empty: HttpSettings().Ssl.

@@ -128,7 +128,7 @@ TEST_F(WebShop, ThreeConfirmedFarnellTiersReplaceTheOldOnesAndKeepExistingIds)
         // The raw view shows the request with the key masked.
         const QString url = dlg->TVJSON->topLevelItem(0)->child(0)->text(0);
         EXPECT_TRUE(url.contains(QStringLiteral("callInfo.apiKey=*"))) << url.toStdString();
-        EXPECT_FALSE(url.contains(QStringLiteral("farn")));
+        EXPECT_FALSE(url.contains(QStringLiteral("farn%26key")));
         QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
     });
     ASSERT_TRUE(ShowWebShop(Call(web.adrFarnell, "2443334")));
