@@ -188,6 +188,9 @@ void TSuppliersPage::Build()
     bar->addSpacing(12);
     spBChart = Button(tab, "spBChart", QStringLiteral("Preis Chart"), QStringLiteral("Preis Chart"));
     for (QToolButton* b : {spGotoLager, spGotoLiefOnline, btnBestellBauteil3, spBChart}) bar->addWidget(b);
+    // Nexar price search (online services connect it)
+    spBLiefNexar = Button(tab, "spBLiefNexar", QStringLiteral("Nexar"), QStringLiteral("Öffne Nexar Preisabfrage"));
+    bar->addWidget(spBLiefNexar);
     bar->addStretch(1);
     l->insertLayout(0, bar);
 
