@@ -17,6 +17,7 @@
 #include "platform/forms/Application.h"
 
 #include <QBoxLayout>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>

@@ -13,6 +13,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "platform/forms/Application.h"
 
 #include <QApplication>
 #include <QButtonGroup>

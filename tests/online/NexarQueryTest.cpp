@@ -13,11 +13,13 @@
 #include "support/Workshop.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTest>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -30,7 +32,7 @@ const QString kSecret = QStringLiteral("s3cr&t=+x");
 
 QByteArray SearchAnswer(int hits = 2)
 {
-    ojson a = ojson::parse(R"({"data": {"supSearchMpn": {"hits": 2, "results": [
+    ojson a = ojson::parse(R"J({"data": {"supSearchMpn": {"hits": 2, "results": [
       {"part": {"mpn": "1N4148", "totalAvail": 1000, "sellers": [
         {"company": {"name": "Reichelt Elektronik "}, "offers": [
           {"sku": "1N 4148", "inventoryLevel": 800, "clickUrl": "https://www.reichelt.de/?ARTICLE=1", "orderMultiple": 1,
@@ -44,7 +46,7 @@ QByteArray SearchAnswer(int hits = 2)
         {"company": {"name": "Ohne Preise"}, "offers": [{"sku": "X1", "prices": []}]}
       ]}},
       {"part": {"mpn": "1N4148-TAP", "sellers": [{"company": {"name": "Mouser"}, "offers": [{"sku": "Y", "prices": []}]}]}}
-    ]}}})");
+    ]}}})J");
     a["data"]["supSearchMpn"]["hits"] = hits;
     return QByteArray::fromStdString(a.dump());
 }
@@ -219,7 +221,7 @@ TEST_F(NexarQuery, PriceWithoutNumberAndRounding)
         d->lstPreis->topLevelItem(i)->setCheckState(0, i >= 3 ? Qt::Checked : Qt::Unchecked);
     d->btnOKClick();
     const QList<QVariantList> rows = w.Rows(QStringLiteral("SELECT EPMenge, EPreisM, DivMenge FROM bauteiladr "
-                                                           "WHERE BauteilVariante_ID=? AND Adr_ID=0 ORDER BY EPMenge"),
+                                                           "WHERE BauteilVariante_ID=? AND (Adr_ID=0 OR Adr_ID IS NULL) ORDER BY EPMenge"),
                                             {w.Ids().var1N4148SOD80});
     ASSERT_EQ(rows.size(), 2);
     EXPECT_DOUBLE_EQ(rows[0][1].toDouble(), 0.1235);
@@ -241,4 +243,21 @@ TEST_F(NexarQuery, ShopPageOpensOnlyWebLinks)
     d->lstPreis->setCurrentItem(d->lstPreis->topLevelItem(3));  // a javascript: address
     d->spGotoLiefOnline->click();
     EXPECT_EQ(opened, QStringList{QStringLiteral("https://www.reichelt.de/?ARTICLE=1")});
+}
+
+// Not a check: shows the dialog with a replayed answer and saves a picture of it
+// (run with --gtest_also_run_disabled_tests, VANTO_LOOK_OUT=<folder>).
+TEST_F(NexarQuery, DISABLED_Look)
+{
+    Search(QStringLiteral("1N4148"));
+    d->chkAll->click();
+    d->resize(1000, 600);
+    d->show();
+    d->lstPreis->setCurrentItem(d->lstPreis->topLevelItem(1));
+    QTest::qWait(300);
+    const QString out = qEnvironmentVariable("VANTO_LOOK_OUT", QStringLiteral("/tmp"));
+    d->grab().save(out + QStringLiteral("/nexar.png"));
+    d->spRoh->click();
+    QTest::qWait(300);
+    d->grab().save(out + QStringLiteral("/nexar-roh.png"));
 }

@@ -50,6 +50,9 @@ protected:
         WebDigikey().AdrID = int(w.Ids().adrReichelt);
         w.DB().ExecuteDirect(QStringLiteral("INSERT INTO param (ParNr, ParName, ValMemo) VALUES (43, 'DigiKeyTecData', ?)"),
                              {QStringLiteral("ID2049=Strom [mA]\n")});
+        w.DB().ExecuteDirect(QStringLiteral("DELETE FROM param WHERE ParNr=23"));
+        w.DB().ExecuteDirect(QStringLiteral("INSERT INTO param (ParNr, ParName, ValMemo) VALUES (23, 'TecData', ?)"),
+                             {QStringLiteral("Gehäuse\nStrom [mA]\n")});
         w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteilvariante SET TecData = ? WHERE ID = ?"),
                              {QStringLiteral(R"({ "Farbe" : "rot", "$Alt$" : [ { "Name" : "x", "Value" : "y" } ] })"), v});
         d = std::make_unique<TfrmTecDataOnline>(nullptr, &w.DB());
@@ -132,10 +135,13 @@ TEST_F(TecDataOnlineDialog, ConfirmingWritesFieldsListAndMapping)
     d->cboVeTecDataChange();
     EXPECT_EQ(Cell(1, 4), QStringLiteral("DO-35"));
     d->grdData->setCurrentCell(0, 3);
+    // A field another row uses is not offered; the row's own one is.
     EXPECT_FALSE(d->FieldChoices(0).contains(QStringLiteral("Gehäuse"), Qt::CaseInsensitive));
+    EXPECT_TRUE(d->FieldChoices(0).contains(QStringLiteral("Strom [mA]")));
+    EXPECT_TRUE(d->FieldChoices(1).contains(QStringLiteral("Gehäuse")));
     d->cboVeTecData->setEditText(QString());
     d->cboVeTecDataChange();
-    QTest::mouseClick(d->btnOK, Qt::LeftButton);
+    d->btnOK->click();
 
     const TTecData data = ParseTecData(w.Value(QStringLiteral("SELECT TecData FROM bauteilvariante WHERE ID=?"), {v}).toString());
     ASSERT_EQ(data.Attributes.size(), 2);
@@ -165,4 +171,22 @@ TEST_F(TecDataOnlineDialog, UnknownMakerKeepsTheVariantsAddress)
     EXPECT_FALSE(d->chkHersteller->isEnabled());
     d->btnOKClick();
     EXPECT_EQ(w.Value(QStringLiteral("SELECT Adr_ID FROM bauteilvariante WHERE ID=?"), {v}), before);
+}
+
+// Not a check: the dialog with an answer, saved as a picture (VANTO_LOOK_OUT=<folder>).
+TEST_F(TecDataOnlineDialog, DISABLED_Look)
+{
+    TfrmTecDataOnline::DigikeyQuery = [](const QString&) {
+        TfrmTecDataOnline::TAnswer a;
+        a.Ok = true;
+        a.HTTPStatus = 200;
+        a.Body = Answer().dump();
+        return a;
+    };
+    d->show();
+    QTest::qWait(400);  // the start timer runs the look-up
+    d->grdData->setCurrentCell(1, 3);
+    QTest::qWait(200);
+    const QString out = qEnvironmentVariable("VANTO_LOOK_OUT", QStringLiteral("/tmp"));
+    d->grab().save(out + QStringLiteral("/tecdata-online.png"));
 }
