@@ -7,6 +7,8 @@
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "db/DBKinds.h"
+#include "db/SecretStore.h"
+#include "online/uWebabfrage.h"
 #include "platform/core/IniFile.h"
 #include "platform/db/Connection.h"
 #include "platform/forms/Form.h"
@@ -134,6 +136,9 @@ void TStartSettingsReader::ReadSettings()
         throw;
     }
     WriteBack();
+    // The web services' hosts and the key of the protected secrets are settings of this ini.
+    ReadWebHosts(*ini_);
+    if (!IniFileName.isEmpty()) SetSecretKeyIni(IniFileName);
     ProtectSecrets();
     if (!ProtocolError.isEmpty()) {
         const QString text = QStringLiteral("E: ") + ProtocolError;
@@ -149,7 +154,8 @@ void TStartSettingsReader::ProtectSecrets()
 {
     // A file that holds the database password is for its owner only, also
     // when nothing was written back this time.
-    if (db_.Password.isEmpty() || !QFileInfo(IniFileName).isFile()) return;
+    const bool secretKey = ini_ && ini_->ValueExists(QLatin1String(kSecretKeySection), QLatin1String(kSecretKeyName));
+    if ((db_.Password.isEmpty() && !secretKey) || !QFileInfo(IniFileName).isFile()) return;
     const QFileDevice::Permissions p = QFile::permissions(IniFileName);
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
                                             QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;

@@ -1,6 +1,7 @@
 #include "db/SecretStore.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/IniFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,12 @@ QString& KeyFileOverride()
     return file;
 }
 
+QString& KeyIni()
+{
+    static QString file;
+    return file;
+}
+
 QByteArray RandomBytes(int n)
 {
     QByteArray b(n, '\0');
@@ -30,8 +37,43 @@ QByteArray RandomBytes(int n)
     return b;
 }
 
+QByteArray FileKey(bool create);
+
+// The key as the ini's setting; a key file made before is taken over.
+QByteArray IniKey(bool create)
+{
+    const QString iniName = KeyIni();
+    const QString section = QLatin1String(kSecretKeySection), name = QLatin1String(kSecretKeyName);
+    {
+        const TMemIniFile ini(iniName);
+        if (ini.ValueExists(section, name)) {
+            const QByteArray key = QByteArray::fromBase64(ini.ReadString(section, name).trimmed().toLatin1());
+            if (key.size() == kKeySize) return key;
+            if (!create) return {};
+            throw Exception(QStringLiteral("The setting [%1] %2 of \"%3\" is damaged").arg(section, name, iniName));
+        }
+    }
+    QByteArray key = FileKey(false);
+    if (key.isEmpty()) {
+        if (!create) return {};
+        key = RandomBytes(kKeySize);
+    }
+    TMemIniFile ini(iniName, ioPrivateFile);
+    ini.WriteString(section, name, QString::fromLatin1(key.toBase64()));
+    ini.UpdateFile();
+    QFile::setPermissions(iniName, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return key;
+}
+
 // The key, made on first use; empty when it can be neither read nor made.
 QByteArray Key(bool create)
+{
+    // A key file named on purpose (tests, a shared key file) comes first.
+    if (KeyFileOverride().isEmpty() && !KeyIni().isEmpty()) return IniKey(create);
+    return FileKey(create);
+}
+
+QByteArray FileKey(bool create)
 {
     const QString fileName = SecretKeyFile();
     QFile f(fileName);
@@ -70,6 +112,12 @@ QString SecretKeyFile()
 }
 
 void SetSecretKeyFile(const QString& fileName) { KeyFileOverride() = fileName; }
+
+const char* const kSecretKeySection = "DB";
+const char* const kSecretKeyName = "SecretKey";
+
+void SetSecretKeyIni(const QString& iniFileName) { KeyIni() = iniFileName; }
+QString SecretKeyIni() { return KeyIni(); }
 
 bool IsProtectedSecret(const QString& stored) { return stored.startsWith(kPrefix); }
 

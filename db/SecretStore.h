@@ -18,3 +18,14 @@ bool IsProtectedSecret(const QString& stored);
 // a non-empty override (tests, a shared key of several workstations) wins.
 QString SecretKeyFile();
 void SetSecretKeyFile(const QString& fileName);
+
+// When the program's ini is named, the key is its setting [DB] SecretKey
+// (Base64 of 32 bytes): made on first use, the ini then written for its
+// owner only (0600). A key file made before is taken over into the ini, so
+// values it protected stay readable. Workstations sharing a server database
+// give their ini the same SecretKey line. Empty, or a key file named by
+// SetSecretKeyFile: the key file above.
+void SetSecretKeyIni(const QString& iniFileName);
+QString SecretKeyIni();
+extern const char* const kSecretKeySection;  // "DB"
+extern const char* const kSecretKeyName;     // "SecretKey"

@@ -7,6 +7,7 @@
 #include "db/QueryFactory.h"
 #include "online/uBrowserLinks.h"
 #include "online/uOnlineSettings.h"
+#include "online/uWebQuery.h"
 #include "online/uWebabfrage.h"
 #include "orders/uBestell.h"
 #include "parts/uTecData.h"
@@ -39,7 +40,18 @@
 using ojson = nlohmann::ordered_json;
 
 TfrmTecDataOnline* frmTecDataOnline = nullptr;
-std::function<TfrmTecDataOnline::TAnswer(const QString&)> TfrmTecDataOnline::DigikeyQuery;
+// The Digi-Key product query of the web shops, with its token and answer cache.
+std::function<TfrmTecDataOnline::TAnswer(const QString&)> TfrmTecDataOnline::DigikeyQuery = [](const QString& nr) {
+    TAnswer a;
+    TWebabfrage& web = WebDigikey();
+    web.OrderNr = nr;
+    a.Ok = DigikeyProductQuery();
+    a.HTTPStatus = web.HTTPStatus;
+    a.Body = web.Response.toStdString();
+    if (!web.ErrorText.isEmpty()) a.Error = web.ErrorText;
+    else if (a.Ok && a.HTTPStatus != 200) a.Error = QStringLiteral("E: DigiKeyAPI no data (") + nr + QLatin1Char(')');
+    return a;
+};
 
 namespace {
 
@@ -649,6 +661,7 @@ void TfrmTecDataOnline::spGotoLiefOnlineClick()
 qint64 TecDataWebRow(TZConnection* db, qint64 variantId)
 {
     if (!db || variantId <= 0) return 0;
+    if (WebDigikey().AdrID == 0) InitWebshop(db);
     const qint64 supplier = WebDigikey().AdrID;
     if (supplier <= 0) return 0;
     auto q = CreateROQuery(db);

@@ -11,6 +11,8 @@
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
+#include "online/fWebShop.h"
+#include "online/uWebabfrage.h"
 #include "parts/PartsPage.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
@@ -187,7 +189,8 @@ void TSuppliersPage::Build()
     for (QToolButton* b : {spBNew2, spBSave2, spBAbort2, spBDelete2, spBCopy2}) bar->addWidget(b);
     bar->addSpacing(12);
     spBChart = Button(tab, "spBChart", QStringLiteral("Preis Chart"), QStringLiteral("Preis Chart"));
-    for (QToolButton* b : {spGotoLager, spGotoLiefOnline, btnBestellBauteil3, spBChart}) bar->addWidget(b);
+    spBLiefWeb = Button(tab, "spBLiefWeb", QStringLiteral("Webabfrage"), QStringLiteral("Preise und Daten beim Web-Shop abfragen"));
+    for (QToolButton* b : {spGotoLager, spGotoLiefOnline, btnBestellBauteil3, spBChart, spBLiefWeb}) bar->addWidget(b);
     // Nexar price search (online services connect it)
     spBLiefNexar = Button(tab, "spBLiefNexar", QStringLiteral("Nexar"), QStringLiteral("Öffne Nexar Preisabfrage"));
     bar->addWidget(spBLiefNexar);
@@ -266,6 +269,14 @@ void TSuppliersPage::Wire()
     connect(spGotoLiefOnline, &QToolButton::clicked, this, [this] { CallGuarded([this] { spGotoLiefOnlineClick(); }); });
     connect(btnBestellBauteil3, &QToolButton::clicked, this, [this] { CallGuarded([this] { btnBestellBauteil3Click(); }); });
     connect(spBChart, &QToolButton::clicked, this, [this] { CallGuarded([this] { spBChartClick(); }); });
+    connect(spBLiefWeb, &QToolButton::clicked, this, [this] { CallGuarded([this] { spBLiefWebClick(); }); });
+    {
+        TDataSet::Event before = Parts->qBAdr->AfterScroll;
+        Parts->qBAdr->AfterScroll = [this, before](TDataSet* ds) {
+            if (before) before(ds);
+            SetBtnWebshop();
+        };
+    }
     connect(spGotoLager, &QToolButton::clicked, this, [this] {
         CallGuarded([this] {
             const qint64 v = Parts->qBAdr->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
@@ -378,6 +389,7 @@ void TSuppliersPage::dsBAdrDataChange()
     }
     if (a->IsEditing()) qBAdrEPreisMChange();
     else if (dbedLiefEPreis && open) qBAdrEPreisMChange();
+    SetBtnWebshop();
 }
 
 void TSuppliersPage::spGotoLiefOnlineClick()
@@ -418,4 +430,44 @@ void TSuppliersPage::spBChartClick()
         Parts->pgBauteil->setCurrentWidget(Parts->tabBLief);
         a->Locate(QStringLiteral("ID"), r.SelectedID);
     }
+}
+
+void TSuppliersPage::SetBtnWebshop()
+{
+    if (!spBLiefWeb) return;
+    TZQuery* a = Parts->qBAdr.get();
+    InitWebshop(a->Connection);
+    bool on = a->Active() && !a->IsEmpty() && !a->FieldByName(QStringLiteral("BestellNr"))->AsString().isEmpty();
+    on = on && WebShopTyp(a->FieldByName(QStringLiteral("Adr_ID"))->AsInteger()) >= 0;
+    spBLiefWeb->setEnabled(on);
+}
+
+void TSuppliersPage::spBLiefWebClick()
+{
+    TRACE(QStringLiteral("TfrmMain.spBLiefWebClick"));
+    TZQuery* a = Parts->qBAdr.get();
+    if (!a->Active() || a->IsEmpty()) return;
+    const qint64 variant = CurrentID(Parts->qBVari.get());
+    a->CheckBrowseMode();
+    TWebShopCall c;
+    c.DB = a->Connection;
+    c.BauteilID = CurrentID(Parts->qBauteil.get());
+    c.RowVarianteID = a->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
+    c.RowAdrID = a->FieldByName(QStringLiteral("Adr_ID"))->AsInteger();
+    c.RowBestellNr = a->FieldByName(QStringLiteral("BestellNr"))->AsString();
+    if (TField* n = a->FindField(QStringLiteral("Lieferant"))) c.LiefName = n->AsString();
+    c.Parent = Parts->tabBLief ? Parts->tabBLief->window() : nullptr;
+    c.OpenLink = OpenLink;
+    const int epMenge = a->FieldByName(QStringLiteral("EPMenge"))->AsInteger();
+    if (!ShowWebShop(c)) return;
+    // Back to the variant and the supplier row of the take-over.
+    RefreshQuery(Parts->qBVari.get());
+    if (variant > 0) Parts->qBVari->Locate(QStringLiteral("ID"), variant);
+    RefreshQuery(a);
+    for (a->First(); !a->Eof(); a->Next())
+        if (a->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt() == c.RowVarianteID &&
+            a->FieldByName(QStringLiteral("Adr_ID"))->AsInteger() == c.RowAdrID &&
+            a->FieldByName(QStringLiteral("EPMenge"))->AsInteger() == epMenge)
+            return;
+    a->First();
 }

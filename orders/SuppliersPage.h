@@ -42,6 +42,10 @@ public:
     void cboAdrChange();
     // The price chart of the variant with its related variants; a double click jumps to the row.
     void spBChartClick();
+    // Web shop query of the current row (online/fWebShop): the button and its enabling.
+    QToolButton* spBLiefWeb = nullptr;
+    void spBLiefWebClick();
+    void SetBtnWebshop();
 
 private:
     void Build();

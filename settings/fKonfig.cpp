@@ -1,5 +1,7 @@
 #include "settings/fKonfig.h"
 
+#include "db/SecretStore.h"
+
 #include "common/IniSearch.h"
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
@@ -55,8 +57,15 @@ bool KonfigOpen() { return frmKonfig != nullptr; }
 
 int RunKonfigStandalone()
 {
+    // The dialog names its ini as the key's home for its own run only.
+    struct TKeyIni {
+        QString before = SecretKeyIni();
+        ~TKeyIni() { SetSecretKeyIni(before); }
+    } keyIni;
     TfrmKonfig dlg;
     dlg.Standalone = true;
+    // Started alone, the dialog still protects secrets with the ini's key.
+    if (keyIni.before.isEmpty() && !KonfigIniFileName.isEmpty()) SetSecretKeyIni(KonfigIniFileName);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         dlg.move(screen->availableGeometry().center() - dlg.rect().center());
     dlg.ShowModal();
@@ -456,6 +465,17 @@ void TfrmKonfig::btnSaveClick()
     // On the raw page the text is saved exactly as edited.
     QString text = pgKonfig->currentWidget() != tabFile ? WriteIni(RawText()) : RawText();
     if (!text.startsWith(QLatin1Char(';'))) text.prepend(QLatin1String(kHeading) + QLatin1Char('\n'));
+    // The key of the protected secrets may have been made while the dialog was
+    // open; the text read before must not drop it, or those values are lost.
+    const QString keySection = QLatin1String(kSecretKeySection), keyName = QLatin1String(kSecretKeyName);
+    if (QFileInfo::exists(KonfigIniFileName) && !IniOnText(text)->ValueExists(keySection, keyName)) {
+        const TMemIniFile onDisk(KonfigIniFileName);
+        if (onDisk.ValueExists(keySection, keyName)) {
+            auto merged = IniOnText(text);
+            merged->WriteString(keySection, keyName, onDisk.ReadString(keySection, keyName));
+            text = merged->GetStrings().join(QLatin1Char('\n'));
+        }
+    }
     const bool modified = memINI->document()->isModified();
     SetRawText(text);
     memINI->document()->setModified(pgKonfig->currentWidget() == tabFile && modified);
@@ -467,7 +487,8 @@ void TfrmKonfig::btnSaveClick()
     if (!f.open(QIODevice::WriteOnly))
         throw Exception(QStringLiteral("Unable to create file \"%1\": %2").arg(fileName, f.errorString()));
     // A file that holds the database password is readable by its owner only.
-    if (!IniOnText(text)->ReadString(QStringLiteral("DB"), QStringLiteral("Password")).trimmed().isEmpty())
+    if (!IniOnText(text)->ReadString(QStringLiteral("DB"), QStringLiteral("Password")).trimmed().isEmpty() ||
+        IniOnText(text)->ValueExists(keySection, keyName))
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
     if (f.write(bytes) != bytes.size()) f.cancelWriting();
