@@ -697,7 +697,8 @@ void TfrmNexarQuery::btnOKClick()
         ds->FieldByName(QStringLiteral("BauteilVariante_ID"))->SetAsInteger(VariantID);
         qryBeforePost(ds);
     };
-    qBAdr->BeforeDelete = qryBeforeDelete;
+    // Replaced tiers go without a question, with their pictures.
+    qBAdr->BeforeDelete = [](TDataSet* ds) { qryDeleteFoto(ds); };
     // The old tiers of a supplier go only together with the new ones arriving.
     TTransactionGuard tx(db_);
     qBAdr->Open();

@@ -46,6 +46,7 @@ protected:
     void SetUp() override
     {
         v = w.Ids().var1N4148SOD80;
+        oldQuery = TfrmTecDataOnline::DigikeyQuery;
         ResetWebabfrage();
         WebDigikey().AdrID = int(w.Ids().adrReichelt);
         w.DB().ExecuteDirect(QStringLiteral("INSERT INTO param (ParNr, ParName, ValMemo) VALUES (43, 'DigiKeyTecData', ?)"),
@@ -66,7 +67,7 @@ protected:
     {
         d.reset();
         ResetWebabfrage();
-        TfrmTecDataOnline::DigikeyQuery = nullptr;
+        TfrmTecDataOnline::DigikeyQuery = oldQuery;
     }
     static ojson Answer()
     {
@@ -92,6 +93,7 @@ protected:
     TWorkshop w;
     qint64 v = 0;
     std::unique_ptr<TfrmTecDataOnline> d;
+    std::function<TfrmTecDataOnline::TAnswer(const QString&)> oldQuery;
 };
 
 TEST_F(TecDataOnlineDialog, AnswerFillsTheGridWithTheLearnedField)

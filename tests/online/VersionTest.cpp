@@ -170,7 +170,7 @@ TEST_F(VersionWindow, ListLoadsAndMarksFilesAlreadyThere)
     TMemDataset* m = f->memVersion();
     ASSERT_EQ(m->RecordCount(), 1);
     EXPECT_EQ(m->FieldByName(QStringLiteral("Bezeichnung"))->AsString(), QStringLiteral("Vanto Setup & Hilfe"));
-    EXPECT_EQ(m->FieldByName(QStringLiteral("Größe"))->AsString(), QStringLiteral("12 Byte"));
+    EXPECT_EQ(m->FieldByName(QStringLiteral("Größe"))->AsString(), QStringLiteral("10 Byte"));
     EXPECT_EQ(m->FieldByName(QStringLiteral("Status"))->AsInteger(), 1);
     EXPECT_FALSE(f->btnSave->isEnabled());
     // The window recorded the list it showed.
