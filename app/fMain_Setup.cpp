@@ -28,6 +28,8 @@
 #include "db/RecordToolbar.h"
 #include "db/uDatenbank.h"
 #include "online/fHilfe.h"
+#include "online/fVersion.h"
+#include "online/uOnlineSettings.h"
 #include "print/labels/LabelPrinter.h"
 #include "parts/uECadRefs.h"
 #include "settings/uLangForm.h"
@@ -366,6 +368,16 @@ void TfrmMain::FillContexts()
     };
     help.ScanKeyDown = [](int, Qt::KeyboardModifiers) { return false; };
 
+    // Online services: folders, the version list and its check at the background tick.
+    TOnlineSettings& online = OnlineSettings();
+    online.TempDir = Settings.TempDir;
+    online.DebugMode = Settings.DebugMode;
+    if (!Settings.VersionCheckURL.isEmpty()) online.VersionListURL = Settings.VersionCheckURL;
+    ShellHooks().VersionCheck = [](const QString& url) {
+        OnlineSettings().VersionURL = url;
+        if (TZConnection* db = AppContext().DB) VersionCheck(db);
+    };
+
     TAppContext& ctx = AppContext();
     ctx.LangConstList = &LangConstList;
     ctx.MP3Enabled = Settings.MP3;
@@ -455,6 +467,7 @@ void TfrmMain::ClearContexts()
     FormHooks().Hidden = nullptr;
     HelpSettings().ScanKeyPress = nullptr;
     HelpSettings().ScanKeyDown = nullptr;
+    ShellHooks().VersionCheck = nullptr;
     delete frmPBar;
 }
 

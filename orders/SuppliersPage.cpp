@@ -191,6 +191,9 @@ void TSuppliersPage::Build()
     spBChart = Button(tab, "spBChart", QStringLiteral("Preis Chart"), QStringLiteral("Preis Chart"));
     spBLiefWeb = Button(tab, "spBLiefWeb", QStringLiteral("Webabfrage"), QStringLiteral("Preise und Daten beim Web-Shop abfragen"));
     for (QToolButton* b : {spGotoLager, spGotoLiefOnline, btnBestellBauteil3, spBChart, spBLiefWeb}) bar->addWidget(b);
+    // Nexar price search (online services connect it)
+    spBLiefNexar = Button(tab, "spBLiefNexar", QStringLiteral("Nexar"), QStringLiteral("Öffne Nexar Preisabfrage"));
+    bar->addWidget(spBLiefNexar);
     bar->addStretch(1);
     l->insertLayout(0, bar);
 

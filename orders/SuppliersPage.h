@@ -28,6 +28,7 @@ public:
     QToolButton *spBNew2 = nullptr, *spBSave2 = nullptr, *spBAbort2 = nullptr, *spBDelete2 = nullptr, *spBCopy2 = nullptr,
                 *spGotoLager = nullptr, *spGotoLiefOnline = nullptr, *btnBestellBauteil3 = nullptr,
                 *spBChart = nullptr;
+    QToolButton* spBLiefNexar = nullptr;  // Nexar price search (online services)
     QString UrlLiefOnline;
     // Opens a web page; unset: the desktop's browser. Only http and https reach it.
     std::function<bool(const QString& url)> OpenLink;

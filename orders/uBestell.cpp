@@ -649,13 +649,19 @@ QString GetUrlBestnr(TZConnection* db, qint64 adrId, const QString& orderNr)
 {
     if (adrId <= 0) return {};
     auto q = CreateROQuery(db);
-    q->SQL.SetText(QStringLiteral("SELECT Internet FROM adr WHERE ID = :ID"));
+    q->SQL.SetText(QStringLiteral("SELECT Bezeichnung, Internet FROM adr WHERE ID = :ID"));
     q->ParamByName(QStringLiteral("ID"))->SetValue(adrId);
     q->Open();
     if (q->IsEmpty()) return {};
-    QString url = q->Fields(0)->AsString().trimmed();
+    QString url = q->Fields(1)->AsString().trimmed();
     if (url.indexOf(QLatin1String("<BESTELLNR>")) > 5) {
-        url.replace(QStringLiteral("<BESTELLNR>"), URLEncodeStr(orderNr.trimmed()));
+        QString nr = orderNr.trimmed();
+        // Conrad's article pages take the number without blanks and without its variant suffix.
+        if (q->Fields(0)->AsString().toLower().startsWith(QLatin1String("conrad"))) {
+            nr.remove(QLatin1Char(' '));
+            if (const int dash = nr.indexOf(QLatin1Char('-')); dash >= 5) nr.truncate(dash);
+        }
+        url.replace(QStringLiteral("<BESTELLNR>"), URLEncodeStr(nr));
         url.replace(QLatin1Char(' '), QStringLiteral("%20"));
     }
     return url;

@@ -14,6 +14,7 @@
 #include "parts/CaseExchange.h"
 #include "parts/SuchTecData.h"
 #include "docs/TBildList.h"
+#include "online/uBrowserLinks.h"
 #include "common/FieldTexts.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
@@ -655,6 +656,11 @@ void TPartsPage::BuildPartPage()
     g->setColumnStretch(3, 1);
     for (QToolButton* b : {spBauteilTyp, spHandbuch, btnBestellBauteil1, spBInfoEtikett, spBauteilOctopart, spHandbuchExec})
         b->setEnabled(false);
+    // Octopart search (online services)
+    spBauteilOctopart->setToolTip(QStringLiteral("Öffne Octopart Teileabfrage"));
+    connect(spBauteilOctopart, &QToolButton::clicked, this, [this] {
+        CallGuarded([this] { OctopartOpen(qBauteil->FindField(QStringLiteral("Bezeichnung"))); });
+    });
     connect(spBauteilTyp, &QToolButton::clicked, this, [this] {
         CallGuarded([this] {
             if (ChooseBauteilTyp) ChooseBauteilTyp();
@@ -914,6 +920,13 @@ void TPartsPage::BuildVariantPage()
         b->setEnabled(false);
     edLagerMani->setEnabled(false);
     connect(spGotoHerstOnline, &QToolButton::clicked, this, [this] { CallGuarded([this] { spGotoHerstOnlineClick(); }); });
+    // Octopart searches (online services)
+    for (auto [b, field] : {std::pair{spBLagerOctopart, "Bezeichnung"}, std::pair{spBLagerArtOctopart, "ArtikelNr"}}) {
+        b->setToolTip(QStringLiteral("Öffne Octopart Teileabfrage"));
+        connect(b, &QToolButton::clicked, this, [this, field] {
+            CallGuarded([this, field] { OctopartOpen(qBVari->FindField(QLatin1String(field))); });
+        });
+    }
     connect(spBVarKiste, &QToolButton::clicked, this, [this] { CallGuarded([this] { spBVarKisteClick(); }); });
     connect(cboAdrLG, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboAdrLGChange(); }); });
     connect(cboCase, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboCaseChange(); }); });

@@ -4,6 +4,8 @@
 #include "parts/PartsPage.h"
 #include "parts/SearchPage.h"
 #include "docs/TBildList.h"
+#include "online/uBrowserLinks.h"
+#include "orders/uBestell.h"
 
 #include "app/fMain.h"
 #include "common/CalcEdit.h"
@@ -294,15 +296,9 @@ void TPartsPage::dsBVariDataChange()
     // The manufacturer's page for the article: its address pattern with the article number.
     ManufacturerLink.clear();
     if (!empty && num("Adr_ID") > 0) {
-        auto q = CreateROQuery(Db());
-        q->SQL.SetText(QStringLiteral("SELECT Internet FROM adr WHERE ID = :ID"));
-        q->ParamByName(QStringLiteral("ID"))->SetValue(num("Adr_ID"));
-        q->Open();
-        const QString pattern = q->IsEmpty() ? QString() : q->Fields(0)->AsString().trimmed();
-        QString article = dbedBArtNr->text().trimmed();
-        if (article.isEmpty()) article = dbedBautVarBez->text().trimmed();
-        QString link = pattern;
-        link.replace(QStringLiteral("<BESTELLNR>"), QString::fromUtf8(QUrl::toPercentEncoding(article)), Qt::CaseInsensitive);
+        QString article = dbedBArtNr->text();
+        if (article.isEmpty()) article = dbedBautVarBez->text();
+        const QString link = CompleteArticleURL(GetUrlBestnr(Db(), num("Adr_ID"), article));
         if (IsWebLink(link)) ManufacturerLink = link;
     }
     spGotoHerstOnline->setEnabled(!ManufacturerLink.isEmpty());

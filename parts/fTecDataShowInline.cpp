@@ -37,6 +37,8 @@ std::function<void(QWidget*)> TfrmTecDataShowInline::ShowTemplateDefinitions = [
     TfrmTecDataDef dialog(owner);
     dialog.ShowModal();
 };
+std::function<qint64(qint64)> TfrmTecDataShowInline::WebLookupRow;
+std::function<bool(QWidget*, qint64, qint64)> TfrmTecDataShowInline::WebLookup;
 
 namespace {
 constexpr int kStoredRole = Qt::UserRole;      // the value as stored
@@ -126,6 +128,7 @@ TfrmTecDataShowInline::TfrmTecDataShowInline(QWidget* owner) : TForm(owner, QStr
     connect(mnTecVUp, &QAction::triggered, this, guarded([this] { MoveRow(mnTecVUp->data().toInt(), -1); }));
     connect(mnTecVDown, &QAction::triggered, this, guarded([this] { MoveRow(mnTecVDown->data().toInt(), 1); }));
     connect(mnTecDelete, &QAction::triggered, this, guarded([this] { mnTecDeleteClick(); }));
+    connect(mnTecVWeb, &QAction::triggered, this, guarded([this] { mnTecVWebClick(); }));
     connect(veTecData, &QTableWidget::itemChanged, this, [this](QTableWidgetItem*) { CallGuarded([this] { CellEdited(); }); });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         if (old && isAncestorOf(old) && !(now && isAncestorOf(now))) CallGuarded([this] { veTecDataExit(); });
@@ -477,6 +480,21 @@ void TfrmTecDataShowInline::popTecVPopup()
     }
 }
 
+void TfrmTecDataShowInline::mnTecVWebClick()
+{
+    TRACE(QStringLiteral("TfrmTecDataShowInline.mnTecVWebClick"));
+    const qint64 row = mnTecVWeb->data().toLongLong();
+    if (row == 0 || !WebLookup || !TecDataField || !TecDataSet || TecDataSet->IsEmpty()) return;
+    if (TecDataSet->IsEditing()) TecDataSet->Post();
+    if (!WebLookup(window(), RecordID, row)) return;
+    const qint64 id = TecDataSet->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    TecDataSet->DisableControls();
+    TecDataSet->Refresh();
+    TecDataSet->Locate(QStringLiteral("ID"), id);
+    TecDataSet->EnableControls();
+    UpdateTecData(true, RecordID);
+}
+
 void TfrmTecDataShowInline::spTecDataVorlClick()
 {
     mnTecVKonfig->setEnabled(!AppContext().ReadOnlyMode && ShowTemplateDefinitions);
@@ -496,6 +514,12 @@ void TfrmTecDataShowInline::spTecDataVorlClick()
         popTecV->insertAction(popTecV->actions().value(0), a);
     }
     q->Close();
+    // The distributor look-up: only the variants' frame, only with an offer of the configured supplier.
+    const bool web = WebLookup && WebLookupRow && ShowName == QLatin1String("tcsiBVari");
+    mnTecVWeb->setVisible(web);
+    const qint64 webRow = web && TecDataSet && TecDataSet->Active() && RecordID > 0 ? WebLookupRow(RecordID) : 0;
+    mnTecVWeb->setData(webRow);
+    mnTecVWeb->setEnabled(webRow != 0);
     popTecV->popup(spTecDataVorl->mapToGlobal(QPoint(spTecDataVorl->width(), spTecDataVorl->height())) -
                    QPoint(popTecV->sizeHint().width(), 0));
 }

@@ -47,6 +47,12 @@ public:
 
     // Opens the template definitions; set by whoever provides that dialog.
     static std::function<void(QWidget* owner)> ShowTemplateDefinitions;
+    // The distributor look-up of the variants' frame (online services): the
+    // supplier row it would ask for (0: none), and the look-up itself, true
+    // when it wrote the variant.
+    static std::function<qint64(qint64 variantId)> WebLookupRow;
+    static std::function<bool(QWidget* owner, qint64 variantId, qint64 supplierRow)> WebLookup;
+    void mnTecVWebClick();
 
     QString ShowName;
     QWidget* HostControl = nullptr;
