@@ -327,14 +327,16 @@ void SetText(TField* f, const QVariant& v)
     else f->SetAsString(v.toString());
 }
 
-void SetStatus(TDataSet* q, int status)
+// Status and the GUID fields are kept read-only by the list; the import writes them.
+void WriteField(TField* f, const QVariant& v)
 {
-    TField* f = q->FieldByName(QStringLiteral("Status"));
     const bool ro = f->ReadOnly();
     f->SetReadOnly(false);
-    f->SetAsInteger(status);
+    f->SetValue(v);
     f->SetReadOnly(ro);
 }
+
+void SetStatus(TDataSet* q, int status) { WriteField(q->FieldByName(QStringLiteral("Status")), status); }
 
 int StatusOf(TDataSet* q)
 {
@@ -492,8 +494,8 @@ void ApplyRow(TDataSet* q, TZConnection* c, const TCadList& list, int row, const
     } else {
         q->Append();
         SetText(q->FieldByName(QStringLiteral("Symbol")), symbol);
-        q->FieldByName(QStringLiteral("IDGUID"))->SetAsString(GetGUID(false));
-        q->FieldByName(QStringLiteral("IDGUIDT"))->SetAsFloat(DateTimeToFloat(QDateTime::currentDateTime()));
+        WriteField(q->FieldByName(QStringLiteral("IDGUID")), GetGUID(false));
+        WriteField(q->FieldByName(QStringLiteral("IDGUIDT")), DateTimeToFloat(QDateTime::currentDateTime()));
     }
     auto text = [&](TCadRole role, const char* field, int width) {
         if (list.Has(role)) SetText(q->FieldByName(QLatin1String(field)), CadText(list.Value(row, role), width));
@@ -583,7 +585,10 @@ TCadImportResult CadImport(TPosList* pl, const TCadList& list)
         tx.Commit();
     } catch (...) {
         // The rows the dataset already shows as posted are rolled back with the rest.
-        if (q->IsEditing()) QuietCancel(q);
+        try {
+            if (q->IsEditing()) QuietCancel(q);
+        } catch (...) {
+        }
         pl->Model.Clear();
         throw;
     }
