@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QTimer>
+#include <QToolButton>
 #include <QWidget>
 
 namespace {
