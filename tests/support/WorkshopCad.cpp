@@ -18,7 +18,8 @@ TWorkshopCad AddWorkshopCad(TZConnection& db, const TProjTwin& twin)
                              R{{"Projekt_ID", x.board}, {"Symbol", "R9"}, {"Wert", "1k"}, {"Menge", 1}, {"Status", 6}});
     const QVariant case0805 = WorkshopValue(db, QStringLiteral("SELECT ID FROM gehause WHERE Bezeichnung='0805'"));
     const QVariant reichelt = WorkshopValue(db, QStringLiteral("SELECT ID FROM adr WHERE Bezeichnung='Reichelt Elektronik'"));
-    x.part = WorkshopInsert(db, QStringLiteral("bauteil"), R{{"Bezeichnung", "Kondensator"}});
+    const QVariant passiv = WorkshopValue(db, QStringLiteral("SELECT ID FROM tree_typ WHERE Bezeichnung='Passiv'"));
+    x.part = WorkshopInsert(db, QStringLiteral("bauteil"), R{{"Bezeichnung", "Kondensator"}, {"tree_typ_ID", passiv}});
     auto variant = [&](const char* name, const char* barcode, double price) {
         return WorkshopInsert(db, QStringLiteral("bauteilvariante"),
                               R{{"Bauteil_ID", x.part}, {"Bezeichnung", name}, {"Gehause_ID", case0805}, {"Barcode", barcode},

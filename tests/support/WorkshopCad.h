@@ -5,7 +5,7 @@
 //   owners: "Platine leer" (no positions, for the placement files of
 //           tests/fixtures/ecad), "Platine CAD" with the positions
 //           C06 (Menge 1, Wert "alt") and R9 (Status 6)
-//   part "Kondensator" (package "0805" of the workshop):
+//   part "Kondensator" (type "Passiv", package "0805" of the workshop):
 //     "100n A" and "100n B" share the barcode "4000000000017",
 //     "100n U" has the barcode "4000000000024", EPreis 0.25, and two tiers at
 //     Reichelt counting packs of 10: from 1 pack 1.00 (0.10 a piece), from 10
