@@ -185,6 +185,7 @@ TProjPage::TProjPage(const TProjTwin& twin, const TProjPageNames& names, QWidget
         frmMain->RegisterQuery(q);
     BuildOwner(ownerTab);
     BuildPositions();
+    BuildImport();
     BuildVersions();
     BuildBestell();
     if (QWidget* t = frmMain->Tab(Twin.Typ == 1 ? QStringLiteral("tabPGDoku") : QStringLiteral("tabPPDoku")))

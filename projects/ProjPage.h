@@ -105,6 +105,12 @@ public:
     void MengeBuche(bool partial);       // mnProjMengeBucheClick
     void ProjKisteToggle();              // mnPPProjKisteClick
     void PPBuchen();                     // mnPPBuchenClick
+    // CAD parts-list import and quick entry of positions (ProjPage_Import.cpp).
+    QAction *mnImportCAD = nullptr, *mnSchnell = nullptr;  // mnPPImportCAD / mnPPSchnell
+    void BuildImport();
+    void ImportCAD();                    // mnPPImportCADClick
+    void ImportCADFile(const QString& fileName);
+    void Schnell();                      // mnPPSchnellClick
     bool TreeBusy = false, SkipAsync = false;
     qint64 GotoID = 0;
     QList<QTreeWidgetItem*> SelQueue;

@@ -5,6 +5,7 @@
 #include "projects/uProjekt.h"
 #include "support/Workshop.h"
 #include "support/WorkshopBoxes.h"
+#include "support/WorkshopCad.h"
 #include "support/WorkshopMenge.h"
 #include "support/WorkshopDocs.h"
 #include "support/WorkshopOrders.h"
@@ -34,6 +35,7 @@ TEST(WorkshopLook, DISABLED_WriteWorkshop)
     AddWorkshopMenge(w.DB(), ProjectTwin());
     AddWorkshopMenge(w.DB(), DeviceTwin());
     AddWorkshopDocs(w.DB(), w.Ids().projNetzteil);
+    AddWorkshopCad(w.DB(), ProjectTwin());
     w.DB().Disconnect();
     QDir().mkpath(out);
     for (const QString& f : QDir(w.Dir()).entryList(QDir::Files)) {

@@ -1,0 +1,596 @@
+#include "projects/uCADImport.h"
+
+#include "common/uErrMessages.h"
+#include "db/DatasetEvents.h"
+#include "db/QueryFactory.h"
+#include "db/RecordGuid.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "projects/uProjList.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <QSet>
+#include <QStringDecoder>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+// layout: pattern sought, the character after the closing quote (1..3) or the separator (4..6)
+//   1 `";"`  2 `","`  3 `"<tab>"`  4 tab  5 ";"  6 ","
+const std::array<QString, 7> kPattern = {QString(), QStringLiteral("\";\""), QStringLiteral("\",\""), QStringLiteral("\"\t\""),
+                                         QStringLiteral("\t"), QStringLiteral(";"), QStringLiteral(",")};
+const std::array<QChar, 7> kSep = {QChar(), QLatin1Char(';'), QLatin1Char(','), QLatin1Char('\t'),
+                                   QLatin1Char('\t'), QLatin1Char(';'), QLatin1Char(',')};
+
+bool Quoted(int layout) { return layout >= 1 && layout <= 3; }
+
+// Header names compare with the case of ASCII letters ignored only.
+QString AsciiLower(const QString& s)
+{
+    QString out = s;
+    for (QChar& c : out)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + 32);
+    return out;
+}
+
+// Blanks and control characters at both ends.
+QString TrimAll(const QString& s)
+{
+    int a = 0, b = int(s.size());
+    while (a < b && s[a].unicode() <= 32) ++a;
+    while (b > a && s[b - 1].unicode() <= 32) --b;
+    return s.mid(a, b - a);
+}
+
+QString Cut100(const QString& s) { return s.left(100); }
+
+}  // namespace
+
+const QStringList& CadRoleNames(TCadRole role)
+{
+    static const std::array<QStringList, int(TCadRole::Count)> names = {
+        QStringList{"Name", "Symbol", "Part", "Ref", "refd", "refdes", "refname", "Designator"},
+        QStringList{"Wert", "Value", "Val", "Comment"},
+        QStringList{"Pos", "Index"},
+        QStringList{QString::fromUtf8("Gehäuse"), "Case", "Gehaeuse", "Package", "Footprint"},
+        QStringList{"PosX", "Center-X(mm)"},
+        QStringList{"PosY", "Center-Y(mm)"},
+        QStringList{"PosZ"},
+        QStringList{"PosR", "Rotation", "Rot"},
+        QStringList{"Wo", "Lage", "Layer", "Side"},
+        QStringList{"Bezeichnung"},
+        QStringList{"Device", "Bemerkung"},
+        QStringList{"Description", "Beschreibung", "Bauteil Beschreibung"},
+        QStringList{"Menge", "Anzahl", "number", "quantity"},
+        QStringList{"Barcode"},
+        QStringList{"ArtikelNr", "Herstellerbezeichnung"},
+        QStringList{"BestVari", "BestVariante", "Variant"},
+        QStringList{"NichtV", "Fitted"},
+        QStringList{"ID"},
+    };
+    return names[size_t(role)];
+}
+
+QString CadDecode(const QByteArray& bytes, QString* encoding)
+{
+    auto answer = [&](const char* name, const QString& text) {
+        if (encoding) *encoding = QLatin1String(name);
+        return text;
+    };
+    if (bytes.startsWith("\xEF\xBB\xBF")) return answer("utf8bom", QString::fromUtf8(bytes.mid(3)));
+    if (bytes.startsWith("\xFF\xFE")) return answer("ucs2le", QStringDecoder(QStringDecoder::Utf16LE).decode(bytes.mid(2)));
+    if (bytes.startsWith("\xFE\xFF")) return answer("ucs2be", QStringDecoder(QStringDecoder::Utf16BE).decode(bytes.mid(2)));
+    if (bytes.startsWith("{%encoding ")) {
+        const int end = int(bytes.indexOf('}'));
+        const QByteArray name = bytes.mid(11, end > 11 ? end - 11 : 0).trimmed();
+        QStringDecoder named(name.constData());
+        if (named.isValid()) {
+            const QString text = named.decode(bytes);
+            if (encoding) *encoding = QString::fromLatin1(name);
+            return text;
+        }
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError()) return answer("utf8", text);
+    // This system's 8-bit text is UTF-8, which the bytes are not.
+    return answer("ISO-8859-1", QString::fromLatin1(bytes));
+}
+
+int CadDetectLayout(const QString& line)
+{
+    for (int l = 1; l <= 6; ++l)
+        if (line.indexOf(kPattern[size_t(l)], 1) >= 1) return l;
+    return 0;
+}
+
+QString CadNextField(QString& line, int layout)
+{
+    const bool quotedLayout = Quoted(layout);
+    bool quoted = false;
+    if (line.startsWith(QLatin1Char('"'))) {
+        line.remove(0, 1);
+        quoted = true;
+    }
+    QString field;
+    // Writers such as KiCad quote the texts and leave the numbers bare: a
+    // bare field of a quoted layout ends at the bare separator.
+    const bool pair = quotedLayout && quoted;
+    if (line.startsWith(QLatin1String("NULL"))) {
+        line.remove(0, 4 + (pair ? 2 : 1));
+    } else {
+        const QString sep = pair ? QString(QLatin1Char('"')) + kSep[size_t(layout)] : QString(kSep[size_t(layout)]);
+        const int at = int(line.indexOf(sep));
+        if (at < 0) {
+            field = line;
+            line.clear();
+            if (quotedLayout && field.endsWith(QLatin1Char('"'))) field.chop(1);
+        } else {
+            field = line.left(at);
+            line.remove(0, at + int(sep.size()));
+        }
+    }
+    field.replace(QLatin1String("&plusmn;"), QString(QChar(0x00B1)));
+    if (quoted) {
+        if (field.endsWith(QLatin1Char('"'))) field.chop(1);
+        else if (!quotedLayout) field.prepend(QLatin1Char('"'));
+    }
+    return Cut100(field);
+}
+
+int TCadList::Column(TCadRole role) const
+{
+    for (const QString& name : CadRoleNames(role)) {
+        const QString n = AsciiLower(name);
+        for (int i = 0; i < Columns.size(); ++i)
+            if (AsciiLower(Columns[i]) == n) return i;
+    }
+    return -1;
+}
+
+QString TCadList::Value(int row, TCadRole role) const
+{
+    const int c = Column(role);
+    if (c < 0 || row < 0 || row >= Rows.size()) return {};
+    return Rows[row].value(c);
+}
+
+TCadList CadReadText(const QString& text)
+{
+    TCadList out;
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& l : lines)
+        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+    while (!lines.isEmpty() && (lines.front().startsWith(QLatin1Char(';')) || TrimAll(lines.front()).isEmpty()))
+        lines.removeFirst();
+    if (lines.isEmpty()) return out;
+    QString header = TrimAll(lines.takeFirst());
+    const int layout = CadDetectLayout(header);
+    if (layout == 0) return out;
+    out.Layout = out.DataLayout = layout;
+    QSet<QString> seen;
+    while (!header.isEmpty()) {
+        QString name = CadNextField(header, layout);
+        // Columns need a name of their own: empty ones are numbered, repeats get a suffix.
+        if (name.isEmpty()) name = QStringLiteral("Spalte%1").arg(out.Columns.size() + 1);
+        QString unique = name;
+        for (int n = 2; seen.contains(AsciiLower(unique)); ++n) unique = name + QLatin1Char('_') + QString::number(n);
+        seen.insert(AsciiLower(unique));
+        out.Columns << unique;
+    }
+    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const QString& l) { return TrimAll(l).isEmpty(); }), lines.end());
+    if (!lines.isEmpty())
+        if (const int l = CadDetectLayout(TrimAll(lines.front())); l > 0) out.DataLayout = l;
+    for (const QString& raw : lines) {
+        QString line = TrimAll(raw);
+        if (line.toUtf8().size() <= 5) continue;
+        QStringList row;
+        for (int c = 0; c < out.Columns.size(); ++c) row << (line.isEmpty() ? QString() : CadNextField(line, out.DataLayout));
+        out.Rows << row;
+    }
+    return out;
+}
+
+TCadList CadReadFile(const QString& fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return CadReadText(CadDecode(f.readAll()));
+}
+
+QVariant CadText(const QString& text, int width)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return {};
+    if (t.size() > width) return QVariant(t.left(width - 1) + QChar(0x2026));
+    return t;
+}
+
+double CadNumber(const QString& textIn)
+{
+    QString t = textIn;
+    const bool negative = t.startsWith(QLatin1Char('-'));
+    if (negative) t.remove(0, 1);
+    int end = 0;
+    while (end < t.size() && (t[end].isDigit() || t[end] == QLatin1Char('.') || t[end] == QLatin1Char(','))) ++end;
+    t.truncate(end);
+    const int point = int(t.indexOf(QLatin1Char('.')));
+    if (point >= 0) t[point] = QLatin1Char('.');
+    const int comma = int(t.indexOf(QLatin1Char(',')));
+    if (comma >= 0) t[comma] = QLatin1Char('.');
+    bool ok = false;
+    double v = t.toDouble(&ok);
+    if (!ok) v = 0;
+    return negative ? -v : v;
+}
+
+int CadLeadingInt(const QString& textIn)
+{
+    QString t = textIn;
+    const bool negative = t.startsWith(QLatin1Char('-'));
+    if (negative) t.remove(0, 1);
+    int end = 0;
+    while (end < t.size() && t[end] >= QLatin1Char('0') && t[end] <= QLatin1Char('9')) ++end;
+    const int v = end > 0 ? t.left(end).toInt() : 0;
+    return negative ? -v : v;
+}
+
+int CadSide(const QString& text)
+{
+    const QString t = AsciiLower(text);
+    if (t == QLatin1String("oben") || t == QLatin1String("top")) return 1;
+    bool ok = false;
+    const qlonglong n = text.toLongLong(&ok);
+    return ok && n != 0 ? 1 : 0;
+}
+
+bool CadNotFitted(const QString& text) { return text.toLower().contains(QLatin1String("not")); }
+
+double CadTierPrice(TZConnection* c, qint64 partId, qint64 variantId, double quantity)
+{
+    auto r = CreateROQuery(c);
+    r->SQL.SetText(QStringLiteral("SELECT EPreis, EPMenge, VPEMenge FROM bauteiladr\n"
+                                  "WHERE Bauteil_ID = :B AND BauteilVariante_ID = :V"));
+    r->ParamByName(QStringLiteral("B"))->SetValue(partId);
+    r->ParamByName(QStringLiteral("V"))->SetValue(variantId);
+    r->Open();
+    // Tiers count packing units, the position counts pieces.
+    std::optional<std::pair<double, double>> best, smallest;  // (threshold in pieces, price per piece)
+    for (r->First(); !r->Eof(); r->Next()) {
+        const double vpe = r->Fields(2)->IsNull() || r->Fields(2)->AsFloat() < 2 ? 1.0 : r->Fields(2)->AsFloat();
+        const double threshold = (r->Fields(1)->IsNull() ? 0.0 : r->Fields(1)->AsFloat()) * vpe;
+        const double price = r->Fields(0)->AsFloat() / vpe;
+        const std::pair<double, double> tier{threshold, price};
+        auto better = [&](const std::optional<std::pair<double, double>>& cur, bool higher) {
+            if (!cur) return true;
+            if (tier.first != cur->first) return higher ? tier.first > cur->first : tier.first < cur->first;
+            return tier.second < cur->second;
+        };
+        if (better(smallest, false)) smallest = tier;
+        if (threshold <= quantity && better(best, true)) best = tier;
+    }
+    if (quantity <= 0) best = smallest;
+    return best ? best->second : 0.0;
+}
+
+// ---- the import ---------------------------------------------------------------
+
+namespace {
+
+struct TVariantRow {
+    qint64 ID = 0, Bauteil_ID = 0, Gehause_ID = 0;
+    QVariant SMD, EPreis, Barcode, ArtikelNr, ArtikelNr2, Art;
+};
+
+QList<TVariantRow> Variants(TZConnection* c, const QString& where, const QVariant& value)
+{
+    auto r = CreateROQuery(c);
+    r->SQL.SetText(QStringLiteral("SELECT ID, Bauteil_ID, Gehause_ID, SMD, EPreis, Barcode, ArtikelNr, ArtikelNr2, Art\n"
+                                  "FROM bauteilvariante WHERE ") + where + QStringLiteral(" = :Val"));
+    r->ParamByName(QStringLiteral("Val"))->SetValue(value);
+    r->Open();
+    QList<TVariantRow> out;
+    for (r->First(); !r->Eof(); r->Next()) {
+        TVariantRow v;
+        v.ID = r->Fields(0)->AsLargeInt();
+        v.Bauteil_ID = r->Fields(1)->IsNull() ? 0 : r->Fields(1)->AsLargeInt();
+        v.Gehause_ID = r->Fields(2)->IsNull() ? 0 : r->Fields(2)->AsLargeInt();
+        v.SMD = r->Fields(3)->Value();
+        v.EPreis = r->Fields(4)->Value();
+        v.Barcode = r->Fields(5)->Value();
+        v.ArtikelNr = r->Fields(6)->Value();
+        v.ArtikelNr2 = r->Fields(7)->Value();
+        v.Art = r->Fields(8)->Value();
+        out << v;
+    }
+    return out;
+}
+
+QVariant FirstValue(TZConnection* c, const QString& sql, qint64 id)
+{
+    auto r = CreateROQuery(c);
+    r->SQL.SetText(sql);
+    r->ParamByName(QStringLiteral("ID"))->SetValue(id);
+    r->Open();
+    return r->IsEmpty() ? QVariant() : r->Fields(0)->Value();
+}
+
+void SetText(TField* f, const QVariant& v)
+{
+    if (v.isNull() || !v.isValid()) f->Clear();
+    else f->SetAsString(v.toString());
+}
+
+// Status and the GUID fields are kept read-only by the list; the import writes them.
+void WriteField(TField* f, const QVariant& v)
+{
+    const bool ro = f->ReadOnly();
+    f->SetReadOnly(false);
+    f->SetValue(v);
+    f->SetReadOnly(ro);
+}
+
+void SetStatus(TDataSet* q, int status) { WriteField(q->FieldByName(QStringLiteral("Status")), status); }
+
+int StatusOf(TDataSet* q)
+{
+    TField* f = q->FieldByName(QStringLiteral("Status"));
+    return f->IsNull() ? 0 : f->AsInteger();
+}
+
+QString TextOf(TField* f) { return f->IsNull() ? QString() : f->AsString(); }
+
+// A variant found by ID, barcode or article number becomes the position's.
+void TakeOver(TDataSet* q, TZConnection* c, const TVariantRow& v, bool byArtikelNr2)
+{
+    const QVariant partName = FirstValue(c, QStringLiteral("SELECT Bezeichnung FROM bauteil WHERE ID=:ID"), v.Bauteil_ID);
+    PosSetPart(q, v.Bauteil_ID, partName.toString());
+    q->FieldByName(QStringLiteral("BauteilVariante_ID"))->SetAsInteger(v.ID);
+    q->FieldByName(QStringLiteral("SMD"))->SetValue(v.SMD);
+    q->FieldByName(QStringLiteral("EPreis"))->SetValue(v.EPreis);
+    q->FieldByName(QStringLiteral("Barcode"))->SetValue(v.Barcode);
+    q->FieldByName(QStringLiteral("ArtikelNr"))->SetValue(byArtikelNr2 ? v.ArtikelNr2 : v.ArtikelNr);
+    q->FieldByName(QStringLiteral("Art"))->SetValue(v.Art);
+    if (v.Gehause_ID > 0) {
+        const QVariant name = FirstValue(c, QStringLiteral("SELECT Bezeichnung FROM gehause WHERE ID=:ID"), v.Gehause_ID);
+        if (name.isValid()) q->FieldByName(QStringLiteral("Gehause"))->SetValue(name);
+    }
+    TField* menge = q->FieldByName(QStringLiteral("Menge"));
+    const double price = CadTierPrice(c, v.Bauteil_ID, v.ID, menge->IsNull() ? 0.0 : menge->AsFloat());
+    // No tier reached, or a tier without price: the variant's own price stays.
+    if (price > 0) q->FieldByName(QStringLiteral("EPreis"))->SetAsFloat(price);
+}
+
+// 0 nothing sought, 1 sought without a unique variant, 2 taken over.
+int SearchVariant(TDataSet* q, TZConnection* c, const TCadList& list, int row)
+{
+    int match = 0;
+    if (list.Has(TCadRole::ID)) {
+        const QString t = list.Value(row, TCadRole::ID).trimmed();
+        bool ok = false;
+        const qint64 id = t.toLongLong(&ok);
+        if (ok && id > 0) {
+            const QList<TVariantRow> v = Variants(c, QStringLiteral("ID"), id);
+            if (!v.isEmpty()) {
+                TakeOver(q, c, v.front(), false);
+                match = 2;
+            }
+        }
+    }
+    if (list.Has(TCadRole::Barcode) && match < 2) {
+        match = 1;
+        const QString raw = list.Value(row, TCadRole::Barcode);
+        const QVariant code = CadText(raw, 30);
+        SetText(q->FieldByName(QStringLiteral("Barcode")), code);
+        if (!code.isNull()) {
+            const QList<TVariantRow> v = Variants(c, QStringLiteral("Barcode"), raw);
+            if (v.size() == 1) {
+                TakeOver(q, c, v.front(), false);
+                match = 2;
+            }
+        }
+    }
+    if (list.Has(TCadRole::ArtikelNr) && match < 2) {
+        match = 1;
+        const QString raw = list.Value(row, TCadRole::ArtikelNr);
+        const QVariant nr = CadText(raw, 40);
+        for (const char* column : {"ArtikelNr", "ArtikelNr2"}) {
+            if (match >= 2) break;
+            SetText(q->FieldByName(QStringLiteral("ArtikelNr")), nr);
+            if (nr.isNull()) continue;
+            const QList<TVariantRow> v = Variants(c, QLatin1String(column), raw);
+            if (v.size() == 1) {
+                TakeOver(q, c, v.front(), qstrcmp(column, "ArtikelNr2") == 0);
+                match = 2;
+            }
+        }
+    }
+    return match;
+}
+
+bool IsIgnoredInChangeTest(const QString& name)
+{
+    for (const char* n : {"AendDatum", "IDGUIDT", "EPreis", "GPreis"})
+        if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+using TSnapshot = QHash<qint64, QHash<QString, QString>>;  // ID -> lower-case column -> text
+
+TSnapshot ReadSnapshot(TZConnection* c, qint64 owner)
+{
+    auto r = CreateROQuery(c);
+    r->SQL.SetText(QStringLiteral("SELECT * FROM projektpos\nWHERE Projekt_ID=:P"));
+    r->ParamByName(QStringLiteral("P"))->SetValue(owner);
+    r->Open();
+    TSnapshot out;
+    TField* id = r->FieldByName(QStringLiteral("ID"));
+    for (r->First(); !r->Eof(); r->Next()) {
+        QHash<QString, QString>& row = out[id->AsLargeInt()];
+        for (int i = 0; i < r->FieldCount(); ++i) row.insert(r->Fields(i)->FieldName().toLower(), TextOf(r->Fields(i)));
+    }
+    return out;
+}
+
+bool Changed(TDataSet* q, const TSnapshot& snapshot)
+{
+    if (q->State() == dsInsert) return true;
+    const auto it = snapshot.constFind(q->FieldByName(QStringLiteral("ID"))->AsLargeInt());
+    for (int i = 0; i < q->FieldCount(); ++i) {
+        TField* f = q->Fields(i);
+        if (f->FieldKind() != TFieldKind::fkData) continue;
+        if (it != snapshot.constEnd()) {
+            const auto stored = it->constFind(f->FieldName().toLower());
+            if (stored == it->constEnd() || IsIgnoredInChangeTest(f->FieldName())) continue;
+            if (TextOf(f) != *stored) return true;
+        } else {
+            const QVariant old = f->OldValue();
+            const QString before = old.isNull() || !old.isValid() ? QString() : old.toString();
+            if (TextOf(f) != before) return true;
+        }
+    }
+    return false;
+}
+
+// Cancels an edit without the question whether to discard it.
+void QuietCancel(TDataSet* q)
+{
+    auto hook = q->BeforeCancel;
+    q->BeforeCancel = nullptr;
+    try {
+        q->Cancel();
+    } catch (...) {
+        q->BeforeCancel = hook;
+        throw;
+    }
+    q->BeforeCancel = hook;
+}
+
+class TControlsOff {
+public:
+    explicit TControlsOff(TDataSet* d) : d_(d) { d_->DisableControls(); }
+    ~TControlsOff() { d_->EnableControls(); }
+
+private:
+    TDataSet* d_;
+};
+
+void ApplyRow(TDataSet* q, TZConnection* c, const TCadList& list, int row, const TSnapshot& snapshot, QList<qint64>& shown,
+              TCadImportResult& result)
+{
+    const QString designator = list.Value(row, TCadRole::Symbol);
+    ErrMsgLog(QStringLiteral("Import: ") + designator, 0, 0);
+    const QVariant symbol = CadText(designator, 50);
+    if (!symbol.isNull() && q->Locate(QStringLiteral("Symbol"), symbol.toString(), loCaseInsensitive)) {
+        q->Edit();
+        shown.removeAll(q->FieldByName(QStringLiteral("ID"))->AsLargeInt());
+        if (StatusOf(q) == 6) SetStatus(q, 0);
+    } else {
+        q->Append();
+        SetText(q->FieldByName(QStringLiteral("Symbol")), symbol);
+        WriteField(q->FieldByName(QStringLiteral("IDGUID")), GetGUID(false));
+        WriteField(q->FieldByName(QStringLiteral("IDGUIDT")), DateTimeToFloat(QDateTime::currentDateTime()));
+    }
+    auto text = [&](TCadRole role, const char* field, int width) {
+        if (list.Has(role)) SetText(q->FieldByName(QLatin1String(field)), CadText(list.Value(row, role), width));
+    };
+    auto number = [&](TCadRole role, const char* field) {
+        if (list.Has(role)) q->FieldByName(QLatin1String(field))->SetAsFloat(CadNumber(list.Value(row, role)));
+    };
+    text(TCadRole::Wert, "Wert", 50);
+    if (list.Has(TCadRole::Pos)) q->FieldByName(QStringLiteral("Kennz"))->SetAsInteger(CadLeadingInt(list.Value(row, TCadRole::Pos)));
+    text(TCadRole::Gehause, "Gehause", 50);
+    number(TCadRole::PosX, "PosX");
+    number(TCadRole::PosY, "PosY");
+    number(TCadRole::PosZ, "PosZ");
+    number(TCadRole::PosR, "PosR");
+    if (list.Has(TCadRole::Top)) q->FieldByName(QStringLiteral("Top"))->SetAsInteger(CadSide(list.Value(row, TCadRole::Top)));
+    if (list.Has(TCadRole::Bezeichnung) && !list.Value(row, TCadRole::Bezeichnung).isEmpty())
+        text(TCadRole::Bezeichnung, "Bezeichnung", 100);
+    TField* bem = q->FieldByName(QStringLiteral("Bemerkung"));
+    const QString remark = list.Value(row, TCadRole::Bemerkung), description = list.Value(row, TCadRole::Beschreibung);
+    if (!remark.isEmpty()) bem->SetAsString(remark);
+    if (!description.isEmpty()) {
+        if (remark.isEmpty()) bem->Clear();
+        QString t = TextOf(bem);
+        if (!t.isEmpty()) t += QLatin1Char('\n');
+        bem->SetAsString(t + description);
+    }
+    if (list.Has(TCadRole::Menge)) number(TCadRole::Menge, "Menge");
+    else q->FieldByName(QStringLiteral("Menge"))->SetAsFloat(1);
+    text(TCadRole::Variante, "Variante", 50);
+    if (list.Has(TCadRole::NichtV) && CadNotFitted(list.Value(row, TCadRole::NichtV))) SetStatus(q, 5);
+
+    const int match = SearchVariant(q, c, list, row);
+    bool changed = Changed(q, snapshot);
+    if (match == 1 && StatusOf(q) != 7) {
+        SetStatus(q, 7);
+        changed = true;
+    } else if (match == 2 && StatusOf(q) == 7) {
+        SetStatus(q, 0);
+        changed = true;
+    }
+    if (changed) {
+        ++(q->State() == dsInsert ? result.Added : result.Changed);
+        q->Post();
+    } else {
+        ++result.Unchanged;
+        QuietCancel(q);
+    }
+}
+
+}  // namespace
+
+TCadImportResult CadImport(TPosList* pl, const TCadList& list)
+{
+    TCadImportResult result;
+    TDataSet* q = pl->q.get();
+    TZConnection* c = pl->Owner->Conn;
+    const qint64 owner = pl->OwnerID();
+    if (!list.Has(TCadRole::Symbol) || owner < 1 || !q->Active()) return result;
+    q->CheckBrowseMode();
+    // Every position takes part, whatever the list showed.
+    TPosFilter& f = pl->Filter;
+    const bool filtered = f.StatusOn || f.RelatedOn || !f.Variants.isEmpty();
+    f.StatusOn = f.RelatedOn = false;
+    f.Statuses.clear();
+    f.Variants.clear();
+    if (filtered) pl->Reopen();
+
+    TControlsOff off(q);
+    const TSnapshot snapshot = ReadSnapshot(c, owner);
+    QList<qint64> shown;
+    TField* idField = q->FieldByName(QStringLiteral("ID"));
+    for (q->First(); !q->Eof(); q->Next()) shown << idField->AsLargeInt();
+    TTransactionGuard tx(c);
+    try {
+        for (int row = 0; row < list.Rows.size(); ++row) {
+            ++result.Rows;
+            ApplyRow(q, c, list, row, snapshot, shown, result);
+        }
+        // Positions the list no longer holds.
+        for (qint64 id : shown) {
+            if (!q->Locate(QStringLiteral("ID"), id) || StatusOf(q) == 6) continue;
+            q->Edit();
+            SetStatus(q, 6);
+            q->Post();
+            ++result.Missing;
+        }
+        tx.Commit();
+    } catch (...) {
+        // The rows the dataset already shows as posted are rolled back with the rest.
+        try {
+            if (q->IsEditing()) QuietCancel(q);
+        } catch (...) {
+        }
+        pl->Model.Clear();
+        throw;
+    }
+    return result;
+}

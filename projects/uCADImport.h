@@ -1,0 +1,76 @@
+#pragma once
+// The CAD parts list (bill of materials or placement file of an ECAD
+// program) and how it is brought into the positions of a project or device:
+// decoding, the six delimiter layouts, the recognised columns, the value
+// readers, and the import into a position list. No widgets.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+class TPosList;
+class TZConnection;
+
+// What a column is used for; the names each role answers to are in CadRoleNames.
+enum class TCadRole {
+    Symbol, Wert, Pos, Gehause, PosX, PosY, PosZ, PosR, Top, Bezeichnung, Bemerkung, Beschreibung, Menge,
+    Barcode, ArtikelNr, Variante, NichtV, ID, Count
+};
+// The header names of a role, in order of preference.
+const QStringList& CadRoleNames(TCadRole role);
+
+// Text of a file: UTF-8 (with or without mark), UCS-2 with its mark, the
+// encoding an "{%encoding NAME}" directive names, else ISO-8859-1.
+// encoding (when given) gets "utf8bom", "utf8", "ucs2le", "ucs2be", the
+// directive's name or "ISO-8859-1".
+QString CadDecode(const QByteArray& bytes, QString* encoding = nullptr);
+
+// 1 to 6 (see the table in the .cpp), 0 when the line has no delimiter after its first character.
+int CadDetectLayout(const QString& line);
+// Splits the next field off the line.
+QString CadNextField(QString& line, int layout);
+
+// The rows of a parts list, one text per header column.
+struct TCadList {
+    int Layout = 0;      // of the header; 0: nothing was read
+    int DataLayout = 0;  // of the data lines (the header's unless the first data line differs)
+    QStringList Columns;
+    QVector<QStringList> Rows;
+
+    // The first column of the role's names the header holds; -1 none.
+    int Column(TCadRole role) const;
+    bool Has(TCadRole role) const { return Column(role) >= 0; }
+    // The row's text in the role's column; empty without the column.
+    QString Value(int row, TCadRole role) const;
+};
+
+TCadList CadReadText(const QString& text);
+// An unreadable file reads as no list.
+TCadList CadReadFile(const QString& fileName);
+
+// Value readers.
+// Trimmed; an empty text is NULL; longer than width: width - 1 characters and "…".
+QVariant CadText(const QString& text, int width);
+// "12.5", "12,5", "-3.2mm" -> -3.2; anything else 0.
+double CadNumber(const QString& text);
+// The leading digits with an optional "-".
+int CadLeadingInt(const QString& text);
+// 1 for "oben", "top" or a whole number other than 0; otherwise 0.
+int CadSide(const QString& text);
+bool CadNotFitted(const QString& text);
+
+struct TCadImportResult {
+    int Rows = 0, Added = 0, Changed = 0, Unchanged = 0, Missing = 0;
+};
+
+// Brings the owner's positions in line with the list: one transaction, so a
+// failure leaves every position as it was (the exception passes on). A row
+// that changes nothing leaves its position untouched. The list's filters are
+// switched off first. Nothing without a designator column.
+TCadImportResult CadImport(TPosList* pos, const TCadList& list);
+
+// The supplier price per piece of a variant for a quantity in pieces: the
+// highest tier the quantity reaches (tiers count packing units); 0 when no
+// tier is reached or its price is 0.
+double CadTierPrice(TZConnection* c, qint64 partId, qint64 variantId, double quantity);

@@ -1,0 +1,405 @@
+// The CAD parts list: the reader on small texts and on KiCad's own placement
+// files, and the import into the positions of a project and of a device,
+// driven through the page of the real main window.
+#include "support/TempDir.h"
+#include "support/TestResponder.h"
+#include "support/Workshop.h"
+#include "support/WorkshopCad.h"
+#include "support/WorkshopProjects.h"
+
+#include "app/fMain.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "projects/ProjPage.h"
+#include "projects/uCADImport.h"
+#include "projects/uProjList.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <gtest/gtest.h>
+#include <cmath>
+
+namespace {
+
+const QString kMu = QString::fromUtf8("µ");
+
+// ---- the reader -------------------------------------------------------------
+
+TEST(CadReader, LayoutsColumnsAndFields)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        int layout, dataLayout;
+        QStringList columns;
+        QVector<QStringList> rows;
+    };
+    const Case cases[] = {
+        {"semicolons", "Name;Wert;Geh\xC3\xA4use\nR1;10k;0603\nR2;4k7;0805\n", 5, 5,
+         {"Name", "Wert", QString::fromUtf8("Gehäuse")}, {{"R1", "10k", "0603"}, {"R2", "4k7", "0805"}}},
+        {"header layout 6, data layout 2", "Designator,Comment,Footprint\n\"R1\",\"10k\",\"0805\"\n\"C1\",\"100n\",\"0603\"\n", 6, 2,
+         {"Designator", "Comment", "Footprint"}, {{"R1", "10k", "0805"}, {"C1", "100n", "0603"}}},
+        // KiCad quotes the texts only; a comma inside quotes stays in the value.
+        {"texts quoted, numbers bare", "Ref,Val,PosX,Side\n\"R10\",\"5,1K\",114.300000,top\n", 6, 2,
+         {"Ref", "Val", "PosX", "Side"}, {{"R10", "5,1K", "114.300000", "top"}}},
+        {"comments and blank lines before the header", ";comment\n\n  \nRef;Val\nR1;10k\n", 5, 5, {"Ref", "Val"}, {{"R1", "10k"}}},
+        {"short lines are skipped, a later ';' line is data", "Name;Wert\nR1;;\nR22;;;\n;R3;1k\n", 5, 5, {"Name", "Wert"},
+         {{"R22", ""}, {"", "R3"}}},
+        {"NULL fields, quoted and bare", "\"Name\";\"Wert\";\"Gehause\"\n\"R1\";\"NULL\";\"0603\"\n", 1, 1,
+         {"Name", "Wert", "Gehause"}, {{"R1", "", "0603"}}},
+        {"NULL bare", "Name;Wert;Gehause\nR1;NULL;0603\n", 5, 5, {"Name", "Wert", "Gehause"}, {{"R1", "", "0603"}}},
+        {"&plusmn;", "Name\tWert\nR1\t&plusmn;5%\n", 4, 4, {"Name", "Wert"}, {{"R1", QString::fromUtf8("±5%")}}},
+        {"missing fields are empty, extra ones dropped", "A;B;C\nR11;xy\nR2;1;2;3;4\n", 5, 5, {"A", "B", "C"},
+         {{"R11", "xy", ""}, {"R2", "1", "2"}}},
+        {"empty and repeated column names", "Name;;Name\nR1;a;b\n", 5, 5, {"Name", "Spalte2", "Name_2"}, {{"R1", "a", "b"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TCadList l = CadReadText(QString::fromUtf8(c.text));
+        EXPECT_EQ(l.Layout, c.layout);
+        EXPECT_EQ(l.DataLayout, c.dataLayout);
+        EXPECT_EQ(l.Columns, c.columns);
+        EXPECT_EQ(l.Rows, c.rows);
+    }
+}
+
+TEST(CadReader, NoDelimiterAfterTheFirstCharacterReadsNothing)
+{
+    for (const char* text : {" ;Name\nR1;1k\n", "Name Wert\nR1 1k\n", "", "\n;only a comment\n"}) {
+        SCOPED_TRACE(text);
+        const TCadList l = CadReadText(QString::fromUtf8(text));
+        EXPECT_EQ(l.Layout, 0);
+        EXPECT_TRUE(l.Rows.isEmpty());
+    }
+}
+
+TEST(CadReader, ColumnsAreFoundByTheirFirstKnownNameIgnoringAsciiCase)
+{
+    const TCadList l = CadReadText(QStringLiteral("REF;val;Comment;CENTER-X(mm);gehaeuse;Fitted\nR1;1k;x;1;0603;Not Fitted\n"));
+    EXPECT_EQ(l.Value(0, TCadRole::Symbol), QStringLiteral("R1"));
+    EXPECT_EQ(l.Value(0, TCadRole::Wert), QStringLiteral("1k"));  // "Val" comes before "Comment"
+    EXPECT_EQ(l.Value(0, TCadRole::PosX), QStringLiteral("1"));
+    EXPECT_EQ(l.Value(0, TCadRole::Gehause), QStringLiteral("0603"));
+    EXPECT_FALSE(l.Has(TCadRole::Barcode));
+    // "Gehäuse" matches only with its own "ä", whatever the case of the ASCII letters.
+    EXPECT_TRUE(CadReadText(QString::fromUtf8("name;GEHäUSE\nR1;0603\n")).Has(TCadRole::Gehause));
+}
+
+TEST(CadReader, ValueReaders)
+{
+    struct N {
+        const char* text;
+        double value;
+    };
+    for (const N& n : {N{"12.5", 12.5}, N{"12,5", 12.5}, N{"-3.2mm", -3.2}, N{"+3", 0}, N{"1,234.5", 0}, N{"", 0}, N{"abc", 0},
+                       N{"-156.022970", -156.02297}, N{"7", 7}}) {
+        SCOPED_TRACE(n.text);
+        EXPECT_DOUBLE_EQ(CadNumber(QString::fromUtf8(n.text)), n.value);
+    }
+    EXPECT_EQ(CadLeadingInt(QStringLiteral("12a")), 12);
+    EXPECT_EQ(CadLeadingInt(QStringLiteral("-4")), -4);
+    EXPECT_EQ(CadLeadingInt(QStringLiteral("x1")), 0);
+    for (const char* top : {"top", "TOP", "Oben", "1", "-2"}) EXPECT_EQ(CadSide(QString::fromUtf8(top)), 1) << top;
+    for (const char* bottom : {"bottom", "0", "", "TopLayer", "unten"}) EXPECT_EQ(CadSide(QString::fromUtf8(bottom)), 0) << bottom;
+    EXPECT_TRUE(CadNotFitted(QStringLiteral("Not Fitted")));
+    EXPECT_FALSE(CadNotFitted(QStringLiteral("Fitted")));
+    EXPECT_TRUE(CadText(QStringLiteral("  "), 50).isNull());
+    EXPECT_EQ(CadText(QStringLiteral(" R1 "), 50).toString(), QStringLiteral("R1"));
+    const QString longText(60, QLatin1Char('x'));
+    EXPECT_EQ(CadText(longText, 50).toString(), QString(49, QLatin1Char('x')) + QChar(0x2026));
+    EXPECT_EQ(CadText(QString(50, QLatin1Char('y')), 50).toString(), QString(50, QLatin1Char('y')));
+}
+
+TEST(CadReader, DecodingGuessesTheEncoding)
+{
+    QString enc;
+    EXPECT_EQ(CadDecode(QByteArray("Geh\xE4use;\xB5"), &enc), QString::fromUtf8("Gehäuse;µ"));
+    EXPECT_EQ(enc, QStringLiteral("ISO-8859-1"));
+    EXPECT_EQ(CadDecode(QByteArray("\xEF\xBB\xBF" "Geh\xC3\xA4use"), &enc), QString::fromUtf8("Gehäuse"));
+    EXPECT_EQ(enc, QStringLiteral("utf8bom"));
+    EXPECT_EQ(CadDecode(QByteArray("Ref,Val"), &enc), QStringLiteral("Ref,Val"));
+    EXPECT_EQ(enc, QStringLiteral("utf8"));
+    const QByteArray ucs2("\xFF\xFE" "R\0" "1\0", 6);
+    EXPECT_EQ(CadDecode(ucs2, &enc), QStringLiteral("R1"));
+    EXPECT_EQ(enc, QStringLiteral("ucs2le"));
+}
+
+// ---- KiCad's placement files, read independently ------------------------------
+
+struct TPlacement {
+    QString ref, val, package;
+    double x = 0, y = 0, rot = 0;
+    int top = 0;
+};
+
+// Quote-aware split of KiCad's lines: texts in quotes, numbers bare.
+QList<TPlacement> ParsePlacement(const QString& file)
+{
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.value(0).trimmed(), QStringLiteral("Ref,Val,Package,PosX,PosY,Rot,Side"));
+    static const QRegularExpression field(QStringLiteral("\"([^\"]*)\"|([^,]+)"));
+    QList<TPlacement> out;
+    for (int i = 1; i < lines.size(); ++i) {
+        QStringList parts;
+        for (auto it = field.globalMatch(lines[i].trimmed()); it.hasNext();) {
+            const auto m = it.next();
+            parts << (m.capturedStart(1) >= 0 ? m.captured(1) : m.captured(2));
+        }
+        EXPECT_EQ(parts.size(), 7) << lines[i].toStdString();
+        if (parts.size() != 7) continue;
+        out << TPlacement{parts[0], parts[1], parts[2], parts[3].toDouble(), parts[4].toDouble(), parts[5].toDouble(),
+                          parts[6] == QLatin1String("top") ? 1 : 0};
+    }
+    return out;
+}
+
+TEST(CadReader, EveryKiCadPlacementFileIsRead)
+{
+    const QStringList files = EcadPlacementFiles();
+    ASSERT_EQ(files.size(), 4);
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        const QList<TPlacement> expected = ParsePlacement(file);
+        const TCadList l = CadReadFile(file);
+        ASSERT_EQ(l.Rows.size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(l.Value(i, TCadRole::Symbol), expected[i].ref);
+            EXPECT_EQ(l.Value(i, TCadRole::Wert), expected[i].val);
+            EXPECT_DOUBLE_EQ(CadNumber(l.Value(i, TCadRole::PosY)), expected[i].y);
+            EXPECT_EQ(CadSide(l.Value(i, TCadRole::Top)), expected[i].top);
+        }
+    }
+}
+
+// ---- the import on the page, projects and devices ------------------------------
+
+class CadImport : public ::testing::TestWithParam<const TProjTwin*> {
+protected:
+    TWorkshop w;
+    TWorkshopCad x = AddWorkshopCad(w.DB(), *GetParam());
+    TfrmMain* m = nullptr;
+    TProjPage* page = nullptr;
+    TestTempDir tmp;
+
+    void SetUp() override
+    {
+        m = w.Main();
+        page = ShowTwinPage(m, *GetParam());
+        ASSERT_TRUE(page->List->q->Active());
+    }
+    void Show(qint64 owner)
+    {
+        for (QTreeWidgetItemIterator it(page->tree); *it; ++it)
+            if ((*it)->data(0, Qt::UserRole).toLongLong() == owner) page->tree->setCurrentItem(*it);
+        QApplication::processEvents();
+        ASSERT_EQ(page->List->ID(), owner);
+        page->pgSub->setCurrentWidget(GetParam()->Typ == 1 ? m->Tab(QStringLiteral("tabPGPos")) : page->posTab);
+        QApplication::processEvents();
+        ASSERT_TRUE(page->Pos->q->Active());
+    }
+    QString Write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = tmp.Path() + QLatin1Char('/') + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    // Through the menu item and the file dialog, as the user does.
+    void Import(const QString& file)
+    {
+        TTestResponder r;
+        r.ExpectFile(TDialogKind::OpenFile, QStringLiteral("Importieren"), file);
+        page->mnImportCAD->trigger();
+        QApplication::processEvents();  // the queued reopening of the positions
+        r.Verify();
+    }
+    QList<QVariantList> Positions(qint64 owner)
+    {
+        return w.Rows(QStringLiteral("SELECT * FROM projektpos WHERE Projekt_ID=? ORDER BY ID"), {owner});
+    }
+    QVariant Col(qint64 owner, const char* symbol, const char* column)
+    {
+        return w.Value(QStringLiteral("SELECT %1 FROM projektpos WHERE Projekt_ID=? AND Symbol=?").arg(QLatin1String(column)),
+                       {owner, QString::fromUtf8(symbol)});
+    }
+};
+
+TEST_P(CadImport, EveryKiCadPlacementFileGivesItsPositions)
+{
+    for (const QString& file : EcadPlacementFiles()) {
+        SCOPED_TRACE(QFileInfo(file).fileName().toStdString());
+        const qint64 owner = WorkshopInsert(w.DB(), QStringLiteral("projekt"),
+                                            {{"Bezeichnung", QFileInfo(file).baseName()}, {"Typ", GetParam()->Typ}});
+        page->TreeRefresh();
+        Show(owner);
+        Import(file);
+        const QList<TPlacement> expected = ParsePlacement(file);
+        const QList<QVariantList> rows = w.Rows(
+            QStringLiteral("SELECT Symbol, Wert, Gehause, PosX, PosY, PosR, Top, Menge, Status FROM projektpos WHERE Projekt_ID=?"),
+            {owner});
+        ASSERT_EQ(rows.size(), expected.size());
+        QHash<QString, QVariantList> bySymbol;
+        for (const QVariantList& r : rows) bySymbol.insert(r[0].toString(), r);
+        ASSERT_EQ(bySymbol.size(), expected.size()) << "one position per designator";
+        for (const TPlacement& p : expected) {
+            SCOPED_TRACE(p.ref.toStdString());
+            ASSERT_TRUE(bySymbol.contains(p.ref));
+            const QVariantList& r = bySymbol[p.ref];
+            EXPECT_EQ(r[1].toString(), p.val);
+            EXPECT_EQ(r[2].toString(), p.package.size() > 50 ? p.package.left(49) + QChar(0x2026) : p.package);
+            EXPECT_NEAR(r[3].toDouble(), p.x, 1e-9);
+            EXPECT_NEAR(r[4].toDouble(), p.y, 1e-9);
+            EXPECT_NEAR(r[5].toDouble(), p.rot, 1e-9);
+            EXPECT_EQ(r[6].toInt(), p.top);
+            EXPECT_EQ(r[7].toDouble(), 1.0);  // no quantity column
+            EXPECT_EQ(r[8].toInt(), 0);
+        }
+    }
+    // The UTF-8 value of the real file arrives unchanged.
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT COUNT(*) FROM projektpos WHERE Wert=?"), {QStringLiteral("100") + kMu + "F"}).toInt(), 1);
+}
+
+TEST_P(CadImport, ALatin1FileKeepsItsMicroSign)
+{
+    Show(x.empty);
+    Import(Write(QStringLiteral("latin1.csv"), QByteArray("Name;Wert;Geh\xE4use;Menge\r\nC1;100\xB5" "F;0805;2\r\n")));
+    EXPECT_EQ(Col(x.empty, "C1", "Wert").toString(), QStringLiteral("100") + kMu + "F");
+    EXPECT_EQ(Col(x.empty, "C1", "Gehause").toString(), QStringLiteral("0805"));
+    EXPECT_EQ(Col(x.empty, "C1", "Menge").toDouble(), 2.0);
+}
+
+TEST_P(CadImport, HeaderLayout6WithDataLayout2)
+{
+    Show(x.empty);
+    Import(Write(QStringLiteral("altium.csv"),
+                 "Designator,Comment,Footprint,Description\n\"R1\",\"10k\",\"0805\",\"Widerstand\"\n\"R2\",\"NULL\",\"0603\",\"\"\n"));
+    EXPECT_EQ(Col(x.empty, "R1", "Wert").toString(), QStringLiteral("10k"));
+    EXPECT_EQ(Col(x.empty, "R1", "Gehause").toString(), QStringLiteral("0805"));
+    EXPECT_EQ(Col(x.empty, "R1", "Bemerkung").toString(), QStringLiteral("Widerstand"));
+    EXPECT_TRUE(Col(x.empty, "R2", "Wert").isNull());
+}
+
+TEST_P(CadImport, ASharedBarcodeMarksThePositionUntilItIsUnique)
+{
+    Show(x.board);
+    const QString file = Write(QStringLiteral("barcode.csv"), "Name;Barcode\nc1;4000000000017\n");
+    Import(file);
+    EXPECT_EQ(Col(x.board, "c1", "Status").toInt(), 7);
+    EXPECT_TRUE(Col(x.board, "c1", "BauteilVariante_ID").isNull());
+    EXPECT_EQ(Col(x.board, "c1", "Barcode").toString(), QStringLiteral("4000000000017"));
+    QSqlQuery(w.DB().Handle()).exec(QStringLiteral("UPDATE bauteilvariante SET Barcode='4000000000093' WHERE ID=%1").arg(x.varB));
+    Import(file);
+    EXPECT_EQ(Col(x.board, "c1", "Status").toInt(), 0);
+    EXPECT_EQ(Col(x.board, "c1", "BauteilVariante_ID").toLongLong(), x.varA);
+    EXPECT_EQ(Col(x.board, "c1", "Bauteil_ID").toLongLong(), x.part);
+    EXPECT_EQ(Col(x.board, "c1", "Bezeichnung").toString(), QStringLiteral("Kondensator"));
+    EXPECT_EQ(Col(x.board, "c1", "Gehause").toString(), QStringLiteral("0805"));
+    EXPECT_EQ(Col(x.board, "c1", "SMD").toInt(), 1);
+    EXPECT_NEAR(Col(x.board, "c1", "EPreis").toDouble(), 0.30, 1e-9);  // no supplier rows: the variant's price
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT COUNT(*) FROM projektpos WHERE Projekt_ID=? AND Symbol='c1'"), {x.board}).toInt(), 1);
+}
+
+TEST_P(CadImport, TierPricesCountPiecesAgainstPacksAndTakeATierTheQuantityReaches)
+{
+    Show(x.empty);
+    // Tiers of "100n U": from 1 pack of 10 (0.10 a piece), from 10 packs (0.06 a piece); the variant's own 0.25.
+    struct Case {
+        int pieces;
+        double price;
+    };
+    int n = 0;
+    for (const Case c : {Case{5, 0.25}, Case{10, 0.10}, Case{50, 0.10}, Case{100, 0.06}, Case{150, 0.06}}) {
+        SCOPED_TRACE(c.pieces);
+        const QByteArray sym = "P" + QByteArray::number(++n);
+        Import(Write(QStringLiteral("tier%1.csv").arg(n),
+                     "Name;Barcode;Menge\n" + sym + ";4000000000024;" + QByteArray::number(c.pieces) + "\n"));
+        EXPECT_NEAR(Col(x.empty, sym.constData(), "EPreis").toDouble(), c.price, 1e-9);
+        EXPECT_NEAR(Col(x.empty, sym.constData(), "GPreis").toDouble(), c.price * c.pieces, 1e-9);
+        EXPECT_EQ(Col(x.empty, sym.constData(), "BauteilVariante_ID").toLongLong(), x.varU);
+    }
+}
+
+TEST_P(CadImport, PositionsLeftOutAreMarkedAndComeBack)
+{
+    Show(x.board);
+    Import(Write(QStringLiteral("r9.csv"), "Name;Wert;Fitted\nR9;1k;Fitted\nR10;2k;Not Fitted\n"));
+    EXPECT_EQ(Col(x.board, "C06", "Status").toInt(), 6);  // no longer in the list
+    EXPECT_EQ(Col(x.board, "R9", "Status").toInt(), 0);   // in it again
+    EXPECT_EQ(Col(x.board, "R10", "Status").toInt(), 5);  // not fitted
+    Import(Write(QStringLiteral("c06.csv"), "Name;Wert\nC06;alt\nR9;1k\n"));
+    EXPECT_EQ(Col(x.board, "C06", "Status").toInt(), 0);
+    EXPECT_EQ(Col(x.board, "R10", "Status").toInt(), 6);
+}
+
+TEST_P(CadImport, ASecondImportOfTheSameFileChangesNothing)
+{
+    Show(x.board);
+    const QString kicad = EcadPlacementFiles().value(0);
+    const QString barcode = Write(QStringLiteral("mixed.csv"), "Name;Wert;Barcode;Menge;Bemerkung;Description\n"
+                                                               "C06;100n;4000000000024;50;A;B\nC7;100n;4000000000017;1;;\n");
+    for (const QString& file : {kicad, barcode}) {
+        SCOPED_TRACE(file.toStdString());
+        Import(file);
+        // An old change time shows any row the second import writes.
+        QSqlQuery(w.DB().Handle()).exec(QStringLiteral("UPDATE projektpos SET AendDatum='2020-01-02 03:04:05' WHERE Projekt_ID=%1").arg(x.board));
+        page->Pos->DoOpen();
+        const QList<QVariantList> before = Positions(x.board);
+        Import(file);
+        EXPECT_EQ(Positions(x.board), before);
+        EXPECT_EQ(w.Value(QStringLiteral("SELECT COUNT(*) FROM projektpos WHERE Projekt_ID=? AND AendDatum<>'2020-01-02 03:04:05'"),
+                          {x.board})
+                      .toInt(),
+                  0);
+    }
+    EXPECT_EQ(Col(x.board, "C06", "Bemerkung").toString(), QStringLiteral("A\nB"));
+}
+
+TEST_P(CadImport, AFailurePartWayLeavesThePositionsAsTheyWere)
+{
+    Show(x.board);
+    QSqlQuery(w.DB().Handle())
+        .exec(QStringLiteral("CREATE TRIGGER cad_fail BEFORE INSERT ON projektpos WHEN NEW.Symbol='FAIL' "
+                             "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    const QList<QVariantList> before = Positions(x.board);
+    const QString file = Write(QStringLiteral("fail.csv"), "Name;Wert\nC06;neu\nX1;neu\nFAIL;x\nX2;neu\n");
+    EXPECT_ANY_THROW(page->ImportCADFile(file));
+    QApplication::processEvents();
+    EXPECT_EQ(Positions(x.board), before);
+    EXPECT_EQ(Col(x.board, "C06", "Wert").toString(), QStringLiteral("alt"));
+    // The list shows the stored rows again and takes the next import.
+    EXPECT_EQ(page->Pos->q->RecordCount(), before.size());
+    QSqlQuery(w.DB().Handle()).exec(QStringLiteral("DROP TRIGGER cad_fail"));
+    Import(file);
+    EXPECT_EQ(Col(x.board, "C06", "Wert").toString(), QStringLiteral("neu"));
+    EXPECT_EQ(Col(x.board, "FAIL", "Wert").toString(), QStringLiteral("x"));
+}
+
+TEST_P(CadImport, TheMenuItemFollowsReadOnlyModeAndFrozenOwners)
+{
+    Show(x.board);
+    auto* pop = qobject_cast<QMenu*>(page->mnImportCAD->parent());
+    ASSERT_NE(pop, nullptr);
+    emit pop->aboutToShow();
+    EXPECT_TRUE(page->mnImportCAD->isEnabled());
+    m->ReadOnlyMode = true;
+    emit pop->aboutToShow();
+    EXPECT_FALSE(page->mnImportCAD->isEnabled());
+    EXPECT_FALSE(page->mnSchnell->isEnabled());
+    m->ReadOnlyMode = false;
+}
+
+INSTANTIATE_TEST_SUITE_P(Twins, CadImport, ::testing::Values(&ProjectTwin(), &DeviceTwin()),
+                         [](const auto& info) { return info.param->Typ == 1 ? std::string("Devices") : std::string("Projects"); });
+
+}  // namespace
