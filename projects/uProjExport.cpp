@@ -29,6 +29,15 @@ qint64 IdOf(TDataSet* ds, const char* column)
     return f && !f->IsNull() ? f->AsLargeInt() : 0;
 }
 
+// Writes a field whatever its read-only flag (GUID and stamp columns are kept read-only).
+void Put(TField* f, const QVariant& v)
+{
+    const bool ro = f->ReadOnly();
+    f->SetReadOnly(false);
+    f->SetValue(v);
+    f->SetReadOnly(ro);
+}
+
 // The schema builder works on globals; they go back to the main connection's.
 class TSchemaScope {
 public:
@@ -76,7 +85,7 @@ public:
             // The links would point at rows the file does not get.
             Copy(hist.get(), QStringLiteral("historie"), [](TDataSet* t) {
                 for (const char* c : {"ProjektPos_ID", "Kosten_ID", "Adr_ID", "AdrK_ID"})
-                    if (TField* f = t->FindField(QLatin1String(c))) f->Clear();
+                    if (TField* f = t->FindField(QLatin1String(c))) Put(f, QVariant());
             });
         }
     }
@@ -115,7 +124,7 @@ private:
         if (!t->IsEditing()) return;
         if (table == QLatin1String("adr"))
             for (int i = 0; i < t->FieldCount(); ++i)
-                if (IsAdrSecretColumn(t->Fields(i)->FieldName())) t->Fields(i)->Clear();
+                if (IsAdrSecretColumn(t->Fields(i)->FieldName())) Put(t->Fields(i), QVariant());
         if (adjust) adjust(t.get());
         t->Post();
     }
@@ -237,16 +246,16 @@ void ExportCopyRecord(TDataSet* source, TDataSet* target, bool save)
         TField* t = target->FindField(s->FieldName());
         if (!t || s->IsNull() || t->Calculated()) continue;
         if (s->DataType() == TFieldType::ftBlob || s->IsMemoType() || s->FieldName().compare(QLatin1String("Bild"), Qt::CaseInsensitive) == 0) {
-            if (t->IsMemoType() || t->IsStringType()) t->SetValue(s->Value());
-            else t->SetAsBytes(s->AsBytes());
+            if (t->IsMemoType() || t->IsStringType()) Put(t, s->Value());
+            else Put(t, s->AsBytes());
         } else if (s->IsDateTimeType()) {
-            t->SetAsDateTime(s->AsDateTime());
+            Put(t, s->AsDateTime());
         } else {
-            t->SetValue(s->Value());
+            Put(t, s->Value());
         }
     }
     for (const char* c : {"IDGUID", "IDGUIDT"})
-        if (TField* f = target->FindField(QLatin1String(c))) f->Clear();
+        if (TField* f = target->FindField(QLatin1String(c))) Put(f, QVariant());
     if (save) target->Post();
 }
 

@@ -219,6 +219,7 @@ TEST_F(ProjExport, TheFolderCommandLinksTheFirstFolder)
 {
     const QString base = out + QStringLiteral("/Projekte");
     DocsContext().ProjektDefHandbuchDir = base;
+    w.Value("DELETE FROM param WHERE ParNr=18");
     w.Value("INSERT INTO param (ParNr, ParName, ValMemo) VALUES (18, 'VerzProjekt', ?)", {QStringLiteral("($P)/$BEZEICHNUNG$/Doku\n($P)/$BEZEICHNUNG$/Bilder")});
     page->mnPVerz->trigger();
     EXPECT_TRUE(QFileInfo(base + QStringLiteral("/Verstärker/Bilder")).isDir());
