@@ -293,6 +293,7 @@ void TProjPage::BuildOwner(QWidget* ownerTab)
     connect(popExp, &QMenu::aboutToShow, this, [this] { mnMove->setEnabled(!frmMain->ReadOnlyMode && List->ID() > 0 && !List->q->IsEditing()); });
     connect(mnMove, &QAction::triggered, this, [this] { CallGuarded([this] { MoveToOtherKind(); }); });
     bar->addWidget(spExp);
+    BuildExportMenu(popExp);
     BuildMengeMenu(top, bar);
     bar->addSpacing(12);
     spFilter = Btn(top, N.filter, QStringLiteral("Y"), Twin.Typ == 1 ? QStringLiteral("Filter auf Gerät") : QStringLiteral("Filter auf Projekt"), true);
@@ -436,6 +437,7 @@ void TProjPage::BuildPositions()
         mnPriceVon->setEnabled(!frmMain->ReadOnlyMode && Pos->q->Active() && !Pos->q->IsEmpty() && !Pos->OwnerFrozen());
     });
     connect(mnPriceVon, &QAction::triggered, this, [this] { CallGuarded([this] { RefreshPrices(); }); });
+    BuildPosExportMenu(popExpPos);
     bar->addWidget(spExpPos);
     bar->addSpacing(8);
     edPosSearch = new QLineEdit(w);

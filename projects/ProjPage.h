@@ -111,6 +111,16 @@ public:
     void ImportCAD();                    // mnPPImportCADClick
     void ImportCADFile(const QString& fileName);
     void Schnell();                      // mnPPSchnellClick
+    // Exports (ProjPage_Export.cpp): project file, BOM and material list, template exports, folders.
+    QAction *mnPExport = nullptr, *mnPVerz = nullptr, *mnPPExpBOM = nullptr, *mnPPExpMaterial = nullptr;
+    QMenu* mnExpVorlage1 = nullptr;
+    void BuildExportMenu(QMenu* popExp);     // items of popPExp / popPGExp
+    void BuildPosExportMenu(QMenu* popExpPos);  // items of popPPExp / popPGPExp
+    void ExportProjekt();                    // mnPExportClick
+    void ExportList(bool material);          // mnPPExpBOMClick / mnPPExpMaterialClick
+    void ExportVorlage(const QString& name); // mnExpVorlage1Click
+    void ExpVorlagePopup();                  // the template submenu of popPPExpPopup
+    void MakeFolders();                      // mnPVerzClick
     bool TreeBusy = false, SkipAsync = false;
     qint64 GotoID = 0;
     QList<QTreeWidgetItem*> SelQueue;

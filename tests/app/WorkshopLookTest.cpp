@@ -8,6 +8,7 @@
 #include "support/WorkshopCad.h"
 #include "support/WorkshopMenge.h"
 #include "support/WorkshopDocs.h"
+#include "support/WorkshopExport.h"
 #include "support/WorkshopOrders.h"
 #include "support/WorkshopProjects.h"
 #include "support/WorkshopScan.h"
@@ -36,6 +37,7 @@ TEST(WorkshopLook, DISABLED_WriteWorkshop)
     AddWorkshopMenge(w.DB(), DeviceTwin());
     AddWorkshopDocs(w.DB(), w.Ids().projNetzteil);
     AddWorkshopCad(w.DB(), ProjectTwin());
+    AddWorkshopExport(w.DB(), w.Ids());
     w.DB().Disconnect();
     QDir().mkpath(out);
     for (const QString& f : QDir(w.Dir()).entryList(QDir::Files)) {
