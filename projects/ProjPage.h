@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <functional>
 
 class QAction;
 class QHBoxLayout;
@@ -105,6 +106,8 @@ public:
     void MengeBuche(bool partial);       // mnProjMengeBucheClick
     void ProjKisteToggle();              // mnPPProjKisteClick
     void PPBuchen();                     // mnPPBuchenClick
+    // History sub-page (devices/HistPage): told when a sub-page shows for the current owner.
+    std::function<void(QWidget* page)> SubPageShown;
     bool TreeBusy = false, SkipAsync = false;
     qint64 GotoID = 0;
     QList<QTreeWidgetItem*> SelQueue;
