@@ -669,7 +669,8 @@ void THistPage::BindEvents()
         TRACE(QStringLiteral("TfrmMain.spHist") + N + QStringLiteral("FDatumClick"));
         if (q->Active()) CalendarClick(frmMain, q->FieldByName(QStringLiteral("FDatum")));
     });
-    OnClick(spDet, this, [this] { DetToggle(true); });
+    // toggled, not clicked: the layout file's restore sets the button as well.
+    connect(spDet, &QToolButton::toggled, this, [this](bool) { CallGuarded([this] { DetToggle(true); }); });
     OnClick(spGetRMACode, this, [this] { spGetNrCodeClick(spGetRMACode, q.get(), TNrCode::RMACode, popNrCode); });
     connect(mnHistRMA, &QAction::triggered, this, [this] { CallGuarded([this] { RMAClick(); }); });
 
@@ -685,11 +686,6 @@ void THistPage::BindEvents()
             return key >= Qt::Key_Left && key <= Qt::Key_Down && m == Qt::NoModifier && !q->IsEditing();
         };
         SetComboEvents(c, ev);
-        connect(c, QOverload<int>::of(&QComboBox::activated), this, [c](int) {
-            const TComboEvents e = ComboEvents(c);
-            if (e.OnChange) CallGuarded([&] { e.OnChange(c); });
-        });
-        c->installEventFilter(this);
     };
     onChange(cboVorg, "Vorgehen", false);
     onChange(cboAbrech, "Abrechnung", false);
@@ -701,7 +697,6 @@ void THistPage::BindEvents()
         TComboEvents ev;
         ev.OnChange = [this](QComboBox* sender) { AdrChange(sender); };
         SetComboEvents(c, ev);
-        connect(c, QOverload<int>::of(&QComboBox::activated), this, [this, c](int) { CallGuarded([this, c] { AdrChange(c); }); });
     }
     grid->OnSelectEditor = [this](TDBGrid*, int, TField* f, QWidget*& editor) { SelectEditor(f, editor); };
     connect(edAufwand, &QLineEdit::editingFinished, this, [this] { CallGuarded([this] { AufwandExit(); }); });
@@ -720,10 +715,11 @@ bool THistPage::eventFilter(QObject* o, QEvent* e)
     }
     if (e->type() == QEvent::KeyPress && (o == edAufwand || o == aufwandEditor_)) {
         auto* ke = static_cast<QKeyEvent*>(e);
-        if (!q->Active() || ReadOnly()) return true;
-        if (!q->IsEditing() && (ke->text().size() == 1 || ke->key() == Qt::Key_Backspace || ke->key() == Qt::Key_Delete))
-            CallGuarded([this] { EnsureEditing(); });
         const QString t = ke->text();
+        const bool typing = (t.size() == 1 && t[0].isPrint()) || ke->key() == Qt::Key_Backspace || ke->key() == Qt::Key_Delete;
+        if (typing && (!q->Active() || ReadOnly())) return true;
+        // Typing starts an edit (an empty list gets its first entry).
+        if (typing && !q->IsEditing()) CallGuarded([this] { EnsureEditing(); });
         if (t.size() == 1 && t[0].isPrint()) {
             auto* ed = static_cast<QLineEdit*>(o);
             QString rest = ed->text();
@@ -767,10 +763,6 @@ bool THistPage::eventFilter(QObject* o, QEvent* e)
         }
         if (ke->text() == QLatin1String("*") && !spFilterSearch->isChecked()) spFilterSearch->setChecked(true);
         return false;
-    }
-    if (e->type() == QEvent::KeyPress && qobject_cast<QComboBox*>(o)) {
-        auto* ke = static_cast<QKeyEvent*>(e);
-        if (ke->key() >= Qt::Key_Left && ke->key() <= Qt::Key_Down && ke->modifiers() == Qt::NoModifier && !q->IsEditing()) return true;
     }
     return QObject::eventFilter(o, e);
 }
@@ -983,7 +975,9 @@ void THistPage::WriteComboValue(QComboBox* c, const char* field, bool idNull)
     if (!q->Active()) return;
     TField* f = q->FieldByName(QLatin1String(field));
     if (idNull) {
-        const qint64 id = c->currentIndex() >= 0 ? qMax<qint64>(0, c->currentData().toLongLong()) : 0;
+        // Text typed into an editable list that names no item changes nothing.
+        if (c->currentIndex() < 0) return;
+        const qint64 id = qMax<qint64>(0, c->currentData().toLongLong());
         if (id == (f->IsNull() ? 0 : f->AsLargeInt()) && !(id < 1 && !f->IsNull())) return;
         EnsureEditing();
         if (id < 1) f->Clear();
@@ -1129,8 +1123,10 @@ void THistPage::DataChange()
     clamp(cboVorg, IdOf(q.get(), "Vorgehen"));
     clamp(cboAbrech, IdOf(q.get(), "Abrechnung"));
     AdrSelect();
-    if (!q->IsEditing() || !edAufwand->hasFocus())
-        edAufwand->setText(has ? q->FieldByName(QStringLiteral("Aufwand"))->DisplayText() : QString());
+    // Typed text stays until it is taken over; an unchanged text keeps its selection.
+    const QString aufwand = has ? q->FieldByName(QStringLiteral("Aufwand"))->DisplayText() : QString();
+    if (!q->IsEditing()) edAufwand->setModified(false);
+    if (edAufwand->text() != aufwand && !(q->IsEditing() && edAufwand->isModified())) edAufwand->setText(aufwand);
 }
 
 void THistPage::DetToggle(bool withSender)

@@ -166,6 +166,37 @@ TEST_F(HistPage, NextRMANumberGoesIntoAnEntryWithoutOne)
     EXPECT_EQ(w.Value("SELECT ValInt FROM param WHERE ParNr=13").toInt(), 1);
 }
 
+TEST_F(HistPage, EntryFromAPositionAsksWhenOneExists)
+{
+    TProjPage* page = ShowTwinPage(m, ProjectTwin());
+    page->Goto(w.Ids().projNetzteil);
+    page->pgSub->setCurrentWidget(page->posTab);
+    QApplication::processEvents();
+    ASSERT_TRUE(page->Pos->q->Locate(QStringLiteral("ID"), w.Ids().posNetzteil));
+    auto* item = m->findChild<QAction*>(QStringLiteral("mnPPosToHist"));
+    ASSERT_NE(item, nullptr);
+    THistPage* p = m->Devices->Hist1;
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("Dieses Bauteil ist bereits in der Historie vermerkt"), mrNo);
+        item->trigger();
+        r.Verify();
+    }
+    EXPECT_EQ(page->pgSub->currentWidget(), m->Tab(QStringLiteral("tabPHistorie")));
+    EXPECT_EQ(p->q->State(), dsBrowse);
+    EXPECT_EQ(p->CurrentID(), h.hOffen);
+    page->pgSub->setCurrentWidget(page->posTab);
+    TTestResponder r;
+    r.ExpectMessage(QStringLiteral("Dieses Bauteil ist bereits in der Historie vermerkt"), mrYes);
+    item->trigger();
+    r.Verify();
+    ASSERT_EQ(p->q->State(), dsInsert);
+    EXPECT_EQ(p->q->FieldByName(QStringLiteral("ProjektPos_ID"))->AsLargeInt(), w.Ids().posNetzteil);
+    EXPECT_EQ(p->q->FieldByName(QStringLiteral("Projekt_ID"))->AsLargeInt(), w.Ids().projNetzteil);
+    EXPECT_EQ(p->q->FieldByName(QStringLiteral("Projekt"))->AsString(), QStringLiteral("Netzteil 5V"));
+    p->q->Cancel();
+}
+
 TEST_F(HistPage, SingleDeviceHistoryOpensForTheDeviceGiven)
 {
     m->Devices->DoOpenHist3(h.single);

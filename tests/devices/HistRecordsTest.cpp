@@ -126,11 +126,15 @@ void ExpectListsAndSums(TZConnection& db, const TWorkshopIds& ids, const TWorksh
                 << HistListSQL(db.Kind(), c.kind, owner, f).Lines.join(QLatin1Char('\n')).toStdString();
         }
     }
-    // The quick search matches text literally ("50%" is no wildcard) in the list only.
+    // The quick search: "*" is the wildcard, "%" a plain character.
     THistFilter s;
     s.SearchOn = true;
-    s.Search = QStringLiteral("50%");
+    s.Search = QStringLiteral("*50");
+    EXPECT_EQ(Listed(db, THistKind::Project, ids.projNetzteil, s), (IdSet{h.hPercent, h.hBoth}));
+    s.Search = QStringLiteral("*50%");
     EXPECT_EQ(Listed(db, THistKind::Project, ids.projNetzteil, s), (IdSet{h.hPercent}));
+    s.Search = QStringLiteral("gehäuse");
+    EXPECT_EQ(Listed(db, THistKind::Project, ids.projNetzteil, s), (IdSet{h.hHist}));
     s.Search = QStringLiteral("*fehler");
     EXPECT_EQ(Listed(db, THistKind::Project, ids.projNetzteil, s), (IdSet{h.hOffen}));
     s.Search = QStringLiteral("**");

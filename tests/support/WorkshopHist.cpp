@@ -23,7 +23,8 @@ TWorkshopHistIds AddWorkshopHistory(TZConnection& db, const TWorkshopIds& ids)
                                {"ProjektPos_ID", ids.posNetzteil}});
     h.hBoth = WorkshopInsert(db, "historie",
                              {{"Projekt_ID", proj}, {"Projekteinzel_ID", h.single}, {"Bezeichnung", "Reparatur LN-0001"},
-                              {"Status", 2}, {"FStatus", 3}, {"Aufwand", 4.0}, {"Datum", d(2025, 3, 1)}, {"RepNr", "RMA000007"}});
+                              {"Status", 2}, {"FStatus", 3}, {"Aufwand", 4.0}, {"Datum", d(2025, 3, 1)}, {"RepNr", "RMA000007"},
+                              {"Info", "Bauteil R50 getauscht"}});
     h.hSingle = WorkshopInsert(db, "historie",
                                {{"Projekteinzel_ID", h.single}, {"Bezeichnung", "Kalibriert"}, {"Status", 1}, {"Aufwand", 1.5},
                                 {"Datum", d(2025, 3, 2)}});
