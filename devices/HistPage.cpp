@@ -495,9 +495,8 @@ void THistPage::BuildControls()
         cboKost = Combo(stripParent, Name("cboH", N, "Kost"));
         stripLayout->addWidget(new QLabel(QStringLiteral("Kostenv."), stripParent), 0, 2);
         stripLayout->addWidget(cboKost, 0, 3);
-        if (spGotoKost) stripLayout->addWidget(spGotoKost, 0, 4);
-        else spGotoKost = Button(stripParent, "spHGotoKost", QStringLiteral("→K"), QStringLiteral("Gehe zu Kostenvoranschlag")),
-             stripLayout->addWidget(spGotoKost, 0, 4);
+        if (!spGotoKost) spGotoKost = Button(stripParent, "spHGotoKost", QStringLiteral("→K"), QStringLiteral("Gehe zu Kostenvoranschlag"));
+        stripLayout->addWidget(spGotoKost, 0, 4);
     }
     stripLayout->setColumnStretch(1, 1);
     stripLayout->setColumnStretch(3, 1);

@@ -8,6 +8,8 @@
 #include "support/WorkshopHist.h"
 
 #include "db/AppContext.h"
+#include "db/DBKinds.h"
+#include "db/uDatenbank.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "devices/uHist.h"
@@ -344,13 +346,23 @@ TEST(HistRMAChild, DISABLED_TakeNumbers)
 
 TEST(HistRMAConcurrency, TwoProcessesNeverGetTheSameNumberOnPostgreSQL)
 {
-    TServerWorkshop s(PostgresParams(), "histrma");
-    s.Value("UPDATE param SET ValText='RMA######', ValInt=0 WHERE ParNr=13");
-    if (s.Value("SELECT COUNT(*) FROM param WHERE ParNr=13").toInt() == 0)
-        s.Value("INSERT INTO param (ParNr, ParName, ValText, ValInt) VALUES (13, 'RMANrFormat', 'RMA######', 0)");
+    TFreshDatabase fresh(PostgresParams(), "histrma");
+    TZConnection db(QStringLiteral("RMAParent"));
+    ApplyTo(db, fresh.Params());
+    db.Connect();
+    // The program's schema on the fresh database, with the kind's quote character as the workshop sets it.
+    const int oldKind = DBKind;
+    SQLQuoteChar = QString::fromLatin1(Dialect(db.Kind()).identQuote);
+    DBKind = db.Kind();
+    BuildWorkshop(db);
+    SQLQuoteChar = QStringLiteral("`");
+    SetSchemaQuotes(QStringLiteral("`"));
+    DBKind = oldKind;
+    WorkshopValue(db, QStringLiteral("DELETE FROM param WHERE ParNr=13"));
+    WorkshopValue(db, QStringLiteral("INSERT INTO param (ParNr, ParName, ValText, ValInt) VALUES (13, 'RMANrFormat', 'RMA######', 0)"));
     QProcess a, b;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VANTO_HIST_RMA_DB"), s.DatabaseName());
+    env.insert(QStringLiteral("VANTO_HIST_RMA_DB"), fresh.Name());
     const QStringList args{QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=HistRMAChild.*")};
     for (QProcess* p : {&a, &b}) {
         p->setProcessEnvironment(env);
@@ -364,7 +376,8 @@ TEST(HistRMAConcurrency, TwoProcessesNeverGetTheSameNumberOnPostgreSQL)
             if (line.startsWith("RMA:")) numbers.insert(QString::fromUtf8(line.mid(4)));
     }
     EXPECT_EQ(numbers.size(), 2 * kNumbersPerProcess);
-    EXPECT_EQ(s.Value("SELECT ValInt FROM param WHERE ParNr=13").toInt(), 2 * kNumbersPerProcess);
+    EXPECT_EQ(WorkshopValue(db, QStringLiteral("SELECT ValInt FROM param WHERE ParNr=13")).toInt(), 2 * kNumbersPerProcess);
+    db.Disconnect();
     EXPECT_TRUE(numbers.contains(QStringLiteral("RMA000050")));
 }
 

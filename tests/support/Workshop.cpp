@@ -309,8 +309,6 @@ TServerWorkshop::TServerWorkshop(const ServerParams& server, const QString& pref
     ids_ = BuildWorkshop(*db_);
 }
 
-QString TServerWorkshop::DatabaseName() const { return fresh_->Name(); }
-
 TServerWorkshop::~TServerWorkshop()
 {
     db_->Disconnect();

@@ -117,7 +117,6 @@ public:
 
     TZConnection& DB() { return *db_; }
     int Kind() const;
-    QString DatabaseName() const;  // the fresh database, for other connections and processes
     const TWorkshopIds& Ids() const { return ids_; }
     QVariant Value(const QString& sql, const QVariantList& values = {}) { return WorkshopValue(DB(), sql, values); }
     QList<QVariantList> Rows(const QString& sql, const QVariantList& values = {})
