@@ -154,8 +154,8 @@ THistPage::~THistPage()
     q->AfterOpen = q->AfterClose = q->AfterEdit = q->AfterInsert = q->AfterPost = q->AfterCancel = q->AfterDelete =
         q->BeforeClose = q->BeforeCancel = q->BeforePost = q->OnNewRecord = nullptr;
     if (frmMain) frmMain->UnregisterQuery(q.get());
-    delete grid;  // the grid lets go of its source before the source goes
-    grid = nullptr;
+    // A grid that outlives the page lets go of the source first.
+    if (gridGuard_) gridGuard_->SetDataSource(nullptr);
     delete ds;
 }
 
@@ -539,6 +539,7 @@ void THistPage::BuildControls()
 
     grid = new TDBGrid(tab, QStringLiteral("grdHist") + N);
     grid->SetDataSource(ds);
+    gridGuard_ = grid;
     outer->addWidget(grid, 1);
 
     // Procedure and billing lists (FillHistoryLists refills them with the loaded texts).

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -115,4 +116,5 @@ private:
     qint64 lastOwner_ = -1;
     bool inDataChange_ = false;
     QLineEdit* aufwandEditor_ = nullptr;
+    QPointer<TDBGrid> gridGuard_;
 };
