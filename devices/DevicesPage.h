@@ -3,6 +3,7 @@
 // The shell builds the tab sheets; this page fills them.
 #include <QObject>
 #include <QtGlobal>
+#include <memory>
 
 class QTabWidget;
 class QWidget;
@@ -26,8 +27,7 @@ public:
 
     // History lists (DevicesPage_Hist.cpp): general, project, device, single device.
     THistPage *Hist = nullptr, *Hist1 = nullptr, *Hist2 = nullptr, *Hist3 = nullptr;
-    TKostenNameCache* KostenNameCache = nullptr;
-    TKostenNameCache* KostenPosNameCache = nullptr;
+    std::shared_ptr<TKostenNameCache> KostenNameCache, KostenPosNameCache;
     void BuildHistory();
     // DoOpenHist3: the history of one single device (0: the list stays closed).
     void DoOpenHist3(qint64 projekteinzelId);

@@ -113,25 +113,23 @@ void BindJumps(THistPage* h, TProjPage* page, bool general, const char* kostList
 
 }  // namespace
 
-TDevicesPage::~TDevicesPage()
-{
-    delete KostenNameCache;
-    delete KostenPosNameCache;
-}
+TDevicesPage::~TDevicesPage() = default;
 
 void TDevicesPage::BuildHistory()
 {
     auto tab = [](const char* n) { return frmMain->Tab(QLatin1String(n)); };
-    KostenNameCache = new TKostenNameCache(QStringLiteral("kosten"));
-    KostenPosNameCache = new TKostenNameCache(QStringLiteral("kostenpos"));
-    RegisterReferenceCache([this] {
-        KostenNameCache->Clear();
-        KostenPosNameCache->Clear();
+    KostenNameCache = std::make_shared<TKostenNameCache>(QStringLiteral("kosten"));
+    KostenPosNameCache = std::make_shared<TKostenNameCache>(QStringLiteral("kostenpos"));
+    // The registration outlives this window: it reaches the caches only while they exist.
+    RegisterReferenceCache([k = std::weak_ptr<TKostenNameCache>(KostenNameCache),
+                            kp = std::weak_ptr<TKostenNameCache>(KostenPosNameCache)] {
+        if (auto c = k.lock()) c->Clear();
+        if (auto c = kp.lock()) c->Clear();
     }, false);
 
     Hist3 = new THistPage(THistKind::Single, tab("tabPEHistorie"), this);
     Hist = new THistPage(THistKind::General, tabExtraHistorie, this);
-    Hist->KostenNames = KostenNameCache;
+    Hist->KostenNames = KostenNameCache.get();
     // Free entries of the general list take their texts from the single-device page.
     Hist->FreeStatusHints = [this] {
         QStringList out;

@@ -15,8 +15,7 @@ TWorkshopHistIds AddWorkshopHistory(TZConnection& db, const TWorkshopIds& ids)
                               {"Aufwand", 1.0}, {"Datum", d(2025, 1, 10)}, {"Kosten_ID", h.kosten},
                               {"FDatum", d(2025, 1, 12)}, {"FVersion", "1.0"}, {"Projekt", "Netzteil 5V"}});
     h.hNull = WorkshopInsert(db, "historie",
-                             {{"Projekt_ID", proj}, {"Bezeichnung", "Alte Notiz"}, {"Aufwand", 2.0}, {"Datum", d(2025, 1, 5)},
-                              {"Kosten_ID", 9999}});
+                             {{"Projekt_ID", proj}, {"Bezeichnung", "Alte Notiz"}, {"Aufwand", 2.0}, {"Datum", d(2025, 1, 5)}});
     h.hOffen = WorkshopInsert(db, "historie",
                               {{"Projekt_ID", proj}, {"Bezeichnung", "Lötfehler R3"}, {"Status", 1}, {"FStatus", 1},
                                {"Aufwand", 0.5}, {"Datum", d(2025, 2, 1)}, {"FDatum", d(2025, 2, 3)}, {"FVersion", "1.2"},

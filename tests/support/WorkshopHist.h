@@ -6,7 +6,7 @@
 //   cost offer "KV Netzteil" of "Netzteil 5V"
 //   entries (Bezeichnung, links, Status, FStatus, Aufwand, Datum):
 //     hHist     "Gehäuse gebohrt"   project               0    0    1.0  2025-01-10  cost offer, FDatum 2025-01-12, FVersion "1.0"
-//     hNull     "Alte Notiz"        project               NULL NULL 2.0  2025-01-05  an unknown cost offer (9999)
+//     hNull     "Alte Notiz"        project               NULL NULL 2.0  2025-01-05
 //     hOffen    "Lötfehler R3"      project               1    1    0.5  2025-02-01  FDatum 2025-02-03, FVersion "1.2", position
 //     hBoth     "Reparatur LN-0001" project + single      2    3    4.0  2025-03-01  RMA000007, Info "Bauteil R50 getauscht"
 //     hSingle   "Kalibriert"        single                1    NULL 1.5  2025-03-02
