@@ -461,6 +461,7 @@ void THistPage::BuildControls()
     memo->SetDataSource(ds);
     memo->SetDataField(QStringLiteral("Beschreibung"));
     memo->setMinimumHeight(48);
+    memo->setMaximumHeight(96);  // the grid keeps most of the page
     g->addWidget(new QLabel(QStringLiteral("Beschreibung"), panDet), general ? 5 : 4, 0, Qt::AlignTop);
     g->addWidget(memo, general ? 5 : 4, 1, 1, 7);
     g->setColumnStretch(1, 1);
