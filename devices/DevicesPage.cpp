@@ -12,4 +12,5 @@ TDevicesPage::TDevicesPage(QWidget* tabPGeraet, QTabWidget* pgGeraet, QTabWidget
     Page = new TProjPage(DeviceTwin(), DevicePageNames(), tabPGeraet, pgGeraet, tab("tabPGUebers"), tab("tabPGPPos"),
                          tab("tabPGVersion"), tab("tabPGBestell"), this);
     InstallOwnerPage(Page, frmMain->pgProjMain, tab("tabProjekt"), tabPGeraet);
+    BuildHistory();
 }

@@ -2,10 +2,14 @@
 // Devices, single devices and the general history page.
 // The shell builds the tab sheets; this page fills them.
 #include <QObject>
+#include <QtGlobal>
+#include <memory>
 
 class QTabWidget;
 class QWidget;
 class TProjPage;
+class THistPage;
+class TKostenNameCache;
 
 class TDevicesPage : public QObject {
 public:
@@ -20,4 +24,15 @@ public:
     QWidget* const tabExtraHistorie;
     // The device page: the project page's implementation on the devices.
     TProjPage* Page = nullptr;
+
+    // History lists (DevicesPage_Hist.cpp): general, project, device, single device.
+    THistPage *Hist = nullptr, *Hist1 = nullptr, *Hist2 = nullptr, *Hist3 = nullptr;
+    std::shared_ptr<TKostenNameCache> KostenNameCache, KostenPosNameCache;
+    void BuildHistory();
+    // DoOpenHist3: the history of one single device (0: the list stays closed).
+    void DoOpenHist3(qint64 projekteinzelId);
+    ~TDevicesPage() override;
+
+private:
+    qint64 single_ = 0;  // the single device whose history is shown
 };

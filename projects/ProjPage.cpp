@@ -961,6 +961,7 @@ void TProjPage::SubPageChange()
     QWidget* page = pgSub->currentWidget();
     if (page == overviewTab) return;
     if (Doku) Doku->OwnerChanged();
+    if (SubPageShown) SubPageShown(page);
     if (posOwner_ != id || !Pos->q->Active()) {
         posOwner_ = id;
         Pos->Model.Clear();

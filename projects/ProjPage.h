@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <functional>
 
 class QAction;
 class QHBoxLayout;
@@ -121,6 +122,8 @@ public:
     void ExportVorlage(const QString& name); // mnExpVorlage1Click
     void ExpVorlagePopup();                  // the template submenu of popPPExpPopup
     void MakeFolders();                      // mnPVerzClick
+    // History sub-page (devices/HistPage): told when a sub-page shows for the current owner.
+    std::function<void(QWidget* page)> SubPageShown;
     bool TreeBusy = false, SkipAsync = false;
     qint64 GotoID = 0;
     QList<QTreeWidgetItem*> SelQueue;

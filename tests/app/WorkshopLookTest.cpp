@@ -9,6 +9,7 @@
 #include "support/WorkshopMenge.h"
 #include "support/WorkshopDocs.h"
 #include "support/WorkshopExport.h"
+#include "support/WorkshopHist.h"
 #include "support/WorkshopOrders.h"
 #include "support/WorkshopProjects.h"
 #include "support/WorkshopScan.h"
@@ -38,6 +39,7 @@ TEST(WorkshopLook, DISABLED_WriteWorkshop)
     AddWorkshopDocs(w.DB(), w.Ids().projNetzteil);
     AddWorkshopCad(w.DB(), ProjectTwin());
     AddWorkshopExport(w.DB(), w.Ids());
+    AddWorkshopHistory(w.DB(), w.Ids());
     w.DB().Disconnect();
     QDir().mkpath(out);
     for (const QString& f : QDir(w.Dir()).entryList(QDir::Files)) {

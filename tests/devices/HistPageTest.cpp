@@ -1,0 +1,215 @@
+// The history pages of the real main window, driven through their controls:
+// what the general and the project history list, the sum beside the effort
+// edit, typed efforts, the change of all statuses and the next RMA number.
+#include "support/TestResponder.h"
+#include "support/Workshop.h"
+#include "support/WorkshopHist.h"
+#include "support/WorkshopProjects.h"
+
+#include "app/fMain.h"
+#include "devices/DevicesPage.h"
+#include "devices/HistPage.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "projects/ProjPage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSet>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+using IdSet = QSet<qint64>;
+
+IdSet Shown(THistPage* p)
+{
+    IdSet s;
+    TDataSet* q = p->q.get();
+    for (q->First(); !q->Eof(); q->Next()) s.insert(q->FieldByName(QStringLiteral("ID"))->AsLargeInt());
+    return s;
+}
+
+class HistPage : public ::testing::Test {
+protected:
+    TWorkshop w;
+    TWorkshopHistIds h = AddWorkshopHistory(w.DB(), w.Ids());
+    TfrmMain* m = nullptr;
+
+    void SetUp() override { m = w.Main(); }
+    THistPage* ShowGeneral()
+    {
+        m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabExtras")));
+        m->pgExtra->setCurrentWidget(m->Tab(QStringLiteral("tabExtraHistorie")));
+        QApplication::processEvents();
+        return m->Devices->Hist;
+    }
+    THistPage* ShowProjectHistory()
+    {
+        TProjPage* page = ShowTwinPage(m, ProjectTwin());
+        page->Goto(w.Ids().projNetzteil);
+        page->pgSub->setCurrentWidget(m->Tab(QStringLiteral("tabPHistorie")));
+        QApplication::processEvents();
+        return m->Devices->Hist1;
+    }
+};
+
+TEST_F(HistPage, GeneralListShowsEveryEntryButThoseOnlyOfASingleDevice)
+{
+    THistPage* p = ShowGeneral();
+    ASSERT_TRUE(p->q->Active());
+    EXPECT_EQ(Shown(p), (IdSet{h.hHist, h.hNull, h.hOffen, h.hBoth, h.hFree, h.hDevice, h.hPercent}));
+    // Link and code texts come from the lists the page holds.
+    ASSERT_TRUE(p->q->Locate(QStringLiteral("ID"), h.hHist));
+    EXPECT_EQ(p->q->FieldByName(QStringLiteral("Kosten_ID"))->DisplayText(), QStringLiteral("KV Netzteil"));
+    EXPECT_EQ(p->q->FieldByName(QStringLiteral("Projekt_ID"))->DisplayText(), QStringLiteral("Netzteil 5V"));
+    EXPECT_EQ(p->q->FieldByName(QStringLiteral("Status"))->DisplayText(), QStringLiteral("Historie"));
+    ASSERT_TRUE(p->q->Locate(QStringLiteral("ID"), h.hBoth));
+    EXPECT_EQ(p->q->FieldByName(QStringLiteral("Projekteinzel_ID"))->DisplayText(), QStringLiteral("LN-0001"));
+    EXPECT_EQ(p->q->FieldByName(QStringLiteral("FStatus"))->DisplayText(), QStringLiteral("Feature"));
+    EXPECT_FALSE(p->cboProjekt->isEnabled());  // an entry with a single device keeps its project here
+    ASSERT_TRUE(p->q->Locate(QStringLiteral("ID"), h.hNull));
+    EXPECT_EQ(p->q->FieldByName(QStringLiteral("Kosten_ID"))->DisplayText(), QString());
+    EXPECT_EQ(p->q->FieldByName(QStringLiteral("Status"))->DisplayText(), QString());
+    ASSERT_TRUE(p->q->Locate(QStringLiteral("ID"), h.hFree));
+    EXPECT_EQ(p->q->FieldByName(QStringLiteral("FStatus"))->DisplayText(), QStringLiteral("OPL"));
+    EXPECT_EQ(p->q->FieldByName(QStringLiteral("ProjektPos_ID"))->DisplayText(), QStringLiteral("0"));
+}
+
+TEST_F(HistPage, StatusPopupNarrowsListAndSumAlike)
+{
+    THistPage* p = ShowProjectHistory();
+    ASSERT_TRUE(p->q->Active());
+    EXPECT_EQ(Shown(p), (IdSet{h.hHist, h.hNull, h.hOffen, h.hBoth, h.hPercent}));
+    EXPECT_EQ(p->lbAufwandSum->text(), HistSumText(7.75));
+    // Uncheck everything but "Historie" through the popup.
+    for (QAction* a : p->statusItems)
+        if (a->property("Tag").toInt() != 0) a->trigger();
+    EXPECT_TRUE(p->spFilter->isChecked());
+    EXPECT_EQ(Shown(p), (IdSet{h.hHist, h.hNull}));
+    EXPECT_EQ(p->lbAufwandSum->text(), HistSumText(3.0));  // the entry without status counts too
+    // Releasing the filter button checks every item again.
+    p->spFilter->click();
+    for (QAction* a : p->statusItems) EXPECT_TRUE(a->isChecked());
+    EXPECT_EQ(Shown(p).size(), 5);
+}
+
+TEST_F(HistPage, TypedEffortIsStoredInHours)
+{
+    THistPage* p = ShowProjectHistory();
+    ASSERT_TRUE(p->q->Locate(QStringLiteral("ID"), h.hOffen));
+    const struct {
+        const char* typed;
+        double stored;
+    } cases[] = {{"-1:30", -1.5}, {"1,5", 1.5}, {"1.25", 1.25}, {"0:05", 5.0 / 60}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        p->edAufwand->setFocus();
+        p->edAufwand->selectAll();
+        QTest::keyClick(p->edAufwand, Qt::Key_Delete);
+        QTest::keyClicks(p->edAufwand, QString::fromUtf8(c.typed));
+        EXPECT_TRUE(p->q->IsEditing());
+        p->spSave->click();
+        EXPECT_FALSE(p->q->IsEditing());
+        EXPECT_NEAR(w.Value("SELECT Aufwand FROM historie WHERE ID=?", {h.hOffen}).toDouble(), c.stored, 1e-9);
+    }
+    // Letters never reach the edit.
+    p->edAufwand->setFocus();
+    QTest::keyClicks(p->edAufwand, QStringLiteral("ab"));
+    EXPECT_FALSE(p->edAufwand->text().contains(QLatin1Char('a')));
+}
+
+TEST_F(HistPage, ChangeOfAllShownStatusesAsksThenWritesThem)
+{
+    THistPage* p = ShowProjectHistory();
+    ASSERT_NE(p->popChg, nullptr);
+    QAction* fertig = nullptr;
+    for (QAction* a : p->popChg->actions())
+        if (a->property("Tag").toInt() == 3) fertig = a;
+    ASSERT_NE(fertig, nullptr);
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("Wollen Sie wirklich alle sichtbaren Statusse ändern?"), mrNo);
+        fertig->trigger();
+        r.Verify();
+    }
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM historie WHERE Status=3").toInt(), 1);
+    TTestResponder r;
+    r.ExpectMessage(QStringLiteral("Wollen Sie wirklich alle sichtbaren Statusse ändern?"), mrYes);
+    fertig->trigger();
+    r.Verify();
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM historie WHERE Projekt_ID=? AND Status=3", {w.Ids().projNetzteil}).toInt(), 5);
+    EXPECT_EQ(w.Value("SELECT Status FROM historie WHERE ID=?", {h.hSingle}).toInt(), 1);
+    EXPECT_FALSE(p->q->ControlsDisabled());
+}
+
+TEST_F(HistPage, NextRMANumberGoesIntoAnEntryWithoutOne)
+{
+    THistPage* p = ShowProjectHistory();
+    w.Value("DELETE FROM param WHERE ParNr=13");
+    ASSERT_TRUE(p->q->Locate(QStringLiteral("ID"), h.hOffen));
+    p->mnHistRMA->trigger();
+    EXPECT_EQ(p->q->FieldByName(QStringLiteral("RepNr"))->AsString(), QStringLiteral("RMA000001"));
+    p->spSave->click();
+    EXPECT_EQ(w.Value("SELECT RepNr FROM historie WHERE ID=?", {h.hOffen}).toString(), QStringLiteral("RMA000001"));
+    // An entry that has a number keeps it, and the counter stays.
+    ASSERT_TRUE(p->q->Locate(QStringLiteral("ID"), h.hBoth));
+    p->mnHistRMA->trigger();
+    EXPECT_EQ(p->q->FieldByName(QStringLiteral("RepNr"))->AsString(), QStringLiteral("RMA000007"));
+    EXPECT_EQ(w.Value("SELECT ValInt FROM param WHERE ParNr=13").toInt(), 1);
+}
+
+TEST_F(HistPage, EntryFromAPositionAsksWhenOneExists)
+{
+    TProjPage* page = ShowTwinPage(m, ProjectTwin());
+    page->Goto(w.Ids().projNetzteil);
+    page->pgSub->setCurrentWidget(page->posTab);
+    QApplication::processEvents();
+    ASSERT_TRUE(page->Pos->q->Locate(QStringLiteral("ID"), w.Ids().posNetzteil));
+    auto* item = m->findChild<QAction*>(QStringLiteral("mnPPosToHist"));
+    ASSERT_NE(item, nullptr);
+    THistPage* p = m->Devices->Hist1;
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("Dieses Bauteil ist bereits in der Historie vermerkt"), mrNo);
+        item->trigger();
+        r.Verify();
+    }
+    EXPECT_EQ(page->pgSub->currentWidget(), m->Tab(QStringLiteral("tabPHistorie")));
+    EXPECT_EQ(p->q->State(), dsBrowse);
+    EXPECT_EQ(p->CurrentID(), h.hOffen);
+    page->pgSub->setCurrentWidget(page->posTab);
+    TTestResponder r;
+    r.ExpectMessage(QStringLiteral("Dieses Bauteil ist bereits in der Historie vermerkt"), mrYes);
+    item->trigger();
+    r.Verify();
+    ASSERT_EQ(p->q->State(), dsInsert);
+    EXPECT_EQ(p->q->FieldByName(QStringLiteral("ProjektPos_ID"))->AsLargeInt(), w.Ids().posNetzteil);
+    EXPECT_EQ(p->q->FieldByName(QStringLiteral("Projekt_ID"))->AsLargeInt(), w.Ids().projNetzteil);
+    EXPECT_EQ(p->q->FieldByName(QStringLiteral("Projekt"))->AsString(), QStringLiteral("Netzteil 5V"));
+    p->q->Cancel();
+}
+
+TEST_F(HistPage, SingleDeviceHistoryOpensForTheDeviceGiven)
+{
+    m->Devices->DoOpenHist3(h.single);
+    THistPage* p = m->Devices->Hist3;
+    ASSERT_TRUE(p->q->Active());
+    EXPECT_EQ(Shown(p), (IdSet{h.hBoth, h.hSingle}));
+    EXPECT_EQ(p->lbAufwandSum->text(), HistSumText(5.5));
+    p->spNew->click();
+    ASSERT_EQ(p->q->State(), dsInsert);
+    EXPECT_EQ(p->q->FieldByName(QStringLiteral("Projekteinzel_ID"))->AsLargeInt(), h.single);
+    p->q->Cancel();
+    m->Devices->DoOpenHist3(0);
+    EXPECT_FALSE(p->q->Active());
+}
+
+}  // namespace
