@@ -1,6 +1,10 @@
 #include "devices/DevicesPage.h"
 
 #include "app/fMain.h"
+#include "devices/EinzelPage.h"
+#include "devices/uEinzel.h"
+#include "platform/db/Query.h"
+#include "projects/uProjList.h"
 #include "projects/ProjPage.h"
 
 #include <QTabWidget>
@@ -12,4 +16,12 @@ TDevicesPage::TDevicesPage(QWidget* tabPGeraet, QTabWidget* pgGeraet, QTabWidget
     Page = new TProjPage(DeviceTwin(), DevicePageNames(), tabPGeraet, pgGeraet, tab("tabPGUebers"), tab("tabPGPPos"),
                          tab("tabPGVersion"), tab("tabPGBestell"), this);
     InstallOwnerPage(Page, frmMain->pgProjMain, tab("tabProjekt"), tabPGeraet);
+    // Single devices: a new unit starts with the part and variant of the device shown.
+    Einzel = new TEinzelPage(tabPEinzelgeraet, pgProjektEinzel, this);
+    Einzel->List->DeviceDefaults = [this](qint64& part, qint64& variant) {
+        TDataSet* q = Page->List->q.get();
+        if (!q->Active() || q->IsEmpty()) return;
+        part = q->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt();
+        variant = q->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
+    };
 }

@@ -6,6 +6,7 @@
 class QTabWidget;
 class QWidget;
 class TProjPage;
+class TEinzelPage;
 
 class TDevicesPage : public QObject {
 public:
@@ -20,4 +21,6 @@ public:
     QWidget* const tabExtraHistorie;
     // The device page: the project page's implementation on the devices.
     TProjPage* Page = nullptr;
+    // Single devices: their page and the batch creation.
+    TEinzelPage* Einzel = nullptr;
 };
