@@ -656,6 +656,7 @@ void TEinzelPage::ShowPage()
 
 void TEinzelPage::DoOpenPEinzel(qint64 P, qint64 B, qint64 V)
 {
+    List->ReadOnlyMode = frmMain->ReadOnlyMode;
     if (P > 0 || B > 0 || V > 0) {
         spPEFilterProjekt->setChecked(P > 0);
         spPEFilterBauteil->setChecked(B > 0);

@@ -61,35 +61,6 @@ void EditIfNeeded(TDataSet* ds)
     if (!ds->IsEditing()) ds->Edit();
 }
 
-// Names of referenced rows for the list's text columns; one query per ID and
-// open, not per painted cell.
-class TNameCache {
-public:
-    QString Of(TZConnection* c, const char* table, qint64 id)
-    {
-        if (id <= 0) return {};
-        const QString key = QLatin1String(table) + QLatin1Char('.') + QString::number(id);
-        if (auto it = names_.constFind(key); it != names_.constEnd()) return *it;
-        auto r = CreateROQuery(c);
-        r->SQL.SetText(QStringLiteral("SELECT Bezeichnung FROM %1 WHERE ID=:ID").arg(QLatin1String(table)));
-        r->ParamByName(QStringLiteral("ID"))->SetValue(id);
-        r->Open();
-        const QString name = r->IsEmpty() ? QString() : r->Fields(0)->AsString();
-        names_.insert(key, name);
-        return name;
-    }
-    void Clear() { names_.clear(); }
-
-private:
-    QHash<QString, QString> names_;
-};
-
-TNameCache& Names()
-{
-    static TNameCache cache;
-    return cache;
-}
-
 }  // namespace
 
 TEinzelSql EinzelListSQL(const TEinzelFilter& f, int kind)
@@ -150,6 +121,21 @@ TEinzelList::~TEinzelList() = default;
 
 qint64 TEinzelList::ID() const { return IntOf(q.get(), "ID"); }
 
+QString TEinzelList::NameOf(const char* table, qint64 id)
+{
+    // One query per referenced row and open, not one per painted cell.
+    if (id <= 0) return {};
+    const QString key = QLatin1String(table) + QLatin1Char('.') + QString::number(id);
+    if (auto it = names_.constFind(key); it != names_.constEnd()) return *it;
+    auto r = CreateROQuery(Conn);
+    r->SQL.SetText(QStringLiteral("SELECT Bezeichnung FROM %1 WHERE ID=:ID").arg(QLatin1String(table)));
+    r->ParamByName(QStringLiteral("ID"))->SetValue(id);
+    r->Open();
+    const QString name = r->IsEmpty() ? QString() : r->Fields(0)->AsString();
+    names_.insert(key, name);
+    return name;
+}
+
 void TEinzelList::Bind()
 {
     TDataSet* ds = q.get();
@@ -190,7 +176,7 @@ void TEinzelList::Bind()
                 continue;
             }
             QString t = std::strcmp(p.text, "Projekt") == 0 && ProjektText ? ProjektText(id->AsLargeInt())
-                                                                           : Names().Of(Conn, p.table, id->AsLargeInt());
+                                                                           : NameOf(p.table, id->AsLargeInt());
             if (t.isEmpty()) text->Clear();
             else text->SetAsString(t);
         }
@@ -289,7 +275,7 @@ void TEinzelList::Reopen()
         keep = ID();
         q->Close();
     }
-    Names().Clear();
+    names_.clear();
     const TEinzelSql sql = EinzelListSQL(Filter, Conn->Kind());
     q->SQL.SetText(sql.Text);
     for (const auto& p : sql.Params) q->ParamByName(p.first)->SetValue(p.second);

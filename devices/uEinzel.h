@@ -4,6 +4,7 @@
 // address's discount), the delete with the unit's history, and the creation
 // of a batch of units from a part, a project or a device.
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QVariant>
@@ -91,6 +92,8 @@ public:
 
 private:
     void Bind();
+    QString NameOf(const char* table, qint64 id);  // Bezeichnung of a referenced row, cached per open
+    QHash<QString, QString> names_;
 };
 
 // Where a batch of units comes from; 0 = none.
