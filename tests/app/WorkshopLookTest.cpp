@@ -7,6 +7,7 @@
 #include "support/WorkshopBoxes.h"
 #include "support/WorkshopMenge.h"
 #include "support/WorkshopDocs.h"
+#include "support/WorkshopEinzel.h"
 #include "support/WorkshopOrders.h"
 #include "support/WorkshopProjects.h"
 #include "support/WorkshopScan.h"
@@ -34,6 +35,7 @@ TEST(WorkshopLook, DISABLED_WriteWorkshop)
     AddWorkshopMenge(w.DB(), ProjectTwin());
     AddWorkshopMenge(w.DB(), DeviceTwin());
     AddWorkshopDocs(w.DB(), w.Ids().projNetzteil);
+    workshop::AddEinzelRows(w.DB());
     w.DB().Disconnect();
     QDir().mkpath(out);
     for (const QString& f : QDir(w.Dir()).entryList(QDir::Files)) {
