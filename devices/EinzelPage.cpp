@@ -476,7 +476,11 @@ void TEinzelPage::Wire()
         return i > 0 ? cboPEProjekt->itemText(i) : QString();
     };
     List->DeleteAllowed = [this] { return spPEDelete->isEnabled() && spPEDelete->isVisible(); };
-    List->AfterChange = [this] { ButtonStates(); };
+    List->AfterChange = [this] {
+        ButtonStates();
+        // The general history page picks its unit from this list.
+        if (auto* c = frmMain->findChild<QComboBox*>(QStringLiteral("cboProjektEinzel"))) Fillcbo(QStringLiteral("projekteinzel"), c);
+    };
     List->VariantChanged = [this] {
         lastPart_ = -1;
         DataChange(nullptr);
@@ -484,7 +488,10 @@ void TEinzelPage::Wire()
     dsPEinzel->OnDataChange = [this](TDataSource*, TField* f) { CallGuarded([this, f] { DataChange(f); }); };
     dsPEinzel->OnStateChange = [this](TDataSource*) { ButtonStates(); };
     q->AfterScroll = [this](TDataSet*) { HistoryOfUnit(); };
-    q->AfterClose = [this](TDataSet*) { ButtonStates(); };
+    q->AfterClose = [this](TDataSet*) {
+        ButtonStates();
+        if (auto* c = frmMain->findChild<QComboBox*>(QStringLiteral("cboProjektEinzel"))) c->clear();
+    };
     q->OnFilterRecord = [this](TDataSet* d) {
         QList<int> on;
         for (QAction* a : popPEFilter->actions())
