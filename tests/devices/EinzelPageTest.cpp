@@ -24,6 +24,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -186,3 +188,42 @@ TEST_F(EinzelPage, GotoEinzelgeratFindsAUnitBehindTheFilters)
 }
 
 }  // namespace
+
+// Writes a workshop with single devices into $VANTO_FIXTURE_OUT to look at
+// the page in a running program (the full look workshop is test_app's).
+TEST(EinzelLook, DISABLED_WriteWorkshop)
+{
+    const QString out = qEnvironmentVariable("VANTO_FIXTURE_OUT");
+    ASSERT_FALSE(out.isEmpty());
+    TWorkshop w;
+    const workshop::TEinzelRows x = workshop::AddEinzelRows(w.DB());
+    {
+        TEinzelList list(&w.DB());
+        list.DoOpen(0, 0, 0);
+        TEinzelBatch b;
+        b.Count = 4;
+        b.Serial = QStringLiteral("98");
+        b.Version = QStringLiteral("1.2");
+        b.Bearbeiter = OsAccountName();
+        b.Bearbeitet = QDate(2026, 12, 1);
+        b.Barcode = true;
+        CreateEinzelBatch(list, EinzelSourceOfOwner(&w.DB(), x.device), b);
+        b.Count = 2;
+        b.Serial.clear();
+        CreateEinzelBatch(list, EinzelSourceOfVariant(&w.DB(), x.varNG1), b);
+        w.DB().ExecuteDirect(QStringLiteral("UPDATE projekteinzel SET Status = 5, Bezeichnung = 'Prüfplatz' WHERE SNr = '99'"));
+        w.DB().ExecuteDirect(QStringLiteral("UPDATE projekteinzel SET Status = 4, Adr_ID = ? WHERE SNr = '100'"), {x.kundeSued});
+    }
+    w.DB().Disconnect();
+    QDir().mkpath(out);
+    for (const QString& f : QDir(w.Dir()).entryList(QDir::Files)) {
+        QFile::remove(out + QLatin1Char('/') + f);
+        ASSERT_TRUE(QFile::copy(w.Dir() + QLatin1Char('/') + f, out + QLatin1Char('/') + f));
+    }
+    QFile ini(out + QStringLiteral("/Vanto.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(ini.readAll()).replace(w.Dir(), out);
+    ini.close();
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write(text.toUtf8());
+}
