@@ -15,6 +15,7 @@
 #include "docs/TBildList.h"
 #include "parts/CasePage.h"
 #include "parts/PartsPage.h"
+#include "parts/fAuswahl.h"
 #include "platform/core/Color.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"
@@ -603,6 +604,19 @@ void TEinzelPage::Wire()
         };
         SetComboEvents(c, e);
     }
+    OnClick(spPEBauteil, this, [this] {
+        TDataSet* d = List->q.get();
+        if (!d->Active() || d->ReadOnly() || frmMain->ReadOnlyMode) return;
+        TfrmAuswahl dlg(frmMain);
+        dlg.SelectMode = 1;
+        dlg.BauteilID = IntOf(d, "Bauteil_ID");
+        dlg.BauteilVarianteID = IntOf(d, "BauteilVariante_ID");
+        dlg.SetCaption(spPEBauteil->toolTip());
+        dlg.move(spPEBauteil->mapToGlobal(QPoint(0, spPEBauteil->height())));
+        if (dlg.ShowModal() != mrOK) return;
+        if (d->IsEmpty() && !d->IsEditing()) d->Append();
+        List->SetPicked(dlg.BauteilID, dlg.BauteilVarianteID);
+    });
     OnClick(spGotoProjekt3, this, [this] {
         if (const qint64 p = IntOf(List->q.get(), "Projekt_ID"); p >= 1) GotoProjektGerat(p);
     });

@@ -401,6 +401,24 @@ void TEinzelList::SetBauteil(qint64 id)
     if (VariantChanged) VariantChanged();
 }
 
+void TEinzelList::SetPicked(qint64 part, qint64 variant)
+{
+    TRACE(QStringLiteral("TfrmMain.spPEBauteilClick"));
+    TDataSet* d = q.get();
+    if (!d->Active() || (part == IntOf(d, "Bauteil_ID") && variant == IntOf(d, "BauteilVariante_ID"))) return;
+    EditIfNeeded(d);
+    SetId(d, "Bauteil_ID", part);
+    SetId(d, "BauteilVariante_ID", variant);
+    auto r = CreateROQuery(Conn);
+    r->SQL.SetText(QStringLiteral("SELECT Bezeichnung, Barcode, ArtikelNr, VPreis, Art FROM bauteilvariante WHERE ID=:ID"));
+    r->ParamByName(QStringLiteral("ID"))->SetValue(variant);
+    r->Open();
+    TField* price = d->FieldByName(QStringLiteral("EPreis"));
+    if (r->IsEmpty()) price->Clear();
+    else price->SetValue(r->FieldByName(QStringLiteral("VPreis"))->Value());
+    if (VariantChanged) VariantChanged();
+}
+
 void TEinzelList::SetAdresse(qint64 a, qint64 k)
 {
     TRACE(QStringLiteral("TfrmMain.cboPEAdrChange"));

@@ -74,6 +74,9 @@ public:
     void SetProjekt(qint64 id);   // clears cost and cost position, unit price from the positions
     void SetBauteil(qint64 id);   // a part with exactly one variant selects it
     void SetVariante(qint64 id);  // unit price and article number of the variant
+    // Part and variant picked in the selection dialog: the variant's sales
+    // price (none when it does not exist); the article number stays.
+    void SetPicked(qint64 bauteilId, qint64 varianteId);
     // Address and contact; another address brings its discount and clears the contact.
     void SetAdresse(qint64 adrId, qint64 kontaktId);
     // The unit price of a project or device from its current positions (0 when none).
