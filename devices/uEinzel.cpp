@@ -216,8 +216,7 @@ void TEinzelList::Bind()
         // The list names its project only on purpose: a unit may be made from a part alone.
         if (TField* f = d->FindField(QStringLiteral("Projekt_ID"))) f->SetRequired(false);
         for (const auto& [n, label] : std::initializer_list<std::pair<const char*, const char*>>{
-                 {"Kiste_ID", "Kiste"}, {"Pruefer", "Prüfer"}, {"PrueferD", "PrüferD"}, {"DLief", "Lieferung"},
-                 {"BauteilVariante", "Variante"}, {"Adr", "Adresse"}, {"SNr", "Seriennr."}, {"GNr", "Gerätenr."}})
+                 {"Kiste_ID", "Kiste"}, {"Pruefer", "Prüfer"}, {"PrueferD", "PrüferD"}, {"DLief", "Lieferung"}})
             if (TField* f = d->FindField(QLatin1String(n))) f->SetDisplayLabel(QString::fromUtf8(label));
         for (const char* n : {"BearbeiterD", "PrueferD", "DLief", "ServiceD", "FDatum"})
             if (TField* f = d->FindField(QLatin1String(n))) {
