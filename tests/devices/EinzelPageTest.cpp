@@ -87,8 +87,12 @@ TEST_F(EinzelPage, AnotherAddressInTheComboBringsItsDiscount)
     EXPECT_TRUE(q()->IsEditing());
     EXPECT_FALSE(page->cboPEAdrK->isEnabled());  // Kunde Süd has no contacts
     page->spPESave->click();
-    EXPECT_EQ(w.Rows(QStringLiteral("SELECT Adr_ID, AdrK_ID, Rabatt, GPreis FROM projekteinzel WHERE ID = ?"), {x.unit}),
-              (QList<QVariantList>{{x.kundeSued, QVariant(), 5.0, 95.0}}));
+    const auto row = w.Rows(QStringLiteral("SELECT Adr_ID, AdrK_ID, Rabatt, GPreis FROM projekteinzel WHERE ID = ?"), {x.unit});
+    ASSERT_EQ(row.size(), 1);
+    EXPECT_EQ(row[0][0].toLongLong(), x.kundeSued);
+    EXPECT_TRUE(row[0][1].isNull());
+    EXPECT_DOUBLE_EQ(row[0][2].toDouble(), 5.0);
+    EXPECT_DOUBLE_EQ(row[0][3].toDouble(), 95.0);
 }
 
 TEST_F(EinzelPage, BatchFromTheDevicePageThroughTheDialog)

@@ -6,6 +6,8 @@
 #include "support/WorkshopEinzel.h"
 
 #include "common/OsAccount.h"
+#include "db/AppContext.h"
+#include "db/QueryFactory.h"
 #include "devices/uEinzel.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
@@ -34,6 +36,15 @@ protected:
         else local = std::make_unique<TWorkshop>();
         x = workshop::AddEinzelRows(DB());
         list = std::make_unique<TEinzelList>(&DB());
+        // The cascades run on the program's main connection.
+        AppContext().DB = &DB();
+        SetDefaultConnection(&DB());
+    }
+    void TearDown() override
+    {
+        list.reset();
+        AppContext().DB = nullptr;
+        SetDefaultConnection(nullptr);
     }
     TZConnection& DB() { return server ? server->DB() : local->DB(); }
     QList<QVariantList> Rows(const QString& sql, const QVariantList& v = {}) { return WorkshopRows(DB(), sql, v); }
@@ -160,8 +171,12 @@ TEST_P(EinzelRecords, AnotherAddressBringsItsDiscountAndDropsTheContact)
     EXPECT_TRUE(F("AdrK_ID").isNull());  // a contact of the old customer
     EXPECT_DOUBLE_EQ(F("GPreis").toDouble(), 95.0);
     list->q->Post();
-    EXPECT_EQ(Rows(QStringLiteral("SELECT Adr_ID, AdrK_ID, Rabatt, GPreis FROM projekteinzel WHERE ID = ?"), {x.unit}),
-              (QList<QVariantList>{{x.kundeSued, QVariant(), 5.0, 95.0}}));
+    const auto row = Rows(QStringLiteral("SELECT Adr_ID, AdrK_ID, Rabatt, GPreis FROM projekteinzel WHERE ID = ?"), {x.unit});
+    ASSERT_EQ(row.size(), 1);
+    EXPECT_EQ(row[0][0].toLongLong(), x.kundeSued);
+    EXPECT_TRUE(row[0][1].isNull());
+    EXPECT_DOUBLE_EQ(row[0][2].toDouble(), 5.0);
+    EXPECT_DOUBLE_EQ(row[0][3].toDouble(), 95.0);
 }
 
 TEST_P(EinzelRecords, ProjectPartAndVariantBringTheirPrices)

@@ -12,10 +12,11 @@ TEinzelRows AddEinzelRows(TZConnection& db)
     auto ins = [&db](const char* table, const QList<QPair<QString, QVariant>>& values) {
         return WorkshopInsert(db, QLatin1String(table), values);
     };
-    x.partMessgeraet = ins("bauteil", {{"Bezeichnung", QString::fromUtf8("Messgerät")}});
+    const qint64 typ = WorkshopValue(db, QStringLiteral("SELECT MIN(ID) FROM tree_typ")).toLongLong();
+    x.partMessgeraet = ins("bauteil", {{"Bezeichnung", QString::fromUtf8("Messgerät")}, {"tree_typ_ID", typ}});
     x.varMG100 = ins("bauteilvariante", {{"Bauteil_ID", x.partMessgeraet}, {"Bezeichnung", QStringLiteral("MG-100")},
                                          {"ArtikelNr", QStringLiteral("MG-100-A")}, {"VPreis", 250.0}});
-    x.partNetzgeraet = ins("bauteil", {{"Bezeichnung", QString::fromUtf8("Netzgerät")}});
+    x.partNetzgeraet = ins("bauteil", {{"Bezeichnung", QString::fromUtf8("Netzgerät")}, {"tree_typ_ID", typ}});
     x.varNG1 = ins("bauteilvariante", {{"Bauteil_ID", x.partNetzgeraet}, {"Bezeichnung", QStringLiteral("NG-1")}});
     x.varNG2 = ins("bauteilvariante", {{"Bauteil_ID", x.partNetzgeraet}, {"Bezeichnung", QStringLiteral("NG-2")}});
     x.device = ins("projekt", {{"Bezeichnung", QString::fromUtf8("Messgerät M1")}, {"Typ", 1},
