@@ -92,6 +92,7 @@ TfrmEinzelgeratErz::TfrmEinzelgeratErz(QWidget* parent) : TForm(parent, QStringL
     g->addWidget(lbBVariante, r, 0);
     g->addWidget(edBVariante, r++, 1, 1, 2);
     auto* count = new QHBoxLayout;
+    count->setSpacing(8);
     count->addWidget(lbAnzahl);
     count->addWidget(edAnzahl);
     count->addSpacing(16);
