@@ -1,6 +1,10 @@
 #include "devices/DevicesPage.h"
 
 #include "app/fMain.h"
+#include "devices/EinzelPage.h"
+#include "devices/uEinzel.h"
+#include "platform/db/Query.h"
+#include "projects/uProjList.h"
 #include "projects/ProjPage.h"
 
 #include <QTabWidget>
@@ -13,4 +17,12 @@ TDevicesPage::TDevicesPage(QWidget* tabPGeraet, QTabWidget* pgGeraet, QTabWidget
                          tab("tabPGVersion"), tab("tabPGBestell"), this);
     InstallOwnerPage(Page, frmMain->pgProjMain, tab("tabProjekt"), tabPGeraet);
     BuildHistory();
+    // Single devices: a new unit starts with the part and variant of the device shown.
+    Einzel = new TEinzelPage(tabPEinzelgeraet, pgProjektEinzel, this);
+    Einzel->List->DeviceDefaults = [this](qint64& part, qint64& variant) {
+        TDataSet* q = Page->List->q.get();
+        if (!q->Active() || q->IsEmpty()) return;
+        part = q->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt();
+        variant = q->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
+    };
 }

@@ -10,6 +10,7 @@ class QWidget;
 class TProjPage;
 class THistPage;
 class TKostenNameCache;
+class TEinzelPage;
 
 class TDevicesPage : public QObject {
 public:
@@ -35,4 +36,6 @@ public:
 
 private:
     qint64 single_ = 0;  // the single device whose history is shown
+    // Single devices: their page and the batch creation.
+    TEinzelPage* Einzel = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "support/WorkshopDocs.h"
 #include "support/WorkshopExport.h"
 #include "support/WorkshopHist.h"
+#include "support/WorkshopEinzel.h"
 #include "support/WorkshopOrders.h"
 #include "support/WorkshopProjects.h"
 #include "support/WorkshopScan.h"
@@ -40,6 +41,7 @@ TEST(WorkshopLook, DISABLED_WriteWorkshop)
     AddWorkshopCad(w.DB(), ProjectTwin());
     AddWorkshopExport(w.DB(), w.Ids());
     AddWorkshopHistory(w.DB(), w.Ids());
+    workshop::AddEinzelRows(w.DB());
     w.DB().Disconnect();
     QDir().mkpath(out);
     for (const QString& f : QDir(w.Dir()).entryList(QDir::Files)) {

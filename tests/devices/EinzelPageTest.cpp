@@ -1,0 +1,233 @@
+// The single-devices page and the batch creation dialog on the real main
+// window, driven through their controls.
+#include "support/TestResponder.h"
+#include "support/Workshop.h"
+#include "support/WorkshopEinzel.h"
+#include "support/WorkshopProjects.h"
+
+#include "app/fMain.h"
+#include "common/OsAccount.h"
+#include "common/SharedHandlers.h"
+#include "db/uDatenbank.h"
+#include "devices/DevicesPage.h"
+#include "devices/EinzelPage.h"
+#include "devices/fEinzelgeratErz.h"
+#include "devices/uEinzel.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "platform/forms/Dialogs.h"
+#include "projects/ProjPage.h"
+#include "projects/uProjList.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+class EinzelPage : public ::testing::Test {
+protected:
+    TWorkshop w;
+    workshop::TEinzelRows x = workshop::AddEinzelRows(w.DB());
+    TfrmMain* m = nullptr;
+    TEinzelPage* page = nullptr;
+
+    void SetUp() override
+    {
+        m = w.Main();
+        page = m->Devices->Einzel;
+        ShowPage();
+        ASSERT_TRUE(page->List->q->Active());
+    }
+    void TearDown() override { EinzelHooks() = TEinzelHooks(); }
+    void ShowPage()
+    {
+        m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabProjekt")));
+        m->pgProjMain->setCurrentWidget(page->tabPEinzelgeraet);
+        QApplication::processEvents();
+    }
+    TDataSet* q() { return page->List->q.get(); }
+    QVariant F(const char* f) { return q()->FieldByName(QLatin1String(f))->Value(); }
+};
+
+TEST_F(EinzelPage, TheRowFillsTheDetailCombosAndStatusButtons)
+{
+    ASSERT_TRUE(q()->Locate(QStringLiteral("ID"), x.unit));
+    EXPECT_EQ(page->cboPEProjekt->currentText(), QString::fromUtf8("Messgerät M1"));
+    EXPECT_EQ(page->cboPEBauteil->currentText(), QString::fromUtf8("Messgerät"));
+    EXPECT_EQ(page->cboPECase->currentData().toLongLong(), x.varMG100);
+    EXPECT_EQ(page->cboPEAdr->currentText(), QStringLiteral("Kunde Nord"));
+    EXPECT_EQ(page->cboPEAdrK->currentText(), QStringLiteral("Frau Nord"));
+    EXPECT_TRUE(page->cboPEAdrK->isEnabled());
+    EXPECT_TRUE(page->spPE[0]->isChecked());
+    // The grid's texts: project name and the status button's hint.
+    EXPECT_EQ(q()->FieldByName(QStringLiteral("Projekt"))->AsString(), QString::fromUtf8("Messgerät M1"));
+    EXPECT_EQ(q()->FieldByName(QStringLiteral("Status"))->DisplayText(), QStringLiteral("Lager"));
+    // A status button writes the status.
+    page->spPE[5]->click();
+    EXPECT_EQ(F("Status").toInt(), 5);
+    page->spPESave->click();
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT Status FROM projekteinzel WHERE ID = ?"), {x.unit}).toInt(), 5);
+}
+
+TEST_F(EinzelPage, AnotherAddressInTheComboBringsItsDiscount)
+{
+    ASSERT_TRUE(q()->Locate(QStringLiteral("ID"), x.unit));
+    page->cboPEAdr->setCurrentIndex(page->cboPEAdr->findData(x.kundeSued));
+    EXPECT_TRUE(q()->IsEditing());
+    EXPECT_FALSE(page->cboPEAdrK->isEnabled());  // Kunde Süd has no contacts
+    page->spPESave->click();
+    const auto row = w.Rows(QStringLiteral("SELECT Adr_ID, AdrK_ID, Rabatt, GPreis FROM projekteinzel WHERE ID = ?"), {x.unit});
+    ASSERT_EQ(row.size(), 1);
+    EXPECT_EQ(row[0][0].toLongLong(), x.kundeSued);
+    EXPECT_TRUE(row[0][1].isNull());
+    EXPECT_DOUBLE_EQ(row[0][2].toDouble(), 5.0);
+    EXPECT_DOUBLE_EQ(row[0][3].toDouble(), 95.0);
+}
+
+TEST_F(EinzelPage, BatchFromTheDevicePageThroughTheDialog)
+{
+    TProjPage* dev = ShowTwinPage(m, DeviceTwin());
+    ASSERT_TRUE(dev->List->q->Locate(QStringLiteral("ID"), x.device));
+    auto* make = m->findChild<QAction*>(QStringLiteral("mnPGEinzelgerat"));
+    ASSERT_NE(make, nullptr);
+    // Whatever USER claims, the builder is the account the program runs under.
+    const QByteArray oldUser = qgetenv("USER");
+    qputenv("USER", "someone-else");
+    TTestResponder r;
+    QString shownProj, shownBuilder;
+    r.ExpectModalRun(QStringLiteral("frmEinzelgeratErz"), [&](QWidget* dlg) {
+        auto* d = static_cast<TfrmEinzelgeratErz*>(dlg);
+        shownProj = d->edProj->text();
+        shownBuilder = d->edBearbeitet->text();
+        d->edAnzahl->setText(QStringLiteral("3"));
+        d->edSeriennummer->setText(QStringLiteral("0042"));
+        d->edVersion->setText(QStringLiteral("1.2"));
+        d->chkGenBarcode->setChecked(true);
+        d->btnOK->click();
+    });
+    make->trigger();
+    r.Verify();
+    qputenv("USER", oldUser);
+    EXPECT_EQ(shownProj, QString::fromUtf8("Messgerät M1"));
+    EXPECT_EQ(shownBuilder, OsAccountName());
+    EXPECT_EQ(m->pgProjMain->currentWidget(), page->tabPEinzelgeraet);
+    EXPECT_FALSE(q()->IsEditing());
+    const auto units = w.Rows(QStringLiteral("SELECT SNr, Bearbeiter, FVersion, Projekt_ID FROM projekteinzel WHERE ID > ? ORDER BY ID"), {x.unit});
+    EXPECT_EQ(units, (QList<QVariantList>{{QStringLiteral("42"), OsAccountName(), QStringLiteral("1.2"), x.device},
+                                          {QStringLiteral("43"), OsAccountName(), QStringLiteral("1.2"), x.device},
+                                          {QStringLiteral("44"), OsAccountName(), QStringLiteral("1.2"), x.device}}));
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT COUNT(DISTINCT Barcode) FROM projekteinzel WHERE ID > ?"), {x.unit}).toInt(), 3);
+    EXPECT_EQ(q()->RecordCount(), 4);
+}
+
+TEST_F(EinzelPage, ACountOfZeroCreatesNothing)
+{
+    TProjPage* dev = ShowTwinPage(m, DeviceTwin());
+    ASSERT_TRUE(dev->List->q->Locate(QStringLiteral("ID"), x.device));
+    TTestResponder r;
+    r.ExpectModalRun(QStringLiteral("frmEinzelgeratErz"), [](QWidget* dlg) {
+        auto* d = static_cast<TfrmEinzelgeratErz*>(dlg);
+        d->edAnzahl->setText(QStringLiteral("0"));
+        d->btnOK->click();
+    });
+    m->findChild<QAction*>(QStringLiteral("mnPGEinzelgerat"))->trigger();
+    r.Verify();
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT COUNT(*) FROM projekteinzel")).toInt(), 1);
+}
+
+TEST_F(EinzelPage, TheHistorySheetAsksForTheUnitsHistoryAndTheStampGoesToIt)
+{
+    QList<qint64> asked;
+    TZQuery hist;
+    hist.Connection = &w.DB();
+    hist.SQL.SetText(QStringLiteral("SELECT * FROM historie WHERE Projekteinzel_ID = :P ORDER BY ID"));
+    EinzelHooks().openHistory = [&](qint64 id) {
+        asked << id;
+        hist.Close();
+        hist.ParamByName(QStringLiteral("P"))->SetValue(id);
+        hist.Open();
+    };
+    EinzelHooks().historyDataset = [&]() -> TDataSet* { return &hist; };
+    ASSERT_TRUE(q()->Locate(QStringLiteral("ID"), x.unit));
+    EXPECT_TRUE(asked.isEmpty());  // only while the sheet shows
+    page->pgProjektEinzel->setCurrentWidget(m->Tab(QStringLiteral("tabPEHistorie")));
+    EXPECT_EQ(asked, (QList<qint64>{x.unit}));
+    // A unit named after this program stamps its own history entry.
+    EXPECT_FALSE(page->StampHistoryVersion(QStringLiteral("Version")));
+    q()->Edit();
+    q()->FieldByName(QStringLiteral("Bezeichnung"))->SetAsString(QStringLiteral("vanto"));
+    q()->Post();
+    ASSERT_TRUE(page->StampHistoryVersion(QStringLiteral("Version")));
+    EXPECT_EQ(hist.FieldByName(QStringLiteral("Version"))->AsString(), QStringLiteral("V") + QLatin1String(kProgramVersion));
+    hist.Post();
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT Version FROM historie WHERE ID = ?"), {x.hist1}).toString(),
+              QStringLiteral("V") + QLatin1String(kProgramVersion));
+    // A filled version stays.
+    EXPECT_FALSE(page->StampHistoryVersion(QStringLiteral("Version")));
+}
+
+TEST_F(EinzelPage, GotoEinzelgeratFindsAUnitBehindTheFilters)
+{
+    const qint64 loose = WorkshopInsert(w.DB(), QStringLiteral("projekteinzel"), {{"Bezeichnung", QStringLiteral("Lose")}});
+    page->ShowUnitsOf(x.device, 0, 0);
+    EXPECT_TRUE(page->spPEFilterProjekt->isChecked());
+    EXPECT_EQ(q()->RecordCount(), 1);
+    m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabBauteil")));
+    page->GotoEinzelgerat(loose);
+    EXPECT_EQ(page->List->ID(), loose);
+    EXPECT_FALSE(page->spPEFilterProjekt->isChecked());
+    EXPECT_EQ(m->pgMain->currentWidget(), m->Tab(QStringLiteral("tabProjekt")));
+    EXPECT_EQ(m->pgProjMain->currentWidget(), page->tabPEinzelgeraet);
+}
+
+}  // namespace
+
+// Writes a workshop with single devices into $VANTO_FIXTURE_OUT to look at
+// the page in a running program (the full look workshop is test_app's).
+TEST(EinzelLook, DISABLED_WriteWorkshop)
+{
+    const QString out = qEnvironmentVariable("VANTO_FIXTURE_OUT");
+    ASSERT_FALSE(out.isEmpty());
+    TWorkshop w;
+    const workshop::TEinzelRows x = workshop::AddEinzelRows(w.DB());
+    {
+        TEinzelList list(&w.DB());
+        list.DoOpen(0, 0, 0);
+        TEinzelBatch b;
+        b.Count = 4;
+        b.Serial = QStringLiteral("98");
+        b.Version = QStringLiteral("1.2");
+        b.Bearbeiter = OsAccountName();
+        b.Bearbeitet = QDate(2026, 12, 1);
+        b.Barcode = true;
+        CreateEinzelBatch(list, EinzelSourceOfOwner(&w.DB(), x.device), b);
+        b.Count = 2;
+        b.Serial.clear();
+        CreateEinzelBatch(list, EinzelSourceOfVariant(&w.DB(), x.varNG1), b);
+        w.DB().ExecuteDirect(QStringLiteral("UPDATE projekteinzel SET Status = 5, Bezeichnung = 'Prüfplatz' WHERE SNr = '99'"));
+        w.DB().ExecuteDirect(QStringLiteral("UPDATE projekteinzel SET Status = 4, Adr_ID = ? WHERE SNr = '100'"), {x.kundeSued});
+    }
+    w.DB().Disconnect();
+    QDir().mkpath(out);
+    for (const QString& f : QDir(w.Dir()).entryList(QDir::Files)) {
+        QFile::remove(out + QLatin1Char('/') + f);
+        ASSERT_TRUE(QFile::copy(w.Dir() + QLatin1Char('/') + f, out + QLatin1Char('/') + f));
+    }
+    QFile ini(out + QStringLiteral("/Vanto.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(ini.readAll()).replace(w.Dir(), out);
+    ini.close();
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write(text.toUtf8());
+}
