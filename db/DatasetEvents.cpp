@@ -333,7 +333,7 @@ const TDeleteCascade* StandardCascade(const QString& name)
                                         {sub("projektpos", "Projekt_ID"), sub("kostenpos", "Projekt_ID"),
                                          sub("kosten", "Projekt_ID"), sub("projektversion", "Projekt_ID"),
                                          sub("projekt", "ID_ID_Version"), null("Projekt_ID")}};
-    static const TDeleteCascade cost{QStringLiteral("kosten"), {sub("kostenpos", "Kosten_ID")}};
+    static const TDeleteCascade cost{QStringLiteral("kosten"), {sub("kostenpos", "Kosten_ID"), null("Kosten_ID", "KostenPos_ID")}};
     static const TDeleteCascade single{QStringLiteral("projekteinzel"), {sub("historie", "Projekteinzel_ID")}};
     static const TDeleteCascade doc{QStringLiteral("doku"), {sub("doku", "ID_ID_Version"), null("Doku_ID")}};
     static const TDeleteCascade pdoc{QStringLiteral("projektdoku"), {sub("projektdoku", "ID_ID_Version")}};

@@ -2,6 +2,7 @@
 
 #include "app/fMain.h"
 #include "projects/ProjPage.h"
+#include "projects/ProjPage_Kosten.h"
 
 #include <QTabWidget>
 
@@ -12,4 +13,5 @@ TDevicesPage::TDevicesPage(QWidget* tabPGeraet, QTabWidget* pgGeraet, QTabWidget
     Page = new TProjPage(DeviceTwin(), DevicePageNames(), tabPGeraet, pgGeraet, tab("tabPGUebers"), tab("tabPGPPos"),
                          tab("tabPGVersion"), tab("tabPGBestell"), this);
     InstallOwnerPage(Page, frmMain->pgProjMain, tab("tabProjekt"), tabPGeraet);
+    Page->Kosten = new TProjKostPage(Page, DeviceKostNames(), tab("tabPGKost"), pgPGKost, this);
 }

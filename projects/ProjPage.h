@@ -23,6 +23,7 @@ class QTreeWidgetItem;
 class QWidget;
 class TDataSource;
 class TPDokuPage;
+class TProjKostPage;
 class TDBGrid;
 class TDBEdit;
 class TZReadOnlyQuery;
@@ -105,6 +106,8 @@ public:
     void MengeBuche(bool partial);       // mnProjMengeBucheClick
     void ProjKisteToggle();              // mnPPProjKisteClick
     void PPBuchen();                     // mnPPBuchenClick
+    // Costs with their positions, order numbers, maintenance interval (ProjPage_Kosten.cpp).
+    TProjKostPage* Kosten = nullptr;
     bool TreeBusy = false, SkipAsync = false;
     qint64 GotoID = 0;
     QList<QTreeWidgetItem*> SelQueue;
