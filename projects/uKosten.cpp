@@ -429,11 +429,17 @@ void TKostList::BindPos()
         // cost row is locked first, so a second workstation adding to the same
         // cost waits and then sees this number as taken.
         BeginPosTx();
-        Conn->ExecuteDirect(QStringLiteral("UPDATE kosten SET Projekt_ID=Projekt_ID WHERE ID=?"), {cost});
-        TField* nr = d->FieldByName(QStringLiteral("Nr"));
-        if (d->State() == dsInsert && !nr->IsNull() && nr->AsLargeInt() == proposedNr_) {
-            const qint64 next = NextKostenPosNr(Conn, cost);
-            if (next > proposedNr_) nr->SetAsInteger(next);
+        try {
+            Conn->ExecuteDirect(QStringLiteral("UPDATE kosten SET Projekt_ID=Projekt_ID WHERE ID=?"), {cost});
+            TField* nr = d->FieldByName(QStringLiteral("Nr"));
+            // A number the user typed stays; the proposed one is taken again under the lock.
+            if (d->State() == dsInsert && !nr->IsNull() && nr->AsLargeInt() == proposedNr_) {
+                const qint64 next = NextKostenPosNr(Conn, cost);
+                if (next > proposedNr_) nr->SetAsInteger(next);
+            }
+        } catch (...) {
+            RollbackPosTx();
+            throw;
         }
     };
     ds->OnPostError = [this](TDataSet*, const EDatabaseError&, TDataAction&) { RollbackPosTx(); };

@@ -7,6 +7,7 @@
 #include "support/WorkshopBoxes.h"
 #include "support/WorkshopMenge.h"
 #include "support/WorkshopDocs.h"
+#include "support/WorkshopKosten.h"
 #include "support/WorkshopOrders.h"
 #include "support/WorkshopProjects.h"
 #include "support/WorkshopScan.h"
@@ -34,6 +35,8 @@ TEST(WorkshopLook, DISABLED_WriteWorkshop)
     AddWorkshopMenge(w.DB(), ProjectTwin());
     AddWorkshopMenge(w.DB(), DeviceTwin());
     AddWorkshopDocs(w.DB(), w.Ids().projNetzteil);
+    AddWorkshopKosten(w.DB(), ProjectTwin());
+    AddWorkshopKosten(w.DB(), DeviceTwin());
     w.DB().Disconnect();
     QDir().mkpath(out);
     for (const QString& f : QDir(w.Dir()).entryList(QDir::Files)) {

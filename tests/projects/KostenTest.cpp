@@ -271,8 +271,11 @@ TEST_P(Kosten, ProjectPositionsBecomeCostPositions)
             EXPECT_DOUBLE_EQ(kt[0][3].toDouble(), 25.0);
             EXPECT_EQ(kt[0][4].toLongLong(), x.b1);
         } else {
-            ASSERT_EQ(kt.size(), 3);
-            EXPECT_EQ(kt[2][4].toLongLong(), x.b3);
+            // One new position per line, beside the merged one of the first run.
+            ASSERT_EQ(kt.size(), 4);
+            EXPECT_EQ(kt[1][4].toLongLong(), x.b1);
+            EXPECT_DOUBLE_EQ(kt[2][0].toDouble(), 3.0);
+            EXPECT_EQ(kt[3][4].toLongLong(), x.b3);
         }
         EXPECT_EQ(Count(w.DB(), "SELECT COUNT(*) FROM kostenpos WHERE Kosten_ID=? AND Bezeichnung='0805'", {x.k2}), single ? 2 : 1);
         // The line without any text is not taken; the total follows.

@@ -10,7 +10,7 @@
 //        a history entry and a single device point to k2 (the single device also to q2)
 //   cost "Angebot Netzteil" of the other-kind owner (names are unique per owner only)
 //   series: param 15 "KVNrFormat" at 41 ("KV######")
-//   bill of materials of the owner, variant "KT-1" (VPreis 2.5) of part "Kostenteil":
+//   bill of materials of the owner, variant "KT-1" (VPreis 2.5) of part "Kostenteil" ("Kostenteil G"):
 //        b1 2 x KT-1 (EPreis 1), b2 3 x KT-1, b3 5 x KT-1, b4 no part, only Gehause "0805",
 //        b5 no part and no texts at all
 #include <QtGlobal>
