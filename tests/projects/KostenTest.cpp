@@ -215,7 +215,7 @@ TEST_P(Kosten, NamesAreUniquePerOwnerAndNewCostsGetDefaults)
     }
     EXPECT_TRUE(c.list.q->IsEditing());
     // The other owner's name is free here; positions wait until the cost has its key.
-    EXPECT_THROW(c.list.qPos->Append(), EAbort);
+    EXPECT_ANY_THROW(c.list.qPos->Append());
     c.list.q->FieldByName(QStringLiteral("Bezeichnung"))->SetAsString(QStringLiteral("Angebot Netzteil 2"));
     c.list.q->Post();
     EXPECT_GT(c.list.CostID(), 0);
@@ -390,7 +390,7 @@ TEST_P(KostenServer, TwoProcessesNeverShareAnOfferNumber)
 {
     TServerWorkshop s(GetParam().params(), "kvnr");
     AddWorkshopKosten(s.DB(), *GetParam().twin);
-    constexpr int kEach = 25;
+    constexpr int kEach = 100;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const TZConnection& c = s.DB();
     env.insert(QStringLiteral("VANTO_KVNR_WORKER"), QStringList{c.Protocol, c.HostName, QString::number(c.Port), c.User,

@@ -38,7 +38,9 @@ TWorkshopKosten AddWorkshopKosten(TZConnection& db, const TProjTwin& twin)
     db.ExecuteDirect(QStringLiteral("DELETE FROM param WHERE ParNr=15"));
     db.ExecuteDirect(QStringLiteral("INSERT INTO param (ParNr, ParName, ValInt, ValText) VALUES (15, 'KVNrFormat', 41, 'KV######')"));
 
-    x.part = WorkshopInsert(db, QStringLiteral("bauteil"), R{{"Bezeichnung", device ? QStringLiteral("Kostenteil G") : QStringLiteral("Kostenteil")}});
+    const QString partName = device ? QStringLiteral("Kostenteil G") : QStringLiteral("Kostenteil");
+    const qint64 typ = WorkshopInsert(db, QStringLiteral("tree_typ"), R{{"Bezeichnung", partName}});
+    x.part = WorkshopInsert(db, QStringLiteral("bauteil"), R{{"Bezeichnung", partName}, {"tree_typ_ID", typ}});
     x.variant = WorkshopInsert(db, QStringLiteral("bauteilvariante"),
                                R{{"Bauteil_ID", x.part}, {"Bezeichnung", "KT-1"}, {"VPreis", 2.5}, {"ArtikelNr", "KT-1-A"}});
     auto bom = [&](const QVariant& name, double menge, R extra) {
