@@ -7,6 +7,7 @@
 #include "support/WorkshopProjects.h"
 
 #include "app/fMain.h"
+#include "db/AppContext.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -42,6 +43,8 @@ protected:
         k = page->Kosten;
         ASSERT_NE(k, nullptr);
     }
+    // The program-wide switch outlives the window.
+    void TearDown() override { AppContext().ReadOnlyMode = false; }
     void ShowOwner()
     {
         for (QTreeWidgetItemIterator it(page->tree); *it; ++it)
@@ -166,6 +169,8 @@ TEST_P(KostenPage, ReadOnlyModeRefusesEveryWrite)
     EXPECT_EQ(w.Rows(QStringLiteral("SELECT ID, Nr, Status, Menge FROM kostenpos ORDER BY ID")), before);
     EXPECT_EQ(Value(QStringLiteral("SELECT ValInt FROM param WHERE ParNr=15")).toInt(), 41);
     EXPECT_TRUE(Value(QStringLiteral("SELECT Auftrag FROM kosten WHERE ID=?"), {x.k1}).isNull());
+    m->stBarDblClick(0);
+    EXPECT_FALSE(m->ReadOnlyMode);
 }
 
 INSTANTIATE_TEST_SUITE_P(Twins, KostenPage, ::testing::Values(&ProjectTwin(), &DeviceTwin()),
