@@ -9,6 +9,7 @@
 #include "db/QueryFactory.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/forms/Dialogs.h"
 
@@ -385,6 +386,7 @@ void TKostList::Bind()
                               "DAbnahme", "Adr_ID", "AdrK_ID", "Info"})
             if (TField* f = d->FindField(QLatin1String(n))) d->MoveField(f, at++);
         if (TField* f = d->FindField(QStringLiteral("Bezeichnung"))) f->SetDisplayWidth(28);
+        if (TField* f = d->FindField(QStringLiteral("Status"))) f->SetAlignment(TAlignment::taLeftJustify);
         if (TField* f = d->FindField(QStringLiteral("GPreis"))) f->DisplayFormat = QStringLiteral("0.00###");
         if (TField* f = d->FindField(QStringLiteral("Rabatt"))) f->EditFormat = QStringLiteral("0.0##");
         for (const char* n : {"DAngebot", "DGueltig", "DLief", "DAbnahme"})
@@ -481,6 +483,8 @@ void TKostList::BindPos()
         for (const char* n : {"Nr", "Bezeichnung", "Status", "Menge", "VPreis", "Rabatt", "VPSum", "ArtikelNr", "Barcode", "Termin"})
             if (TField* f = d->FindField(QLatin1String(n))) d->MoveField(f, at++);
         if (TField* f = d->FindField(QStringLiteral("Bezeichnung"))) f->SetDisplayWidth(28);
+        if (TField* f = d->FindField(QStringLiteral("Nr"))) f->SetDisplayWidth(4);
+        if (TField* f = d->FindField(QStringLiteral("Status"))) f->SetAlignment(TAlignment::taLeftJustify);
         if (TField* f = d->FindField(QStringLiteral("Menge"))) f->DisplayFormat = QStringLiteral("0.####");
         for (const char* n : {"VPreis", "VPSum"})
             if (TField* f = d->FindField(QLatin1String(n))) f->DisplayFormat = QStringLiteral("0.00###");
