@@ -333,7 +333,7 @@ const TDeleteCascade* StandardCascade(const QString& name)
                                         {sub("projektpos", "Projekt_ID"), sub("kostenpos", "Projekt_ID"),
                                          sub("kosten", "Projekt_ID"), sub("projektversion", "Projekt_ID"),
                                          sub("projekt", "ID_ID_Version"), null("Projekt_ID")}};
-    static const TDeleteCascade cost{QStringLiteral("kosten"), {sub("kostenpos", "Kosten_ID")}};
+    static const TDeleteCascade cost{QStringLiteral("kosten"), {sub("kostenpos", "Kosten_ID"), null("Kosten_ID", "KostenPos_ID")}};
     static const TDeleteCascade single{QStringLiteral("projekteinzel"), {sub("historie", "Projekteinzel_ID")}};
     static const TDeleteCascade doc{QStringLiteral("doku"), {sub("doku", "ID_ID_Version"), null("Doku_ID")}};
     static const TDeleteCascade pdoc{QStringLiteral("projektdoku"), {sub("projektdoku", "ID_ID_Version")}};
@@ -423,7 +423,7 @@ void qryBeforeDeleteCascade(TDataSet* dataset, const TDeleteCascade& cascade)
         }
     }
     for (const TCascadeStep& s : cascade.steps)
-        if (s.kind == TCascadeStep::DeleteSub) qryDeleteSub(s.table, s.column, id);
+        if (s.kind == TCascadeStep::DeleteSub) qryDeleteSubOn(c, s.table, s.column, id);
     Exec(c, QStringLiteral("DELETE FROM %1 WHERE ID = :P0").arg(CheckIdentifier(cascade.table)), {id});
     tx.Commit();
 }
@@ -475,9 +475,13 @@ void DeleteFotoSet(TZConnection* c, qint64 fotoId)
 
 void qryDeleteSub(const QString& table, const QString& keyColumn, qint64 id)
 {
+    qryDeleteSubOn(AppContext().DB ? AppContext().DB : DefaultConnection(), table, keyColumn, id);
+}
+
+void qryDeleteSubOn(TZConnection* c, const QString& table, const QString& keyColumn, qint64 id)
+{
     TRACE(QStringLiteral("qryDeleteSub(") + table + QLatin1Char(',') + keyColumn + QLatin1Char(',') +
           QString::number(id) + QLatin1Char(')'));
-    TZConnection* c = AppContext().DB ? AppContext().DB : DefaultConnection();
     CheckIdentifier(table);
     CheckIdentifier(keyColumn);
     TTransactionGuard tx(c);

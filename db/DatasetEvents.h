@@ -74,6 +74,8 @@ void DeleteRecord(TDataSet* dataset);
 
 void qryBeforeDeleteSetNull(const QString& column, qint64 id, const QString& second = {});
 void qryDeleteSub(const QString& table, const QString& keyColumn, qint64 id);
+// The same on the given connection (a cascade stays on its dataset's connection and transaction).
+void qryDeleteSubOn(TZConnection* connection, const QString& table, const QString& keyColumn, qint64 id);
 // Deletes the record's picture set unless another row still names it.
 void qryDeleteFoto(TDataSet* dataset);
 // Rows of every table whose Foto_ID is the picture's ID.

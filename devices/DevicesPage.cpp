@@ -6,6 +6,7 @@
 #include "platform/db/Query.h"
 #include "projects/uProjList.h"
 #include "projects/ProjPage.h"
+#include "projects/ProjPage_Kosten.h"
 
 #include <QTabWidget>
 
@@ -25,4 +26,5 @@ TDevicesPage::TDevicesPage(QWidget* tabPGeraet, QTabWidget* pgGeraet, QTabWidget
         part = q->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt();
         variant = q->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
     };
+    Page->Kosten = new TProjKostPage(Page, DeviceKostNames(), tab("tabPGKost"), pgPGKost, this);
 }

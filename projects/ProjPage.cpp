@@ -1,4 +1,5 @@
 #include "projects/ProjPage.h"
+#include "projects/ProjPage_Kosten.h"
 
 #include "app/fMain.h"
 #include "common/FormBuild.h"
@@ -973,6 +974,7 @@ void TProjPage::SubPageChange()
         List->VersDoOpen();
     }
     if (page == bestellTab && bestellOwner_ != id) DoOpenBestell();
+    if (Kosten) Kosten->OwnerChanged();
 }
 
 void TProjPage::PosDataChange()

@@ -24,6 +24,7 @@ class QTreeWidgetItem;
 class QWidget;
 class TDataSource;
 class TPDokuPage;
+class TProjKostPage;
 class TDBGrid;
 class TDBEdit;
 class TZReadOnlyQuery;
@@ -124,6 +125,8 @@ public:
     void MakeFolders();                      // mnPVerzClick
     // History sub-page (devices/HistPage): told when a sub-page shows for the current owner.
     std::function<void(QWidget* page)> SubPageShown;
+    // Costs with their positions, order numbers, maintenance interval (ProjPage_Kosten.cpp).
+    TProjKostPage* Kosten = nullptr;
     bool TreeBusy = false, SkipAsync = false;
     qint64 GotoID = 0;
     QList<QTreeWidgetItem*> SelQueue;

@@ -3,6 +3,7 @@
 #include "app/fMain.h"
 #include "platform/forms/Application.h"
 #include "projects/ProjPage.h"
+#include "projects/ProjPage_Kosten.h"
 
 #include <QTabWidget>
 
@@ -13,4 +14,5 @@ TProjectsPage::TProjectsPage(QWidget* tabProjekt, QTabWidget* pgProjMain, QWidge
     Page = new TProjPage(ProjectTwin(), ProjectPageNames(), tabPProjekt, pgProjekt, tab("tabPUebers"), tab("tabPPos"),
                          tab("tabPVersion"), tab("tabPBestell"), this);
     InstallOwnerPage(Page, pgProjMain, tabProjekt, tabPProjekt);
+    Page->Kosten = new TProjKostPage(Page, ProjectKostNames(), tab("tabPKost"), pgPKost, this);
 }

@@ -11,6 +11,7 @@
 #include "support/WorkshopExport.h"
 #include "support/WorkshopHist.h"
 #include "support/WorkshopEinzel.h"
+#include "support/WorkshopKosten.h"
 #include "support/WorkshopOrders.h"
 #include "support/WorkshopProjects.h"
 #include "support/WorkshopScan.h"
@@ -42,6 +43,8 @@ TEST(WorkshopLook, DISABLED_WriteWorkshop)
     AddWorkshopExport(w.DB(), w.Ids());
     AddWorkshopHistory(w.DB(), w.Ids());
     workshop::AddEinzelRows(w.DB());
+    AddWorkshopKosten(w.DB(), ProjectTwin());
+    AddWorkshopKosten(w.DB(), DeviceTwin());
     w.DB().Disconnect();
     QDir().mkpath(out);
     for (const QString& f : QDir(w.Dir()).entryList(QDir::Files)) {

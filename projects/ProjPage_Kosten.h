@@ -1,0 +1,79 @@
+#pragma once
+// The cost sub-page of the project page and of the device page: the cost list
+// with its detail panel and the positions of the current cost. One
+// implementation; the twin's control names come from TKostNames. Also the
+// order-number and maintenance-interval commands of the owner's overview.
+#include <QList>
+#include <QObject>
+#include <array>
+
+class QAction;
+class QComboBox;
+class QMenu;
+class QTabWidget;
+class QToolButton;
+class QWidget;
+class TDataSource;
+class TDBEdit;
+class TDBGrid;
+class TKostList;
+class TProjPage;
+
+struct TKostNames {
+    const char *grid, *bez, *adr, *adr1, *auftrag, *best, *ang, *guelt, *lief, *abnahme, *gpreis, *info, *memo, *kvCode;
+    const char *newB, *saveB, *abortB, *deleteB, *filter, *popFilter;
+    std::array<const char*, 6> status;  // by value 0..5
+    const char *posGrid, *posBez, *posPart, *posCase, *posMenge, *posVPreis, *posRabatt, *posSum, *posArtikel, *posTerm, *posLief,
+        *posInfo, *posMemo;
+    const char *posNew, *posSave, *posAbort, *posDelete, *posExp, *posFilter, *posPopFilter;
+    std::array<const char*, 6> posStatus;  // by value 0..5
+    const char *ownerAuftragFct, *intv, *wartung, *intervall;
+};
+const TKostNames& ProjectKostNames();
+const TKostNames& DeviceKostNames();
+
+class TProjKostPage : public QObject {
+public:
+    // pgKost holds the overview and the positions sheets of the costs.
+    TProjKostPage(TProjPage* owner, const TKostNames& names, QWidget* kostTab, QTabWidget* pgKost, QObject* parent);
+    ~TProjKostPage() override;
+
+    TProjPage* const Owner;
+    const TKostNames& N;
+    TKostList* List = nullptr;
+    QWidget* const kostTab;
+    QTabWidget* const pgKost;
+    QWidget *uebTab = nullptr, *posTab = nullptr;
+    TDataSource *ds = nullptr, *dsPos = nullptr;
+    TDBGrid *grid = nullptr, *posGrid = nullptr;
+    QComboBox *cboAdr = nullptr, *cboAdr1 = nullptr, *cboPart = nullptr, *cboCase = nullptr;
+    QToolButton *spNew = nullptr, *spSave = nullptr, *spAbort = nullptr, *spDelete = nullptr, *spFilter = nullptr,
+                *spKVCode = nullptr;
+    QToolButton *spPosNew = nullptr, *spPosSave = nullptr, *spPosAbort = nullptr, *spPosDelete = nullptr,
+                *spPosExp = nullptr, *spPosFilter = nullptr;
+    std::array<QToolButton*, 6> spStatus{}, spPosStatus{};
+    QMenu *popFilter = nullptr, *popPosFilter = nullptr, *popPosExp = nullptr, *popIntv = nullptr;
+    QList<QAction*> filterItems, posFilterItems;
+    QAction *mnKVAuftrag = nullptr, *mnProjAuftrag = nullptr, *mnPKPVPreis = nullptr, *mnPKPNr = nullptr,
+            *mnPKPProjPos = nullptr, *mnPKPProjPosEinzeln = nullptr, *mnPIntvEinstell = nullptr, *mnPIntvWart = nullptr;
+    QToolButton *spOwnerAuftrag = nullptr, *spIntv = nullptr;
+
+    // The owner changed or the cost page was shown: opens the costs when needed.
+    void OwnerChanged();
+    void DataChange();     // dsPKostDataChange
+    void PosDataChange();  // dsPKostPosDataChange
+    void FilterClicked(bool fromButton);     // spPKFilterClick
+    void PosFilterClicked(bool fromButton);  // spPKPFilterClick
+    void AdrChanged(int which);              // cboPKAdrChange
+    void IntvEinstell();                     // mnPIntvEinstellClick
+    void IntvWart();                         // mnPIntvWartClick
+
+private:
+    void BuildCosts();
+    void BuildPositions();
+    void BuildOwnerCommands();
+    void ButtonStates();
+    void PosButtonStates();
+    qint64 opened_ = -1;
+    qint64 lastPart_ = -1;
+};
