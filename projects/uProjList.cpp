@@ -1,4 +1,5 @@
 #include "projects/uProjList.h"
+#include "projects/uProjVers.h"
 
 #include "orders/uBestell.h"
 
@@ -147,6 +148,12 @@ void TProjList::VersDoOpen()
         current = !r->IsEmpty() && r->Fields(2)->IsNull();
     }
     QStringList lines{QStringLiteral("SELECT * FROM projektversion"), QStringLiteral(" WHERE Projekt_ID = %1").arg(p)};
+    if (VersFilterOn) {
+        QStringList terms;
+        for (int st : VersStatuses)
+            terms << QStringLiteral("Status=%1").arg(st) + (st == 0 ? QStringLiteral(" OR Status IS NULL") : QString());
+        if (!terms.isEmpty()) lines << QStringLiteral(" AND (") + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    }
     if (current) {
         auto cols = CreateROQuery(Conn);
         cols->SQL.SetText(QStringLiteral("SELECT * FROM projektversion WHERE 0=1"));
@@ -307,7 +314,7 @@ void TProjList::Bind()
 // ---- positions --------------------------------------------------------------
 
 TPosList::TPosList(const TProjTwin& twin, TProjList* owner, QObject* parent)
-    : QObject(parent), Twin(twin), Owner(owner), q(std::make_unique<TZQuery>(twin.Pos)),
+    : QObject(parent), Twin(twin), Owner(owner), q(std::make_unique<TPosQuery>(twin.Pos)),
       qVB(std::make_unique<TZReadOnlyQuery>(twin.PosVB))
 {
     q->Connection = owner->Conn;

@@ -34,6 +34,8 @@ TEST(WorkshopLook, DISABLED_WriteWorkshop)
     AddWorkshopMenge(w.DB(), ProjectTwin());
     AddWorkshopMenge(w.DB(), DeviceTwin());
     AddWorkshopDocs(w.DB(), w.Ids().projNetzteil);
+    AddWorkshopVersions(w.DB(), ProjectTwin());
+    AddWorkshopVersions(w.DB(), DeviceTwin());
     w.DB().Disconnect();
     QDir().mkpath(out);
     for (const QString& f : QDir(w.Dir()).entryList(QDir::Files)) {
