@@ -203,8 +203,7 @@ void TProjPage::VersDataChange()
     g->setExclusive(false);
     for (int i = 0; i < 6; ++i) {
         spVersStatus[i]->setEnabled(w);
-        if (rows && st >= 0 && st < 6) spVersStatus[i]->setChecked(i == st);
-        else if (!rows || st != -1) spVersStatus[i]->setChecked(false);
+        spVersStatus[i]->setChecked(rows && i == st);  // 7 or the pseudo row's -1 press none
     }
     g->setExclusive(true);
 }

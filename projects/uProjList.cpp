@@ -159,11 +159,13 @@ void TProjList::VersDoOpen()
         cols->SQL.SetText(QStringLiteral("SELECT * FROM projektversion WHERE 0=1"));
         cols->Open();
         QStringList values;
+        // PostgreSQL reports the column names in lower case.
+        const auto is = [](const QString& n, const char* c) { return n.compare(QLatin1String(c), Qt::CaseInsensitive) == 0; };
         for (const QString& n : cols->FieldNames()) {
-            if (n == QLatin1String("ID")) values << QStringLiteral("0");
-            else if (n == QLatin1String("Projekt_ID")) values << QString::number(p);
-            else if (n == QLatin1String("Status")) values << QStringLiteral("-1");
-            else if (n == QLatin1String("Bezeichnung")) values << QStringLiteral(" :BezAkt ");
+            if (is(n, "ID")) values << QStringLiteral("0");
+            else if (is(n, "Projekt_ID")) values << QString::number(p);
+            else if (is(n, "Status")) values << QStringLiteral("-1");
+            else if (is(n, "Bezeichnung")) values << QStringLiteral(" :BezAkt ");
             else values << QStringLiteral("NULL");
         }
         lines << QStringLiteral("UNION") << QStringLiteral("SELECT ") + values.join(QStringLiteral(", "));

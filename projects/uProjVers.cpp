@@ -85,7 +85,8 @@ QString ProposeVersionText(const QString& old)
     if (i == old.size()) return {};
     bool ok = false;
     const qint64 n = old.mid(i).toLongLong(&ok);
-    if (!ok || n > std::numeric_limits<qint32>::max()) return {};
+    // The number and the one after it fit 32 bits, so no proposal wraps round.
+    if (!ok || n >= std::numeric_limits<qint32>::max()) return {};
     return NextVersionText(old);
 }
 

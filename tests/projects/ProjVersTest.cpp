@@ -81,7 +81,7 @@ TEST(VersionProposals, TrailingNumberCountsUp)
     const struct {
         const char *old, *next;
     } cases[] = {{"1.0.9", "1.0.10"}, {"Rev-099", "Rev-100"}, {"1.2", "1.3"}, {"Rev A", ""},      {"V9", "V10"},
-                 {"A-007", "A-8"},    {"Proto", ""},         {"", ""},       {"V2147483647", ""}, {"V2147483646", "V2147483647"}};
+                 {"A-007", "A-8"},    {"Proto", ""},         {"", ""},       {"V2147483647", ""}, {"V99999999999", ""}, {"V2147483646", "V2147483647"}};
     for (const auto& c : cases) EXPECT_EQ(ProposeVersionText(QLatin1String(c.old)), QLatin1String(c.next)) << c.old;
 }
 
