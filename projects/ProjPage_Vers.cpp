@@ -183,6 +183,22 @@ void TProjPage::BuildVersCommands()
     connect(spVersFilter, &QToolButton::customContextMenuRequested, this,
             [this](const QPoint&) { popVersStatus->popup(spVersFilter->mapToGlobal(QPoint(0, spVersFilter->height()))); });
     if (auto* lay = qobject_cast<QVBoxLayout*>(versTab->layout())) lay->insertLayout(0, vbar);
+    // The grid shows what tells the versions apart first.
+    List->qVers->AfterOpen = [inner = List->qVers->AfterOpen](TDataSet* d) {
+        if (inner) inner(d);
+        for (const char* h : {"ID_ID", "Bauteil_ID", "BauteilVariante_ID", "MengeFertig", "MengeOffen", "VPreis", "SNr", "OptA", "OptB",
+                              "OptC", "Kennz", "Geloescht"})
+            if (TField* f = d->FindField(QLatin1String(h))) f->SetVisible(false);
+        int at = 0;
+        for (const char* n : {"Datum", "Version", "Revision", "Status", "Bezeichnung", "Beschreibung", "Bearbeiter", "Termin", "Pruefer",
+                              "PrueferD", "Freigeber", "FreigeberD"})
+            if (TField* f = d->FindField(QLatin1String(n))) d->MoveField(f, at++);
+        for (const auto& [n, label] : std::initializer_list<std::pair<const char*, const char*>>{
+                 {"Pruefer", "Prüfer"}, {"PrueferD", "Prüfdatum"}, {"FreigeberD", "Freigabedatum"}})
+            if (TField* f = d->FindField(QLatin1String(n))) f->SetDisplayLabel(QString::fromUtf8(label));
+        if (TField* f = d->FindField(QStringLiteral("Bezeichnung"))) f->SetDisplayWidth(24);
+        d->NotifyLayoutChange();
+    };
     auto before = dsVers->OnDataChange;
     dsVers->OnDataChange = [this, before](TDataSource* s, TField* f) {
         if (before) before(s, f);
