@@ -127,6 +127,22 @@ public:
     std::function<void(QWidget* page)> SubPageShown;
     // Costs with their positions, order numbers, maintenance interval (ProjPage_Kosten.cpp).
     TProjKostPage* Kosten = nullptr;
+    // Versions, copies and bulk position status (ProjPage_Vers.cpp).
+    QToolButton *spCopy = nullptr, *spVersFilter = nullptr;
+    std::array<QToolButton*, 6> spVersStatus{};
+    QMenu *popProjCopy = nullptr, *mnVersZeigMenu = nullptr, *popVersStatus = nullptr;
+    QAction *mnCpProjMit = nullptr, *mnVersNew = nullptr, *mnVersAend = nullptr, *mnVersZeigAktuell = nullptr;
+    QList<QAction*> versStatItems, posSetItems;
+    void ExpPopup();                   // popPExpPopup / popPGExpPopup
+    void VersNew();                    // mnPVersNewClick / mnPGVersNewClick
+    void VersAend();                   // mnPVersAendClick / mnPGVersAendClick
+    void VersStatusClicked(int status);  // spPVersStatusClick
+    void VersFilterClicked();          // spPVersFilterClick
+    void VersReopen();                 // qPVersDoOpen with the status filter
+    void VersDataChange();             // the status buttons follow the version row
+    void CopyWithPositions();          // mnCpProjMitClick
+    void SetAllStatus(int status);     // mnPPSetClick
+    void SetPosStatus(int status);     // SetPPosStatus
     bool TreeBusy = false, SkipAsync = false;
     qint64 GotoID = 0;
     QList<QTreeWidgetItem*> SelQueue;
@@ -140,6 +156,7 @@ private:
     void BuildPositions();
     void BuildVersions();
     void BuildBestell();
+    void BuildVersCommands();
     void BuildMengeMenu(QWidget* parent, QHBoxLayout* bar);
     void BuildPosBooking(QWidget* parent, QHBoxLayout* bar);
     void ButtonStates();

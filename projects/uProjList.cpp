@@ -1,4 +1,5 @@
 #include "projects/uProjList.h"
+#include "projects/uProjVers.h"
 
 #include "orders/uBestell.h"
 
@@ -147,16 +148,24 @@ void TProjList::VersDoOpen()
         current = !r->IsEmpty() && r->Fields(2)->IsNull();
     }
     QStringList lines{QStringLiteral("SELECT * FROM projektversion"), QStringLiteral(" WHERE Projekt_ID = %1").arg(p)};
+    if (VersFilterOn) {
+        QStringList terms;
+        for (int st : VersStatuses)
+            terms << QStringLiteral("Status=%1").arg(st) + (st == 0 ? QStringLiteral(" OR Status IS NULL") : QString());
+        if (!terms.isEmpty()) lines << QStringLiteral(" AND (") + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    }
     if (current) {
         auto cols = CreateROQuery(Conn);
         cols->SQL.SetText(QStringLiteral("SELECT * FROM projektversion WHERE 0=1"));
         cols->Open();
         QStringList values;
+        // PostgreSQL reports the column names in lower case.
+        const auto is = [](const QString& n, const char* c) { return n.compare(QLatin1String(c), Qt::CaseInsensitive) == 0; };
         for (const QString& n : cols->FieldNames()) {
-            if (n == QLatin1String("ID")) values << QStringLiteral("0");
-            else if (n == QLatin1String("Projekt_ID")) values << QString::number(p);
-            else if (n == QLatin1String("Status")) values << QStringLiteral("-1");
-            else if (n == QLatin1String("Bezeichnung")) values << QStringLiteral(" :BezAkt ");
+            if (is(n, "ID")) values << QStringLiteral("0");
+            else if (is(n, "Projekt_ID")) values << QString::number(p);
+            else if (is(n, "Status")) values << QStringLiteral("-1");
+            else if (is(n, "Bezeichnung")) values << QStringLiteral(" :BezAkt ");
             else values << QStringLiteral("NULL");
         }
         lines << QStringLiteral("UNION") << QStringLiteral("SELECT ") + values.join(QStringLiteral(", "));
@@ -307,7 +316,7 @@ void TProjList::Bind()
 // ---- positions --------------------------------------------------------------
 
 TPosList::TPosList(const TProjTwin& twin, TProjList* owner, QObject* parent)
-    : QObject(parent), Twin(twin), Owner(owner), q(std::make_unique<TZQuery>(twin.Pos)),
+    : QObject(parent), Twin(twin), Owner(owner), q(std::make_unique<TPosQuery>(twin.Pos)),
       qVB(std::make_unique<TZReadOnlyQuery>(twin.PosVB))
 {
     q->Connection = owner->Conn;

@@ -42,6 +42,10 @@ public:
     // Re-parents the current row under node (0 = top level); false when refused.
     bool Drop(qint64 node);
 
+    // Versions: the status filter of the version list (spPVersFilter, popPVersStatus).
+    bool VersFilterOn = false;
+    QList<int> VersStatuses;
+
     // Hooks of the page.
     std::function<bool()> DeleteAllowed;      // the delete button's rule
     std::function<qint64()> SelectedNode;     // node of the tree (new rows go below it)

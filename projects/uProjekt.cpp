@@ -10,6 +10,7 @@
 #include "docs/uFoto.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "projects/uProjVers.h"
 
 #include <QSet>
 #include <cmath>
@@ -414,7 +415,8 @@ qint64 PosCopyVersion(TDataSet* pos)
     if (!pos || !pos->Active() || pos->IsEmpty() || pos->State() == dsInsert) return 0;
     const qint64 id = IntOf(pos, "ID");
     if (id == 0 || IntOf(pos, "ProjektVersion_ID") <= 0) return 0;
-    const qint64 copy = CopyStoredPos(ConnOf(pos), id);
+    // The positions dataset copies within its own write, so a failed write keeps no copy.
+    const qint64 copy = dynamic_cast<TPosQuery*>(pos) ? 0 : CopyStoredPos(ConnOf(pos), id);
     if (!pos->IsEditing()) pos->Edit();
     SetReadOnlyField(pos->FieldByName(QStringLiteral("ProjektVersion_ID")), QVariant());
     return copy;
@@ -718,3 +720,5 @@ void PosSetVariant(TDataSet* pos, qint64 variantId)
     else vid->Clear();
     PosGetBauteilEP(pos);
 }
+
+qint64 PosStoreVersionCopy(TZConnection* c, qint64 id) { return CopyStoredPos(c, id); }

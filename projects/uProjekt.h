@@ -103,7 +103,9 @@ bool PosNeedsVersionCopy(TDataSet* pos);
 bool PosFrozenChangeAllowed(TDataSet* pos);
 // Stores the current record's stored state as a version copy (with a copy of
 // its pictures) and makes the record open (ProjektVersion_ID NULL, edit state).
-// Nothing when the record carries no version or is new. Returns the copy's ID.
+// Nothing when the record carries no version or is new. Returns the copy's ID;
+// on the positions dataset (TPosQuery) the copy is made by the write itself
+// and 0 is returned.
 qint64 PosCopyVersion(TDataSet* pos);
 // Deletes position id: for good when never versioned, else kept as a deleted
 // open record after a version copy (pictures copied first, the soft-deleted
@@ -164,3 +166,7 @@ int PosRefreshPrices(TZConnection* c, qint64 ownerId);
 qint64 PosSetPart(TDataSet* pos, qint64 partId, const QString& partText);
 // The variant drop-down: the variant and its price.
 void PosSetVariant(TDataSet* pos, qint64 variantId);
+
+// Versions: the stored state of position `id` copied as its version copy
+// (ID_ID_Version = id, pictures duplicated); returns the copy's ID.
+qint64 PosStoreVersionCopy(TZConnection* c, qint64 id);

@@ -45,6 +45,8 @@ TEST(WorkshopLook, DISABLED_WriteWorkshop)
     workshop::AddEinzelRows(w.DB());
     AddWorkshopKosten(w.DB(), ProjectTwin());
     AddWorkshopKosten(w.DB(), DeviceTwin());
+    AddWorkshopVersions(w.DB(), ProjectTwin());
+    AddWorkshopVersions(w.DB(), DeviceTwin());
     w.DB().Disconnect();
     QDir().mkpath(out);
     for (const QString& f : QDir(w.Dir()).entryList(QDir::Files)) {

@@ -66,6 +66,32 @@ TWorkshopProjIds AddWorkshopProjects(TZConnection& db, const TProjTwin& twin)
     return x;
 }
 
+TWorkshopVersIds AddWorkshopVersions(TZConnection& db, const TProjTwin& twin)
+{
+    using R = QList<QPair<QString, QVariant>>;
+    TWorkshopVersIds x;
+    x.alphaFoto = WorkshopInsert(db, QStringLiteral("foto"), R{{"Bezeichnung", "Alpha"}, {"Tabelle", "projekt"}, {"BildTyp", "png"}});
+    x.alpha = WorkshopInsert(db, QStringLiteral("projekt"), R{{"Bezeichnung", "Alpha"}, {"Typ", twin.Typ}, {"Foto_ID", x.alphaFoto}});
+    x.otherCopy = WorkshopInsert(db, QStringLiteral("projekt"), R{{"Bezeichnung", "Alpha (copy)"}, {"Typ", twin.Typ == 1 ? 0 : 1}});
+    x.v109 = WorkshopInsert(db, QStringLiteral("projektversion"),
+                            R{{"Projekt_ID", x.alpha}, {"Bezeichnung", "1.0.9"}, {"Version", "1.0.9"}, {"Revision", "B"}, {"Status", 2}});
+    for (int i = 0; i < 5; ++i)
+        x.o[i] = WorkshopInsert(db, QStringLiteral("projektpos"),
+                                R{{"Projekt_ID", x.alpha}, {"Bezeichnung", QStringLiteral("O%1").arg(i + 1)}, {"Menge", 1}, {"Status", 1}});
+    for (int i = 0; i < 2; ++i)
+        x.f[i] = WorkshopInsert(db, QStringLiteral("projektpos"), R{{"Projekt_ID", x.alpha}, {"Bezeichnung", QStringLiteral("F%1").arg(i + 1)},
+                                                                    {"Menge", 2}, {"Status", 2}, {"ProjektVersion_ID", x.v109}});
+    x.offer = WorkshopInsert(db, QStringLiteral("kosten"), R{{"Projekt_ID", x.alpha}, {"Bezeichnung", "Angebot"}, {"Status", 1}});
+    x.offerCopy = WorkshopInsert(db, QStringLiteral("kosten"), R{{"Projekt_ID", x.alpha}, {"Bezeichnung", "angebot (copy)"}});
+    x.offerPosFoto = WorkshopInsert(db, QStringLiteral("foto"), R{{"Bezeichnung", "Gehäuse"}, {"Tabelle", "kostenpos"}, {"BildTyp", "png"}});
+    x.offerPos1 = WorkshopInsert(db, QStringLiteral("kostenpos"),
+                                 R{{"Projekt_ID", x.alpha}, {"Kosten_ID", x.offer}, {"Nr", 1}, {"Bezeichnung", "Gehäuse"}, {"Menge", 2},
+                                   {"VPreis", 10.0}, {"Rabatt", 10.0}, {"VPSum", 0.0}, {"Foto_ID", x.offerPosFoto}});
+    x.offerPos2 = WorkshopInsert(db, QStringLiteral("kostenpos"), R{{"Projekt_ID", x.alpha}, {"Kosten_ID", x.offer}, {"Nr", 2},
+                                                                    {"Bezeichnung", "Montage"}, {"Menge", 3}, {"VPreis", 5.0}});
+    return x;
+}
+
 TProjPage* ShowTwinPage(TfrmMain* m, const TProjTwin& twin)
 {
     const bool device = twin.Typ == 1;

@@ -34,6 +34,18 @@ struct TWorkshopProjIds {
 
 TWorkshopProjIds AddWorkshopProjects(TZConnection& db, const TProjTwin& twin);
 
+// Versions and copies: "Alpha" of the kind (open, with a picture) whose newest
+// version is "1.0.9" (name "1.0.9", revision "B"), with five open positions
+// o1..o5 and two positions f1, f2 frozen in 1.0.9; a row "Alpha (copy)" of the
+// other kind; Alpha's offers "Angebot" (two cost positions, the first with a
+// picture) and "angebot (copy)".
+struct TWorkshopVersIds {
+    qint64 alpha = 0, v109 = 0, alphaFoto = 0, otherCopy = 0;
+    qint64 o[5]{}, f[2]{};
+    qint64 offer = 0, offerCopy = 0, offerPos1 = 0, offerPos2 = 0, offerPosFoto = 0;
+};
+TWorkshopVersIds AddWorkshopVersions(TZConnection& db, const TProjTwin& twin);
+
 // Shows the twin's page of the main window (tab "Projekt - F3", then the
 // projects or devices page) and returns it.
 TProjPage* ShowTwinPage(TfrmMain* m, const TProjTwin& twin);
