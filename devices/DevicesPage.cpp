@@ -2,6 +2,7 @@
 
 #include "app/fMain.h"
 #include "devices/EinzelPage.h"
+#include "devices/HistPage.h"
 #include "devices/uEinzel.h"
 #include "platform/db/Query.h"
 #include "projects/uProjList.h"
@@ -27,4 +28,8 @@ TDevicesPage::TDevicesPage(QWidget* tabPGeraet, QTabWidget* pgGeraet, QTabWidget
         variant = q->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
     };
     Page->Kosten = new TProjKostPage(Page, DeviceKostNames(), tab("tabPGKost"), pgPGKost, this);
+    // The single-device page shows and stamps its history through this window's history list.
+    EinzelHooks().openHistory = [this](qint64 id) { DoOpenHist3(id); };
+    EinzelHooks().historyDataset = [this]() -> TDataSet* { return Hist3 ? Hist3->q.get() : nullptr; };
+    HistHookOwner() = this;
 }

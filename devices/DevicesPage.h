@@ -32,10 +32,13 @@ public:
     void BuildHistory();
     // DoOpenHist3: the history of one single device (0: the list stays closed).
     void DoOpenHist3(qint64 projekteinzelId);
+    // Single devices: their page and the batch creation.
+    TEinzelPage* Einzel = nullptr;
     ~TDevicesPage() override;
 
 private:
     qint64 single_ = 0;  // the single device whose history is shown
-    // Single devices: their page and the batch creation.
-    TEinzelPage* Einzel = nullptr;
 };
+
+// The window whose history lists serve the single-device hooks.
+TDevicesPage*& HistHookOwner();

@@ -1,4 +1,5 @@
 #include "devices/DevicesPage.h"
+#include "devices/uEinzel.h"
 
 #include "app/fMain.h"
 #include "common/SharedHandlers.h"
@@ -113,7 +114,18 @@ void BindJumps(THistPage* h, TProjPage* page, bool general, const char* kostList
 
 }  // namespace
 
-TDevicesPage::~TDevicesPage() = default;
+TDevicesPage*& HistHookOwner()
+{
+    static TDevicesPage* owner = nullptr;
+    return owner;
+}
+
+TDevicesPage::~TDevicesPage()
+{
+    if (HistHookOwner() != this) return;  // a later window has taken the hooks over
+    HistHookOwner() = nullptr;
+    EinzelHooks() = TEinzelHooks();
+}
 
 void TDevicesPage::BuildHistory()
 {

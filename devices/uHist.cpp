@@ -63,7 +63,7 @@ TSqlPart HistConditions(int dbKind, THistKind list, qint64 owner, const THistFil
         bool first = true;
         for (const char* col : kSearchColumns) {
             out.Lines << (first ? QStringLiteral(" AND (") : QStringLiteral("  OR ")) + QLatin1String(col) +
-                             QStringLiteral(" LIKE :Like1") + esc;
+                             (dbKind == 3 ? QStringLiteral(" ILIKE :Like1") : QStringLiteral(" LIKE :Like1")) + esc;
             first = false;
         }
         out.Lines.last() += QLatin1Char(')');

@@ -19,6 +19,9 @@
 #include "platform/widgets/DBGrid.h"
 #include "projects/ProjPage.h"
 #include "projects/uKosten.h"
+#include "projects/uProjVers.h"
+#include "platform/db/Field.h"
+#include <QAction>
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -254,7 +257,9 @@ void TProjKostPage::BuildCosts()
     spSave = formbuild::Button(uebTab, N.saveB, QStringLiteral("Speichern"));
     spAbort = formbuild::Button(uebTab, N.abortB, QStringLiteral("Abbruch"));
     spDelete = formbuild::Button(uebTab, N.deleteB, QStringLiteral("Löschen"));
-    for (QToolButton* b : {spNew, spSave, spAbort, spDelete}) bar->addWidget(b);
+    spCopy = formbuild::Button(uebTab, Owner->Twin.Typ == 0 ? "spPKCopy" : "spPGKCopy", QStringLiteral("Kopie"),
+                               QStringLiteral("Kopiere Datensatz (rechte Maustaste: mit allen Positionen)"));
+    for (QToolButton* b : {spNew, spSave, spAbort, spDelete, spCopy}) bar->addWidget(b);
     bar->addSpacing(12);
     spFilter = formbuild::Button(uebTab, N.filter, QStringLiteral("Y"), QStringLiteral("Filter auf aktuellen Status"), true);
     bar->addWidget(spFilter);
@@ -326,6 +331,7 @@ void TProjKostPage::BuildCosts()
     formbuild::OnClick(spDelete, this, [q] {
         if (q->Active() && !q->IsEmpty()) DeleteRecord(q);
     });
+    BuildCopyMenu();
     for (int v = 0; v < 6; ++v)
         formbuild::OnClick(spStatus[v], this, [this, v] { StatusClick(List->q.get(), v, [this] { DataChange(); }); });
     popFilter = FilterMenu(uebTab, N.popFilter, kKostStatus, kKostMenuOrder, filterItems, spFilter, this,
@@ -744,4 +750,45 @@ void TProjKostPage::PosFilterClicked(bool fromButton)
 {
     TRACE(List->Twin.Typ == 1 ? QStringLiteral("TfrmMain.spPGKPFilterClick") : QStringLiteral("TfrmMain.spPKPFilterClick"));
     ApplyStatusFilter(List->qPos.get(), spPosFilter, posFilterItems, fromButton);
+}
+
+// Left click: the cost record alone (its name must change before it saves);
+// right click: "Kopiere mit allen Positionen".
+void TProjKostPage::BuildCopyMenu()
+{
+    TDataSet* q = List->q.get();
+    formbuild::OnClick(spCopy, this, [q] {
+        if (!q->Active() || q->IsEmpty() || q->IsEditing()) return;
+        QVector<QVariant> values;
+        for (int i = 0; i < q->FieldCount(); ++i) values << q->Fields(i)->Value();
+        q->Append();
+        for (int i = 0; i < q->FieldCount(); ++i) {
+            TField* f = q->Fields(i);
+            if (f->FieldName().compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 || f->ReadOnly() || f->Calculated())
+                continue;
+            if (!values[i].isNull()) f->SetValue(values[i]);
+        }
+    });
+    popPKCopy = new QMenu(spCopy);
+    popPKCopy->setObjectName(QStringLiteral("popPKCopy"));
+    mnCpPKostMit = popPKCopy->addAction(QStringLiteral("Kopiere mit allen Positionen"));
+    mnCpPKostMit->setObjectName(QStringLiteral("mnCpPKostMit"));
+    connect(popPKCopy, &QMenu::aboutToShow, this, [this, q] {
+        mnCpPKostMit->setEnabled(!frmMain->ReadOnlyMode && q->Active() && !q->IsEmpty() && !q->IsEditing());
+    });
+    connect(mnCpPKostMit, &QAction::triggered, this, [this] { CallGuarded([this] { mnCpPKostMitClick(); }); });
+    spCopy->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(spCopy, &QWidget::customContextMenuRequested, this,
+            [this] { popPKCopy->popup(spCopy->mapToGlobal(QPoint(0, spCopy->height()))); });
+}
+
+void TProjKostPage::mnCpPKostMitClick()
+{
+    TDataSet* q = List->q.get();
+    if (frmMain->ReadOnlyMode || !q->Active() || q->IsEmpty()) return;
+    if (q->IsEditing()) q->Post();
+    const qint64 copy = CopyCostWithPositions(List->Conn, List->CostID());
+    if (copy <= 0) return;
+    List->DoOpen();
+    q->Locate(QStringLiteral("ID"), copy);
 }

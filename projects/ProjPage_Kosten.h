@@ -57,6 +57,10 @@ public:
     QAction *mnKVAuftrag = nullptr, *mnProjAuftrag = nullptr, *mnPKPVPreis = nullptr, *mnPKPNr = nullptr,
             *mnPKPProjPos = nullptr, *mnPKPProjPosEinzeln = nullptr, *mnPIntvEinstell = nullptr, *mnPIntvWart = nullptr;
     QToolButton *spOwnerAuftrag = nullptr, *spIntv = nullptr;
+    QToolButton* spCopy = nullptr;  // spPKCopy / spPGKCopy
+    QMenu* popPKCopy = nullptr;
+    QAction* mnCpPKostMit = nullptr;  // "Kopiere mit allen Positionen"
+    void mnCpPKostMitClick();
 
     // The owner changed or the cost page was shown: opens the costs when needed.
     void OwnerChanged();
@@ -72,6 +76,7 @@ private:
     void BuildCosts();
     void BuildPositions();
     void BuildOwnerCommands();
+    void BuildCopyMenu();
     void ButtonStates();
     void PosButtonStates();
     qint64 opened_ = -1;

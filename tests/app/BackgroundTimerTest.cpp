@@ -5,6 +5,8 @@
 #include "AppTestUtil.h"
 
 #include "app/fMain.h"
+#include "devices/DevicesPage.h"
+#include "devices/HistPage.h"
 #include "common/uErrMessages_LogSink.h"
 #include "db/AppContext.h"
 #include "db/fSqlConsole.h"
@@ -118,11 +120,10 @@ TEST(BackgroundTimer, ReentrantTickKeepsTheTimerAndRemindersLocateTheEarliest)
     auto w = std::make_unique<TfrmMain>();
     w->Today = [] { return QDate(2027, 3, 4); };
     // The history list of the page, open on its rows.
-    TZQuery qHist(QStringLiteral("qHist"));
-    qHist.Connection = &w->DB;
-    qHist.SQL.SetText(QStringLiteral("SELECT * FROM historie ORDER BY ID DESC"));
-    w->RegisterQuery(&qHist);
-    w->StartLists.push_back([&] { qHist.Open(); });
+    TZAbstractQuery* hist = w->Query(QStringLiteral("qHist"));
+    ASSERT_NE(hist, nullptr);
+    TZAbstractQuery& qHist = *hist;
+    w->StartLists.push_back([&] { w->Devices->Hist->DoOpen(); });
 
     TTestResponder responder;
     QStringList texts;
@@ -146,8 +147,6 @@ TEST(BackgroundTimer, ReentrantTickKeepsTheTimerAndRemindersLocateTheEarliest)
     EXPECT_EQ(w->pgMain->currentWidget(), w->Tab(QStringLiteral("tabProjekt")));
     EXPECT_EQ(w->pgProjMain->currentWidget(), w->Tab(QStringLiteral("tabPProjekt")));
     EXPECT_TRUE(w->tmrBackground->isActive());
-    w->UnregisterQuery(&qHist);
-    qHist.Close();
 }
 
 TEST(StatusBar, DoubleClickPastPanelZeroShowsTheLogAndOnPanelZeroSwitches)

@@ -209,6 +209,7 @@ TEST_F(KeyCommands, DeleteAndCopyReachTheCostAndSingleDevicePages)
                 b = new QToolButton(last);
                 b->setObjectName(QLatin1String(name));
             }
+            b->setEnabled(true);  // a page's own button waits for its data; only the key is tested here
             int* n = count;
             QObject::connect(b, &QToolButton::clicked, b, [n] { ++*n; });
         }

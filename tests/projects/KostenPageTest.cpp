@@ -173,6 +173,25 @@ TEST_P(KostenPage, ReadOnlyModeRefusesEveryWrite)
     EXPECT_FALSE(m->ReadOnlyMode);
 }
 
+TEST_P(KostenPage, CopyWithAllPositionsMakesAFreeNamedOfferWithItsPositions)
+{
+    ShowCosts(x.k2);
+    const QString name = Value("SELECT Bezeichnung FROM kosten WHERE ID=?", {x.k2}).toString();
+    const int positions = Value("SELECT COUNT(*) FROM kostenpos WHERE Kosten_ID=?", {x.k2}).toInt();
+    ASSERT_GT(positions, 0);
+    Trigger(k->popPKCopy, k->mnCpPKostMit);
+    const qint64 copy = k->List->q->FieldByName("ID")->AsLargeInt();
+    ASSERT_NE(copy, x.k2);
+    EXPECT_EQ(k->List->q->FieldByName("Bezeichnung")->AsString(), name + " (copy)");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM kostenpos WHERE Kosten_ID=?", {copy}).toInt(), positions);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM kostenpos WHERE Kosten_ID=?", {x.k2}).toInt(), positions);
+    m->stBarDblClick(0);
+    ASSERT_TRUE(m->ReadOnlyMode);
+    emit k->popPKCopy->aboutToShow();
+    EXPECT_FALSE(k->mnCpPKostMit->isEnabled());
+    m->stBarDblClick(0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Twins, KostenPage, ::testing::Values(&ProjectTwin(), &DeviceTwin()),
                          [](const auto& info) { return std::string(info.param->Typ == 1 ? "Devices" : "Projects"); });
 
