@@ -14,6 +14,12 @@ QColor ToQColor(TColor c)
         case clHighlight: return pal.color(QPalette::Highlight);
         case clHighlightText: return pal.color(QPalette::HighlightedText);
         case clBtnFace: return pal.color(QPalette::Button);
+        // The further system colours the pages use (menu, button text, hint).
+        case 0x80000004: return pal.color(QPalette::Window);
+        case 0x80000007: return pal.color(QPalette::WindowText);
+        case 0x80000012: return pal.color(QPalette::ButtonText);
+        case 0x80000017: return pal.color(QPalette::ToolTipText);
+        case 0x80000018: return pal.color(QPalette::ToolTipBase);
         default: return pal.color(QPalette::Window);
         }
     }

@@ -1,5 +1,6 @@
 // TColor keeps 0x00BBGGRR; ToQColor converts at the edge.
 #include "platform/core/Color.h"
+#include "common/uscaledpi.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -35,4 +36,8 @@ TEST(ColorTest, RoundTripAndSpecialValues)
     EXPECT_EQ(FromQColor(QColor()), clNone);
     EXPECT_EQ(ToQColor(clWindow), QGuiApplication::palette().color(QPalette::Base));
     EXPECT_EQ(ToQColor(clBtnFace), QGuiApplication::palette().color(QPalette::Button));
+    // The text colour chosen for a button-face cell must not be the window grey it sits on.
+    EXPECT_EQ(ToQColor(clBtnText), QGuiApplication::palette().color(QPalette::ButtonText));
+    EXPECT_EQ(ToQColor(clInfoText), QGuiApplication::palette().color(QPalette::ToolTipText));
+    EXPECT_EQ(ToQColor(ReadableTextColor(clBtnFace)), QGuiApplication::palette().color(QPalette::ButtonText));
 }
