@@ -1,6 +1,7 @@
 #include "projects/uKosten.h"
 
 #include "orders/uBestell.h"
+#include "projects/uProjList.h"
 #include "projects/uProjekt.h"
 
 #include "common/uErrMessages.h"
@@ -17,12 +18,7 @@
 
 namespace {
 
-qint64 IntOf(TDataSet* ds, const char* field)
-{
-    if (!ds || !ds->Active() || ds->IsEmpty()) return 0;
-    TField* f = ds->FindField(QLatin1String(field));
-    return f && !f->IsNull() ? f->AsLargeInt() : 0;
-}
+using projrow::IntOf;
 
 void WriteReadOnly(TField* f, const QVariant& v)
 {

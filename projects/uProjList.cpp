@@ -17,12 +17,7 @@
 
 namespace {
 
-qint64 IntOf(TDataSet* ds, const char* field)
-{
-    if (!ds || !ds->Active() || ds->IsEmpty()) return 0;
-    TField* f = ds->FindField(QLatin1String(field));
-    return f && !f->IsNull() ? f->AsLargeInt() : 0;
-}
+using projrow::IntOf;
 
 void WriteReadOnly(TField* f, const QVariant& v)
 {
@@ -49,6 +44,17 @@ const char* const kOwnerEditFields[] = {"VersionTyp", "Adr_ID", "Info", "OptA", 
                                         "Handbuch", "ID_ID", "Kennz"};
 
 }  // namespace
+
+namespace projrow {
+
+qint64 IntOf(TDataSet* ds, const char* field)
+{
+    if (!ds || !ds->Active() || ds->IsEmpty()) return 0;
+    TField* f = ds->FindField(QLatin1String(field));
+    return f && !f->IsNull() ? f->AsLargeInt() : 0;
+}
+
+}  // namespace projrow
 
 // ---- owner list -------------------------------------------------------------
 

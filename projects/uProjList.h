@@ -92,3 +92,9 @@ public:
 private:
     void Bind();
 };
+
+// Small row helper the project units share.
+namespace projrow {
+// The integer of a field of the current row; 0 for a closed or empty dataset, a missing field or NULL.
+qint64 IntOf(TDataSet* ds, const char* field);
+}  // namespace projrow
