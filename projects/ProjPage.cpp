@@ -991,22 +991,27 @@ void TProjPage::PosDataChange()
     const qint64 part = has ? q->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt() : 0;
     const qint64 variant = has ? q->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt() : 0;
     const bool w = has && !frmMain->ReadOnlyMode && !q->ReadOnly() && !Pos->OwnerFrozen();
+    ShowRowPartCombos(cboPart, cboCase, part, variant, lastPart_);
+    cboPart->setEnabled(w);
+    cboCase->setEnabled(w && part > 0);
+    if (!q->IsEditing()) Pos->OpenVersionRecords();
+}
+
+void ShowRowPartCombos(QComboBox* cboPart, QComboBox* cboCase, qint64 part, qint64 variant, qint64& lastPart)
+{
     if (cboPart->count() == 0) Fillcbo(QStringLiteral("bauteil"), cboPart);
     {
         const QSignalBlocker block(cboPart);
         cboPart->setCurrentIndex(std::max(0, cboPart->findData(part)));
     }
-    if (part != lastPart_) {
-        lastPart_ = part;
+    if (part != lastPart) {
+        lastPart = part;
         if (part > 0) FillcboCase(&frmMain->DB, part, variant, cboCase);
         else cboCase->clear();
     } else {
         const QSignalBlocker block(cboCase);
         cboCase->setCurrentIndex(cboCase->findData(variant));
     }
-    cboPart->setEnabled(w);
-    cboCase->setEnabled(w && part > 0);
-    if (!q->IsEditing()) Pos->OpenVersionRecords();
 }
 
 void TProjPage::FilterClicked()

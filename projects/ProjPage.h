@@ -40,6 +40,10 @@ struct TProjPageNames {
 const TProjPageNames& ProjectPageNames();
 const TProjPageNames& DevicePageNames();
 
+// The part and variant combos of a position or cost position: the part list
+// filled once, the variants refilled only when the row's part changed.
+void ShowRowPartCombos(QComboBox* cboPart, QComboBox* cboCase, qint64 part, qint64 variant, qint64& lastPart);
+
 class TProjPage : public QObject {
 public:
     // ownerTab holds pgSub (the sub-pages); the positions, versions and

@@ -723,19 +723,7 @@ void TProjKostPage::PosDataChange()
     const qint64 part = has ? IntOf(q, "Bauteil_ID") : 0;
     const qint64 variant = has ? IntOf(q, "BauteilVariante_ID") : 0;
     const bool w = has && !frmMain->ReadOnlyMode && !q->ReadOnly();
-    if (cboPart->count() == 0) Fillcbo(QStringLiteral("bauteil"), cboPart);
-    {
-        const QSignalBlocker block(cboPart);
-        cboPart->setCurrentIndex(std::max(0, cboPart->findData(part)));
-    }
-    if (part != lastPart_) {
-        lastPart_ = part;
-        if (part > 0) FillcboCase(&frmMain->DB, part, variant, cboCase);
-        else cboCase->clear();
-    } else {
-        const QSignalBlocker block(cboCase);
-        cboCase->setCurrentIndex(cboCase->findData(variant));
-    }
+    ShowRowPartCombos(cboPart, cboCase, part, variant, lastPart_);
     cboPart->setEnabled(w);
     cboCase->setEnabled(w && part > 0 && cboCase->count() > 1);
 }
