@@ -314,20 +314,7 @@ void TProjPage::BuildOwner(QWidget* ownerTab)
         spStatus[i]->setFixedWidth(24);
         group->addButton(spStatus[i], i);
         bar->addWidget(spStatus[i]);
-        OnClick(spStatus[i], this, [this, i] {
-            TDataSet* q = List->q.get();
-            if (!q->Active() || q->IsEmpty() || q->ReadOnly() || frmMain->ReadOnlyMode) {
-                DataChange();
-                return;
-            }
-            TField* st = q->FieldByName(QStringLiteral("Status"));
-            if (!st->IsNull() && st->AsInteger() == i) return;
-            if (!q->IsEditing()) q->Edit();
-            CheckActiveControlToDB();
-            st->SetReadOnly(false);
-            st->SetAsInteger(i);
-            st->SetReadOnly(true);
-        });
+        OnClick(spStatus[i], this, [this, i] { StatusClick(List->q.get(), i, [this] { DataChange(); }); });
     }
     bar->addStretch(1);
     tl->addLayout(bar);
@@ -1105,4 +1092,20 @@ void InstallOwnerPage(TProjPage* page, QTabWidget* pgProjMain, QWidget* tabProje
         shown();
     };
     QObject::connect(pgProjMain, &QTabWidget::currentChanged, page, [shown](int) { CallGuarded(shown); });
+}
+
+// A status button: edit state and the value, not posted (a read-only list shows the stored value again).
+void StatusClick(TDataSet* d, int value, const std::function<void()>& show)
+{
+    if (!d->Active() || d->IsEmpty() || d->ReadOnly() || frmMain->ReadOnlyMode) {
+        show();
+        return;
+    }
+    TField* st = d->FieldByName(QStringLiteral("Status"));
+    if (!st->IsNull() && st->AsInteger() == value) return;
+    if (!d->IsEditing()) d->Edit();
+    CheckActiveControlToDB();
+    st->SetReadOnly(false);
+    st->SetAsInteger(value);
+    st->SetReadOnly(true);
 }

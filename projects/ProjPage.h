@@ -44,6 +44,10 @@ const TProjPageNames& DevicePageNames();
 // filled once, the variants refilled only when the row's part changed.
 void ShowRowPartCombos(QComboBox* cboPart, QComboBox* cboCase, qint64 part, qint64 variant, qint64& lastPart);
 
+// A status button of a record list: edit state and the value, not posted; a
+// read-only or empty list shows the stored value again through show.
+void StatusClick(TDataSet* d, int value, const std::function<void()>& show);
+
 class TProjPage : public QObject {
 public:
     // ownerTab holds pgSub (the sub-pages); the positions, versions and

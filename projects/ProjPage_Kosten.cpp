@@ -125,22 +125,6 @@ void SetStatusButtons(const std::array<QToolButton*, 6>& buttons, TDataSet* d)
     if (st >= 0 && st < 6) buttons[st]->setChecked(true);
 }
 
-// A status button: edit state and the value, not posted (a read-only list shows the stored value again).
-void StatusClick(TDataSet* d, int value, const std::function<void()>& show)
-{
-    if (!d->Active() || d->IsEmpty() || d->ReadOnly() || frmMain->ReadOnlyMode) {
-        show();
-        return;
-    }
-    TField* st = d->FieldByName(QStringLiteral("Status"));
-    if (!st->IsNull() && st->AsInteger() == value) return;
-    if (!d->IsEditing()) d->Edit();
-    CheckActiveControlToDB();
-    st->SetReadOnly(false);
-    st->SetAsInteger(value);
-    st->SetReadOnly(true);
-}
-
 QString StatusText(const TStat (&table)[6], TField* f)
 {
     if (f->IsNull()) return {};
