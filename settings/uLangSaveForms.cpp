@@ -2,11 +2,16 @@
 
 #include "app/fMain.h"
 #include "app/Globals.h"
+#include "devices/fEinzelgeratErz.h"
 #include "docs/fVersNew.h"
 #include "extras/MP3Page.h"
 #include "extras/fCalcLCD.h"
 #include "extras/fMP3Aend.h"
 #include "extras/fMP3Integrieren.h"
+#include "online/fNexarQuery.h"
+#include "online/fTecDataOnline.h"
+#include "online/fVersion.h"
+#include "online/fWebShop.h"
 #include "orders/fBestellAenderung.h"
 #include "orders/fBestellDruck.h"
 #include "orders/fBestellMin.h"
@@ -15,6 +20,7 @@
 #include "print/labels/fDruckEtikett.h"
 #include "print/scan/fScaner.h"
 #include "projects/fPPosTest.h"
+#include "projects/fSchnell.h"
 #include "common/fIntervall.h"
 #include "common/fMemoEdit.h"
 #include "contacts/fAdrInline.h"
@@ -100,6 +106,12 @@ std::vector<TLangSaveForm> ProgramLangSaveForms(QWidget* main)
     if (extras) {
         forms.push_back(Kept("TfrmCalcR", extras->frmCalcR, main, extras));
         forms.push_back(Kept("TfrmCalcLM317", extras->frmCalcLM317, main, extras));
+    }
+    // The quick entry registers itself in frmSchnell and stays, like its menu's window.
+    forms.push_back({QStringLiteral("TfrmSchnell"), QString(),
+                     [main, db] { return static_cast<QWidget*>(frmSchnell ? frmSchnell : new TfrmSchnell(main, db)); }, Keep,
+                     {}});
+    if (extras) {
         forms.push_back(Kept("TfrmCalcLCD", extras->frmCalcLCD, main, extras));
         forms.push_back(Kept("TfrmCalcLambda", extras->frmCalcLambda, main, extras));
     }
@@ -111,6 +123,8 @@ std::vector<TLangSaveForm> ProgramLangSaveForms(QWidget* main)
     forms.push_back(konfig);
     forms.push_back(Temporary<TfrmBauteil>("TfrmBauteil", [main, db] { return new TfrmBauteil(main, db); }));
     if (extras) forms.push_back(Kept("TfrmCalcURIP", extras->frmCalcURIP, main, extras));
+    // Shown and freed before its timer can ask the server for anything.
+    forms.push_back(Temporary<TfrmVersion>("TfrmVersion", [main, db] { return new TfrmVersion(main, db); }));
     forms.push_back(Temporary<TfrmBestellAenderung>("TfrmBestellAenderung", [main] { return new TfrmBestellAenderung(main); }));
     forms.push_back(Temporary<TfrmBestellDruck>("TfrmBestellDruck", [main, db] { return new TfrmBestellDruck(main, db); }));
     forms.push_back(Temporary<TfrmIntervall>("TfrmIntervall", [main] { return new TfrmIntervall(main); }));
@@ -141,9 +155,16 @@ std::vector<TLangSaveForm> ProgramLangSaveForms(QWidget* main)
     forms.push_back(Temporary<TfrmTecDataShowInline>(
         "TfrmTecDataShowInline", [main] { return new TfrmTecDataShowInline(main); }, "frmTecDataShowInline_Lng"));
     forms.push_back(Temporary<TfrmKisteTauschFach>("TfrmKisteTauschFach", [main] { return new TfrmKisteTauschFach(main); }));
+    forms.push_back(
+        Temporary<TfrmEinzelgeratErz>("TfrmEinzelgeratErz", [main] { return new TfrmEinzelgeratErz(main); }));
     forms.push_back(Temporary<TfrmBildSize>("TfrmBildSize", [main] { return new TfrmBildSize(main); }));
     forms.push_back(Temporary<TfrmScaner>("TfrmScaner", [main] { return new TfrmScaner(main); }));
     forms.push_back(Temporary<TfrmTecDataDef>("TfrmTecDataDef", [main] { return new TfrmTecDataDef(main); }));
+    // Without an order number the online dialogs start no query when shown.
+    forms.push_back(Temporary<TfrmNexarQuery>("TfrmNexarQuery", [main, db] { return new TfrmNexarQuery(main, db); }));
+    forms.push_back(Temporary<TfrmWebShop>("TfrmWebShop", [main, db] { return new TfrmWebShop(main, db); }));
+    forms.push_back(
+        Temporary<TfrmTecDataOnline>("TfrmTecDataOnline", [main, db] { return new TfrmTecDataOnline(main, db); }));
     forms.push_back(Temporary<TfrmBauteilNeu>("TfrmBauteilNeu", [main, db] { return new TfrmBauteilNeu(main, db); }));
     forms.push_back(Temporary<TfrmBVerwandt>("TfrmBVerwandt", [main, db] { return new TfrmBVerwandt(main, db); }));
     return forms;

@@ -9,6 +9,7 @@
 #include "settings/SettingsPage.h"
 #include "extras/ExtrasPage.h"
 #include "extras/fCalcR.h"
+#include "projects/fSchnell.h"
 #include "settings/fKonfig.h"
 #include "settings/uLangSaveForms.h"
 #include "support/Files.h"
@@ -57,6 +58,8 @@ TEST(LanguageButtons, SaveWritesEveryTextAndLoadSwitchesAtRunTime)
     EXPECT_FALSE(saved.contains(QStringLiteral("\nfrmTranslate"))) << "the translation editor is never written";
     // The kept tool windows stay, hidden; the others are gone again.
     ASSERT_TRUE(m->Extras->frmCalcR);
+    ASSERT_TRUE(frmSchnell) << "the quick entry is a kept window too";
+    EXPECT_FALSE(frmSchnell->isVisible());
     EXPECT_FALSE(m->Extras->frmCalcR->isVisible());
     EXPECT_FALSE(KonfigOpen());
     EXPECT_TRUE(QFileInfo::exists(QFileInfo(file).absolutePath() + QStringLiteral("/Vanto_btn.bmp")));
