@@ -30,6 +30,7 @@
 #include <QKeyEvent>
 #include <QProgressBar>
 #include <QScreen>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -170,8 +171,9 @@ TfrmMP3Integrieren::TfrmMP3Integrieren(TMP3Page* page, QWidget* owner)
     rl->addWidget(grdMP4);
     split->addWidget(grdMP3);
     split->addWidget(panRight);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    // The collection panel keeps its width when the window is resized; the staging list takes the rest.
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
     outer->addWidget(split, 1);
 
     BindMem();
@@ -588,22 +590,30 @@ void TfrmMP3Integrieren::showEvent(QShowEvent* e)
 
 void TfrmMP3Integrieren::FormShow()
 {
+    int w = -1;  // none kept: two fifths of the window
     const QString file = GridContext().TableFile;
-    if (file.isEmpty() || !QFileInfo::exists(file)) return;
-    TStringList list;
-    LoadStringsUTF8(list, file);
-    const QString value = list.Values(objectName());
-    if (value.isEmpty()) return;
-    bool ok = false;
-    int w = value.section(QLatin1Char(';'), 0, 0).trimmed().toInt(&ok);
-    if (!ok) w = panRight->width();
-    if (const QScreen* s = screen()) w = std::min(w, s->geometry().width() - 200);
+    if (!file.isEmpty() && QFileInfo::exists(file)) {
+        TStringList list;
+        LoadStringsUTF8(list, file);
+        const QString value = list.Values(objectName());
+        if (!value.isEmpty()) {
+            bool ok = false;
+            w = value.section(QLatin1Char(';'), 0, 0).trimmed().toInt(&ok);
+            if (!ok) w = panRight->width();
+            if (const QScreen* s = screen()) w = std::min(w, s->geometry().width() - 200);
+        }
+    }
+    auto apply = [this, w] {
+        const QList<int> sizes = splRight->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        if (total <= 0) return;
+        const int right = std::clamp(w >= 0 ? w : total * 2 / 5, 0, total);
+        splRight->setSizes({total - right, right});
+    };
     if (layout()) layout()->activate();
-    const QList<int> sizes = splRight->sizes();
-    const int total = sizes.value(0) + sizes.value(1);
-    if (total <= 0) return;
-    w = std::clamp(w, 0, total);
-    splRight->setSizes({total - w, w});
+    apply();
+    // The maximised size may come after the first show.
+    QTimer::singleShot(0, this, apply);
 }
 
 void TfrmMP3Integrieren::SaveLayout()

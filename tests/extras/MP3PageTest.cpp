@@ -18,6 +18,7 @@
 #include "support/TempDir.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
+#include "support/WorkshopDocs.h"
 #include "support/WorkshopMP3.h"
 
 #include <QApplication>
@@ -518,8 +519,8 @@ TEST_F(MP3Page, ARowWithoutNamesIsRefused)
     page->qMP3.Cancel();
 }
 
-// Writes the workshop with its collection into $VANTO_FIXTURE_OUT, to look at
-// the page: build/vanto "$VANTO_FIXTURE_OUT/Vanto.ini".
+// Writes the workshop with its collection and its documents into
+// $VANTO_FIXTURE_OUT, to look at the pages: build/vanto "$VANTO_FIXTURE_OUT/Vanto.ini".
 TEST(MP3Look, DISABLED_WriteWorkshop)
 {
     const QString out = qEnvironmentVariable("VANTO_FIXTURE_OUT");
@@ -529,6 +530,7 @@ TEST(MP3Look, DISABLED_WriteWorkshop)
     w.Value("UPDATE mp3 SET Rating=? WHERE ID=?", {4, m.idDawn});
     w.Value("UPDATE mp3 SET Rating=? WHERE ID=?", {-2, m.idNoon});
     w.Value("UPDATE mp3 SET Rating=0, Info='Lieblingsstück' WHERE ID=?", {m.idX});
+    AddWorkshopDocs(w.DB(), w.Ids().projNetzteil);  // the document pages of the same workshop
     w.DB().Disconnect();
     ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), w.Dir() + QStringLiteral("/."), out}), 0);
     // The ini names the database and the collection by their folder.
