@@ -82,7 +82,7 @@ void TfrmMain::BuildPages()
     AddTabs(pgProjMain, {{"tabPProjekt", "Projekte"},
                          {"tabPGeraet", "Geräte"},
                          {"tabPEinzelgeraet", "Einzelgeräte"},
-                         {"tabPDoku", "Dokumente"}});
+                         {"tabPDoku", "Dokumentation"}});
     pgProjekt = NewPageControl(Tab(QStringLiteral("tabPProjekt")), "pgProjekt");
     AddTabs(pgProjekt, {{"tabPUebers", "Übersicht"},
                         {"tabPPos", "Positionen"},

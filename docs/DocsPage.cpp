@@ -468,6 +468,7 @@ void TDocsPage::BindEvents()
         DrawColumnCellMemo(grid, rect, dataCol, field, state);
     };
     grdPDokuB->OnDrawColumnCell = grdSortDrawColumnCell;
+    grdPDoku->OnSelectEditor = [this](TDBGrid*, int, TField* f, QWidget*& editor) { grdPDokuSelectEditor(f, editor); };
     qDokuB->AfterOpen = [](TDataSet* ds) {
         // Who uses the document: name, kind and part numbers.
         for (int i = 0; i < ds->FieldCount(); ++i) {

@@ -7,11 +7,13 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <array>
 #include <memory>
 
 class QAction;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QMenu;
 class QToolButton;
@@ -78,6 +80,10 @@ public:
     // The status texts of the buttons (their hints).
     QList<QString> StatusTexts() const;
     void qDokuStatusGetText(TField* field, QString& text, bool displayText);
+    // In-place editors of the list (grdPDokuSelectEditor).
+    void grdPDokuSelectEditor(TField* field, QWidget*& editor);
+    // qDokuArchivEdit / qDokuAutoNrChange: the yes/no editor of that column.
+    void FlagEdit(QComboBox* sender, const QString& fieldName);
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -91,6 +97,7 @@ private:
     int archivTag_ = 0;
     QList<TField*> editable_;
     bool editableBuilt_ = false;
+    std::array<QPointer<QComboBox>, 3> optEditors_;
 };
 
 // The version menu of a page: entries enabled by the row's state, and the

@@ -94,6 +94,14 @@ qint64 IdOf(TDataSet* ds, const char* f)
     return x && !x->IsNull() ? x->AsLargeInt() : 0;
 }
 
+// A grid copy's choice goes to the page combo, which the handlers read.
+void TakeChoice(QComboBox* sender, QComboBox* page)
+{
+    if (!sender || sender == page || sender->currentIndex() >= page->count()) return;
+    const QSignalBlocker b(page);
+    page->setCurrentIndex(sender->currentIndex());
+}
+
 void SetRO(TField* f, const QVariant& v)
 {
     const bool ro = f->ReadOnly();
@@ -536,6 +544,7 @@ void TPDokuPage::BindEvents()
         canvas.FillRect(rect);
         DrawColumnCellMemo(g, rect, dataCol, field, state);
     };
+    grid->OnSelectEditor = [this](TDBGrid*, int, TField* f, QWidget*& editor) { SelectEditor(f, editor); };
 }
 
 QString TPDokuPage::PartText(qint64 id)
@@ -813,9 +822,10 @@ void TPDokuPage::ThemaFilterPick()
     SetThemaFilter({true, picked});
 }
 
-void TPDokuPage::DokuChanged()
+void TPDokuPage::DokuChanged(QComboBox* sender)
 {
     if (!q->Active() || frmMain->ReadOnlyMode) return;
+    TakeChoice(sender, cboDoku);
     const qint64 id = cboDoku->currentData().toLongLong();
     if (!q->IsEmpty() && id == IdOf(q, "Doku_ID")) return;
     if (q->IsEmpty()) q->Append();
@@ -824,9 +834,10 @@ void TPDokuPage::DokuChanged()
     DataChange();
 }
 
-void TPDokuPage::PartChanged()
+void TPDokuPage::PartChanged(QComboBox* sender)
 {
     if (!q->Active() || frmMain->ReadOnlyMode) return;
+    TakeChoice(sender, cboPart);
     const qint64 part = cboPart->currentData().toLongLong();
     if (!q->IsEmpty() && part == IdOf(q, "Bauteil_ID")) return;
     if (q->IsEmpty()) q->Append();
@@ -842,9 +853,10 @@ void TPDokuPage::PartChanged()
     }
 }
 
-void TPDokuPage::VariantChanged()
+void TPDokuPage::VariantChanged(QComboBox* sender)
 {
     if (!q->Active() || q->IsEmpty() || frmMain->ReadOnlyMode) return;
+    TakeChoice(sender, cboVariant);
     qint64 v = cboVariant->currentData().toLongLong();
     if (v < 0) v = 0;
     if (v == IdOf(q, "BauteilVariante_ID")) return;

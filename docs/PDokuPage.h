@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <array>
 #include <functional>
 #include <memory>
@@ -82,9 +83,15 @@ public:
     void ThemaFilterClick();
     void ThemaFilterPick();
     void SetThemaFilter(const TPDokuThemaFilter& f);
-    void DokuChanged();     // cboPPDokuChange
-    void PartChanged();     // cboPPDokuBauteilChange
-    void VariantChanged();  // cboPPDokuCaseChange
+    // The change handlers of the page combos and of their copies in the grid
+    // (sender: the copy, whose choice the page combo takes over).
+    void DokuChanged(QComboBox* sender = nullptr);     // cboPPDokuChange
+    void PartChanged(QComboBox* sender = nullptr);     // cboPPDokuBauteilChange
+    void VariantChanged(QComboBox* sender = nullptr);  // cboPPDokuCaseChange
+    // In-place editors of the list (grdPPDokuSelectEditor).
+    void SelectEditor(TField* field, QWidget*& editor);
+    // qPDokuQuelleDokuEdit / qPDokuAutoNrEdit: the yes/no editor of that column.
+    void FlagEdit(QComboBox* sender, const QString& fieldName);
     void ChooseDoku();      // spPPDokuClick
     void ChoosePart();      // spPPDBauteilClick
     void GotoDoku();        // spGotoDoku1Click
@@ -109,6 +116,7 @@ private:
     qint64 openedFor_ = -1;
     bool boundToSource_ = false;
     QHash<qint64, QString> partTexts_, variantTexts_;
+    std::array<QPointer<QComboBox>, 3> optEditors_;
 };
 
 // Every live documents page of the twins.

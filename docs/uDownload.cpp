@@ -4,6 +4,7 @@
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "docs/uHandbuch.h"
+#include "online/uHttp.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "platform/forms/Application.h"
@@ -17,6 +18,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
+
+void ApplyDownloadProxy(QNetworkAccessManager& nam) { SetHTTPProxy(nam, QStringLiteral("1.1")); }
 
 TDownloadSettings& DownloadSettings()
 {

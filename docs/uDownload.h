@@ -20,10 +20,13 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class TField;
 
+// The program's proxy (settings row 4) and HTTP/1.1 through SetHTTPProxy.
+void ApplyDownloadProxy(QNetworkAccessManager& nam);
+
 struct TDownloadSettings {
     QSslConfiguration Ssl = QSslConfiguration::defaultConfiguration();
-    // The proxy of the first client (settings row 4); empty: none.
-    std::function<void(QNetworkAccessManager&)> ApplyProxy;
+    // The proxy of the first client; empty: none.
+    std::function<void(QNetworkAccessManager&)> ApplyProxy = ApplyDownloadProxy;
     int MaxFollow = 5;
     qint64 MaxBytes = 64ll * 1024 * 1024;
     int TimeoutMs = 30000;

@@ -518,9 +518,11 @@ void TMP3Page::BindEvents()
     OnClick(spMPrint, this, [this] {
         if (qMP3.Active() && AppContext().PrintDataset) AppContext().PrintDataset(&qMP3);
     });
-    OnClick(spMExp, this, [this] {
-        popMP3Popup();
-        popMP3->popup(spMExp->mapToGlobal(QPoint(0, spMExp->height())));
+    // A click and a right click both open the menu at the button's lower left corner.
+    OnClick(spMExp, this, [this] { spMExpClick(); });
+    spMExp->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(spMExp, &QToolButton::customContextMenuRequested, this, [this](const QPoint&) {
+        if (spMExp->isEnabled()) CallGuarded([this] { spMExpClick(); });
     });
     spMDelete->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(spMDelete, &QToolButton::customContextMenuRequested, this, [this](const QPoint&) {
@@ -730,6 +732,7 @@ void TMP3Page::CheckMP3()
     {
         auto q = CreateQuery(db);
         if (!TableExists(*q, QStringLiteral("mp3"), db->Kind())) CreateTableMp3(db, db->Kind());
+        else if (!qMP3.Active()) MP3WidenFileSize(db);  // a table of an older program
     }
     if (!qMP3.Active()) {
         BuildRatingImages();
@@ -1086,6 +1089,12 @@ void TMP3Page::mnMP3IDTagSaveClick()
     if (qMP3.BookmarkValid(at)) qMP3.GotoBookmark(at);
 }
 
+void TMP3Page::spMExpClick()
+{
+    popMP3Popup();
+    popMP3->popup(spMExp->mapToGlobal(QPoint(0, spMExp->height())));
+}
+
 void TMP3Page::mnMP3GlobAendClick()
 {
     if (!qMP3.Active() || qMP3.IsEmpty()) return;
@@ -1151,15 +1160,13 @@ void TMP3Page::ReadFolder(const QString& folder)
     TRACE(QStringLiteral("mnMP3ReadVerzClick"));
     if (!QFileInfo(folder).isDir()) return;
     qMP3.CheckBrowseMode();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
-    const TMP3ReadResult r = MP3ReadVerz(Db(), folder, Types(), [this](int n, const QString& path) {
+    TMP3ProgressWindow progress(tabExtraMP3->window(), CountMP3Files(folder, Types()));
+    const TMP3ReadResult r = MP3ReadVerz(Db(), folder, Types(), [&progress](int n, const QString& path) {
         if (n % 30 == 0 && frmMain) {
             frmMain->stBarPanel1->setText(path);
             frmMain->stBarPanel1->repaint();
         }
+        progress.Step();
     });
     // A folder the user read is one of the collection's folders from now on.
     const QString canonical = QFileInfo(folder).canonicalFilePath();

@@ -65,6 +65,7 @@ public:
     // Tags.
     void mnMP3ID3TagReadClick();
     void mnMP3IDTagSaveClick();
+    void spMExpClick();  // the menu popMP3 below the button
     void mnMP3GlobAendClick();
     // Folder reading and the import window.
     void mnMP3ReadVerzClick();

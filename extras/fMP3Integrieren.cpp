@@ -1,11 +1,17 @@
 #include "extras/fMP3Integrieren.h"
 
+#include "app/fMain.h"
 #include "common/FormBuild.h"
+#include "common/GridContext.h"
+#include "common/GridEditors.h"
+#include "common/QxUtilK.h"
+#include "common/fPBar.h"
 #include "common/GridDraw.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
 #include "extras/MP3Page.h"
+#include "extras/fMP3Aend.h"
 #include "extras/uMP3.h"
 #include "extras/uMP3Tag.h"
 #include "platform/core/Exceptions.h"
@@ -13,10 +19,18 @@
 #include "platform/db/Field.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/core/StringList.h"
+#include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -35,6 +49,36 @@ const char* const kActions[3] = {"Kopieren", "nicht Kopieren", "Überschreibe be
 
 bool IsMp3(const QString& path) { return path.toLower().endsWith(QLatin1String(".mp3")); }
 }  // namespace
+
+TMP3ProgressWindow::TMP3ProgressWindow(QWidget* owner, int maximum)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    bar_ = frmPBar ? frmPBar : new TfrmPBar(owner);
+    bar_->pBar->setRange(0, std::max(0, maximum));
+    bar_->pBar->setValue(0);
+    bar_->lbMsg->hide();  // no message, the bar alone
+    bar_->resize(bar_->width(), 44);
+    bar_->show();
+    QApplication::processEvents();
+    // Repaint about once per pixel of the bar, but not more often than every 30 files.
+    step_ = std::max(30, maximum / std::max(1, bar_->pBar->width()));
+}
+
+TMP3ProgressWindow::~TMP3ProgressWindow()
+{
+    delete bar_;
+    QApplication::restoreOverrideCursor();
+}
+
+void TMP3ProgressWindow::Step()
+{
+    QProgressBar* p = bar_->pBar;
+    if (p->value() < p->maximum()) p->setValue(p->value() + 1);
+    if (p->value() % step_ == 0) {
+        bar_->repaint();
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+}
 
 TfrmMP3Integrieren::TfrmMP3Integrieren(TMP3Page* page, QWidget* owner)
     : TForm(owner, QStringLiteral("frmMP3Integrieren")), dsMem(Staging.qMem(), QStringLiteral("dsMem")), page_(page)
@@ -63,14 +107,57 @@ TfrmMP3Integrieren::TfrmMP3Integrieren(TMP3Page* page, QWidget* owner)
     btnStart = new QPushButton(QStringLiteral("Start integrieren"), this);
     btnStart->setObjectName(QStringLiteral("btnStart"));
     btnStart->setAutoDefault(false);  // Enter in the folder edit stages the folder, nothing else
+    btnGlobAend = new QPushButton(QStringLiteral("Globale Änderungen"), this);
+    btnGlobAend->setObjectName(QStringLiteral("btnGlobAend"));
+    btnGlobAend->setAutoDefault(false);
     for (QToolButton* b : {spMSave, spMAbort, spMDelete}) bar->addWidget(b);
     bar->addSpacing(16);
     for (QToolButton* b : {spAkCopy, spAkCopyNo, spAkOverwrite}) bar->addWidget(b);
+    bar->addSpacing(16);
+    bar->addWidget(btnGlobAend);
     bar->addStretch(1);
     bar->addWidget(btnStart);
     outer->addLayout(bar);
 
-    auto* split = new QSplitter(Qt::Horizontal, this);
+    // Quick search and filters; the buttons look like the MP3 page's.
+    auto* find = new QHBoxLayout;
+    auto toggle = [this](const char* name, QToolButton* like) {
+        QToolButton* b = Button(this, name, like ? like->text() : QString(), like ? like->toolTip() : QString());
+        b->setCheckable(true);
+        if (like) b->setIcon(like->icon());
+        return b;
+    };
+    auto* lbSuche = new QLabel(QStringLiteral("Schnellsuche"), this);
+    edSchnellsucheMP3 = new QLineEdit(this);
+    edSchnellsucheMP3->setObjectName(QStringLiteral("edSchnellsucheMP3"));
+    edSchnellsucheMP3->installEventFilter(this);
+    lbSuche->setBuddy(edSchnellsucheMP3);
+    spFilterMP3 = toggle("spFilterMP3", page_->spFilterMP3);
+    spMP3FilterArtist = toggle("spMP3FilterArtist", page_->spMP3FilterArtist);
+    spMP3FilterAlbum = toggle("spMP3FilterAlbum", page_->spMP3FilterAlbum);
+    auto* lbArtist = new QLabel(QStringLiteral("Artist"), this);
+    auto* lbAlbum = new QLabel(QStringLiteral("Album"), this);
+    auto* lbGenre = new QLabel(QStringLiteral("Genre"), this);
+    cboMP3Genre = new TDBComboBox(this, QStringLiteral("cboMP3Genre"));
+    cboMP3Genre->SetDataSource(&dsMem);
+    cboMP3Genre->SetDataField(QStringLiteral("IDV2Genre"));
+    cboMP3Genre->setEditable(true);
+    cboMP3Genre->setMaxVisibleItems(16);
+    cboMP3Genre->setMinimumContentsLength(14);
+    cboMP3Genre->addItems(page_->MP3GenresMusic);
+    lbGenre->setBuddy(cboMP3Genre);
+    find->addWidget(lbSuche);
+    find->addWidget(edSchnellsucheMP3);
+    find->addWidget(spFilterMP3);
+    find->addSpacing(16);
+    for (QWidget* x : std::initializer_list<QWidget*>{lbArtist, spMP3FilterArtist, lbAlbum, spMP3FilterAlbum}) find->addWidget(x);
+    find->addSpacing(16);
+    find->addWidget(lbGenre);
+    find->addWidget(cboMP3Genre);
+    find->addStretch(1);
+    outer->addLayout(find);
+
+    auto* split = splRight = new QSplitter(Qt::Horizontal, this);
     grdMP3 = new TDBGrid(split, QStringLiteral("grdMP3"));
     grdMP3->SetDataSource(&dsMem);
     grdMP3->SetOptions(grdMP3->Options() | dgRowHighlight);
@@ -84,8 +171,9 @@ TfrmMP3Integrieren::TfrmMP3Integrieren(TMP3Page* page, QWidget* owner)
     rl->addWidget(grdMP4);
     split->addWidget(grdMP3);
     split->addWidget(panRight);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    // The collection panel keeps its width when the window is resized; the staging list takes the rest.
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
     outer->addWidget(split, 1);
 
     BindMem();
@@ -107,6 +195,12 @@ TfrmMP3Integrieren::TfrmMP3Integrieren(TMP3Page* page, QWidget* owner)
     click(spMAbort, [this] { spMAbortClick(); });
     click(spMDelete, [this] { spMDeleteClick(); });
     click(btnStart, [this] { btnStartClick(); });
+    click(btnGlobAend, [this] { btnGlobAendClick(); });
+    click(spFilterMP3, [this] { spFilterMP3Click(); });
+    click(spMP3FilterArtist, [this] { spMP3FilterAClick(); });
+    click(spMP3FilterAlbum, [this] { spMP3FilterAClick(); });
+    connect(edSchnellsucheMP3, &QLineEdit::textEdited, this, [this] { CallGuarded([this] { edSchnellsucheMP3Change(); }); });
+    grdMP3->OnSelectEditor = [this](TDBGrid*, int, TField* f, QWidget*& editor) { grdMP3SelectEditor(f, editor); };
     auto* popMP3Del = new QMenu(this);
     popMP3Del->setObjectName(QStringLiteral("popMP3Del"));
     QAction* mnMP3Del = popMP3Del->addAction(QStringLiteral("Lösche Datensatz und Datei"));
@@ -145,6 +239,7 @@ TfrmMP3Integrieren::TfrmMP3Integrieren(TMP3Page* page, QWidget* owner)
 
 TfrmMP3Integrieren::~TfrmMP3Integrieren()
 {
+    CallGuarded([this] { SaveLayout(); });
     TZQuery* m = Staging.qMem();
     m->AfterOpen = m->AfterClose = m->AfterEdit = m->AfterInsert = m->AfterPost = m->AfterCancel = m->AfterDelete =
         m->BeforePost = nullptr;
@@ -195,6 +290,11 @@ void TfrmMP3Integrieren::BindMem()
     m->AfterCancel = m->AfterPost;
     m->AfterDelete = m->AfterPost;
     m->BeforePost = [this](TDataSet* ds) { qMemBeforePost(ds); };
+    // Compared as they stand, as the staged values were taken.
+    m->OnFilterRecord = [this](TDataSet* ds) {
+        return (!filterArtist_ || ds->FieldByName(QStringLiteral("IDV2Artist"))->AsString() == filterArtistValue_) &&
+               (!filterAlbum_ || ds->FieldByName(QStringLiteral("IDV2Album"))->AsString() == filterAlbumValue_);
+    };
     grdMP3->OnDrawColumnCell = [](TDBGrid* grid, const QRect& rect, int dataCol, TField* field, TGridDrawState state,
                                   TGridCanvas& canvas) {
         SetGridDrawFocusRect(grid, rect, state, canvas);
@@ -223,19 +323,24 @@ void TfrmMP3Integrieren::SetButtons(int what)
     spMSave->setEnabled(what == 1);
     spMAbort->setEnabled(what == 1);
     spMDelete->setEnabled(open && !m->IsEmpty());
-    for (QWidget* b : std::initializer_list<QWidget*>{spAkCopy, spAkCopyNo, spAkOverwrite, btnStart}) b->setEnabled(open);
+    for (QWidget* b : std::initializer_list<QWidget*>{spAkCopy, spAkCopyNo, spAkOverwrite, btnStart, btnGlobAend})
+        b->setEnabled(open);
 }
 
 void TfrmMP3Integrieren::edDirAcceptDirectory(const QString& folder)
 {
     if (!QFileInfo(folder).isDir()) return;
     TRACE(QStringLiteral("edDirAcceptDirectory"));
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    TMP3ProgressWindow progress(this, CountMP3Files(folder, page_->Types(), true));
     StagedFolder = QFileInfo(folder).canonicalFilePath();
-    Staging.Stage(folder, qMP3.Connection, page_->Types());
+    TZQuery* m = Staging.qMem();
+    m->DisableControls();
+    struct Enable {
+        TDataSet* ds;
+        ~Enable() { ds->EnableControls(); }
+    } enable{m};
+    Staging.Stage(folder, qMP3.Connection, page_->Types(), [&progress](int, const QString&) { progress.Step(); });
+    if (m->Filtered()) m->ApplyFilter();
 }
 
 void TfrmMP3Integrieren::spAkClick(int action)
@@ -317,4 +422,208 @@ void TfrmMP3Integrieren::qMemBeforePost(TDataSet* ds)
     t.Genre = s("IDV2Genre");
     t.Track = ds->FieldByName(QStringLiteral("IDV2Track"))->Value();
     WriteMP3Tags(path, t);
+}
+
+// ---- quick search, filters and global changes ------------------------------------
+
+bool TfrmMP3Integrieren::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == edSchnellsucheMP3 && e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::NoModifier) {
+            CallGuarded([this] {
+                spFilterMP3->setChecked(!spFilterMP3->isChecked());
+                spFilterMP3Click();
+            });
+            return true;
+        }
+        if (k->text() == QLatin1String("*") && !spFilterMP3->isChecked()) {
+            spFilterMP3->setChecked(true);
+            edSchnellsucheMP3->insert(QStringLiteral("*"));
+            CallGuarded([this] { spFilterMP3Click(); });
+            return true;
+        }
+    }
+    return TForm::eventFilter(o, e);
+}
+
+void TfrmMP3Integrieren::spFilterMP3Click()
+{
+    TRACE(QStringLiteral("TfrmMP3Integrieren.spFilterMP3Click"));
+    TZQuery* m = Staging.qMem();
+    const bool staged = m->Active() && !m->IsEmpty();
+    TMP3Filter f;
+    f.Search = spFilterMP3->isChecked();
+    f.SearchText = edSchnellsucheMP3->text();
+    f.Artist = spMP3FilterArtist->isChecked();
+    f.Album = spMP3FilterAlbum->isChecked();
+    f.ArtistValue = staged ? m->FieldByName(QStringLiteral("IDV2Artist"))->AsString() : QString();
+    f.AlbumValue = staged ? m->FieldByName(QStringLiteral("IDV2Album"))->AsString() : QString();
+    const qint64 id = qMP3.Active() && !qMP3.IsEmpty() ? qMP3.FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    qMP3.DisableControls();
+    struct Restore {
+        TDataSet* ds;
+        ~Restore()
+        {
+            ds->EnableControls();
+            QApplication::restoreOverrideCursor();
+        }
+    } restore{&qMP3};
+    const TMP3Statement st = MP3OpenSQL(f, qMP3.Connection->Kind());
+    qMP3.Close();
+    qMP3.SQL.SetText(st.Text());
+    for (const auto& p : st.Params) qMP3.ParamByName(p.first)->SetValue(p.second);
+    qMP3.Open();
+    if (id > 0 && qMP3.Locate(QStringLiteral("ID"), id) && frmMain) frmMain->CentreRecord(&qMP3);
+}
+
+void TfrmMP3Integrieren::spMP3FilterAClick()
+{
+    TRACE(QStringLiteral("TfrmMP3Integrieren.spMP3FilterAClick"));
+    spFilterMP3Click();
+    TZQuery* m = Staging.qMem();
+    if (!m->Active()) return;
+    const bool staged = !m->IsEmpty();
+    m->DisableControls();
+    struct Enable {
+        TDataSet* ds;
+        ~Enable() { ds->EnableControls(); }
+    } enable{m};
+    filterArtist_ = spMP3FilterArtist->isChecked();
+    filterAlbum_ = spMP3FilterAlbum->isChecked();
+    filterArtistValue_ = staged ? m->FieldByName(QStringLiteral("IDV2Artist"))->AsString() : QString();
+    filterAlbumValue_ = staged ? m->FieldByName(QStringLiteral("IDV2Album"))->AsString() : QString();
+    m->SetFiltered(filterArtist_ || filterAlbum_);
+    m->ApplyFilter();
+}
+
+void TfrmMP3Integrieren::edSchnellsucheMP3Change()
+{
+    if (spFilterMP3->isChecked()) {
+        spFilterMP3Click();
+        return;
+    }
+    if (!qMP3.Active()) return;
+    const QString t = edSchnellsucheMP3->text();
+    if (t.isEmpty()) {
+        qMP3.First();
+        return;
+    }
+    for (const char* n : {"IDV2Artist", "IDV2Album", "IDV2Titel"})
+        if (qMP3.Locate(QLatin1String(n), t, loCaseInsensitive | loPartialKey)) {
+            if (frmMain) frmMain->CentreRecord(&qMP3);
+            return;
+        }
+}
+
+void TfrmMP3Integrieren::btnGlobAendClick()
+{
+    TZQuery* m = Staging.qMem();
+    if (!m->Active() || m->IsEmpty()) return;
+    TRACE(QStringLiteral("TfrmMP3Integrieren.btnGlobAendClick"));
+    m->CheckBrowseMode();
+    TfrmMP3Aend dlg(this);
+    dlg.edAlbum->setText(m->FieldByName(QStringLiteral("IDV2Album"))->AsString());
+    dlg.edArtist->setText(m->FieldByName(QStringLiteral("IDV2Artist"))->AsString());
+    dlg.edJahr->setText(m->FieldByName(QStringLiteral("IDV2Year"))->AsString());
+    for (int i = 0; i < cboMP3Genre->count(); ++i) dlg.cboGenre->addItem(cboMP3Genre->itemText(i));
+    dlg.cboGenre->setCurrentIndex(cboMP3Genre->findText(cboMP3Genre->currentText()));
+    dlg.cboGenre->setCurrentText(cboMP3Genre->currentText());
+    for (QCheckBox* c : {dlg.chkAlbum, dlg.chkArtist, dlg.chkGenre, dlg.chkJahr}) c->setChecked(false);
+    dlg.chkClick();
+    if (ExecModal(&dlg, [&dlg] { return TModalResult(dlg.exec()); }) != mrOK) return;
+    const bool artist = dlg.chkArtist->isChecked() && !dlg.edArtist->text().isEmpty();
+    const bool album = dlg.chkAlbum->isChecked() && !dlg.edAlbum->text().isEmpty();
+    const bool jahr = dlg.chkJahr->isChecked(), genre = dlg.chkGenre->isChecked(), comment = dlg.chkComment->isChecked();
+    const QString vArtist = dlg.edArtist->text(), vAlbum = dlg.edAlbum->text(), vJahr = dlg.edJahr->text(),
+                  vGenre = dlg.cboGenre->currentText();
+    m->DisableControls();
+    struct Enable {
+        TDataSet* ds;
+        ~Enable() { ds->EnableControls(); }
+    } enable{m};
+    auto set = [m](bool on, const char* name, const QString& value) {
+        TField* f = m->FieldByName(QLatin1String(name));
+        if (!on || f->AsString() == value) return;
+        if (!m->IsEditing()) m->Edit();
+        f->SetAsString(value);
+    };
+    // A posted row stays in place until the list is filtered again, so the next row is always the one after it.
+    for (m->First(); !m->Eof(); m->Next()) {
+        set(artist, "IDV2Artist", vArtist);
+        set(album, "IDV2Album", vAlbum);
+        set(jahr, "IDV2Year", vJahr);
+        set(genre, "IDV2Genre", vGenre);
+        TField* c = m->FieldByName(QStringLiteral("IDV2Comment"));
+        if (comment && !c->AsString().isEmpty()) {
+            if (!m->IsEditing()) m->Edit();
+            c->Clear();
+        }
+        if (m->IsEditing()) m->Post();  // writes the file
+    }
+    if (m->Filtered()) m->ApplyFilter();
+    m->First();
+}
+
+void TfrmMP3Integrieren::grdMP3SelectEditor(TField* field, QWidget*& editor)
+{
+    if (!field || AppContext().ReadOnlyMode) return;
+    if (field->FieldName() != QLatin1String("IDV2Genre")) return;
+    if (!genreEditor_) {
+        genreEditor_ = new TDBComboBox(this, QStringLiteral("grdMP3Genre"));
+        genreEditor_->hide();
+    }
+    if (CopyObject(cboMP3Genre, genreEditor_, GridContext().GridFocusRect)) editor = genreEditor_;
+}
+
+// ---- layout ----------------------------------------------------------------------
+
+void TfrmMP3Integrieren::showEvent(QShowEvent* e)
+{
+    TForm::showEvent(e);
+    if (!shown_) {
+        shown_ = true;
+        CallGuarded([this] { FormShow(); });
+    }
+}
+
+void TfrmMP3Integrieren::FormShow()
+{
+    int w = -1;  // none kept: two fifths of the window
+    const QString file = GridContext().TableFile;
+    if (!file.isEmpty() && QFileInfo::exists(file)) {
+        TStringList list;
+        LoadStringsUTF8(list, file);
+        const QString value = list.Values(objectName());
+        if (!value.isEmpty()) {
+            bool ok = false;
+            w = value.section(QLatin1Char(';'), 0, 0).trimmed().toInt(&ok);
+            if (!ok) w = panRight->width();
+            if (const QScreen* s = screen()) w = std::min(w, s->geometry().width() - 200);
+        }
+    }
+    auto apply = [this, w] {
+        const QList<int> sizes = splRight->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        if (total <= 0) return;
+        const int right = std::clamp(w >= 0 ? w : total * 2 / 5, 0, total);
+        splRight->setSizes({total - right, right});
+    };
+    if (layout()) layout()->activate();
+    apply();
+    // The maximised size may come after the first show.
+    QTimer::singleShot(0, this, apply);
+}
+
+void TfrmMP3Integrieren::SaveLayout()
+{
+    const QString file = GridContext().TableFile;
+    if (file.isEmpty() || !shown_) return;
+    TStringList list;
+    if (QFileInfo::exists(file)) LoadStringsUTF8(list, file);
+    const QString value = QString::number(panRight->width());
+    if (list.Values(objectName()) == value) return;
+    list.SetValues(objectName(), value);
+    SaveStringsUTF8(list, file);
 }

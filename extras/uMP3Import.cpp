@@ -2,6 +2,7 @@
 
 #include "common/uErrMessages.h"
 #include "db/DatasetEvents.h"
+#include "db/QueryFactory.h"
 #include "extras/uMP3Tag.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
@@ -12,6 +13,29 @@
 #include <QHash>
 #include <QSet>
 #include <cmath>
+
+bool MP3WidenFileSize(TZConnection* db)
+{
+    if (!db || !db->Connected()) return false;
+    const int kind = db->Kind();
+    if (kind != 1 && kind != 3) return false;
+    auto q = CreateROQuery(db);
+    q->SQL.SetText(kind == 1 ? QStringLiteral("SELECT DATA_TYPE FROM information_schema.COLUMNS\n"
+                                              "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'mp3' AND COLUMN_NAME = 'FileSize'")
+                             : QStringLiteral("SELECT data_type FROM information_schema.columns\n"
+                                              "WHERE table_schema = current_schema() AND table_name = 'mp3' AND column_name = 'filesize'"));
+    q->Open();
+    if (q->IsEmpty()) return false;
+    const QString type = q->Fields(0)->AsString().toLower();
+    q->Close();
+    if (type == QLatin1String("bigint")) return false;
+    TRACE(QStringLiteral("MP3WidenFileSize"));
+    auto x = CreateQuery(db);
+    SQLExecute(*x, kind == 1 ? QStringLiteral("ALTER TABLE mp3 MODIFY FileSize BIGINT")
+                             : QStringLiteral("ALTER TABLE mp3 ALTER COLUMN filesize TYPE BIGINT"));
+    ErrMsgLog(QStringLiteral("mp3.FileSize: ") + type + QStringLiteral(" -> BIGINT"), 1);
+    return true;
+}
 
 namespace {
 

@@ -32,6 +32,11 @@ struct TMP3ReadResult {
 TMP3ReadResult MP3ReadVerz(TZConnection* db, const QString& folder, const TMP3Types& types,
                            const std::function<void(int, const QString&)>& progress = {});
 
+// Collections made before sizes were 64-bit hold FileSize as a 32-bit INTEGER
+// on MariaDB and PostgreSQL; widens it to BIGINT in place (SQLite's INTEGER is
+// 64-bit already). True when the column was changed.
+bool MP3WidenFileSize(TZConnection* db);
+
 // Fills the row's fields from the file (tags, MPEG data, or the untagged
 // names); only differing values are written, the first one puts the row into
 // edit mode. withExtras: the ID3v2-only columns and the lyrics too.

@@ -9,6 +9,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/widgets/DBControls.h"
+#include "platform/widgets/DBGrid.h"
 #include "projects/ProjPage.h"
 #include "projects/ProjectsPage.h"
 #include "support/TestResponder.h"
@@ -175,6 +176,69 @@ TEST_F(Register, ReadOnlyModeRefusesEdits)
     AppContext().ReadOnlyMode = false;
 }
 
+// Opens the grid's in-place editor of a column as F2 does; nullptr when the grid gives none.
+QComboBox* EditCell(TDBGrid* g, TDataSet* ds, const char* field)
+{
+    TColumn* c = g->Columns().ColumnByFieldName(QLatin1String(field));
+    if (!c) return nullptr;
+    g->setFocus();
+    g->setCurrentIndex(g->model()->index(ds->RecNo() - 1, c->Index()));
+    g->edit(g->currentIndex());
+    for (QComboBox* b : g->findChildren<QComboBox*>())
+        if (b->isVisible()) return b;
+    return nullptr;
+}
+
+void Pick(QComboBox* c, int index)
+{
+    c->setCurrentIndex(index);
+    emit c->activated(index);
+}
+
+TEST_F(Register, GridEditorsSetTheFlagsAndTheTopic)
+{
+    Go(d.anleitung);
+    QComboBox* autoNr = EditCell(p->grdPDoku, p->qDoku, "AutoNr");
+    ASSERT_NE(autoNr, nullptr);
+    EXPECT_EQ(autoNr->objectName(), QStringLiteral("GridJaNein"));
+    EXPECT_EQ(autoNr->currentText(), QStringLiteral("Nein"));
+    // The value it already has starts no edit.
+    Pick(autoNr, 0);
+    EXPECT_EQ(p->qDoku->State(), dsBrowse);
+    Pick(autoNr, 1);
+    ASSERT_EQ(p->qDoku->State(), dsEdit);
+    EXPECT_EQ(p->qDoku->FieldByName(QStringLiteral("AutoNr"))->AsInteger(), 1);
+    p->spPDSave->click();
+    EXPECT_EQ(w.Value("SELECT AutoNr FROM doku WHERE ID=?", {d.anleitung}).toInt(), 1);
+
+    // The topic column offers the page's topics and writes the row's topic.
+    auto* thema = dynamic_cast<TDBComboBox*>(EditCell(p->grdPDoku, p->qDoku, "Thema"));
+    ASSERT_NE(thema, nullptr);
+    EXPECT_GE(thema->findText(QStringLiteral("Mechanik")), 1);
+    EXPECT_EQ(thema->DataField(), QStringLiteral("Thema"));
+
+    // The hidden archive column has the same list; setting it ticks the page's box.
+    QWidget* editor = nullptr;
+    p->grdPDoku->OnSelectEditor(p->grdPDoku, 0, p->qDoku->FieldByName(QStringLiteral("Archiv")), editor);
+    auto* archiv = qobject_cast<QComboBox*>(editor);
+    ASSERT_NE(archiv, nullptr);
+    Pick(archiv, 1);
+    EXPECT_TRUE(p->dbPDokuArchiv->isChecked());
+    p->spPDSave->click();
+    EXPECT_EQ(w.Value("SELECT Archiv FROM doku WHERE ID=?", {d.anleitung}).toInt(), 1);
+}
+
+TEST_F(Register, GridGivesNoEditorInReadOnlyMode)
+{
+    Go(d.anleitung);
+    m->ReadOnlyMode = true;
+    QWidget* editor = nullptr;
+    for (const char* n : {"AutoNr", "Thema", "OptA"})
+        p->grdPDoku->OnSelectEditor(p->grdPDoku, 0, p->qDoku->FieldByName(QLatin1String(n)), editor);
+    m->ReadOnlyMode = false;
+    EXPECT_EQ(editor, nullptr);
+}
+
 // Both twins: one page implementation.
 class TwinDocs : public ::testing::TestWithParam<const TProjTwin*> {
 protected:
@@ -260,6 +324,64 @@ TEST_P(TwinDocs, JumpToTheRegisterAndTopicFilter)
     docs->spGotoDoku->click();
     EXPECT_EQ(m->pgProjMain->currentWidget(), m->Docs->tabPDoku);
     EXPECT_EQ(m->Docs->qDoku->FieldByName(QStringLiteral("ID"))->AsLargeInt(), d.schaltplan);
+}
+
+TEST_P(TwinDocs, GridCopiesOfThePanelCombosRunItsHandlers)
+{
+    ASSERT_TRUE(docs->q->Locate(QStringLiteral("ID"), d.pdGehaeuse));
+    docs->DataChange();
+    auto editorOf = [&](const char* n) {
+        QWidget* e = nullptr;
+        docs->grid->OnSelectEditor(docs->grid, 0, docs->q->FieldByName(QLatin1String(n)), e);
+        return qobject_cast<QComboBox*>(e);
+    };
+    // The document column: a copy of the document combo; its choice links the row and shows in the panel.
+    QComboBox* doku = editorOf("Doku_ID");
+    ASSERT_NE(doku, nullptr);
+    ASSERT_EQ(doku->count(), docs->cboDoku->count());
+    doku->setCurrentIndex(doku->findData(d.bohrplan));
+    ASSERT_EQ(docs->q->State(), dsEdit);
+    EXPECT_EQ(docs->q->FieldByName(QStringLiteral("Doku_ID"))->AsLargeInt(), d.bohrplan);
+    EXPECT_EQ(docs->cboDoku->currentText(), QStringLiteral("Bohrplan"));
+    // The source flag from the grid switches the panel to the register's values.
+    QComboBox* quelle = editorOf("QuelleDoku");
+    ASSERT_NE(quelle, nullptr);
+    Pick(quelle, 1);
+    EXPECT_EQ(docs->q->FieldByName(QStringLiteral("QuelleDoku"))->AsInteger(), 1);
+    EXPECT_EQ(docs->edBez->DataField(), QStringLiteral("DokuBez"));
+    EXPECT_TRUE(docs->edBez->isReadOnly());
+    // A part with a single variant takes it at once, as in the panel.
+    QComboBox* part = editorOf("Bauteil");
+    ASSERT_NE(part, nullptr);
+    part->setCurrentIndex(part->findData(w.Ids().part10k));
+    EXPECT_EQ(docs->q->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt(), w.Ids().part10k);
+    EXPECT_EQ(docs->q->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt(), w.Ids().var10k);
+    EXPECT_EQ(docs->cboPart->currentData().toLongLong(), w.Ids().part10k);
+    docs->spSave->click();
+    const auto row = w.Rows("SELECT Doku_ID, QuelleDoku, Bauteil_ID, BauteilVariante_ID FROM projektdoku WHERE ID=?", {d.pdGehaeuse}).value(0);
+    EXPECT_EQ(row.value(0).toLongLong(), d.bohrplan);
+    EXPECT_EQ(row.value(1).toInt(), 1);
+    EXPECT_EQ(row.value(2).toLongLong(), w.Ids().part10k);
+    EXPECT_EQ(row.value(3).toLongLong(), w.Ids().var10k);
+}
+
+TEST_P(TwinDocs, GridFlagOnAnEmptyListStartsANewRow)
+{
+    docs->q->Close();
+    auto ownerBefore = docs->OwnerID;
+    docs->OwnerID = [] { return qint64(999999); };  // an owner without documents
+    docs->DoOpen();
+    ASSERT_TRUE(docs->q->IsEmpty());
+    QWidget* e = nullptr;
+    docs->grid->OnSelectEditor(docs->grid, 0, docs->q->FieldByName(QStringLiteral("AutoNr")), e);
+    auto* autoNr = qobject_cast<QComboBox*>(e);
+    ASSERT_NE(autoNr, nullptr);
+    Pick(autoNr, 1);
+    EXPECT_EQ(docs->q->State(), dsInsert);
+    EXPECT_EQ(docs->q->FieldByName(QStringLiteral("AutoNr"))->AsInteger(), 1);
+    docs->q->BeforeCancel = nullptr;
+    docs->q->Cancel();
+    docs->OwnerID = ownerBefore;
 }
 
 INSTANTIATE_TEST_SUITE_P(Twins, TwinDocs, ::testing::Values(&ProjectTwin(), &DeviceTwin()),

@@ -5,6 +5,7 @@
 #include "common/uErrMessages.h"
 #include "docs/uDownload.h"
 #include "docs/uHandbuch.h"
+#include "online/uHttp.h"
 #include "platform/db/MemDataset.h"
 #include "platform/forms/Dialogs.h"
 #include "support/TempDir.h"
@@ -350,6 +351,34 @@ TEST_F(ManualDownload, SecondClickDuringTransferStartsNothing)
     EXPECT_FALSE(DownloadManualPdf(Field(), http->Base() + QStringLiteral("/f/a.pdf")));
     ASSERT_TRUE(WaitUntil([&] { return done > 0; }, 20000));
     EXPECT_FALSE(DownloadRunning());
+}
+
+TEST_F(ManualDownload, FirstRequestGoesThroughTheConfiguredProxy)
+{
+    // The loopback server stands in for the proxy: it sees the absolute target
+    // of a host that no resolver knows, so only the proxy can answer it.
+    TLoopbackServer proxy;
+    ASSERT_TRUE(proxy.isListening());
+    const QString link = QStringLiteral("http://vanto-datenblatt.invalid/f/a.pdf");
+    proxy.Routes[link] = [] { return TReply{200, {}, kPdf}; };
+    const auto savedProxy = HttpSettings().Proxy;
+    const quint16 port = proxy.serverPort();
+    HttpSettings().Proxy = [port] {
+        THttpProxy p;
+        p.Host = QStringLiteral("127.0.0.1");
+        p.Port = port;
+        return p;
+    };
+    TTestResponder r;
+    r.ExpectFile(TDialogKind::SaveFile, QStringLiteral("Speichere PDF Datei als"), DlDir() + QStringLiteral("/a.pdf"));
+    const bool ran = Run(link);
+    HttpSettings().Proxy = savedProxy;
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(proxy.Requests, QStringList{link});
+    QFile f(DlDir() + QStringLiteral("/a.pdf"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), kPdf);
+    EXPECT_TRUE(Logged(QStringLiteral("Download PDF, successfully: ") + link));
 }
 
 TEST(DownloadTexts, SizesAndLinks)

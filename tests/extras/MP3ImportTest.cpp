@@ -199,6 +199,30 @@ TEST_P(FolderReadingServer, BigFileSizes)
     EXPECT_EQ(MP3ReadVerz(&s.DB(), dir.Path(), kTypes).Posted, 0);
 }
 
+// A collection table of an older program, with a 32-bit size column, is widened in place.
+TEST_P(FolderReadingServer, OldSizeColumnIsWidenedKeepingItsRows)
+{
+    TServerWorkshop s(QLatin1String(GetParam()) == QLatin1String("pg") ? PostgresParams() : MariaDBParams(), "mp3old");
+    {
+        auto q = CreateQuery(&s.DB());
+        if (TableExists(*q, QStringLiteral("mp3"), s.Kind())) SQLExecute(*q, QStringLiteral("DROP TABLE mp3"));
+        SQLExecute(*q, QStringLiteral("CREATE TABLE mp3 (ID INTEGER NOT NULL PRIMARY KEY, FileSize INTEGER, Handbuch VARCHAR(250))"));
+        SQLExecute(*q, QStringLiteral("INSERT INTO mp3 (ID, FileSize, Handbuch) VALUES (1, 2000000000, '/m/a.mp3')"));
+    }
+    EXPECT_TRUE(MP3WidenFileSize(&s.DB()));
+    EXPECT_FALSE(MP3WidenFileSize(&s.DB()));  // done once
+    EXPECT_EQ(s.Value("SELECT FileSize FROM mp3 WHERE ID=1").toLongLong(), 2000000000);
+    s.Value("UPDATE mp3 SET FileSize=? WHERE ID=1", {(qint64(5) << 30) + 1});
+    EXPECT_EQ(s.Value("SELECT FileSize FROM mp3 WHERE ID=1").toLongLong(), (qint64(5) << 30) + 1);
+    // A table made by this program is left alone.
+    {
+        auto q = CreateQuery(&s.DB());
+        SQLExecute(*q, QStringLiteral("DROP TABLE mp3"));
+    }
+    CreateTableMp3(&s.DB(), s.Kind());
+    EXPECT_FALSE(MP3WidenFileSize(&s.DB()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, FolderReadingServer, ::testing::Values("mariadb", "pg"));
 
 // ---- staging ---------------------------------------------------------------------

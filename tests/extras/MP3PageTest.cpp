@@ -10,12 +10,21 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
+#include "common/GridContext.h"
+#include "common/fPBar.h"
+#include "platform/widgets/DBControls.h"
+#include "platform/widgets/DBGrid.h"
 #include "support/Files.h"
+#include "support/TempDir.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
+#include "support/WorkshopDocs.h"
 #include "support/WorkshopMP3.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QMenu>
+#include <QSplitter>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -397,6 +406,106 @@ TEST_F(MP3Page, ImportWindowStagesProposesAndKeepsItsStartButtonHonest)
     EXPECT_EQ(page->frmMP3Integrieren, f);  // kept for the next use
 }
 
+TEST_F(MP3Page, ImportWindowFiltersSearchesAndChangesTheStagedFiles)
+{
+    page->mnMP3Integrieren->trigger();
+    TfrmMP3Integrieren* f = page->frmMP3Integrieren;
+    ASSERT_NE(f, nullptr);
+    const QString folder = w.Dir() + QStringLiteral("/new");
+    const QString copy = folder + QStringLiteral("/Alpha/First Light/01 Dawn.mp3");
+    QDir().mkpath(QFileInfo(copy).absolutePath());
+    ASSERT_TRUE(QFile::copy(m.Dawn, copy));
+    const QString fresh = folder + QStringLiteral("/Omega/One/fresh.mp3");
+    WriteMP3Frames(fresh);
+    RunId3v2({"-a", "Omega", "-A", "One", "-t", "Fresh", fresh});
+    f->edDirAcceptDirectory(folder);
+    TZQuery* q = f->Staging.qMem();
+    ASSERT_EQ(q->RecordCount(), 2);
+    EXPECT_EQ(f->qMP3.RecordCount(), 3);  // the collection's music
+    EXPECT_EQ(frmPBar, nullptr);  // the progress window went with the staging
+
+    // The artist toggle narrows both lists to the staged row's artist.
+    ASSERT_TRUE(q->Locate(QStringLiteral("Handbuch"), copy));
+    QTest::mouseClick(f->spMP3FilterArtist, Qt::LeftButton);
+    EXPECT_EQ(q->RecordCount(), 1);
+    EXPECT_EQ(f->qMP3.RecordCount(), 2);  // Dawn and Noon of "Alpha"
+
+    // Global changes reach the listed staged files only.
+    {
+        TTestResponder r;
+        r.ExpectModal(QStringLiteral("frmMP3Aend"), mrOK, [](QWidget* d) {
+            auto* dlg = static_cast<TfrmMP3Aend*>(d);
+            EXPECT_EQ(dlg->edArtist->text(), QStringLiteral("Alpha"));
+            dlg->edJahr->setText(QStringLiteral("1999"));
+            EXPECT_TRUE(dlg->chkJahr->isChecked());
+        });
+        QTest::mouseClick(f->btnGlobAend, Qt::LeftButton);
+        r.Verify();
+    }
+    EXPECT_TRUE(RunId3v2({"-l", copy}).contains(QStringLiteral("TYER (Year): 1999")));
+    EXPECT_FALSE(RunId3v2({"-l", fresh}).contains(QStringLiteral("1999")));
+    QTest::mouseClick(f->spMP3FilterArtist, Qt::LeftButton);
+    EXPECT_EQ(q->RecordCount(), 2);
+    ASSERT_TRUE(q->Locate(QStringLiteral("Handbuch"), fresh));
+    EXPECT_TRUE(q->FieldByName(QStringLiteral("IDV2Year"))->AsString().isEmpty());
+
+    // The quick search: "*" puts the filter down and searches inside the names.
+    f->edSchnellsucheMP3->setFocus();
+    QTest::keyClicks(f->edSchnellsucheMP3, QStringLiteral("*oon"));
+    EXPECT_TRUE(f->spFilterMP3->isChecked());
+    ASSERT_EQ(f->qMP3.RecordCount(), 1);
+    EXPECT_EQ(f->qMP3.FieldByName(QStringLiteral("IDV2Titel"))->AsString(), QStringLiteral("Noon"));
+    // Enter lifts it again: all rows, no longer only the music.
+    QTest::keyClick(f->edSchnellsucheMP3, Qt::Key_Return);
+    EXPECT_FALSE(f->spFilterMP3->isChecked());
+    EXPECT_EQ(f->qMP3.RecordCount(), 4);
+
+    // The genre column's editor offers the collection's music genres.
+    QWidget* editor = nullptr;
+    f->grdMP3->OnSelectEditor(f->grdMP3, 0, q->FieldByName(QStringLiteral("IDV2Genre")), editor);
+    auto* genre = dynamic_cast<TDBComboBox*>(editor);
+    ASSERT_NE(genre, nullptr);
+    EXPECT_GE(genre->findText(QStringLiteral("Rock")), 1);
+    EXPECT_EQ(genre->DataField(), QStringLiteral("IDV2Genre"));
+    f->close();
+}
+
+TEST_F(MP3Page, ImportWindowKeepsTheWidthOfItsCollectionPanel)
+{
+    TestTempDir dir;
+    const QString saved = GridContext().TableFile;
+    GridContext().TableFile = dir.File(QStringLiteral("Vanto.tab"));
+    page->mnMP3Integrieren->trigger();
+    TfrmMP3Integrieren* f = page->frmMP3Integrieren;
+    ASSERT_NE(f, nullptr);
+    QApplication::processEvents();
+    const int total = f->splRight->sizes().value(0) + f->splRight->sizes().value(1);
+    ASSERT_GT(total, 400);
+    f->splRight->setSizes({total - 333, 333});
+    ASSERT_EQ(f->panRight->width(), 333);
+    delete f;
+    EXPECT_EQ(page->frmMP3Integrieren, nullptr);
+    QFile file(GridContext().TableFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains(QStringLiteral("frmMP3Integrieren=333")));
+    file.close();
+    // The next window opens with that width.
+    page->mnMP3Integrieren->trigger();
+    ASSERT_NE(page->frmMP3Integrieren, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(page->frmMP3Integrieren->panRight->width(), 333);
+    delete page->frmMP3Integrieren;
+    GridContext().TableFile = saved;
+}
+
+TEST_F(MP3Page, ImportExportMenuOpensOnARightClickToo)
+{
+    ASSERT_TRUE(page->spMExp->isEnabled());
+    emit page->spMExp->customContextMenuRequested(QPoint(2, 2));
+    EXPECT_TRUE(page->popMP3->isVisible());
+    page->popMP3->hide();
+}
+
 TEST_F(MP3Page, ARowWithoutNamesIsRefused)
 {
     QTest::mouseClick(page->spMNew, Qt::LeftButton);
@@ -410,8 +519,8 @@ TEST_F(MP3Page, ARowWithoutNamesIsRefused)
     page->qMP3.Cancel();
 }
 
-// Writes the workshop with its collection into $VANTO_FIXTURE_OUT, to look at
-// the page: build/vanto "$VANTO_FIXTURE_OUT/Vanto.ini".
+// Writes the workshop with its collection and its documents into
+// $VANTO_FIXTURE_OUT, to look at the pages: build/vanto "$VANTO_FIXTURE_OUT/Vanto.ini".
 TEST(MP3Look, DISABLED_WriteWorkshop)
 {
     const QString out = qEnvironmentVariable("VANTO_FIXTURE_OUT");
@@ -421,6 +530,7 @@ TEST(MP3Look, DISABLED_WriteWorkshop)
     w.Value("UPDATE mp3 SET Rating=? WHERE ID=?", {4, m.idDawn});
     w.Value("UPDATE mp3 SET Rating=? WHERE ID=?", {-2, m.idNoon});
     w.Value("UPDATE mp3 SET Rating=0, Info='Lieblingsstück' WHERE ID=?", {m.idX});
+    AddWorkshopDocs(w.DB(), w.Ids().projNetzteil);  // the document pages of the same workshop
     w.DB().Disconnect();
     ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), w.Dir() + QStringLiteral("/."), out}), 0);
     // The ini names the database and the collection by their folder.
