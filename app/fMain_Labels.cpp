@@ -30,7 +30,9 @@
 
 #include <QBoxLayout>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -128,10 +130,11 @@ QWidget* InfoEditOf(QWidget* root, TDataSet* ds)
     auto isInfo = [ds](TDataSource* src, const QString& field) {
         return src && src->DataSet() == ds && field.compare(QLatin1String("Info"), Qt::CaseInsensitive) == 0;
     };
-    for (TDBEdit* e : root->findChildren<TDBEdit*>())
-        if (isInfo(e->DataSource(), e->DataField())) return e;
-    for (TDBMemo* e : root->findChildren<TDBMemo*>())
-        if (isInfo(e->DataSource(), e->DataField())) return e;
+    // The data-aware controls have no meta-object of their own: find the Qt kinds, then cast.
+    for (QLineEdit* w : root->findChildren<QLineEdit*>())
+        if (auto* e = dynamic_cast<TDBEdit*>(w); e && isInfo(e->DataSource(), e->DataField())) return e;
+    for (QPlainTextEdit* w : root->findChildren<QPlainTextEdit*>())
+        if (auto* e = dynamic_cast<TDBMemo*>(w); e && isInfo(e->DataSource(), e->DataField())) return e;
     return nullptr;
 }
 

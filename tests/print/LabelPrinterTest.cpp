@@ -175,7 +175,9 @@ TEST_F(Print2DCodeTest, ContinuousTapeGetsTheLabelLength)
         const double pageMm = img.height() * 25.4 / 300;
         EXPECT_NEAR(pageMm, c.cut ? job.length10 / 10.0 : c.heightMm, 0.2) << c.paper;
         EXPECT_EQ(ReadDataMatrix(pages[0], 1), QList<QByteArray>{Code16}) << c.paper;
-        if (c.cut) EXPECT_EQ(LabelPrinter().pageLayout().pageSize().name(), QStringLiteral("62mm"));  // the next label is cut too
+        if (c.cut) {
+            EXPECT_EQ(LabelPrinter().pageLayout().pageSize().name(), QStringLiteral("62mm"));  // the next label is cut too
+        }
     }
 }
 
