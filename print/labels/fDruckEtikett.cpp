@@ -705,6 +705,10 @@ void TfrmDruckEtikett::RefreshData()
     qData.Open();
     for (const char* hidden : {"ID", "KID", "VID"})
         if (TField* f = qData.FindField(QLatin1String(hidden))) f->SetVisible(false);
+    // Titles that fit the narrow position columns.
+    for (const char* axis : {"X", "Y", "Z"})
+        if (TField* f = qData.FindField(QStringLiteral("LagerPos") + QLatin1String(axis)))
+            f->SetDisplayLabel(QStringLiteral("Pos ") + QLatin1String(axis));
     // LagerNr 7 characters, numbers 8, nothing wider than 11.
     const int ch = grdData->fontMetrics().averageCharWidth();
     int col = 0;

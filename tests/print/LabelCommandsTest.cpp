@@ -59,6 +59,30 @@ protected:
     QList<QByteArray> Printed(const QString& pdf, int dpi) { return ReadDataMatrix(RasterPdf(pdf, dpi).value(0), 1); }
 };
 
+// Every record page with an Info column has its label button, and a right
+// click on it offers the extra tape length.
+TEST_F(LabelCommands, InfoButtonsOfTheRecordPages)
+{
+    const struct {
+        const char* name;
+        bool mouseUp;
+    } buttons[] = {{"spBInfoEtikett", true},      {"spVInfoEtikett", true},      {"spBKInfoEtikett", true},
+                   {"spTypInfoEtikett", true},    {"spCInfoEtikett", true},      {"spKInfoEtikett", true},
+                   {"spOInfoEtikett", true},      {"spPPDokuInfoEtikett", true}, {"spPKInfoEtikett", false},
+                   {"spPKPInfoEtikett", true},    {"spPGDokuInfoEtikett", true}, {"spPGKInfoEtikett", true},
+                   {"spPGKPInfoEtikett", true},   {"spPEinzelInfoEtikett", true}, {"spPDokuInfoEtikett", true},
+                   {"spWInfoEtikett", true},      {"spMP3InfoEtikett", false}};
+    for (const auto& c : buttons) {
+        auto* b = Named<QToolButton>(c.name);
+        if (!b) {
+            ADD_FAILURE() << "missing " << c.name;
+            continue;
+        }
+        EXPECT_EQ(b->toolTip(), QStringLiteral("Drucke Etikett")) << c.name;
+        EXPECT_EQ(b->contextMenuPolicy() == Qt::CustomContextMenu, c.mouseUp) << c.name;
+    }
+}
+
 // The compartment page's button prints the compartment's label: the code
 // holds the part, the variant and the compartment in view.
 TEST_F(LabelCommands, CompartmentInfoButtonPrintsTheCodeOfTheRowInView)
