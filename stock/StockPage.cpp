@@ -279,7 +279,7 @@ void TStockPage::BuildControls()
     spKHandbuch = Button(detail, "spKHandbuch", QStringLiteral("..."), QStringLiteral("Handbuch auswählen"));
     dbedKisteInfo = Bound<TDBEdit>(detail, "dbedKisteInfo", &dsKiste, "Info");
     spKInfoEtikett = Button(detail, "spKInfoEtikett", QStringLiteral("..."), QStringLiteral("Info-Etikett"));
-    spKBarcode = Button(detail, "spKBarcode", QStringLiteral("Barcode"), QStringLiteral("Barcode-Format"));
+    spKBarcode = Button(detail, "spKBarFormat", QStringLiteral("Barcode"), QStringLiteral("Barcode"));
     // Manuals and labels belong to their own features.
     for (QToolButton* b : {spKHandbuchExec, spKHandbuch, spKInfoEtikett, spKBarcode}) b->setEnabled(false);
     dbmKisteBemerkung = Bound<TDBMemo>(detail, "dbmKisteBemerkung", &dsKiste, "Bemerkung");
@@ -618,7 +618,7 @@ void TStockPage::dsKisteDataChange()
     const qint64 id = open ? qKiste.FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
     const bool ro = qKiste.ReadOnly() || ReadOnlyMode();
     spKDelete->setEnabled(open && !ro && !qKiste.IsEditing() && id > 0 && !KisteHasStockRows(Db(), id));
-    spKBarcode->setEnabled(false);  // the barcode formats belong to printing
+    spKBarcode->setEnabled(qKiste.Active() && !ro);  // opens the barcode menu of the labels
     spKInfoEtikett->setEnabled(open && !qKiste.FieldByName(QStringLiteral("Info"))->AsString().isEmpty());
     TField* st = open ? qKiste.FieldByName(QStringLiteral("Status")) : nullptr;
     const qint64 status = st && !st->IsNull() ? st->AsLargeInt() : -1;

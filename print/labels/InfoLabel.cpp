@@ -238,6 +238,38 @@ void ParseFormat(const QString& formats, TInfoLine& line)
 
 }  // namespace
 
+std::unique_ptr<TZReadOnlyQuery> OpenInfoVariantQuery(TZConnection* db, qint64 variantId, const QString& vinfo2)
+{
+    auto q = CreateROQuery(db);
+    q->SQL.SetText(QStringLiteral(
+        "SELECT d.Bezeichnung AS BBezeichnung, b.*, SUM(l.Menge) AS Menge, SUM(l.MengeMin) AS MengeMin,\n"
+        "c.Bezeichnung AS Gehause, c.Gewicht AS GehGewicht, c.SMD AS GehSMD, v.Bezeichnung AS Verwandt,\n"
+        "a.Bezeichnung AS Adr,\n"
+        "(SELECT SUM(P.Menge * K.MengeOffen) AS ProjSum FROM projektpos P\n"
+        " LEFT JOIN projekt K ON (((K.ID = P.Projekt_ID) OR (K.ID_ID_Version = P.Projekt_ID)) AND ((K.ProjektVersion_ID = P.ProjektVersion_ID) OR (K.ProjektVersion_ID IS NULL AND P.ProjektVersion_ID IS NULL)))\n"
+        " WHERE P.BauteilVariante_ID = b.ID AND (NOT(P.Status IN (3, 5, 6)) OR P.Status IS NULL)\n"
+        ") AS ProjSum,\n"
+        "(SELECT SUM(BE.Menge) AS BestellSum FROM bestellen BE\n"
+        " WHERE BE.BauteilVariante_ID = b.ID AND ((BE.Status IN (0, 1, 5, 2)) OR BE.Status IS NULL) AND (BE.Archiv=0 OR BE.Archiv IS NULL)\n"
+        ") AS BestellSum, t.VInfo\n"
+        "FROM bauteilvariante b\n"
+        "LEFT JOIN gehause c ON (c.ID = b.Gehause_ID)\n"
+        "LEFT JOIN bauteilkiste l ON (l.BauteilVariante_ID = b.ID)\n"
+        "LEFT JOIN bauteilverwandt v ON (v.ID = b.BauteilVerwandt_ID)\n"
+        "LEFT JOIN adr a ON (a.ID = b.Adr_ID)\n"
+        "LEFT JOIN bauteil d ON (d.ID = b.Bauteil_ID)\n"
+        "LEFT JOIN tree_typ t ON (t.ID = d.Tree_Typ_ID)\n"
+        "WHERE b.ID = :BVID\n"
+        // d.ID too: PostgreSQL wants every column of the joined part grouped
+        "GROUP BY b.ID, c.ID, v.ID, a.Bezeichnung, t.VInfo, d.ID"));
+    q->ParamByName(QStringLiteral("BVID"))->SetValue(variantId);
+    // The default template is no column: an untyped parameter in the select list is refused by PostgreSQL.
+    q->AddCalculatedField(QStringLiteral("VInfo2"), TFieldType::ftString, 4000);
+    q->OnCalcFields = [vinfo2](TDataSet* d) { d->FieldByName(QStringLiteral("VInfo2"))->SetValue(vinfo2); };
+    q->Open();
+    return q;
+}
+
 QString FormatInfoDate(const QString& f, const QDateTime& t)
 {
     QString out;

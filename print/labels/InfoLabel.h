@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class TDataSet;
 class TZConnection;
@@ -60,6 +61,12 @@ struct TInfoLabelJob {
     QString logLine;
 };
 TInfoLabelJob PrintInfoLabel(TInfoLabel& label);
+
+// The variant with the columns its template can name (BBezeichnung, Menge,
+// Gehause, Adr, ProjSum, BestellSum, VInfo ...); VInfo2 holds the default
+// template of variants, the last fallback of the label.
+class TZReadOnlyQuery;
+std::unique_ptr<TZReadOnlyQuery> OpenInfoVariantQuery(TZConnection* db, qint64 variantId, const QString& vinfo2);
 
 // spInfoEtikett: fill and print; returns false when nothing was printed
 // (the caller then disables its button).

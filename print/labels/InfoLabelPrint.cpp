@@ -114,6 +114,7 @@ TInfoLabelJob PrintInfoLabel(TInfoLabel& label)
     // Text and barcodes are drawn lower by the left margin: the tape must reach past them.
     if (text || label.hasBarcode) length += workLeft;
     const int length10 = SetPaperLength(printer, length);
+    SetTapePageLength(printer, length10);
     job.logLine = QStringLiteral("Printer: %1  DPI X %2 (%3px)  Y %4  PaperLen %5 mm")
                       .arg(printer.printerName())
                       .arg(printer.resolution())

@@ -19,6 +19,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRegularExpression>
 #include <cmath>
 
 TLabelContext& LabelContext()
@@ -98,15 +99,32 @@ int PaperLength10(int lengthDots, double ydpi, int extra, const QString& paperNa
     return l;
 }
 
+bool IsContinuousTape(const QString& paperName)
+{
+    static const QRegularExpression tape(QStringLiteral("^\\d+([.,]\\d+)?\\s?mm$"));
+    return tape.match(paperName.trimmed()).hasMatch();
+}
+
 int SetPaperLength(QPrinter& printer, int lengthDots)
 {
     QStringList names;
     if (!printer.printerName().isEmpty())
         for (const QPageSize& ps : QPrinterInfo(printer).supportedPageSizes()) names << ps.name();
-    const int l = PaperLength10(lengthDots, printer.resolution(), LabelContext().DruckInfoEtikettAdd,
-                                printer.pageLayout().pageSize().name(), names);
+    const QString paper = printer.pageLayout().pageSize().name();
+    const int l = PaperLength10(lengthDots, printer.resolution(), LabelContext().DruckInfoEtikettAdd, paper, names);
     printer.setPageOrientation(QPageLayout::Portrait);
     return l;
+}
+
+bool SetTapePageLength(QPrinter& printer, int length10)
+{
+    const QString paper = printer.pageLayout().pageSize().name();
+    if (length10 <= 0 || !IsContinuousTape(paper)) return false;
+    const QSizeF size = printer.pageLayout().pageSize().size(QPageSize::Millimeter);
+    const QPageSize tape(QSizeF(size.width(), length10 / 10.0), QPageSize::Millimeter, paper, QPageSize::ExactMatch);
+    if (printer.setPageSize(tape)) return true;
+    ErrMsgLog(QStringLiteral("Printer: page length not set on ") + paper, 0, 0);
+    return false;
 }
 
 int ModuleSize2D(double dpmmX, double p, int n, int widthLimit)
@@ -197,6 +215,7 @@ void Print2DCode(const QByteArray& code, const QString& caption)
     // The caption is drawn lower by the left margin; the tape must hold it.
     if (!caption.isEmpty()) length += workLeft;
     const int length10 = SetPaperLength(printer, length);
+    SetTapePageLength(printer, length10);
     info.logLine = QStringLiteral("Printer: %1  DPI X %2  Y %3  PaperLen %4 mm")
                        .arg(printer.printerName())
                        .arg(printer.resolution())

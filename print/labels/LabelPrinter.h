@@ -51,9 +51,14 @@ bool& LabelPrinterChosen();  // PrintDlg's Tag
 // same length gets 0.1 mm more. paperName/paperNames: the current paper and
 // the printer's supported ones.
 int PaperLength10(int lengthDots, double ydpi, int extra, const QString& paperName, const QStringList& paperNames);
+// A paper that names only its width ("62mm", "12mm"): a continuous roll.
+bool IsContinuousTape(const QString& paperName);
 // SetPaperLength on the label printer: the length, and the printer set up
 // (portrait, current printer again).
 int SetPaperLength(QPrinter& printer, int lengthDots);
+// On a continuous roll the page gets the label's length (tenths of a mm), so
+// the printer cuts the tape there; false on any other paper.
+bool SetTapePageLength(QPrinter& printer, int length10);
 
 // Dots per module of a printed 2D code with n modules per side; p: param
 // row 25 in mm per module (0 when missing), widthLimit: the width the

@@ -1,5 +1,7 @@
 #include "print/labels/fDruckEtikett.h"
 
+#include "common/GridDraw.h"
+#include "common/GridSort.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "db/QueryFactory.h"
@@ -315,6 +317,14 @@ TfrmDruckEtikett::TfrmDruckEtikett(QWidget* parent)
     grdData->setVisible(false);
     grdData->setMinimumWidth(480);
     top->addWidget(grdData, 1);
+    // Title clicks sort, moved and sized columns are kept; the sort column is coloured.
+    if (!grdData->OnTitleClick) AttachGridHandlers(grdData);
+    grdData->OnDrawColumnCell = [](TDBGrid* g, const QRect& rect, int dataCol, TField* field, TGridDrawState state,
+                                   TGridCanvas& canvas) {
+        SetGridDrawColorSort(g, field, state, canvas);
+        canvas.FillRect(rect);
+        g->DefaultDrawColumnCell(rect, dataCol, field, state);
+    };
 
     // Fonts: the printer's (Qt offers one font list for screen and printer).
     const QStringList fonts = QFontDatabase::families();
@@ -517,6 +527,19 @@ void TfrmDruckEtikett::FillcboFach()
     if (i > 0) cboFach->setCurrentIndex(i);
 }
 
+void TfrmDruckEtikett::StockRowSaved(const TKisteFach& place)
+{
+    if (place.Kiste_ID <= 0 || place.Kiste_ID != KisteID()) return;
+    TKisteFach f = place;
+    if (f.LagerNr.isEmpty()) f.LagerNrNull = true;
+    for (const TKisteFach& known : KisteFachList) {
+        TKisteFach k = known;
+        k.Kiste_ID = f.Kiste_ID;
+        if (k.SamePlace(f)) return;
+    }
+    FillcboFach();
+}
+
 void TfrmDruckEtikett::cboBarcodeChange()
 {
     const int k = cboBarcode->currentIndex();
@@ -682,6 +705,10 @@ void TfrmDruckEtikett::RefreshData()
     qData.Open();
     for (const char* hidden : {"ID", "KID", "VID"})
         if (TField* f = qData.FindField(QLatin1String(hidden))) f->SetVisible(false);
+    // Titles that fit the narrow position columns.
+    for (const char* axis : {"X", "Y", "Z"})
+        if (TField* f = qData.FindField(QStringLiteral("LagerPos") + QLatin1String(axis)))
+            f->SetDisplayLabel(QStringLiteral("Pos ") + QLatin1String(axis));
     // LagerNr 7 characters, numbers 8, nothing wider than 11.
     const int ch = grdData->fontMetrics().averageCharWidth();
     int col = 0;

@@ -102,6 +102,8 @@ public:
     void TestKisteItem(const QString& name, qint64 id);
     void DeleteKisteItem(qint64 id);
     void FillcboFach();
+    // A stock row was saved in this place: a new place of the chosen box refills cboFach.
+    void StockRowSaved(const TKisteFach& place);
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -162,6 +162,34 @@ TEST(InfoLabel, BarcodeKindByNumberAndBox)
     }
 }
 
+// "Drucke Etikett Bauteil Variante": the variant read with the columns its
+// template names, on every database kind; the default template is the last fallback.
+class InfoVariantQuery : public ::testing::TestWithParam<int> {};
+
+TEST_P(InfoVariantQuery, ColumnsOfTheVariantTemplate)
+{
+    TPrintWorkshop w(GetParam());
+    AddLabelWorkshopRows(w.db.c);
+    w.db.Exec(QStringLiteral("UPDATE tree_typ SET VInfo=NULL WHERE ID=%1").arg(TypPassiv));
+    w.db.Exec(QStringLiteral("UPDATE bauteilvariante SET Info=NULL WHERE ID=%1").arg(VariantLM317));
+    auto q = OpenInfoVariantQuery(&w.db.c, VariantLM317, QStringLiteral("$BBEZEICHNUNG$ $GEHAUSE$\\n$ARTIKELNR$"));
+    ASSERT_FALSE(q->IsEmpty());
+    EXPECT_EQ(q->RecordCount(), 1);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("BBezeichnung"))->AsString(), QStringLiteral("LM317"));
+    EXPECT_EQ(q->FieldByName(QStringLiteral("Bezeichnung"))->AsString(), QStringLiteral("LM317 TO-220"));
+    EXPECT_DOUBLE_EQ(q->FieldByName(QStringLiteral("Menge"))->AsFloat(), 10.0);  // both compartments
+    EXPECT_EQ(q->FieldByName(QStringLiteral("Gehause"))->AsString(), QStringLiteral("TO-220"));
+    EXPECT_EQ(Lines(Fill(q.get(), &w.db.c)), (QStringList{"LM317 TO-220", "LM317T"}));
+    // The variant's own template wins.
+    w.db.Exec(QStringLiteral("UPDATE bauteilvariante SET Info='$BARCODE$' WHERE ID=%1").arg(VariantLM317));
+    q = OpenInfoVariantQuery(&w.db.c, VariantLM317, QStringLiteral("$BBEZEICHNUNG$"));
+    EXPECT_EQ(Lines(Fill(q.get(), &w.db.c)), QStringList{"317220"});
+    EXPECT_TRUE(OpenInfoVariantQuery(&w.db.c, 999, QString())->IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, InfoVariantQuery, ::testing::Values(0, 1, 3),
+                         [](const auto& info) { return std::string(KindName(info.param)); });
+
 class InfoLabelPrint : public ::testing::Test {
 protected:
     InfoLabelPrint() { AddLabelWorkshopRows(w.db.c); }

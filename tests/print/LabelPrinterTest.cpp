@@ -147,6 +147,40 @@ TEST_F(Print2DCodeTest, CancelledDialogPutsThePictureOnTheClipboard)
     EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("none.pdf"))));
 }
 
+// A continuous roll (a paper named by its width only) is cut where the label
+// ends; a die-cut label and a sheet keep their paper.
+TEST_F(Print2DCodeTest, ContinuousTapeGetsTheLabelLength)
+{
+    EXPECT_TRUE(IsContinuousTape(QStringLiteral("62mm")));
+    EXPECT_TRUE(IsContinuousTape(QStringLiteral("12 mm")));
+    EXPECT_FALSE(IsContinuousTape(QStringLiteral("62mm x 29mm")));
+    EXPECT_FALSE(IsContinuousTape(QStringLiteral("A4")));
+    const struct {
+        const char* paper;
+        double heightMm;   // of the paper in the dialog
+        bool cut;          // the page takes the label's length
+    } cases[] = {{"62mm", 100, true}, {"62mm x 29mm", 29, false}, {"", 100, false}};
+    for (const auto& c : cases) {
+        const QString pdf = dir.File(QStringLiteral("tape%1.pdf").arg(c.cut ? 1 : int(c.heightMm)));
+        UsePdfPrinter(pdf, 300, QSizeF(62, c.heightMm));
+        LabelPrinter().setPageSize(QPageSize(QSizeF(62, c.heightMm), QPageSize::Millimeter, QLatin1String(c.paper), QPageSize::ExactMatch));
+        TTestResponder r;
+        r.ExpectModal(QStringLiteral("PrintDlg"), mrOK);
+        Print2DCode(Code16, QStringLiteral("Projekt Lagerbuchung"));
+        const TLabelJobInfo& job = LastLabelJob();
+        ASSERT_TRUE(job.printed) << c.paper;
+        const QStringList pages = RasterPdf(pdf, 300);
+        ASSERT_EQ(pages.size(), 1) << c.paper;
+        const QImage img(pages[0]);
+        const double pageMm = img.height() * 25.4 / 300;
+        EXPECT_NEAR(pageMm, c.cut ? job.length10 / 10.0 : c.heightMm, 0.2) << c.paper;
+        EXPECT_EQ(ReadDataMatrix(pages[0], 1), QList<QByteArray>{Code16}) << c.paper;
+        if (c.cut) {
+            EXPECT_EQ(LabelPrinter().pageLayout().pageSize().name(), QStringLiteral("62mm"));  // the next label is cut too
+        }
+    }
+}
+
 TEST_F(Print2DCodeTest, NoSymbolNoDialog)
 {
     TTestResponder r;  // any dialog would fail the test
