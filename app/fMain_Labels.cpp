@@ -11,6 +11,7 @@
 #include "print/labels/fDruckEtikett.h"
 #include "print/codes/DataMatrix.h"
 #include "print/scan/ScanPage.h"
+#include "print/scan/fScaner.h"
 #include "online/fHilfe.h"
 #include "stock/StockPage.h"
 
@@ -69,6 +70,7 @@ void TfrmMain::SetupLabels()
     TScanPrintHooks& scan = ScanPrintHooks();
     scan.BuildDatamatrix = [](QImage& image, const QByteArray& text) { return CallBuildDatamatrix(image, text); };
     scan.Print2DCode = [](const QByteArray& code, const QString& caption) { Print2DCode(code, caption); };
+    scan.Print1DCode = [](const QString& number) { ScanerPrint1D(number); };
     Setup2DVantoMenu();
 
     // Info labels: a click prints, a right click offers the extra tape length.
