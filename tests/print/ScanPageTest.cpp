@@ -26,6 +26,7 @@
 #include "projects/ProjPage_Kosten.h"
 #include "projects/uKosten.h"
 #include "projects/uProjList.h"
+#include "projects/uProjMenge.h"
 #include "projects/uProjekt.h"
 #include "stock/StockPage.h"
 #include "LabelTestUtil.h"
@@ -429,7 +430,7 @@ protected:
     }
     void TearDown() override
     {
-        if (m->ReadOnlyMode) m->stBarDblClick(0);
+        if (m && m->ReadOnlyMode) m->stBarDblClick(0);
     }
     TProjPage* ShowPositions(const TProjTwin& twin, qint64 owner)
     {
@@ -599,6 +600,34 @@ TEST_F(ScanControlTest, SingleDeviceLabelLandsOnItsUnit)
     EXPECT_EQ(scan->frmScanList->Color(), clScanNotFound);
 }
 
+TEST_F(ScanControlTest, PartLabelOnThePositionsMarksItsStockRowBesideThem)
+{
+    // The stock list beside the positions, as the stock side names it.
+    TZQuery lager(QStringLiteral("qLagerPPos"));
+    lager.Connection = &m->DB;
+    lager.SQL.SetText(QStringLiteral("SELECT ID, Kiste_ID, BauteilVariante_ID FROM bauteilkiste ORDER BY ID"));
+    lager.Open();
+    m->RegisterQuery(&lager);
+    const QString code = QStringLiteral("[)>") + QChar(0x1E) + QStringLiteral("06") + QChar(0x1D) + QStringLiteral("I") +
+                         QString::number(id.var1N4148SOD80) + QChar(0x1E) + QChar(0x04);
+    TProjPage* page = ShowPositions(ProjectTwin(), id.projNetzteil);
+    ASSERT_TRUE(page->Pos->q->Locate("ID", posBC547));
+    ASSERT_TRUE(lager.Locate("ID", id.stockBC547A1));
+    Scan(code);
+    EXPECT_EQ(Current(page->Pos->q.get()), id.posNetzteil);
+    EXPECT_EQ(Current(&lager), id.stock1N4148A1);  // the variant's first row
+    EXPECT_EQ(scan->ScanVarianteID, id.var1N4148SOD80);
+    EXPECT_EQ(scan->ScanKisteID, 0);
+    // A project that prefers its own box: the variant's row in that box.
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE projekt SET Kiste_ID=? WHERE ID=?"), {id.boxA2, id.projNetzteil});
+    ProjKisteList().insert(id.projNetzteil);
+    Scan(code);
+    EXPECT_EQ(Current(&lager), id.stock1N4148A2);
+    EXPECT_EQ(scan->ScanKisteID, id.boxA2);
+    ProjKisteList().remove(id.projNetzteil);
+    m->UnregisterQuery(&lager);
+}
+
 TEST_F(ScanControlTest, PartLabelFillsANewCostPosition)
 {
     const TWorkshopKosten k = AddWorkshopKosten(w.DB(), ProjectTwin());
@@ -669,6 +698,16 @@ TEST_F(ScanPageTest, AnalysisWindowPrintsTheOneDimensionalTestCode)
     dlg.spPrint->click();
     EXPECT_FALSE(LastLabelJob().printed);
     EXPECT_FALSE(QFile::exists(pdf));
+}
+
+// For looking at the scan list after a Digi-Key label on the parts page:
+// VANTO_LOOK_SECONDS=30 DISPLAY=:n QT_QPA_PLATFORM=xcb build/tests/test_print
+// --gtest_also_run_disabled_tests --gtest_filter='ScanPageTest.DISABLED_Look*'
+TEST_F(ScanPageTest, DISABLED_LookScanListAfterADigiKeyLabel)
+{
+    m->pgMain->setCurrentWidget(m->Parts->tabBauteil);
+    ScanLabel("digikey");
+    WaitUntil([] { return false; }, qEnvironmentVariableIntValue("VANTO_LOOK_SECONDS") * 1000);
 }
 
 }  // namespace
