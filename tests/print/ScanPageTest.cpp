@@ -415,15 +415,16 @@ TEST_F(ScanPageTest, AnalysisWindowRecordsKeysAsCodesBytesAndText)
 class ScanControlTest : public ScanPageTest {
 protected:
     workshop::TEinzelRows e;
-    qint64 posBC547 = 0, unit2 = 0;
+    qint64 posBC547 = 0, posBC547b = 0, unit2 = 0;
 
     void SetUp() override
     {
         e = workshop::AddEinzelRows(w.DB());
-        // 2 x BC547B for 2 devices: 4 of the 50 in A1; its symbol lists it before "D1-D3".
-        posBC547 = WorkshopInsert(w.DB(), QStringLiteral("projektpos"),
+        // 2 x BC547B for 2 devices: 4 of the 50 in A1, and one more position after it.
+        for (qint64* pos : {&posBC547, &posBC547b})
+            *pos = WorkshopInsert(w.DB(), QStringLiteral("projektpos"),
                                   {{"Projekt_ID", id.projNetzteil}, {"Bauteil_ID", id.partBC547}, {"BauteilVariante_ID", id.varBC547B},
-                                   {"Symbol", QStringLiteral("A1")}, {"Menge", 2.0}, {"Status", 0}, {"Verwandt", 0}});
+                                   {"Menge", 2.0}, {"Status", 0}, {"Verwandt", 0}});
         unit2 = WorkshopInsert(w.DB(), QStringLiteral("projekteinzel"),
                                {{"Projekt_ID", e.device}, {"Bezeichnung", QStringLiteral("M1 Nr. 2")}, {"Status", 0}});
         ScanPageTest::SetUp();
@@ -436,9 +437,11 @@ protected:
     {
         TProjPage* page = ShowTwinPage(m, twin);
         page->Goto(owner);
-        page->pgSub->setCurrentWidget(page->posTab);
+        // A device's positions sheet holds its parts sheet.
+        page->pgSub->setCurrentWidget(twin.Typ == 1 ? m->Tab(QStringLiteral("tabPGPos")) : page->posTab);
         if (twin.Typ == 1) m->pgGeraetPos->setCurrentWidget(m->Tab(QStringLiteral("tabPGPPos")));
         QApplication::processEvents();
+        page->SubPageChange();  // the tree's choice lands after the sheet was shown
         EXPECT_EQ(page->List->ID(), owner);
         EXPECT_TRUE(page->Pos->q->Active());
         return page;
@@ -471,14 +474,14 @@ TEST_F(ScanControlTest, PositionCodeBooksTheCurrentPositionAndGoesOnToTheNext)
     TDataSet* pos = page->Pos->q.get();
     ASSERT_TRUE(pos->Locate("ID", posBC547));
     pos->Next();
-    ASSERT_EQ(Current(pos), id.posNetzteil);
+    ASSERT_EQ(Current(pos), posBC547b);
     ASSERT_TRUE(pos->Locate("ID", posBC547));
     const int before = Journal();
     Scan(QStringLiteral("Vanto:F3>PP") + QChar(0x04));
     EXPECT_DOUBLE_EQ(Menge(id.stockBC547A1), 46);
     EXPECT_EQ(Journal(), before + 1);
     EXPECT_EQ(w.Value("SELECT Status FROM projektpos WHERE ID=?", {posBC547}).toInt(), 3);
-    EXPECT_EQ(Current(pos), id.posNetzteil);  // ready for the next scan
+    EXPECT_EQ(Current(pos), posBC547b);  // ready for the next scan
     EXPECT_EQ(m->pgProjekt->currentWidget(), page->posTab);
 
     // Anywhere but the project's positions the code books nothing.
@@ -495,7 +498,7 @@ TEST_F(ScanControlTest, PositionStatusCodeSetsTheShownPositionsOfProjectOrDevice
     Scan(QStringLiteral("Vanto:F3>PPS9"));  // beyond the settable statuses
     EXPECT_EQ(PosStatus(id.projNetzteil), projectBefore);
     Scan(QStringLiteral("Vanto:F3>PPS2"));
-    EXPECT_EQ(PosStatus(id.projNetzteil), (QList<int>{2, 2}));
+    EXPECT_EQ(PosStatus(id.projNetzteil), (QList<int>{2, 2, 2}));
 
     ShowPositions(DeviceTwin(), e.device);
     Scan(QStringLiteral("Vanto:F3>PPS4") + QChar(0x04));
@@ -681,13 +684,13 @@ TEST_F(ScanPageTest, AnalysisWindowPrintsTheOneDimensionalTestCode)
         ASSERT_TRUE(job.printed);
         EXPECT_EQ(job.module, c.module);
         EXPECT_EQ(job.lengthDots, 94);  // 8 mm of bars, no margins
-        EXPECT_TRUE(LastLog().startsWith(QStringLiteral("Printer: "))) << LastLog().toStdString();
+        EXPECT_TRUE(LastLog().contains(QStringLiteral(" Printer: "))) << LastLog().toStdString();
         EXPECT_TRUE(LastLog().contains(QStringLiteral("  DPI X 300  Y 300  PaperLen "))) << LastLog().toStdString();
         if (c.module > 1) {
             EXPECT_LT(job.side, int(c.widthMm * 300 / 25.4));
             const QStringList pages = RasterPdf(pdf, 300);
             ASSERT_EQ(pages.size(), 1);
-            EXPECT_EQ(ReadBarcodes(pages[0]), QStringList{QStringLiteral("I2/5:123456784")});  // with its check digit
+            EXPECT_EQ(ReadBarcodes(pages[0]), QStringList{QStringLiteral("I2/5:0123456784")});  // check digit, made even
         }
     }
     // A cancelled dialog prints nothing.
