@@ -25,6 +25,7 @@
 #include "print/codes/DataMatrix.h"
 #include "print/scan/ScanPage.h"
 #include "print/templates/PrintMenu.h"
+#include "print/scan/fScaner.h"
 #include "online/fHilfe.h"
 #include "stock/StockPage.h"
 
@@ -288,6 +289,7 @@ void TfrmMain::SetupLabels()
     TScanPrintHooks& scan = ScanPrintHooks();
     scan.BuildDatamatrix = [](QImage& image, const QByteArray& text) { return CallBuildDatamatrix(image, text); };
     scan.Print2DCode = [](const QByteArray& code, const QString& caption) { Print2DCode(code, caption); };
+    scan.Print1DCode = [](const QString& number) { ScanerPrint1D(number); };
     Setup2DVantoMenu();
     SetupInfoLabels(this);
     SetupBarcodeMenu(this);

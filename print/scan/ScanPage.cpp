@@ -5,6 +5,8 @@
 #include "contacts/ContactsPage.h"
 #include "db/QueryFactory.h"
 #include "devices/DevicesPage.h"
+#include "devices/EinzelPage.h"
+#include "devices/uEinzel.h"
 #include "orders/OrdersPage.h"
 #include "parts/CasePage.h"
 #include "parts/PartsPage.h"
@@ -21,6 +23,7 @@
 #include "print/scan/uZBar.h"
 #include "projects/ProjPage.h"
 #include "projects/ProjectsPage.h"
+#include "projects/uProjMenge.h"
 #include "stock/StockPage.h"
 #include "stock/fKisteTausch.h"
 
@@ -224,7 +227,8 @@ void TScanPage::Dispatch()
     } else if (is("tabProjekt")) {
         if (OpenAuswahl()) Calc2DScanBauteil(12);
         else if (shows(Main->pgProjMain, "tabPProjekt") && shows(Main->pgProjekt, "tabPPos")) Calc2DScanBauteil(2);
-        else if (shows(Main->pgProjMain, "tabPProjekt") && shows(Main->pgProjekt, "tabPKost") && shows(Main->pgPKost, "tabPKPos"))
+        else if (shows(Main->pgProjMain, "tabPProjekt") && shows(Main->pgProjekt, "tabPKost") && shows(Main->pgPKost, "tabPKPos") &&
+                 CostPosInserting())
             Calc2DScanBauteil(11);
         else if (shows(Main->pgProjMain, "tabPGeraet") && shows(Main->pgGeraet, "tabPGPos") && shows(Main->pgGeraetPos, "tabPGPPos"))
             Calc2DScanBauteil(3);
@@ -306,7 +310,10 @@ void TScanPage::Calc2DScanBauteilGoto(int mode, qint64 part, qint64 variant, qin
         }
         break;
     case 8:
-        // The single devices are listed by their own page; nothing to move here yet.
+        if (TEinzelPage* e = Main->Devices ? Main->Devices->Einzel : nullptr; e && single > 0) {
+            TDataSet* d = e->List->q.get();
+            if (d->Active() && d->Locate(QStringLiteral("ID"), single)) Main->CentreRecord(d);
+        }
         break;
     case 10:
         if (frmKisteTausch) {
@@ -315,10 +322,18 @@ void TScanPage::Calc2DScanBauteilGoto(int mode, qint64 part, qint64 variant, qin
                 Main->CentreRecord(&frmKisteTausch->qBauteil);
         }
         break;
+    case 11:
+        // The new cost position takes the scanned part; its combos follow the fields.
+        if (CostPosInserting()) {
+            TDataSet* k = Main->Query(QStringLiteral("qPKostPos"));
+            k->FieldByName(QStringLiteral("Bauteil_ID"))->SetValue(part);
+            k->FieldByName(QStringLiteral("BauteilVariante_ID"))->SetValue(variant);
+        }
+        break;
     case 12:
         if (TfrmAuswahl* a = OpenAuswahl()) a->SetScanFilter(part, variant, project, position, single);
         break;
-    default:  // 4 (boxes page), 9, 11 (cost positions are not built) and above: nothing shown
+    default:  // 4 (boxes page), 9 and above: nothing shown
         break;
     }
     if (!found) MarkNotFound();
@@ -365,8 +380,7 @@ bool TScanPage::PositionsGoto(bool device, qint64 part, qint64 variant, qint64 p
         page->Pos->Filter.RelatedVariant = v;
         page->FilterClicked();
         pos->Locate(QStringLiteral("BauteilVariante_ID"), v);
-        ScanVarianteID = variant;
-        ScanKisteID = 0;
+        MarkStockRow(page, variant);
     };
     if (!found && variant > 0 && pos->Active() && pos->Locate(QStringLiteral("BauteilVariante_ID"), variant)) {
         filterOn(variant);
@@ -380,6 +394,26 @@ bool TScanPage::PositionsGoto(bool device, qint64 part, qint64 variant, qint64 p
                 break;
             }
     return found;
+}
+
+bool TScanPage::CostPosInserting() const
+{
+    TDataSet* k = Main->Query(QStringLiteral("qPKostPos"));
+    return k && k->State() == TDataSetState::dsInsert;
+}
+
+void TScanPage::MarkStockRow(TProjPage* page, qint64 variant)
+{
+    // The stock list beside the positions (qLagerPPos / qLagerPGPos), once the stock side has it.
+    TDataSet* lager = Main->Query(page->Twin.Typ == 1 ? QStringLiteral("qLagerPGPos") : QStringLiteral("qLagerPPos"));
+    if (!lager || !lager->Active()) return;
+    ScanVarianteID = variant;
+    // The owner's own box first when the owner prefers it.
+    const qint64 box = PreferredBox(ReadProjRow(&Main->DB, page->List->ID()));
+    ScanKisteID = box;
+    if (box > 0 && lager->Locate(QStringLiteral("Kiste_ID;BauteilVariante_ID"), QVariantList{box, variant})) return;
+    ScanKisteID = 0;
+    if (lager->Locate(QStringLiteral("BauteilVariante_ID"), variant)) Main->CentreRecord(lager);
 }
 
 // ---- orders page -------------------------------------------------------------------

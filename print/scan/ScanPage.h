@@ -13,6 +13,8 @@
 class QImage;
 class TfrmMain;
 class TfrmScanList;
+class TProjPage;
+struct TControlCode;
 class TThreadZBar;
 
 // What the scanner analysis window prints and draws through the label
@@ -71,6 +73,13 @@ private:
     void ShowScanList();
     bool PositionsGoto(bool device, qint64 part, qint64 variant, qint64 project, qint64 position);
     bool LocateBestellList(const QList<qint64>& ids, bool archive);
+    // The project tab's control codes; false when the page in view takes none.
+    bool ProjectControl(const TControlCode& c);
+    void BookPositionAndNext(TProjPage* page);
+    bool HistoryControl(int status, bool fresh);
+    bool CostPosInserting() const;
+    // The scanned variant's stock row beside the positions, marked and current.
+    void MarkStockRow(TProjPage* page, qint64 variant);
     void Log(const QString& text, bool found);
     const TScanValues& Values() const;
 };

@@ -22,6 +22,8 @@ QByteArray ScanerTestCode2DSonder();
 inline constexpr const char* ScanerTestCode1D = "12345678";
 // The hex dump of the recording, 16 bytes a line.
 QStringList ScanerHexDump(const QByteArray& bytes);
+// The 1D test code printed on the label printer (after its print dialog).
+void ScanerPrint1D(const QString& number);
 // Interleaved 2 of 5 with its modulo-10 check digit as bars: true = dark module.
 QVector<bool> ItfModules(const QString& digits, int narrow, int wide);
 

@@ -18,10 +18,24 @@
 #include "print/scan/fScanList.h"
 #include "print/scan/fScaner.h"
 #include "print/scan/uZBar.h"
+#include "devices/DevicesPage.h"
+#include "devices/EinzelPage.h"
+#include "devices/HistPage.h"
+#include "devices/uEinzel.h"
+#include "projects/ProjPage.h"
+#include "projects/ProjPage_Kosten.h"
+#include "projects/uKosten.h"
+#include "projects/uProjList.h"
+#include "projects/uProjMenge.h"
+#include "projects/uProjekt.h"
 #include "stock/StockPage.h"
+#include "LabelTestUtil.h"
 #include "support/TestResponder.h"
 #include "support/WaitUntil.h"
 #include "support/Workshop.h"
+#include "support/WorkshopEinzel.h"
+#include "support/WorkshopKosten.h"
+#include "support/WorkshopProjects.h"
 #include "support/WorkshopScan.h"
 
 #include <QApplication>
@@ -393,6 +407,310 @@ TEST_F(ScanPageTest, AnalysisWindowRecordsKeysAsCodesBytesAndText)
     EXPECT_EQ(dlg.lbCode->text(), QStringLiteral("[)>₪06↔PVanto↔1PVanto12345↔1VVanto₪‡"));
     EXPECT_EQ(ScanerTestCode2D().size(), 36);
     EXPECT_EQ(ScanerTestCode2DSonder().size(), 90);
+}
+
+// The project tab's control codes: positions, single devices and histories,
+// on a workshop with a device, its single devices and a second position of
+// "Netzteil 5V" that one stock row serves.
+class ScanControlTest : public ScanPageTest {
+protected:
+    workshop::TEinzelRows e;
+    qint64 posBC547 = 0, posBC547b = 0, unit2 = 0;
+
+    void SetUp() override
+    {
+        e = workshop::AddEinzelRows(w.DB());
+        // 2 x BC547B for 2 devices: 4 of the 50 in A1, and one more position after it.
+        for (qint64* pos : {&posBC547, &posBC547b})
+            *pos = WorkshopInsert(w.DB(), QStringLiteral("projektpos"),
+                                  {{"Projekt_ID", id.projNetzteil}, {"Bauteil_ID", id.partBC547}, {"BauteilVariante_ID", id.varBC547B},
+                                   {"Menge", 2.0}, {"Status", 0}, {"Verwandt", 0}});
+        unit2 = WorkshopInsert(w.DB(), QStringLiteral("projekteinzel"),
+                               {{"Projekt_ID", e.device}, {"Bezeichnung", QStringLiteral("M1 Nr. 2")}, {"Status", 0}});
+        ScanPageTest::SetUp();
+    }
+    void TearDown() override
+    {
+        if (m && m->ReadOnlyMode) m->stBarDblClick(0);
+    }
+    TProjPage* ShowPositions(const TProjTwin& twin, qint64 owner)
+    {
+        TProjPage* page = ShowTwinPage(m, twin);
+        page->Goto(owner);
+        // A device's positions sheet holds its parts sheet.
+        page->pgSub->setCurrentWidget(twin.Typ == 1 ? m->Tab(QStringLiteral("tabPGPos")) : page->posTab);
+        if (twin.Typ == 1) m->pgGeraetPos->setCurrentWidget(m->Tab(QStringLiteral("tabPGPPos")));
+        QApplication::processEvents();
+        page->SubPageChange();  // the tree's choice lands after the sheet was shown
+        EXPECT_EQ(page->List->ID(), owner);
+        EXPECT_TRUE(page->Pos->q->Active());
+        return page;
+    }
+    TDataSet* ShowUnit(qint64 unit)
+    {
+        m->Devices->Einzel->GotoEinzelgerat(unit);
+        QApplication::processEvents();
+        TDataSet* d = m->Devices->Einzel->List->q.get();
+        EXPECT_EQ(Current(d), unit);
+        return d;
+    }
+    QList<int> PosStatus(qint64 owner)
+    {
+        QList<int> out;
+        for (const QVariantList& r : w.Rows("SELECT Status FROM projektpos WHERE Projekt_ID=? ORDER BY ID", {owner}))
+            out << r.value(0).toInt();
+        return out;
+    }
+    QList<QVariantList> Entries(const char* where, qint64 owner)
+    {
+        return w.Rows(QStringLiteral("SELECT Bezeichnung, Status FROM historie WHERE %1=? ORDER BY ID").arg(QLatin1String(where)),
+                      {owner});
+    }
+};
+
+TEST_F(ScanControlTest, PositionCodeBooksTheCurrentPositionAndGoesOnToTheNext)
+{
+    TProjPage* page = ShowPositions(ProjectTwin(), id.projNetzteil);
+    TDataSet* pos = page->Pos->q.get();
+    ASSERT_TRUE(pos->Locate("ID", posBC547));
+    pos->Next();
+    ASSERT_EQ(Current(pos), posBC547b);
+    ASSERT_TRUE(pos->Locate("ID", posBC547));
+    const int before = Journal();
+    Scan(QStringLiteral("Vanto:F3>PP") + QChar(0x04));
+    EXPECT_DOUBLE_EQ(Menge(id.stockBC547A1), 46);
+    EXPECT_EQ(Journal(), before + 1);
+    EXPECT_EQ(w.Value("SELECT Status FROM projektpos WHERE ID=?", {posBC547}).toInt(), 3);
+    EXPECT_EQ(Current(pos), posBC547b);  // ready for the next scan
+    EXPECT_EQ(m->pgProjekt->currentWidget(), page->posTab);
+
+    // Anywhere but the project's positions the code books nothing.
+    page->pgSub->setCurrentWidget(page->overviewTab);
+    Scan(QStringLiteral("Vanto:F3>PP"));
+    EXPECT_EQ(Journal(), before + 1);
+    EXPECT_TRUE(LastLog().contains("nothing to do on this page")) << LastLog().toStdString();
+}
+
+TEST_F(ScanControlTest, PositionStatusCodeSetsTheShownPositionsOfProjectOrDevice)
+{
+    const QList<int> projectBefore = PosStatus(id.projNetzteil);
+    ShowPositions(ProjectTwin(), id.projNetzteil);
+    Scan(QStringLiteral("Vanto:F3>PPS9"));  // beyond the settable statuses
+    EXPECT_EQ(PosStatus(id.projNetzteil), projectBefore);
+    Scan(QStringLiteral("Vanto:F3>PPS2"));
+    EXPECT_EQ(PosStatus(id.projNetzteil), (QList<int>{2, 2, 2}));
+
+    ShowPositions(DeviceTwin(), e.device);
+    Scan(QStringLiteral("Vanto:F3>PPS4") + QChar(0x04));
+    EXPECT_EQ(PosStatus(e.device), (QList<int>{4, 4, 5}));  // a done position keeps its status
+    // The device's project positions sheet is not its positions.
+    m->pgGeraetPos->setCurrentWidget(m->Tab(QStringLiteral("tabPGPPPos")));
+    Scan(QStringLiteral("Vanto:F3>PPS1"));
+    EXPECT_EQ(PosStatus(e.device), (QList<int>{4, 4, 5}));
+}
+
+TEST_F(ScanControlTest, SingleDeviceStatusCodeStoresTheStatusOfTheShownUnit)
+{
+    ShowUnit(e.unit);
+    Scan(QStringLiteral("Vanto:F3>PES3") + QChar(0x04));
+    EXPECT_EQ(w.Value("SELECT Status FROM projekteinzel WHERE ID=?", {e.unit}).toInt(), 3);
+    EXPECT_FALSE(m->Devices->Einzel->List->q->IsEditing());
+    EXPECT_EQ(w.Value("SELECT Status FROM projekteinzel WHERE ID=?", {unit2}).toInt(), 0);
+}
+
+TEST_F(ScanControlTest, HistoryCodeMakesOrMarksAnEntryOfTheOwnerInView)
+{
+    // Project: the history sheet opens and takes a new entry.
+    ShowPositions(ProjectTwin(), id.projNetzteil);
+    Scan(QStringLiteral("Vanto:F3>HS2N") + QChar(0x04));
+    EXPECT_EQ(m->pgProjekt->currentWidget(), m->Tab(QStringLiteral("tabPHistorie")));
+    EXPECT_EQ(Entries("Projekt_ID", id.projNetzteil), (QList<QVariantList>{{QStringLiteral("Scan"), 2}}));
+    // Without "N" the current entry is the one marked.
+    Scan(QStringLiteral("Vanto:F3>HS4"));
+    EXPECT_EQ(Entries("Projekt_ID", id.projNetzteil), (QList<QVariantList>{{QStringLiteral("Scan"), 4}}));
+
+    // Device.
+    ShowTwinPage(m, DeviceTwin())->Goto(e.device);
+    Scan(QStringLiteral("Vanto:F3>HS1N"));
+    EXPECT_EQ(m->pgGeraet->currentWidget(), m->Tab(QStringLiteral("tabPGHistorie")));
+    EXPECT_EQ(Entries("Projekt_ID", e.device), (QList<QVariantList>{{QStringLiteral("Scan"), 1}}));
+
+    // Single device: its two entries and a new one.
+    ShowUnit(e.unit);
+    Scan(QStringLiteral("Vanto:F3>HS3N"));
+    EXPECT_EQ(m->pgProjektEinzel->currentWidget(), m->Tab(QStringLiteral("tabPEHistorie")));
+    const QList<QVariantList> rows = Entries("Projekteinzel_ID", e.unit);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[2], (QVariantList{QStringLiteral("Scan"), 3}));
+    EXPECT_EQ(Entries("Projekteinzel_ID", unit2), QList<QVariantList>{});
+}
+
+TEST_F(ScanControlTest, MalformedOrRefusedProjectCodesChangeNothingAndSaySo)
+{
+    auto state = [&] {
+        QStringList pos;
+        for (int st : PosStatus(id.projNetzteil)) pos << QString::number(st);
+        return QVariantList{w.Value("SELECT COUNT(*) FROM historie"), w.Value("SELECT Status FROM projekteinzel WHERE ID=?", {e.unit}),
+                            pos.join(QLatin1Char(',')), Menge(id.stockBC547A1)};
+    };
+    ShowUnit(e.unit);
+    const QVariantList before = state();
+    struct Case {
+        const char* code;
+        const char* log;
+    } cases[] = {
+        {"Vanto:F3>HS12", "not recognised"}, {"Vanto:F3>HS1NN", "not recognised"}, {"Vanto:F3>HSx", "not recognised"},
+        {"Vanto:F3>PES", "not recognised"},  {"Vanto:F3>PES-1", "not recognised"}, {"Vanto:F3>PPSa", "not recognised"},
+        {"Vanto:F3>PPX", "not recognised"},  {"Vanto:F3>PPS2", "nothing to do on this page"},
+        {"Vanto:F3>PP", "nothing to do on this page"},
+    };
+    for (const Case& c : cases) {
+        Scan(QLatin1String(c.code));
+        EXPECT_EQ(state(), before) << c.code;
+        EXPECT_TRUE(LastLog().contains(QLatin1String(c.log))) << c.code << ": " << LastLog().toStdString();
+    }
+
+    // Read-only mode: every code is consumed and books nothing, on its own page.
+    m->stBarDblClick(0);
+    ASSERT_TRUE(m->ReadOnlyMode);
+    for (const char* code : {"Vanto:F3>PES3", "Vanto:F3>HS2N", "Vanto:F3>HS2"}) {
+        Scan(QLatin1String(code));
+        EXPECT_EQ(state(), before) << code;
+        EXPECT_TRUE(LastLog().contains("read-only")) << code << ": " << LastLog().toStdString();
+    }
+    TProjPage* page = ShowPositions(ProjectTwin(), id.projNetzteil);
+    ASSERT_TRUE(page->Pos->q->Locate("ID", posBC547));
+    for (const char* code : {"Vanto:F3>PP", "Vanto:F3>PPS2", "Vanto:F3>HS1N"}) {
+        Scan(QLatin1String(code));
+        EXPECT_EQ(state(), before) << code;
+        EXPECT_TRUE(LastLog().contains("read-only")) << code << ": " << LastLog().toStdString();
+    }
+}
+
+TEST_F(ScanControlTest, SingleDeviceLabelLandsOnItsUnit)
+{
+    TDataSet* d = ShowUnit(unit2);
+    const QString head = QStringLiteral("[)>") + QChar(0x1E) + QStringLiteral("06") + QChar(0x1D);
+    const QString tail = QString(QChar(0x1E)) + QChar(0x04);
+    Scan(head + QStringLiteral("4I") + QString::number(e.unit) + tail);
+    EXPECT_EQ(Current(d), e.unit);
+    EXPECT_EQ(scan->frmScanList->Color(), clMoneyGreen);
+    // A unit that is gone still counts as found; the list stays where it is.
+    Scan(head + QStringLiteral("4I999999") + tail);
+    EXPECT_EQ(Current(d), e.unit);
+    EXPECT_EQ(scan->frmScanList->Color(), clMoneyGreen);
+    Scan(head + QStringLiteral("4Ix") + tail);
+    EXPECT_EQ(scan->frmScanList->Color(), clScanNotFound);
+}
+
+TEST_F(ScanControlTest, PartLabelOnThePositionsMarksItsStockRowBesideThem)
+{
+    // The stock list beside the positions, as the stock side names it.
+    TZQuery lager(QStringLiteral("qLagerPPos"));
+    lager.Connection = &m->DB;
+    lager.SQL.SetText(QStringLiteral("SELECT ID, Kiste_ID, BauteilVariante_ID FROM bauteilkiste ORDER BY ID"));
+    lager.Open();
+    m->RegisterQuery(&lager);
+    const QString code = QStringLiteral("[)>") + QChar(0x1E) + QStringLiteral("06") + QChar(0x1D) + QStringLiteral("I") +
+                         QString::number(id.var1N4148SOD80) + QChar(0x1E) + QChar(0x04);
+    TProjPage* page = ShowPositions(ProjectTwin(), id.projNetzteil);
+    ASSERT_TRUE(page->Pos->q->Locate("ID", posBC547));
+    ASSERT_TRUE(lager.Locate("ID", id.stockBC547A1));
+    Scan(code);
+    EXPECT_EQ(Current(page->Pos->q.get()), id.posNetzteil);
+    EXPECT_EQ(Current(&lager), id.stock1N4148A1);  // the variant's first row
+    EXPECT_EQ(scan->ScanVarianteID, id.var1N4148SOD80);
+    EXPECT_EQ(scan->ScanKisteID, 0);
+    // A project that prefers its own box: the variant's row in that box.
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE projekt SET Kiste_ID=? WHERE ID=?"), {id.boxA2, id.projNetzteil});
+    ProjKisteList().insert(id.projNetzteil);
+    Scan(code);
+    EXPECT_EQ(Current(&lager), id.stock1N4148A2);
+    EXPECT_EQ(scan->ScanKisteID, id.boxA2);
+    ProjKisteList().remove(id.projNetzteil);
+    m->UnregisterQuery(&lager);
+}
+
+TEST_F(ScanControlTest, PartLabelFillsANewCostPosition)
+{
+    const TWorkshopKosten k = AddWorkshopKosten(w.DB(), ProjectTwin());
+    TProjPage* page = ShowTwinPage(m, ProjectTwin());
+    page->Goto(k.owner);
+    page->pgSub->setCurrentWidget(page->Kosten->kostTab);
+    QApplication::processEvents();
+    ASSERT_TRUE(page->Kosten->List->q->Locate("ID", k.k1));
+    page->Kosten->pgKost->setCurrentWidget(page->Kosten->posTab);
+    QApplication::processEvents();
+    TDataSet* pos = page->Kosten->List->qPos.get();
+    ASSERT_TRUE(pos->Locate("ID", k.p1));
+    // Not inserting: the scan leaves the position alone.
+    Scan(QStringLiteral("[)>") + QChar(0x1E) + QStringLiteral("06") + QChar(0x1D) + QStringLiteral("I") +
+         QString::number(id.varBC547B) + QChar(0x1E) + QChar(0x04));
+    EXPECT_FALSE(pos->IsEditing());
+    EXPECT_NE(pos->FieldByName("BauteilVariante_ID")->AsLargeInt(), id.varBC547B);
+    page->Kosten->spPosNew->click();
+    ASSERT_EQ(pos->State(), TDataSetState::dsInsert);
+    Scan(QStringLiteral("[)>") + QChar(0x1E) + QStringLiteral("06") + QChar(0x1D) + QStringLiteral("I") +
+         QString::number(id.varBC547B) + QChar(0x1E) + QChar(0x04));
+    ASSERT_EQ(pos->State(), TDataSetState::dsInsert);
+    EXPECT_EQ(pos->FieldByName("Bauteil_ID")->AsLargeInt(), id.partBC547);
+    EXPECT_EQ(pos->FieldByName("BauteilVariante_ID")->AsLargeInt(), id.varBC547B);
+    EXPECT_EQ(scan->frmScanList->Color(), clMoneyGreen);
+}
+
+// The analysis window's 1D test code on the label printer, read back from the PDF.
+TEST_F(ScanPageTest, AnalysisWindowPrintsTheOneDimensionalTestCode)
+{
+    TestTempDir dir;
+    TfrmScaner dlg(m);
+    dlg.pgMain->setCurrentWidget(dlg.tab1D);
+    ASSERT_TRUE(dlg.spPrint->isEnabled());
+    struct Case {
+        double widthMm;
+        int module;
+    } cases[] = {
+        {62, 6},  // 0.5 mm at 300 dpi
+        {20, 2},  // narrowed until it fits the tape
+        {5, 1},   // never below one dot
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.widthMm);
+        const QString pdf = dir.File(QStringLiteral("itf%1.pdf").arg(c.widthMm));
+        UsePdfPrinter(pdf, 300, QSizeF(c.widthMm, 30));
+        TTestResponder r;
+        r.ExpectModal(QStringLiteral("PrintDlg"), mrOK);
+        dlg.spPrint->click();
+        const TLabelJobInfo& job = LastLabelJob();
+        ASSERT_TRUE(job.printed);
+        EXPECT_EQ(job.module, c.module);
+        EXPECT_EQ(job.lengthDots, 94);  // 8 mm of bars, no margins
+        EXPECT_TRUE(LastLog().contains(QStringLiteral(" Printer: "))) << LastLog().toStdString();
+        EXPECT_TRUE(LastLog().contains(QStringLiteral("  DPI X 300  Y 300  PaperLen "))) << LastLog().toStdString();
+        if (c.module > 1) {
+            EXPECT_LT(job.side, int(c.widthMm * 300 / 25.4));
+            const QStringList pages = RasterPdf(pdf, 300);
+            ASSERT_EQ(pages.size(), 1);
+            EXPECT_EQ(ReadBarcodes(pages[0]), QStringList{QStringLiteral("I2/5:0123456784")});  // check digit, made even
+        }
+    }
+    // A cancelled dialog prints nothing.
+    const QString pdf = dir.File(QStringLiteral("cancel.pdf"));
+    UsePdfPrinter(pdf, 300, QSizeF(62, 30));
+    TTestResponder r;
+    r.ExpectModal(QStringLiteral("PrintDlg"), mrCancel);
+    dlg.spPrint->click();
+    EXPECT_FALSE(LastLabelJob().printed);
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+// For looking at the scan list after a Digi-Key label on the parts page:
+// VANTO_LOOK_SECONDS=30 DISPLAY=:n QT_QPA_PLATFORM=xcb build/tests/test_print
+// --gtest_also_run_disabled_tests --gtest_filter='ScanPageTest.DISABLED_Look*'
+TEST_F(ScanPageTest, DISABLED_LookScanListAfterADigiKeyLabel)
+{
+    m->pgMain->setCurrentWidget(m->Parts->tabBauteil);
+    ScanLabel("digikey");
+    WaitUntil([] { return false; }, qEnvironmentVariableIntValue("VANTO_LOOK_SECONDS") * 1000);
 }
 
 }  // namespace
