@@ -20,6 +20,7 @@
 #include "print/scan/uScanLookup.h"
 #include "print/scan/uZBar.h"
 #include "projects/ProjPage.h"
+#include "projects/ProjPage_Lager.h"
 #include "projects/ProjectsPage.h"
 #include "stock/StockPage.h"
 #include "stock/fKisteTausch.h"
@@ -365,8 +366,12 @@ bool TScanPage::PositionsGoto(bool device, qint64 part, qint64 variant, qint64 p
         page->Pos->Filter.RelatedVariant = v;
         page->FilterClicked();
         pos->Locate(QStringLiteral("BauteilVariante_ID"), v);
-        ScanVarianteID = variant;
-        ScanKisteID = 0;
+        // The scanned variant's stock row, in the owner's own box while that is preferred.
+        qint64 box = 0;
+        if (page->Lager && page->Lager->ScanMark(variant, box)) {
+            ScanVarianteID = variant;
+            ScanKisteID = box;
+        }
     };
     if (!found && variant > 0 && pos->Active() && pos->Locate(QStringLiteral("BauteilVariante_ID"), variant)) {
         filterOn(variant);
