@@ -115,8 +115,7 @@ void TProjPage::TPosLager::Build()
     split->addWidget(panKiste);
     split->setStretchFactor(split->indexOf(panKiste), 1);
     split->handle(split->indexOf(panKiste))->setObjectName(QLatin1String(Name(device, "Splitter79", "Splitter81")));
-    QList<int> sizes = split->sizes();
-    if (sizes.size() == 3) split->setSizes({sizes[0], sizes[1], 120});
+    split->setSizes({400, 150, 100});
 
     // Right of them: the technical data of the position's variant.
     splTecData = new QSplitter(Qt::Horizontal, Page->posTab);
@@ -177,8 +176,10 @@ void TProjPage::TPosLager::ApplyKiste()
     // Shown again: directly below the handle, with room for a few rows.
     QList<int> sizes = splKiste->sizes();
     const int at = splKiste->indexOf(panKiste);
-    if (at >= 0 && at < sizes.size() && sizes[at] < panKiste->minimumSizeHint().height()) {
-        const int want = qMax(100, panKiste->minimumSizeHint().height());
+    const int want = qMax(100, panKiste->minimumSizeHint().height());
+    // Only on a splitter that is laid out, and never at the cost of the positions themselves.
+    if (splKiste->isVisible() && at > 0 && at < sizes.size() && sizes[at] < panKiste->minimumSizeHint().height() &&
+        sizes[0] > 2 * want) {
         sizes[0] = qMax(0, sizes[0] - want);
         sizes[at] = want;
         splKiste->setSizes(sizes);

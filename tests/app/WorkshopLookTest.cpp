@@ -34,8 +34,8 @@ TEST(WorkshopLook, DISABLED_WriteWorkshop)
     AddWorkshopBoxes(w.DB(), w.Ids());
     AddWorkshopResistors(w.DB(), w.Ids());
     AddWorkshopOrders(w.DB(), w.Ids());
-    AddWorkshopPosCmd(w.DB(), AddWorkshopProjects(w.DB(), ProjectTwin()));
-    AddWorkshopPosCmd(w.DB(), AddWorkshopProjects(w.DB(), DeviceTwin()));
+    AddWorkshopPosCmd(w.DB(), ProjectTwin(), AddWorkshopProjects(w.DB(), ProjectTwin()));
+    AddWorkshopPosCmd(w.DB(), DeviceTwin(), AddWorkshopProjects(w.DB(), DeviceTwin()));
     AddWorkshopScan(w.DB(), w.Ids());
     AddWorkshopMenge(w.DB(), ProjectTwin());
     AddWorkshopMenge(w.DB(), DeviceTwin());

@@ -30,7 +30,7 @@ class PosCmd : public ::testing::TestWithParam<const TProjTwin*> {
 protected:
     TWorkshop w;
     TWorkshopProjIds x = AddWorkshopProjects(w.DB(), *GetParam());
-    TWorkshopPosCmdIds k = AddWorkshopPosCmd(w.DB(), x);
+    TWorkshopPosCmdIds k = AddWorkshopPosCmd(w.DB(), *GetParam(), x);
     TfrmMain* m = nullptr;
     TProjPage* page = nullptr;
 

@@ -35,7 +35,7 @@ class PosLager : public ::testing::TestWithParam<const TProjTwin*> {
 protected:
     TWorkshop w;
     TWorkshopProjIds x = AddWorkshopProjects(w.DB(), *GetParam());
-    TWorkshopPosCmdIds k = AddWorkshopPosCmd(w.DB(), x);
+    TWorkshopPosCmdIds k = AddWorkshopPosCmd(w.DB(), *GetParam(), x);
     TfrmMain* m = nullptr;
     TProjPage* page = nullptr;
     TProjPage::TPosLager* lager = nullptr;
@@ -104,6 +104,7 @@ TEST_P(PosLager, ThePanelsShowExactlyWhileTheirItemsAreChecked)
     ASSERT_TRUE(lager->mnKisteBauteil->isChecked());
     EXPECT_TRUE(lager->panKiste->isVisible());
     lager->mnKisteBauteil->trigger();  // a click: the check goes, and panel and splitter with it
+    QApplication::processEvents();
     EXPECT_FALSE(lager->mnKisteBauteil->isChecked());
     EXPECT_FALSE(lager->panKiste->isVisible());
     EXPECT_FALSE(handle->isVisible());
@@ -118,6 +119,7 @@ TEST_P(PosLager, ThePanelsShowExactlyWhileTheirItemsAreChecked)
 
     // "Technische Daten" starts hidden; the layout restore sets the check without a click.
     QSplitterHandle* tecHandle = lager->splTecData->handle(1);
+    EXPECT_EQ(tecHandle->objectName(), GetParam()->Typ == 1 ? QStringLiteral("spGPTecData") : QStringLiteral("spPPTecData"));
     EXPECT_FALSE(lager->panTecData->isVisible());
     EXPECT_FALSE(tecHandle->isVisible());
     lager->mnTecData->setChecked(true);
@@ -129,7 +131,9 @@ TEST_P(PosLager, ThePanelsShowExactlyWhileTheirItemsAreChecked)
     At(x.s1);
     EXPECT_EQ(lager->TecData->LastVariantID, x.varPT1);
     lager->mnTecData->trigger();
+    QApplication::processEvents();
     EXPECT_FALSE(lager->panTecData->isVisible());
+    EXPECT_FALSE(tecHandle->isVisible());
 }
 
 TEST_P(PosLager, TheLedButtonLightsTheListedOrTheChosenPlace)

@@ -2,12 +2,13 @@
 
 #include "support/Workshop.h"
 
-TWorkshopPosCmdIds AddWorkshopPosCmd(TZConnection& db, const TWorkshopProjIds& x)
+TWorkshopPosCmdIds AddWorkshopPosCmd(TZConnection& db, const TProjTwin& twin, const TWorkshopProjIds& x)
 {
+    const QString tag = twin.Typ == 1 ? QStringLiteral("G") : QStringLiteral("P");
     using R = QList<QPair<QString, QVariant>>;
     TWorkshopPosCmdIds k;
-    k.boxP1 = WorkshopInsert(db, QStringLiteral("kiste"), R{{"Bezeichnung", "Kiste P1"}, {"Status", 0}});
-    k.boxP9 = WorkshopInsert(db, QStringLiteral("kiste"), R{{"Bezeichnung", "Kiste P9"}, {"Status", 8}});
+    k.boxP1 = WorkshopInsert(db, QStringLiteral("kiste"), R{{"Bezeichnung", QStringLiteral("Kiste ") + tag + QStringLiteral("1")}, {"Status", 0}});
+    k.boxP9 = WorkshopInsert(db, QStringLiteral("kiste"), R{{"Bezeichnung", QStringLiteral("Kiste ") + tag + QStringLiteral("9")}, {"Status", 8}});
     auto stock = [&](qint64 variant, const QVariant& box, double menge, R extra) {
         extra << qMakePair(QStringLiteral("Bauteil_ID"), QVariant(x.partPT)) << qMakePair(QStringLiteral("BauteilVariante_ID"), QVariant(variant))
               << qMakePair(QStringLiteral("Kiste_ID"), box) << qMakePair(QStringLiteral("Menge"), QVariant(menge))

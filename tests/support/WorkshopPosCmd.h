@@ -2,7 +2,7 @@
 // Stock rows and like positions for the commands and the stock side list of
 // a positions page, added to the rows of AddWorkshopProjects (same twin).
 //
-//   boxes:  "Kiste P1" (free), "Kiste P9" (blocked, status 8)
+//   boxes:  "Kiste P1" (free), "Kiste P9" (blocked, status 8); "G1" and "G9" for devices
 //   stock:  PT-2: k1 20 in P1 (LagerNr "B7", X 2), k2 5 without box, k3 7 in P9
 //           PT-1: k4 4 in P1 (LagerNr "C1")
 //   version "VA" of A; A's like positions (Wert "100n", Gehause "0603" unless said):
@@ -20,4 +20,4 @@ struct TWorkshopPosCmdIds {
     qint64 l[8]{};
 };
 
-TWorkshopPosCmdIds AddWorkshopPosCmd(TZConnection& db, const TWorkshopProjIds& x);
+TWorkshopPosCmdIds AddWorkshopPosCmd(TZConnection& db, const TProjTwin& twin, const TWorkshopProjIds& x);
