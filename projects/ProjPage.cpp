@@ -190,6 +190,7 @@ TProjPage::TProjPage(const TProjTwin& twin, const TProjPageNames& names, QWidget
     BuildVersions();
     BuildBestell();
     BuildVersCommands();
+    BuildPosCommands();
     if (QWidget* t = frmMain->Tab(Twin.Typ == 1 ? QStringLiteral("tabPGDoku") : QStringLiteral("tabPPDoku")))
         Doku = new TPDokuPage(Twin.Typ == 1 ? DeviceDokuNames() : ProjectDokuNames(), t,
                               [this] { return GetOwnerID(List->q.get()); }, this);

@@ -151,6 +151,16 @@ public:
     void CopyWithPositions();          // mnCpProjMitClick
     void SetAllStatus(int status);     // mnPPSetClick
     void SetPosStatus(int status);     // SetPPosStatus
+    // position commands and panels (ProjPage_Cmd.cpp, ProjPage_Lager.cpp)
+    class TPosLager;
+    TPosLager* Lager = nullptr;  // the stock side list with its LED button and the two side panels
+    QAction *mnCopyItemVal = nullptr, *mnSetBauteil = nullptr;  // mnPPCopyItemVal, mnPPSetBauteil (project page)
+    QToolButton* spProjMengeTest = nullptr;                     // project page: the production quantity check
+    QString SetBauteilSearch;                                   // the part dialog's search text of the last run
+    void BuildPosCommands();
+    void PosCommandsPopup();  // the states of the items in popPPExp
+    void CopyItemVal();       // mnPPCopyItemValClick
+    void SetBauteil();        // mnPPSetBauteilClick
     bool TreeBusy = false, SkipAsync = false;
     qint64 GotoID = 0;
     QList<QTreeWidgetItem*> SelQueue;

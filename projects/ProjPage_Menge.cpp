@@ -16,6 +16,7 @@
 #include "platform/db/Query.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
+#include "projects/ProjPage_Lager.h"
 #include "projects/fPPosTest.h"
 #include "projects/uProjMenge.h"
 #include "stock/uLagerListe.h"
@@ -62,7 +63,7 @@ void TProjPage::BuildMengeMenu(QWidget* parent, QHBoxLayout* bar)
     spMenge = formbuild::Button(parent, device ? "spPGMenge" : "spPMenge", QStringLiteral("Menge"), QStringLiteral("Menge und Lager"));
     popPMenge = new QMenu(spMenge);
     popPMenge->setObjectName(device ? QStringLiteral("popPGMenge") : QStringLiteral("popPMenge"));
-    mnProjMengeTest = popPMenge->addAction(QStringLiteral("Überprüfung Bestand"));
+    mnProjMengeTest = popPMenge->addAction(QStringLiteral("Prüfe Menge für Produktion"));
     mnProjMengeTest->setObjectName(device ? QStringLiteral("mnPGMengeTest") : QStringLiteral("mnProjMengeTest"));
     mnProjMengePruefe = popPMenge->addAction(QStringLiteral("Prüfe Menge nach Produktion"));
     mnProjMengePruefe->setObjectName(device ? QStringLiteral("mnPGMengePruefe") : QStringLiteral("mnProjMengePruefe"));
@@ -203,7 +204,10 @@ void TProjPage::ProjKisteToggle()
     const qint64 id = List->ID();
     if (id <= 0) return;
     if (ProjKisteList().contains(id)) ProjKisteList().remove(id);
-    else ProjKisteList().insert(id);
+    else {
+        ProjKisteList().insert(id);
+        if (Lager) Lager->LocateOwnerBox();
+    }
 }
 
 void TProjPage::PPBuchen()
@@ -215,6 +219,7 @@ void TProjPage::PPBuchen()
     TPosBooking b;
     b.PosID = pos;
     b.MengeOffen = List->q->FieldByName(QStringLiteral("MengeOffen"))->AsInteger();
+    if (Lager) Lager->FillBooking(b);
     const qint64 variant = Pos->q->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
     const TPosBookResult r = BookPosition(List->Conn, b, StockRowDialog(List->Conn));
     if (!r.Booked && r.Status < 0) return;

@@ -22,6 +22,7 @@
 #include "print/scan/uScanLookup.h"
 #include "print/scan/uZBar.h"
 #include "projects/ProjPage.h"
+#include "projects/ProjPage_Lager.h"
 #include "projects/ProjectsPage.h"
 #include "projects/uProjMenge.h"
 #include "stock/StockPage.h"
@@ -404,6 +405,15 @@ bool TScanPage::CostPosInserting() const
 
 void TScanPage::MarkStockRow(TProjPage* page, qint64 variant)
 {
+    // The page's own stock list knows the owner's box and repaints its marks.
+    qint64 box = 0;
+    if (page->Lager) {
+        if (page->Lager->ScanMark(variant, box)) {
+            ScanVarianteID = variant;
+            ScanKisteID = box;
+        }
+        return;
+    }
     // The stock list beside the positions (qLagerPPos / qLagerPGPos), once the stock side has it.
     TDataSet* lager = Main->Query(page->Twin.Typ == 1 ? QStringLiteral("qLagerPGPos") : QStringLiteral("qLagerPPos"));
     if (!lager || !lager->Active()) return;

@@ -13,6 +13,7 @@
 #include "support/WorkshopEinzel.h"
 #include "support/WorkshopKosten.h"
 #include "support/WorkshopOrders.h"
+#include "support/WorkshopPosCmd.h"
 #include "support/WorkshopProjects.h"
 #include "support/WorkshopScan.h"
 #include "support/WorkshopTecData.h"
@@ -33,8 +34,8 @@ TEST(WorkshopLook, DISABLED_WriteWorkshop)
     AddWorkshopBoxes(w.DB(), w.Ids());
     AddWorkshopResistors(w.DB(), w.Ids());
     AddWorkshopOrders(w.DB(), w.Ids());
-    AddWorkshopProjects(w.DB(), ProjectTwin());
-    AddWorkshopProjects(w.DB(), DeviceTwin());
+    AddWorkshopPosCmd(w.DB(), ProjectTwin(), AddWorkshopProjects(w.DB(), ProjectTwin()));
+    AddWorkshopPosCmd(w.DB(), DeviceTwin(), AddWorkshopProjects(w.DB(), DeviceTwin()));
     AddWorkshopScan(w.DB(), w.Ids());
     AddWorkshopMenge(w.DB(), ProjectTwin());
     AddWorkshopMenge(w.DB(), DeviceTwin());

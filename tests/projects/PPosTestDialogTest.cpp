@@ -13,6 +13,7 @@
 #include "platform/db/Query.h"
 #include "platform/widgets/DBGrid.h"
 #include "projects/ProjPage.h"
+#include "projects/ProjPage_Lager.h"
 #include "projects/ProjectsPage.h"
 #include "projects/fPPosTest.h"
 #include "projects/uProjMenge.h"
@@ -161,6 +162,8 @@ TEST_P(PPosTestDialog, PageChecksBooksProductionAndAPosition)
     QApplication::processEvents();
     ASSERT_TRUE(page->Pos->q->Locate(QStringLiteral("ID"), x.posY));
     page->mnPPProjKiste->trigger();
+    // With the stock list hidden no listed row is chosen: the preferred box alone decides.
+    page->Lager->mnKisteBauteil->setChecked(false);
     page->mnPPBuchen->trigger();
     EXPECT_EQ(w.Value("SELECT Menge FROM bauteilkiste WHERE ID = ?", {x.stockY8}).toDouble(), 0.0);
     EXPECT_EQ(w.Value("SELECT Status FROM projektpos WHERE ID = ?", {x.posY}).toInt(), 4);
