@@ -211,7 +211,8 @@ void TPartsPage::pgBauteilChange()
         OpenSubList(qBBestell.get(), part, OrdersVariantSel);
     } else if (page == tabBProjekt) {
         ProjectsVariantSel = VariantID();
-        OpenSubList(qBProjekt.get(), part, ProjectsVariantSel);
+        if (DoOpenBProjekt) DoOpenBProjekt(ProjectsVariantSel);
+        else OpenSubList(qBProjekt.get(), part, ProjectsVariantSel);
     } else if (page == tabBBeweg) {
         MovesVariantSel = VariantID();
         if (DoOpenBBewegung) DoOpenBBewegung();
@@ -244,7 +245,10 @@ void TPartsPage::dsBauteilDataChange(QObject* sender)
     if (!pgBauteil) return;
     QWidget* page = pgBauteil->currentWidget();
     if (page == tabBBestell && qBBestell->Tag != id) OpenSubList(qBBestell.get(), id, 0);
-    else if (page == tabBProjekt && qBProjekt->Tag != id) OpenSubList(qBProjekt.get(), id, 0);
+    else if (page == tabBProjekt && qBProjekt->Tag != id) {
+        if (DoOpenBProjekt) DoOpenBProjekt(0);
+        else OpenSubList(qBProjekt.get(), id, 0);
+    }
     else if (page == tabBBeweg && qBBew->Tag != id) {
         if (DoOpenBBewegung) DoOpenBBewegung();
         else OpenSubList(qBBew.get(), id, 0);

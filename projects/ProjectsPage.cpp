@@ -2,6 +2,7 @@
 
 #include "app/fMain.h"
 #include "platform/forms/Application.h"
+#include "projects/BProjektList.h"
 #include "projects/ProjPage.h"
 #include "projects/ProjPage_Kosten.h"
 
@@ -15,4 +16,5 @@ TProjectsPage::TProjectsPage(QWidget* tabProjekt, QTabWidget* pgProjMain, QWidge
                          tab("tabPVersion"), tab("tabPBestell"), this);
     InstallOwnerPage(Page, pgProjMain, tabProjekt, tabPProjekt);
     Page->Kosten = new TProjKostPage(Page, ProjectKostNames(), tab("tabPKost"), pgPKost, this);
+    if (frmMain->Parts) new TBProjektList(frmMain->Parts);
 }
