@@ -16,6 +16,7 @@
 #include "db/QueryFactory.h"
 #include "contacts/ContactsPage.h"
 #include "parts/CasePage.h"
+#include "orders/OrdersPage.h"
 #include "parts/PartsPage.h"
 #include "parts/fAuswahl.h"
 #include "platform/db/Connection.h"
@@ -116,6 +117,8 @@ void SetIdField(TField* f, qint64 v)
     if (v > 0) f->SetAsInteger(v);
     else if (!f->IsNull()) f->Clear();
 }
+
+void BuildBestellJumps(TProjPage* page);
 
 // The toolkit's calculator: a line that evaluates its expression on Enter.
 class TfrmCalc : public TForm {
@@ -218,6 +221,8 @@ void TProjPage::BuildRecordFields()
             dlg.ShowModal();
         });
     });
+
+    BuildBestellJumps(this);
 
     // The row's words in the list: kind, box, version.
     q->AfterOpen = [this, inner = q->AfterOpen](TDataSet* d) {
@@ -376,6 +381,57 @@ void TProjPage::BuildRecordFields()
         });
     };
 }
+
+namespace {
+// The order list of the owner: jumps to the order and to the variant.
+void BuildBestellJumps(TProjPage* page)
+{
+    const bool device = page->Twin.Typ == 1;
+    QWidget* tab = page->bestellTab;
+    auto* lay = qobject_cast<QVBoxLayout*>(tab->layout());
+    if (!lay) return;
+    auto* bar = new QHBoxLayout;
+    lay->removeWidget(page->chkBestellArchiv);
+    bar->addWidget(page->chkBestellArchiv);
+    bar->addStretch(1);
+    QToolButton* gotoBestell = formbuild::Button(tab, device ? "spGotoBestell3" : "spGotoBestell1", QStringLiteral("Gehe zu Bestellung"),
+                                                 QStringLiteral("Gehe zu Bestellung"));
+    QToolButton* gotoLager = formbuild::Button(tab, device ? "spGotoLager5" : "spGotoLager3", QStringLiteral("Gehe zu Gehäuse/Variante"),
+                                               QStringLiteral("Gehe zu Gehäuse/Variante"));
+    bar->addWidget(gotoBestell);
+    bar->addWidget(gotoLager);
+    lay->insertLayout(0, bar);
+    TDataSet* q = page->qBestell.get();
+    auto states = [q, gotoBestell, gotoLager] {
+        gotoBestell->setEnabled(IntOf(q, "ID") > 0);
+        gotoLager->setEnabled(IntOf(q, "BauteilVariante_ID") > 0);
+    };
+    states();
+    page->dsBestell->OnDataChange = [states, prev = page->dsBestell->OnDataChange](TDataSource* s, TField* f) {
+        if (prev) prev(s, f);
+        if (!f) states();
+    };
+    auto toOrder = [q] {
+        const qint64 id = IntOf(q, "ID");
+        if (id <= 0 || !frmMain->Orders) return;
+        TRACE(QStringLiteral("TfrmMain.grdPBestellDblClick"));
+        frmMain->Orders->GotoBestellen(id, int(IntOf(q, "Archiv")));
+    };
+    QObject::connect(gotoBestell, &QToolButton::clicked, page, [toOrder] { CallGuarded(toOrder); });
+    page->bestellGrid->OnDblClick = [toOrder](TDBGrid*) { CallGuarded(toOrder); };
+    QObject::connect(gotoLager, &QToolButton::clicked, page, [q, gotoLager] {
+        CallGuarded([q, gotoLager] {
+            const qint64 part = IntOf(q, "Bauteil_ID"), variant = IntOf(q, "BauteilVariante_ID");
+            if (part <= 0 || !frmMain->Parts) return;
+            TRACE(QStringLiteral("TfrmMain.spGotoLager3Click"));
+            gotoLager->parentWidget()->setFocus();
+            frmMain->Parts->GotoBauteil(part, variant);
+            TPartsPage* p = frmMain->Parts;
+            if (variant > 0 && p->pgBauteil && p->tabBGehause) p->pgBauteil->setCurrentWidget(p->tabBGehause);
+        });
+    });
+}
+}  // namespace
 
 int TProjPage::VersionStatus(qint64 versionId)
 {

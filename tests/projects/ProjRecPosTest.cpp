@@ -341,6 +341,34 @@ TEST_P(ProjRecPos, GridColoursFollowStatusAndDates)
     EXPECT_EQ(cells.value({x.s7, QStringLiteral("Status")}), TColor(0xA0FFA0));  // 3 green
 }
 
+TEST_P(ProjRecPos, TheOrderListJumpsToTheOrderAndItsVariant)
+{
+    using R = QList<QPair<QString, QVariant>>;
+    WorkshopInsert(w.DB(), QStringLiteral("bestellen"), R{{"Projekt_ID", x.a}, {"Menge", 1}, {"Archiv", 0}});
+    const qint64 archived = WorkshopInsert(w.DB(), QStringLiteral("bestellen"),
+                                           R{{"Projekt_ID", x.a}, {"Menge", 2}, {"Archiv", 1}, {"Bauteil_ID", x.partPT},
+                                             {"BauteilVariante_ID", x.varPT1}});
+    Select(x.a);
+    page->pgSub->setCurrentWidget(page->bestellTab);
+    QApplication::processEvents();
+    TDataSet* q = page->qBestell.get();
+    ASSERT_TRUE(q->Active());
+    EXPECT_EQ(q->RecordCount(), 1);  // the archived one is hidden
+    auto* lager = page->bestellTab->findChild<QToolButton*>(GetParam()->Typ == 1 ? QStringLiteral("spGotoLager5") : QStringLiteral("spGotoLager3"));
+    auto* order = page->bestellTab->findChild<QToolButton*>(GetParam()->Typ == 1 ? QStringLiteral("spGotoBestell3") : QStringLiteral("spGotoBestell1"));
+    ASSERT_TRUE(lager && order);
+    EXPECT_FALSE(lager->isEnabled());  // no variant
+    EXPECT_TRUE(order->isEnabled());
+    page->chkBestellArchiv->setChecked(true);
+    ASSERT_TRUE(q->Locate(QStringLiteral("ID"), archived));
+    EXPECT_TRUE(lager->isEnabled());
+    order->click();
+    EXPECT_EQ(m->pgMain->currentWidget(), m->Tab(QStringLiteral("tabBestell")));
+    TDataSet* orders = m->Query(QStringLiteral("qBestell"));
+    ASSERT_NE(orders, nullptr);
+    EXPECT_EQ(orders->FieldByName(QStringLiteral("ID"))->AsLargeInt(), archived);
+}
+
 INSTANTIATE_TEST_SUITE_P(Twins, ProjRecPos, ::testing::Values(&ProjectTwin(), &DeviceTwin()),
                          [](const auto& info) { return std::string(info.param->Typ == 1 ? "Devices" : "Projects"); });
 
