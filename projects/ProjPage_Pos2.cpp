@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -209,9 +210,12 @@ void TProjPage::BuildPosEditing()
                 const QString field = f->FieldName();
                 SetJaNeinEditor([q, field](QComboBox* c) { ListEdit(q, field, c); }, f, editor);
             } else if (Is(f, {"Art"})) {
-                static QComboBox* h = nullptr;
+                static QPointer<QComboBox> keep;  // goes with the main window
+                QComboBox* h = keep.data();
                 if (h) SetComboEvents(h, {});
-                if (SetLangComboEditor(h, editor, f, 157, false)) {
+                const bool got = SetLangComboEditor(h, editor, f, 157, false);
+                keep = h;
+                if (got) {
                     // Working time stays working time.
                     const bool work = IntOf(q, "VArt") == 1;
                     h->setEnabled(!work);

@@ -35,6 +35,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -320,7 +321,7 @@ void TProjPage::BuildRecordFields()
             else if (NameIs(f, "BauteilVariante_ID")) copyOf(cboOwnerCase, [this](QComboBox* c) { OwnerCaseChange(c); });
             else if (NameIs(f, "Adr_ID")) copyOf(cboAdr, [this](QComboBox* c) { OwnerAdrChange(c); });
             else if (box) {
-                static QComboBox* kiste = nullptr;
+                static QPointer<QComboBox> kiste;  // goes with the main window
                 if (!kiste) {
                     kiste = new QComboBox(frmMain);
                     kiste->setObjectName(QStringLiteral("cboKiste"));
@@ -344,18 +345,24 @@ void TProjPage::BuildRecordFields()
                 });
                 if (editor) editor->setProperty("Tag", field);
             } else if (NameIs(f, "OptA") || NameIs(f, "OptB") || NameIs(f, "OptC")) {
-                static QComboBox* holders[3] = {};
-                QComboBox*& h = holders[NameIs(f, "OptA") ? 0 : (NameIs(f, "OptB") ? 1 : 2)];
+                static QPointer<QComboBox> holders[3];
+                QPointer<QComboBox>& keep = holders[NameIs(f, "OptA") ? 0 : (NameIs(f, "OptB") ? 1 : 2)];
+                QComboBox* h = keep.data();
                 if (h) SetComboEvents(h, {});
-                if (SetLangComboEditor(h, editor, f, NameIs(f, "OptA") ? 64 : (NameIs(f, "OptB") ? 65 : 66), true)) {
+                const bool got = SetLangComboEditor(h, editor, f, NameIs(f, "OptA") ? 64 : (NameIs(f, "OptB") ? 65 : 66), true);
+                keep = h;
+                if (got) {
                     TComboEvents e;
                     e.OnChange = qOptABCEdit;
                     SetComboEvents(h, e);
                 }
             } else if (NameIs(f, "VersionTyp")) {
-                static QComboBox* h = nullptr;
+                static QPointer<QComboBox> keep;
+                QComboBox* h = keep.data();
                 if (h) SetComboEvents(h, {});
-                if (SetLangComboEditor(h, editor, f, 122, false)) {
+                const bool got = SetLangComboEditor(h, editor, f, 122, false);
+                keep = h;
+                if (got) {
                     if (!f->IsNull() && f->AsInteger() >= 1) h->setCurrentIndex(1);
                     TComboEvents e;
                     e.OnChange = [this](QComboBox* c) { OwnerVersionTypEdit(c); };

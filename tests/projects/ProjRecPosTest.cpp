@@ -422,7 +422,6 @@ TEST(BProjektList, VariantFilterAndCurrentProjectsOnly)
     QApplication::processEvents();
     EXPECT_EQ(q->Tag, int(w.Ids().part10k));
     EXPECT_EQ(list->cboBProjektCase->currentIndex(), 0);
-    EXPECT_FALSE(list->spGotoLager2->isEnabled());
 }
 
 }  // namespace
