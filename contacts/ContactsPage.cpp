@@ -78,7 +78,7 @@ TContactsPage::TContactsPage(QWidget* tabAdr, QTabWidget* pgAdr, QWidget* tabExt
     Guarded(this, cfg, [this] { mnTelKonfigClick(); });
 
     BuildAdrPage();
-    PosMove = new TAdrPosMove(this);
+    new TAdrPosMove(this);
     BuildWissenPage();
     BuildTerminPage();
     frmMain->StartLists.push_back([this] { StartList(); });

@@ -83,8 +83,6 @@ public:
     QMenu* mnMoveAdrKontakt = nullptr;
     // The contact list the move menu works on (set by the copy button's right click).
     TDataSet* MoveTarget = nullptr;
-    // The copy buttons' move and copy menu (popPosMove, Tags 3 and 4).
-    class TAdrPosMove* PosMove = nullptr;
     // The go-to-address buttons of the other pages: shows the address, and the
     // contact on the contacts page when one is given and found.
     void spGotoAdrClick(qint64 adrId, qint64 contactId = 0);

@@ -325,8 +325,8 @@ void TfrmAdrInline::BindEvents()
     spAKCopy->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(spAKCopy, &QToolButton::customContextMenuRequested, this, [this](const QPoint&) {
         page_->MoveTarget = qAdrK;
-        if (page_->PosMove) {
-            page_->PosMove->Open(4, spAKCopy, qAdrK);
+        if (auto* move = page_->findChild<TAdrPosMove*>(QStringLiteral("AdrPosMove"))) {
+            move->Open(4, spAKCopy, qAdrK);
             return;
         }
         QMenu menu(this);

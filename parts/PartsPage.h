@@ -157,8 +157,6 @@ public:
     // The stock page: saves a pending stock-row edit (qBKisteBeforePost) and
     // (re)opens the journal list of the current part (DoOpenBBewegung).
     std::function<void()> SaveBKiste, DoOpenBBewegung;
-    // (re)opens the positions that use the current part, preselecting a variant (0 none).
-    std::function<void(qint64 variant)> DoOpenBProjekt;
     // Opens a checked web address (default: the desktop's browser).
     std::function<bool(const QString& url)> OpenLink;
 

@@ -2,6 +2,7 @@
 // search, sub page changes with their lazy lists, and the detail controls of
 // the current part and variant.
 #include "parts/PartsPage.h"
+#include "parts/PartsPage_Hooks.h"
 #include "parts/SearchPage.h"
 #include "docs/TBildList.h"
 #include "online/uBrowserLinks.h"
@@ -211,7 +212,7 @@ void TPartsPage::pgBauteilChange()
         OpenSubList(qBBestell.get(), part, OrdersVariantSel);
     } else if (page == tabBProjekt) {
         ProjectsVariantSel = VariantID();
-        if (DoOpenBProjekt) DoOpenBProjekt(ProjectsVariantSel);
+        if (DoOpenBProjektHook()) DoOpenBProjektHook()(this, ProjectsVariantSel);
         else OpenSubList(qBProjekt.get(), part, ProjectsVariantSel);
     } else if (page == tabBBeweg) {
         MovesVariantSel = VariantID();
@@ -246,7 +247,7 @@ void TPartsPage::dsBauteilDataChange(QObject* sender)
     QWidget* page = pgBauteil->currentWidget();
     if (page == tabBBestell && qBBestell->Tag != id) OpenSubList(qBBestell.get(), id, 0);
     else if (page == tabBProjekt && qBProjekt->Tag != id) {
-        if (DoOpenBProjekt) DoOpenBProjekt(0);
+        if (DoOpenBProjektHook()) DoOpenBProjektHook()(this, 0);
         else OpenSubList(qBProjekt.get(), id, 0);
     }
     else if (page == tabBBeweg && qBBew->Tag != id) {

@@ -4,6 +4,7 @@
 #include "common/uErrMessages.h"
 #include "db/QueryFactory.h"
 #include "parts/PartsPage.h"
+#include "parts/PartsPage_Hooks.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -43,6 +44,7 @@ TBProjektList::TBProjektList(TPartsPage* parts) : QObject(parts), parts_(parts)
     QWidget* tab = parts_->tabBProjekt;
     TZReadOnlyQuery* q = parts_->qBProjekt.get();
     if (!tab || !q) return;
+    tab_ = tab;
     if (q->Active()) q->Close();
     if (!q->FindField(QStringLiteral("PVBezeichnung"))) {
         TField* f = q->AddField(QStringLiteral("PVBezeichnung"), TFieldType::ftString, 100);
@@ -87,7 +89,8 @@ TBProjektList::TBProjektList(TPartsPage* parts) : QObject(parts), parts_(parts)
             if (!f) DataChange();
         };
     // The parts page asks for the list through this hook and sets the variant to preselect.
-    parts_->DoOpenBProjekt = [this](qint64 variant) {
+    DoOpenBProjektHook() = [this](TPartsPage* page, qint64 variant) {
+        if (page != parts_) return;
         VarianteID = variant;
         DoOpenBProjekt();
     };
@@ -96,12 +99,13 @@ TBProjektList::TBProjektList(TPartsPage* parts) : QObject(parts), parts_(parts)
 
 TBProjektList::~TBProjektList()
 {
-    if (parts_->dsBProjekt) parts_->dsBProjekt->OnDataChange = nullptr;
-    parts_->DoOpenBProjekt = nullptr;
+    // The parts page's members may be gone already; only the hook is this list's.
+    DoOpenBProjektHook() = nullptr;
 }
 
 void TBProjektList::DoOpenBProjekt()
 {
+    if (!tab_) return;
     TRACE(QStringLiteral("DoOpenBProjekt"));
     TZReadOnlyQuery* q = parts_->qBProjekt.get();
     const qint64 keep = IdOf(q, "ID");
@@ -152,6 +156,7 @@ void TBProjektList::CaseChange()
 
 void TBProjektList::DataChange()
 {
+    if (!tab_) return;  // the tab is gone while the window closes
     TZReadOnlyQuery* q = parts_->qBProjekt.get();
     spGotoLager2->setEnabled(IdOf(q, "BauteilVariante_ID") > 0);
     if (parts_->spGotoProjekt1) parts_->spGotoProjekt1->setEnabled(IdOf(q, "ID") > 0);

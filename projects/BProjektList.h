@@ -3,11 +3,13 @@
 // sub-page: a filter by variant ("*" all), "Nur aktuelle Projekte" without
 // the version records, and a jump to the row's variant.
 #include <QObject>
+#include <QPointer>
 #include <QtGlobal>
 
 class QCheckBox;
 class QComboBox;
 class QToolButton;
+class QWidget;
 class TPartsPage;
 
 class TBProjektList : public QObject {
@@ -28,6 +30,7 @@ public:
 
 private:
     TPartsPage* parts_;
+    QPointer<QWidget> tab_;
 };
 
 // The statement of the list: the part's positions with their version and

@@ -190,8 +190,6 @@ TProjPage::TProjPage(const TProjTwin& twin, const TProjPageNames& names, QWidget
     BuildVersions();
     BuildBestell();
     BuildVersCommands();
-    BuildRecordFields();
-    BuildPosEditing();
     if (QWidget* t = frmMain->Tab(Twin.Typ == 1 ? QStringLiteral("tabPGDoku") : QStringLiteral("tabPPDoku")))
         Doku = new TPDokuPage(Twin.Typ == 1 ? DeviceDokuNames() : ProjectDokuNames(), t,
                               [this] { return GetOwnerID(List->q.get()); }, this);
@@ -490,7 +488,7 @@ void TProjPage::BuildPositions()
         });
     });
     connect(cboCase, QOverload<int>::of(&QComboBox::activated), this,
-            [this](int i) { CallGuarded([this, i] { PosSetVariant(Pos->q.get(), cboCase->itemData(i).toLongLong(), cboPart->currentText()); }); });
+            [this](int i) { CallGuarded([this, i] { PosSetVariant(Pos->q.get(), cboCase->itemData(i).toLongLong()); }); });
     auto* stat = new QHBoxLayout;
     stat->addWidget(new QLabel(QStringLiteral("Status"), det));
     auto* group = new QButtonGroup(det);

@@ -155,37 +155,6 @@ public:
     qint64 GotoID = 0;
     QList<QTreeWidgetItem*> SelQueue;
 
-    // record fields and position editing (ProjPage_Rec.cpp, ProjPage_Pos2.cpp)
-    QComboBox *cboAdr = nullptr, *cboOwnerPart = nullptr, *cboOwnerCase = nullptr;  // cboPAdr, cboProjektBauteil, cboProjektCase
-    QToolButton *spOwnerPart = nullptr, *spTermin = nullptr, *spWartung = nullptr, *spCalc = nullptr;
-    QToolButton *spOwnerGotoBauteil = nullptr, *spOwnerGotoBauteilLG = nullptr;  // spGotoBauteil2 / 4, spGotoBauteilLG2 / 4
-    QToolButton *spPosCopy = nullptr, *spPPBauteil = nullptr, *spBauteilNeu = nullptr;  // spPCopy1 / spPGCopy1, spBauteilNeu1
-    QToolButton *spPosGotoBauteil = nullptr, *spPosGotoBauteilLG = nullptr;  // spGotoBauteil1 / 7, spGotoBauteilLG1 / 7
-    QMenu* popPosMove = nullptr;
-    QAction *mnBauteilMove = nullptr, *mnBauteilCopy = nullptr, *mnBauteilZusammenfassen = nullptr,
-            *mnMoveAdrKontakt = nullptr;
-    QAction* mnPPEPreisIn = nullptr;  // "In verknüpftes Bauteil"
-    QString AuswahlSuchText;          // the part chooser's last search
-    void BuildRecordFields();
-    void BuildPosEditing();
-    void RecordDataChange();                   // the record combos follow the row
-    void OwnerAdrChange(QComboBox* sender);    // cboPAdrChange / cboAdrProjChange
-    void OwnerPartChange(QComboBox* sender);   // cboProjektBauteilChange
-    void OwnerCaseChange(QComboBox* sender);   // cboProjektCaseChange
-    void OwnerPartPick();                      // spProjektBauteilClick
-    void OwnerVersionTypEdit(QComboBox* sender);  // qProjektVersionTypEdit
-    void PosPartChange(QComboBox* sender);     // cboPPosBauteilChange
-    void PosCaseChange(QComboBox* sender);     // cboPPosCaseChange
-    void PosPartPick();                        // spPPBauteilClick
-    void PosMovePopup();                       // popPosMovePopup with Tag 2 / 5
-    void PosMoveOrCopy(bool copy);             // mnBauteilMoveClick / mnBauteilCopyClick
-    void BauteilNeu();                         // spBauteilNeu1Click
-    void EPreisIn();                           // mnPPEPreisInClick
-    void GotoPart(TDataSet* d, bool withVariant);  // spGotoBauteil1Click / spGotoBauteilLG1Click
-    int VersionStatus(qint64 versionId);       // the cached status of a version; -1 when none
-    QHash<qint64, int> VersionStatusCache;
-    qint64 LastOwnerBauteilID = -1;
-
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 

@@ -3,7 +3,7 @@
 // as the price of the linked variant, moving or copying a position to
 // another owner, and the colours and in-grid editors of the position,
 // version and version-record grids.
-#include "projects/ProjPage.h"
+#include "projects/ProjRecPos.h"
 
 #include "app/fMain.h"
 #include "common/FormBuild.h"
@@ -67,7 +67,7 @@ void ListEdit(TDataSet* d, const QString& field, QComboBox* sender)
 
 }  // namespace
 
-void TProjPage::BuildPosEditing()
+void TProjRecPos::BuildPosEditing()
 {
     const bool device = Twin.Typ == 1;
     // Copy button of the positions: a click copies the row, the right button opens the move menu.
@@ -75,7 +75,7 @@ void TProjPage::BuildPosEditing()
                                   QStringLiteral("Kopieren (rechte Maustaste: verschieben/kopieren)"));
     if (auto* lay = qobject_cast<QVBoxLayout*>(posTab->layout()))
         if (auto* bar = qobject_cast<QHBoxLayout*>(lay->itemAt(0)->layout()))
-            bar->insertWidget(bar->indexOf(spPosDelete) + 1, spPosCopy);
+            bar->insertWidget(bar->indexOf(P->spPosDelete) + 1, spPosCopy);
     RecordToolbar().Register(spPosCopy->objectName(), Pos->q.get());
     RecordToolbar().Bind(spPosCopy, TRecordToolbar::acCopy);
     popPosMove = new QMenu(spPosCopy);
@@ -139,7 +139,7 @@ void TProjPage::BuildPosEditing()
     };
 
     // "In verknüpftes Bauteil" under "aktualisiere EPreis".
-    if (auto* price = qobject_cast<QMenu*>(mnPriceVon->parent())) {
+    if (auto* price = qobject_cast<QMenu*>(P->mnPriceVon->parent())) {
         mnPPEPreisIn = price->addAction(QStringLiteral("In verknüpftes Bauteil"));
         mnPPEPreisIn->setObjectName(device ? QStringLiteral("mnPGPEPreisIn") : QStringLiteral("mnPPEPreisIn"));
         connect(price, &QMenu::aboutToShow, this,
@@ -230,7 +230,7 @@ void TProjPage::BuildPosEditing()
     };
 }
 
-void TProjPage::PosPartChange(QComboBox* sender)
+void TProjRecPos::PosPartChange(QComboBox* sender)
 {
     TDataSet* q = Pos->q.get();
     if (!sender || !q->Active() || frmMain->ReadOnlyMode || q->ReadOnly() || Pos->OwnerFrozen()) return;
@@ -242,11 +242,10 @@ void TProjPage::PosPartChange(QComboBox* sender)
     }
     if (IntOf(q, "Bauteil_ID") == part) return;
     PosSetPart(q, part, part != 0 ? sender->itemText(i) : QString());
-    lastPart_ = -1;
-    PosDataChange();
+        PosDataChange();
 }
 
-void TProjPage::PosCaseChange(QComboBox* sender)
+void TProjRecPos::PosCaseChange(QComboBox* sender)
 {
     TDataSet* q = Pos->q.get();
     if (!sender || !q->Active() || frmMain->ReadOnlyMode || q->ReadOnly() || Pos->OwnerFrozen()) return;
@@ -258,7 +257,7 @@ void TProjPage::PosCaseChange(QComboBox* sender)
     PosSetVariant(q, v, cboPart->currentText());
 }
 
-void TProjPage::PosPartPick()
+void TProjRecPos::PosPartPick()
 {
     TRACE(Twin.Typ == 1 ? QStringLiteral("TfrmMain.spPGPBauteilClick") : QStringLiteral("TfrmMain.spPPBauteilClick"));
     TDataSet* q = Pos->q.get();
@@ -291,7 +290,7 @@ void TProjPage::PosPartPick()
     PosGetBauteilEP(q);
 }
 
-void TProjPage::BauteilNeu()
+void TProjRecPos::BauteilNeu()
 {
     TRACE(Twin.Typ == 1 ? QStringLiteral("TfrmMain.spBauteilNeu2Click") : QStringLiteral("TfrmMain.spBauteilNeu1Click"));
     TDataSet* q = Pos->q.get();
@@ -310,8 +309,7 @@ void TProjPage::BauteilNeu()
     TWait wait;
     // The new part is listed in the drop-downs.
     cboPart->clear();
-    lastPart_ = -1;
-    auto link = [&] {
+        auto link = [&] {
         if (!q->IsEditing()) q->Edit();
         q->FieldByName(QStringLiteral("Bauteil_ID"))->SetAsInteger(part);
         q->FieldByName(QStringLiteral("BauteilVariante_ID"))->SetAsInteger(variant);
@@ -334,7 +332,7 @@ void TProjPage::BauteilNeu()
     q->Locate(QStringLiteral("ID"), here);
 }
 
-void TProjPage::EPreisIn()
+void TProjRecPos::EPreisIn()
 {
     TRACE(Twin.Typ == 1 ? QStringLiteral("TfrmMain.mnPGPEPreisInClick") : QStringLiteral("TfrmMain.mnPPEPreisInClick"));
     const qint64 variant = IntOf(List->q.get(), "BauteilVariante_ID");
@@ -349,7 +347,7 @@ void TProjPage::EPreisIn()
         if (IntOf(parts->qBauteil.get(), "ID") == IntOf(List->q.get(), "Bauteil_ID")) parts->RefreshBauteil();
 }
 
-void TProjPage::PosMovePopup()
+void TProjRecPos::PosMovePopup()
 {
     mnMoveAdrKontakt->setVisible(false);
     mnBauteilZusammenfassen->setVisible(false);
@@ -360,7 +358,7 @@ void TProjPage::PosMovePopup()
     mnBauteilCopy->setEnabled(usable);
 }
 
-void TProjPage::PosMoveOrCopy(bool copy)
+void TProjRecPos::PosMoveOrCopy(bool copy)
 {
     TDataSet* list = List->q.get();
     TDataSet* q = Pos->q.get();

@@ -1,7 +1,7 @@
 // The record of a project or device: customer, produced part and variant,
 // date buttons, the calculator, the field texts of the list, the list grid's
 // colours and in-grid editors.
-#include "projects/ProjPage.h"
+#include "projects/ProjRecPos.h"
 
 #include "app/fMain.h"
 #include "common/CalcEdit.h"
@@ -119,8 +119,6 @@ void SetIdField(TField* f, qint64 v)
     else if (!f->IsNull()) f->Clear();
 }
 
-void BuildBestellJumps(TProjPage* page);
-
 // The toolkit's calculator: a line that evaluates its expression on Enter.
 class TfrmCalc : public TForm {
 public:
@@ -144,7 +142,21 @@ public:
 
 }  // namespace
 
-void TProjPage::BuildRecordFields()
+TProjRecPos::TProjRecPos(TProjPage* page)
+    : QObject(page), P(page), Twin(page->Twin), List(page->List), Pos(page->Pos), ds(page->ds), dsPos(page->dsPos),
+      dsBestell(page->dsBestell), grid(page->grid), posGrid(page->posGrid), vbGrid(page->vbGrid), versGrid(page->versGrid),
+      bestellGrid(page->bestellGrid), cboPart(page->cboPart), cboCase(page->cboCase), overviewTab(page->overviewTab),
+      posTab(page->posTab), bestellTab(page->bestellTab), tree(page->tree), pgSub(page->pgSub)
+{
+    setObjectName(QStringLiteral("ProjRecPos"));
+    BuildRecordFields();
+    BuildPosEditing();
+    BuildBestellJumps();
+}
+
+TProjRecPos* RecPosOf(TProjPage* page) { return page ? page->findChild<TProjRecPos*>(QStringLiteral("ProjRecPos")) : nullptr; }
+
+void TProjRecPos::BuildRecordFields()
 {
     const bool device = Twin.Typ == 1;
     QWidget* det = overviewTab;
@@ -182,10 +194,10 @@ void TProjPage::BuildRecordFields()
     spWartung = formbuild::Button(det, device ? "spPGeraetWartung" : "spProjWartung", QStringLiteral("..."),
                                   QStringLiteral("Wartung wählen"));
     AttachButton(EditOf(det, "Termin"), spTermin);
-    // The maintenance edit comes with the cost page's commands, after this page.
-    QMetaObject::invokeMethod(this, [this] { AttachButton(EditOf(overviewTab, "Wartung"), spWartung); }, Qt::QueuedConnection);
+    AttachButton(EditOf(det, "Wartung"), spWartung);
 
     // The calculator beside the functions of the header bar.
+    QToolButton* spExp = P->spExp;
     spCalc = formbuild::Button(spExp->parentWidget(), device ? "spPGeraetCalc" : "spProjektCalc", QStringLiteral("Rechner"),
                                QStringLiteral("Rechner"));
     if (auto* tl = qobject_cast<QVBoxLayout*>(spExp->parentWidget()->layout()))
@@ -222,8 +234,6 @@ void TProjPage::BuildRecordFields()
             dlg.ShowModal();
         });
     });
-
-    BuildBestellJumps(this);
 
     // The row's words in the list: kind, box, version.
     q->AfterOpen = [this, inner = q->AfterOpen](TDataSet* d) {
@@ -389,10 +399,10 @@ void TProjPage::BuildRecordFields()
     };
 }
 
-namespace {
 // The order list of the owner: jumps to the order and to the variant.
-void BuildBestellJumps(TProjPage* page)
+void TProjRecPos::BuildBestellJumps()
 {
+    TProjPage* page = P;
     const bool device = page->Twin.Typ == 1;
     QWidget* tab = page->bestellTab;
     auto* lay = qobject_cast<QVBoxLayout*>(tab->layout());
@@ -401,9 +411,9 @@ void BuildBestellJumps(TProjPage* page)
     lay->removeWidget(page->chkBestellArchiv);
     bar->addWidget(page->chkBestellArchiv);
     bar->addStretch(1);
-    QToolButton* gotoBestell = formbuild::Button(tab, device ? "spGotoBestell3" : "spGotoBestell1", QStringLiteral("Gehe zu Bestellung"),
+    QToolButton* gotoBestell = spGotoBestell = formbuild::Button(tab, device ? "spGotoBestell3" : "spGotoBestell1", QStringLiteral("Gehe zu Bestellung"),
                                                  QStringLiteral("Gehe zu Bestellung"));
-    QToolButton* gotoLager = formbuild::Button(tab, device ? "spGotoLager5" : "spGotoLager3", QStringLiteral("Gehe zu Gehäuse/Variante"),
+    QToolButton* gotoLager = spGotoLager = formbuild::Button(tab, device ? "spGotoLager5" : "spGotoLager3", QStringLiteral("Gehe zu Gehäuse/Variante"),
                                                QStringLiteral("Gehe zu Gehäuse/Variante"));
     bar->addWidget(gotoBestell);
     bar->addWidget(gotoLager);
@@ -438,9 +448,8 @@ void BuildBestellJumps(TProjPage* page)
         });
     });
 }
-}  // namespace
 
-int TProjPage::VersionStatus(qint64 versionId)
+int TProjRecPos::VersionStatus(qint64 versionId)
 {
     if (versionId <= 0) return -1;
     if (!VersionStatusCache.contains(versionId)) {
@@ -460,8 +469,9 @@ int TProjPage::VersionStatus(qint64 versionId)
     return s == -2 ? -1 : std::max(s, -1);
 }
 
-void TProjPage::RecordDataChange()
+void TProjRecPos::RecordDataChange()
 {
+    if (!frmMain->DB.Connected()) return;
     TDataSet* q = List->q.get();
     const bool has = q->Active() && !q->IsEmpty();
     if (cboAdr->count() == 0) Fillcbo(QStringLiteral("adr"), cboAdr);
@@ -487,7 +497,7 @@ void TProjPage::RecordDataChange()
     spWartung->setEnabled(w && has);
 }
 
-void TProjPage::OwnerAdrChange(QComboBox* sender)
+void TProjRecPos::OwnerAdrChange(QComboBox* sender)
 {
     TRACE(Twin.Typ == 1 ? QStringLiteral("TfrmMain.cboPGAdrChange") : QStringLiteral("TfrmMain.cboPAdrChange"));
     TDataSet* q = List->q.get();
@@ -500,7 +510,7 @@ void TProjPage::OwnerAdrChange(QComboBox* sender)
     SetIdField(q->FieldByName(QStringLiteral("Adr_ID")), a);
 }
 
-void TProjPage::OwnerPartChange(QComboBox* sender)
+void TProjRecPos::OwnerPartChange(QComboBox* sender)
 {
     TRACE(Twin.Typ == 1 ? QStringLiteral("TfrmMain.cboPGeraetBauteilChange") : QStringLiteral("TfrmMain.cboProjektBauteilChange"));
     TDataSet* q = List->q.get();
@@ -531,7 +541,7 @@ void TProjPage::OwnerPartChange(QComboBox* sender)
     RecordDataChange();
 }
 
-void TProjPage::OwnerCaseChange(QComboBox* sender)
+void TProjRecPos::OwnerCaseChange(QComboBox* sender)
 {
     TRACE(Twin.Typ == 1 ? QStringLiteral("TfrmMain.cboPGeraetCaseChange") : QStringLiteral("TfrmMain.cboProjektCaseChange"));
     TDataSet* q = List->q.get();
@@ -543,7 +553,7 @@ void TProjPage::OwnerCaseChange(QComboBox* sender)
     SetIdField(q->FieldByName(QStringLiteral("BauteilVariante_ID")), v);
 }
 
-void TProjPage::OwnerPartPick()
+void TProjRecPos::OwnerPartPick()
 {
     TRACE(Twin.Typ == 1 ? QStringLiteral("TfrmMain.spPGeraetBauteilClick") : QStringLiteral("TfrmMain.spProjektBauteilClick"));
     TDataSet* q = List->q.get();
@@ -567,7 +577,7 @@ void TProjPage::OwnerPartPick()
     RecordDataChange();
 }
 
-void TProjPage::OwnerVersionTypEdit(QComboBox* sender)
+void TProjRecPos::OwnerVersionTypEdit(QComboBox* sender)
 {
     TRACE(Twin.Typ == 1 ? QStringLiteral("qPGeraetVersionTypEdit") : QStringLiteral("qProjektVersionTypEdit"));
     TDataSet* q = List->q.get();
@@ -582,7 +592,7 @@ void TProjPage::OwnerVersionTypEdit(QComboBox* sender)
     }
 }
 
-void TProjPage::GotoPart(TDataSet* d, bool withVariant)
+void TProjRecPos::GotoPart(TDataSet* d, bool withVariant)
 {
     const qint64 part = IntOf(d, "Bauteil_ID"), variant = IntOf(d, "BauteilVariante_ID");
     if ((withVariant ? variant : part) == 0 || !frmMain->Parts) return;

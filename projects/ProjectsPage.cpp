@@ -5,6 +5,7 @@
 #include "projects/BProjektList.h"
 #include "projects/ProjPage.h"
 #include "projects/ProjPage_Kosten.h"
+#include "projects/ProjRecPos.h"
 
 #include <QTabWidget>
 
@@ -16,5 +17,6 @@ TProjectsPage::TProjectsPage(QWidget* tabProjekt, QTabWidget* pgProjMain, QWidge
                          tab("tabPVersion"), tab("tabPBestell"), this);
     InstallOwnerPage(Page, pgProjMain, tabProjekt, tabPProjekt);
     Page->Kosten = new TProjKostPage(Page, ProjectKostNames(), tab("tabPKost"), pgPKost, this);
+    new TProjRecPos(Page);
     if (frmMain->Parts) new TBProjektList(frmMain->Parts);
 }

@@ -93,9 +93,6 @@ private:
     void Bind();
 };
 
-// The owner fields a frozen (versioned) row keeps read-only.
-QStringList VersionLockedFields();
-
 // Small row helper the project units share.
 namespace projrow {
 // The integer of a field of the current row; 0 for a closed or empty dataset, a missing field or NULL.

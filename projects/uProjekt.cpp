@@ -710,6 +710,10 @@ qint64 PosSetPart(TDataSet* pos, qint64 partId, const QString& text)
     return 0;
 }
 
+void PosTakeVariantData(TDataSet* pos, qint64 variantId, const QString& partText, bool withWert);
+
+void PosSetVariant(TDataSet* pos, qint64 variantId) { PosSetVariant(pos, variantId, QString()); }
+
 void PosSetVariant(TDataSet* pos, qint64 variantId, const QString& partText)
 {
     TRACE(QStringLiteral("TfrmMain.cboPPosCaseChange"));

@@ -167,9 +167,8 @@ qint64 PosSetPart(TDataSet* pos, qint64 partId, const QString& partText);
 // The variant drop-down: the variant with its data (SMD, barcode, article
 // number, kind, package name, its name as value while the value was empty,
 // the position's name or partText) and its price.
-void PosSetVariant(TDataSet* pos, qint64 variantId, const QString& partText = {});
-// The variant's data copied into the position being edited (the value only withWert).
-void PosTakeVariantData(TDataSet* pos, qint64 variantId, const QString& partText, bool withWert);
+void PosSetVariant(TDataSet* pos, qint64 variantId);
+void PosSetVariant(TDataSet* pos, qint64 variantId, const QString& partText);
 
 // Versions: the stored state of position `id` copied as its version copy
 // (ID_ID_Version = id, pictures duplicated); returns the copy's ID.

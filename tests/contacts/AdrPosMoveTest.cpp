@@ -27,6 +27,7 @@ protected:
     TfrmMain* m = nullptr;
     TContactsPage* page = nullptr;
     qint64 contact = 0;
+    TAdrPosMove* pm = nullptr;
     TTestResponder responder;
 
     void SetUp() override
@@ -36,7 +37,8 @@ protected:
                                                                   {"Telefon", "0815"}});
         m = w.Main();
         page = m->Contacts;
-        ASSERT_NE(page->PosMove, nullptr);
+        pm = page->findChild<TAdrPosMove*>(QStringLiteral("AdrPosMove"));
+        ASSERT_NE(pm, nullptr);
         m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabAdr")));
         QApplication::processEvents();
         RefreshAddresses();
@@ -70,7 +72,6 @@ protected:
 
 TEST_F(AdrPosMove, EntriesByContext)
 {
-    TAdrPosMove* pm = page->PosMove;
     pm->Tag = 3;
     pm->Contacts = nullptr;
     pm->Popup();
@@ -91,7 +92,6 @@ TEST_F(AdrPosMove, AContactIsCopiedThenMadeAnAddressOfItsOwn)
     TDataSet* k = page->frmKontakte->qAdrK;
     ASSERT_TRUE(k->Active());
     ASSERT_TRUE(k->Locate(QStringLiteral("ID"), contact));
-    TAdrPosMove* pm = page->PosMove;
     pm->Tag = 4;
     pm->Contacts = k;
     Pick(w.Ids().adrReichelt, "Kopiere Eintrag");
@@ -112,7 +112,6 @@ TEST_F(AdrPosMove, AnAddressMergedIntoAnotherBecomesItsContact)
 {
     const int refs = Db("SELECT COUNT(*) FROM bauteiladr WHERE Adr_ID=?", {w.Ids().adrVishay}).toInt();
     ASSERT_GT(refs, 0);
-    TAdrPosMove* pm = page->PosMove;
     pm->Tag = 3;
     pm->Contacts = nullptr;
     Pick(w.Ids().adrReichelt, "Verschiebe Eintrag");

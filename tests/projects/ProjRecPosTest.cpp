@@ -17,6 +17,7 @@
 #include "platform/widgets/DBGrid.h"
 #include "projects/BProjektList.h"
 #include "projects/ProjPage.h"
+#include "projects/ProjRecPos.h"
 #include "projects/uProjGrid.h"
 
 #include <QAction>
@@ -71,12 +72,15 @@ protected:
     TWorkshopProjIds x = AddWorkshopProjects(w.DB(), *GetParam());
     TfrmMain* m = nullptr;
     TProjPage* page = nullptr;
+    TProjRecPos* rp = nullptr;
 
     void SetUp() override
     {
         m = w.Main();
         page = ShowTwinPage(m, *GetParam());
         ASSERT_TRUE(page->List->q->Active());
+        rp = RecPosOf(page);
+        ASSERT_NE(rp, nullptr);
     }
     void Select(qint64 id)
     {
@@ -114,26 +118,26 @@ TEST_P(ProjRecPos, ThePartComboTakesAnOnlyVariantAndClearsOneOfSeveral)
 {
     Select(x.c);
     // One variant: taken at once.
-    Choose(page->cboOwnerPart, w.Ids().part10k);
+    Choose(rp->cboOwnerPart, w.Ids().part10k);
     ASSERT_TRUE(List()->IsEditing());
     EXPECT_EQ(List()->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt(), w.Ids().var10k);
-    EXPECT_EQ(page->cboOwnerCase->currentData().toLongLong(), w.Ids().var10k);
+    EXPECT_EQ(rp->cboOwnerCase->currentData().toLongLong(), w.Ids().var10k);
     page->spSave->click();
     EXPECT_EQ(Db("SELECT BauteilVariante_ID FROM projekt WHERE ID=?", {x.c}).toLongLong(), w.Ids().var10k);
     // Two variants: the variant is left to the user.
-    Choose(page->cboOwnerPart, x.partPT);
+    Choose(rp->cboOwnerPart, x.partPT);
     EXPECT_TRUE(List()->FieldByName(QStringLiteral("BauteilVariante_ID"))->IsNull());
-    EXPECT_TRUE(page->cboOwnerCase->isEnabled());
-    EXPECT_EQ(page->cboOwnerCase->count(), 3);  // the empty choice and the two variants
-    Choose(page->cboOwnerCase, x.varPT2);
+    EXPECT_TRUE(rp->cboOwnerCase->isEnabled());
+    EXPECT_EQ(rp->cboOwnerCase->count(), 3);  // the empty choice and the two variants
+    Choose(rp->cboOwnerCase, x.varPT2);
     page->spSave->click();
     EXPECT_EQ(Db("SELECT Bauteil_ID FROM projekt WHERE ID=?", {x.c}).toLongLong(), x.partPT);
     EXPECT_EQ(Db("SELECT BauteilVariante_ID FROM projekt WHERE ID=?", {x.c}).toLongLong(), x.varPT2);
     // The customer; the empty entry clears it.
-    Choose(page->cboAdr, w.Ids().adrReichelt);
+    Choose(rp->cboAdr, w.Ids().adrReichelt);
     page->spSave->click();
     EXPECT_EQ(Db("SELECT Adr_ID FROM projekt WHERE ID=?", {x.c}).toLongLong(), w.Ids().adrReichelt);
-    Choose(page->cboAdr, 0);
+    Choose(rp->cboAdr, 0);
     page->spSave->click();
     EXPECT_TRUE(Db("SELECT Adr_ID FROM projekt WHERE ID=?", {x.c}).isNull());
 }
@@ -142,13 +146,13 @@ TEST_P(ProjRecPos, ArrowKeysChangeARecordComboOnlyWhileEditing)
 {
     Select(x.c);
     ASSERT_FALSE(List()->IsEditing());
-    const int before = page->cboAdr->currentIndex();
+    const int before = rp->cboAdr->currentIndex();
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-    QApplication::sendEvent(page->cboAdr, &down);
-    EXPECT_EQ(page->cboAdr->currentIndex(), before);
+    QApplication::sendEvent(rp->cboAdr, &down);
+    EXPECT_EQ(rp->cboAdr->currentIndex(), before);
     List()->Edit();
-    QApplication::sendEvent(page->cboAdr, &down);
-    EXPECT_EQ(page->cboAdr->currentIndex(), before + 1);
+    QApplication::sendEvent(rp->cboAdr, &down);
+    EXPECT_EQ(rp->cboAdr->currentIndex(), before + 1);
 }
 
 TEST_P(ProjRecPos, TheVersionKindEditorStoresNullForItsFirstEntry)
@@ -169,7 +173,7 @@ TEST_P(ProjRecPos, TheVersionKindEditorStoresNullForItsFirstEntry)
     page->List->DoOpen(0);
     ASSERT_TRUE(List()->Locate(QStringLiteral("ID"), x.b));
     page->DataChange();
-    page->RecordDataChange();
+    rp->RecordDataChange();
     EXPECT_EQ(EditorFor(page->grid, List(), "VersionTyp"), nullptr);
 }
 
@@ -218,7 +222,7 @@ TEST_P(ProjRecPos, ANewPartLinksEveryIdenticalUnlinkedPosition)
     Select(x.c);
     ShowPositions();
     ASSERT_TRUE(Pos()->Locate(QStringLiteral("ID"), t1));
-    ASSERT_TRUE(page->spBauteilNeu->isEnabled());
+    ASSERT_TRUE(rp->spBauteilNeu->isEnabled());
     TTestResponder responder;
     responder.ExpectModal("frmBauteilNeu", mrOK, [&](QWidget* wdg) {
         auto* dlg = static_cast<TfrmBauteilNeu*>(wdg);
@@ -229,11 +233,11 @@ TEST_P(ProjRecPos, ANewPartLinksEveryIdenticalUnlinkedPosition)
         dlg->BauteilID = w.Ids().part10k;
         dlg->VariID = w.Ids().var10k;
     });
-    page->spBauteilNeu->click();
+    rp->spBauteilNeu->click();
     for (qint64 id : {t1, t2}) EXPECT_EQ(Db("SELECT BauteilVariante_ID FROM projektpos WHERE ID=?", {id}).toLongLong(), w.Ids().var10k);
     EXPECT_TRUE(Db("SELECT BauteilVariante_ID FROM projektpos WHERE ID=?", {t3}).isNull());  // differs in case
     EXPECT_EQ(Pos()->FieldByName(QStringLiteral("ID"))->AsLargeInt(), t1);
-    EXPECT_FALSE(page->spBauteilNeu->isEnabled());
+    EXPECT_FALSE(rp->spBauteilNeu->isEnabled());
 }
 
 TEST_P(ProjRecPos, TheFilteredTotalBecomesThePriceOfTheLinkedVariant)
@@ -241,17 +245,17 @@ TEST_P(ProjRecPos, TheFilteredTotalBecomesThePriceOfTheLinkedVariant)
     w.Value("UPDATE projekt SET Bauteil_ID=?, BauteilVariante_ID=? WHERE ID=?", {w.Ids().part10k, w.Ids().var10k, x.a});
     Select(x.a);
     ShowPositions();
-    ASSERT_NE(page->mnPPEPreisIn, nullptr);
-    page->mnPPEPreisIn->trigger();
+    ASSERT_NE(rp->mnPPEPreisIn, nullptr);
+    rp->mnPPEPreisIn->trigger();
     EXPECT_DOUBLE_EQ(Db("SELECT EPreis FROM bauteilvariante WHERE ID=?", {w.Ids().var10k}).toDouble(), 19.0);
     ASSERT_TRUE(Pos()->Locate(QStringLiteral("ID"), x.s1));
     page->spFilterStatus->click();
-    page->mnPPEPreisIn->trigger();
+    rp->mnPPEPreisIn->trigger();
     EXPECT_DOUBLE_EQ(Db("SELECT EPreis FROM bauteilvariante WHERE ID=?", {w.Ids().var10k}).toDouble(), 2.0);
     // Without a linked variant nothing is written.
     Select(x.b);
     ShowPositions();
-    page->mnPPEPreisIn->trigger();
+    rp->mnPPEPreisIn->trigger();
     EXPECT_DOUBLE_EQ(Db("SELECT EPreis FROM bauteilvariante WHERE ID=?", {w.Ids().var10k}).toDouble(), 2.0);
 }
 
@@ -259,12 +263,12 @@ TEST_P(ProjRecPos, APositionMovesOrIsCopiedToAnotherOwner)
 {
     Select(x.a);
     ShowPositions();
-    ASSERT_EQ(page->popPosMove->property("Tag").toInt(), GetParam()->Typ == 1 ? 5 : 2);
-    emit page->popPosMove->aboutToShow();
-    EXPECT_TRUE(page->mnBauteilMove->isEnabled());
-    EXPECT_TRUE(page->mnBauteilCopy->isEnabled());
-    EXPECT_FALSE(page->mnBauteilZusammenfassen->isVisible());
-    EXPECT_FALSE(page->mnMoveAdrKontakt->isVisible());
+    ASSERT_EQ(rp->popPosMove->property("Tag").toInt(), GetParam()->Typ == 1 ? 5 : 2);
+    emit rp->popPosMove->aboutToShow();
+    EXPECT_TRUE(rp->mnBauteilMove->isEnabled());
+    EXPECT_TRUE(rp->mnBauteilCopy->isEnabled());
+    EXPECT_FALSE(rp->mnBauteilZusammenfassen->isVisible());
+    EXPECT_FALSE(rp->mnMoveAdrKontakt->isVisible());
     TTestResponder responder;
     auto pick = [&](qint64 target, const char* caption) {
         responder.ExpectModalRun("frmAuswahl", [&, target, caption](QWidget* wdg) {
@@ -282,7 +286,7 @@ TEST_P(ProjRecPos, APositionMovesOrIsCopiedToAnotherOwner)
     page->Pos->Reopen();
     ASSERT_TRUE(Pos()->Locate(QStringLiteral("ID"), x.s6));
     pick(x.c, "Kopiere Eintrag");
-    page->mnBauteilCopy->trigger();
+    rp->mnBauteilCopy->trigger();
     const qint64 copy = Db("SELECT MAX(ID) FROM projektpos WHERE Projekt_ID=? AND Bezeichnung='S6'", {x.c}).toLongLong();
     ASSERT_GT(copy, x.s7);
     EXPECT_DOUBLE_EQ(Db("SELECT Menge FROM projektpos WHERE ID=?", {copy}).toDouble(), 7.0);
@@ -292,7 +296,7 @@ TEST_P(ProjRecPos, APositionMovesOrIsCopiedToAnotherOwner)
     EXPECT_EQ(Pos()->FieldByName(QStringLiteral("ID"))->AsLargeInt(), copy);
     // A move; the owner it went to shows it.
     pick(x.b, "Verschiebe Eintrag");
-    page->mnBauteilMove->trigger();
+    rp->mnBauteilMove->trigger();
     EXPECT_EQ(Db("SELECT Projekt_ID FROM projektpos WHERE ID=?", {copy}).toLongLong(), x.b);
     EXPECT_EQ(page->List->ID(), x.b);
     EXPECT_EQ(Pos()->FieldByName(QStringLiteral("ID"))->AsLargeInt(), copy);
@@ -300,8 +304,8 @@ TEST_P(ProjRecPos, APositionMovesOrIsCopiedToAnotherOwner)
     w.Value("UPDATE projekt SET ProjektVersion_ID=? WHERE ID=?", {x.v2, x.b});
     page->List->DoOpen(0);
     ASSERT_TRUE(List()->Locate(QStringLiteral("ID"), x.b));
-    emit page->popPosMove->aboutToShow();
-    EXPECT_FALSE(page->mnBauteilMove->isEnabled());
+    emit rp->popPosMove->aboutToShow();
+    EXPECT_FALSE(rp->mnBauteilMove->isEnabled());
 }
 
 TEST_P(ProjRecPos, GridColoursFollowStatusAndDates)
@@ -354,9 +358,10 @@ TEST_P(ProjRecPos, TheOrderListJumpsToTheOrderAndItsVariant)
     TDataSet* q = page->qBestell.get();
     ASSERT_TRUE(q->Active());
     EXPECT_EQ(q->RecordCount(), 1);  // the archived one is hidden
-    auto* lager = page->bestellTab->findChild<QToolButton*>(GetParam()->Typ == 1 ? QStringLiteral("spGotoLager5") : QStringLiteral("spGotoLager3"));
-    auto* order = page->bestellTab->findChild<QToolButton*>(GetParam()->Typ == 1 ? QStringLiteral("spGotoBestell3") : QStringLiteral("spGotoBestell1"));
+    QToolButton* lager = rp->spGotoLager;
+    QToolButton* order = rp->spGotoBestell;
     ASSERT_TRUE(lager && order);
+    EXPECT_EQ(order->objectName(), GetParam()->Typ == 1 ? QStringLiteral("spGotoBestell3") : QStringLiteral("spGotoBestell1"));
     EXPECT_FALSE(lager->isEnabled());  // no variant
     EXPECT_TRUE(order->isEnabled());
     page->chkBestellArchiv->setChecked(true);
