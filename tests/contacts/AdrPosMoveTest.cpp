@@ -110,7 +110,7 @@ TEST_F(AdrPosMove, AContactIsCopiedThenMadeAnAddressOfItsOwn)
 
 TEST_F(AdrPosMove, AnAddressMergedIntoAnotherBecomesItsContact)
 {
-    const int refs = Db("SELECT COUNT(*) FROM bauteiladr WHERE Adr_ID=?", {w.Ids().adrVishay}).toInt();
+    const int refs = Db("SELECT COUNT(*) FROM bauteilvariante WHERE Adr_ID=?", {w.Ids().adrVishay}).toInt();
     ASSERT_GT(refs, 0);
     pm->Tag = 3;
     pm->Contacts = nullptr;
@@ -118,7 +118,8 @@ TEST_F(AdrPosMove, AnAddressMergedIntoAnotherBecomesItsContact)
     pm->mnBauteilMove->trigger();
     EXPECT_EQ(Db("SELECT ID_ID FROM adr WHERE ID=?", {w.Ids().adrVishay}).toLongLong(), w.Ids().adrReichelt);
     EXPECT_EQ(Db("SELECT ID_ID FROM adr WHERE ID=?", {contact}).toLongLong(), w.Ids().adrReichelt);
-    EXPECT_EQ(Db("SELECT COUNT(*) FROM bauteiladr WHERE Adr_ID=?", {w.Ids().adrVishay}).toInt(), 0);
+    EXPECT_EQ(Db("SELECT COUNT(*) FROM bauteilvariante WHERE Adr_ID=?", {w.Ids().adrVishay}).toInt(), 0);
+    EXPECT_EQ(Db("SELECT COUNT(*) FROM bauteilvariante WHERE Adr_ID=?", {w.Ids().adrReichelt}).toInt(), refs);
     EXPECT_EQ(page->qAdr->FieldByName(QStringLiteral("ID"))->AsLargeInt(), w.Ids().adrReichelt);
     EXPECT_EQ(page->pgAdr->currentIndex(), 1);
 }
