@@ -3,6 +3,7 @@
 #include "app/fMain.h"
 #include "common/uErrMessages.h"
 #include "db/QueryFactory.h"
+#include "parts/CasePage.h"
 #include "parts/PartsPage.h"
 #include "parts/PartsPage_Hooks.h"
 #include "platform/db/DataSource.h"
@@ -119,18 +120,9 @@ void TBProjektList::DoOpenBProjekt()
     q->Close();
     {
         const QSignalBlocker block(cboBProjektCase);
-        cboBProjektCase->clear();
-        cboBProjektCase->addItem(QStringLiteral("*"), qint64(0));
-        auto v = CreateROQuery(&frmMain->DB);
-        v->SQL.SetText(QStringLiteral("SELECT v.ID, g.Bezeichnung, v.Bezeichnung FROM bauteilvariante v\n"
-                                      "LEFT JOIN gehause g ON (g.ID = v.Gehause_ID)\nWHERE v.Bauteil_ID = :B\nORDER BY g.Bezeichnung, v.Bezeichnung, v.ID"));
-        v->ParamByName(QStringLiteral("B"))->SetValue(part);
-        v->Open();
-        for (; !v->Eof(); v->Next()) {
-            const QString geh = v->Fields(1)->AsString(), bez = v->Fields(2)->AsString();
-            cboBProjektCase->addItem(geh.isEmpty() ? bez : (bez.isEmpty() ? geh : geh + QStringLiteral(" / ") + bez),
-                                     v->Fields(0)->AsLargeInt());
-        }
+        // The variants as the part pages name them, "*" (all) first.
+        FillcboCase(&frmMain->DB, part, 0, cboBProjektCase);
+        cboBProjektCase->setItemText(0, QStringLiteral("*"));
         // Another part, or a variant asked for: that variant (else "*").
         if (part != q->Tag || VarianteID > 0) index = std::max(0, cboBProjektCase->findData(VarianteID));
         VarianteID = 0;

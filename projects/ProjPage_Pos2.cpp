@@ -101,6 +101,8 @@ void TProjRecPos::BuildPosEditing()
     // The part chooser, the new part and the jumps beside the part combos.
     auto* g = qobject_cast<QGridLayout*>(cboPart->parentWidget()->layout());
     QWidget* det = cboPart->parentWidget();
+    for (QLabel* l : det->findChildren<QLabel*>())
+        if (l->buddy() == cboCase) l->setText(QStringLiteral("Gehäuse/Variante"));
     auto* h = new QHBoxLayout;
     h->setSpacing(2);
     spPPBauteil = formbuild::Button(det, device ? "spPGPBauteil" : "spPPBauteil", QStringLiteral("..."),
