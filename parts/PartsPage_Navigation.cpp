@@ -212,7 +212,8 @@ void TPartsPage::pgBauteilChange()
         OpenSubList(qBBestell.get(), part, OrdersVariantSel);
     } else if (page == tabBProjekt) {
         ProjectsVariantSel = VariantID();
-        if (DoOpenBProjektHook()) DoOpenBProjektHook()(this, ProjectsVariantSel);
+        // All of the part's positions first; the list's own filter narrows them.
+        if (DoOpenBProjektHook()) DoOpenBProjektHook()(this, 0);
         else OpenSubList(qBProjekt.get(), part, ProjectsVariantSel);
     } else if (page == tabBBeweg) {
         MovesVariantSel = VariantID();

@@ -397,12 +397,10 @@ TEST(BProjektList, VariantFilterAndCurrentProjectsOnly)
     QApplication::processEvents();
     TDataSet* q = p->qBProjekt.get();
     ASSERT_TRUE(q->Active());
-    // Shown from the parts page: its current variant is preselected.
-    EXPECT_EQ(list->cboBProjektCase->currentData().toLongLong(), p->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt());
+    // Shown from the parts page: every position of the part.
+    EXPECT_EQ(list->cboBProjektCase->currentIndex(), 0);
     EXPECT_EQ(list->cboBProjektCase->itemText(0), QStringLiteral("*"));
     EXPECT_EQ(list->cboBProjektCase->count(), 3);
-    list->cboBProjektCase->setCurrentIndex(0);
-    emit list->cboBProjektCase->activated(0);
     EXPECT_EQ(q->RecordCount(), 4);
     list->chkBProjektAkt->setChecked(true);
     EXPECT_EQ(q->RecordCount(), 3);
