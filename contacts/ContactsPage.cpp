@@ -1,4 +1,5 @@
 #include "contacts/ContactsPage.h"
+#include "contacts/AdrPosMove.h"
 #include "docs/TBildList.h"
 
 #include "app/fMain.h"
@@ -77,6 +78,7 @@ TContactsPage::TContactsPage(QWidget* tabAdr, QTabWidget* pgAdr, QWidget* tabExt
     Guarded(this, cfg, [this] { mnTelKonfigClick(); });
 
     BuildAdrPage();
+    new TAdrPosMove(this);
     BuildWissenPage();
     BuildTerminPage();
     frmMain->StartLists.push_back([this] { StartList(); });

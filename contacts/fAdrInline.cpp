@@ -1,4 +1,5 @@
 #include "contacts/fAdrInline.h"
+#include "contacts/AdrPosMove.h"
 #include "docs/TBildList.h"
 
 #include "app/fMain.h"
@@ -324,6 +325,10 @@ void TfrmAdrInline::BindEvents()
     spAKCopy->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(spAKCopy, &QToolButton::customContextMenuRequested, this, [this](const QPoint&) {
         page_->MoveTarget = qAdrK;
+        if (auto* move = page_->findChild<TAdrPosMove*>(QStringLiteral("AdrPosMove"))) {
+            move->Open(4, spAKCopy, qAdrK);
+            return;
+        }
         QMenu menu(this);
         menu.setObjectName(QStringLiteral("popPosMove"));
         QMenu* move = page_->mnMoveAdrKontakt;

@@ -8,6 +8,7 @@
 #include "projects/uProjList.h"
 #include "projects/ProjPage.h"
 #include "projects/ProjPage_Kosten.h"
+#include "projects/ProjRecPos.h"
 
 #include <QTabWidget>
 
@@ -28,6 +29,7 @@ TDevicesPage::TDevicesPage(QWidget* tabPGeraet, QTabWidget* pgGeraet, QTabWidget
         variant = q->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
     };
     Page->Kosten = new TProjKostPage(Page, DeviceKostNames(), tab("tabPGKost"), pgPGKost, this);
+    new TProjRecPos(Page);
     // The single-device page shows and stamps its history through this window's history list.
     EinzelHooks().openHistory = [this](qint64 id) { DoOpenHist3(id); };
     EinzelHooks().historyDataset = [this]() -> TDataSet* { return Hist3 ? Hist3->q.get() : nullptr; };

@@ -2,6 +2,7 @@
 // search, sub page changes with their lazy lists, and the detail controls of
 // the current part and variant.
 #include "parts/PartsPage.h"
+#include "parts/PartsPage_Hooks.h"
 #include "parts/SearchPage.h"
 #include "docs/TBildList.h"
 #include "online/uBrowserLinks.h"
@@ -211,7 +212,9 @@ void TPartsPage::pgBauteilChange()
         OpenSubList(qBBestell.get(), part, OrdersVariantSel);
     } else if (page == tabBProjekt) {
         ProjectsVariantSel = VariantID();
-        OpenSubList(qBProjekt.get(), part, ProjectsVariantSel);
+        // All of the part's positions first; the list's own filter narrows them.
+        if (DoOpenBProjektHook()) DoOpenBProjektHook()(this, 0);
+        else OpenSubList(qBProjekt.get(), part, ProjectsVariantSel);
     } else if (page == tabBBeweg) {
         MovesVariantSel = VariantID();
         if (DoOpenBBewegung) DoOpenBBewegung();
@@ -244,7 +247,10 @@ void TPartsPage::dsBauteilDataChange(QObject* sender)
     if (!pgBauteil) return;
     QWidget* page = pgBauteil->currentWidget();
     if (page == tabBBestell && qBBestell->Tag != id) OpenSubList(qBBestell.get(), id, 0);
-    else if (page == tabBProjekt && qBProjekt->Tag != id) OpenSubList(qBProjekt.get(), id, 0);
+    else if (page == tabBProjekt && qBProjekt->Tag != id) {
+        if (DoOpenBProjektHook()) DoOpenBProjektHook()(this, 0);
+        else OpenSubList(qBProjekt.get(), id, 0);
+    }
     else if (page == tabBBeweg && qBBew->Tag != id) {
         if (DoOpenBBewegung) DoOpenBBewegung();
         else OpenSubList(qBBew.get(), id, 0);

@@ -2,8 +2,10 @@
 
 #include "app/fMain.h"
 #include "platform/forms/Application.h"
+#include "projects/BProjektList.h"
 #include "projects/ProjPage.h"
 #include "projects/ProjPage_Kosten.h"
+#include "projects/ProjRecPos.h"
 
 #include <QTabWidget>
 
@@ -15,4 +17,6 @@ TProjectsPage::TProjectsPage(QWidget* tabProjekt, QTabWidget* pgProjMain, QWidge
                          tab("tabPVersion"), tab("tabPBestell"), this);
     InstallOwnerPage(Page, pgProjMain, tabProjekt, tabPProjekt);
     Page->Kosten = new TProjKostPage(Page, ProjectKostNames(), tab("tabPKost"), pgPKost, this);
+    new TProjRecPos(Page);
+    if (frmMain->Parts) new TBProjektList(frmMain->Parts);
 }

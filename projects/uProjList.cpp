@@ -45,6 +45,13 @@ const char* const kOwnerEditFields[] = {"VersionTyp", "Adr_ID", "Info", "OptA", 
 
 }  // namespace
 
+QStringList VersionLockedFields()
+{
+    QStringList out;
+    for (const char* n : kOwnerEditFields) out << QLatin1String(n);
+    return out;
+}
+
 namespace projrow {
 
 qint64 IntOf(TDataSet* ds, const char* field)

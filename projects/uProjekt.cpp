@@ -8,6 +8,7 @@
 #include "db/SqlLike.h"
 #include "db/uLookup.h"
 #include "docs/uFoto.h"
+#include "orders/uBestell.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "projects/uProjVers.h"
@@ -702,23 +703,72 @@ qint64 PosSetPart(TDataSet* pos, qint64 partId, const QString& text)
     r->Open();
     if (!r->IsEmpty() && r->Fields(1)->AsInteger() == 1) {
         const qint64 only = r->Fields(0)->AsLargeInt();
-        PosSetVariant(pos, only);
+        PosSetVariant(pos, only, text);
         return only;
     }
     vid->Clear();
     return 0;
 }
 
-void PosSetVariant(TDataSet* pos, qint64 variantId)
+void PosTakeVariantData(TDataSet* pos, qint64 variantId, const QString& partText, bool withWert);
+
+void PosSetVariant(TDataSet* pos, qint64 variantId) { PosSetVariant(pos, variantId, QString()); }
+
+void PosSetVariant(TDataSet* pos, qint64 variantId, const QString& partText)
 {
     TRACE(QStringLiteral("TfrmMain.cboPPosCaseChange"));
     if (!pos || !pos->Active() || pos->IsEmpty()) return;
     TField* vid = pos->FieldByName(QStringLiteral("BauteilVariante_ID"));
     if ((vid->IsNull() ? 0 : vid->AsLargeInt()) == variantId) return;
     if (!pos->IsEditing()) pos->Edit();
-    if (variantId > 0) vid->SetAsInteger(variantId);
-    else vid->Clear();
+    if (variantId > 0) {
+        vid->SetAsInteger(variantId);
+        PosTakeVariantData(pos, variantId, partText, true);
+    } else {
+        vid->Clear();
+    }
     PosGetBauteilEP(pos);
+}
+
+void PosTakeVariantData(TDataSet* pos, qint64 variantId, const QString& partText, bool withWert)
+{
+    if (!pos || !pos->IsEditing() || variantId <= 0) return;
+    auto r = CreateROQuery(ConnOf(pos));
+    r->SQL.SetText(QStringLiteral("SELECT SMD, Gehause_ID, Barcode, ArtikelNr, EPreis, Art, Bezeichnung FROM bauteilvariante WHERE ID=:V"));
+    r->ParamByName(QStringLiteral("V"))->SetValue(variantId);
+    r->Open();
+    const bool found = !r->IsEmpty();
+    auto value = [&](const char* name) { return found ? r->FieldByName(QLatin1String(name))->Value() : QVariant(); };
+    auto put = [&](const char* name, const QVariant& v) {
+        if (TField* f = pos->FindField(QLatin1String(name))) {
+            if (v.isNull()) {
+                if (!f->IsNull()) f->Clear();
+            } else {
+                f->SetValue(v);
+            }
+        }
+    };
+    if (found) put("SMD", value("SMD"));
+    for (const char* n : {"Barcode", "ArtikelNr", "EPreis"}) put(n, value(n));
+    if (TField* gp = pos->FindField(QStringLiteral("GPreis")))
+        CalcPreisSumme(pos->FindField(QStringLiteral("EPreis")), pos->FindField(QStringLiteral("Menge")),
+                       pos->FindField(QStringLiteral("Rabatt")), gp);
+    put("Art", value("Art"));
+    const QString vBez = value("Bezeichnung").toString();
+    TField* wert = pos->FindField(QStringLiteral("Wert"));
+    TField* bez = pos->FindField(QStringLiteral("Bezeichnung"));
+    if (withWert && wert && !vBez.isEmpty() &&
+        (wert->AsString().isEmpty() || (bez && wert->AsString() == bez->AsString()) ||
+         (!partText.isEmpty() && wert->AsString() == partText)))
+        wert->SetAsString(vBez);
+    const qint64 geh = found ? value("Gehause_ID").toLongLong() : 0;
+    if (geh > 0) {
+        auto g = CreateROQuery(ConnOf(pos));
+        g->SQL.SetText(QStringLiteral("SELECT Bezeichnung FROM gehause WHERE ID=:G"));
+        g->ParamByName(QStringLiteral("G"))->SetValue(geh);
+        g->Open();
+        if (!g->IsEmpty()) put("Gehause", g->Fields(0)->Value());
+    }
 }
 
 qint64 PosStoreVersionCopy(TZConnection* c, qint64 id) { return CopyStoredPos(c, id); }

@@ -164,8 +164,11 @@ int PosRefreshPrices(TZConnection* c, qint64 ownerId);
 // empty or the name); a part with exactly one variant takes it with its
 // price, otherwise the variant is cleared. Returns the variant chosen (0 none).
 qint64 PosSetPart(TDataSet* pos, qint64 partId, const QString& partText);
-// The variant drop-down: the variant and its price.
+// The variant drop-down: the variant with its data (SMD, barcode, article
+// number, kind, package name, its name as value while the value was empty,
+// the position's name or partText) and its price.
 void PosSetVariant(TDataSet* pos, qint64 variantId);
+void PosSetVariant(TDataSet* pos, qint64 variantId, const QString& partText);
 
 // Versions: the stored state of position `id` copied as its version copy
 // (ID_ID_Version = id, pictures duplicated); returns the copy's ID.

@@ -119,10 +119,11 @@ TEST(PosPrice, ChoosingAPartTakesItsOnlyVariant)
     q->SQL.SetText(QStringLiteral("SELECT * FROM projektpos WHERE ID=:ID"));
     q->ParamByName(QStringLiteral("ID"))->SetValue(id);
     q->Open();
-    // One variant: taken with its price; the value followed the name.
+    // One variant: taken with its price and data; the value followed the name, then the variant's name.
     EXPECT_EQ(PosSetPart(q.get(), ids.part10k, QStringLiteral("10k")), ids.var10k);
     EXPECT_EQ(q->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt(), ids.var10k);
-    EXPECT_EQ(q->FieldByName(QStringLiteral("Wert"))->AsString(), QStringLiteral("10k"));
+    EXPECT_EQ(q->FieldByName(QStringLiteral("Wert"))->AsString(), QStringLiteral("10k 0805 1%"));
+    EXPECT_EQ(q->FieldByName(QStringLiteral("Gehause"))->AsString(), QStringLiteral("0805"));
     EXPECT_EQ(q->FieldByName(QStringLiteral("Bezeichnung"))->AsString(), QStringLiteral("10k"));
     q->Post();
     // Two variants: the choice is left to the user; a value of its own stays.
