@@ -419,7 +419,7 @@ void TScanPage::MarkStockRow(TProjPage* page, qint64 variant)
     if (!lager || !lager->Active()) return;
     ScanVarianteID = variant;
     // The owner's own box first when the owner prefers it.
-    const qint64 box = PreferredBox(ReadProjRow(&Main->DB, page->List->ID()));
+    box = PreferredBox(ReadProjRow(&Main->DB, page->List->ID()));
     ScanKisteID = box;
     if (box > 0 && lager->Locate(QStringLiteral("Kiste_ID;BauteilVariante_ID"), QVariantList{box, variant})) return;
     ScanKisteID = 0;
