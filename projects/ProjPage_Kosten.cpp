@@ -740,6 +740,8 @@ void TProjKostPage::AdrChanged(int which)
     };
     write("Adr_ID", a);
     write("AdrK_ID", k);
+    // Going into edit state showed the stored row again: the combos show the choice.
+    DataChange();
 }
 
 void TProjKostPage::PosDataChange()

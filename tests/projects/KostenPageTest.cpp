@@ -459,7 +459,7 @@ TEST_P(KostenPage, HistoryCostListFollowsTheOwnersCosts)
     EXPECT_EQ(h->cboKost->findData(x.otherCost), -1);
     // A new cost is listed once it is saved, a deleted one no more.
     Click(k->spNew);
-    Type(k->uebTab, k->N.bez, QStringLiteral("Angebot Gehäuse"));
+    Type(k->uebTab, k->N.bez, QStringLiteral("Angebot Deckel"));
     Click(k->spSave);
     const qint64 added = k->List->CostID();
     ASSERT_GT(added, 0);
@@ -476,7 +476,7 @@ TEST_P(KostenPage, ManualButtonsAndPictureStripsFollowTheRow)
 {
     w.DB().ExecuteDirect("UPDATE kosten SET Handbuch=? WHERE ID=?", {QStringLiteral("/tmp/angebot.pdf"), x.k2});
     const qint64 partPic =
-        WorkshopInsert(w.DB(), QStringLiteral("foto"), QList<QPair<QString, QVariant>>{{"Bezeichnung", "Teil"}, {"Tabelle", "bauteil"}});
+        WorkshopInsert(w.DB(), QStringLiteral("foto"), QList<QPair<QString, QVariant>>{{"Bezeichnung", "Teil"}, {"Tabelle", "bauteil"}, {"BildTyp", "png"}});
     w.DB().ExecuteDirect("UPDATE bauteil SET Foto_ID=? WHERE ID=?", {partPic, x.part});
     w.DB().ExecuteDirect("UPDATE kostenpos SET Bauteil_ID=?, BauteilVariante_ID=? WHERE ID=?", {x.part, x.variant, x.p1});
     ShowCosts(x.k1);
