@@ -97,9 +97,6 @@ public:
     void RefillHistoryCosts(bool selectEntry);  // cboH1Kost / cboH2Kost
     void CostGridSelectEditor(TField* field, QWidget*& editor);  // grdPKostUebSelectEditor
     void PosGridSelectEditor(TField* field, QWidget*& editor);   // grdPKostDetSelectEditor
-    // The scan of a part while a new position is being entered; false when
-    // no position is being inserted.
-    bool ScanPart(qint64 part, qint64 variant);
 
 private:
     // Detail-panel extras: date cell with its calendar button, manual row, picture strip.

@@ -317,23 +317,6 @@ void TProjKostPage::spPosBauteilClick()
     PosDataChange();
 }
 
-bool TProjKostPage::ScanPart(qint64 part, qint64 variant)
-{
-    TDataSet* q = List->qPos.get();
-    if (!q->Active() || q->State() != dsInsert) return false;
-    TRACE(QStringLiteral("Calc2DScanBauteilGoto_Kosten"));
-    auto write = [q](const char* n, qint64 v) {
-        TField* f = q->FieldByName(QLatin1String(n));
-        if (v > 0) f->SetValue(v);
-        else f->Clear();
-    };
-    write("Bauteil_ID", part);
-    write("BauteilVariante_ID", variant);
-    lastPart_ = -1;
-    PosDataChange();
-    return true;
-}
-
 // ---- grid editors ---------------------------------------------------------------
 
 void TProjKostPage::CostGridSelectEditor(TField* field, QWidget*& editor)

@@ -20,8 +20,6 @@
 #include "print/scan/uScanLookup.h"
 #include "print/scan/uZBar.h"
 #include "projects/ProjPage.h"
-#include "projects/ProjPage_Kosten.h"
-#include "projects/uKosten.h"
 #include "projects/ProjectsPage.h"
 #include "stock/StockPage.h"
 #include "stock/fKisteTausch.h"
@@ -212,15 +210,6 @@ void TScanPage::Calc1DScan()
 
 // ---- dispatch by the page in view ------------------------------------------------
 
-namespace {
-// The cost pages of the project page, when it is built.
-TProjKostPage* ProjectKosten(TfrmMain* main)
-{
-    TProjPage* p = main && main->Projects ? main->Projects->Page : nullptr;
-    return p ? p->Kosten : nullptr;
-}
-}  // namespace
-
 void TScanPage::Dispatch()
 {
     TRACE(QStringLiteral("Calc2DScanDispatch"));
@@ -235,8 +224,7 @@ void TScanPage::Dispatch()
     } else if (is("tabProjekt")) {
         if (OpenAuswahl()) Calc2DScanBauteil(12);
         else if (shows(Main->pgProjMain, "tabPProjekt") && shows(Main->pgProjekt, "tabPPos")) Calc2DScanBauteil(2);
-        else if (shows(Main->pgProjMain, "tabPProjekt") && shows(Main->pgProjekt, "tabPKost") && shows(Main->pgPKost, "tabPKPos") &&
-                 ProjectKosten(Main) && ProjectKosten(Main)->List->qPos->State() == dsInsert)
+        else if (shows(Main->pgProjMain, "tabPProjekt") && shows(Main->pgProjekt, "tabPKost") && shows(Main->pgPKost, "tabPKPos"))
             Calc2DScanBauteil(11);
         else if (shows(Main->pgProjMain, "tabPGeraet") && shows(Main->pgGeraet, "tabPGPos") && shows(Main->pgGeraetPos, "tabPGPPos"))
             Calc2DScanBauteil(3);
@@ -330,10 +318,7 @@ void TScanPage::Calc2DScanBauteilGoto(int mode, qint64 part, qint64 variant, qin
     case 12:
         if (TfrmAuswahl* a = OpenAuswahl()) a->SetScanFilter(part, variant, project, position, single);
         break;
-    case 11:
-        if (TProjKostPage* k = ProjectKosten(Main)) k->ScanPart(part, variant);
-        break;
-    default:  // 4 (boxes page), 9 and above: nothing shown
+    default:  // 4 (boxes page), 9, 11 (cost positions are not built) and above: nothing shown
         break;
     }
     if (!found) MarkNotFound();

@@ -12,10 +12,7 @@
 #include "devices/HistPage.h"
 #include "docs/TBildList.h"
 #include "docs/THandbuchButtons.h"
-#include "parts/PartsPage.h"
-#include "parts/SearchPage.h"
 #include "parts/fAuswahl.h"
-#include "print/codes/Code2D.h"
 #include "db/AppContext.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
@@ -30,12 +27,10 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -124,38 +119,6 @@ protected:
     THistPage* History()
     {
         return m->Devices ? (GetParam()->Typ == 1 ? m->Devices->Hist2 : m->Devices->Hist1) : nullptr;
-    }
-    // A scanner's keys: SOH, the text with control characters as Ctrl keys, then the search timer's request.
-    void Scan(const QByteArray& bytes)
-    {
-        auto key = [this](QChar c) {
-            int code = 0;
-            Qt::KeyboardModifiers mods = Qt::NoModifier;
-            const ushort u = c.unicode();
-            if (u >= 1 && u <= 26) {
-                code = Qt::Key_A + u - 1;
-                mods = Qt::ControlModifier;
-            } else if (u == 0x1D) {
-                code = Qt::Key_BracketRight;
-                mods = Qt::ControlModifier;
-            } else if (u == 0x1E) {
-                code = Qt::Key_6;
-                mods = Qt::ControlModifier | Qt::ShiftModifier;
-            } else if (c.isLetterOrNumber() && u < 128) {
-                code = c.toUpper().unicode();
-            }
-            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : m;
-            QKeyEvent down(QEvent::KeyPress, code, mods, QString(c));
-            QApplication::sendEvent(target, &down);
-            QKeyEvent up(QEvent::KeyRelease, code, mods, QString(c));
-            QApplication::sendEvent(target, &up);
-        };
-        key(QChar(1));
-        for (QChar c : QString::fromUtf8(bytes)) key(c);
-        TSearchPage* search = m->Parts->Search;
-        ASSERT_TRUE(search->Timer()->isActive());
-        search->Timer()->stop();
-        search->tmrSucheOnTimer();
     }
 };
 
@@ -497,30 +460,6 @@ TEST_P(KostenPage, ManualButtonsAndPictureStripsFollowTheRow)
     EXPECT_EQ(k->BildPos->FotoID2, partPic);
     ASSERT_TRUE(Pos()->Locate("ID", x.p2));
     EXPECT_EQ(k->BildPos->FotoID2, 0);
-}
-
-TEST_P(KostenPage, AScannedPartFillsTheNewPositionOnTheProjectCostPageOnly)
-{
-    ShowPositions(x.k1, x.p1);
-    Click(k->spPosNew);
-    ASSERT_EQ(Pos()->State(), dsInsert);
-    m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabProjekt")));
-    Scan(Build2DEnvelope({{QStringLiteral("I"), QString::number(x.variant)}}));
-    ASSERT_EQ(Pos()->State(), dsInsert);
-    if (GetParam()->Typ == 0) {
-        EXPECT_EQ(Pos()->FieldByName("Bauteil_ID")->AsLargeInt(), x.part);
-        EXPECT_EQ(Pos()->FieldByName("BauteilVariante_ID")->AsLargeInt(), x.variant);
-        EXPECT_EQ(k->cboPart->currentData().toLongLong(), x.part);
-    } else {
-        // The device cost page takes no scans.
-        EXPECT_TRUE(Pos()->FieldByName("Bauteil_ID")->IsNull());
-    }
-    // Not while a position is only viewed.
-    Pos()->Cancel();
-    ASSERT_TRUE(Pos()->Locate("ID", x.p2));
-    Scan(Build2DEnvelope({{QStringLiteral("I"), QString::number(x.variant)}}));
-    EXPECT_FALSE(Pos()->IsEditing());
-    EXPECT_TRUE(Value("SELECT Bauteil_ID FROM kostenpos WHERE ID=?", {x.p2}).isNull());
 }
 
 INSTANTIATE_TEST_SUITE_P(Twins, KostenPage, ::testing::Values(&ProjectTwin(), &DeviceTwin()),
