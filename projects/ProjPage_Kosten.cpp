@@ -46,7 +46,10 @@ const TKostNames& ProjectKostNames()
                               "DBMemoProjektKPos",
                               "spPKPNew", "spPKPSave", "spPKPAbort", "spPKPDelete", "spPKPExp", "spPKPFilter", "popPKPFilter",
                               {"spPKPOffen", "spPKPAktiv", "spPKPFertig", "spPKPNichtB", "spPKPStorno", "spPKPTest"},
-                              "spProjAuftragFct", "spPIntv", "dbedProjWartung", "dbedProjIntervall"};
+                              "spProjAuftragFct", "spPIntv", "dbedProjWartung", "dbedProjIntervall",
+                              {"spPKAngebot", "spPKGueltig", "spPKLief", "spPKAbnahme"},
+                              "spPKPTermin", "spPKPLief", "spPKPBauteil", "cboPKPPos", "spHandbuch24", "spHandbuch23",
+                              "BildKost", "panPKBild", "BildKostPos", "panPKPBild"};
     return n;
 }
 
@@ -62,7 +65,10 @@ const TKostNames& DeviceKostNames()
                               "DBEdit172", "DBMemoProjektGKPos",
                               "spPGKPNew", "spPGKPSave", "spPGKPAbort", "spPGKPDelete", "spPGKPExp", "spPGKPFilter", "popPGKPFilter",
                               {"spPGKPOffen", "spPGKPAktiv", "spPGKPFertig", "spPGKPNichtB", "spPGKPStorno", "spPGKPTest"},
-                              "spPGeraetAuftragFct", "spPGIntv", "dbedPGeraetWartung", "dbedPGeraetIntervall"};
+                              "spPGeraetAuftragFct", "spPGIntv", "dbedPGeraetWartung", "dbedPGeraetIntervall",
+                              {"spPGKAngebot", "spPGKGueltig", "spPGKLief", "spPGKAbnahme"},
+                              "spPGKPTermin", "spPGKPLief", "spPGKPBauteil", "cboPGKPPos", "spHandbuch25", "spHandbuch26",
+                              "BildPGKost", "panPGKBild", "BildPGKostPos", "panPGKPBild"};
     return n;
 }
 
@@ -115,6 +121,25 @@ QComboBox* Combo(QGridLayout* g, int row, int col, const QString& caption, QWidg
     g->addWidget(l, row, col);
     g->addWidget(c, row, col + 1, 1, span);
     return c;
+}
+
+// A date edit with its calendar button right of it, made after the edit so the tab order runs edit, button.
+TDBEdit* DateEdit(QGridLayout* g, int row, int col, const QString& caption, QWidget* parent, const char* name, TDataSource* ds,
+                  const char* field, const std::function<QToolButton*()>& makeButton)
+{
+    auto* l = new QLabel(caption, parent);
+    auto* e = new TDBEdit(parent, QLatin1String(name));
+    e->SetDataSource(ds);
+    e->SetDataField(QLatin1String(field));
+    l->setBuddy(e);
+    auto* h = new QHBoxLayout;
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(2);
+    h->addWidget(e, 1);
+    h->addWidget(makeButton());
+    g->addWidget(l, row, col);
+    g->addLayout(h, row, col + 1);
+    return e;
 }
 
 void SetStatusButtons(const std::array<QToolButton*, 6>& buttons, TDataSet* d)
@@ -202,6 +227,7 @@ TProjKostPage::TProjKostPage(TProjPage* owner, const TKostNames& names, QWidget*
     BuildCosts();
     BuildPositions();
     BuildOwnerCommands();
+    WireExtras();
     List->AfterChange = [this] { DataChange(); };
     List->AfterPosChange = [this] { PosDataChange(); };
     List->NameMissing = [this] {
@@ -226,6 +252,8 @@ TProjKostPage::~TProjKostPage()
     List->AfterChange = nullptr;
     List->AfterPosChange = nullptr;
     List->NameMissing = nullptr;
+    List->AfterDoOpen = nullptr;
+    List->AfterCostWrite = nullptr;
     if (!frmMain) return;
     frmMain->UnregisterQuery(List->q.get());
     frmMain->UnregisterQuery(List->qPos.get());
@@ -278,22 +306,29 @@ void TProjKostPage::BuildCosts()
     spKVCode = formbuild::Button(det, N.kvCode, QStringLiteral("..."), QStringLiteral("RMA Code erzeugen"));
     g->addWidget(spKVCode, 2, 2);
     Edit(g, 3, 0, QStringLiteral("Bestell-Nr"), det, N.best, ds, "Bestellnr");
-    Edit(g, 4, 0, QStringLiteral("Angebot"), det, N.ang, ds, "DAngebot");
-    Edit(g, 4, 2, QStringLiteral("Gültig bis"), det, N.guelt, ds, "DGueltig");
-    Edit(g, 5, 0, QStringLiteral("Lieferung"), det, N.lief, ds, "DLief");
-    Edit(g, 5, 2, QStringLiteral("Abnahme"), det, N.abnahme, ds, "DAbnahme");
+    DateEdit(g, 4, 0, QStringLiteral("Angebot"), det, N.ang, ds, "DAngebot", [&] { return spDates[0] = DateButton(det, N.dateB[0], "DAngebot", ds); });
+    DateEdit(g, 4, 2, QStringLiteral("Gültig bis"), det, N.guelt, ds, "DGueltig",
+             [&] { return spDates[1] = DateButton(det, N.dateB[1], "DGueltig", ds); });
+    DateEdit(g, 5, 0, QStringLiteral("Lieferung"), det, N.lief, ds, "DLief", [&] { return spDates[2] = DateButton(det, N.dateB[2], "DLief", ds); });
+    DateEdit(g, 5, 2, QStringLiteral("Abnahme"), det, N.abnahme, ds, "DAbnahme",
+             [&] { return spDates[3] = DateButton(det, N.dateB[3], "DAbnahme", ds); });
     Edit(g, 6, 0, QStringLiteral("Rabatt %"), det, List->Twin.Typ == 1 ? "dbedPGKostRabatt" : "dbedKostRabatt", ds, "Rabatt");
     TDBEdit* gp = Edit(g, 6, 2, QStringLiteral("G-Preis"), det, N.gpreis, ds, "GPreis");
     gp->SetReadOnly(true);
     Edit(g, 7, 0, QStringLiteral("Info"), det, N.info, ds, "Info", 3);
+    auto* lbHandbuch = new QLabel(QStringLiteral("Handbuch"), det);
+    g->addWidget(lbHandbuch, 8, 0);
+    g->addWidget(ManualRow(det, false), 8, 1, 1, 3);
+    lbHandbuch->setBuddy(edHandbuch);
     auto* memo = new TDBMemo(det, QLatin1String(N.memo));
     memo->SetDataSource(ds);
     memo->SetDataField(QStringLiteral("Beschreibung"));
     auto* lbMemo = new QLabel(QStringLiteral("Beschreibung"), det);
     lbMemo->setBuddy(memo);
-    g->addWidget(lbMemo, 8, 0, Qt::AlignTop);
-    g->addWidget(memo, 8, 1, 1, 3);
-    g->setRowStretch(8, 1);
+    g->addWidget(lbMemo, 9, 0, Qt::AlignTop);
+    g->addWidget(memo, 9, 1, 1, 3);
+    g->setRowStretch(9, 1);
+    g->addWidget(PictureStrip(det, false), 10, 0, 1, 4);
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
     split->addWidget(grid);
@@ -421,23 +456,42 @@ void TProjKostPage::BuildPositions()
     Edit(g, 0, 0, QStringLiteral("&Bezeichnung"), det, N.posBez, dsPos, "Bezeichnung", 3);
     Edit(g, 0, 4, QStringLiteral("Artikel-Nr"), det, N.posArtikel, dsPos, "ArtikelNr");
     cboPart = Combo(g, 1, 0, QStringLiteral("Ba&uteil"), det, N.posPart);
+    {
+        // The part chooser stands right of the part list.
+        g->removeWidget(cboPart);
+        auto* h = new QHBoxLayout;
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(2);
+        h->addWidget(cboPart, 1);
+        spPosBauteil = formbuild::Button(det, N.posPartB, QStringLiteral("..."), QStringLiteral("Auswahl Bauteil"));
+        h->addWidget(spPosBauteil);
+        g->addLayout(h, 1, 1);
+    }
     cboCase = Combo(g, 1, 2, QStringLiteral("&Variante"), det, N.posCase);
-    Edit(g, 1, 4, QStringLiteral("Termin"), det, N.posTerm, dsPos, "Termin");
+    DateEdit(g, 1, 4, QStringLiteral("Termin"), det, N.posTerm, dsPos, "Termin",
+             [&] { return spPosTermin = DateButton(det, N.posTermB, "Termin", dsPos); });
     Edit(g, 2, 0, QStringLiteral("Me&nge"), det, N.posMenge, dsPos, "Menge");
     Edit(g, 2, 2, QStringLiteral("V-Preis"), det, N.posVPreis, dsPos, "VPreis");
-    Edit(g, 2, 4, QStringLiteral("Lieferung"), det, N.posLief, dsPos, "DLief");
+    DateEdit(g, 2, 4, QStringLiteral("Lieferung"), det, N.posLief, dsPos, "DLief",
+             [&] { return spPosLief = DateButton(det, N.posLiefB, "DLief", dsPos); });
     Edit(g, 3, 0, QStringLiteral("Rabatt %"), det, N.posRabatt, dsPos, "Rabatt");
     TDBEdit* sum = Edit(g, 3, 2, QStringLiteral("Summe Pos"), det, N.posSum, dsPos, "VPSum");
     sum->SetReadOnly(true);
     Edit(g, 3, 4, QStringLiteral("Info"), det, N.posInfo, dsPos, "Info");
+    cboPos = Combo(g, 4, 0, QStringLiteral("Position"), det, N.posPos, 3);
+    auto* lbHandbuch = new QLabel(QStringLiteral("Handbuch"), det);
+    g->addWidget(lbHandbuch, 4, 4);
+    g->addWidget(ManualRow(det, true), 4, 5);
+    lbHandbuch->setBuddy(edPosHandbuch);
     auto* memo = new TDBMemo(det, QLatin1String(N.posMemo));
     memo->SetDataSource(dsPos);
     memo->SetDataField(QStringLiteral("Beschreibung"));
     auto* lbMemo = new QLabel(QStringLiteral("Beschreibung"), det);
     lbMemo->setBuddy(memo);
-    g->addWidget(lbMemo, 4, 0, Qt::AlignTop);
-    g->addWidget(memo, 4, 1, 1, 5);
-    g->setRowStretch(4, 1);
+    g->addWidget(lbMemo, 5, 0, Qt::AlignTop);
+    g->addWidget(memo, 5, 1, 1, 5);
+    g->setRowStretch(5, 1);
+    g->addWidget(PictureStrip(det, true), 6, 0, 1, 6);
     for (int c : {1, 3, 5}) g->setColumnStretch(c, 1);
     split->addWidget(posGrid);
     split->addWidget(det);
@@ -479,19 +533,8 @@ void TProjKostPage::BuildPositions()
             [this] { CallGuarded([this] { List->TakeProjectPositions(Owner->Pos->q.get(), false); }); });
     connect(mnPKPProjPosEinzeln, &QAction::triggered, this,
             [this] { CallGuarded([this] { List->TakeProjectPositions(Owner->Pos->q.get(), true); }); });
-    connect(cboPart, QOverload<int>::of(&QComboBox::activated), this, [this](int i) {
-        CallGuarded([this, i] {
-            KostPosSetPart(List->qPos.get(), &frmMain->DB, cboPart->itemData(i).toLongLong(), i > 0 ? cboPart->itemText(i) : QString());
-            lastPart_ = -1;
-            PosDataChange();
-        });
-    });
-    connect(cboCase, QOverload<int>::of(&QComboBox::activated), this, [this](int i) {
-        CallGuarded([this, i] {
-            KostPosSetVariant(List->qPos.get(), &frmMain->DB, cboCase->itemData(i).toLongLong(),
-                              cboPart->currentIndex() > 0 ? cboPart->currentText() : QString());
-        });
-    });
+    connect(cboPart, QOverload<int>::of(&QComboBox::activated), this, [this](int) { CallGuarded([this] { PartChosen(cboPart); }); });
+    connect(cboCase, QOverload<int>::of(&QComboBox::activated), this, [this](int) { CallGuarded([this] { VariantChosen(cboCase); }); });
     posGrid->OnDrawColumnCell = [](TDBGrid*, const QRect&, int, TField* f, TGridDrawState st, TGridCanvas& c) {
         DrawCell(kPosStatus, {QStringLiteral("Termin"), QStringLiteral("DLief")}, f, st, c);
     };
@@ -671,6 +714,7 @@ void TProjKostPage::DataChange()
     const bool w = !frmMain->ReadOnlyMode && q->Active() && !q->ReadOnly();
     cboAdr->setEnabled(w);
     cboAdr1->setEnabled(w && adr > 0 && cboAdr1->count() >= 2);
+    ExtrasState();
     List->PosDoOpen();
 }
 
@@ -696,6 +740,8 @@ void TProjKostPage::AdrChanged(int which)
     };
     write("Adr_ID", a);
     write("AdrK_ID", k);
+    // Going into edit state showed the stored row again: the combos show the choice.
+    DataChange();
 }
 
 void TProjKostPage::PosDataChange()
@@ -710,6 +756,7 @@ void TProjKostPage::PosDataChange()
     ShowRowPartCombos(cboPart, cboCase, part, variant, lastPart_);
     cboPart->setEnabled(w);
     cboCase->setEnabled(w && part > 0 && cboCase->count() > 1);
+    PosExtrasState();
 }
 
 void TProjKostPage::FilterClicked(bool fromButton)

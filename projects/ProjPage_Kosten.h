@@ -13,6 +13,9 @@ class QMenu;
 class QTabWidget;
 class QToolButton;
 class QWidget;
+class TBildList;
+class TField;
+class THandbuchButtons;
 class TDataSource;
 class TDBEdit;
 class TDBGrid;
@@ -28,6 +31,9 @@ struct TKostNames {
     const char *posNew, *posSave, *posAbort, *posDelete, *posExp, *posFilter, *posPopFilter;
     std::array<const char*, 6> posStatus;  // by value 0..5
     const char *ownerAuftragFct, *intv, *wartung, *intervall;
+    std::array<const char*, 4> dateB;  // calendar buttons of DAngebot, DGueltig, DLief, DAbnahme
+    const char *posTermB, *posLiefB, *posPartB, *posPos, *handbuch, *posHandbuch;
+    const char *bild, *panBild, *posBild, *panPosBild;
 };
 const TKostNames& ProjectKostNames();
 const TKostNames& DeviceKostNames();
@@ -72,7 +78,35 @@ public:
     void IntvEinstell();                     // mnPIntvEinstellClick
     void IntvWart();                         // mnPIntvWartClick
 
+    // Calendar buttons, the part chooser, the project-position combo, manuals,
+    // picture strips and the grid editors (ProjPage_Kosten2.cpp).
+    std::array<QToolButton*, 4> spDates{};  // spPKAngebot, spPKGueltig, spPKLief, spPKAbnahme
+    QToolButton *spPosTermin = nullptr, *spPosLief = nullptr, *spPosBauteil = nullptr;
+    QComboBox* cboPos = nullptr;  // cboPKPPos / cboPGKPPos
+    THandbuchButtons *hbKost = nullptr, *hbPos = nullptr;
+    TDBEdit *edHandbuch = nullptr, *edPosHandbuch = nullptr;
+    TBildList *Bild = nullptr, *BildPos = nullptr;
+    QString AuswahlSuchText;  // the part chooser's last search text
+    void spPosBauteilClick();                 // spPKPBauteilClick
+    void PosPosChosen(QComboBox* sender);     // cboPKPPosChange
+    void PartChosen(QComboBox* sender);       // cboPKPBauteilChange, also from a grid copy
+    void VariantChosen(QComboBox* sender);    // cboPKPCaseChange, also from a grid copy
+    void AdrChosen(QComboBox* sender);        // cboPKAdrChange from a grid copy (Tag -1 / -2)
+    void ArtChosen(QComboBox* sender);        // qPKosPosArtEdit
+    void FillPosCombo();                      // step 6 of DoOpenKosten
+    void RefillHistoryCosts(bool selectEntry);  // cboH1Kost / cboH2Kost
+    void CostGridSelectEditor(TField* field, QWidget*& editor);  // grdPKostUebSelectEditor
+    void PosGridSelectEditor(TField* field, QWidget*& editor);   // grdPKostDetSelectEditor
+
 private:
+    // Detail-panel extras: date cell with its calendar button, manual row, picture strip.
+    QToolButton* DateButton(QWidget* parent, const char* name, const char* field, TDataSource* source);
+    QWidget* ManualRow(QWidget* parent, bool positions);
+    QWidget* PictureStrip(QWidget* parent, bool positions);
+    void WireExtras();
+    void ExtrasState();     // the cost row's buttons and pictures
+    void PosExtrasState();  // the position row's buttons, combo and pictures
+    QComboBox* artEditor_ = nullptr;  // the kind list of the positions grid
     void BuildCosts();
     void BuildPositions();
     void BuildOwnerCommands();

@@ -258,6 +258,7 @@ void TKostList::DoOpen()
         q->EnableControls();
     }
     PosDoOpen(true);
+    if (AfterDoOpen) AfterDoOpen();
     if (AfterChange) AfterChange();
 }
 
@@ -360,6 +361,7 @@ void TKostList::Bind()
     // posting the total from a position's own post reopens nothing.
     auto after = [this](TDataSet*) {
         PosDoOpen();
+        if (AfterCostWrite) AfterCostWrite();
         if (AfterChange) AfterChange();
     };
     ds->AfterPost = after;

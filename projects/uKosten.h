@@ -88,6 +88,8 @@ public:
     std::function<void()> AfterChange;     // cost list posted, cancelled, deleted, opened
     std::function<void()> AfterPosChange;  // position list the same
     std::function<void()> NameMissing;     // an empty position name: show the positions page
+    std::function<void()> AfterDoOpen;     // the list was opened for the owner
+    std::function<void()> AfterCostWrite;  // a cost was posted, cancelled or deleted
 
 private:
     void Bind();

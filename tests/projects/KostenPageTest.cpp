@@ -7,6 +7,12 @@
 #include "support/WorkshopProjects.h"
 
 #include "app/fMain.h"
+#include "common/GridEditors.h"
+#include "devices/DevicesPage.h"
+#include "devices/HistPage.h"
+#include "docs/TBildList.h"
+#include "docs/THandbuchButtons.h"
+#include "parts/fAuswahl.h"
 #include "db/AppContext.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
@@ -19,6 +25,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTest>
@@ -81,6 +90,36 @@ protected:
         a->trigger();
     }
     QVariant Value(const QString& sql, const QVariantList& v = {}) { return w.Value(sql, v); }
+    TDataSet* Pos() { return k->List->qPos.get(); }
+    void ShowPositions(qint64 cost, qint64 pos)
+    {
+        ShowCosts(cost);
+        k->pgKost->setCurrentWidget(k->posTab);
+        ASSERT_TRUE(Pos()->Locate(QStringLiteral("ID"), pos));
+    }
+    // The user picks item i of a list (a page combo or a grid editor).
+    void Pick(QComboBox* c, int i)
+    {
+        ASSERT_GE(i, 0);
+        ASSERT_LT(i, c->count());
+        c->setCurrentIndex(i);
+        emit c->activated(i);
+    }
+    // The in-place editor of the grid's current row for the field's column.
+    QWidget* OpenEditor(TDBGrid* g, const char* field)
+    {
+        TColumn* col = g->Columns().ColumnByFieldName(QLatin1String(field));
+        if (!col) return nullptr;
+        const QModelIndex at = g->model()->index(std::max(0, g->currentIndex().row()), col->Index());
+        g->setCurrentIndex(at);
+        g->edit(at);
+        // A lent editor sits on the viewport while it edits.
+        return g->viewport()->findChild<QComboBox*>(QString(), Qt::FindDirectChildrenOnly);
+    }
+    THistPage* History()
+    {
+        return m->Devices ? (GetParam()->Typ == 1 ? m->Devices->Hist2 : m->Devices->Hist1) : nullptr;
+    }
 };
 
 TEST_P(KostenPage, ATypedPositionSetsItsSumAndTheCostTotal)
@@ -190,6 +229,237 @@ TEST_P(KostenPage, CopyWithAllPositionsMakesAFreeNamedOfferWithItsPositions)
     emit k->popPKCopy->aboutToShow();
     EXPECT_FALSE(k->mnCpPKostMit->isEnabled());
     m->stBarDblClick(0);
+}
+
+TEST_P(KostenPage, CalendarButtonsPutTheChosenDateIntoTheRecordWithoutSaving)
+{
+    struct TCase {
+        QToolButton* TProjKostPage::*single;
+        int date;  // index into spDates, or -1 for the single button
+        bool positions;
+        const char* field;
+    };
+    const TCase cases[] = {{nullptr, 0, false, "DAngebot"}, {nullptr, 1, false, "DGueltig"}, {nullptr, 2, false, "DLief"},
+                           {nullptr, 3, false, "DAbnahme"}, {&TProjKostPage::spPosTermin, -1, true, "Termin"},
+                           {&TProjKostPage::spPosLief, -1, true, "DLief"}};
+    const QDate chosen(2027, 3, 15);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.field);
+        if (c.positions) ShowPositions(x.k1, x.p1);
+        else ShowCosts(x.k1);
+        TDataSet* d = c.positions ? Pos() : static_cast<TDataSet*>(k->List->q.get());
+        QToolButton* b = c.date >= 0 ? k->spDates[c.date] : k->*c.single;
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->toolTip(), QStringLiteral("Auswahl Datum"));
+        {
+            TTestResponder r;
+            r.ExpectModal(QStringLiteral("CalendarDialog"), mrOK, [&](QWidget* dlg) {
+                dlg->findChild<QCalendarWidget*>(QStringLiteral("Calendar"))->setSelectedDate(chosen);
+            });
+            Click(b);
+            r.Verify();
+        }
+        EXPECT_TRUE(d->IsEditing());
+        EXPECT_EQ(d->FieldByName(QLatin1String(c.field))->AsDateTime().date(), chosen);
+        const qint64 id = d->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+        const QString table = c.positions ? QStringLiteral("kostenpos") : QStringLiteral("kosten");
+        EXPECT_NE(Value(QStringLiteral("SELECT %1 FROM %2 WHERE ID=?").arg(QLatin1String(c.field), table), {id}).toDate(), chosen);
+        {
+            TTestResponder r;  // a cancelled calendar changes nothing
+            r.ExpectModal(QStringLiteral("CalendarDialog"), mrCancel);
+            d->Cancel();
+            Click(b);
+            r.Verify();
+        }
+        EXPECT_FALSE(d->IsEditing());
+    }
+    m->stBarDblClick(0);
+    ASSERT_TRUE(m->ReadOnlyMode);
+    ShowPositions(x.k2, x.q1);  // the next rows shown offer no calendar
+    for (QToolButton* b : {k->spDates[0], k->spDates[3], k->spPosTermin, k->spPosLief}) EXPECT_FALSE(b->isEnabled());
+    m->stBarDblClick(0);
+}
+
+TEST_P(KostenPage, PartChooserTakesThePartAndItsVariantWithNameAndPrice)
+{
+    ShowPositions(x.k1, x.p2);  // 2 x 25, no part yet
+    ASSERT_TRUE(k->spPosBauteil->isEnabled());
+    {
+        TTestResponder r;
+        r.ExpectModal(QStringLiteral("frmAuswahl"), mrOK, [&](QWidget* dlg) {
+            auto* a = static_cast<TfrmAuswahl*>(dlg);
+            EXPECT_EQ(a->SelectMode, 1);
+            EXPECT_EQ(a->BauteilID, 0);
+            a->BauteilID = x.part;
+            a->BauteilVarianteID = x.variant;
+            if (a->edSuch) a->edSuch->setText(QStringLiteral("Kosten"));
+        });
+        Click(k->spPosBauteil);
+        r.Verify();
+    }
+    TDataSet* d = Pos();
+    ASSERT_TRUE(d->IsEditing());
+    EXPECT_EQ(d->FieldByName("Bauteil_ID")->AsLargeInt(), x.part);
+    EXPECT_EQ(d->FieldByName("BauteilVariante_ID")->AsLargeInt(), x.variant);
+    EXPECT_EQ(d->FieldByName("Bezeichnung")->AsString(), QStringLiteral("KT-1"));
+    EXPECT_EQ(d->FieldByName("ArtikelNr")->AsString(), QStringLiteral("KT-1-A"));
+    EXPECT_DOUBLE_EQ(d->FieldByName("VPSum")->AsFloat(), 5.0);  // 2 x 2.5
+    EXPECT_EQ(k->cboPart->currentData().toLongLong(), x.part);
+    EXPECT_EQ(k->cboCase->currentData().toLongLong(), x.variant);
+    Click(k->spPosSave);
+    EXPECT_DOUBLE_EQ(Value("SELECT GPreis FROM kosten WHERE ID=?", {x.k1}).toDouble(), 105 * 0.9);
+    // The next chooser starts with this part and the last search; the same choice writes nothing.
+    {
+        TTestResponder r;
+        r.ExpectModal(QStringLiteral("frmAuswahl"), mrOK, [&](QWidget* dlg) {
+            auto* a = static_cast<TfrmAuswahl*>(dlg);
+            EXPECT_EQ(a->BauteilID, x.part);
+            EXPECT_EQ(a->BauteilVarianteID, x.variant);
+            if (a->edSuch) {
+                EXPECT_EQ(a->edSuch->text(), QStringLiteral("Kosten"));
+            }
+        });
+        Click(k->spPosBauteil);
+        r.Verify();
+    }
+    EXPECT_FALSE(d->IsEditing());
+}
+
+TEST_P(KostenPage, ProjectPositionComboListsTheOwnersPositionsAndLinksOne)
+{
+    ShowPositions(x.k1, x.p1);
+    QComboBox* c = k->cboPos;
+    EXPECT_EQ(c->objectName(), QLatin1String(GetParam()->Typ == 1 ? "cboPGKPPos" : "cboPKPPos"));
+    // The empty entry and the five positions of the owner's bill of materials.
+    ASSERT_EQ(c->count(), 6);
+    EXPECT_TRUE(c->isEnabled());
+    const int b2 = c->findData(x.b2);
+    ASSERT_GT(b2, 0);
+    Pick(c, b2);
+    TDataSet* d = Pos();
+    ASSERT_TRUE(d->IsEditing());
+    EXPECT_EQ(d->FieldByName("ProjektPos_ID")->AsLargeInt(), x.b2);
+    EXPECT_EQ(d->FieldByName("ProjektPos_ID")->DisplayText(), c->itemText(b2));
+    Click(k->spPosSave);
+    EXPECT_EQ(Value("SELECT ProjektPos_ID FROM kostenpos WHERE ID=?", {x.p1}).toLongLong(), x.b2);
+    // Another row shows its own link; the empty entry clears it.
+    ASSERT_TRUE(d->Locate("ID", x.p2));
+    EXPECT_EQ(c->currentIndex(), 0);
+    ASSERT_TRUE(d->Locate("ID", x.p1));
+    EXPECT_EQ(c->currentIndex(), b2);
+    Pick(c, 0);
+    Click(k->spPosSave);
+    EXPECT_TRUE(Value("SELECT ProjektPos_ID FROM kostenpos WHERE ID=?", {x.p1}).isNull());
+}
+
+TEST_P(KostenPage, GridEditorsAreCopiesOfThePageCombosAndWriteTheRow)
+{
+    using R = QList<QPair<QString, QVariant>>;
+    const qint64 adr = WorkshopInsert(w.DB(), QStringLiteral("adr"), R{{"Bezeichnung", "Kunde Kosten"}, {"Projekt", 1}});
+    const qint64 contact = WorkshopInsert(w.DB(), QStringLiteral("adr"), R{{"Bezeichnung", "Frau Kosten"}, {"ID_ID", adr}});
+    ShowCosts(x.k1);
+    TDataSet* cost = k->List->q.get();
+    cost->FieldByName("Adr_ID")->SetVisible(true);
+    auto* e = qobject_cast<QComboBox*>(OpenEditor(k->grid, "Adr_ID"));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e, GetGridComboBox());
+    EXPECT_EQ(e->count(), k->cboAdr->count());
+    Pick(e, e->findData(adr));
+    EXPECT_TRUE(cost->IsEditing());
+    EXPECT_EQ(cost->FieldByName("Adr_ID")->AsLargeInt(), adr);
+    EXPECT_EQ(k->cboAdr->currentData().toLongLong(), adr);
+    Click(k->spSave);
+    // The contact column offers the address's contacts.
+    e = qobject_cast<QComboBox*>(OpenEditor(k->grid, "AdrK_ID"));
+    ASSERT_NE(e, nullptr);
+    Pick(e, e->findData(contact));
+    Click(k->spSave);
+    EXPECT_EQ(Value("SELECT AdrK_ID FROM kosten WHERE ID=?", {x.k1}).toLongLong(), contact);
+
+    // The positions: part (its only variant follows), project position, kind.
+    k->pgKost->setCurrentWidget(k->posTab);
+    ASSERT_TRUE(Pos()->Locate("ID", x.p1));
+    e = qobject_cast<QComboBox*>(OpenEditor(k->posGrid, "Bauteil_ID"));
+    ASSERT_NE(e, nullptr);
+    Pick(e, e->findData(x.part));
+    EXPECT_EQ(Pos()->FieldByName("Bauteil_ID")->AsLargeInt(), x.part);
+    EXPECT_EQ(Pos()->FieldByName("BauteilVariante_ID")->AsLargeInt(), x.variant);
+    EXPECT_DOUBLE_EQ(Pos()->FieldByName("VPreis")->AsFloat(), 2.5);
+    for (const char* f : {"ProjektPos_ID", "Art"}) Pos()->FieldByName(QLatin1String(f))->SetVisible(true);
+    QApplication::processEvents();
+    e = qobject_cast<QComboBox*>(OpenEditor(k->posGrid, "ProjektPos_ID"));
+    ASSERT_NE(e, nullptr);
+    Pick(e, e->findData(x.b3));
+    EXPECT_EQ(Pos()->FieldByName("ProjektPos_ID")->AsLargeInt(), x.b3);
+    e = qobject_cast<QComboBox*>(OpenEditor(k->posGrid, "Art"));
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->count(), 3);  // "Bauteil|Arbeitszeit|Kleinmaterial"
+    Pick(e, 1);
+    EXPECT_EQ(Pos()->FieldByName("Art")->AsInteger(), 1);
+    Click(k->spPosSave);
+    const auto row = w.Rows("SELECT Bauteil_ID, BauteilVariante_ID, ProjektPos_ID, Art FROM kostenpos WHERE ID=?", {x.p1});
+    ASSERT_EQ(row.size(), 1);
+    EXPECT_EQ(row[0].value(0).toLongLong(), x.part);
+    EXPECT_EQ(row[0].value(1).toLongLong(), x.variant);
+    EXPECT_EQ(row[0].value(2).toLongLong(), x.b3);
+    EXPECT_EQ(row[0].value(3).toInt(), 1);
+    // Read-only mode lends no editor.
+    m->stBarDblClick(0);
+    ASSERT_TRUE(m->ReadOnlyMode);
+    QWidget* none = nullptr;
+    k->posGrid->OnSelectEditor(k->posGrid, 0, Pos()->FieldByName("Bauteil_ID"), none);
+    EXPECT_EQ(none, nullptr);
+    m->stBarDblClick(0);
+}
+
+TEST_P(KostenPage, HistoryCostListFollowsTheOwnersCosts)
+{
+    THistPage* h = History();
+    ASSERT_NE(h, nullptr);
+    ASSERT_NE(h->cboKost, nullptr);
+    ShowCosts(x.k1);
+    EXPECT_GT(h->cboKost->findData(x.k1), 0);
+    EXPECT_EQ(h->cboKost->findData(x.otherCost), -1);
+    // A new cost is listed once it is saved, a deleted one no more.
+    Click(k->spNew);
+    Type(k->uebTab, k->N.bez, QStringLiteral("Angebot Deckel"));
+    Click(k->spSave);
+    const qint64 added = k->List->CostID();
+    ASSERT_GT(added, 0);
+    EXPECT_GT(h->cboKost->findData(added), 0);
+    {
+        TTestResponder r;
+        r.ExpectMessage(QString(), mrYes);
+        Click(k->spDelete);
+    }
+    EXPECT_EQ(h->cboKost->findData(added), -1);
+}
+
+TEST_P(KostenPage, ManualButtonsAndPictureStripsFollowTheRow)
+{
+    w.DB().ExecuteDirect("UPDATE kosten SET Handbuch=? WHERE ID=?", {QStringLiteral("/tmp/angebot.pdf"), x.k2});
+    const qint64 partPic =
+        WorkshopInsert(w.DB(), QStringLiteral("foto"), QList<QPair<QString, QVariant>>{{"Bezeichnung", "Teil"}, {"Tabelle", "bauteil"}, {"BildTyp", "png"}});
+    w.DB().ExecuteDirect("UPDATE bauteil SET Foto_ID=? WHERE ID=?", {partPic, x.part});
+    w.DB().ExecuteDirect("UPDATE kostenpos SET Bauteil_ID=?, BauteilVariante_ID=? WHERE ID=?", {x.part, x.variant, x.p1});
+    ShowCosts(x.k1);
+    ASSERT_NE(k->hbKost, nullptr);
+    EXPECT_TRUE(k->hbKost->spChoose->isEnabled());
+    EXPECT_FALSE(k->hbKost->spExec->isEnabled());
+    ASSERT_TRUE(k->List->q->Locate("ID", x.k2));
+    EXPECT_TRUE(k->hbKost->spExec->isEnabled());
+    EXPECT_EQ(k->edHandbuch->text(), QStringLiteral("/tmp/angebot.pdf"));
+    ASSERT_NE(k->Bild, nullptr);
+    EXPECT_EQ(k->Bild->ListName, QLatin1String(k->N.bild));
+    EXPECT_EQ(k->Bild->DataSet, k->List->q.get());
+    k->pgKost->setCurrentWidget(k->posTab);
+    ASSERT_TRUE(k->List->q->Locate("ID", x.k1));
+    ASSERT_TRUE(Pos()->Locate("ID", x.p1));
+    // The position's own pictures, then its part's.
+    ASSERT_NE(k->BildPos, nullptr);
+    EXPECT_EQ(k->BildPos->FotoID2, partPic);
+    ASSERT_TRUE(Pos()->Locate("ID", x.p2));
+    EXPECT_EQ(k->BildPos->FotoID2, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Twins, KostenPage, ::testing::Values(&ProjectTwin(), &DeviceTwin()),

@@ -1,0 +1,363 @@
+// The cost pages' calendar buttons, part chooser, project-position combo,
+// manual fields, picture strips and grid editors, and the history combos that
+// list the owner's costs.
+#include "projects/ProjPage_Kosten.h"
+
+#include "app/fMain.h"
+#include "common/FieldTexts.h"
+#include "common/FormBuild.h"
+#include "common/GridEditors.h"
+#include "common/uErrMessages.h"
+#include "db/QueryFactory.h"
+#include "devices/DevicesPage.h"
+#include "devices/HistPage.h"
+#include "devices/uHist.h"
+#include "docs/TBildList.h"
+#include "docs/THandbuchButtons.h"
+#include "docs/uHandbuch.h"
+#include "parts/fAuswahl.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/widgets/DBControls.h"
+#include "platform/widgets/DBGrid.h"
+#include "projects/ProjPage.h"
+#include "projects/uKosten.h"
+#include "projects/uProjList.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <QToolButton>
+
+namespace {
+
+using projrow::IntOf;
+
+bool SameName(const TField* f, const char* name) { return f->FieldName().compare(QLatin1String(name), Qt::CaseInsensitive) == 0; }
+
+// Shows the item of id without running the combo's handlers; the empty item when id is not listed.
+void SelectQuiet(QComboBox* c, qint64 id)
+{
+    if (!c) return;
+    const QSignalBlocker b(c);
+    const int i = id > 0 ? c->findData(id) : -1;
+    c->setCurrentIndex(i >= 0 ? i : (c->count() > 0 ? 0 : -1));
+}
+
+// The template's choice taken over from a copy in the grid.
+void Mirror(QComboBox* sender, QComboBox* templ)
+{
+    if (!sender || sender == templ) return;
+    const QSignalBlocker b(templ);
+    templ->setCurrentIndex(sender->currentIndex());
+}
+
+QString PartName(QComboBox* cboPart, TZConnection* db, qint64 part)
+{
+    const int i = part > 0 ? cboPart->findData(part) : -1;
+    if (i > 0) return cboPart->itemText(i);
+    if (part <= 0) return {};
+    auto r = CreateROQuery(db);
+    r->SQL.SetText(QStringLiteral("SELECT Bezeichnung FROM bauteil WHERE ID=:P"));
+    r->ParamByName(QStringLiteral("P"))->SetValue(part);
+    r->Open();
+    return r->IsEmpty() ? QString() : r->Fields(0)->AsString();
+}
+
+THistPage* HistoryOf(int typ)
+{
+    if (!frmMain || !frmMain->Devices) return nullptr;
+    return typ == 1 ? frmMain->Devices->Hist2 : frmMain->Devices->Hist1;
+}
+
+}  // namespace
+
+// ---- building ---------------------------------------------------------------
+
+QToolButton* TProjKostPage::DateButton(QWidget* parent, const char* name, const char* field, TDataSource* source)
+{
+    auto* b = formbuild::Button(parent, name, QStringLiteral("..."), QStringLiteral("Auswahl Datum"));
+    b->setEnabled(false);
+    formbuild::OnClick(b, this, [b, field, source] {
+        TDataSet* d = source->DataSet();
+        if (!d || !d->Active() || d->IsEmpty() || frmMain->ReadOnlyMode || d->ReadOnly()) return;
+        TRACE(QStringLiteral("TfrmMain.") + b->objectName() + QStringLiteral("Click"));
+        CalendarClick(frmMain, d->FieldByName(QLatin1String(field)));
+    });
+    return b;
+}
+
+QWidget* TProjKostPage::ManualRow(QWidget* parent, bool positions)
+{
+    auto* host = new QWidget(parent);
+    auto* h = new QHBoxLayout(host);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(2);
+    const QString base = QLatin1String(positions ? N.posHandbuch : N.handbuch);
+    auto* e = new TDBEdit(host, QStringLiteral("dbed") + base.mid(2));
+    e->SetDataSource(positions ? dsPos : ds);
+    e->SetDataField(QStringLiteral("Handbuch"));
+    h->addWidget(e, 1);
+    TDataSet* d = positions ? static_cast<TDataSet*>(List->qPos.get()) : static_cast<TDataSet*>(List->q.get());
+    THandbuchButtons* hb = AddHandbuchButtons(host, d, QStringLiteral("Handbuch"), base,
+                                              List->Twin.Typ == 1 ? TManualFolder::Geraet : TManualFolder::Projekt, e);
+    hb->spChoose->setToolTip(QStringLiteral("Auswahl Handbuch"));
+    hb->spExec->setToolTip(QStringLiteral("Öffne Handbuch"));
+    (positions ? edPosHandbuch : edHandbuch) = e;
+    (positions ? hbPos : hbKost) = hb;
+    return host;
+}
+
+QWidget* TProjKostPage::PictureStrip(QWidget* parent, bool positions)
+{
+    auto* pan = new QFrame(parent);
+    pan->setObjectName(QLatin1String(positions ? N.panPosBild : N.panBild));
+    pan->setFrameShape(QFrame::StyledPanel);
+    pan->setMinimumHeight(96);
+    TDataSet* d = positions ? static_cast<TDataSet*>(List->qPos.get()) : static_cast<TDataSet*>(List->q.get());
+    (positions ? BildPos : Bild) = AddBildList(pan, d, QLatin1String(positions ? N.posBild : N.bild));
+    return pan;
+}
+
+void TProjKostPage::WireExtras()
+{
+    List->AfterDoOpen = [this] {
+        RefillHistoryCosts(true);
+        FillPosCombo();
+    };
+    List->AfterCostWrite = [this] { RefillHistoryCosts(true); };
+    connect(cboPos, QOverload<int>::of(&QComboBox::activated), this, [this](int) { CallGuarded([this] { PosPosChosen(cboPos); }); });
+    formbuild::OnClick(spPosBauteil, this, [this] { spPosBauteilClick(); });
+    spPosBauteil->setEnabled(false);
+    cboPos->setEnabled(false);
+
+    QPointer<TProjKostPage> self(this);
+    grid->OnSelectEditor = [self](TDBGrid*, int, TField* f, QWidget*& editor) {
+        if (self) self->CostGridSelectEditor(f, editor);
+    };
+    posGrid->OnSelectEditor = [self](TDBGrid*, int, TField* f, QWidget*& editor) {
+        if (self) self->PosGridSelectEditor(f, editor);
+    };
+    // The manual fields show and take the full path; the project position shows by its combo text.
+    TZQuery* q = List->q.get();
+    q->AfterOpen = [inner = q->AfterOpen](TDataSet* d) {
+        if (inner) inner(d);
+        AttachHandbuchTexts(d, {QStringLiteral("Handbuch")});
+    };
+    TZQuery* qp = List->qPos.get();
+    qp->AfterOpen = [inner = qp->AfterOpen, self](TDataSet* d) {
+        if (inner) inner(d);
+        AttachHandbuchTexts(d, {QStringLiteral("Handbuch")});
+        if (TField* f = d->FindField(QStringLiteral("ProjektPos_ID")))
+            f->OnGetText = [self](TField* fl, QString& text, bool) {
+                text.clear();
+                if (!self || fl->IsNull()) return;
+                const int i = self->cboPos->findData(fl->AsLargeInt());
+                if (i >= 1) text = self->cboPos->itemText(i);
+            };
+    };
+}
+
+// ---- state --------------------------------------------------------------------
+
+void TProjKostPage::ExtrasState()
+{
+    TDataSet* q = List->q.get();
+    const bool has = q->Active() && !q->IsEmpty();
+    const bool ro = frmMain->ReadOnlyMode || q->ReadOnly();
+    for (QToolButton* b : spDates)
+        if (b) b->setEnabled(has && !ro);
+    if (hbKost) {
+        hbKost->spChoose->setEnabled(q->Active() && !ro);
+        hbKost->spExec->setEnabled(has && !q->FieldByName(QStringLiteral("Handbuch"))->AsString().isEmpty());
+    }
+    if (Bild) {
+        const qint64 adr = IntOf(q, "Adr_ID");
+        Bild->SetFotoID(false, IntOf(q, "Foto_ID"), 0, 0, adr > 0 ? Bild->GetAdrFotoID(adr) : 0, 0, 0, QString());
+    }
+}
+
+void TProjKostPage::PosExtrasState()
+{
+    TDataSet* q = List->qPos.get();
+    const bool has = q->Active() && !q->IsEmpty();
+    const bool e = has && !q->ReadOnly() && !frmMain->ReadOnlyMode;
+    for (QToolButton* b : {spPosBauteil, spPosTermin, spPosLief})
+        if (b) b->setEnabled(e);
+    SelectQuiet(cboPos, IntOf(q, "ProjektPos_ID"));
+    cboPos->setEnabled(e && cboPos->count() > 1);
+    if (hbPos) {
+        hbPos->spChoose->setEnabled(q->Active() && !q->ReadOnly() && !frmMain->ReadOnlyMode);
+        hbPos->spExec->setEnabled(has && !q->FieldByName(QStringLiteral("Handbuch"))->AsString().isEmpty());
+    }
+    if (BildPos) {
+        const qint64 part = IntOf(q, "Bauteil_ID"), variant = IntOf(q, "BauteilVariante_ID");
+        qint64 partPic = part > 0 ? BildPos->GetBauteilFotoID(part) : 0;
+        if (partPic == 0 && part > 0) partPic = BildPos->GetBauteilTypFotoID(part, 0);
+        BildPos->SetFotoID(false, IntOf(q, "Foto_ID"), 0, 0, partPic, variant > 0 ? BildPos->GetBVarianteFotoID(variant) : 0,
+                           variant > 0 ? BildPos->GetGehauseFotoID(variant) : 0, QString());
+    }
+}
+
+// ---- the owner's lists in the combos ----------------------------------------
+
+void TProjKostPage::RefillHistoryCosts(bool selectEntry)
+{
+    THistPage* h = HistoryOf(List->Twin.Typ);
+    if (!h || !h->cboKost) return;
+    h->FillCosts(Owner->List->ID());
+    if (selectEntry) SelectQuiet(h->cboKost, IntOf(h->q.get(), "Kosten_ID"));
+}
+
+void TProjKostPage::FillPosCombo()
+{
+    const qint64 owner = Owner->List->ID();
+    QList<QPair<qint64, QString>> items;
+    THistPage* h = HistoryOf(List->Twin.Typ);
+    if (h && h->cboPos) {
+        // The history's list of the owner's positions, refilled and copied.
+        h->FillPositions(owner);
+        SelectQuiet(h->cboPos, IntOf(h->q.get(), "ProjektPos_ID"));
+        for (int i = 0; i < h->cboPos->count(); ++i) items << qMakePair(h->cboPos->itemData(i).toLongLong(), h->cboPos->itemText(i));
+    } else {
+        items << qMakePair(qint64(0), QString());
+        items += HistPositions(List->Conn, owner);
+    }
+    {
+        const QSignalBlocker b(cboPos);
+        cboPos->clear();
+        for (const auto& [id, text] : items) cboPos->addItem(text, id);
+    }
+    PosExtrasState();
+}
+
+// ---- choices ------------------------------------------------------------------
+
+void TProjKostPage::PartChosen(QComboBox* sender)
+{
+    TRACE(List->Twin.Typ == 1 ? QStringLiteral("TfrmMain.cboPGKPBauteilChange") : QStringLiteral("TfrmMain.cboPKPBauteilChange"));
+    Mirror(sender, cboPart);
+    const int i = cboPart->currentIndex();
+    KostPosSetPart(List->qPos.get(), List->Conn, std::max<qint64>(0, cboPart->itemData(i).toLongLong()),
+                   i > 0 ? cboPart->itemText(i) : QString());
+    lastPart_ = -1;
+    PosDataChange();
+}
+
+void TProjKostPage::VariantChosen(QComboBox* sender)
+{
+    TRACE(List->Twin.Typ == 1 ? QStringLiteral("TfrmMain.cboPGKPCaseChange") : QStringLiteral("TfrmMain.cboPKPCaseChange"));
+    Mirror(sender, cboCase);
+    KostPosSetVariant(List->qPos.get(), List->Conn, std::max<qint64>(0, cboCase->currentData().toLongLong()),
+                      cboPart->currentIndex() > 0 ? cboPart->currentText() : QString());
+}
+
+void TProjKostPage::PosPosChosen(QComboBox* sender)
+{
+    Mirror(sender, cboPos);
+    TDataSet* q = List->qPos.get();
+    if (!q->Active() || (q->IsEmpty() && !q->IsEditing())) return;
+    const qint64 p = std::max<qint64>(0, cboPos->currentData().toLongLong());
+    if (p == IntOf(q, "ProjektPos_ID")) return;
+    TRACE(List->Twin.Typ == 1 ? QStringLiteral("TfrmMain.cboPGKPPosChange") : QStringLiteral("TfrmMain.cboPKPPosChange"));
+    if (!q->IsEditing()) q->Edit();
+    TField* f = q->FieldByName(QStringLiteral("ProjektPos_ID"));
+    if (p < 1) f->Clear();
+    else f->SetValue(p);
+}
+
+void TProjKostPage::AdrChosen(QComboBox* sender)
+{
+    const int tag = sender ? sender->property("Tag").toInt() : 0;
+    if (tag != -1 && tag != -2) return;
+    Mirror(sender, tag == -1 ? cboAdr : cboAdr1);
+    AdrChanged(tag == -1 ? 0 : 1);
+}
+
+void TProjKostPage::ArtChosen(QComboBox* sender)
+{
+    TDataSet* d = List->qPos.get();
+    if (!sender || !d->Active()) return;
+    TRACE(QStringLiteral("TfrmMain.qPKosPosArtEdit"));
+    if (d->IsEmpty() && !d->IsEditing()) d->Append();
+    else if (!d->IsEditing()) d->Edit();
+    d->FieldByName(QStringLiteral("Art"))->SetAsInteger(sender->currentIndex());
+}
+
+void TProjKostPage::spPosBauteilClick()
+{
+    TRACE(List->Twin.Typ == 1 ? QStringLiteral("TfrmMain.spPGKPBauteilClick") : QStringLiteral("TfrmMain.spPKPBauteilClick"));
+    TDataSet* q = List->qPos.get();
+    if (!q->Active() || (q->IsEmpty() && !q->IsEditing())) return;
+    TfrmAuswahl dlg(frmMain, List->Conn);
+    dlg.SelectMode = 1;
+    dlg.BauteilID = IntOf(q, "Bauteil_ID");
+    dlg.BauteilVarianteID = IntOf(q, "BauteilVariante_ID");
+    dlg.setWindowTitle(spPosBauteil->toolTip());
+    dlg.move(spPosBauteil->mapToGlobal(QPoint(0, spPosBauteil->height())));
+    if (dlg.edSuch) dlg.edSuch->setText(AuswahlSuchText);
+    if (dlg.ShowModal() != mrOK) return;
+    if (dlg.edSuch) AuswahlSuchText = dlg.edSuch->text();
+    const qint64 part = dlg.BauteilID, variant = dlg.BauteilVarianteID;
+    if (part == IntOf(q, "Bauteil_ID") && variant == IntOf(q, "BauteilVariante_ID")) return;
+    if (frmMain->ReadOnlyMode || q->ReadOnly()) return;
+    if (!q->IsEditing()) q->Edit();
+    const QString name = PartName(cboPart, List->Conn, part);
+    SelectQuiet(cboPart, part);
+    KostPosSetPart(q, List->Conn, part, name);
+    // The chosen variant's name, numbers and price, also when the part stayed.
+    if (variant > 0 && IntOf(q, "BauteilVariante_ID") != variant) KostPosSetVariant(q, List->Conn, variant, name);
+    lastPart_ = -1;
+    PosDataChange();
+}
+
+// ---- grid editors ---------------------------------------------------------------
+
+void TProjKostPage::CostGridSelectEditor(TField* field, QWidget*& editor)
+{
+    if (frmMain->ReadOnlyMode || !field) return;
+    if (grdSelectEditor(grid, field, editor)) return;
+    const bool adr = SameName(field, "Adr_ID");
+    if (!adr && !SameName(field, "AdrK_ID")) return;
+    QComboBox* c = GetGridComboBox();
+    if (!CopyObject(adr ? cboAdr : cboAdr1, c, grid->visualRect(grid->currentIndex()))) return;
+    c->setProperty("Tag", adr ? -1 : -2);
+    QObject::disconnect(c, &QComboBox::activated, nullptr, nullptr);
+    connect(c, QOverload<int>::of(&QComboBox::activated), this, [this, c](int) { CallGuarded([this, c] { AdrChosen(c); }); });
+    editor = c;
+}
+
+void TProjKostPage::PosGridSelectEditor(TField* field, QWidget*& editor)
+{
+    if (frmMain->ReadOnlyMode || !field) return;
+    if (grdSelectEditor(posGrid, field, editor)) return;
+    if (SameName(field, "Art")) {
+        if (!SetLangComboEditor(artEditor_, editor, field, 84, false)) return;
+        QComboBox* c = artEditor_;
+        QObject::disconnect(c, &QComboBox::activated, nullptr, nullptr);
+        connect(c, QOverload<int>::of(&QComboBox::activated), this, [this, c](int) { CallGuarded([this, c] { ArtChosen(c); }); });
+        return;
+    }
+    QComboBox* templ = SameName(field, "Bauteil_ID")           ? cboPart
+                       : SameName(field, "BauteilVariante_ID") ? cboCase
+                       : SameName(field, "ProjektPos_ID")      ? cboPos
+                                                               : nullptr;
+    if (!templ) return;
+    QComboBox* c = GetGridComboBox();
+    if (!CopyObject(templ, c, posGrid->visualRect(posGrid->currentIndex()))) return;
+    QObject::disconnect(c, &QComboBox::activated, nullptr, nullptr);
+    connect(c, QOverload<int>::of(&QComboBox::activated), this, [this, c, templ](int) {
+        CallGuarded([this, c, templ] {
+            if (templ == cboPart) PartChosen(c);
+            else if (templ == cboCase) VariantChosen(c);
+            else PosPosChosen(c);
+        });
+    });
+    editor = c;
+}
