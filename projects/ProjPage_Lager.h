@@ -7,6 +7,8 @@
 // two menu items of the positions popup show and hide the panels.
 #include "projects/ProjPage.h"
 
+#include <QPointer>
+
 #include <memory>
 
 class QRect;
@@ -29,7 +31,7 @@ public:
     std::unique_ptr<TDataSource> ds;     // dsLagerPPos / dsLagerPGPos
     QWidget *panKiste = nullptr, *panTecData = nullptr;  // panPPosKiste / panPGPosKiste, panPPTecData / panGPTecData
     QSplitter *splKiste = nullptr, *splTecData = nullptr;  // the splitters whose handles are Splitter79 / Splitter81, spPPTecData / spGPTecData
-    TDBGrid* grid = nullptr;             // grdLagerPPos / grdLagerPGPos
+    QPointer<TDBGrid> grid;              // grdLagerPPos / grdLagerPGPos; the page may free it first
     QToolButton* spLED = nullptr;        // spPLED / spPGLED
     QAction *mnKisteBauteil = nullptr, *mnTecData = nullptr;  // mnPPKisteBauteil / mnPGPKisteBauteil, mnPPTecData / mnGPTecData
     TfrmTecDataShowInline* TecData = nullptr;  // tcsiPPos / tcsiGPos

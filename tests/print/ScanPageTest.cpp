@@ -23,6 +23,7 @@
 #include "devices/HistPage.h"
 #include "devices/uEinzel.h"
 #include "projects/ProjPage.h"
+#include "projects/ProjPage_Lager.h"
 #include "projects/ProjPage_Kosten.h"
 #include "projects/uKosten.h"
 #include "projects/uProjList.h"
@@ -605,30 +606,29 @@ TEST_F(ScanControlTest, SingleDeviceLabelLandsOnItsUnit)
 
 TEST_F(ScanControlTest, PartLabelOnThePositionsMarksItsStockRowBesideThem)
 {
-    // The stock list beside the positions, as the stock side names it.
-    TZQuery lager(QStringLiteral("qLagerPPos"));
-    lager.Connection = &m->DB;
-    lager.SQL.SetText(QStringLiteral("SELECT ID, Kiste_ID, BauteilVariante_ID FROM bauteilkiste ORDER BY ID"));
-    lager.Open();
-    m->RegisterQuery(&lager);
     const QString code = QStringLiteral("[)>") + QChar(0x1E) + QStringLiteral("06") + QChar(0x1D) + QStringLiteral("I") +
                          QString::number(id.var1N4148SOD80) + QChar(0x1E) + QChar(0x04);
     TProjPage* page = ShowPositions(ProjectTwin(), id.projNetzteil);
+    ASSERT_TRUE(page->Lager);
+    TDataSet* lager = page->Lager->q.get();  // the stock list beside the positions
     ASSERT_TRUE(page->Pos->q->Locate("ID", posBC547));
-    ASSERT_TRUE(lager.Locate("ID", id.stockBC547A1));
+    QApplication::processEvents();
+    ASSERT_TRUE(lager->Active());
+    EXPECT_EQ(Current(lager), id.stockBC547A1);
     Scan(code);
     EXPECT_EQ(Current(page->Pos->q.get()), id.posNetzteil);
-    EXPECT_EQ(Current(&lager), id.stock1N4148A1);  // the variant's first row
+    EXPECT_EQ(Current(lager), id.stock1N4148A1);  // the variant's first row
     EXPECT_EQ(scan->ScanVarianteID, id.var1N4148SOD80);
     EXPECT_EQ(scan->ScanKisteID, 0);
     // A project that prefers its own box: the variant's row in that box.
     w.DB().ExecuteDirect(QStringLiteral("UPDATE projekt SET Kiste_ID=? WHERE ID=?"), {id.boxA2, id.projNetzteil});
+    page->List->q->Refresh();
     ProjKisteList().insert(id.projNetzteil);
+    ASSERT_TRUE(lager->Locate("ID", id.stock1N4148A1));
     Scan(code);
-    EXPECT_EQ(Current(&lager), id.stock1N4148A2);
+    EXPECT_EQ(Current(lager), id.stock1N4148A2);
     EXPECT_EQ(scan->ScanKisteID, id.boxA2);
     ProjKisteList().remove(id.projNetzteil);
-    m->UnregisterQuery(&lager);
 }
 
 TEST_F(ScanControlTest, PartLabelFillsANewCostPosition)
