@@ -12,6 +12,7 @@
 #include "print/codes/DataMatrix.h"
 #include "print/scan/ScanPage.h"
 #include "online/fHilfe.h"
+#include "stock/LagerPage.h"
 #include "stock/StockPage.h"
 
 #include <QBoxLayout>
@@ -113,6 +114,14 @@ void TfrmMain::SetupLabels()
                                                s.typVInfo = t->FieldByName(QStringLiteral("VInfo"))->AsString();
                                        return s;
                                    }};
+        // The stock row on the parts tab's stock page.
+        if (Lager)
+            infoButtons << TInfoButton{Lager->spBKInfoEtikett, [this, partsPage] {
+                                           TInfoLabelSource s;
+                                           s.dataset = Parts->qBKiste.get();
+                                           s.page = partsPage();
+                                           return s;
+                                       }};
     }
     for (const TInfoButton& ib : infoButtons) {
         QToolButton* b = ib.button;

@@ -1,6 +1,7 @@
 #include "stock/fKisteTausch.h"
 
 #include "common/FieldTexts.h"
+#include "common/GridContext.h"
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
@@ -163,8 +164,9 @@ TfrmKisteTausch::TfrmKisteTausch(QWidget* owner, TZConnection* db)
     BuildTree();
     OpenBauteil();
     SetFormFontHeight(this);
-    resize(1180, 640);
-    splMain->setSizes({230, 430, 520});  // the part list wide enough for its place columns
+    resize(kDesignWidth, kDesignHeight);
+    splMain->setSizes({kDesignLeft, kDesignWidth - kDesignLeft - kDesignRight, kDesignRight});
+    LoadLayout(GridContext().TableFile);
     FormCreated();
     frmKisteTausch = this;
 }
@@ -172,6 +174,7 @@ TfrmKisteTausch::TfrmKisteTausch(QWidget* owner, TZConnection* db)
 TfrmKisteTausch::~TfrmKisteTausch()
 {
     if (frmKisteTausch == this) frmKisteTausch = nullptr;
+    CallGuarded([this] { SaveLayout(GridContext().TableFile); });
     dsInhalt.OnDataChange = nullptr;
     dsBauteil.OnDataChange = nullptr;
     qInhalt.Close();
