@@ -30,6 +30,7 @@
 #include "docs/TBildList.h"
 #include "stock/fBauteil.h"
 #include "stock/uBewegung.h"
+#include "stock/uKiste.h"
 #include "stock/uLagerListe.h"
 
 #include <QAction>
@@ -250,9 +251,7 @@ void TLagerPage::SetupStockDataset()
     Def(k, "Status", FT::ftInteger, 0, nullptr, 10, true, true)->OnGetText = [](TField* f, QString& t, bool) {
         t = BKisteStatusText(f->IsNull() ? QVariant() : QVariant(f->AsInteger()));
     };
-    Def(k, "KStatus", FT::ftInteger, 0, "Kiste Status", 10, true, true)->OnGetText = [](TField* f, QString& t, bool) {
-        t = f->IsNull() ? QString() : KisteStatusText(f->AsInteger());
-    };
+    Def(k, "KStatus", FT::ftInteger, 0, "Kiste Status", 10, true, true)->OnGetText = qKisteStatusGetText;
     Def(k, "Einzel", FT::ftInteger, 0, nullptr, 5, true)->OnGetText = qJaNeinGetText;
     Def(k, "BWare", FT::ftInteger, 0, "Zustand", 10, true)->OnGetText = [](TField* f, QString& t, bool) {
         const QStringList items = LangItems(67);
@@ -1364,9 +1363,7 @@ void DefLagerListFields(TDataSet* l)
     };
     TField* ks = Def(l, "KStatus", FT::ftInteger, 0, "Kiste Status", 10, true);
     ks->SetAlignment(TAlignment::taLeftJustify);
-    ks->OnGetText = [](TField* f, QString& t, bool) {
-        t = KisteStatusText(f->IsNull() ? QVariant() : QVariant(f->AsInteger()));
-    };
+    ks->OnGetText = qKisteStatusGetText;  // "---" only for a row without a box
     Def(l, "Lagerort", FT::ftString, 100, nullptr, 12, true);
     Def(l, "Bezeichnung", FT::ftString, 100, nullptr, 16, true);
     Def(l, "Haltbar", FT::ftDate, 0, nullptr, 0, false);

@@ -180,9 +180,7 @@ void TStockPage::CreateFields()
     };
     TField* ks = Def(l, "KStatus", FT::ftInteger, 0, 12, true, true, "Kiste Status");
     ks->SetAlignment(TAlignment::taLeftJustify);
-    ks->OnGetText = [](TField* f, QString& t, bool) {
-        t = KisteStatusText(f->IsNull() ? QVariant() : QVariant(f->AsInteger()));
-    };
+    ks->OnGetText = qKisteStatusGetText;  // "---" only for a row without a box
     Def(l, "Lagerort", FT::ftString, 100, 12, true, true);
     Def(b, "EPreis", FT::ftFloat, 0, 9)->DisplayFormat = QStringLiteral("0.00###");
     Def(b, "GPreis", FT::ftFloat, 0, 9)->DisplayFormat = QStringLiteral("0.00###");

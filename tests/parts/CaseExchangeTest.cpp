@@ -239,8 +239,8 @@ TEST_F(CaseExchangeTest, AnOlderFileGetsTheMissingTablesAndColumnsAndKeepsItsRow
 
 TEST_F(CaseExchangeTest, AnUpdateThatFailsPartWayLeavesTheOlderFileAsItWas)
 {
-    // A view where the schema wants the table kiste: its creation fails after the package columns were added.
-    MakeOlderFile(file, QStringLiteral("CREATE VIEW kiste AS SELECT 1 AS ID;"));
+    // A table kiste that cannot take columns: the update fails there, after the package columns were added.
+    MakeOlderFile(file, QStringLiteral("CREATE VIRTUAL TABLE kiste USING fts5(Bezeichnung);"));
     const QStringList pkg = Columns(file, QStringLiteral("gehause")), pic = Columns(file, QStringLiteral("foto"));
     x->mnCaseImpExport->setChecked(false);
     EXPECT_THROW(x->OpenFile(file), EDatabaseError);

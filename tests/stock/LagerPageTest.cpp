@@ -483,8 +483,9 @@ TEST_F(LagerPageTest, GridEditorsWriteTheCodedColumnsAsThePanelDoes)
     EXPECT_EQ(k->FieldByName("Projekt_ID")->AsLargeInt(), id.projNetzteil);
     EXPECT_EQ(k->FieldByName("Projekt_ID")->DisplayText(), QStringLiteral("Netzteil 5V"));
     s->spBKSave->click();
-    EXPECT_EQ(w.Rows("SELECT BWare, Einzel, Kiste_ID, Projekt_ID FROM bauteilkiste WHERE ID=?", {id.stock1N4148A1}).value(0),
-              (QVariantList{QVariant(), 1, id.boxA2, id.projNetzteil}));
+    const QVariantList saved =
+        w.Rows("SELECT BWare IS NULL, Einzel, Kiste_ID, Projekt_ID FROM bauteilkiste WHERE ID=?", {id.stock1N4148A1}).value(0);
+    EXPECT_EQ(saved, (QVariantList{1, 1, id.boxA2, id.projNetzteil}));
     EXPECT_EQ(k->FieldByName("Kiste_ID")->DisplayText(), QStringLiteral("Kiste A2"));
 
     // Choosing the empty project clears it.
