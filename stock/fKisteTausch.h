@@ -90,6 +90,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void FitPanels();  // the panel widths at the first show
 
 private:
     void BuildControls();

@@ -55,6 +55,8 @@ void TfrmKisteTausch::LoadLayout(const QString& file)
     setGeometry(r);
     KeepFormOnScreen(this);
     splMain->setSizes({left, std::max(110, width() - left - right), right});
+    splMain->setProperty("panLeft", left);
+    splMain->setProperty("panRight", right);
 }
 
 bool TfrmKisteTausch::SaveLayout(const QString& file) const
