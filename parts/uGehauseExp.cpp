@@ -3,6 +3,8 @@
 #include "common/uErrMessages.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
+#include "db/AppContext.h"
+#include "db/SQLiteFile.h"
 #include "db/uDatenbank.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
@@ -83,7 +85,14 @@ void OpenExchangeFile(TZConnection* exp, const QString& file)
             cl = cl0;
         }
     } restore{SchemaConnection, SchemaDBKind, SchemaQuoteOpen, SchemaQuoteClose, schemaConnection, schemaKind, qo, qc};
-    CreateTables(exp, 0);
+    const QFileInfo info(file);
+    // A new (or empty) file gets the whole schema in one transaction; an existing one is only read here.
+    if (!info.exists() || info.size() == 0) {
+        CreateTables(exp, 0);
+    } else {
+        const QString problem = SQLiteFileProblem(file);
+        if (!problem.isEmpty()) throw EDatabaseError(problem);
+    }
     exp->Connect();
     const QStringList tables = exp->Tables();
     if (!tables.contains(QStringLiteral("gehause"), Qt::CaseInsensitive) ||
@@ -91,6 +100,88 @@ void OpenExchangeFile(TZConnection* exp, const QString& file)
         exp->Disconnect();
         throw EDatabaseError(QStringLiteral("No package exchange file: ") + file);
     }
+    SchemaConnection = exp;
+    SchemaDBKind = 0;
+    SetSchemaQuotes(QStringLiteral("`"));
+    try {
+        UpdateExchangeFile(exp);
+    } catch (...) {
+        exp->Disconnect();
+        throw;
+    }
+}
+
+QStringList UpdateExchangeFile(TZConnection* exp)
+{
+    TRACE(QStringLiteral("UpdateExchangeFile"));
+    if (!exp->Connected()) exp->Connect();
+    if (SQLiteFileReadOnly(exp->Database)) return {};
+    const QStringList tables = exp->Tables();
+    auto has = [&](const char* t) { return tables.contains(QLatin1String(t), Qt::CaseInsensitive); };
+    // Only a database of the program gets missing tables; a foreign file keeps its own set.
+    const bool program = has("bauteil") || has("param");
+    if (has("param")) {
+        auto v = CreateROQuery(exp);
+        v->SQL.SetText(QStringLiteral("SELECT ValText FROM param WHERE ParNr=1"));
+        v->Open();
+        TDBVersion version;
+        const QString ours = QString::fromLatin1(kProgramVersion);
+        const int major = ours.section(QLatin1Char('.'), 0, 0).toInt();
+        const int minor = ours.section(QLatin1Char('.'), 1, 1).toInt();
+        // A schema made by a newer program is never worked on by this one.
+        if (!v->IsEmpty() && ParseDBVersion(v->Fields(0)->AsString(), version) &&
+            (version.major > major || (version.major == major && version.minor > minor)))
+            return {};
+    }
+
+    struct TStep {
+        const TTableDef* create = nullptr;  // a whole table, else one column
+        QString sql;
+        QString what;
+    };
+    QList<TStep> steps;
+    for (const TTableDef* def : SchemaTableDefs()) {
+        const QString table = QLatin1String(def->name);
+        if (!tables.contains(table, Qt::CaseInsensitive)) {
+            if (program && (table != QLatin1String("mp3") || AppContext().MP3Enabled))
+                steps << TStep{def, {}, QStringLiteral("table ") + table};
+            continue;
+        }
+        auto cols = CreateROQuery(exp);
+        cols->SQL.SetText(QStringLiteral("SELECT * FROM `") + table + QStringLiteral("` WHERE 1=0"));
+        cols->Open();
+        QStringList present;
+        for (int i = 0; i < cols->FieldCount(); ++i) present << cols->Fields(i)->FieldName();
+        cols->Close();
+        for (const char* line : def->columns) {
+            const QString text = QString::fromLatin1(line).simplified();
+            const QString column = text.section(QLatin1Char(' '), 0, 0);
+            if (present.contains(column, Qt::CaseInsensitive) || text.contains(QLatin1String("PRIMARY KEY"))) continue;
+            QString type = text.section(QLatin1Char(' '), 1);
+            // An added column cannot be NOT NULL without a default: the rows already there have none.
+            if (!type.contains(QLatin1String("DEFAULT"))) type.remove(QStringLiteral(" NOT NULL")).remove(QStringLiteral("NOT NULL"));
+            steps << TStep{nullptr,
+                           QStringLiteral("ALTER TABLE `") + table + QStringLiteral("` ADD COLUMN `") + column +
+                               QStringLiteral("` ") + type.trimmed(),
+                           table + QLatin1Char('.') + column};
+        }
+    }
+    if (steps.isEmpty()) return {};
+    QStringList done;
+    {
+        TTransactionGuard tx(exp);
+        auto q = CreateQuery(exp);
+        for (const TStep& step : steps) {
+            if (step.create) CreateTableFromDef(*q, *step.create, 0);
+            else SQLExecute(*q, step.sql);
+            done << step.what;
+        }
+        q->Close();
+        tx.Commit();
+    }
+    exp->ClearColumnCache();
+    SchemaLog(QStringLiteral("Exchange file updated: ") + done.join(QStringLiteral(", ")));
+    return done;
 }
 
 qint64 GehauseCopy(TZConnection* source, qint64 id, TZConnection* target, bool stamp)

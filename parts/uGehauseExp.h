@@ -16,6 +16,14 @@ bool ExchangeFileAllowed(TZConnection* main, const QString& file);
 // Raises when the file has no package and picture tables.
 void OpenExchangeFile(TZConnection* exp, const QString& file);
 
+// Brings an exchange file made by an older program up to the tables and
+// columns this program reads and writes, in one transaction: a failure
+// leaves the file as it was. The version row is left alone, so that a full
+// update of the file by the program later still runs every step. A file of a
+// newer program and a read-only file are left as they are. Returns what was
+// added ("gehause.Status", "table kiste"), empty when nothing was missing.
+QStringList UpdateExchangeFile(TZConnection* exp);
+
 // Copies package `id` of `source` into `target`: the target's package of the
 // same name (case ignored) is overwritten, else a new one is made. The
 // shared columns are copied (a NULL empties the target's), the pictures are

@@ -27,8 +27,10 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
+#include "docs/TBildList.h"
 #include "stock/fBauteil.h"
 #include "stock/uBewegung.h"
+#include "stock/uKiste.h"
 #include "stock/uLagerListe.h"
 
 #include <QAction>
@@ -202,6 +204,8 @@ void TLagerPage::Detach()
     Parts->qBVari->AfterScroll = nullptr;
     Parts->qBVari->AfterOpen = nullptr;
     Parts->qBVari->AfterClose = nullptr;
+    for (const char* n : {"Kiste_ID", "Projekt_ID"})
+        if (TField* f = Parts->qBKiste->FindField(QLatin1String(n))) f->OnGetText = nullptr;
     Parts->dsBKiste->OnDataChange = nullptr;
     Parts->dsBBew->OnDataChange = nullptr;
     dsLagerBVar->OnDataChange = nullptr;
@@ -236,15 +240,18 @@ void TLagerPage::SetupStockDataset()
     k->UpdateTable = QStringLiteral("bauteilkiste");
     Def(k, "Bauteil_ID", FT::ftInteger, 0, nullptr, 0, false, true);
     Def(k, "BauteilVariante_ID", FT::ftInteger, 0, nullptr, 0, false, true);
-    Def(k, "Kiste_ID", FT::ftInteger, 0, "Kiste", 0, false);
+    // Shown by the box's name; the joined name column serves the texts of the page.
+    Def(k, "Kiste_ID", FT::ftInteger, 0, "Kiste", 16, true)->OnGetText = [this](TField* f, QString& t, bool d) {
+        qBKisteKiste_IDGetText(f, t, d);
+    };
     Def(k, "Foto_ID", FT::ftInteger, 0, nullptr, 0, false, true);
-    Def(k, "Projekt_ID", FT::ftInteger, 0, "Projekt", 0, false);
+    Def(k, "Projekt_ID", FT::ftInteger, 0, "Projekt", 16, false)->OnGetText = [this](TField* f, QString& t, bool d) {
+        qProjekt_IDGetText(f, t, d);
+    };
     Def(k, "Status", FT::ftInteger, 0, nullptr, 10, true, true)->OnGetText = [](TField* f, QString& t, bool) {
         t = BKisteStatusText(f->IsNull() ? QVariant() : QVariant(f->AsInteger()));
     };
-    Def(k, "KStatus", FT::ftInteger, 0, "Kiste Status", 10, true, true)->OnGetText = [](TField* f, QString& t, bool) {
-        t = f->IsNull() ? QString() : KisteStatusText(f->AsInteger());
-    };
+    Def(k, "KStatus", FT::ftInteger, 0, "Kiste Status", 10, true, true)->OnGetText = qKisteStatusGetText;
     Def(k, "Einzel", FT::ftInteger, 0, nullptr, 5, true)->OnGetText = qJaNeinGetText;
     Def(k, "BWare", FT::ftInteger, 0, "Zustand", 10, true)->OnGetText = [](TField* f, QString& t, bool) {
         const QStringList items = LangItems(67);
@@ -287,6 +294,7 @@ void TLagerPage::SetupStockDataset()
         // The parts page's own fields, as this page shows them.
         ds->FieldByName(QStringLiteral("ID"))->SetReadOnly(true);
         ds->FieldByName(QStringLiteral("Kiste"))->SetReadOnly(true);
+        ds->FieldByName(QStringLiteral("Kiste"))->SetVisible(false);
         ds->FieldByName(QStringLiteral("MengeRes"))->SetVisible(false);
         qBKisteAfterScroll();
         UpdateSumLabel();
@@ -393,10 +401,42 @@ void TLagerPage::BuildStockPage()
     cboLagerNr->setMaxVisibleItems(16);
     g->addWidget(Caption(panel, QStringLiteral("Lagernr."), cboLagerNr), r, 0);
     g->addWidget(cboLagerNr, r++, 1);
-    edBKMenge = edit("edBKMenge", "Menge", "Menge");
+    edBKMenge = new TDBEdit(panel, QStringLiteral("edBKMenge"));
+    edBKMenge->SetDataSource(Parts->dsBKiste.get());
+    edBKMenge->SetDataField(QStringLiteral("Menge"));
+    spBauteilKisteCalc = Button(panel, "spBauteilKisteCalc", QStringLiteral("="), QStringLiteral("Taschenrechner"));
+    {
+        auto* mr = new QHBoxLayout;
+        mr->addWidget(edBKMenge, 1);
+        mr->addWidget(spBauteilKisteCalc);
+        g->addWidget(Caption(panel, QStringLiteral("Menge"), edBKMenge), r, 0);
+        g->addLayout(mr, r++, 1);
+    }
     dbedBKMengeMin = edit("dbedBKMengeMin", "MengeMin", "Mindestmenge");
     dbedBKBezeichnung = edit("dbedBKBezeichnung", "Bezeichnung", "Bezeichnung");
-    dbedBKisteInfo = edit("dbedBKisteInfo", "Info", "Info");
+    {
+        // Info with its label button, then the manual with its two buttons.
+        dbedBKisteInfo = new TDBEdit(panel, QStringLiteral("dbedBKisteInfo"));
+        dbedBKisteInfo->SetDataSource(Parts->dsBKiste.get());
+        dbedBKisteInfo->SetDataField(QStringLiteral("Info"));
+        spBKInfoEtikett = Button(panel, "spBKInfoEtikett", QStringLiteral("Etikett"), QStringLiteral("Drucke Etikett"));
+        auto* ir = new QHBoxLayout;
+        ir->addWidget(dbedBKisteInfo, 1);
+        ir->addWidget(spBKInfoEtikett);
+        g->addWidget(Caption(panel, QStringLiteral("Info"), dbedBKisteInfo), r, 0);
+        g->addLayout(ir, r++, 1);
+        auto* manual = new QWidget(panel);
+        auto* mr = new QHBoxLayout(manual);
+        mr->setContentsMargins(0, 0, 0, 0);
+        mr->setSpacing(2);
+        dbedBKHandbuch = new TDBEdit(manual, QStringLiteral("dbedBKHandbuch"));
+        dbedBKHandbuch->SetDataSource(Parts->dsBKiste.get());
+        dbedBKHandbuch->SetDataField(QStringLiteral("Handbuch"));
+        mr->addWidget(dbedBKHandbuch, 1);
+        BuildManualButtons(manual);
+        g->addWidget(Caption(panel, QStringLiteral("Handbuch"), dbedBKHandbuch), r, 0);
+        g->addWidget(manual, r++, 1);
+    }
 
     // Shelf life with its calendar button and the remaining time.
     dbedHaltbar = new TDBEdit(panel, QStringLiteral("dbedHaltbar"));
@@ -463,6 +503,21 @@ void TLagerPage::BuildStockPage()
     st->addStretch(1);
     g->addWidget(new QLabel(QStringLiteral("Status"), panel), r, 0);
     g->addLayout(st, r++, 1);
+    {
+        // The place's commands: the box contents form and the LED of the place.
+        auto* cmd = new QHBoxLayout;
+        spBKFach = Button(panel, "spBKFach", QStringLiteral("Kiste/Fach"), QStringLiteral("Bauteile in Kiste/Fach verwalten"));
+        spBLLED = Button(panel, "spBLLED", QStringLiteral("LED"), QStringLiteral("Sende Kiste/Fach auf COM-Port"));
+        cmd->addWidget(spBKFach);
+        cmd->addWidget(spBLLED);
+        cmd->addStretch(1);
+        g->addLayout(cmd, r++, 1);
+    }
+    panBKisteBild = new QWidget(panel);
+    panBKisteBild->setObjectName(QStringLiteral("panBKisteBild"));
+    panBKisteBild->setMinimumHeight(72);
+    g->addWidget(panBKisteBild, r, 0, 1, 2);
+    BildKisteBauteil = AddBildList(panBKisteBild, Parts->qBKiste.get(), QStringLiteral("BildKisteBauteil"));
     g->setRowStretch(r, 1);
     g->setColumnStretch(1, 1);
 
@@ -474,44 +529,30 @@ void TLagerPage::BuildStockPage()
     btnKisteManiP->installEventFilter(this);
     edKisteMani->installEventFilter(this);
     connect(edKisteMani, &QLineEdit::textChanged, this, [this] { CallGuarded([this] { edKisteManiChange(); }); });
-    connect(cboKiste, &QComboBox::activated, this, [this](int i) {
-        CallGuarded([this, i] {
-            TDataSet* k = Parts->qBKiste.get();
-            if (!k->Active() || ReadOnlyMode() || k->ReadOnly()) return;
-            const qint64 id = cboKiste->itemData(i).toLongLong();
-            if (k->IsEmpty() && !k->IsEditing()) k->Append();
-            else if (!k->IsEditing()) k->Edit();
-            SetRO(k->FieldByName(QStringLiteral("Kiste_ID")), id > 0 ? QVariant(id) : QVariant());
-            SetRO(k->FieldByName(QStringLiteral("Kiste")), id > 0 ? QVariant(cboKiste->itemText(i)) : QVariant());
-        });
-    });
-    connect(cboBKisteBWare, &QComboBox::activated, this, [this](int i) {
-        CallGuarded([this, i] {
-            TDataSet* k = Parts->qBKiste.get();
-            if (!k->Active() || ReadOnlyMode() || k->ReadOnly()) return;
-            if (k->IsEmpty() && !k->IsEditing()) k->Append();
-            else if (!k->IsEditing()) k->Edit();
-            k->FieldByName(QStringLiteral("BWare"))->SetValue(i > 0 ? QVariant(i) : QVariant());
-        });
-    });
+    connect(cboKiste, &QComboBox::activated, this, [this] { CallGuarded([this] { cboKisteChange(cboKiste); }); });
+    connect(cboBKisteBWare, &QComboBox::activated, this,
+            [this] { CallGuarded([this] { cboBKisteBWareChange(cboBKisteBWare); }); });
     connect(spGotoKiste, &QToolButton::clicked, this, [this] {
         CallGuarded([this] {
             const qint64 id = Parts->qBKiste->Active() ? Parts->qBKiste->FieldByName(QStringLiteral("Kiste_ID"))->AsLargeInt() : 0;
             if (id > 0 && GotoKiste) GotoKiste(id);
         });
     });
-    connect(cboLagerNr, &QComboBox::activated, this, [this] { CallGuarded([this] { cboLagerNrCloseUp(); }); });
+    connect(cboLagerNr, &QComboBox::activated, this, [this] { CallGuarded([this] { cboLagerNrCloseUp(cboLagerNr); }); });
     connect(spHaltbarBis, &QToolButton::clicked, this, [this] { CallGuarded([this] { spHaltbarBisClick(); }); });
     QWidget::setTabOrder(cboKiste, cboLagerNr);
     QWidget::setTabOrder(cboLagerNr, edBKMenge);
     QWidget::setTabOrder(edBKMenge, dbedBKMengeMin);
     QWidget::setTabOrder(dbedBKMengeMin, dbedBKBezeichnung);
     QWidget::setTabOrder(dbedBKBezeichnung, dbedBKisteInfo);
-    QWidget::setTabOrder(dbedBKisteInfo, dbedHaltbar);
+    QWidget::setTabOrder(dbedBKisteInfo, dbedBKHandbuch);
+    QWidget::setTabOrder(dbedBKHandbuch, dbedHaltbar);
     QWidget::setTabOrder(dbedHaltbar, spHaltbarBis);
     QWidget::setTabOrder(spHaltbarBis, cboBKisteBWare);
     QWidget::setTabOrder(cboBKisteBWare, edKisteMani);
     FillcboKiste();
+    SetupGridEditors();
+    SetupPanelExtras();
     qBKisteAfterScroll();
 }
 
@@ -604,7 +645,8 @@ void TLagerPage::dsBKisteDataChange()
     const bool ro = !open || k->ReadOnly() || ReadOnlyMode();
     spBKDelete->setEnabled(spBKDelete->isEnabled() && !ro);
     for (QWidget* w : std::initializer_list<QWidget*>{cboKiste, cboLagerNr, cboBKisteBWare}) w->setEnabled(!ro);
-    for (TDBEdit* e : {edBKMenge, dbedBKMengeMin, dbedBKBezeichnung, dbedBKisteInfo, dbedHaltbar}) e->setReadOnly(ro);
+    for (TDBEdit* e : {edBKMenge, dbedBKMengeMin, dbedBKBezeichnung, dbedBKisteInfo, dbedHaltbar, dbedBKHandbuch})
+        e->setReadOnly(ro);
     spHaltbarBis->setEnabled(!ReadOnlyMode() && !empty);
     if (num("Kiste_ID") != LagerNrKiste) FillcboLagerNr(num("Kiste_ID"));
     ShowHaltbar();
@@ -633,6 +675,7 @@ void TLagerPage::dsBKisteDataChange()
         spBKS[i]->setEnabled(!ro && !empty);
     }
     edKisteManiChange();
+    ShowPanelExtras();
 }
 
 void TLagerPage::FillcboLagerNr(qint64 boxId)
@@ -680,12 +723,12 @@ void TLagerPage::spHaltbarBisClick()
     CalendarClick(dbedHaltbar, k->FieldByName(QStringLiteral("Haltbar")));
 }
 
-void TLagerPage::cboLagerNrCloseUp()
+void TLagerPage::cboLagerNrCloseUp(QComboBox* sender)
 {
     TDataSet* k = Parts->qBKiste.get();
     if (!k->Active() || !k->IsEditing()) return;
     TField* box = k->FieldByName(QStringLiteral("Kiste_ID"));
-    const QString nr = cboLagerNr->currentText();
+    const QString nr = (sender ? sender : cboLagerNr)->currentText();
     QString sql = QStringLiteral("SELECT LagerNr, LagerPosX, LagerPosY, LagerPosZ FROM bauteilkiste ");
     sql += box->IsNull() ? QStringLiteral("WHERE Kiste_ID IS NULL") : QStringLiteral("WHERE Kiste_ID=:K");
     sql += nr.isEmpty() ? QStringLiteral(" AND LagerNr IS NULL") : QStringLiteral(" AND LagerNr= :LagerNr ");
@@ -1320,9 +1363,7 @@ void DefLagerListFields(TDataSet* l)
     };
     TField* ks = Def(l, "KStatus", FT::ftInteger, 0, "Kiste Status", 10, true);
     ks->SetAlignment(TAlignment::taLeftJustify);
-    ks->OnGetText = [](TField* f, QString& t, bool) {
-        t = KisteStatusText(f->IsNull() ? QVariant() : QVariant(f->AsInteger()));
-    };
+    ks->OnGetText = qKisteStatusGetText;  // "---" only for a row without a box
     Def(l, "Lagerort", FT::ftString, 100, nullptr, 12, true);
     Def(l, "Bezeichnung", FT::ftString, 100, nullptr, 16, true);
     Def(l, "Haltbar", FT::ftDate, 0, nullptr, 0, false);

@@ -18,6 +18,7 @@ class QMenu;
 class QToolButton;
 class QRect;
 class QWidget;
+class TBildList;
 class TDataSet;
 class TGridCanvas;
 struct TGridDrawState;
@@ -118,13 +119,39 @@ public:
     void grdBVarKisteDblClick();
     // The boxes of cboKiste, after the empty item that stands for "no box".
     void FillcboKiste();
-    // The compartment list closed on a number: take over its place in the box.
-    void cboLagerNrCloseUp();
+    // The compartment list (or its copy in the grid) closed on a number: take over its place in the box.
+    void cboLagerNrCloseUp(QComboBox* sender = nullptr);
     void spHaltbarBisClick();
     // The parts tab's list windows: the inventory of every variant and the
     // latest movements of all parts; a chosen row is shown on the variants page.
     void mnBInventarClick();
     void mnBLagbewClick(QAction* item);
+
+    // ---- in-grid editors of grdBKiste and their change hooks ----
+    void grdBKisteSelectEditor(TField* field, QWidget*& editor);
+    void cboKisteChange(QComboBox* sender);
+    void qBKisteEinzelEdit(QComboBox* sender);
+    void cboBKisteBWareChange(QComboBox* sender);
+    void cboBKisteProjektChange(QComboBox* sender);
+    // Arrow keys would step the value of a browsing row: true when the key is swallowed.
+    bool cboBKisteKeyDown(int key, Qt::KeyboardModifiers modifiers) const;
+    void spBauteilKisteCalcClick();
+    // The box name of a Kiste_ID and the project name of a Projekt_ID as the grid shows them.
+    void qBKisteKiste_IDGetText(TField* field, QString& text, bool displayText);
+    void qProjekt_IDGetText(TField* field, QString& text, bool displayText);
+    // The orders tab's project list (filled on first use); the page's own when there is no orders tab.
+    QComboBox* ProjectCombo();
+    QToolButton* spBauteilKisteCalc = nullptr;
+
+    // ---- the rest of the detail panel: label, manual, box form, LED, pictures ----
+    QToolButton *spBKInfoEtikett = nullptr, *spHandbuch18 = nullptr, *spHandbuch18Exec = nullptr, *spBKFach = nullptr,
+                *spBLLED = nullptr;
+    TDBEdit* dbedBKHandbuch = nullptr;
+    QWidget* panBKisteBild = nullptr;
+    TBildList* BildKisteBauteil = nullptr;
+    // The panel's buttons and pictures follow the current row (part of dsBKisteDataChange).
+    void ShowPanelExtras();
+    void spBLLEDClick();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -151,4 +178,10 @@ private:
     qint64 VariantID() const;
     qint64 PartID() const;
     bool ManiKey(QObject* edit, QEvent* e, const std::function<void()>& minus, const std::function<void()>& plus);
+    void SetupGridEditors();
+    void BuildManualButtons(QWidget* host);
+    void SetupPanelExtras();
+    void EditStockRow();  // a new row on an empty list, else edit state when needed
+    QComboBox* bwareEditor_ = nullptr;
+    QComboBox* ownProjects_ = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
 #include "docs/TBildList.h"
+#include "docs/THandbuchButtons.h"
 #include "parts/PartsPage.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
@@ -179,9 +180,7 @@ void TStockPage::CreateFields()
     };
     TField* ks = Def(l, "KStatus", FT::ftInteger, 0, 12, true, true, "Kiste Status");
     ks->SetAlignment(TAlignment::taLeftJustify);
-    ks->OnGetText = [](TField* f, QString& t, bool) {
-        t = KisteStatusText(f->IsNull() ? QVariant() : QVariant(f->AsInteger()));
-    };
+    ks->OnGetText = qKisteStatusGetText;  // "---" only for a row without a box
     Def(l, "Lagerort", FT::ftString, 100, 12, true, true);
     Def(b, "EPreis", FT::ftFloat, 0, 9)->DisplayFormat = QStringLiteral("0.00###");
     Def(b, "GPreis", FT::ftFloat, 0, 9)->DisplayFormat = QStringLiteral("0.00###");
@@ -274,14 +273,22 @@ void TStockPage::BuildControls()
         e->setMaximumWidth(70);
     }
     dbedKisteGroesse = Bound<TDBEdit>(detail, "dbedKisteGroesse", &dsKiste, "Groesse");
-    dbedKisteHandbuch = Bound<TDBEdit>(detail, "dbedKisteHandbuch", &dsKiste, "Handbuch");
-    spKHandbuchExec = Button(detail, "spKHandbuchExec", QStringLiteral("▶"), QStringLiteral("Handbuch öffnen"));
-    spKHandbuch = Button(detail, "spKHandbuch", QStringLiteral("..."), QStringLiteral("Handbuch auswählen"));
+    auto* manual = new QWidget(detail);
+    auto* manualRow = new QHBoxLayout(manual);
+    manualRow->setContentsMargins(0, 0, 0, 0);
+    manualRow->setSpacing(2);
+    dbedKisteHandbuch = Bound<TDBEdit>(manual, "dbedKisteHandbuch", &dsKiste, "Handbuch");
+    manualRow->addWidget(dbedKisteHandbuch, 1);
+    THandbuchButtons* hb = AddHandbuchButtons(manual, &qKiste, QStringLiteral("Handbuch"), QStringLiteral("spHandbuch7"),
+                                              TManualFolder::Bauteil, dbedKisteHandbuch);
+    spHandbuch7 = hb->spChoose;
+    spHandbuch7Exec = hb->spExec;
+    spHandbuch7->setToolTip(QStringLiteral("Auswahl Handbuch (Datei)"));
+    spHandbuch7Exec->setToolTip(QStringLiteral("Öffne Handbuch"));
     dbedKisteInfo = Bound<TDBEdit>(detail, "dbedKisteInfo", &dsKiste, "Info");
-    spKInfoEtikett = Button(detail, "spKInfoEtikett", QStringLiteral("..."), QStringLiteral("Info-Etikett"));
-    spKBarcode = Button(detail, "spKBarFormat", QStringLiteral("Barcode"), QStringLiteral("Barcode"));
-    // Manuals and labels belong to their own features.
-    for (QToolButton* b : {spKHandbuchExec, spKHandbuch, spKInfoEtikett, spKBarcode}) b->setEnabled(false);
+    spKInfoEtikett = Button(detail, "spKInfoEtikett", QStringLiteral("..."), QStringLiteral("Drucke Etikett"));
+    spKBarFormat = Button(detail, "spKBarFormat", QStringLiteral("Barcode"), QStringLiteral("Barcode"));
+    for (QToolButton* b : {spHandbuch7Exec, spHandbuch7, spKInfoEtikett, spKBarFormat}) b->setEnabled(false);
     dbmKisteBemerkung = Bound<TDBMemo>(detail, "dbmKisteBemerkung", &dsKiste, "Bemerkung");
     dbmKisteBemerkung->setMaximumHeight(64);
 
@@ -326,12 +333,12 @@ void TStockPage::BuildControls()
     g->addWidget(label(QStringLiteral("Status"), spKStatus[0]), r, 0);
     g->addLayout(status, r, 1);
     g->addWidget(label(QStringLiteral("Ha&ndbuch"), dbedKisteHandbuch), r, 2);
-    g->addLayout(row({dbedKisteHandbuch, spKHandbuchExec, spKHandbuch}), r, 3);
+    g->addWidget(manual, r, 3);
     ++r;
     g->addWidget(label(QStringLiteral("Be&merkung"), dbmKisteBemerkung), r, 0, Qt::AlignTop | Qt::AlignRight);
     g->addWidget(dbmKisteBemerkung, r, 1, 2, 1);
     g->addWidget(label(QStringLiteral("&Info"), dbedKisteInfo), r, 2);
-    g->addLayout(row({dbedKisteInfo, spKInfoEtikett, spKBarcode}), r, 3);
+    g->addLayout(row({dbedKisteInfo, spKInfoEtikett, spKBarFormat}), r, 3);
     ++r;
     panKisteBild = new QWidget(detail);
     panKisteBild->setObjectName(QStringLiteral("panKisteBild"));
@@ -369,7 +376,12 @@ void TStockPage::BuildControls()
         grdKKiste->SetReadOnly(true);
         grdKKiste->SetOptions(grdKKiste->Options() | dgRowSelect);
         grdKKiste->setToolTip(QStringLiteral("Die gewählte Variante ist in diesen Kisten"));
-        kl->addWidget(grdKKiste);
+        kl->addWidget(grdKKiste, 1);
+        panKKisteBild = new QWidget(panKLager);
+        panKKisteBild->setObjectName(QStringLiteral("panKKisteBild"));
+        panKKisteBild->setMinimumHeight(72);
+        kl->addWidget(panKKisteBild);
+        BildKKiste = AddBildList(panKKisteBild, &qLagerKKiste, QStringLiteral("BildKKiste"));
     }
     contents->setStretchFactor(0, 3);
     contents->setStretchFactor(1, 2);
@@ -480,6 +492,7 @@ void TStockPage::Bind()
         if (!f) CallGuarded([&] { dsLagerKKisteDataChange(); });
     };
     qLagerKKiste.AfterClose = [this](TDataSet*) { dsLagerKKisteDataChange(); };
+    grdKKiste->OnDblClick = [this](TDBGrid*) { CallGuarded([&] { grdKKisteDblClick(); }); };
     grdKKiste->OnDrawColumnCell = [this](TDBGrid* g, const QRect& r, int col, TField* f, TGridDrawState st,
                                          TGridCanvas& cv) {
         const bool rows = qKisteB.Active() && !qKisteB.IsEmpty();
@@ -618,7 +631,9 @@ void TStockPage::dsKisteDataChange()
     const qint64 id = open ? qKiste.FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
     const bool ro = qKiste.ReadOnly() || ReadOnlyMode();
     spKDelete->setEnabled(open && !ro && !qKiste.IsEditing() && id > 0 && !KisteHasStockRows(Db(), id));
-    spKBarcode->setEnabled(qKiste.Active() && !ro);  // opens the barcode menu of the labels
+    spKBarFormat->setEnabled(qKiste.Active() && !ro);  // opens the barcode menu of the labels
+    spHandbuch7Exec->setEnabled(open && !qKiste.FieldByName(QStringLiteral("Handbuch"))->AsString().isEmpty());
+    spHandbuch7->setEnabled(open && !ReadOnlyMode());
     spKInfoEtikett->setEnabled(open && !qKiste.FieldByName(QStringLiteral("Info"))->AsString().isEmpty());
     TField* st = open ? qKiste.FieldByName(QStringLiteral("Status")) : nullptr;
     const qint64 status = st && !st->IsNull() ? st->AsLargeInt() : -1;
@@ -897,6 +912,48 @@ void TStockPage::dsLagerKKisteDataChange()
             && qLagerKKiste.FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt()
                    == qKisteB.FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
     spKOutBox->setEnabled(other && !ReadOnlyMode());
+    ShowKKisteBild();
+}
+
+void TStockPage::ShowKKisteBild()
+{
+    if (!BildKKiste) return;
+    const bool rows = qLagerKKiste.Active() && !qLagerKKiste.IsEmpty();
+    if (!rows) {
+        BildKKiste->SetPosBauteil(-1, 0, 0, 0);
+        BildKKiste->SetFotoID(true, 0, 0, 0, 0, 0, 0, QString());
+        return;
+    }
+    auto id = [](TDataSet* ds, const char* n) { return ds->FieldByName(QLatin1String(n))->AsLargeInt(); };
+    const bool contents = qKisteB.Active() && !qKisteB.IsEmpty();
+    const qint64 boxFoto = BildKKiste->GetKisteFotoID(id(&qLagerKKiste, "Kiste_ID"));
+    const qint64 variantFoto = contents ? BildKKiste->GetBVarianteFotoID(id(&qKisteB, "BauteilVariante_ID")) : 0;
+    const qint64 partFoto = contents ? BildKKiste->GetBauteilFotoID(id(&qKisteB, "Bauteil_ID")) : 0;
+    const qint64 rowFoto = id(&qLagerKKiste, "Foto_ID");
+    if (rowFoto != BildKKiste->FotoID || boxFoto != BildKKiste->FotoID2 || variantFoto != BildKKiste->FotoID3 ||
+        partFoto != BildKKiste->FotoID4)
+        BildKKiste->SetFotoID(true, rowFoto, 0, 0, boxFoto, variantFoto, partFoto, QString());
+    const qint64 x = id(&qLagerKKiste, "LagerPosX"), y = id(&qLagerKKiste, "LagerPosY");
+    if (x != 0 && y != 0) BildKKiste->SetPosBauteil(1, double(std::max<qint64>(0, x - 1)), double(std::max<qint64>(0, y - 1)), 0);
+    else BildKKiste->SetPosBauteil(-1, 0, 0, 0);
+}
+
+void TStockPage::grdKKisteDblClick()
+{
+    TfrmMain* m = Main();
+    if (!m || !m->Parts || !qLagerKKiste.Active() || qLagerKKiste.IsEmpty()) return;
+    const qint64 variant = qLagerKKiste.FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
+    const qint64 part = qLagerKKiste.FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt();
+    if (variant == 0 || part <= 0) return;
+    TRACE(QStringLiteral("grdLagerKisteDblClick.grdKKiste"));
+    const qint64 row = qLagerKKiste.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    TPartsPage* p = m->Parts;
+    p->UnfilterBauteil();
+    p->GotoBauteil(part, variant);
+    if (!p->qBVari->Active() || p->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt() != variant) return;
+    // The stock page opens the variant's rows when it is shown.
+    if (p->pgBauteil && p->tabBKiste) p->pgBauteil->setCurrentWidget(p->tabBKiste);
+    if (p->qBKiste->Active()) p->qBKiste->Locate(QStringLiteral("ID"), row);
 }
 
 void TStockPage::edKKorrChange()

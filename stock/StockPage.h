@@ -50,7 +50,7 @@ public:
             *dbedKisteGroesse = nullptr, *dbedKisteHandbuch = nullptr, *dbedKisteInfo = nullptr;
     TDBComboBox* cboKisteLagerort = nullptr;
     TDBMemo* dbmKisteBemerkung = nullptr;
-    QToolButton *spKHandbuchExec = nullptr, *spKHandbuch = nullptr, *spKInfoEtikett = nullptr, *spKBarcode = nullptr;
+    QToolButton *spHandbuch7Exec = nullptr, *spHandbuch7 = nullptr, *spKInfoEtikett = nullptr, *spKBarFormat = nullptr;
     // spKFrei, spKBest, spKExt, spKPruefen, spKGesperrt (states 0, 5, 6, 7, 8)
     QToolButton* spKStatus[5] = {};
     QWidget* panKisteBild = nullptr;
@@ -61,6 +61,9 @@ public:
     QWidget* panKLager = nullptr;
     TDBGrid* grdKisteBaut = nullptr;
     TDBGrid* grdKKiste = nullptr;
+    // The pictures of the stock list's row, its box, and the contents' variant and part.
+    QWidget* panKKisteBild = nullptr;
+    TBildList* BildKKiste = nullptr;
     QLineEdit* edKKorr = nullptr;
     QToolButton *spKKorr = nullptr, *spKDel = nullptr, *spKOutBox = nullptr;
     QLabel* lbKisteBaut = nullptr;
@@ -84,6 +87,8 @@ public:
     void spFachClick(QWidget* sender);
     void qLagerKKIsteSetVID(qint64 variantId, bool useRelated);
     void dsLagerKKisteDataChange();
+    // A row of the stock list: its part, variant and stock row on the parts tab.
+    void grdKKisteDblClick();
     void edKKorrChange();
     void spKKorrClick();
     void spKDelClick();
@@ -111,6 +116,7 @@ private:
     void OpenKisteB(qint64 id);
     void BuildCheckPanel();
     void AfterBoxCheck(qint64 variantId);
+    void ShowKKisteBild();
     qint64 CurrentKisteID();
     void CentreRow(TDBGrid* grid, TDataSet* ds);
     TfrmMain* Main() const;

@@ -1,6 +1,7 @@
 #include "stock/fKisteTausch.h"
 
 #include "common/FieldTexts.h"
+#include "common/GridContext.h"
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
@@ -25,6 +26,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -163,8 +165,12 @@ TfrmKisteTausch::TfrmKisteTausch(QWidget* owner, TZConnection* db)
     BuildTree();
     OpenBauteil();
     SetFormFontHeight(this);
-    resize(1180, 640);
-    splMain->setSizes({230, 430, 520});  // the part list wide enough for its place columns
+    resize(kDesignWidth, kDesignHeight);
+    splMain->setSizes({kDesignLeft, kDesignWidth - kDesignLeft - kDesignRight, kDesignRight});
+    // A splitter not yet shown forgets its sizes when it is laid out: the first show takes these.
+    splMain->setProperty("panLeft", kDesignLeft);
+    splMain->setProperty("panRight", kDesignRight);
+    LoadLayout(GridContext().TableFile);
     FormCreated();
     frmKisteTausch = this;
 }
@@ -172,6 +178,7 @@ TfrmKisteTausch::TfrmKisteTausch(QWidget* owner, TZConnection* db)
 TfrmKisteTausch::~TfrmKisteTausch()
 {
     if (frmKisteTausch == this) frmKisteTausch = nullptr;
+    CallGuarded([this] { SaveLayout(GridContext().TableFile); });
     dsInhalt.OnDataChange = nullptr;
     dsBauteil.OnDataChange = nullptr;
     qInhalt.Close();
@@ -974,8 +981,20 @@ void TfrmKisteTausch::CentreRow(TDBGrid* grid)
 void TfrmKisteTausch::showEvent(QShowEvent* e)
 {
     TForm::showEvent(e);
+    // Once the window is laid out: widths given earlier are scaled away by the first layout.
+    QMetaObject::invokeMethod(this, [this] { CallGuarded([this] { FitPanels(); }); }, Qt::QueuedConnection);
+}
+
+void TfrmKisteTausch::FitPanels()
+{
     QList<int> sizes = splMain->sizes();
     if (sizes.size() == 3) {
+        if (splMain->property("panLeft").isValid()) {
+            sizes[0] = splMain->property("panLeft").toInt();
+            sizes[2] = splMain->property("panRight").toInt();
+            splMain->setProperty("panLeft", QVariant());
+            splMain->setProperty("panRight", QVariant());
+        }
         sizes[0] = std::max(sizes[0], 50);
         sizes[2] = std::max(sizes[2], 221);
         if (width() - sizes[2] - 110 < sizes[0]) sizes[0] = std::max(50, width() - sizes[2] - 110);

@@ -80,9 +80,17 @@ public:
     bool CanDrop(const QString& source, QWidget* target, QTreeWidgetItem* node) const;
     void Drop(const QString& source, QWidget* target, QTreeWidgetItem* node);
 
+    // The size the dialog is designed at; stored panel widths never go below these.
+    static constexpr int kDesignWidth = 1180, kDesignHeight = 640, kDesignLeft = 230, kDesignRight = 520;
+    // The panel widths and the window's place in the layout file ("frmKisteTausch.panLeft" ...).
+    void LoadLayout(const QString& file);
+    // False when nothing changed (the file is then left as it was).
+    bool SaveLayout(const QString& file) const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void FitPanels();  // the panel widths at the first show
 
 private:
     void BuildControls();

@@ -9,6 +9,7 @@
 #include "support/WorkshopPictures.h"
 
 #include "app/fMain.h"
+#include "docs/TBildList.h"
 #include "db/AppContext.h"
 #include "parts/CaseExchange.h"
 #include "parts/CasePage.h"
@@ -180,6 +181,94 @@ TEST_F(CaseExchangeTest, TheMainDatabaseFileIsNoExchangeFile)
         EXPECT_FALSE(m->DBExp.Connected()) << path.toStdString();
     }
     EXPECT_TRUE(ExchangeFileAllowed(&m->DB, file));
+}
+
+// An exchange file as an older program made it: packages without the state,
+// technical data and placement offsets, pictures without their second mark,
+// and no tables besides these and the version row.
+void MakeOlderFile(const QString& file, const QString& extra = {})
+{
+    Sqlite3(file, QStringLiteral(
+        "CREATE TABLE param (ID INTEGER NOT NULL PRIMARY KEY, IDGUID VARCHAR(38), IDGUIDT DOUBLE, ParNr INTEGER, "
+        "ParName VARCHAR(40), ValInt INTEGER, ValText VARCHAR(250), ValMemo TEXT, AendDatum DATETIME);"
+        "INSERT INTO param (ParNr, ParName, ValText) VALUES (1, 'DB-Version', 'V4.1.21B17');"
+        "CREATE TABLE gehause (ID INTEGER NOT NULL PRIMARY KEY, IDGUID VARCHAR(38), IDGUIDT DOUBLE, Foto_ID INTEGER, "
+        "Bezeichnung VARCHAR(100) NOT NULL, Typ VARCHAR(50), Normbez VARCHAR(50), Herstellerbez VARCHAR(50), "
+        "Library VARCHAR(70), LibraryRef JSON, Pins INTEGER, Raster DOUBLE, Gewicht DOUBLE, Bemerkung TEXT, "
+        "Handbuch VARCHAR(250), Info VARCHAR(255), SMD INTEGER, Geloescht INTEGER, AendDatum DATETIME);"
+        "CREATE TABLE foto (ID INTEGER NOT NULL PRIMARY KEY, IDGUID VARCHAR(38), IDGUIDT DOUBLE, ID_ID INTEGER, "
+        "Bezeichnung VARCHAR(100), Tabelle VARCHAR(30), BildTyp VARCHAR(10) NOT NULL, Bild BLOB, BildDatei VARCHAR(255), "
+        "PosX0 INTEGER, PosY0 INTEGER, PosXFak DOUBLE, PosYFak DOUBLE, PosTop INTEGER, Geloescht INTEGER, AendDatum DATETIME);"
+        "INSERT INTO gehause (Bezeichnung, Pins) VALUES ('DIP-8', 8);") + extra);
+}
+
+QStringList Columns(const QString& file, const QString& table)
+{
+    return Sqlite3(file, QStringLiteral("SELECT name FROM pragma_table_info('%1') ORDER BY cid").arg(table));
+}
+
+TEST_F(CaseExchangeTest, AnOlderFileGetsTheMissingTablesAndColumnsAndKeepsItsRows)
+{
+    MakeOlderFile(file);
+    Open(file);
+    ASSERT_TRUE(x->IsOpen());
+    x->mnCaseImpExport->trigger();  // closed again: read the file as it is now
+    const QStringList pkg = Columns(file, QStringLiteral("gehause")), pic = Columns(file, QStringLiteral("foto"));
+    for (const char* c : {"Status", "TecData", "VersatzX", "VersatzY", "VersatzZ", "VersatzRZ"})
+        EXPECT_TRUE(pkg.contains(QLatin1String(c))) << c;
+    EXPECT_TRUE(pic.contains(QStringLiteral("PosX1")) && pic.contains(QStringLiteral("PosY1")));
+    EXPECT_EQ(Sqlite3(file, QStringLiteral("SELECT Bezeichnung, Pins, Status FROM gehause")), QStringList{"DIP-8|8|0"});
+    // The version row stays: a full update of the file later still runs every step.
+    EXPECT_EQ(Sqlite3(file, QStringLiteral("SELECT ValText FROM param WHERE ParNr=1")), QStringList{"V4.1.21B17"});
+    EXPECT_EQ(Sqlite3(file, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name IN ('bauteil', 'kiste')")),
+              QStringList{"2"});
+    EXPECT_EQ(Sqlite3(file, QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
+
+    // The columns the older file lacked now travel with an export.
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE foto SET PosX1 = 4, PosY1 = 5 WHERE ID = ?"), {head});
+    Open(file);
+    ASSERT_TRUE(x->IsOpen());
+    EXPECT_TRUE(UpdateExchangeFile(&m->DBExp).isEmpty());  // nothing left to add
+    ASSERT_TRUE(c->qGehause.Locate(QStringLiteral("ID"), to220));
+    ASSERT_TRUE(Drop(x->grdCaseExp, "case"));
+    x->mnCaseImpExport->trigger();
+    EXPECT_EQ(Sqlite3(file, QStringLiteral("SELECT f.PosX1, f.PosY1 FROM foto f JOIN gehause g ON g.Foto_ID = f.ID "
+                                           "WHERE g.Bezeichnung = 'TO-220'")),
+              QStringList{"4|5"});
+}
+
+TEST_F(CaseExchangeTest, AnUpdateThatFailsPartWayLeavesTheOlderFileAsItWas)
+{
+    // A table kiste that cannot take columns: the update fails there, after the package columns were added.
+    MakeOlderFile(file, QStringLiteral("CREATE VIRTUAL TABLE kiste USING fts5(Bezeichnung);"));
+    const QStringList pkg = Columns(file, QStringLiteral("gehause")), pic = Columns(file, QStringLiteral("foto"));
+    x->mnCaseImpExport->setChecked(false);
+    EXPECT_THROW(x->OpenFile(file), EDatabaseError);
+    EXPECT_FALSE(x->IsOpen());
+    EXPECT_FALSE(m->DBExp.Connected());
+    EXPECT_EQ(Columns(file, QStringLiteral("gehause")), pkg);
+    EXPECT_EQ(Columns(file, QStringLiteral("foto")), pic);
+    EXPECT_EQ(Sqlite3(file, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name = 'bauteil'")),
+              QStringList{"0"});
+    EXPECT_EQ(Sqlite3(file, QStringLiteral("SELECT Bezeichnung FROM gehause")), QStringList{"DIP-8"});
+}
+
+TEST_F(CaseExchangeTest, ThePictureStripShowsTheExchangeRowsPicturesFromTheFile)
+{
+    Open(file);
+    ASSERT_TRUE(x->IsOpen());
+    ASSERT_TRUE(c->qGehause.Locate(QStringLiteral("ID"), to220));
+    ASSERT_TRUE(Drop(x->grdCaseExp, "case"));
+    TBildList* strip = x->BildCaseExp;
+    ASSERT_NE(strip, nullptr);
+    const qint64 fileHead = x->qGehauseExp.FieldByName(QStringLiteral("Foto_ID"))->AsLargeInt();
+    ASSERT_GT(fileHead, 0);
+    EXPECT_EQ(strip->FotoID, fileHead);
+    EXPECT_EQ(strip->Connection, &m->DBExp);
+    strip->OnTimer();  // the load its timer would run, through the exchange connection
+    EXPECT_EQ(strip->TileCount(), 2);
+    x->mnCaseImpExport->trigger();
+    EXPECT_EQ(strip->FotoID, 0);  // closed: nothing of the file is shown
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 #include "support/WorkshopBoxes.h"
 
 #include "app/fMain.h"
+#include "common/GridContext.h"
+#include "common/QxUtilK.h"
+#include "common/uscaledpi.h"
+#include "platform/core/StringList.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/widgets/DBGrid.h"
@@ -14,6 +18,8 @@
 #include "stock/fKisteTauschFach.h"
 
 #include <QComboBox>
+#include <QDataStream>
+#include <QSplitter>
 #include <QDropEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -293,6 +299,85 @@ TEST_F(KisteTauschTest, BoxPageButtonOpensTheDialogOnItsBox)
     QTest::mouseClick(s->spKFach, Qt::LeftButton);
     EXPECT_EQ(shown, "Box 12");
     EXPECT_EQ(frmKisteTausch, nullptr);
+}
+
+TEST_F(KisteTauschTest, PanelWidthsAndPlaceAreKeptInTheLayoutFile)
+{
+    SetScreenPixelsPerInch(96);  // the design resolution: the file's numbers are the screen's
+    struct Restore {
+        QString file = GridContext().TableFile;
+        ~Restore()
+        {
+            GridContext().TableFile = file;
+            SetScreenPixelsPerInch(0);
+        }
+    } restore;
+    const QString file = w.Dir() + QStringLiteral("/kt-layout.txt");
+    GridContext().TableFile = file;
+    auto keys = [&] {
+        TStringList list;
+        LoadStringsUTF8(list, file);
+        QList<int> v;
+        for (const char* k : {"panLeft", "panRight", "Left", "Top", "Width", "Height"})
+            v << list.Values(QStringLiteral("frmKisteTausch.") + QLatin1String(k)).toInt();
+        return v;
+    };
+    // A dialog closing in its normal state writes its widths and its place.
+    dlg->splMain->setSizes({240, dlg->width() - 240 - 530, 530});
+    dlg->setGeometry(12, 14, dlg->width(), dlg->height());
+    const QList<int> shown{dlg->splMain->sizes()[0], dlg->splMain->sizes()[2], 12, 14, dlg->width(), dlg->height()};
+    dlg.reset();
+    EXPECT_EQ(keys(), shown);
+
+    auto write = [&](const QList<int>& v) {
+        TStringList list;
+        LoadStringsUTF8(list, file);
+        int i = 0;
+        for (const char* k : {"panLeft", "panRight", "Left", "Top", "Width", "Height"})
+            list.SetValues(QStringLiteral("frmKisteTausch.") + QLatin1String(k), QString::number(v[i++]));
+        SaveStringsUTF8(list, file);
+    };
+    // The widths the splitter is given before it is shown (its saved state holds them).
+    auto requested = [](QSplitter* splitter) {
+        QDataStream in(splitter->saveState());
+        in.setVersion(QDataStream::Qt_5_0);
+        qint32 magic = 0, version = 0;
+        QList<int> sizes;
+        in >> magic >> version >> sizes;
+        return sizes.size() == 3 ? QList<int>{sizes[0], sizes[2]} : QList<int>{};
+    };
+    // Read back: the place as stored, the panels at their stored widths or the designed ones when narrower.
+    struct Case {
+        QList<int> stored;
+        QList<int> panels;
+    };
+    const Case cases[] = {
+        {{280, 600, 7, 9, 700, 500}, {280, 600}},
+        {{100, 300, 7, 9, 700, 500}, {TfrmKisteTausch::kDesignLeft, TfrmKisteTausch::kDesignRight}},
+    };
+    for (const Case& c : cases) {
+        write(c.stored);
+        TfrmKisteTausch d(m, &m->DB);
+        EXPECT_EQ(d.geometry(), QRect(7, 9, 700, 500)) << c.stored[1];
+        EXPECT_EQ(requested(d.splMain), c.panels) << c.stored[1];
+    }
+    // A place outside the screen is brought back onto it.
+    write({280, 600, -300, 5000, 20000, 20000});
+    {
+        TfrmKisteTausch d(m, &m->DB);
+        EXPECT_TRUE(d.screen()->availableGeometry().contains(d.frameGeometry()))
+            << d.frameGeometry().x() << "," << d.frameGeometry().y() << " " << d.width() << "x" << d.height();
+    }
+    auto d = std::make_unique<TfrmKisteTausch>(m, &m->DB);
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    d->SaveLayout(file);
+    const QList<int> saved = keys();
+    EXPECT_FALSE(d->SaveLayout(file));  // nothing changed: the file is not written again
+    // A maximised window keeps the normal place in the file.
+    d->setWindowState(Qt::WindowMaximized);
+    d->SaveLayout(file);
+    EXPECT_EQ(keys().mid(2), saved.mid(2));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // with the stock-row choice, transfers, read-only mode and the journal page.
 #include "app/fMain.h"
 #include "db/AppContext.h"
+#include "docs/TBildList.h"
 #include "db/QueryFactory.h"
 #include "parts/PartsPage.h"
 #include "parts/fAuswahl.h"
@@ -14,9 +15,12 @@
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
 #include "stock/LagerPage.h"
+#include "stock/fKisteTausch.h"
 #include "stock/uBewegung.h"
+#include "stock/uLedKiste.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
+#include "support/WorkshopPictures.h"
 
 #include <QColor>
 #include <QComboBox>
@@ -31,6 +35,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -415,4 +420,197 @@ TEST_F(LagerPageTest, ARowWithoutBoxShowsTheEmptyBoxAlsoAfterTheBoxListChanged)
     EXPECT_EQ(s->cboKiste->currentText(), QString());
     EXPECT_EQ(s->cboKiste->itemText(0), QString());
     EXPECT_EQ(s->cboKiste->findText("Kiste A1"), 1);
+}
+
+namespace {
+
+// The editor the grid lends for a column of the current stock row, as F2 or a double click opens it.
+template <class T>
+T* EditCell(TDBGrid* g, TDataSet* ds, const char* field, const char* editorName)
+{
+    TColumn* c = g->Columns().ColumnByFieldName(QLatin1String(field));
+    if (!c) return nullptr;
+    g->setFocus();
+    g->setCurrentIndex(g->model()->index(ds->RecNo() - 1, c->Index()));
+    g->edit(g->currentIndex());
+    return g->findChild<T*>(QLatin1String(editorName));
+}
+
+void Choose(QComboBox* c, int index)
+{
+    c->setCurrentIndex(index);
+    emit c->activated(index);
+}
+
+}  // namespace
+
+TEST_F(LagerPageTest, GridEditorsWriteTheCodedColumnsAsThePanelDoes)
+{
+    ShowStock(id.var1N4148SOD80, id.stock1N4148A1);
+    TDataSet* k = p->qBKiste.get();
+    TDBGrid* g = s->grdBKiste;
+
+    auto* ware = EditCell<QComboBox>(g, k, "BWare", "GridBKisteBWare");
+    ASSERT_NE(ware, nullptr);
+    EXPECT_EQ(ware->currentText(), QStringLiteral("Neu"));
+    Choose(ware, ware->findText(QStringLiteral("defekt")));
+    EXPECT_EQ(k->State(), dsEdit);
+    EXPECT_EQ(k->FieldByName("BWare")->AsInteger(), 4);
+    Choose(ware, 0);  // "Neu" is stored as NULL
+    EXPECT_TRUE(k->FieldByName("BWare")->IsNull());
+
+    auto* single = EditCell<QComboBox>(g, k, "Einzel", "GridJaNein");
+    ASSERT_NE(single, nullptr);
+    Choose(single, 1);
+    EXPECT_EQ(k->FieldByName("Einzel")->AsInteger(), 1);
+
+    // The box column offers the panel's boxes and writes the box and its name.
+    EXPECT_EQ(g->Columns().ColumnByFieldName("Kiste"), nullptr);  // the name is the box column's text
+    auto* box = EditCell<QComboBox>(g, k, "Kiste_ID", "GridComboBox");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->count(), s->cboKiste->count());
+    EXPECT_EQ(box->currentText(), QStringLiteral("Kiste A1"));
+    Choose(box, box->findText(QStringLiteral("Kiste A2")));
+    EXPECT_EQ(k->FieldByName("Kiste_ID")->AsLargeInt(), id.boxA2);
+    EXPECT_EQ(k->FieldByName("Kiste")->AsString(), QStringLiteral("Kiste A2"));
+
+    // The reserved project: the user shows the column, the orders tab's projects are offered.
+    k->FieldByName("Projekt_ID")->SetVisible(true);
+    auto* project = EditCell<QComboBox>(g, k, "Projekt_ID", "GridComboBox");
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(project->currentIndex(), 0);
+    Choose(project, project->findData(id.projNetzteil));
+    EXPECT_EQ(k->FieldByName("Projekt_ID")->AsLargeInt(), id.projNetzteil);
+    EXPECT_EQ(k->FieldByName("Projekt_ID")->DisplayText(), QStringLiteral("Netzteil 5V"));
+    s->spBKSave->click();
+    const QVariantList saved =
+        w.Rows("SELECT BWare IS NULL, Einzel, Kiste_ID, Projekt_ID FROM bauteilkiste WHERE ID=?", {id.stock1N4148A1}).value(0);
+    EXPECT_EQ(saved, (QVariantList{1, 1, id.boxA2, id.projNetzteil}));
+    EXPECT_EQ(k->FieldByName("Kiste_ID")->DisplayText(), QStringLiteral("Kiste A2"));
+
+    // Choosing the empty project clears it.
+    project = EditCell<QComboBox>(g, k, "Projekt_ID", "GridComboBox");
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(project->currentData().toLongLong(), id.projNetzteil);
+    Choose(project, 0);
+    EXPECT_TRUE(k->FieldByName("Projekt_ID")->IsNull());
+    k->Cancel();
+}
+
+TEST_F(LagerPageTest, GridCompartmentEditorTakesThePlaceOfTheChosenNumber)
+{
+    w.DB().ExecuteDirect("INSERT INTO bauteilkiste (Bauteil_ID, BauteilVariante_ID, Kiste_ID, LagerNr, LagerPosX, "
+                         "LagerPosY, Menge, Status) VALUES (?, ?, ?, 'F1', 2, 1, 1, 0)",
+                         {id.partBC547, id.varBC547B, id.boxA1});
+    ShowStock(id.var1N4148SOD80, id.stock1N4148A1);
+    TDataSet* k = p->qBKiste.get();
+    // Browsing: the list is there, the choice of a place needs the row in edit state.
+    auto* nr = EditCell<TDBComboBox>(s->grdBKiste, k, "Lagernr", "GridDBComboBox");
+    ASSERT_NE(nr, nullptr);
+    ASSERT_GE(nr->findText("F1"), 1);
+    k->Edit();
+    Choose(nr, nr->findText("F1"));
+    EXPECT_EQ(k->FieldByName("Lagernr")->AsString(), QStringLiteral("F1"));
+    EXPECT_EQ((QVariantList{k->FieldByName("LagerPosX")->Value(), k->FieldByName("LagerPosY")->Value()}), (QVariantList{2, 1}));
+    k->Cancel();
+}
+
+TEST_F(LagerPageTest, NoGridEditorsInReadOnlyModeOrOnARelatedVariantsRow)
+{
+    ShowStock(id.var1N4148SOD80, id.stock1N4148A1);
+    QWidget* editor = nullptr;
+    TField* ware = p->qBKiste->FieldByName("BWare");
+    s->grdBKisteSelectEditor(ware, editor);
+    EXPECT_NE(editor, nullptr);
+    editor = nullptr;
+    AppContext().ReadOnlyMode = true;
+    m->ReadOnlyMode = true;
+    s->grdBKisteSelectEditor(ware, editor);
+    EXPECT_EQ(editor, nullptr);
+    AppContext().ReadOnlyMode = false;
+    m->ReadOnlyMode = false;
+    // A row of another variant is read-only here: no editor, and the hooks leave it alone.
+    p->qBKiste->SetReadOnly(true);
+    s->grdBKisteSelectEditor(ware, editor);
+    EXPECT_EQ(editor, nullptr);
+    QComboBox probe;
+    probe.addItems({"", "2. Wahl"});
+    probe.setCurrentIndex(1);
+    s->cboBKisteBWareChange(&probe);
+    EXPECT_EQ(p->qBKiste->State(), dsBrowse);
+    p->qBKiste->SetReadOnly(false);
+}
+
+TEST_F(LagerPageTest, ArrowKeysInTheBoxListsChangeNothingWhileTheRowIsBrowsed)
+{
+    ShowStock(id.var1N4148SOD80, id.stock1N4148A1);
+    const int before = s->cboKiste->currentIndex();
+    QTest::keyClick(s->cboKiste, Qt::Key_Down);
+    EXPECT_EQ(s->cboKiste->currentIndex(), before);
+    EXPECT_EQ(p->qBKiste->State(), dsBrowse);
+    p->qBKiste->Edit();
+    QTest::keyClick(s->cboKiste, Qt::Key_Down);
+    EXPECT_EQ(s->cboKiste->currentIndex(), before + 1);
+    p->qBKiste->Cancel();
+}
+
+TEST_F(LagerPageTest, PanelFollowsTheRowWithItsPicturesManualLabelAndPlace)
+{
+    const QByteArray png = workshop::Encode(workshop::DrawPicture(20, 20, Qt::green), "PNG");
+    const qint64 rowFoto = workshop::AddFoto(&w.DB(), png, QStringLiteral("png"), 0);
+    const qint64 boxFoto = workshop::AddFoto(&w.DB(), png, QStringLiteral("png"), 0);
+    w.DB().ExecuteDirect("UPDATE bauteilkiste SET Foto_ID=?, LagerPosX=3, LagerPosY=2, Handbuch='d/1n4148.pdf', "
+                         "Info='Diode' WHERE ID=?",
+                         {rowFoto, id.stock1N4148A1});
+    w.DB().ExecuteDirect("UPDATE kiste SET Foto_ID=? WHERE ID=?", {boxFoto, id.boxA1});
+    ShowStock(id.var1N4148SOD80, id.stock1N4148A1);
+    TBildList* strip = s->BildKisteBauteil;
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ((QList<qint64>{strip->FotoID, strip->FotoID2}), (QList<qint64>{rowFoto, boxFoto}));
+    EXPECT_EQ((QList<double>{double(strip->Part.Side), strip->Part.X, strip->Part.Y}), (QList<double>{1, 2, 1}));
+    EXPECT_TRUE(s->spHandbuch18Exec->isEnabled());
+    EXPECT_TRUE(s->spHandbuch18->isEnabled());
+    EXPECT_TRUE(s->spBKInfoEtikett->isEnabled());
+    EXPECT_TRUE(s->spBLLED->isEnabled());  // a box: there is a place to light
+    EXPECT_EQ(s->spBLLED->isHidden(), LedSettings().COMPort.isEmpty());
+
+    // The row in A2: no picture, place, manual or info of its own (and no info hint set).
+    s->dbedBKisteInfo->setPlaceholderText(QString());
+    ASSERT_TRUE(p->qBKiste->Locate("ID", id.stock1N4148A2));
+    EXPECT_EQ((QList<qint64>{strip->FotoID, strip->FotoID2}), (QList<qint64>{0, 0}));
+    EXPECT_EQ(strip->Part.Side, -1);
+    EXPECT_FALSE(s->spHandbuch18Exec->isEnabled());
+    EXPECT_FALSE(s->spBKInfoEtikett->isEnabled());
+    // The info hint of the settings makes every row printable.
+    s->dbedBKisteInfo->setPlaceholderText(QStringLiteral("$BEZEICHNUNG$"));
+    s->dsBKisteDataChange();
+    EXPECT_TRUE(s->spBKInfoEtikett->isEnabled());
+
+    // Read-only mode: the manual can be opened, not chosen.
+    AppContext().ReadOnlyMode = true;
+    m->ReadOnlyMode = true;
+    ASSERT_TRUE(p->qBKiste->Locate("ID", id.stock1N4148A1));
+    EXPECT_TRUE(s->spHandbuch18Exec->isEnabled());
+    EXPECT_FALSE(s->spHandbuch18->isEnabled());
+    AppContext().ReadOnlyMode = false;
+    m->ReadOnlyMode = false;
+}
+
+TEST_F(LagerPageTest, BoxFormButtonOpensTheDialogOnTheRowsPlace)
+{
+    w.DB().ExecuteDirect("UPDATE bauteilkiste SET LagerNr='F5' WHERE ID=?", {id.stock1N4148A1});
+    ShowStock(id.var1N4148SOD80, id.stock1N4148A1);
+    ASSERT_TRUE(s->spBKFach->isEnabled());
+    TTestResponder r;
+    QString node;
+    qint64 content = 0;
+    r.ExpectModalRun("frmKisteTausch", [&](QWidget* d) {
+        auto* f = static_cast<TfrmKisteTausch*>(d);
+        node = f->tvKiste->currentItem() ? f->tvKiste->currentItem()->text(0) : QString();
+        content = f->qInhalt.Active() ? f->qInhalt.FieldByName("ID")->AsLargeInt() : 0;
+        QTest::mouseClick(f->btnClose, Qt::LeftButton);
+    });
+    QTest::mouseClick(s->spBKFach, Qt::LeftButton);
+    EXPECT_EQ(node, QStringLiteral("F5"));
+    EXPECT_EQ(content, id.stock1N4148A1);
 }

@@ -3,8 +3,11 @@
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
 #include "support/WorkshopBoxes.h"
+#include "support/WorkshopPictures.h"
 
 #include "app/fMain.h"
+#include "docs/TBildList.h"
+#include "parts/PartsPage.h"
 #include "db/AppContext.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
@@ -315,5 +318,70 @@ TEST_F(BoxCheckTest, ReadOnlyModeOffersNoCorrection)
     m->stBarDblClick(0);
 }
 
-}  // namespace
+TEST_F(BoxCheckTest, StockListShowsThePicturesOfItsRowBoxVariantAndPart)
+{
+    const QByteArray png = workshop::Encode(workshop::DrawPicture(20, 20, Qt::red), "PNG");
+    auto foto = [&](const char* table, qint64 rowId) {
+        const qint64 f = workshop::AddFoto(&w.DB(), png, QStringLiteral("png"), 0);
+        WorkshopValue(w.DB(), QStringLiteral("UPDATE %1 SET Foto_ID = ? WHERE ID = ?").arg(QLatin1String(table)), {f, rowId});
+        return f;
+    };
+    const qint64 row = foto("bauteilkiste", b.stockBC547Box12), box = foto("kiste", b.box12),
+                 variant = foto("bauteilvariante", id.varBC547B), part = foto("bauteil", id.partBC547);
+    WorkshopValue(w.DB(), "UPDATE bauteilkiste SET LagerPosY = 3 WHERE ID = ?", {b.stockBC547Box12});  // X is 2
+    s->qLagerKKiste.Refresh();
+    ASSERT_TRUE(s->qLagerKKiste.Locate("ID", b.stockBC547Box12));
+    TBildList* strip = s->BildKKiste;
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(s->panKKisteBild->objectName(), QStringLiteral("panKKisteBild"));
+    EXPECT_EQ((QList<qint64>{strip->FotoID, strip->FotoID2, strip->FotoID3, strip->FotoID4}),
+              (QList<qint64>{row, box, variant, part}));
+    EXPECT_EQ(strip->Part.Side, 1);
+    EXPECT_EQ(strip->Part.X, 1);  // 0-based
+    EXPECT_EQ(strip->Part.Y, 2);
+    strip->OnTimer();  // the load the strip's timer would run
+    EXPECT_EQ(strip->TileCount(), 4);
 
+    // The row in A1 has no place and no picture of its own; the box's is A1's (none).
+    ASSERT_TRUE(s->qLagerKKiste.Locate("ID", id.stockBC547A1));
+    EXPECT_EQ((QList<qint64>{strip->FotoID, strip->FotoID2, strip->FotoID3, strip->FotoID4}),
+              (QList<qint64>{0, 0, variant, part}));
+    EXPECT_EQ(strip->Part.Side, -1);
+
+    // A box without contents leaves the strip empty.
+    ASSERT_TRUE(Goto(b.boxAlt));
+    EXPECT_EQ((QList<qint64>{strip->FotoID, strip->FotoID2, strip->FotoID3, strip->FotoID4}), (QList<qint64>{0, 0, 0, 0}));
+}
+
+TEST_F(BoxCheckTest, DoubleClickOnTheStockListShowsTheRowOnTheStockPage)
+{
+    ASSERT_TRUE(s->qLagerKKiste.Locate("ID", id.stockBC547A1));
+    s->grdKKiste->OnDblClick(s->grdKKiste);
+    TPartsPage* p = m->Parts;
+    EXPECT_EQ(m->pgMain->currentWidget(), p->tabBauteil);
+    EXPECT_EQ(p->pgBauteil->currentWidget(), p->tabBKiste);
+    EXPECT_EQ(p->qBVari->FieldByName("ID")->AsLargeInt(), id.varBC547B);
+    EXPECT_EQ(p->qBKiste->FieldByName("ID")->AsLargeInt(), id.stockBC547A1);
+}
+
+TEST_F(StockPageTest, ManualButtonsFollowTheBoxAndReadOnlyMode)
+{
+    WorkshopValue(w.DB(), "UPDATE kiste SET Handbuch = 'handbuch/a2.pdf' WHERE ID = ?", {id.boxA2});
+    s->qKiste.Refresh();
+    ASSERT_NE(s->spHandbuch7, nullptr);
+    EXPECT_EQ(s->spHandbuch7Exec->objectName(), QStringLiteral("spHandbuch7Exec"));
+    ASSERT_TRUE(Goto(id.boxA2));
+    EXPECT_TRUE(s->spHandbuch7Exec->isEnabled());
+    EXPECT_TRUE(s->spHandbuch7->isEnabled());
+    ASSERT_TRUE(Goto(id.boxA1));
+    EXPECT_FALSE(s->spHandbuch7Exec->isEnabled());
+    EXPECT_TRUE(s->spHandbuch7->isEnabled());
+    AppContext().ReadOnlyMode = true;
+    s->ReadOnlyChanged();
+    EXPECT_FALSE(s->spHandbuch7->isEnabled());
+    AppContext().ReadOnlyMode = false;
+    s->ReadOnlyChanged();
+    EXPECT_TRUE(s->spHandbuch7->isEnabled());
+}
+
+}  // namespace
