@@ -208,7 +208,8 @@ void TPartsPage::pgBauteilChange()
         dsBVariDataChange();
     } else if (page == tabBBestell) {
         OrdersVariantSel = VariantID();
-        OpenSubList(qBBestell.get(), part, OrdersVariantSel);
+        if (DoOpenBBestell) DoOpenBBestell(OrdersVariantSel);
+        else OpenSubList(qBBestell.get(), part, OrdersVariantSel);
     } else if (page == tabBProjekt) {
         ProjectsVariantSel = VariantID();
         OpenSubList(qBProjekt.get(), part, ProjectsVariantSel);
@@ -243,7 +244,10 @@ void TPartsPage::dsBauteilDataChange(QObject* sender)
     dsBVariDataChange();
     if (!pgBauteil) return;
     QWidget* page = pgBauteil->currentWidget();
-    if (page == tabBBestell && qBBestell->Tag != id) OpenSubList(qBBestell.get(), id, 0);
+    if (page == tabBBestell && qBBestell->Tag != id) {
+        if (DoOpenBBestell) DoOpenBBestell(0);
+        else OpenSubList(qBBestell.get(), id, 0);
+    }
     else if (page == tabBProjekt && qBProjekt->Tag != id) OpenSubList(qBProjekt.get(), id, 0);
     else if (page == tabBBeweg && qBBew->Tag != id) {
         if (DoOpenBBewegung) DoOpenBBewegung();
