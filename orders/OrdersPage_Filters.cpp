@@ -56,6 +56,9 @@ private:
     std::function<void()> run_;
 };
 
+// Menus read "&" as a shortcut mark; a value shows as it is.
+QString MenuText(QString value) { return value.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
 QMenu* NamedMenu(QWidget* parent, const char* name)
 {
     auto* m = new QMenu(parent);
@@ -187,7 +190,7 @@ void TOrdersPage::spBestellFilterMouseUp(QToolButton* button)
         return x.first.compare(y.first, Qt::CaseInsensitive) < 0;
     });
     for (const auto& [name, a] : items) {
-        QAction* it = popBestellLief->addAction(name);
+        QAction* it = popBestellLief->addAction(MenuText(name));
         it->setData(a);
         connect(it, &QAction::triggered, this, [this, it] { CallGuarded([this, it] { mnBestellFilterClick(it); }); });
     }
@@ -221,9 +224,9 @@ void TOrdersPage::spBestellFilterAuftragMouseUp()
         else values << a;
     }
     popBProj->clear();
-    auto add = [this](const QString& caption) {
-        QAction* it = popBProj->addAction(caption);
-        it->setData(0);
+    auto add = [this](const QString& auftrag) {
+        QAction* it = popBProj->addAction(MenuText(auftrag));
+        it->setProperty("Auftrag", auftrag);
         connect(it, &QAction::triggered, this, [this, it] { CallGuarded([this, it] { mnBAuftragClick(it); }); });
     };
     if (blank) add(QString());
@@ -235,8 +238,7 @@ void TOrdersPage::mnBAuftragClick(QAction* item)
 {
     if (!item) return;
     TRACE(QStringLiteral("mnBAuftragClick"));
-    // Menus show "&" as a shortcut mark; the value is the item's text.
-    const QString auftrag = item->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
+    const QString auftrag = item->property("Auftrag").toString();
     BestellNoFilter(true);
     bool found = false;
     if (qBestell->Active()) {
@@ -267,7 +269,7 @@ void TOrdersPage::spBestellFilterProjektMouseUp()
     if (q->IsEmpty()) return;
     popBProj->clear();
     auto add = [this](const QString& caption, qint64 project) {
-        QAction* it = popBProj->addAction(caption);
+        QAction* it = popBProj->addAction(MenuText(caption));
         it->setData(project);
         connect(it, &QAction::triggered, this, [this, it] { CallGuarded([this, it] { mnBProjClick(it); }); });
     };

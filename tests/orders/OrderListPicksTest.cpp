@@ -261,18 +261,16 @@ TEST_F(OrderListPicks, PartsTabListsThePartsOrdersAndJumpsToThem)
     po->cboBBestellCase->setCurrentIndex(0);
     emit po->cboBBestellCase->activated(0);
     EXPECT_EQ(parts->qBBestell->RecordCount(), 2);
-    // The same part again keeps the choice.
-    parts->pgBauteil->setCurrentWidget(parts->tabBBauteil);
-    parts->pgBauteil->setCurrentWidget(parts->tabBBestell);
-    EXPECT_EQ(parts->qBBestell->RecordCount(), 2);
 
-    // To the variant, and to the line on the orders tab.
+    // To the variant of a line; shown again, the page chooses that variant.
     ASSERT_TRUE(parts->qBBestell->Locate(QStringLiteral("ID"), id.orderBC547));
     QTest::mouseClick(po->spGotoLager1, Qt::LeftButton);
     EXPECT_EQ(parts->pgBauteil->currentWidget(), parts->tabBGehause);
     EXPECT_EQ(parts->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.varBC547B);
     parts->pgBauteil->setCurrentWidget(parts->tabBBestell);
-    ASSERT_TRUE(parts->qBBestell->Locate(QStringLiteral("ID"), id.orderBC547));
+    EXPECT_EQ(po->cboBBestellCase->currentData().toLongLong(), id.varBC547B);
+    ASSERT_EQ(parts->qBBestell->RecordCount(), 1);
+    // To the line on the orders tab.
     QTest::mouseClick(po->spGotoBestell, Qt::LeftButton);
     EXPECT_EQ(m->pgMain->currentWidget(), p->tabBestell);
     EXPECT_EQ(F("ID")->AsLargeInt(), id.orderBC547);
