@@ -173,7 +173,7 @@ void TPartOrdersPage::cboBBestellCaseChange()
 
 void TPartOrdersPage::dsBBestellDataChange()
 {
-    if (!spGotoLager1) return;
+    if (!spGotoLager1 || !tab_) return;  // the page's widgets may go before the parts page
     TDataSet* q = Parts->qBBestell.get();
     spGotoLager1->setEnabled(RowId(q, "BauteilVariante_ID") > 0);
     spGotoBestell->setEnabled(RowId(q, "ID") > 0);

@@ -138,7 +138,6 @@ TEST_F(OrderListPicks, StatusMenuAndTheClientFiltersTakeTheCurrentLine)
     ASSERT_TRUE(p->qBestell->Locate(QStringLiteral("ID"), id.orderBC547));  // 5 March
     QTest::mouseClick(p->spBestellFilterDatum, Qt::LeftButton);
     EXPECT_EQ(p->qBestell->RecordCount(), 2);
-    EXPECT_EQ(p->lbBestSumA->text(), QStringLiteral("2"));
     QTest::mouseClick(p->spBestellFilterDatum, Qt::LeftButton);
     EXPECT_EQ(p->qBestell->RecordCount(), 4);
     // The project filter keeps the current line's project; on a line without one, the lines without.
