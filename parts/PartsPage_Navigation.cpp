@@ -208,7 +208,7 @@ void TPartsPage::pgBauteilChange()
         dsBVariDataChange();
     } else if (page == tabBBestell) {
         OrdersVariantSel = VariantID();
-        if (DoOpenBBestell) DoOpenBBestell(OrdersVariantSel);
+        if (DoOpenBBestell) DoOpenBBestell(0);  // every variant's lines unless one was chosen
         else OpenSubList(qBBestell.get(), part, OrdersVariantSel);
     } else if (page == tabBProjekt) {
         ProjectsVariantSel = VariantID();

@@ -251,24 +251,29 @@ TEST_F(OrderListPicks, PartsTabListsThePartsOrdersAndJumpsToThem)
     ASSERT_TRUE(po && po->cboBBestellCase);
     parts->GotoBauteil(id.partBC547, id.varBC847B, 0);
     parts->pgBauteil->setCurrentWidget(parts->tabBBestell);
-    // The page opens on the current variant; "*" shows every variant's lines.
+    // The page shows every variant's lines; a chosen variant only its own, also when shown again.
     ASSERT_EQ(po->cboBBestellCase->count(), 3);
     EXPECT_EQ(po->cboBBestellCase->itemText(0), QStringLiteral("*"));
-    EXPECT_EQ(po->cboBBestellCase->currentData().toLongLong(), id.varBC847B);
+    EXPECT_EQ(parts->qBBestell->RecordCount(), 2);
+    const int bc847 = po->cboBBestellCase->findData(id.varBC847B);
+    po->cboBBestellCase->setCurrentIndex(bc847);
+    emit po->cboBBestellCase->activated(bc847);
     ASSERT_EQ(parts->qBBestell->RecordCount(), 1);
     EXPECT_EQ(parts->qBBestell->FieldByName(QStringLiteral("ID"))->AsLargeInt(), o.orderBC847);
+    parts->pgBauteil->setCurrentWidget(parts->tabBBauteil);
+    parts->pgBauteil->setCurrentWidget(parts->tabBBestell);
+    EXPECT_EQ(parts->qBBestell->RecordCount(), 1);
     po->cboBBestellCase->setCurrentIndex(0);
     emit po->cboBBestellCase->activated(0);
     EXPECT_EQ(parts->qBBestell->RecordCount(), 2);
 
-    // To the variant of a line; shown again, the page chooses that variant.
+    // To the variant of a line.
     ASSERT_TRUE(parts->qBBestell->Locate(QStringLiteral("ID"), id.orderBC547));
     QTest::mouseClick(po->spGotoLager1, Qt::LeftButton);
     EXPECT_EQ(parts->pgBauteil->currentWidget(), parts->tabBGehause);
     EXPECT_EQ(parts->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.varBC547B);
     parts->pgBauteil->setCurrentWidget(parts->tabBBestell);
-    EXPECT_EQ(po->cboBBestellCase->currentData().toLongLong(), id.varBC547B);
-    ASSERT_EQ(parts->qBBestell->RecordCount(), 1);
+    ASSERT_TRUE(parts->qBBestell->Locate(QStringLiteral("ID"), id.orderBC547));
     // To the line on the orders tab.
     QTest::mouseClick(po->spGotoBestell, Qt::LeftButton);
     EXPECT_EQ(m->pgMain->currentWidget(), p->tabBestell);
