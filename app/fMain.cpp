@@ -145,6 +145,7 @@ void TfrmMain::CreatePageObjects()
     Projects = new TProjectsPage(tab("tabProjekt"), pgProjMain, tab("tabPProjekt"), pgProjekt, pgPKost, this);
     Devices = new TDevicesPage(tab("tabPGeraet"), pgGeraet, pgGeraetPos, pgPGKost, tab("tabPEinzelgeraet"),
                                pgProjektEinzel, tab("tabExtraHistorie"), this);
+    Orders->AttachOrderGrids();  // the order lists of the project and device pages paint as the orders tab
     Print = new TPrintPage(this);
     new TScanPage(this);  // scanner input and its dispatch, found by ScanPageOf
     Docs = new TDocsPage(tab("tabPDoku"), this);

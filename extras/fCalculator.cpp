@@ -4,6 +4,7 @@
 #include "extras/uCalc.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -41,7 +42,37 @@ TfrmCalculator::TfrmCalculator(QWidget* owner) : TForm(owner, QStringLiteral("fr
             g->addWidget(b, r, c);
         }
     lay->addLayout(g);
+    auto* ok = new QHBoxLayout;
+    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnCancel = new QPushButton(QStringLiteral("Abbrechen"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    for (QPushButton* b : {btnOK, btnCancel}) {
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoDefault(false);
+        b->setVisible(false);
+        ok->addWidget(b);
+    }
+    lay->addLayout(ok);
+    connect(btnOK, &QPushButton::clicked, this, [this] { Confirm(); });
+    SetButtonResult(btnCancel, mrCancel);
     FormCreated();
+}
+
+void TfrmCalculator::SetConfirmValue(double v)
+{
+    confirm_ = true;
+    acc_ = 0, op_.clear(), entering_ = false, error_ = false;
+    Show(v);
+    for (QPushButton* b : {btnOK, btnCancel}) b->setVisible(true);
+}
+
+void TfrmCalculator::Confirm()
+{
+    // A pending operation is finished first, as "=" would; an error is no value.
+    if (!op_.isEmpty()) Press(QStringLiteral("="));
+    if (error_) return;
+    SetModalResult(mrOK);
 }
 
 double TfrmCalculator::Value() const { return error_ ? 0 : CalcNumber(edDisplay->text()); }
@@ -122,5 +153,6 @@ void TfrmCalculator::keyPressEvent(QKeyEvent* e)
     else if (t.size() == 1 && (t[0].isDigit() || QStringLiteral("+-*/%").contains(t[0]))) key = t;
     else if (t.compare(QLatin1String("c"), Qt::CaseInsensitive) == 0) key = QStringLiteral("C");
     if (key.isEmpty()) return TForm::keyPressEvent(e);  // Esc closes
+    if (confirm_ && key == QLatin1String("=") && t != QLatin1String("=")) return Confirm();  // Enter
     Press(key);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The pocket calculator of the calculator page: digits, the four operations
-// worked in the order typed, percent, sign and square root; modal.
+// worked in the order typed, percent, sign and square root; modal. Opened
+// with a value to confirm, it gives a result back (an order line's quantity).
 #include "platform/forms/Form.h"
 
 #include <QMap>
@@ -16,9 +17,14 @@ public:
     // "±", "√", "C" (all clear), "CE" (entry), "←" (last digit).
     void Press(const QString& key);
     double Value() const;
+    // Opened to confirm a value: it starts with v, and "OK" (or Enter) ends
+    // with the shown result, "Abbrechen" (or Esc) without one.
+    void SetConfirmValue(double v);
+    bool ConfirmMode() const { return confirm_; }
 
     QLineEdit* edDisplay;
     QMap<QString, QPushButton*> Keys;
+    QPushButton *btnOK = nullptr, *btnCancel = nullptr;  // shown only to confirm a value
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -30,4 +36,6 @@ private:
     QString op_;
     bool entering_ = false;
     bool error_ = false;
+    bool confirm_ = false;
+    void Confirm();
 };

@@ -8,6 +8,7 @@
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
+#include "orders/PartOrdersPage.h"
 #include "orders/SuppliersPage.h"
 #include "parts/PartsPage.h"
 #include "platform/core/Color.h"
@@ -91,6 +92,8 @@ TOrdersPage::TOrdersPage(QWidget* tabBestell, QObject* parent) : QObject(parent)
                 DoBestellen(part, variant, row, 0, 0, quantity, QString());
             };
         }
+        if (main_->Parts) PartOrders = new TPartOrdersPage(main_->Parts, this);
+        WireOrderCallers();
     }
 }
 
@@ -309,6 +312,7 @@ void TOrdersPage::BuildPage()
     BuildEditor(right);
     BuildTools();
     BuildCopyCommands();
+    BuildFilterMenus();
     split->addWidget(right);
     split->setStretchFactor(1, 1);
     split->setSizes({170, 1000});
@@ -512,8 +516,8 @@ void TOrdersPage::ConnectControls()
         click(b, [this, b] { spBestelltFilterSQLClick(b); });
     click(spBestellFilterLief1, [this] { spBestelltFilterSQLClick(spBestellFilterLief1); });
     click(spBestelltArchiv, [this] { spBestelltFilterSQLClick(spBestelltArchiv); });
-    click(spBestellFilterDatum, [this] { spBestelltFilterSQLClick(nullptr); });
-    click(spBestellFilterProjekt, [this] { spBestelltFilterSQLClick(nullptr); });
+    click(spBestellFilterDatum, [this] { spBestellFilterDatumClick(); });
+    click(spBestellFilterProjekt, [this] { spBestellFilterProjektClick(); });
     click(btnBestellLiefBuch, [this] { btnBestellLiefBuchClick(); });
     click(btnBestellLagerBuch, [this] { btnBestellLagerBuchClick(); });
     click(mnBestBucheLager, [this] { mnBestBucheLagerClick(); });
@@ -550,10 +554,12 @@ void TOrdersPage::ConnectControls()
             if (spBestelltFilterSuch->isChecked()) spBestelltFilterSQLClick(edSchnellsucheBest);
             else if (qBestell->Active() && !t.isEmpty())
                 qBestell->Locate(QStringLiteral("Bezeichnung"), t, loCaseInsensitive | loPartialKey);
+            else if (qBestell->Active() && !qBestell->IsEditing()) qBestell->First();
         });
     });
     connect(tvBestell, &QTreeWidget::currentItemChanged, this, [this] { CallGuarded([this] { tvBestellChange(); }); });
     dbedBestellMenge1->installEventFilter(this);
+    edSchnellsucheBest->installEventFilter(this);
     ConnectTools();
     grdBestell->OnDblClick = nullptr;
 }

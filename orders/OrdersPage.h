@@ -33,6 +33,7 @@ class TZQuery;
 class TZReadOnlyQuery;
 class TDataSet;
 class TSuppliersPage;
+class TPartOrdersPage;
 
 class TOrdersPage : public QObject {
 public:
@@ -163,6 +164,33 @@ public:
     // The IDs of the lines the list shows, in its order.
     QList<qint64> VisibleIDs();
 
+    // ---- pick menus of the filter buttons, the client filters and the scanner button ----
+    QToolButton *spBestelltScanner = nullptr, *spBestellCalc = nullptr;
+    QMenu *popBestell = nullptr, *popBestellLief = nullptr, *popBProj = nullptr, *pop2D = nullptr;
+    QAction* mn2DDruck = nullptr;  // "Drucke 2D Barcode"
+    // Prints a 2D code; unset: the label printer.
+    std::function<void(const QByteArray& code)> Print2D;
+    void spBestellFilterMouseUp(QToolButton* button);
+    void spBestellFilterAuftragMouseUp();
+    void spBestellFilterProjektMouseUp();
+    void spBestelltFilterMouseUp();
+    void spBestelltArchivMouseUp();
+    void spBestelltScannerMouseUp();
+    void mnBestellFilterClick(QAction* item);
+    void mnBAuftragClick(QAction* item);
+    void mnBProjClick(QAction* item);
+    void mnBestFiltClick(QAction* item);
+    void spBestelltFilterClick();
+    void spBestellFilterDatumClick();
+    void spBestellFilterProjektClick();
+    void spBestelltScannerClick();
+    void spBestellCalcClick();
+    // The order buttons and the grid menu item of the other pages; the order grids of the project pages.
+    void WireOrderCallers();
+    void OrderFromList(TDataSet* list);
+    void AttachOrderGrids();
+    TPartOrdersPage* PartOrders = nullptr;  // the parts tab's "Bestellungen"
+
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -187,6 +215,8 @@ private:
     void BuildTools();
     void ConnectTools();
     void ShowToolState();
+    void BuildFilterMenus();
+    void ShowPickMenu(QMenu* menu, QWidget* button);
     TfrmMain* main_ = nullptr;
     TSuppliersPage* suppliers_ = nullptr;
     QString scrollAuftrag_;

@@ -46,6 +46,20 @@ bool TOrdersPage::eventFilter(QObject* watched, QEvent* e)
             if (enter) return true;
         }
     }
+    if (watched == edSchnellsucheBest && e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+        if (enter && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            // Enter switches the quick search between finding and filtering.
+            spBestelltFilterSuch->toggle();
+            CallGuarded([this] { spBestelltFilterSQLClick(spBestelltFilterSuch); });
+            return true;
+        }
+        if (k->text() == QLatin1String("*") && !spBestelltFilterSuch->isChecked()) {
+            // "*" is the user's wildcard: typing it starts the filter; the "*" stays in the text.
+            spBestelltFilterSuch->setChecked(true);
+        }
+    }
     return QObject::eventFilter(watched, e);
 }
 

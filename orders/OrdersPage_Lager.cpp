@@ -8,6 +8,7 @@
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "parts/PartsPage.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -93,7 +94,8 @@ void TOrdersPage::qLagerBestellSetVID(qint64 variantId)
     if (q->Active()) q->Close();  // remembers the current row
     lagerBestellVID_ = variantId;
     q->ParamByName(QStringLiteral("VID"))->SetAsInteger(variantId);
-    if (variantId > 0) q->Open();
+    // Without a variant the list opens empty, so its columns still show.
+    if (variantId > 0 || (qBestell->Active() && Db() && Db()->Connected())) q->Open();
 }
 
 void TOrdersPage::dsLagerBestellDataChange()
@@ -110,7 +112,7 @@ void TOrdersPage::FollowLineVariant()
     const qint64 v = qBestell->Active() && !(qBestell->IsEmpty() && !qBestell->IsEditing())
                          ? F("BauteilVariante_ID")->AsLargeInt()
                          : 0;
-    if (v != lagerBestellVID_ || (v > 0 && !qLagerBestell->Active())) qLagerBestellSetVID(v);
+    if (v != lagerBestellVID_ || (!qLagerBestell->Active() && qBestell->Active())) qLagerBestellSetVID(v);
 }
 
 void TOrdersPage::spBestelltKisteClick()

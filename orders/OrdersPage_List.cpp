@@ -8,6 +8,7 @@
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
+#include "orders/PartOrdersPage.h"
 #include "parts/PartsPage.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
@@ -75,6 +76,9 @@ void TOrdersPage::spBestelltFilterSQLClick(QObject* sender)
     if (sender == spBestellFilterLief1 || sender == spBestellFilterLief2) {
         const qint64 d = has ? F(sender == spBestellFilterLief1 ? "Lief1_Adr_ID" : "Lief2_Adr_ID")->AsLargeInt() : 0;
         spBestellFilterLief1->setProperty("Tag", d);
+        // Both buttons show the one supplier filter.
+        QToolButton* other = sender == spBestellFilterLief1 ? spBestellFilterLief2 : spBestellFilterLief1;
+        if (other) other->setChecked(static_cast<QToolButton*>(sender)->isChecked());
     }
     if (sender == spBestellFilterAuftrag) {
         AuftragFilter = has ? F("Auftrag")->AsString() : QString();
@@ -103,14 +107,7 @@ void TOrdersPage::spBestelltFilterSQLClick(QObject* sender)
     qBestell->SQL.SetText(s.Text());
     for (auto it = s.Params.begin(); it != s.Params.end(); ++it) qBestell->ParamByName(it.key())->SetValue(it.value());
     // The two client filters: status date and project.
-    qBestell->OnFilterRecord = [f](TDataSet* ds) {
-        if (f.Datum && f.DatumVon.isValid() && ds->FieldByName(QStringLiteral("SDatum"))->AsDateTime().date() < f.DatumVon) return false;
-        if (f.Projekt) {
-            const qint64 p = ds->FieldByName(QStringLiteral("Projekt_ID"))->AsLargeInt();
-            if (f.ProjektID <= 0 ? p != 0 : p != f.ProjektID) return false;
-        }
-        return true;
-    };
+    qBestell->OnFilterRecord = [f](TDataSet* ds) { return BestellClientFilter(f, ds); };
     qBestell->SetFiltered(f.Datum || f.Projekt);
     qBestell->Open();
     if (id > 0) qBestell->Locate(QStringLiteral("ID"), id);
@@ -243,6 +240,10 @@ void TOrdersPage::qBestellAfterPost()
     }
     scrollAuftrag_ = a;
     if (main_ && main_->Parts) main_->Parts->RefreshBauteil();
+    // The parts tab's order list of the same part shows the posted line.
+    if (PartOrders && main_ && main_->Parts->qBBestell->Active() &&
+        main_->Parts->qBBestell->Tag == F("Bauteil_ID")->AsLargeInt())
+        PartOrders->DoOpenBBestell();
 }
 
 void TOrdersPage::BestellNoFilter(bool keepArchive)
@@ -251,9 +252,9 @@ void TOrdersPage::BestellNoFilter(bool keepArchive)
     if (qBestell->IsEditing()) qBestell->Post();
     StatusChecked = {0, 1, 2, 3, 4, 5, 6};
     bool rebuild = false;
-    for (QToolButton* b : {spBestellFilterDatum, spBestellFilterProjekt, spBestellFilterLief1, spBestelltFilterSuch,
-                           spBestelltFilter, spBestellFilterAuftrag})
-        if (b->isChecked()) {
+    for (QToolButton* b : {spBestellFilterDatum, spBestellFilterProjekt, spBestellFilterLief1, spBestellFilterLief2,
+                           spBestelltFilterSuch, spBestelltFilter, spBestellFilterAuftrag})
+        if (b && b->isChecked()) {
             b->setChecked(false);
             rebuild = true;
         }

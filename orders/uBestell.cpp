@@ -322,6 +322,17 @@ QString StatusTerms(const TBestellFilter& f, const QString& prefix)
 
 }  // namespace
 
+bool BestellClientFilter(const TBestellFilter& f, TDataSet* line)
+{
+    if (f.Datum && f.DatumVon.isValid() && line->FieldByName(QStringLiteral("SDatum"))->AsDateTime().date() < f.DatumVon)
+        return false;
+    if (f.Projekt) {
+        const qint64 p = line->FieldByName(QStringLiteral("Projekt_ID"))->AsLargeInt();
+        if (f.ProjektID <= 0 ? p != 0 : p != f.ProjektID) return false;
+    }
+    return true;
+}
+
 TSqlText BestellListSQL(const TBestellFilter& f, int kind)
 {
     TSqlText s;

@@ -104,6 +104,8 @@ struct TBestellFilter {
     bool Projekt = false;
     qint64 ProjektID = 0;
 };
+// The two client filters (status date, project) on the current line of the list.
+bool BestellClientFilter(const TBestellFilter& f, TDataSet* line);
 struct TSqlText {
     QStringList Lines;
     QVariantMap Params;

@@ -157,6 +157,8 @@ public:
     // The stock page: saves a pending stock-row edit (qBKisteBeforePost) and
     // (re)opens the journal list of the current part (DoOpenBBewegung).
     std::function<void()> SaveBKiste, DoOpenBBewegung;
+    // (re)opens the order list of the current part; the variant to choose, 0 to keep the choice.
+    std::function<void(qint64 variant)> DoOpenBBestell;
     // Opens a checked web address (default: the desktop's browser).
     std::function<bool(const QString& url)> OpenLink;
 

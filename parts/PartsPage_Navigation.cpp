@@ -209,7 +209,8 @@ void TPartsPage::pgBauteilChange()
         dsBVariDataChange();
     } else if (page == tabBBestell) {
         OrdersVariantSel = VariantID();
-        OpenSubList(qBBestell.get(), part, OrdersVariantSel);
+        if (DoOpenBBestell) DoOpenBBestell(0);  // every variant's lines unless one was chosen
+        else OpenSubList(qBBestell.get(), part, OrdersVariantSel);
     } else if (page == tabBProjekt) {
         ProjectsVariantSel = VariantID();
         // All of the part's positions first; the list's own filter narrows them.
@@ -246,8 +247,10 @@ void TPartsPage::dsBauteilDataChange(QObject* sender)
     dsBVariDataChange();
     if (!pgBauteil) return;
     QWidget* page = pgBauteil->currentWidget();
-    if (page == tabBBestell && qBBestell->Tag != id) OpenSubList(qBBestell.get(), id, 0);
-    else if (page == tabBProjekt && qBProjekt->Tag != id) {
+    if (page == tabBBestell && qBBestell->Tag != id) {
+        if (DoOpenBBestell) DoOpenBBestell(0);
+        else OpenSubList(qBBestell.get(), id, 0);
+    } else if (page == tabBProjekt && qBProjekt->Tag != id) {
         if (DoOpenBProjektHook()) DoOpenBProjektHook()(this, 0);
         else OpenSubList(qBProjekt.get(), id, 0);
     }

@@ -1,6 +1,7 @@
 #include "projects/ProjPage_Kosten.h"
 
 #include "app/fMain.h"
+#include "orders/OrdersPage.h"
 #include "common/FormBuild.h"
 #include "common/SharedHandlers.h"
 #include "common/fIntervall.h"
@@ -417,6 +418,13 @@ void TProjKostPage::BuildPositions()
     spPosDelete = formbuild::Button(posTab, N.posDelete, QStringLiteral("Löschen"));
     for (QToolButton* b : {spPosNew, spPosSave, spPosAbort, spPosDelete}) bar->addWidget(b);
     bar->addSpacing(8);
+    // The cost position's part onto the order list (the orders page places it).
+    auto* order = formbuild::Button(posTab, Owner->Twin.Typ == 0 ? "btnBestellBauteil5" : "btnBestellBauteil7", QStringLiteral("Bestellen"),
+                                    QStringLiteral("Bauteil in Bestellvorschlag übernehmen"));
+    bar->addWidget(order);
+    connect(order, &QToolButton::clicked, this, [this] {
+        CallGuarded([this] { if (frmMain && frmMain->Orders) frmMain->Orders->OrderFromList(List->qPos.get()); });
+    });
     spPosExp = formbuild::Button(posTab, N.posExp, QStringLiteral("Import/Export"));
     popPosExp = new QMenu(spPosExp);
     popPosExp->setObjectName(QStringLiteral("popPKPExp"));

@@ -118,6 +118,13 @@ void TProjPage::BuildPosBooking(QWidget* parent, QHBoxLayout* bar)
     spPosBuchen->setMenu(popPosStatus);
     spPosBuchen->setPopupMode(QToolButton::InstantPopup);
     bar->addWidget(spPosBuchen);
+    // The position's part onto the order list (the orders page places it).
+    auto* order = formbuild::Button(parent, device ? "btnBestellBauteil6" : "btnBestellBauteil4", QStringLiteral("Bestellen"),
+                                    QStringLiteral("Bauteil in Bestellvorschlag übernehmen"));
+    bar->addWidget(order);
+    connect(order, &QToolButton::clicked, this, [this] {
+        CallGuarded([this] { if (frmMain && frmMain->Orders) frmMain->Orders->OrderFromList(Pos->q.get()); });
+    });
     connect(popPosStatus, &QMenu::aboutToShow, this, [this] {
         const TProjRow row = ReadProjRow(List->Conn, RowID(List->q.get()));
         mnPPBuchen->setEnabled(!frmMain->ReadOnlyMode && RowID(Pos->q.get()) > 0);

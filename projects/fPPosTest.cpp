@@ -3,6 +3,9 @@
 #include "common/GridDraw.h"
 #include "common/QxUtilK.h"
 #include "common/SharedHandlers.h"
+#include "common/GridContext.h"
+#include "common/TableFile.h"
+#include "platform/core/StringList.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "db/DBKinds.h"
@@ -18,6 +21,9 @@
 #include "stock/uLagerListe.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -256,12 +262,120 @@ TfrmPPosTest::TfrmPPosTest(QWidget* owner, TZConnection* db)
     BuildControls();
     SetFormFontHeight(this);
     resize(1240, 700);
+    tmrBackground = new QTimer(this);
+    tmrBackground->setObjectName(QStringLiteral("tmrBackground"));
+    tmrBackground->setInterval(20);
+    connect(tmrBackground, &QTimer::timeout, this, [this] { CallGuarded([this] { tmrBackgroundTimer(); }); });
+    // Centred on the main window unless the layout file has a place.
+    if (QWidget* w = owner ? owner->window() : nullptr) move(w->geometry().center() - rect().center());
+    NormalBounds = geometry();
+    ReadFormPos();
     FormCreated();
+}
+
+QString TfrmPPosTest::LayoutFile() const { return GridContext().TableFile; }
+
+void TfrmPPosTest::ReadFormPos()
+{
+    const QString file = LayoutFile();
+    if (file.isEmpty() || !QFileInfo::exists(file)) return;
+    TStringList list;
+    LoadStringsUTF8(list, file);
+    const QString pos = list.Values(QStringLiteral("frmPPosTest.FormPos"));
+    if (pos.isEmpty()) return;
+    QRect rect;
+    int state = 0;
+    // On the work area's monitor the state applies at once; elsewhere when shown.
+    RestoreBoundsPending = SetFormBoundsStr(rect, this, state, pos);
+    NormalBounds = rect;
+    SavedWindowState = state;
+}
+
+void TfrmPPosTest::WriteFormPos()
+{
+    const QString file = LayoutFile();
+    if (file.isEmpty()) return;
+    const QFileInfo fi(file);
+    if (fi.exists() && !fi.isWritable()) return;
+    if (windowState() == Qt::WindowNoState && isVisible()) {
+        NormalBounds = geometry();
+        SavedWindowState = 0;
+    }
+    TStringList list;
+    if (fi.exists()) LoadStringsUTF8(list, file);
+    const QString value = FormBoundsStr(NormalBounds, SavedWindowState, FormMonitorNumber(this));
+    if (list.Values(QStringLiteral("frmPPosTest.FormPos")) == value) return;
+    list.SetValues(QStringLiteral("frmPPosTest.FormPos"), value);
+    SaveStringsUTF8(list, file);
+}
+
+void TfrmPPosTest::RememberBounds()
+{
+    if (isVisible() && windowState() == Qt::WindowNoState && !RestoreBoundsPending) NormalBounds = geometry();
+}
+
+void TfrmPPosTest::tmrBackgroundTimer()
+{
+    tmrBackground->setInterval(500);
+    if (RestoreBoundsPending) {
+        RestoreBoundsPending = false;
+        if (NormalBounds.isValid()) setGeometry(NormalBounds);
+        KeepFormOnScreen(this);
+        SetFormWindowStateCode(this, SavedWindowState);
+        return;
+    }
+    RememberBounds();
+}
+
+void TfrmPPosTest::changeEvent(QEvent* e)
+{
+    TForm::changeEvent(e);
+    if (e->type() != QEvent::WindowStateChange) return;
+    if (windowState() == Qt::WindowNoState) {
+        KeepFormOnScreen(this);
+        RememberBounds();
+    }
+    if (!(windowState() & Qt::WindowMinimized)) SavedWindowState = FormWindowStateCode(this);
+}
+
+void TfrmPPosTest::moveEvent(QMoveEvent* e)
+{
+    TForm::moveEvent(e);
+    RememberBounds();
+}
+
+void TfrmPPosTest::resizeEvent(QResizeEvent* e)
+{
+    TForm::resizeEvent(e);
+    RememberBounds();
+}
+
+bool TfrmPPosTest::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == spBestAuftragFct && e->type() == QEvent::MouseButtonRelease) {
+        auto* me = static_cast<QMouseEvent*>(e);
+        const Qt::KeyboardModifiers keys = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+        if (me->button() == Qt::RightButton && !(me->modifiers() & keys)) {
+            if (spBestAuftragFct->isEnabled()) CallGuarded([this] { spBestAuftragFctClick(); });
+            return true;
+        }
+    }
+    return TForm::eventFilter(watched, e);
+}
+
+void TfrmPPosTest::spBestAuftragFctClick()
+{
+    if (!HasRows(&qPBauteil)) return;
+    TRACE(QStringLiteral("TfrmPPosTest.spBestAuftragFctClick"));
+    mnOAuftAutoNum->setEnabled((btnBestellBauteil->isEnabled() || btnBestellBauteilAll->isEnabled()) && edAuftNr->text().isEmpty() && !ReadOnly);
+    popOAuft->popup(spBestAuftragFct->mapToGlobal(QPoint(0, spBestAuftragFct->height())));
 }
 
 TfrmPPosTest::~TfrmPPosTest()
 {
     if (frmPPosTest == this) frmPPosTest = nullptr;
+    tmrBackground->stop();
+    CallGuarded([this] { WriteFormPos(); });
     for (TDataSource* d : {&dsProj, &dsPBauteil, &dsKiste, &dsLKiste, &dsLKiste2}) d->OnDataChange = nullptr;
     for (TZReadOnlyQuery* q : {&qLKiste2, &qLKiste, &qKiste, &qPBauteil, &qProj}) {
         q->AfterClose = nullptr;
@@ -523,11 +637,9 @@ void TfrmPPosTest::BuildControls()
     connect(btnBestellBauteil, &QPushButton::clicked, this, [this] { CallGuarded([this] { btnBestellBauteilClick(); }); });
     connect(btnBestellBauteilAll, &QPushButton::clicked, this, [this] { CallGuarded([this] { btnBestellBauteilAllClick(); }); });
     connect(btnBestellBauteilAllPos, &QPushButton::clicked, this, [this] { CallGuarded([this] { btnBestellBauteilAllPosClick(); }); });
-    connect(spBestAuftragFct, &QToolButton::clicked, this, [this] {
-        if (!HasRows(&qPBauteil)) return;
-        mnOAuftAutoNum->setEnabled((btnBestellBauteil->isEnabled() || btnBestellBauteilAll->isEnabled()) && edAuftNr->text().isEmpty() && !ReadOnly);
-        popOAuft->popup(spBestAuftragFct->mapToGlobal(QPoint(0, spBestAuftragFct->height())));
-    });
+    connect(spBestAuftragFct, &QToolButton::clicked, this, [this] { CallGuarded([this] { spBestAuftragFctClick(); }); });
+    // The right button released with no key held opens the same menu.
+    spBestAuftragFct->installEventFilter(this);
     connect(mnOAuftAutoNum, &QAction::triggered, this, [this] { CallGuarded([this] { mnOAuftAutoNumClick(); }); });
     connect(edAuftNr, &QLineEdit::textChanged, this, [this] { dsDataChange(); });
     connect(spKInBox, &QToolButton::clicked, this, [this] { CallGuarded([this] { spKInBoxClick(); }); });
@@ -552,6 +664,7 @@ void TfrmPPosTest::showEvent(QShowEvent* e)
         pgMain->setCurrentWidget(tabBauteil);
         spRefresh->setVisible(true);
         if (!qPBauteil.Active()) OpenQ();
+        tmrBackground->start();
     });
 }
 

@@ -9,6 +9,8 @@
 #include "platform/forms/Form.h"
 #include "projects/uProjMenge.h"
 
+#include <QRect>
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -20,6 +22,7 @@ class QTabWidget;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QTimer;
 class TDBGrid;
 class TZConnection;
 
@@ -74,8 +77,22 @@ public:
     QStringList CheckedPlaces() const;
     QList<QTreeWidgetItem*> CheckedNodes() const;
 
+    void spBestAuftragFctClick();
+
+    // ---- window place: kept in the layout file as "frmPPosTest.FormPos" ----
+    QTimer* tmrBackground = nullptr;
+    QRect NormalBounds;          // the bounds in normal window state
+    int SavedWindowState = 0;    // the last state but minimised (0 normal, 2 maximised, 3 full screen)
+    bool RestoreBoundsPending = false;  // the saved place lay on another monitor: applied once more when shown
+    void tmrBackgroundTimer();
+    QString LayoutFile() const;
+
 protected:
     void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void BuildControls();
@@ -83,6 +100,9 @@ private:
     void OpenLKiste();
     void Order(bool allPositions);
     void AfterBoxBooking(qint64 stockRow);
+    void ReadFormPos();
+    void WriteFormPos();
+    void RememberBounds();
     TZConnection* db_;
     bool shown_ = false, filling_ = false, bulk_ = false;
 };

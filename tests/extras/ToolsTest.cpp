@@ -126,6 +126,34 @@ TEST_F(Page, PocketCalculatorAndCalendarAreModal)
     EXPECT_EQ(dlg.Pending(), 0);
 }
 
+TEST(Calculator, ConfirmModeStartsWithTheValueAndGivesTheResultBack)
+{
+    TfrmCalculator standalone(nullptr);
+    EXPECT_FALSE(standalone.btnOK->isVisibleTo(&standalone));
+    EXPECT_FALSE(standalone.ConfirmMode());
+
+    TfrmCalculator c(nullptr);
+    c.SetConfirmValue(2.5);
+    EXPECT_EQ(c.edDisplay->text(), Dec("2.5"));
+    EXPECT_TRUE(c.btnOK->isVisibleTo(&c));
+    TTestResponder dlg;
+    bool stayedOpen = false;
+    dlg.ExpectModalRun(QStringLiteral("frmCalculator"), [&stayedOpen](QWidget* w) {
+        auto* calc = static_cast<TfrmCalculator*>(w);
+        // A division by zero is no result: "OK" leaves the dialog open.
+        QTest::keyClicks(calc, QStringLiteral("/0"));
+        QTest::mouseClick(calc->btnOK, Qt::LeftButton);
+        stayedOpen = calc->isVisible() && calc->edDisplay->text() == QStringLiteral("Fehler");
+        // Enter ends with the worked result: 2.5 * 4 = 10.
+        QTest::keyClicks(calc, QStringLiteral("c2,5*4"));
+        QTest::keyClick(calc, Qt::Key_Return);
+    });
+    EXPECT_EQ(c.ShowModal(), mrOK);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_DOUBLE_EQ(c.Value(), 10);
+    EXPECT_EQ(dlg.Pending(), 0);
+}
+
 TEST_F(Page, SmdCodePageOpensInTheBrowser)
 {
     QStringList opened;

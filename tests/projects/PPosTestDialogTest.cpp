@@ -18,11 +18,17 @@
 #include "projects/fPPosTest.h"
 #include "projects/uProjMenge.h"
 #include "db/AppContext.h"
+#include "common/GridContext.h"
+#include "common/QxUtilK.h"
+#include "platform/core/StringList.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -169,6 +175,58 @@ TEST_P(PPosTestDialog, PageChecksBooksProductionAndAPosition)
     EXPECT_EQ(w.Value("SELECT Status FROM projektpos WHERE ID = ?", {x.posY}).toInt(), 4);
     page->mnPPProjKiste->trigger();  // off again
     EXPECT_FALSE(ProjKisteList().contains(x.buchung));
+}
+
+TEST_P(PPosTestDialog, AuftragMenuOpensOnThePlainRightButton)
+{
+    TfrmPPosTest* d = Open(x.check);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(d->spBestAuftragFct->isEnabled());
+    QTest::mouseClick(d->spBestAuftragFct, Qt::RightButton, Qt::ShiftModifier);
+    EXPECT_FALSE(d->popOAuft->isVisible());
+    QTest::mouseClick(d->spBestAuftragFct, Qt::RightButton);
+    EXPECT_TRUE(d->popOAuft->isVisible());
+    EXPECT_TRUE(d->mnOAuftAutoNum->isEnabled());
+    d->popOAuft->hide();
+}
+
+TEST_P(PPosTestDialog, KeepsItsPlaceAndStateInTheLayoutFile)
+{
+    const QString keep = GridContext().TableFile;
+    const QString file = w.Dir() + QStringLiteral("/Tables.txt");
+    GridContext().TableFile = file;
+    auto write = [&](const QString& value) {
+        TStringList list;
+        list.SetValues(QStringLiteral("frmPPosTest.FormPos"), value);
+        SaveStringsUTF8(list, file);
+    };
+    auto read = [&] {
+        TStringList list;
+        LoadStringsUTF8(list, file);
+        return list.Values(QStringLiteral("frmPPosTest.FormPos"));
+    };
+    write(QStringLiteral("40;30;640;430;0;0"));
+    TfrmPPosTest* d = Open(x.check);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->geometry().topLeft(), QPoint(40, 30));  // the width grows to what its controls need
+    EXPECT_EQ(d->height(), 400);
+    d->move(60, 50);  // the user moves it; the timer's tick keeps the place too
+    d->tmrBackgroundTimer();
+    EXPECT_EQ(d->tmrBackground->interval(), 500);
+    const QRect g = d->geometry();
+    EXPECT_NE(g.topLeft(), QPoint(40, 30));
+    delete d;
+    EXPECT_TRUE(read().startsWith(QStringLiteral("%1;%2;%3;%4;0;").arg(g.x()).arg(g.y()).arg(g.x() + g.width()).arg(g.y() + g.height())))
+        << read().toStdString();
+
+    // A maximised dialog comes back maximised, with its normal place kept.
+    write(QStringLiteral("40;30;640;430;2;0"));
+    d = Open(x.check);
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->windowState() & Qt::WindowMaximized);
+    delete d;
+    EXPECT_TRUE(read().startsWith(QStringLiteral("40;30;640;430;2;"))) << read().toStdString();
+    GridContext().TableFile = keep;
 }
 
 INSTANTIATE_TEST_SUITE_P(Twins, PPosTestDialog, ::testing::Values(&ProjectTwin(), &DeviceTwin()),

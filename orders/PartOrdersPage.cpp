@@ -1,0 +1,198 @@
+#include "orders/PartOrdersPage.h"
+
+#include "common/FormBuild.h"
+#include "common/GridDraw.h"
+#include "common/uErrMessages.h"
+#include "db/QueryFactory.h"
+#include "orders/OrdersPage.h"
+#include "parts/PartsPage.h"
+#include "platform/core/Color.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "platform/forms/Application.h"
+#include "platform/widgets/DBGrid.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using formbuild::Button;
+
+namespace {
+
+TColor OrderStatusColor(int s)
+{
+    static const TColor colours[7] = {RGBToColor(0xFF, 0xA0, 0xA0), RGBToColor(0xFF, 0xFF, 0xA0), RGBToColor(0xA0, 0xFF, 0xA0),
+                                      RGBToColor(0xA0, 0xA0, 0xFF), RGBToColor(0xC9, 0xCA, 0x82), RGBToColor(0xFF, 0xC0, 0xFF),
+                                      RGBToColor(0xFF, 0xB0, 0x00)};
+    return s >= 0 && s <= 6 ? colours[s] : clBtnFace;
+}
+
+qint64 RowId(TDataSet* q, const char* name)
+{
+    if (!q->Active() || q->IsEmpty()) return 0;
+    TField* f = q->FindField(QLatin1String(name));
+    return f && !f->IsNull() ? f->AsLargeInt() : 0;
+}
+
+}  // namespace
+
+void DrawOrderGridCell(TDBGrid* grid, const QRect& rect, int, TField* field, TGridDrawState state, TGridCanvas& canvas)
+{
+    SetGridDrawFocusRect(grid, rect, state, canvas);
+    if (state.Selected || state.Focused) {
+        canvas.BrushColor = clNavy;
+        canvas.FontColor = clWindow;
+    } else if (field) {
+        TDataSet* row = field->DataSet();
+        const QString n = field->FieldName();
+        bool set = true;
+        if (n.indexOf(QLatin1String("_GPREIS"), 1, Qt::CaseInsensitive) > 0) canvas.BrushColor = clBtnFace;
+        else if (n.compare(QLatin1String("Status"), Qt::CaseInsensitive) == 0)
+            canvas.BrushColor = field->IsNull() ? clWindow : OrderStatusColor(field->AsInteger());
+        else if (TField* a = row ? row->FindField(QStringLiteral("Archiv")) : nullptr; a && a->AsInteger() != 0)
+            canvas.BrushColor = clBtnFace;
+        else set = false;
+        if (set && state.Highlighted) {
+            const QColor c = ToQColor(canvas.BrushColor);
+            canvas.BrushColor = RGBToColor(c.red() ^ 0x1F, c.green() ^ 0x1F, c.blue() ^ 0x1F);
+        }
+    }
+    SetGridDrawColorSort(grid, field, state, canvas);
+}
+
+TPartOrdersPage::TPartOrdersPage(TPartsPage* parts, TOrdersPage* orders)
+    : QObject(orders), Parts(parts), Orders(orders), partsAlive_(parts)
+{
+    setObjectName(QStringLiteral("PartOrdersPage"));
+    Parts->DoOpenBBestell = [this](qint64 variant) {
+        BBestellVarianteID = variant;
+        DoOpenBBestell();
+    };
+    Parts->dsBBestell->OnDataChange = [this](TDataSource*, TField* f) {
+        if (!f) CallGuarded([this] { dsBBestellDataChange(); });
+    };
+    if (Parts->tabBBestell && Parts->grdBBestell) Build();
+}
+
+TPartOrdersPage::~TPartOrdersPage()
+{
+    if (!partsAlive_) return;
+    Parts->DoOpenBBestell = nullptr;
+    if (Parts->dsBBestell) Parts->dsBBestell->OnDataChange = nullptr;
+    if (Parts->grdBBestell && tab_) {
+        Parts->grdBBestell->OnDblClick = nullptr;
+        Parts->grdBBestell->OnDrawColumnCell = nullptr;
+    }
+}
+
+void TPartOrdersPage::Build()
+{
+    tab_ = Parts->tabBBestell;
+    QWidget* tab = Parts->tabBBestell;
+    auto* bar = new QHBoxLayout;
+    auto* label = new QLabel(QStringLiteral("Variante:"), tab);
+    cboBBestellCase = new QComboBox(tab);
+    cboBBestellCase->setObjectName(QStringLiteral("cboBBestellCase"));
+    cboBBestellCase->setMinimumWidth(260);
+    label->setBuddy(cboBBestellCase);
+    spGotoLager1 = Button(tab, "spGotoLager1", QStringLiteral("Variante"), QStringLiteral("Gehe zu Gehäuse/Variante"));
+    spGotoBestell = Button(tab, "spGotoBestell", QStringLiteral("Bestellung"), QStringLiteral("Gehe zu Bestellung"));
+    bar->addWidget(label);
+    bar->addWidget(cboBBestellCase);
+    bar->addSpacing(12);
+    bar->addWidget(spGotoLager1);
+    bar->addWidget(spGotoBestell);
+    bar->addStretch(1);
+    static_cast<QVBoxLayout*>(tab->layout())->insertLayout(0, bar);
+    connect(cboBBestellCase, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboBBestellCaseChange(); }); });
+    connect(spGotoBestell, &QToolButton::clicked, this, [this] { CallGuarded([this] { grdBBestellDblClick(); }); });
+    connect(spGotoLager1, &QToolButton::clicked, this, [this] { CallGuarded([this] { spGotoLager1Click(); }); });
+    Parts->grdBBestell->OnDblClick = [this](TDBGrid*) { CallGuarded([this] { grdBBestellDblClick(); }); };
+    Parts->grdBBestell->OnDrawColumnCell = DrawOrderGridCell;
+    Parts->grdBBestell->SetOptions(Parts->grdBBestell->Options() | dgRowHighlight);
+    dsBBestellDataChange();
+}
+
+void TPartOrdersPage::DoOpenBBestell()
+{
+    TRACE(QStringLiteral("DoOpenBBestell"));
+    TZReadOnlyQuery* q = Parts->qBBestell.get();
+    const qint64 part = RowId(Parts->qBauteil.get(), "ID");
+    qint64 selected = 0;
+    if (cboBBestellCase) {
+        const bool samePart = q->Active() && q->Tag == part;
+        const int keep = cboBBestellCase->currentIndex();
+        const QSignalBlocker block(cboBBestellCase);
+        cboBBestellCase->clear();
+        cboBBestellCase->addItem(QStringLiteral("*"), 0);
+        auto v = CreateROQuery(q->Connection);
+        v->SQL.SetText(QStringLiteral("SELECT v.ID, v.Bezeichnung, v.ArtikelNr, g.Bezeichnung AS GBez FROM bauteilvariante v\n"
+                                      "LEFT JOIN gehause g ON (g.ID = v.Gehause_ID)\nWHERE v.Bauteil_ID = :BID\n"
+                                      "ORDER BY g.Bezeichnung, v.ID"));
+        v->ParamByName(QStringLiteral("BID"))->SetValue(part);
+        v->Open();
+        for (; !v->Eof(); v->Next()) {
+            QString t = v->Fields(1)->AsString();
+            if (!v->Fields(2)->AsString().isEmpty()) t += QStringLiteral(" (") + v->Fields(2)->AsString() + QLatin1Char(')');
+            if (!v->Fields(3)->AsString().isEmpty()) t += QStringLiteral(" / ") + v->Fields(3)->AsString();
+            cboBBestellCase->addItem(t, v->Fields(0)->AsLargeInt());
+        }
+        if (samePart && BBestellVarianteID < 1) cboBBestellCase->setCurrentIndex(keep >= 0 && keep < cboBBestellCase->count() ? keep : 0);
+        else cboBBestellCase->setCurrentIndex(std::max(0, cboBBestellCase->findData(BBestellVarianteID)));
+        selected = cboBBestellCase->currentIndex() > 0 ? cboBBestellCase->currentData().toLongLong() : 0;
+    }
+    BBestellVarianteID = 0;
+    const qint64 keepId = RowId(q, "ID");
+    q->DisableControls();
+    struct TEnable {
+        TDataSet* d;
+        ~TEnable() { d->EnableControls(); }
+    } enable{q};
+    q->Close();
+    q->SQL.SetText(QStringLiteral("SELECT * FROM bestellen WHERE Bauteil_ID = :BauteilID") +
+                   (selected > 0 ? QStringLiteral(" AND BauteilVariante_ID = :VID") : QString()) + QStringLiteral("\nORDER BY ID DESC"));
+    q->ParamByName(QStringLiteral("BauteilID"))->SetValue(part);
+    if (selected > 0) q->ParamByName(QStringLiteral("VID"))->SetValue(selected);
+    q->Open();
+    q->Tag = int(part);
+    if (keepId > 0) q->Locate(QStringLiteral("ID"), keepId);
+}
+
+void TPartOrdersPage::cboBBestellCaseChange()
+{
+    if (!Parts->qBBestell->Active()) return;
+    BBestellVarianteID = cboBBestellCase->currentData().toLongLong();
+    DoOpenBBestell();
+}
+
+void TPartOrdersPage::dsBBestellDataChange()
+{
+    if (!spGotoLager1 || !tab_) return;  // the page's widgets may go before the parts page
+    TDataSet* q = Parts->qBBestell.get();
+    spGotoLager1->setEnabled(RowId(q, "BauteilVariante_ID") > 0);
+    spGotoBestell->setEnabled(RowId(q, "ID") > 0);
+    cboBBestellCase->setEnabled(!(cboBBestellCase->count() == 0 && (!q->Active() || q->IsEmpty())));
+}
+
+void TPartOrdersPage::grdBBestellDblClick()
+{
+    TDataSet* q = Parts->qBBestell.get();
+    const qint64 id = RowId(q, "ID");
+    if (id <= 0) return;
+    Orders->GotoBestellen(id, int(RowId(q, "Archiv")));
+}
+
+void TPartOrdersPage::spGotoLager1Click()
+{
+    const qint64 variant = RowId(Parts->qBBestell.get(), "BauteilVariante_ID");
+    if (variant <= 0) return;
+    TRACE(QStringLiteral("spGotoLager1Click"));
+    if (Parts->qBVari->Locate(QStringLiteral("ID"), variant) && Parts->pgBauteil && Parts->tabBGehause)
+        Parts->pgBauteil->setCurrentWidget(Parts->tabBGehause);
+}
