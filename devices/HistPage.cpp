@@ -303,6 +303,8 @@ void THistPage::BuildControls()
     // The top bar: record buttons, status and kind, filters, quick search.
     panTop = new QWidget(panHist);
     panTop->setObjectName(QLatin1String(pn.panTop));
+    // The long button row must not hold the main window wider than the screen.
+    panTop->setSizePolicy(QSizePolicy::Ignored, panTop->sizePolicy().verticalPolicy());
     auto* bar = new QHBoxLayout(panTop);
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(2);

@@ -304,7 +304,7 @@ void TProjPage::BuildOwner(QWidget* ownerTab)
     edSearch->setObjectName(QLatin1String(N.search));
     edSearch->setPlaceholderText(QStringLiteral("Schnellsuche"));
     edSearch->setToolTip(QStringLiteral("Schnellsuche"));
-    edSearch->setMinimumWidth(160);
+    edSearch->setMinimumWidth(110);
     bar->addWidget(spFilter);
     bar->addWidget(edSearch);
     bar->addSpacing(12);
@@ -318,7 +318,13 @@ void TProjPage::BuildOwner(QWidget* ownerTab)
         OnClick(spStatus[i], this, [this, i] { StatusClick(List->q.get(), i, [this] { DataChange(); }); });
     }
     bar->addStretch(1);
-    tl->addLayout(bar);
+    // The button row must not hold the main window wider than the screen; a
+    // narrow window cuts it at the right.
+    auto* barRow = new QWidget(top);
+    bar->setContentsMargins(0, 0, 0, 0);
+    barRow->setLayout(bar);
+    barRow->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    tl->addWidget(barRow);
     grid = new TDBGrid(top, QLatin1String(N.grid));
     grid->SetDataSource(ds);
     tl->addWidget(grid, 1);
@@ -1109,4 +1115,13 @@ void StatusClick(TDataSet* d, int value, const std::function<void()>& show)
     st->SetReadOnly(false);
     st->SetAsInteger(value);
     st->SetReadOnly(true);
+}
+
+QBoxLayout* BoxHolding(QLayout* layout, QWidget* w)
+{
+    if (!layout) return nullptr;
+    if (auto* box = qobject_cast<QBoxLayout*>(layout); box && box->indexOf(w) >= 0) return box;
+    for (int i = 0; i < layout->count(); ++i)
+        if (QBoxLayout* found = BoxHolding(layout->itemAt(i)->layout(), w)) return found;
+    return nullptr;
 }

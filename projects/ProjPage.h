@@ -25,6 +25,8 @@ class QWidget;
 class TDataSource;
 class TPDokuPage;
 class TProjKostPage;
+class QBoxLayout;
+class QLayout;
 class TDBGrid;
 class TDBEdit;
 class TZReadOnlyQuery;
@@ -47,6 +49,9 @@ void ShowRowPartCombos(QComboBox* cboPart, QComboBox* cboCase, qint64 part, qint
 // A status button of a record list: edit state and the value, not posted; a
 // read-only or empty list shows the stored value again through show.
 void StatusClick(TDataSet* d, int value, const std::function<void()>& show);
+
+// The box layout at or below layout that holds w, to put a button beside it.
+QBoxLayout* BoxHolding(QLayout* layout, QWidget* w);
 
 class TProjPage : public QObject {
 public:

@@ -29,15 +29,6 @@ namespace {
 
 using projrow::IntOf;
 
-QBoxLayout* BoxHolding(QLayout* layout, QWidget* w)
-{
-    if (!layout) return nullptr;
-    if (auto* box = qobject_cast<QBoxLayout*>(layout); box && box->indexOf(w) >= 0) return box;
-    for (int i = 0; i < layout->count(); ++i)
-        if (QBoxLayout* found = BoxHolding(layout->itemAt(i)->layout(), w)) return found;
-    return nullptr;
-}
-
 // The parts tab shows a variant of work time: the commands that take parts stay away.
 bool PartsShowWorkTime()
 {

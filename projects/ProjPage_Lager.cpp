@@ -37,16 +37,6 @@ using projrow::IntOf;
 
 const char* Name(bool device, const char* project, const char* dev) { return device ? dev : project; }
 
-// The box layout below `layout` that holds w.
-QBoxLayout* BoxOf(QLayout* layout, QWidget* w)
-{
-    if (!layout) return nullptr;
-    if (auto* box = qobject_cast<QBoxLayout*>(layout); box && box->indexOf(w) >= 0) return box;
-    for (int i = 0; i < layout->count(); ++i)
-        if (QBoxLayout* found = BoxOf(layout->itemAt(i)->layout(), w)) return found;
-    return nullptr;
-}
-
 }  // namespace
 
 TProjPage::TPosLager::TPosLager(TProjPage* page) : QObject(page), Page(page)
@@ -111,7 +101,7 @@ void TProjPage::TPosLager::Build()
     QWidget* bookHost = Page->spPosBuchen->parentWidget();
     spLED = formbuild::Button(bookHost, Name(device, "spPLED", "spPGLED"), QStringLiteral("LED"),
                               QStringLiteral("Sende Kiste/Fach auf COM-Port"));
-    if (QBoxLayout* bar = BoxOf(bookHost->layout(), Page->spPosBuchen)) bar->insertWidget(bar->indexOf(Page->spPosBuchen) + 1, spLED);
+    if (QBoxLayout* bar = BoxHolding(bookHost->layout(), Page->spPosBuchen)) bar->insertWidget(bar->indexOf(Page->spPosBuchen) + 1, spLED);
     split->addWidget(panKiste);
     split->setStretchFactor(split->indexOf(panKiste), 1);
     split->handle(split->indexOf(panKiste))->setObjectName(QLatin1String(Name(device, "Splitter79", "Splitter81")));

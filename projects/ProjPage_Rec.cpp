@@ -200,8 +200,7 @@ void TProjRecPos::BuildRecordFields()
     QToolButton* spExp = P->spExp;
     spCalc = formbuild::Button(spExp->parentWidget(), device ? "spPGeraetCalc" : "spProjektCalc", QStringLiteral("Rechner"),
                                QStringLiteral("Rechner"));
-    if (auto* tl = qobject_cast<QVBoxLayout*>(spExp->parentWidget()->layout()))
-        if (auto* bar = qobject_cast<QHBoxLayout*>(tl->itemAt(0)->layout())) bar->insertWidget(bar->indexOf(spExp) + 1, spCalc);
+    if (QBoxLayout* bar = BoxHolding(spExp->parentWidget()->layout(), spExp)) bar->insertWidget(bar->indexOf(spExp) + 1, spCalc);
 
     connect(cboAdr, QOverload<int>::of(&QComboBox::activated), this, [this](int) { CallGuarded([this] { OwnerAdrChange(cboAdr); }); });
     connect(cboOwnerPart, QOverload<int>::of(&QComboBox::activated), this,

@@ -102,10 +102,7 @@ void TProjPage::BuildVersCommands()
     connect(mnVersAend, &QAction::triggered, this, [this] { CallGuarded([this] { VersAend(); }); });
 
     // The copy button of the list with its popup.
-    QHBoxLayout* bar = nullptr;
-    if (QLayout* tl = spDelete->parentWidget()->layout())
-        for (int i = 0; i < tl->count() && !bar; ++i)
-            if (auto* l = qobject_cast<QHBoxLayout*>(tl->itemAt(i)->layout()); l && l->indexOf(spDelete) >= 0) bar = l;
+    QBoxLayout* bar = BoxHolding(spDelete->parentWidget()->layout(), spDelete);
     spCopy = formbuild::Button(spDelete->parentWidget(), device ? "spPGCopy" : "spPCopy", QStringLiteral("Kopieren"),
                                QStringLiteral("Kopiere Datensatz"));
     popProjCopy = new QMenu(spCopy);

@@ -17,6 +17,7 @@
 #include "platform/widgets/DBGrid.h"
 #include "support/TestResponder.h"
 #include "support/WaitUntil.h"
+#include "support/Workshop.h"
 
 #include <QAction>
 #include <QApplication>
@@ -97,6 +98,15 @@ TEST(MainWindow, HasEveryPageNamed)
                           "tabExtraDatabase", "tabExtraMP3", "tabPDoku"})
         EXPECT_NE(w.Tab(QLatin1String(t)), nullptr) << t;
     EXPECT_EQ(w.pgMain->currentWidget()->objectName(), QStringLiteral("tabBauteil"));
+}
+
+TEST(MainWindow, FitsAScreenOf1280Pixels)
+{
+    // Every page's button rows together must not hold the window wider than a 1280-pixel screen.
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    m->show();
+    EXPECT_LE(m->minimumSizeHint().width(), 1280);
 }
 
 TEST(MainWindow, StagedStartOnSqliteKeepsInstallationGuid)
