@@ -847,17 +847,7 @@ void TMP3Page::edSchnellsucheMP3Change()
         spFilterMP3Click();
         return;
     }
-    if (!qMP3.Active()) return;
-    const QString t = edSchnellsucheMP3->text();
-    if (t.isEmpty()) {
-        qMP3.First();
-        return;
-    }
-    for (const char* n : {"IDV2Artist", "IDV2Album", "IDV2Titel"})
-        if (qMP3.Locate(QLatin1String(n), t, loCaseInsensitive | loPartialKey)) {
-            if (frmMain) frmMain->CentreRecord(&qMP3);
-            return;
-        }
+    if (MP3QuickLocate(qMP3, edSchnellsucheMP3->text()) && frmMain) frmMain->CentreRecord(&qMP3);
 }
 
 void TMP3Page::dsMP3DataChange()

@@ -2,6 +2,7 @@
 
 #include "db/SqlLike.h"
 #include "extras/uMP3Tag.h"
+#include "platform/db/DataSet.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -118,5 +119,17 @@ bool MP3FileDeletable(const QString& path, const QStringList& folders, const QSt
         if (root.isEmpty() || !QFileInfo(root).isDir()) continue;
         if (file.startsWith(root + QLatin1Char('/'))) return true;
     }
+    return false;
+}
+
+bool MP3QuickLocate(TDataSet& q, const QString& text)
+{
+    if (!q.Active()) return false;
+    if (text.isEmpty()) {
+        q.First();
+        return false;
+    }
+    for (const char* n : {"IDV2Artist", "IDV2Album", "IDV2Titel"})
+        if (q.Locate(QLatin1String(n), text, loCaseInsensitive | loPartialKey)) return true;
     return false;
 }

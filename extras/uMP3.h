@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariant>
 
+class TDataSet;
+
 // What the list is opened with.
 struct TMP3Filter {
     bool Search = false;      // spFilterMP3 down
@@ -51,3 +53,8 @@ QString MP3PlayTitle(const QString& artist, const QString& album, const QString&
 // no folder) of a media type and lies inside one of the collection's folders.
 bool MP3FileDeletable(const QString& path, const QStringList& folders, const QString& musicExt,
                       const QString& videoExt);
+
+// The quick search of a collection list: the first row whose artist, album or
+// title starts with text (any case) becomes current (true); an empty text goes
+// to the first row.
+bool MP3QuickLocate(TDataSet& q, const QString& text);
