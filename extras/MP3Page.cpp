@@ -638,23 +638,29 @@ void TMP3Page::BindEvents()
     };
 }
 
+bool MP3QuickSearchKey(QKeyEvent* k, QToolButton* filter, QLineEdit* edit, const std::function<void()>& filterClick)
+{
+    if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::NoModifier) {
+        CallGuarded([&] {
+            filter->setChecked(!filter->isChecked());
+            filterClick();
+        });
+        return true;
+    }
+    if (k->text() == QLatin1String("*") && !filter->isChecked()) {
+        filter->setChecked(true);
+        edit->insert(QStringLiteral("*"));
+        CallGuarded([&] { filterClick(); });
+        return true;
+    }
+    return false;
+}
+
 bool TMP3Page::eventFilter(QObject* o, QEvent* e)
 {
     if (o == edSchnellsucheMP3 && e->type() == QEvent::KeyPress) {
-        auto* k = static_cast<QKeyEvent*>(e);
-        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::NoModifier) {
-            CallGuarded([this] {
-                spFilterMP3->setChecked(!spFilterMP3->isChecked());
-                spFilterMP3Click();
-            });
+        if (MP3QuickSearchKey(static_cast<QKeyEvent*>(e), spFilterMP3, edSchnellsucheMP3, [this] { spFilterMP3Click(); }))
             return true;
-        }
-        if (k->text() == QLatin1String("*") && !spFilterMP3->isChecked()) {
-            spFilterMP3->setChecked(true);
-            edSchnellsucheMP3->insert(QStringLiteral("*"));
-            CallGuarded([this] { spFilterMP3Click(); });
-            return true;
-        }
     }
     if (o == lbMP3PlayTitel && e->type() == QEvent::MouseButtonDblClick) CallGuarded([this] { lbMP3PlayTitelDblClick(); });
     return QObject::eventFilter(o, e);

@@ -29,6 +29,11 @@ class TDBComboBox;
 class TDBGrid;
 class TMP3Audio;
 class TfrmMP3Integrieren;
+class QKeyEvent;
+
+// The keys of an MP3 quick search: Enter toggles the filter button, "*" puts
+// it down; filterClick applies the button's state. True when the key was used.
+bool MP3QuickSearchKey(QKeyEvent* k, QToolButton* filter, QLineEdit* edit, const std::function<void()>& filterClick);
 
 class TMP3Page : public QObject {
 public:

@@ -429,20 +429,8 @@ void TfrmMP3Integrieren::qMemBeforePost(TDataSet* ds)
 bool TfrmMP3Integrieren::eventFilter(QObject* o, QEvent* e)
 {
     if (o == edSchnellsucheMP3 && e->type() == QEvent::KeyPress) {
-        auto* k = static_cast<QKeyEvent*>(e);
-        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::NoModifier) {
-            CallGuarded([this] {
-                spFilterMP3->setChecked(!spFilterMP3->isChecked());
-                spFilterMP3Click();
-            });
+        if (MP3QuickSearchKey(static_cast<QKeyEvent*>(e), spFilterMP3, edSchnellsucheMP3, [this] { spFilterMP3Click(); }))
             return true;
-        }
-        if (k->text() == QLatin1String("*") && !spFilterMP3->isChecked()) {
-            spFilterMP3->setChecked(true);
-            edSchnellsucheMP3->insert(QStringLiteral("*"));
-            CallGuarded([this] { spFilterMP3Click(); });
-            return true;
-        }
     }
     return TForm::eventFilter(o, e);
 }
