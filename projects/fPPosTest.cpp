@@ -157,7 +157,7 @@ TfrmPPosTest::TfrmPPosTest(QWidget* owner, TZConnection* db)
     };
     Def(&qProj, "Bezeichnung", FT::ftString, 100, "Bezeichnung", 24);
     Def(&qProj, "Beschreibung", FT::ftMemo, 0, "Beschreibung", 24);
-    Def(&qProj, "MengeOffen", FT::ftInteger, 0, "Menge offen", 8);
+    Def(&qProj, "MengeOffen", FT::ftInteger, 0, "Menge offen", 11);
     Def(&qProj, "Variante", FT::ftString, 250, "Variante", 10);
     Def(&qProj, "VersionBez", FT::ftString, 100, "Version Bez", 12);
     Def(&qProj, "Version", FT::ftString, 30, "Version", 6);
@@ -474,7 +474,8 @@ void TfrmPPosTest::BuildControls()
     grdLKiste2 = new TDBGrid(tabKiste, QStringLiteral("grdLKiste2"));
     grdLKiste2->SetDataSource(&dsLKiste2);
     for (TDBGrid* g : {grdKiste, grdLKiste, grdLKiste2}) g->SetReadOnly(true);
-    tk->addWidget(grdKiste, 0, 0, 3, 1);
+    grdKiste->setMinimumWidth(340);  // name, state and place of a box side by side
+    tk->addWidget(grdKiste, 0, 0, 2, 1);
     tk->addWidget(new QLabel(QStringLiteral("Bauteile in der Kiste (Projekt):"), tabKiste), 0, 1);
     tk->addWidget(grdLKiste, 1, 1);
     auto* kb = new QHBoxLayout;
@@ -508,7 +509,7 @@ void TfrmPPosTest::BuildControls()
                        static_cast<QWidget*>(spKOutBox)})
         kb->addWidget(w);
     kb->addStretch(1);
-    tk->addLayout(kb, 2, 1);
+    tk->addLayout(kb, 2, 0, 1, 2);  // the booking row under both box lists
     tk->addWidget(new QLabel(QStringLiteral("Bauteile in der Kiste (Lager):"), tabKiste), 3, 0, 1, 2);
     tk->addWidget(grdLKiste2, 4, 0, 1, 2);
     tk->setColumnStretch(0, 4);
