@@ -261,6 +261,8 @@ void TContactsPage::BuildAdrPage()
     Row(g, 9, 2, "lbAdrWLanSSID", QStringLiteral("WLAN SSID"), det, "dbedAdrWLanSSID", dsAdr, "WLanSSID");
     secretEdits << Row(g, 10, 2, "lbAdrWLanPasswort", QStringLiteral("WLAN Passwort"), det, "dbedAdrWLanPasswort", dsAdr,
                        "WLanPasswort");
+    // The text of the address's info label; its print button is put beside it.
+    Row(g, 11, 2, "lbAdrInfo", QStringLiteral("Info"), det, "dbedAdrInfo", dsAdr, "Info");
     spAdrBankDet = Btn(det, "spAdrBankDet", QStringLiteral("▼"), QStringLiteral("Bankdaten"), true);
     auto* lbBank = new QLabel(QStringLiteral("Bankdaten"), det);
     lbBank->setObjectName(QStringLiteral("lbAdrBankDet"));

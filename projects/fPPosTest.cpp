@@ -1,6 +1,8 @@
 #include "projects/fPPosTest.h"
 
+#include "common/FieldTexts.h"
 #include "common/GridDraw.h"
+#include "common/GridSort.h"
 #include "common/QxUtilK.h"
 #include "common/SharedHandlers.h"
 #include "common/GridContext.h"
@@ -12,12 +14,15 @@
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "orders/uBestell.h"
+#include "parts/uBauteil.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/widgets/DBGrid.h"
+#include "print/labels/InfoLabel.h"
 #include "stock/LagerPage.h"
+#include "stock/uKiste.h"
 #include "stock/uLagerListe.h"
 
 #include <QCheckBox>
@@ -152,7 +157,7 @@ TfrmPPosTest::TfrmPPosTest(QWidget* owner, TZConnection* db)
     };
     Def(&qProj, "Bezeichnung", FT::ftString, 100, "Bezeichnung", 24);
     Def(&qProj, "Beschreibung", FT::ftMemo, 0, "Beschreibung", 24);
-    Def(&qProj, "MengeOffen", FT::ftInteger, 0, "Menge offen", 8);
+    Def(&qProj, "MengeOffen", FT::ftInteger, 0, "Menge offen", 11);
     Def(&qProj, "Variante", FT::ftString, 250, "Variante", 10);
     Def(&qProj, "VersionBez", FT::ftString, 100, "Version Bez", 12);
     Def(&qProj, "Version", FT::ftString, 30, "Version", 6);
@@ -175,6 +180,18 @@ TfrmPPosTest::TfrmPPosTest(QWidget* owner, TZConnection* db)
         qProj.ParamByName(QStringLiteral("ParTyp1"))->SetAsInteger(chkGeraet->isChecked() ? 1 : -1);
     };
     qProj.AfterOpen = [this](TDataSet*) { FillList(); };
+    // qProjAfterScroll: the grid's row selects its node, without moving the grid again.
+    dsProj.OnDataChange = [this](TDataSource*, TField* f) {
+        if (f || filling_ || !tvProj || !qProj.Active() || qProj.IsEmpty()) return;
+        const qint64 id = qProj.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+        for (QTreeWidgetItemIterator it(tvProj); *it; ++it)
+            if ((*it)->data(0, Qt::UserRole).toLongLong() == id) {
+                filling_ = true;
+                tvProj->setCurrentItem(*it);
+                filling_ = false;
+                break;
+            }
+    };
 
     Def(&qPBauteil, "BID", FT::ftInteger, 0, nullptr, 0, false);
     Def(&qPBauteil, "VID", FT::ftInteger, 0, nullptr, 0, false);
@@ -193,12 +210,15 @@ TfrmPPosTest::TfrmPPosTest(QWidget* owner, TZConnection* db)
     Def(&qPBauteil, "MengeBestelltV", FT::ftFloat, 0, "Menge Bestellt Verw.", 17)->OnGetText = [this](TField* f, QString& t, bool) {
         t = !chkMMitBestVerw->isChecked() ? QStringLiteral("?") : (f->IsNull() ? QString() : QLocale().toString(f->AsFloat(), 'g', 12));
     };
-    Def(&qPBauteil, "BestellTermin2", FT::ftDate, 0, "BestellTermin", 12);
+    Def(&qPBauteil, "BestellTermin2", FT::ftDate, 0, "BestellTermin", 12)->OnGetText = qDatumGetText;
     Def(&qPBauteil, "Barcode", FT::ftString, 50, nullptr, 0, false);
     Def(&qPBauteil, "ArtikelNr", FT::ftString, 40, nullptr, 0, false);
     Def(&qPBauteil, "ArtikelNr2", FT::ftString, 40, nullptr, 0, false);
     Def(&qPBauteil, "LagerMengeMin", FT::ftFloat, 0, nullptr, 0, false);
-    Def(&qPBauteil, "ProjSum", FT::ftFloat, 0, "Menge Proj", 10, false)->DisplayFormat = fmt;
+    Def(&qPBauteil, "ProjSum", FT::ftFloat, 0, "Menge Proj", 10, false)->OnGetText = [this](TField* f, QString& t, bool) {
+        // The demand of every project and what the stock in view keeps of it.
+        t = f->IsNull() ? QString() : BVariProjSumText(f->Value(), qPBauteil.FieldByName(QStringLiteral("LMenge"))->Value(), false, LangConstRaw(107));
+    };
     qPBauteil.OnCalcFields = [this](TDataSet*) {
         const TMengeRow r = MengeRowOf(M.Demand, M.Stock, qPBauteil.FieldByName(QStringLiteral("VID"))->AsLargeInt());
         qPBauteil.FieldByName(QStringLiteral("LMenge"))->SetValue(r.LMenge);
@@ -223,6 +243,8 @@ TfrmPPosTest::TfrmPPosTest(QWidget* owner, TZConnection* db)
     qKiste.AfterClose = [this](TDataSet*) {
         qLKiste.Close();
         qLKiste2.Close();
+        qBBarc.reset();
+        if (spInfoEtikett) spInfoEtikett->setEnabled(false);
         SetKUpDown();
     };
     dsKiste.OnDataChange = [this](TDataSource*, TField* f) {
@@ -235,7 +257,10 @@ TfrmPPosTest::TfrmPPosTest(QWidget* owner, TZConnection* db)
             SetKUpDown();
         }
     };
-    dsLKiste.OnDataChange = [this](TDataSource*, TField*) { SetKUpDown(); };
+    dsLKiste.OnDataChange = [this](TDataSource*, TField*) {
+        SetKUpDown();
+        OpenBBarc();
+    };
     dsLKiste2.OnDataChange = [this](TDataSource*, TField*) { SetKUpDown(); };
     Def(&qKiste, "ID", FT::ftInteger, 0, nullptr, 0, false);
     Def(&qKiste, "Bezeichnung", FT::ftString, 100, "Bezeichnung", 14);
@@ -367,7 +392,7 @@ void TfrmPPosTest::spBestAuftragFctClick()
 {
     if (!HasRows(&qPBauteil)) return;
     TRACE(QStringLiteral("TfrmPPosTest.spBestAuftragFctClick"));
-    mnOAuftAutoNum->setEnabled((btnBestellBauteil->isEnabled() || btnBestellBauteilAll->isEnabled()) && edAuftNr->text().isEmpty() && !ReadOnly);
+    mnOAuftAutoNum->setEnabled((btnBestellBauteil->isEnabled() || btnBestellBauteilAll->isEnabled()) && edAuftNr->text().isEmpty() && !IsReadOnly());
     popOAuft->popup(spBestAuftragFct->mapToGlobal(QPoint(0, spBestAuftragFct->height())));
 }
 
@@ -377,6 +402,7 @@ TfrmPPosTest::~TfrmPPosTest()
     tmrBackground->stop();
     CallGuarded([this] { WriteFormPos(); });
     for (TDataSource* d : {&dsProj, &dsPBauteil, &dsKiste, &dsLKiste, &dsLKiste2}) d->OnDataChange = nullptr;
+    qBBarc.reset();
     for (TZReadOnlyQuery* q : {&qLKiste2, &qLKiste, &qKiste, &qPBauteil, &qProj}) {
         q->AfterClose = nullptr;
         q->Close();
@@ -448,7 +474,8 @@ void TfrmPPosTest::BuildControls()
     grdLKiste2 = new TDBGrid(tabKiste, QStringLiteral("grdLKiste2"));
     grdLKiste2->SetDataSource(&dsLKiste2);
     for (TDBGrid* g : {grdKiste, grdLKiste, grdLKiste2}) g->SetReadOnly(true);
-    tk->addWidget(grdKiste, 0, 0, 3, 1);
+    grdKiste->setMinimumWidth(340);  // name, state and place of a box side by side
+    tk->addWidget(grdKiste, 0, 0, 2, 1);
     tk->addWidget(new QLabel(QStringLiteral("Bauteile in der Kiste (Projekt):"), tabKiste), 0, 1);
     tk->addWidget(grdLKiste, 1, 1);
     auto* kb = new QHBoxLayout;
@@ -463,6 +490,10 @@ void TfrmPPosTest::BuildControls()
     edKKorr->setValidator(number);
     edKKorr->setMaximumWidth(70);
     spKKorr = Tool(tabKiste, "spKKorr", "OK", "Korrektur");
+    spInfoEtikett = Tool(tabKiste, "spInfoEtikett", "Info-Etikett", "Drucke Etikett");
+    spInfoEtikett->setEnabled(false);
+    // The variant row of the label is read with a grouping the MS SQL kinds refuse.
+    spInfoEtikett->setVisible(!IsMsSQLKind(db_->Kind()));
     auto* lbKBuch = new QLabel(QStringLiteral("Menge buchen:"), tabKiste);
     edKMenge = new QLineEdit(QStringLiteral("0000"), tabKiste);
     edKMenge->setObjectName(QStringLiteral("edKMenge"));
@@ -470,15 +501,15 @@ void TfrmPPosTest::BuildControls()
     edKMenge->setMaximumWidth(70);
     spKInBox = Tool(tabKiste, "spKInBox", "▲", "In die Projektkiste buchen");
     spKOutBox = Tool(tabKiste, "spKOutBox", "▼", "Aus der Projektkiste buchen");
-    for (QWidget* w : {static_cast<QWidget*>(chkKDel), static_cast<QWidget*>(lbKKorr), static_cast<QWidget*>(edKKorr),
-                       static_cast<QWidget*>(spKKorr)})
+    for (QWidget* w : {static_cast<QWidget*>(chkKDel), static_cast<QWidget*>(spInfoEtikett), static_cast<QWidget*>(lbKKorr),
+                       static_cast<QWidget*>(edKKorr), static_cast<QWidget*>(spKKorr)})
         kb->addWidget(w);
     kb->addSpacing(16);
     for (QWidget* w : {static_cast<QWidget*>(lbKBuch), static_cast<QWidget*>(edKMenge), static_cast<QWidget*>(spKInBox),
                        static_cast<QWidget*>(spKOutBox)})
         kb->addWidget(w);
     kb->addStretch(1);
-    tk->addLayout(kb, 2, 1);
+    tk->addLayout(kb, 2, 0, 1, 2);  // the booking row under both box lists
     tk->addWidget(new QLabel(QStringLiteral("Bauteile in der Kiste (Lager):"), tabKiste), 3, 0, 1, 2);
     tk->addWidget(grdLKiste2, 4, 0, 1, 2);
     tk->setColumnStretch(0, 4);
@@ -508,7 +539,7 @@ void TfrmPPosTest::BuildControls()
     edAuftNr->setMaximumWidth(140);
     lbAuftNr->setBuddy(edAuftNr);
     spBestAuftragFct = Tool(this, "spBestAuftragFct", "...", "Nächste Auftragsnummer");
-    spBestAuftragFct->setEnabled(!ReadOnly);
+    spBestAuftragFct->setEnabled(!IsReadOnly());
     popOAuft = new QMenu(spBestAuftragFct);
     popOAuft->setObjectName(QStringLiteral("popOAuft"));
     mnOAuftAutoNum = popOAuft->addAction(QStringLiteral("Nächste Auftragsnummer"));
@@ -583,6 +614,7 @@ void TfrmPPosTest::BuildControls()
     };
     connect(chkProj, &QCheckBox::toggled, this, [this, recheck] { recheck(chkProj, chkGeraet); });
     connect(chkGeraet, &QCheckBox::toggled, this, [this, recheck] { recheck(chkGeraet, chkProj); });
+    connect(chkLstLagerort, &QListWidget::itemClicked, this, [this] { qPBauteil.Close(); });
     connect(chkLstLagerort, &QListWidget::itemChanged, this, [this] {
         M.ClearStock();
         qPBauteil.Close();
@@ -619,6 +651,29 @@ void TfrmPPosTest::BuildControls()
         if (sel) cv.FontColor = font;
         SetGridDrawColorSort(g, field, st, cv);
     };
+    // Sorting by title, moved and sized columns as in the main window's grids.
+    for (TDBGrid* g : {grdP, grd, grdKiste, grdLKiste, grdLKiste2}) {
+        AttachGridHandlers(g);
+        g->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        g->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
+    // The owner list: the shared cell steps, memo texts on one line.
+    grdP->OnDrawColumnCell = [](TDBGrid* g, const QRect& r, int col, TField* f, TGridDrawState st, TGridCanvas& cv) {
+        SetGridDrawFocusRect(g, r, st, cv);
+        SetGridDrawColor(g, f, st, cv, true, false);
+        SetGridDrawColorSort(g, f, st, cv);
+        cv.FillRect(r);
+        DrawColumnCellMemo(g, r, col, f, st);
+    };
+    // The boxes show their state's colour as on the boxes page.
+    grdKiste->OnDrawColumnCell = [](TDBGrid* g, const QRect&, int, TField* f, TGridDrawState st, TGridCanvas& cv) {
+        if (f && f->FieldName() == QLatin1String("Status") && !st.Selected) {
+            const TKisteStatus* s = f->IsNull() ? nullptr : FindKisteStatus(f->AsLargeInt());
+            cv.BrushColor = s ? KisteStatusColor(*s) : clBtnFace;
+            if (s && s->whiteText) cv.FontColor = clWhite;
+        }
+        SetGridDrawColorSort(g, f, st, cv);
+    };
     // The compartments are painted as every stock list of the program.
     for (TDBGrid* g : {grdLKiste, grdLKiste2})
         g->OnDrawColumnCell = [this](TDBGrid* grid, const QRect& r, int col, TField* f, TGridDrawState st, TGridCanvas& cv) {
@@ -645,6 +700,7 @@ void TfrmPPosTest::BuildControls()
     connect(spKInBox, &QToolButton::clicked, this, [this] { CallGuarded([this] { spKInBoxClick(); }); });
     connect(spKOutBox, &QToolButton::clicked, this, [this] { CallGuarded([this] { spKOutBoxClick(); }); });
     connect(spKKorr, &QToolButton::clicked, this, [this] { CallGuarded([this] { spKKorrClick(); }); });
+    connect(spInfoEtikett, &QToolButton::clicked, this, [this] { CallGuarded([this] { spInfoEtikettClick(); }); });
     SetKUpDown();
 }
 
@@ -770,6 +826,7 @@ void TfrmPPosTest::OpenQ()
     if (checked.isEmpty()) return;
     QList<TCheckedRow> rows;
     const qint64 keep = IdOf(&qProj, "ID");
+    qProj.DisableControls();
     for (QTreeWidgetItem* n : checked) {
         const qint64 id = n->data(0, Qt::UserRole).toLongLong();
         if (!qProj.Locate(QStringLiteral("ID"), id)) continue;
@@ -782,6 +839,7 @@ void TfrmPPosTest::OpenQ()
         rows << r;
     }
     if (keep) qProj.Locate(QStringLiteral("ID"), keep);
+    qProj.EnableControls();
     M.Calc(db_, rows, CheckedPlaces());
     if (M.Demand.empty()) return;
     qPBauteil.SQL.SetText(ResultSQL(M.DemandVariants(), M.Projects, chkMMitBestVerw->isChecked()));
@@ -851,29 +909,65 @@ void TfrmPPosTest::SetKUpDown()
 {
     if (!spKInBox) return;
     const qint64 boxRow = IdOf(&qLKiste, "ID"), stockRow = IdOf(&qLKiste2, "ID");
-    const bool ready = !ReadOnly && qLKiste.Active() && HasRows(&qLKiste2) && boxRow != stockRow && IdOf(&qPBauteil, "BID") > 0 &&
+    const bool ready = !IsReadOnly() && qLKiste.Active() && HasRows(&qLKiste2) && boxRow != stockRow && IdOf(&qPBauteil, "BID") > 0 &&
                        IdOf(&qPBauteil, "VID") > 0 && IdOf(&qKiste, "ID") > 0 && stockRow > 0;
     spKInBox->setEnabled(ready && NumOf(qLKiste2.FieldByName(QStringLiteral("Menge"))) > 0);
     spKOutBox->setEnabled(ready && boxRow > 0 && NumOf(qLKiste.FieldByName(QStringLiteral("Menge"))) > 0 &&
                           IdOf(&qLKiste, "BauteilVariante_ID") == IdOf(&qLKiste2, "BauteilVariante_ID"));
-    const bool korr = !ReadOnly && HasRows(&qKiste) && qKiste.FieldByName(QStringLiteral("Status"))->AsInteger() == 7;
+    const bool korr = !IsReadOnly() && HasRows(&qKiste) && qKiste.FieldByName(QStringLiteral("Status"))->AsInteger() == 7;
     for (QWidget* w : {static_cast<QWidget*>(lbKKorr), static_cast<QWidget*>(edKKorr), static_cast<QWidget*>(spKKorr)}) w->setEnabled(korr);
+}
+
+bool TfrmPPosTest::IsReadOnly() const { return ReadOnly || AppContext().ReadOnlyMode; }
+
+void TfrmPPosTest::OpenBBarc()
+{
+    if (!spInfoEtikett || IsMsSQLKind(db_->Kind())) return;
+    const qint64 v = IdOf(&qLKiste, "BauteilVariante_ID");
+    if (qBBarc && qBBarc->Active() && qBBarc->Tag == v) return;
+    qBBarc.reset();
+    if (v > 0) {
+        qBBarc = OpenInfoVariantQuery(db_, v, QString());
+        qBBarc->Name = QStringLiteral("qBBarc");
+        qBBarc->Tag = int(v);
+    }
+    dsBBarcDataChange();
+}
+
+void TfrmPPosTest::dsBBarcDataChange()
+{
+    const bool open = qBBarc && qBBarc->Active();
+    auto text = [this](const char* name) {
+        TField* f = qBBarc->FindField(QLatin1String(name));
+        return f ? f->AsString() : QString();
+    };
+    spInfoEtikett->setEnabled(open && !qBBarc->IsEmpty() && !(text("Info") + text("VInfo")).isEmpty());
+}
+
+void TfrmPPosTest::spInfoEtikettClick()
+{
+    if (!qBBarc || !qBBarc->Active() || qBBarc->IsEmpty()) return;
+    TRACE(QStringLiteral("TfrmPPosTest.spInfoEtikettClick"));
+    TInfoLabelSource s;
+    s.dataset = qBBarc.get();
+    s.datasetGiven = true;
+    if (!::spInfoEtikett(s)) spInfoEtikett->setEnabled(false);
 }
 
 void TfrmPPosTest::dsDataChange()
 {
     if (!btnBestellBauteil) return;
     const bool rows = HasRows(&qPBauteil);
-    btnBestellBauteil->setEnabled(!ReadOnly && rows && IdOf(&qPBauteil, "BID") > 0);
-    btnBestellBauteilAll->setEnabled(!ReadOnly && rows);
-    btnBestellBauteilAllPos->setEnabled(!ReadOnly && rows);
-    spBestAuftragFct->setEnabled(!ReadOnly && (btnBestellBauteil->isEnabled() || btnBestellBauteilAll->isEnabled()) && edAuftNr->text().isEmpty());
+    btnBestellBauteil->setEnabled(!IsReadOnly() && rows && IdOf(&qPBauteil, "BID") > 0);
+    btnBestellBauteilAll->setEnabled(!IsReadOnly() && rows);
+    btnBestellBauteilAllPos->setEnabled(!IsReadOnly() && rows);
+    spBestAuftragFct->setEnabled(!IsReadOnly() && (btnBestellBauteil->isEnabled() || btnBestellBauteilAll->isEnabled()) && edAuftNr->text().isEmpty());
     if (pgMain && pgMain->currentWidget() == tabKiste && qKiste.Active() && qLKiste2.Tag != IdOf(&qPBauteil, "VID")) OpenLKiste();
 }
 
 void TfrmPPosTest::btnBestellBauteilClick()
 {
-    if (ReadOnly || !HasRows(&qPBauteil) || !Bestellen) return;
+    if (IsReadOnly() || !HasRows(&qPBauteil) || !Bestellen) return;
     TRACE(QStringLiteral("TfrmPPosTest.btnBestellBauteilClick"));
     // The demand of every position of the variant is one row; order what it lacks.
     const double q = NumOf(qPBauteil.FieldByName(QStringLiteral("PMenge"))) - NumOf(qPBauteil.FieldByName(QStringLiteral("LMenge")));
@@ -883,7 +977,7 @@ void TfrmPPosTest::btnBestellBauteilClick()
 
 void TfrmPPosTest::Order(bool allPositions)
 {
-    if (ReadOnly || !HasRows(&qPBauteil) || !Bestellen) return;
+    if (IsReadOnly() || !HasRows(&qPBauteil) || !Bestellen) return;
     const qint64 project = ProjRoot;
     int unknown = -1;  // not asked yet
     const qint64 keep = IdOf(&qPBauteil, "VID");
@@ -928,7 +1022,7 @@ void TfrmPPosTest::btnBestellBauteilAllPosClick()
 
 void TfrmPPosTest::mnOAuftAutoNumClick()
 {
-    if (ReadOnly || !edAuftNr->text().isEmpty()) return;
+    if (IsReadOnly() || !edAuftNr->text().isEmpty()) return;
     edAuftNr->setText(GetOAuftAutoNum(db_));
     spBestAuftragFct->setEnabled(false);
 }
@@ -947,7 +1041,7 @@ void TfrmPPosTest::AfterBoxBooking(qint64 stockRow)
 void TfrmPPosTest::spKInBoxClick()
 {
     SetKUpDown();
-    if (ReadOnly || !spKInBox->isEnabled()) return;
+    if (IsReadOnly() || !spKInBox->isEnabled()) return;
     const qint64 stockRow = IdOf(&qLKiste2, "ID");
     const double want = std::max(0.0, StrToFloatAnySep(edKMenge->text(), 0));
     const double moved = BookIntoBox(db_, stockRow, IdOf(&qKiste, "ID"), want, M.OneProjID);
@@ -958,7 +1052,7 @@ void TfrmPPosTest::spKInBoxClick()
 void TfrmPPosTest::spKOutBoxClick()
 {
     SetKUpDown();
-    if (ReadOnly || !spKOutBox->isEnabled()) return;
+    if (IsReadOnly() || !spKOutBox->isEnabled()) return;
     const qint64 stockRow = IdOf(&qLKiste2, "ID");
     const double want = std::max(0.0, StrToFloatAnySep(edKMenge->text(), 0));
     const double moved = BookOutOfBox(db_, IdOf(&qLKiste, "ID"), stockRow, want, M.OneProjID, chkKDel->isChecked());
@@ -968,7 +1062,7 @@ void TfrmPPosTest::spKOutBoxClick()
 
 void TfrmPPosTest::spKKorrClick()
 {
-    if (ReadOnly || !spKKorr->isEnabled() || edKKorr->text().isEmpty() || !HasRows(&qLKiste)) return;
+    if (IsReadOnly() || !spKKorr->isEnabled() || edKKorr->text().isEmpty() || !HasRows(&qLKiste)) return;
     const double counted = std::max(0.0, StrToFloatAnySep(edKKorr->text(), 0));
     CorrectBoxRow(db_, IdOf(&qLKiste, "ID"), counted, M.OneProjID, chkKDel->isChecked());
     AfterBoxBooking(IdOf(&qLKiste2, "ID"));

@@ -10,6 +10,7 @@
 #include "projects/uProjMenge.h"
 
 #include <QRect>
+#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -52,6 +53,9 @@ public:
     QMenu* popOAuft = nullptr;
     QAction* mnOAuftAutoNum = nullptr;
     QLabel *lbSum = nullptr, *lbKKorr = nullptr;
+    // The info label of the variant of the current box compartment.
+    QToolButton* spInfoEtikett = nullptr;
+    std::unique_ptr<TZReadOnlyQuery> qBBarc;
 
     // Orders go to the main window's order list (DoBestellen); unset in a dialog without one.
     std::function<void(qint64 partId, qint64 variantId, qint64 projectId, double quantity, const QString& auftrag)> Bestellen;
@@ -78,6 +82,11 @@ public:
     QList<QTreeWidgetItem*> CheckedNodes() const;
 
     void spBestAuftragFctClick();
+    void OpenBBarc();
+    void dsBBarcDataChange();
+    void spInfoEtikettClick();
+    // Read-only as opened or switched on since: nothing may be ordered or booked.
+    bool IsReadOnly() const;
 
     // ---- window place: kept in the layout file as "frmPPosTest.FormPos" ----
     QTimer* tmrBackground = nullptr;

@@ -348,7 +348,7 @@ QString ResultSQL(const QList<qint64>& variants, const QList<qint64>& projects, 
       << QStringLiteral("    WHERE k.BauteilVariante_ID IN (%1) GROUP BY k.BauteilVariante_ID) s ON (s.BauteilVariante_ID = v.ID)").arg(v)
       // The open demand of every project and device (done, not fitted and no longer imported positions left out).
       << QStringLiteral("LEFT JOIN (SELECT P.BauteilVariante_ID, SUM(P.Menge * K.MengeOffen) AS ProjSum FROM projekt K")
-      << QStringLiteral("    JOIN projektpos P ON (P.Projekt_ID = COALESCE(K.ID_ID_Version, K.ID) AND ((K.ProjektVersion_ID = P.ProjektVersion_ID) OR (K.ProjektVersion_ID IS NULL AND P.ProjektVersion_ID IS NULL)))")
+      << QStringLiteral("    JOIN projektpos P ON (P.Projekt_ID = CASE WHEN K.ID_ID_Version > 0 THEN K.ID_ID_Version ELSE K.ID END AND ((K.ProjektVersion_ID = P.ProjektVersion_ID) OR (K.ProjektVersion_ID IS NULL AND P.ProjektVersion_ID IS NULL)))")
       << QStringLiteral("    WHERE P.BauteilVariante_ID IN (%1) AND (NOT(P.Status IN (3, 5, 6)) OR P.Status IS NULL)").arg(v)
       << QStringLiteral("    GROUP BY P.BauteilVariante_ID) ps ON (ps.BauteilVariante_ID = v.ID)")
       << QStringLiteral("WHERE v.ID IN (%1)").arg(v)
@@ -496,16 +496,26 @@ std::vector<std::unique_ptr<TPPosMenge>> CollectTotals(TZConnection* c, const TP
 qint64 ProjMengePruefe(TZConnection* c, std::vector<std::unique_ptr<TPPosMenge>>& totals)
 {
     TRACE(QStringLiteral("ProjMengePruefe"));
-    qint64 result = 0;
-    for (auto& t : totals) {
-        if (t->Menge <= 0) continue;
+    auto stockOf = [c](qint64 vid, bool related) {
         auto q = CreateROQuery(c);
         q->SQL.SetText(QStringLiteral("SELECT SUM(b.Menge) FROM bauteilkiste b LEFT JOIN bauteilvariante v ON (b.BauteilVariante_ID = v.ID)\n"
                                       "WHERE ((v.Art <> 1) OR (v.Art IS NULL)) AND (b.Menge > 0) AND ") +
-                       VariantCondition(t->Verwandt));
-        q->ParamByName(QStringLiteral("VID"))->SetAsInteger(t->VID);
+                       VariantCondition(related));
+        q->ParamByName(QStringLiteral("VID"))->SetAsInteger(vid);
         q->Open();
-        t->LagerMenge = q->IsEmpty() ? 0 : Num(q->Fields(0));
+        return q->IsEmpty() ? 0.0 : Num(q->Fields(0));
+    };
+    // A variant has a total without and one with related variants: the own
+    // stock the first takes is no longer there for the second.
+    QHash<qint64, double> ownOnly;
+    for (const auto& t : totals)
+        if (!t->Verwandt && t->Menge > 0) ownOnly[t->VID] += t->Menge;
+    qint64 result = 0;
+    for (auto& t : totals) {
+        if (t->Menge <= 0) continue;
+        t->LagerMenge = stockOf(t->VID, t->Verwandt);
+        if (t->Verwandt && ownOnly.contains(t->VID))
+            t->LagerMenge -= std::min(ownOnly.value(t->VID), stockOf(t->VID, false));
         if (t->LagerMenge < t->Menge) result = t->VID;
     }
     return result;

@@ -19,6 +19,7 @@
 #include "support/Workshop.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
 #include <QToolButton>
@@ -71,7 +72,7 @@ TEST_F(LabelCommands, InfoButtonsOfTheRecordPages)
                    {"spOInfoEtikett", true},      {"spPPDokuInfoEtikett", true}, {"spPKInfoEtikett", false},
                    {"spPKPInfoEtikett", true},    {"spPGDokuInfoEtikett", true}, {"spPGKInfoEtikett", true},
                    {"spPGKPInfoEtikett", true},   {"spPEinzelInfoEtikett", true}, {"spPDokuInfoEtikett", true},
-                   {"spWInfoEtikett", true},      {"spMP3InfoEtikett", false}};
+                   {"spWInfoEtikett", true},      {"spMP3InfoEtikett", false}, {"spAInfoEtikett", true}};
     for (const auto& c : buttons) {
         auto* b = Named<QToolButton>(c.name);
         if (!b) {
@@ -108,6 +109,38 @@ TEST_F(LabelCommands, CompartmentInfoButtonPrintsTheCodeOfTheRowInView)
     b->click();
     EXPECT_EQ(Printed(pdf, 300), QList<QByteArray>{meant});
     EXPECT_TRUE(b->isEnabled());
+}
+
+// The address page's button sits beside the address's Info edit, is enabled
+// only while the address has a text there, and prints it.
+TEST_F(LabelCommands, AddressInfoButtonPrintsTheAddressText)
+{
+    auto* b = Named<QToolButton>("spAInfoEtikett");
+    auto* edit = Named<QLineEdit>("dbedAdrInfo");
+    ASSERT_TRUE(b && edit);
+    EXPECT_EQ(b->parentWidget(), edit->parentWidget());
+    m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabAdr")));
+    TDataSet* adr = m->Query(QStringLiteral("qAdr"));
+    ASSERT_TRUE(adr && adr->Active());
+    ASSERT_TRUE(adr->Locate(QStringLiteral("ID"), id.adrReichelt));
+    EXPECT_TRUE(b->isVisibleTo(m));
+    EXPECT_FALSE(b->isEnabled());
+    w.DB().ExecuteDirect("UPDATE adr SET Info='Reichelt Etikett' WHERE ID=?", {id.adrReichelt});
+    m->RefreshDataSet(adr);
+    ASSERT_EQ(adr->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.adrReichelt);
+    EXPECT_EQ(edit->text(), QStringLiteral("Reichelt Etikett"));
+    EXPECT_TRUE(b->isEnabled());
+    ASSERT_TRUE(adr->Locate(QStringLiteral("ID"), id.adrVishay));
+    EXPECT_FALSE(b->isEnabled());
+    ASSERT_TRUE(adr->Locate(QStringLiteral("ID"), id.adrReichelt));
+    ASSERT_TRUE(b->isEnabled());
+
+    const QString pdf = out.File(QStringLiteral("adr.pdf"));
+    UsePdfPrinter(pdf, 300, QSizeF(62, 30));
+    TTestResponder r;
+    r.ExpectModal(QStringLiteral("PrintDlg"), mrOK);
+    b->click();
+    EXPECT_TRUE(RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).contains("Reichelt Etikett"));
 }
 
 // "Drucke 2D Barcode" of the variant's barcode menu, and the number the menu

@@ -6,6 +6,7 @@
 #include "support/Workshop.h"
 #include "support/WorkshopProjects.h"
 #include "support/WorkshopMenge.h"
+#include "print/labels/LabelPrinter.h"
 
 #include "app/fMain.h"
 #include "devices/DevicesPage.h"
@@ -27,7 +28,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPageSize>
+#include <QPrinter>
+#include <QProcess>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -36,6 +41,29 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The program's label printer writes a PDF file of the given page.
+void UsePdfLabelPrinter(const QString& path)
+{
+    QPrinter& p = LabelPrinter();
+    p.setOutputFormat(QPrinter::PdfFormat);
+    p.setOutputFileName(path);
+    p.setResolution(300);
+    p.setPageSize(QPageSize(QSizeF(62, 30), QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
+    LabelPrinterChosen() = false;
+    LabelContext().PrinterNames = [] { return QStringList(); };
+    LabelContext().SetPrinter = [](QPrinter&, const QString&) {};
+}
+
+// The text of a PDF file, read by pdftotext.
+QString PdfText(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
 
 class PPosTestDialog : public ::testing::TestWithParam<const TProjTwin*> {
 protected:
@@ -227,6 +255,107 @@ TEST_P(PPosTestDialog, KeepsItsPlaceAndStateInTheLayoutFile)
     delete d;
     EXPECT_TRUE(read().startsWith(QStringLiteral("40;30;640;430;2;"))) << read().toStdString();
     GridContext().TableFile = keep;
+}
+
+// A variant needed by two positions is one row with the summed demand, and
+// the order buttons order that sum.
+TEST_P(PPosTestDialog, OneRowPerVariantAndItsOrdersOrderTheSum)
+{
+    WorkshopInsert(w.DB(), "projektpos", {{"Projekt_ID", x.check}, {"Bezeichnung", "Pos"}, {"Bauteil_ID", x.part},
+                                          {"BauteilVariante_ID", x.varS2}, {"Menge", 1}, {"Verwandt", 0}, {"Status", 1}});
+    TfrmPPosTest* d = Open(x.check);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->lbSum->text(), QStringLiteral("4"));
+    ASSERT_TRUE(Row(d, x.varS2));
+    // (2 + 1) x 2 of S2, which holds 1; of F's 5 free S1 takes 4 first, S2 the last one.
+    EXPECT_EQ(Field(d, "PMenge").toDouble(), 6.0);
+    EXPECT_EQ(Field(d, "LMengeRest").toDouble(), -4.0);
+    EXPECT_EQ(Field(d, "MengeVerwandt").toDouble(), 1.0);
+    auto ordered = [&] { return w.Value("SELECT SUM(Menge) FROM bestellen WHERE BauteilVariante_ID = ?", {x.varS2}).toDouble(); };
+    d->btnBestellBauteil->click();  // what the own stock lacks
+    EXPECT_EQ(ordered(), 5.0);
+    // The whole demand once more; asked only about the line just placed.
+    WorkshopValue(w.DB(), "DELETE FROM bestellen WHERE ID IN (?, ?)", {x.orderV, x.orderS1});
+    {
+        TTestResponder r;
+        r.ExpectMessage(LangConstText(37), mrYes);
+        d->btnBestellBauteilAllPos->click();
+    }
+    EXPECT_EQ(ordered(), 11.0);
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bestellen WHERE BauteilVariante_ID = ? AND (Projekt_ID IS NULL OR Projekt_ID <> ?)",
+                      {x.varS2, x.check}).toInt(), 0);
+}
+
+// The box bookings and the correction stop as soon as read-only mode is on,
+// also in a dialog opened before.
+TEST_P(PPosTestDialog, BoxBookingsStopInReadOnlyMode)
+{
+    WorkshopValue(w.DB(), "UPDATE kiste SET Status = 7 WHERE ID = ?", {x.boxProjekt});  // to be checked: correction allowed
+    TfrmPPosTest* d = Open(x.buchung);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(Row(d, x.varY));
+    d->pgMain->setCurrentWidget(d->tabKiste);
+    QApplication::processEvents();
+    ASSERT_TRUE(d->qLKiste.Locate(QStringLiteral("ID"), x.stockY8));
+    ASSERT_TRUE(d->qLKiste2.Locate(QStringLiteral("ID"), x.stockY6));
+    QWidget* const controls[] = {d->spKInBox, d->spKOutBox, d->spKKorr, d->edKKorr, d->lbKKorr};
+    for (QWidget* c : controls) EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
+    m->stBarDblClick(0);
+    ASSERT_TRUE(m->ReadOnlyMode);
+    d->edKMenge->setText(QStringLiteral("3"));
+    d->edKKorr->setText(QStringLiteral("5"));
+    d->spKInBoxClick();
+    d->spKOutBoxClick();
+    d->spKKorrClick();
+    EXPECT_EQ(w.Rows("SELECT ID, Menge FROM bauteilkiste WHERE BauteilVariante_ID = ? ORDER BY ID", {x.varY}),
+              (QList<QVariantList>{{x.stockY6, 6.0}, {x.stockY8, 8.0}}));
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteilbewegung WHERE BauteilVariante_ID = ?", {x.varY}).toInt(), 0);
+    d->SetKUpDown();
+    for (QWidget* c : controls) EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
+    m->stBarDblClick(0);
+    ASSERT_FALSE(m->ReadOnlyMode);
+    d->SetKUpDown();
+    EXPECT_TRUE(d->spKInBox->isEnabled());
+}
+
+// The box page's label button prints the variant of the box compartment in
+// view; it is enabled only while that variant or its type has a text.
+TEST_P(PPosTestDialog, InfoLabelOfTheBoxCompartmentsVariant)
+{
+    TfrmPPosTest* d = Open(x.buchung);
+    ASSERT_NE(d, nullptr);
+    auto showBox = [&] {
+        ASSERT_TRUE(Row(d, x.varY));
+        d->pgMain->setCurrentWidget(d->tabKiste);
+        QApplication::processEvents();
+        ASSERT_TRUE(d->qLKiste.Locate(QStringLiteral("ID"), x.stockY8));
+    };
+    showBox();
+    ASSERT_TRUE(d->spInfoEtikett);
+    EXPECT_EQ(d->spInfoEtikett->toolTip(), QStringLiteral("Drucke Etikett"));
+    EXPECT_TRUE(d->spInfoEtikett->isVisibleTo(d));
+    EXPECT_FALSE(d->spInfoEtikett->isEnabled());  // no text yet
+    // The type's text alone will do.
+    WorkshopValue(w.DB(), "UPDATE tree_typ SET VInfo = 'Typ' WHERE ID = (SELECT Tree_Typ_ID FROM bauteil WHERE ID = ?)", {x.part});
+    d->pgMain->setCurrentWidget(d->tabBauteil);
+    EXPECT_FALSE(d->spInfoEtikett->isEnabled());  // the box list is closed
+    showBox();
+    EXPECT_TRUE(d->spInfoEtikett->isEnabled());
+    WorkshopValue(w.DB(), "UPDATE bauteilvariante SET Info = 'Variante $ID$' WHERE ID = ?", {x.varY});
+    d->pgMain->setCurrentWidget(d->tabBauteil);
+    showBox();
+    ASSERT_TRUE(d->spInfoEtikett->isEnabled());
+
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("info.pdf"));
+    UsePdfLabelPrinter(pdf);
+    {
+        TTestResponder r;
+        r.ExpectModal(QStringLiteral("PrintDlg"), mrOK);
+        d->spInfoEtikett->click();
+    }
+    // The label is that of the variant itself.
+    EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("Variante %1").arg(x.varY))) << PdfText(pdf).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Twins, PPosTestDialog, ::testing::Values(&ProjectTwin(), &DeviceTwin()),

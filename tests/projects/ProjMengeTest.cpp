@@ -395,6 +395,78 @@ TEST_P(ProjMenge, BoxMovesJournalTheRealCompartments)
     EXPECT_EQ(Dump(w.DB()), before);
 }
 
+// Which compartments count for the check: locked and "do not use" ones
+// never, whatever their box; a box without status does; of the assembler
+// boxes only the checked owner's own.
+TEST_P(ProjMenge, StockCountsByCompartmentAndBoxStatus)
+{
+    using R = QList<QPair<QString, QVariant>>;
+    const qint64 z = WorkshopInsert(w.DB(), "bauteilvariante", R{{"Bauteil_ID", x.part}, {"Bezeichnung", "MT-Z"}});
+    const qint64 box = WorkshopInsert(w.DB(), "kiste", R{{"Bezeichnung", "Statuskiste"}, {"Lagerort", "L1"}});
+    const qint64 row = WorkshopInsert(w.DB(), "bauteilkiste", R{{"Bauteil_ID", x.part}, {"BauteilVariante_ID", z}, {"Kiste_ID", box},
+                                                                {"Menge", 3}, {"MengeV", 0}, {"Status", 0}});
+    WorkshopInsert(w.DB(), "projektpos", R{{"Projekt_ID", x.check}, {"Bezeichnung", "Pos"}, {"Bauteil_ID", x.part},
+                                           {"BauteilVariante_ID", z}, {"Menge", 1}, {"Verwandt", 0}});
+    const struct {
+        QVariant boxStatus, rowStatus;
+        bool ownBox, counts;
+    } cases[] = {
+        {QVariant(), 0, false, true}, {0, 0, false, true},  {0, 2, false, true},  {QVariant(), 1, false, false},
+        {QVariant(), 4, false, false}, {0, 1, false, false}, {0, 4, false, false}, {5, 0, false, false},
+        {5, 0, true, true},           {5, 4, true, false},  {6, 0, true, false},  {7, 0, false, false},
+        {8, 0, false, false},
+    };
+    for (const auto& c : cases) {
+        const QString name = QStringLiteral("box %1, compartment %2, own %3")
+                                 .arg(c.boxStatus.isNull() ? QStringLiteral("NULL") : c.boxStatus.toString(), c.rowStatus.toString())
+                                 .arg(c.ownBox);
+        WorkshopValue(w.DB(), "UPDATE kiste SET Status = ? WHERE ID = ?", {c.boxStatus, box});
+        WorkshopValue(w.DB(), "UPDATE bauteilkiste SET Status = ? WHERE ID = ?", {c.rowStatus, row});
+        WorkshopValue(w.DB(), "UPDATE projekt SET BKiste_ID = ? WHERE ID = ?", {c.ownBox ? QVariant(box) : QVariant(), x.check});
+        const TMengeTest m = Check(x.check);
+        const TMengeRow r = MengeRowOf(m.Demand, m.Stock, z);
+        EXPECT_EQ(r.PMenge, QVariant(2.0)) << name.toStdString();
+        EXPECT_EQ(r.LMenge, c.counts ? QVariant(3.0) : QVariant()) << name.toStdString();
+    }
+}
+
+// The project demand column counts the positions of a project stored with
+// version 0 in place of none.
+TEST_P(ProjMenge, ProjectDemandOfARootWithVersionZero)
+{
+    WorkshopValue(w.DB(), "UPDATE projekt SET ID_ID_Version = 0 WHERE ID = ?", {x.check});
+    TMengeTest m = Check(x.check);
+    auto q = CreateROQuery(c);
+    q->SQL.SetText(ResultSQL(m.DemandVariants(), m.Projects, false));
+    q->Open();
+    ASSERT_TRUE(q->Locate(QStringLiteral("VID"), x.varV));
+    EXPECT_EQ(q->FieldByName(QStringLiteral("ProjSum"))->AsFloat(), 8.0);
+}
+
+// Totals of one variant with and without related variants share its own
+// stock: what the first takes, the second cannot count again.
+TEST_P(ProjMenge, AvailabilityCountsTheOwnStockOnceForBothTotals)
+{
+    const struct {
+        const char* name;
+        qint64 vid;
+        double own, related;
+        bool isShort;
+    } cases[] = {
+        {"V holds 15 for 10 + 10", x.varV, 10, 10, true},
+        {"V holds 15 for 10 + 5", x.varV, 10, 5, false},
+        {"S1 and its group hold 8 for 2 + 6", x.varS1, 2, 6, false},
+        {"S1 and its group hold 8 for 2 + 7", x.varS1, 2, 7, true},
+        {"S1 holds 2 for 3 of its own", x.varS1, 3, 1, true},
+    };
+    for (const auto& k : cases) {
+        std::vector<std::unique_ptr<TPPosMenge>> totals;
+        totals.push_back(std::make_unique<TPPosMenge>(x.check, 0, x.part, k.vid, k.own, 0, false));
+        totals.push_back(std::make_unique<TPPosMenge>(x.check, 0, x.part, k.vid, k.related, 0, true));
+        EXPECT_EQ(ProjMengePruefe(c, totals), k.isShort ? k.vid : 0) << k.name;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Twins, ProjMenge, ::testing::ValuesIn(Twins), TwinName);
 
 // ---- the dialect SQL on the servers -------------------------------------------
