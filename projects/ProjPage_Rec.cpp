@@ -495,7 +495,7 @@ void TProjRecPos::RecordDataChange()
     spOwnerGotoBauteilLG->setEnabled(IntOf(q, "BauteilVariante_ID") > 0);
     spTermin->setEnabled(w && has);
     spWartung->setEnabled(w && has);
-    RecordPicturesState();
+    RecordInfoState();
 }
 
 void TProjRecPos::OwnerAdrChange(QComboBox* sender)

@@ -112,10 +112,12 @@ void TProjRecPos::BuildRecordInfo()
     // The history lists are the devices page's: it binds them when it builds them.
 }
 
-void TProjRecPos::RecordPicturesState()
+void TProjRecPos::RecordInfoState()
 {
-    if (!Bild) return;
     TDataSet* q = List->q.get();
+    // The row's edit state is set by now; the edit may have loaded before it.
+    if (edInfo) edInfo->setReadOnly(!edInfo->Binding().CanModify());
+    if (!Bild) return;
     // A row frozen at a version keeps its pictures as they are.
     Bild->ReadOnly = List->Frozen() && q->State() != dsInsert;
     Bild->SetFotoID(false, q->State() == dsInsert ? 0 : IntOf(q, "Foto_ID"), 0, 0, 0, 0, 0, QString());

@@ -38,7 +38,7 @@ public:
     // the record and of the version detail (ProjPage_RecInfo.cpp).
     TBildList* Bild = nullptr;
     TDBEdit *edInfo = nullptr, *edVersInfo = nullptr;  // dbedProjektInfo / dbedPGeraetInfo, dbedPVersInfo / dbedPGVersInfo
-    void RecordPicturesState();                        // the strip follows the row and its edit state
+    void RecordInfoState();                            // the strip and the Info edit follow the row and its edit state
     void PictureClick(int side, double x, double y);  // BildOnClickProjekt / BildOnClickPGeraet
 
     void RecordDataChange();                      // the record combos follow the row

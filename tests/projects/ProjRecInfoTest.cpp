@@ -193,6 +193,7 @@ TEST_P(ProjRecInfo, TheRecordsInfoEditCarriesTheLabelButtonOfProjectsOnly)
     }
     ed->setFocus();
     QTest::keyClicks(ed, QStringLiteral("Platine $ID$"));
+    QTest::keyClick(ed, Qt::Key_Return);  // Enter writes the text into the field
     ASSERT_TRUE(List()->IsEditing());
     page->spSave->click();
     EXPECT_EQ(w.Value("SELECT Info FROM projekt WHERE ID=?", {v.alpha}).toString(), QStringLiteral("Platine $ID$"));
@@ -244,6 +245,7 @@ TEST_P(ProjRecInfo, TheVersionInfoEditCarriesTheLabelButtonAndThePseudoRowLocksI
     EXPECT_FALSE(b->isEnabled());
     ed->setFocus();
     QTest::keyClicks(ed, QStringLiteral("Version $ID$"));
+    QTest::keyClick(ed, Qt::Key_Return);
     ASSERT_TRUE(Vers()->IsEditing());
     Vers()->Post();
     EXPECT_EQ(w.Value("SELECT Info FROM projektversion WHERE ID=?", {v.v109}).toString(), QStringLiteral("Version $ID$"));
@@ -264,7 +266,8 @@ TEST_P(ProjRecInfo, TheVersionInfoEditCarriesTheLabelButtonAndThePseudoRowLocksI
 
 TEST_P(ProjRecInfo, TheProjektIdColumnsShowTheOwnersName)
 {
-    w.DB().ExecuteDirect("INSERT INTO historie (Projekt_ID, Bezeichnung) VALUES (?, 'Reparatur')", {v.alpha});
+    WorkshopInsert(w.DB(), QStringLiteral("historie"),
+                   QList<QPair<QString, QVariant>>{{"Projekt_ID", v.alpha}, {"Bezeichnung", QStringLiteral("Reparatur")}});
     ASSERT_NE(m->Devices, nullptr);
     THistPage* h = device ? m->Devices->Hist2 : m->Devices->Hist1;
     ASSERT_NE(h, nullptr);
