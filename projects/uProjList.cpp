@@ -319,6 +319,10 @@ void TProjList::Bind()
             f->SetDisplayLabel(QStringLiteral("Version"));
             f->OnGetText = [this](TField* fl, QString& text, bool) { text = VersionText(fl->AsLargeInt()); };
         }
+        // The field objects outlive the reopen with the flags of the last row:
+        // those the edit state locked are writable again before they are collected anew.
+        for (const QString& n : editFields_)
+            if (TField* f = d->FindField(n)) f->SetReadOnly(false);
         editFields_.clear();
         if (TField* f = d->FindField(QStringLiteral("Status"))) f->SetReadOnly(true);
         if (TField* f = d->FindField(QStringLiteral("ProjektVersion_ID"))) f->SetReadOnly(true);
