@@ -162,6 +162,7 @@ void TDevicesPage::BuildHistory()
             if (page == Hist1->tab) Hist1->OwnerChanged();
         };
         AddPosToHist(proj, Hist1, "popPPExp", "mnPPosToHist");
+        ShowOwnerNameText(Hist1->q.get(), proj->List);
         BindJumps(Hist1, proj, false, "qPKost", "tabPKost");
         BindJumps(Hist, proj, true, "qPKost", "tabPKost");
     }
@@ -172,6 +173,7 @@ void TDevicesPage::BuildHistory()
         if (page == Hist2->tab) Hist2->OwnerChanged();
     };
     AddPosToHist(Page, Hist2, "popPGPExp", "mnPGPosToHist");
+    ShowOwnerNameText(Hist2->q.get(), Page->List);
     BindJumps(Hist2, Page, false, "qPGKost", "tabPGKost");
     // A post in the general list re-reads the project history and back; the
     // device history refreshes the general list only.

@@ -50,26 +50,6 @@ bool Empty(const TField* f) { return !f->DataSet() || f->DataSet()->IsEmpty(); }
 
 bool NameIs(const TField* f, const char* name) { return f && f->FieldName().compare(QLatin1String(name), Qt::CaseInsensitive) == 0; }
 
-// Moves the grid's items from row `at` down by n rows.
-void InsertRows(QGridLayout* g, int at, int n)
-{
-    struct TPlaced {
-        QLayoutItem* item;
-        int r, c, rs, cs;
-    };
-    QList<TPlaced> moved;
-    for (int i = g->count() - 1; i >= 0; --i) {
-        int r, c, rs, cs;
-        g->getItemPosition(i, &r, &c, &rs, &cs);
-        if (r >= at) moved.prepend({g->takeAt(i), r, c, rs, cs});
-    }
-    QList<int> stretch;
-    for (int r = at; r < g->rowCount(); ++r) stretch << g->rowStretch(r);
-    for (int r = at; r < g->rowCount(); ++r) g->setRowStretch(r, 0);
-    for (const TPlaced& p : moved) g->addItem(p.item, p.r + n, p.c, p.rs, p.cs, p.item->alignment());
-    for (int i = 0; i < stretch.size(); ++i) g->setRowStretch(at + n + i, stretch[i]);
-}
-
 // Puts a button right of an edit that sits in a grid cell.
 void AttachButton(QWidget* edit, QToolButton* b)
 {
@@ -142,6 +122,26 @@ public:
 
 }  // namespace
 
+// Moves the grid's items from row `at` down by n rows.
+void InsertGridRows(QGridLayout* g, int at, int n)
+{
+    struct TPlaced {
+        QLayoutItem* item;
+        int r, c, rs, cs;
+    };
+    QList<TPlaced> moved;
+    for (int i = g->count() - 1; i >= 0; --i) {
+        int r, c, rs, cs;
+        g->getItemPosition(i, &r, &c, &rs, &cs);
+        if (r >= at) moved.prepend({g->takeAt(i), r, c, rs, cs});
+    }
+    QList<int> stretch;
+    for (int r = at; r < g->rowCount(); ++r) stretch << g->rowStretch(r);
+    for (int r = at; r < g->rowCount(); ++r) g->setRowStretch(r, 0);
+    for (const TPlaced& p : moved) g->addItem(p.item, p.r + n, p.c, p.rs, p.cs, p.item->alignment());
+    for (int i = 0; i < stretch.size(); ++i) g->setRowStretch(at + n + i, stretch[i]);
+}
+
 TProjRecPos::TProjRecPos(TProjPage* page)
     : QObject(page), P(page), Twin(page->Twin), List(page->List), Pos(page->Pos), ds(page->ds), dsPos(page->dsPos),
       dsBestell(page->dsBestell), grid(page->grid), posGrid(page->posGrid), vbGrid(page->vbGrid), versGrid(page->versGrid),
@@ -152,6 +152,7 @@ TProjRecPos::TProjRecPos(TProjPage* page)
     BuildRecordFields();
     BuildPosEditing();
     BuildBestellJumps();
+    BuildRecordInfo();
 }
 
 TProjRecPos* RecPosOf(TProjPage* page) { return page ? page->findChild<TProjRecPos*>(QStringLiteral("ProjRecPos")) : nullptr; }
@@ -163,7 +164,7 @@ void TProjRecPos::BuildRecordFields()
     auto* g = qobject_cast<QGridLayout*>(det->layout());
     TDataSet* q = List->q.get();
     // Customer, part and variant go above the description.
-    InsertRows(g, 2, 2);
+    InsertGridRows(g, 2, 2);
     auto combo = [&](int row, int col, const QString& caption, const char* name, int span) {
         auto* l = new QLabel(caption, det);
         auto* c = new QComboBox(det);
@@ -494,6 +495,7 @@ void TProjRecPos::RecordDataChange()
     spOwnerGotoBauteilLG->setEnabled(IntOf(q, "BauteilVariante_ID") > 0);
     spTermin->setEnabled(w && has);
     spWartung->setEnabled(w && has);
+    RecordInfoState();
 }
 
 void TProjRecPos::OwnerAdrChange(QComboBox* sender)

@@ -12,8 +12,11 @@
 
 class QAction;
 class QComboBox;
+class QGridLayout;
 class QMenu;
 class QToolButton;
+class TBildList;
+class TDBEdit;
 
 class TProjRecPos : public QObject {
 public:
@@ -31,6 +34,12 @@ public:
             *mnMoveAdrKontakt = nullptr;
     QAction* mnPPEPreisIn = nullptr;  // "In verknüpftes Bauteil"
     QString AuswahlSuchText;          // the part chooser's last search
+    // The record's pictures ("BildProjekt" / "BildPGeraet") and the Info edits of
+    // the record and of the version detail (ProjPage_RecInfo.cpp).
+    TBildList* Bild = nullptr;
+    TDBEdit *edInfo = nullptr, *edVersInfo = nullptr;  // dbedProjektInfo / dbedPGeraetInfo, dbedPVersInfo / dbedPGVersInfo
+    void RecordInfoState();                            // the strip and the Info edit follow the row and its edit state
+    void PictureClick(int side, double x, double y);  // BildOnClickProjekt / BildOnClickPGeraet
 
     void RecordDataChange();                      // the record combos follow the row
     void OwnerAdrChange(QComboBox* sender);       // cboPAdrChange / cboAdrProjChange
@@ -66,10 +75,13 @@ private:
     void BuildRecordFields();
     void BuildPosEditing();
     void BuildBestellJumps();
+    void BuildRecordInfo();
 };
 
 // The record and position editing of a page.
 TProjRecPos* RecPosOf(TProjPage* page);
+// Moves the grid's items from row `at` down by n rows (their stretch goes along).
+void InsertGridRows(QGridLayout* g, int at, int n);
 // The owner fields a frozen (versioned) row keeps read-only.
 QStringList VersionLockedFields();
 // The variant's data copied into the position being edited (the value only withWert).

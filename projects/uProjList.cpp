@@ -13,6 +13,7 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -318,6 +319,10 @@ void TProjList::Bind()
             f->SetDisplayLabel(QStringLiteral("Version"));
             f->OnGetText = [this](TField* fl, QString& text, bool) { text = VersionText(fl->AsLargeInt()); };
         }
+        // The field objects outlive the reopen with the flags of the last row:
+        // those the edit state locked are writable again before they are collected anew.
+        for (const QString& n : editFields_)
+            if (TField* f = d->FindField(n)) f->SetReadOnly(false);
         editFields_.clear();
         if (TField* f = d->FindField(QStringLiteral("Status"))) f->SetReadOnly(true);
         if (TField* f = d->FindField(QStringLiteral("ProjektVersion_ID"))) f->SetReadOnly(true);
@@ -547,5 +552,32 @@ void TPosList::Bind()
         };
         for (const char* n : {"Menge", "EPreis", "Rabatt"})
             if (TField* f = d->FindField(QLatin1String(n))) f->OnChange = price;
+    };
+}
+
+// ---- the owner's name in the rows that belong to it --------------------------
+
+void ShowOwnerNameText(TDataSet* d, TProjList* owner)
+{
+    if (!d || !owner) return;
+    const QPointer<TProjList> o(owner);
+    // Every row of these lists belongs to the owner row shown: no look-up is needed.
+    auto bind = [o](TDataSet* ds) {
+        TField* f = ds->FindField(QStringLiteral("Projekt_ID"));
+        if (!f) return;
+        f->OnGetText = [o](TField* fl, QString& text, bool) {
+            // Runs for every painted cell: traced only in debug mode 1.
+            std::unique_ptr<TTraceGuard> trace;
+            if (DebugMode == 1) trace = std::make_unique<TTraceGuard>(QStringLiteral("TfrmMain.qHist1Projekt_IDGetText"));
+            text.clear();
+            if (!o || !fl->DataSet() || fl->DataSet()->IsEmpty()) return;
+            TDataSet* q = o->q.get();
+            if (q->Active() && !q->IsEmpty()) text = q->FieldByName(QStringLiteral("Bezeichnung"))->AsString();
+        };
+    };
+    bind(d);
+    d->AfterOpen = [bind, inner = d->AfterOpen](TDataSet* ds) {
+        if (inner) inner(ds);
+        bind(ds);
     };
 }

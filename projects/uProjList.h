@@ -93,6 +93,11 @@ private:
     void Bind();
 };
 
+// The Projekt_ID column of a dataset whose rows all belong to the owner row
+// shown (positions, versions, costs, history, documents): the owner's name,
+// empty for an empty dataset. Kept across every open of the dataset.
+void ShowOwnerNameText(TDataSet* d, TProjList* owner);
+
 // Small row helper the project units share.
 namespace projrow {
 // The integer of a field of the current row; 0 for a closed or empty dataset, a missing field or NULL.

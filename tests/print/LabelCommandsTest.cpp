@@ -72,7 +72,8 @@ TEST_F(LabelCommands, InfoButtonsOfTheRecordPages)
                    {"spOInfoEtikett", true},      {"spPPDokuInfoEtikett", true}, {"spPKInfoEtikett", false},
                    {"spPKPInfoEtikett", true},    {"spPGDokuInfoEtikett", true}, {"spPGKInfoEtikett", true},
                    {"spPGKPInfoEtikett", true},   {"spPEinzelInfoEtikett", true}, {"spPDokuInfoEtikett", true},
-                   {"spWInfoEtikett", true},      {"spMP3InfoEtikett", false}, {"spAInfoEtikett", true}};
+                   {"spWInfoEtikett", true},      {"spMP3InfoEtikett", false},   {"spAInfoEtikett", true},
+                   {"spProjektInfoEtikett", true}, {"spPVersInfoEtikett", true}, {"spPGVersInfoEtikett", true}};
     for (const auto& c : buttons) {
         auto* b = Named<QToolButton>(c.name);
         if (!b) {

@@ -1,0 +1,130 @@
+// The record's picture strip and the Info edits of a project or device page:
+// the strip shows the row's pictures, is read-only on a frozen row and picks
+// the nearest position on a click into a board picture; the Info edits of the
+// record and of the version detail carry the label buttons beside them; the
+// Projekt_ID columns of the owner's lists show the owner's name.
+#include "projects/ProjRecPos.h"
+
+#include "app/fMain.h"
+#include "common/uErrMessages.h"
+#include "docs/PDokuPage.h"
+#include "docs/TBildList.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "platform/forms/Application.h"
+#include "platform/widgets/DBControls.h"
+#include "projects/ProjPage_Kosten.h"
+#include "projects/uKosten.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <algorithm>
+
+using projrow::IntOf;
+
+namespace {
+
+TDBEdit* InfoEdit(QWidget* parent, const char* name, TDataSource* source)
+{
+    auto* e = new TDBEdit(parent, QLatin1String(name));
+    e->SetDataSource(source);
+    e->SetDataField(QStringLiteral("Info"));
+    return e;
+}
+
+// The edit of a field on a sheet, bound to the given source.
+TDBEdit* EditOn(QWidget* sheet, TDataSource* source, const char* field)
+{
+    for (TDBEdit* e : sheet->findChildren<TDBEdit*>())
+        if (e->DataSource() == source && e->DataField().compare(QLatin1String(field), Qt::CaseInsensitive) == 0) return e;
+    return nullptr;
+}
+
+}  // namespace
+
+void TProjRecPos::BuildRecordInfo()
+{
+    const bool device = Twin.Typ == 1;
+    QWidget* det = overviewTab;
+    auto* g = qobject_cast<QGridLayout*>(det->layout());
+    TDataSet* q = List->q.get();
+
+    // Info goes right above the description.
+    if (g) {
+        int row = g->rowCount(), r = 0, c = 0, rs = 1, cs = 1;
+        if (QWidget* memo = det->findChild<QWidget*>(QLatin1String(P->N.memo)); memo && g->indexOf(memo) >= 0) {
+            g->getItemPosition(g->indexOf(memo), &r, &c, &rs, &cs);
+            row = r;
+        }
+        InsertGridRows(g, row, 1);
+        auto* lb = new QLabel(QStringLiteral("Info"), det);
+        lb->setObjectName(device ? QStringLiteral("lbPGeraetInfo") : QStringLiteral("lbPPDokuInfo1"));
+        edInfo = InfoEdit(det, device ? "dbedPGeraetInfo" : "dbedProjektInfo", ds);
+        lb->setBuddy(edInfo);
+        g->addWidget(lb, row, 0);
+        g->addWidget(edInfo, row, 1, 1, 3);
+
+        // The pictures of the record along the bottom of the sheet.
+        auto* pan = new QFrame(det);
+        pan->setObjectName(device ? QStringLiteral("panPGeraetBild") : QStringLiteral("panProjektBild"));
+        pan->setFrameShape(QFrame::StyledPanel);
+        pan->setMinimumHeight(96);
+        g->addWidget(pan, g->rowCount(), 0, 1, std::max(1, g->columnCount()));
+        Bild = AddBildList(pan, q, device ? QStringLiteral("BildPGeraet") : QStringLiteral("BildProjekt"));
+        Bild->OnClick = [this](TBildList*, int side, double x, double y) {
+            CallGuarded([this, side, x, y] { PictureClick(side, x, y); });
+        };
+    }
+
+    // The version detail: Info below the names.
+    if (TDBEdit* bearbeiter = EditOn(P->versTab, P->dsVers, "Bearbeiter"))
+        if (QWidget* vdet = bearbeiter->parentWidget(); vdet && qobject_cast<QGridLayout*>(vdet->layout())) {
+            auto* vg = qobject_cast<QGridLayout*>(vdet->layout());
+            const int row = vg->rowCount();
+            auto* lb = new QLabel(QStringLiteral("Info"), vdet);
+            lb->setObjectName(device ? QStringLiteral("lbPGVersInfo") : QStringLiteral("lbPVersInfo"));
+            edVersInfo = InfoEdit(vdet, device ? "dbedPGVersInfo" : "dbedPVersInfo", P->dsVers);
+            lb->setBuddy(edVersInfo);
+            vg->addWidget(lb, row, 0);
+            vg->addWidget(edVersInfo, row, 1, 1, std::max(1, vg->columnCount() - 1));
+            // The pseudo row "<aktuell>" and an empty list lock the detail.
+            TDataSource* dsVers = P->dsVers;
+            TDataSet* v = List->qVers.get();
+            auto lock = [vdet, v] { vdet->setEnabled(v->Active() && !v->IsEmpty() && IntOf(v, "ID") >= 1); };
+            lock();
+            dsVers->OnDataChange = [lock, prev = dsVers->OnDataChange](TDataSource* s, TField* f) {
+                if (prev) prev(s, f);
+                lock();
+            };
+        }
+
+    // The owner's name in the Projekt_ID columns of its lists.
+    for (TDataSet* d : {static_cast<TDataSet*>(Pos->q.get()), static_cast<TDataSet*>(Pos->qVB.get()),
+                        static_cast<TDataSet*>(List->qVers.get())})
+        ShowOwnerNameText(d, List);
+    if (P->Kosten && P->Kosten->List) {
+        ShowOwnerNameText(P->Kosten->List->q.get(), List);
+        ShowOwnerNameText(P->Kosten->List->qPos.get(), List);
+    }
+    if (P->Doku) ShowOwnerNameText(P->Doku->q, List);
+    // The history lists are the devices page's: it binds them when it builds them.
+}
+
+void TProjRecPos::RecordInfoState()
+{
+    TDataSet* q = List->q.get();
+    // The row's edit state is set by now; the edit may have loaded before it.
+    if (edInfo) edInfo->setReadOnly(!edInfo->Binding().CanModify());
+    if (!Bild) return;
+    // A row frozen at a version keeps its pictures as they are.
+    Bild->ReadOnly = List->Frozen() && q->State() != dsInsert;
+    Bild->SetFotoID(false, q->State() == dsInsert ? 0 : IntOf(q, "Foto_ID"), 0, 0, 0, 0, 0, QString());
+}
+
+void TProjRecPos::PictureClick(int side, double x, double y)
+{
+    TRACE(Twin.Typ == 1 ? QStringLiteral("TfrmMain.BildOnClickPGeraet") : QStringLiteral("TfrmMain.BildOnClickProjekt"));
+    if (Pos->PickNearest(side, x, y)) frmMain->CentreRecord(Pos->q.get());
+}
