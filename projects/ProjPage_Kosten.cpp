@@ -171,13 +171,13 @@ TDBEdit* DateEdit(QGridLayout* g, int row, int col, const QString& caption, QWid
 // "ID:" and "Datum:" of the record at the right end of a tool bar.
 void RecordTexts(QHBoxLayout* bar, QWidget* parent, TDataSource* ds, const char* idName, const char* dateName)
 {
-    for (const auto& [caption, name, field, width] :
-         {std::tuple{"ID:", idName, "ID", 50}, std::tuple{"Datum:", dateName, "AendDatum", 120}}) {
+    for (const auto& [caption, name, field, sample] : {std::tuple{"ID:", idName, "ID", "000000"},
+                                                        std::tuple{"Datum:", dateName, "AendDatum", "00.00.0000 00:00:00"}}) {
         auto* l = new QLabel(QLatin1String(caption), parent);
         auto* t = new TDBText(parent, QLatin1String(name));
         t->SetDataSource(ds);
         t->SetDataField(QLatin1String(field));
-        t->setMinimumWidth(width);
+        t->setMinimumWidth(t->fontMetrics().horizontalAdvance(QLatin1String(sample)) + 4);
         bar->addWidget(l);
         bar->addWidget(t);
     }
@@ -493,7 +493,7 @@ void TProjKostPage::BuildPositions()
     spPosCopy = formbuild::Button(posTab, N.posCopy, QStringLiteral("Kopie"), QStringLiteral("Kopiere Datensatz"));
     spPosPrint = formbuild::Button(posTab, N.posPrint, QStringLiteral("Drucken"), QStringLiteral("Drucken"));
     for (QToolButton* b : {spPosNew, spPosSave, spPosAbort, spPosDelete, spPosCopy, spPosPrint}) bar->addWidget(b);
-    bar->addSpacing(8);
+    bar->addSpacing(4);
     // The cost position's part onto the order list (the orders page places it).
     auto* order = btnOrder = formbuild::Button(posTab, Owner->Twin.Typ == 0 ? "btnBestellBauteil5" : "btnBestellBauteil7", QStringLiteral("Bestellen"),
                                     QStringLiteral("Bauteil in Bestellvorschlag übernehmen"));
@@ -518,7 +518,7 @@ void TProjKostPage::BuildPositions()
     spPosExp->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(spPosExp, &QWidget::customContextMenuRequested, this, [this] { popPosExp->popup(spPosExp->mapToGlobal(QPoint(0, spPosExp->height()))); });
     bar->addWidget(spPosExp);
-    bar->addSpacing(12);
+    bar->addSpacing(6);
     spPosFilter = formbuild::Button(posTab, N.posFilter, QStringLiteral("Y"), QStringLiteral("Filter auf aktuellen Status"), true);
     bar->addWidget(spPosFilter);
     auto* group = new QButtonGroup(posTab);
