@@ -3,6 +3,7 @@
 #include "app/fMain.h"
 #include "orders/OrdersPage.h"
 #include "common/FormBuild.h"
+#include "common/GridDraw.h"
 #include "common/SharedHandlers.h"
 #include "common/fIntervall.h"
 #include "common/uErrMessages.h"
@@ -30,10 +31,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 const TKostNames& ProjectKostNames()
 {
@@ -50,7 +53,10 @@ const TKostNames& ProjectKostNames()
                               "spProjAuftragFct", "spPIntv", "dbedProjWartung", "dbedProjIntervall",
                               {"spPKAngebot", "spPKGueltig", "spPKLief", "spPKAbnahme"},
                               "spPKPTermin", "spPKPLief", "spPKPBauteil", "cboPKPPos", "spHandbuch24", "spHandbuch23",
-                              "BildKost", "panPKBild", "BildKostPos", "panPKPBild"};
+                              "BildKost", "panPKBild", "BildKostPos", "panPKPBild",
+                              "spPKPVPreis", "spPKPGotoProjPos", "spGotoBauteil3", "spGotoBauteilLG3", "spGotoAdrPK",
+                              "spPKPrint", "spPKPPrint", "spPKPCopy", "spPKExp",
+                              "DBText38", "DBText39", "DBText40", "DBText41"};
     return n;
 }
 
@@ -69,7 +75,10 @@ const TKostNames& DeviceKostNames()
                               "spPGeraetAuftragFct", "spPGIntv", "dbedPGeraetWartung", "dbedPGeraetIntervall",
                               {"spPGKAngebot", "spPGKGueltig", "spPGKLief", "spPGKAbnahme"},
                               "spPGKPTermin", "spPGKPLief", "spPGKPBauteil", "cboPGKPPos", "spHandbuch25", "spHandbuch26",
-                              "BildPGKost", "panPGKBild", "BildPGKostPos", "panPGKPBild"};
+                              "BildPGKost", "panPGKBild", "BildPGKostPos", "panPGKPBild",
+                              "spPGKPVPreis", "spPGKPGotoProjPos", "spGotoBauteil10", "spGotoBauteilLG10", "spGotoAdrPGK",
+                              "spPGKPrint", "spPGKPPrint", "spPGKPCopy", "spPGKExp",
+                              "DBText56", "DBText57", "DBText58", "DBText59"};
     return n;
 }
 
@@ -124,6 +133,22 @@ QComboBox* Combo(QGridLayout* g, int row, int col, const QString& caption, QWidg
     return c;
 }
 
+// Buttons right of a control in its grid cell (the cell keeps its span).
+void BesideInGrid(QGridLayout* g, QWidget* w, std::initializer_list<QWidget*> buttons)
+{
+    const int i = g->indexOf(w);
+    if (i < 0) return;
+    int r, c, rs, cs;
+    g->getItemPosition(i, &r, &c, &rs, &cs);
+    g->removeWidget(w);
+    auto* h = new QHBoxLayout;
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(2);
+    h->addWidget(w, 1);
+    for (QWidget* b : buttons) h->addWidget(b);
+    g->addLayout(h, r, c, rs, cs);
+}
+
 // A date edit with its calendar button right of it, made after the edit so the tab order runs edit, button.
 TDBEdit* DateEdit(QGridLayout* g, int row, int col, const QString& caption, QWidget* parent, const char* name, TDataSource* ds,
                   const char* field, const std::function<QToolButton*()>& makeButton)
@@ -143,6 +168,21 @@ TDBEdit* DateEdit(QGridLayout* g, int row, int col, const QString& caption, QWid
     return e;
 }
 
+// "ID:" and "Datum:" of the record at the right end of a tool bar.
+void RecordTexts(QHBoxLayout* bar, QWidget* parent, TDataSource* ds, const char* idName, const char* dateName)
+{
+    for (const auto& [caption, name, field, sample] : {std::tuple{"ID:", idName, "ID", "000000"},
+                                                        std::tuple{"Datum:", dateName, "AendDatum", "00.00.0000 00:00:00"}}) {
+        auto* l = new QLabel(QLatin1String(caption), parent);
+        auto* t = new TDBText(parent, QLatin1String(name));
+        t->SetDataSource(ds);
+        t->SetDataField(QLatin1String(field));
+        t->setMinimumWidth(t->fontMetrics().horizontalAdvance(QLatin1String(sample)) + 4);
+        bar->addWidget(l);
+        bar->addWidget(t);
+    }
+}
+
 void SetStatusButtons(const std::array<QToolButton*, 6>& buttons, TDataSet* d)
 {
     const qint64 st = d->Active() && !d->IsEmpty() && !d->FieldByName(QStringLiteral("Status"))->IsNull()
@@ -159,15 +199,24 @@ QString StatusText(const TStat (&table)[6], TField* f)
 }
 
 // The status cell in the colour of its button; dates by how they lie against today.
-void DrawCell(const TStat (&table)[6], const QStringList& dates, TField* f, TGridDrawState st, TGridCanvas& c)
+// Then the shared steps: focus, selection and read-only shading, sort column, memo text.
+void DrawCell(const TStat (&table)[6], const QStringList& dates, TDBGrid* g, const QRect& rect, int col, TField* f,
+              TGridDrawState st, TGridCanvas& c)
 {
-    if (!f || st.Selected) return;
-    if (f->FieldName() == QLatin1String("Status") && !f->IsNull() && f->AsLargeInt() >= 0 && f->AsLargeInt() < 6)
-        c.BrushColor = table[f->AsLargeInt()].color;
-    else if (dates.contains(f->FieldName()) && !f->IsNull()) {
-        const QDate d = f->AsDateTime().date(), today = QDate::currentDate();
-        c.BrushColor = d < today ? TColor(0xA0A0FF) : (d <= today.addDays(1) ? TColor(0xA0FFFF) : TColor(0xA0FFA0));
+    SetGridDrawFocusRect(g, rect, st, c);
+    if (f && f->DataSet() && f->DataSet()->Active() && !f->DataSet()->IsEmpty()) {
+        if (f->FieldName() == QLatin1String("Status")) {
+            const bool known = !f->IsNull() && f->AsLargeInt() >= 0 && f->AsLargeInt() < 6;
+            c.BrushColor = known ? table[f->AsLargeInt()].color : clWindow;
+        } else if (dates.contains(f->FieldName()) && !f->IsNull()) {
+            const QDate d = f->AsDateTime().date(), today = QDate::currentDate();
+            c.BrushColor = d < today ? TColor(0xA0A0FF) : (d <= today.addDays(1) ? TColor(0xA0FFFF) : TColor(0xA0FFA0));
+        }
     }
+    SetGridDrawColor(g, f, st, c, true, false);
+    SetGridDrawColorSort(g, f, st, c);
+    c.FillRect(rect);
+    DrawColumnCellMemo(g, rect, col, f, st);
 }
 
 QMenu* FilterMenu(QWidget* parent, const char* name, const TStat (&table)[6], const int (&order)[6], QList<QAction*>& items,
@@ -238,6 +287,11 @@ TProjKostPage::TProjKostPage(TProjPage* owner, const TKostNames& names, QWidget*
         pgKost->setCurrentWidget(posTab);
         if (auto* e = posTab->findChild<TDBEdit*>(QLatin1String(N.posBez))) tmrSetFocus(e);
     };
+    // New or changed addresses reach the address lists of the page.
+    RegisterReferenceCache([self = QPointer<TProjKostPage>(this)] {
+        if (self && frmMain && frmMain->DB.Connected()) CallGuarded([&] { self->AdrListsChanged(); });
+    }, false);
+    connect(pgKost, &QTabWidget::currentChanged, this, [](int) { CallGuarded([] { frmMain->FormNeuberechnung(); }); });
     connect(Owner->pgSub, &QTabWidget::currentChanged, this, [this](int) { CallGuarded([this] { OwnerChanged(); }); });
     ButtonStates();
     PosButtonStates();
@@ -272,7 +326,11 @@ void TProjKostPage::BuildCosts()
     spDelete = formbuild::Button(uebTab, N.deleteB, QStringLiteral("Löschen"));
     spCopy = formbuild::Button(uebTab, Owner->Twin.Typ == 0 ? "spPKCopy" : "spPGKCopy", QStringLiteral("Kopie"),
                                QStringLiteral("Kopiere Datensatz (rechte Maustaste: mit allen Positionen)"));
-    for (QToolButton* b : {spNew, spSave, spAbort, spDelete, spCopy}) bar->addWidget(b);
+    spPrint = formbuild::Button(uebTab, N.print, QStringLiteral("Drucken"), QStringLiteral("Drucken"));
+    // The import and export of costs is not offered; the button stays for the layout file.
+    spExp = formbuild::Button(uebTab, N.exp, QStringLiteral("Import/Export"));
+    spExp->setVisible(false);
+    for (QToolButton* b : {spNew, spSave, spAbort, spDelete, spCopy, spPrint, spExp}) bar->addWidget(b);
     bar->addSpacing(12);
     spFilter = formbuild::Button(uebTab, N.filter, QStringLiteral("Y"), QStringLiteral("Filter auf aktuellen Status"), true);
     bar->addWidget(spFilter);
@@ -285,6 +343,7 @@ void TProjKostPage::BuildCosts()
     }
     for (int v : {0, 1, 2, 3, 4, 5}) bar->addWidget(spStatus[v]);
     bar->addStretch(1);
+    RecordTexts(bar, uebTab, ds, N.idText, N.dateText);
     lay->addLayout(bar);
 
     auto* split = new QSplitter(Qt::Horizontal, uebTab);
@@ -302,7 +361,16 @@ void TProjKostPage::BuildCosts()
     cboAdr1->setMaxVisibleItems(16);
     cboAdr1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cboAdr1->setMinimumContentsLength(10);
-    g->addWidget(cboAdr1, 1, 2, 1, 2);
+    spGotoAdr = formbuild::Button(det, N.gotoAdr, QStringLiteral("→"), QStringLiteral("Gehe zu Adresse"));
+    spGotoAdr->setEnabled(false);
+    {
+        auto* h = new QHBoxLayout;
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(2);
+        h->addWidget(cboAdr1, 1);
+        h->addWidget(spGotoAdr);
+        g->addLayout(h, 1, 2, 1, 2);
+    }
     Edit(g, 2, 0, QStringLiteral("Auftrags-Nr"), det, N.auftrag, ds, "Auftrag");
     spKVCode = formbuild::Button(det, N.kvCode, QStringLiteral("..."), QStringLiteral("RMA Code erzeugen"));
     g->addWidget(spKVCode, 2, 2);
@@ -352,6 +420,12 @@ void TProjKostPage::BuildCosts()
         if (q->Active() && !q->IsEmpty()) DeleteRecord(q);
     });
     BuildCopyMenu();
+    formbuild::OnClick(spPrint, this, [q] {
+        if (q->Active() && AppContext().PrintDataset) AppContext().PrintDataset(q);
+    });
+    formbuild::OnClick(spGotoAdr, this, [q] {
+        if (frmMain->Contacts && IntOf(q, "Adr_ID") > 0) frmMain->Contacts->spGotoAdrClick(IntOf(q, "Adr_ID"));
+    });
     for (int v = 0; v < 6; ++v)
         formbuild::OnClick(spStatus[v], this, [this, v] { StatusClick(List->q.get(), v, [this] { DataChange(); }); });
     popFilter = FilterMenu(uebTab, N.popFilter, kKostStatus, kKostMenuOrder, filterItems, spFilter, this,
@@ -375,9 +449,9 @@ void TProjKostPage::BuildCosts()
         QComboBox* c = which == 0 ? cboAdr : cboAdr1;
         connect(c, QOverload<int>::of(&QComboBox::activated), this, [this, which](int) { CallGuarded([this, which] { AdrChanged(which); }); });
     }
-    grid->OnDrawColumnCell = [](TDBGrid*, const QRect&, int, TField* f, TGridDrawState st, TGridCanvas& c) {
+    grid->OnDrawColumnCell = [](TDBGrid* g, const QRect& r, int col, TField* f, TGridDrawState st, TGridCanvas& c) {
         DrawCell(kKostStatus, {QStringLiteral("DAngebot"), QStringLiteral("DGueltig"), QStringLiteral("DLief"), QStringLiteral("DAbnahme")},
-                 f, st, c);
+                 g, r, col, f, st, c);
     };
     q->AfterOpen = [inner = q->AfterOpen](TDataSet* d) {
         if (inner) inner(d);
@@ -416,10 +490,12 @@ void TProjKostPage::BuildPositions()
     spPosSave = formbuild::Button(posTab, N.posSave, QStringLiteral("Speichern"));
     spPosAbort = formbuild::Button(posTab, N.posAbort, QStringLiteral("Abbruch"));
     spPosDelete = formbuild::Button(posTab, N.posDelete, QStringLiteral("Löschen"));
-    for (QToolButton* b : {spPosNew, spPosSave, spPosAbort, spPosDelete}) bar->addWidget(b);
-    bar->addSpacing(8);
+    spPosCopy = formbuild::Button(posTab, N.posCopy, QStringLiteral("Kopie"), QStringLiteral("Kopiere Datensatz"));
+    spPosPrint = formbuild::Button(posTab, N.posPrint, QStringLiteral("Drucken"), QStringLiteral("Drucken"));
+    for (QToolButton* b : {spPosNew, spPosSave, spPosAbort, spPosDelete, spPosCopy, spPosPrint}) bar->addWidget(b);
+    bar->addSpacing(4);
     // The cost position's part onto the order list (the orders page places it).
-    auto* order = formbuild::Button(posTab, Owner->Twin.Typ == 0 ? "btnBestellBauteil5" : "btnBestellBauteil7", QStringLiteral("Bestellen"),
+    auto* order = btnOrder = formbuild::Button(posTab, Owner->Twin.Typ == 0 ? "btnBestellBauteil5" : "btnBestellBauteil7", QStringLiteral("Bestellen"),
                                     QStringLiteral("Bauteil in Bestellvorschlag übernehmen"));
     bar->addWidget(order);
     connect(order, &QToolButton::clicked, this, [this] {
@@ -438,8 +514,11 @@ void TProjKostPage::BuildPositions()
     mnPKPProjPosEinzeln->setObjectName(QStringLiteral("mnPKPProjPosEinzeln"));
     spPosExp->setMenu(popPosExp);
     spPosExp->setPopupMode(QToolButton::InstantPopup);
+    // A right click opens the menu as the left one does.
+    spPosExp->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(spPosExp, &QWidget::customContextMenuRequested, this, [this] { popPosExp->popup(spPosExp->mapToGlobal(QPoint(0, spPosExp->height()))); });
     bar->addWidget(spPosExp);
-    bar->addSpacing(12);
+    bar->addSpacing(6);
     spPosFilter = formbuild::Button(posTab, N.posFilter, QStringLiteral("Y"), QStringLiteral("Filter auf aktuellen Status"), true);
     bar->addWidget(spPosFilter);
     auto* group = new QButtonGroup(posTab);
@@ -451,6 +530,7 @@ void TProjKostPage::BuildPositions()
     }
     for (int v : kPosPanelOrder) bar->addWidget(spPosStatus[v]);
     bar->addStretch(1);
+    RecordTexts(bar, posTab, dsPos, N.posIdText, N.posDateText);
     lay->addLayout(bar);
 
     auto* split = new QSplitter(Qt::Vertical, posTab);
@@ -472,14 +552,21 @@ void TProjKostPage::BuildPositions()
         h->setSpacing(2);
         h->addWidget(cboPart, 1);
         spPosBauteil = formbuild::Button(det, N.posPartB, QStringLiteral("..."), QStringLiteral("Auswahl Bauteil"));
+        spGotoPart = formbuild::Button(det, N.gotoPart, QStringLiteral("B"), QStringLiteral("Gehe zu Bauteil"));
         h->addWidget(spPosBauteil);
+        h->addWidget(spGotoPart);
         g->addLayout(h, 1, 1);
     }
     cboCase = Combo(g, 1, 2, QStringLiteral("&Variante"), det, N.posCase);
+    spGotoVariant = formbuild::Button(det, N.gotoVariant, QStringLiteral("V"), QStringLiteral("Gehe zu Gehäuse/Variante"));
+    BesideInGrid(g, cboCase, {spGotoVariant});
     DateEdit(g, 1, 4, QStringLiteral("Termin"), det, N.posTerm, dsPos, "Termin",
              [&] { return spPosTermin = DateButton(det, N.posTermB, "Termin", dsPos); });
     Edit(g, 2, 0, QStringLiteral("Me&nge"), det, N.posMenge, dsPos, "Menge");
-    Edit(g, 2, 2, QStringLiteral("V-Preis"), det, N.posVPreis, dsPos, "VPreis");
+    TDBEdit* vpreis = Edit(g, 2, 2, QStringLiteral("V-Preis"), det, N.posVPreis, dsPos, "VPreis");
+    spPosVPreis = formbuild::Button(det, N.posVPreisB, QStringLiteral("..."), QStringLiteral("Preis aus Bauteil aktualisieren"));
+    spPosVPreis->setEnabled(false);
+    BesideInGrid(g, vpreis, {spPosVPreis});
     DateEdit(g, 2, 4, QStringLiteral("Lieferung"), det, N.posLief, dsPos, "DLief",
              [&] { return spPosLief = DateButton(det, N.posLiefB, "DLief", dsPos); });
     Edit(g, 3, 0, QStringLiteral("Rabatt %"), det, N.posRabatt, dsPos, "Rabatt");
@@ -487,6 +574,9 @@ void TProjKostPage::BuildPositions()
     sum->SetReadOnly(true);
     Edit(g, 3, 4, QStringLiteral("Info"), det, N.posInfo, dsPos, "Info");
     cboPos = Combo(g, 4, 0, QStringLiteral("Position"), det, N.posPos, 3);
+    spPosGotoPos = formbuild::Button(det, N.posGotoPos, QStringLiteral("→"), QStringLiteral("Gehe zu Projektposition"));
+    spPosGotoPos->setEnabled(false);
+    BesideInGrid(g, cboPos, {spPosGotoPos});
     auto* lbHandbuch = new QLabel(QStringLiteral("Handbuch"), det);
     g->addWidget(lbHandbuch, 4, 4);
     g->addWidget(ManualRow(det, true), 4, 5);
@@ -543,8 +633,8 @@ void TProjKostPage::BuildPositions()
             [this] { CallGuarded([this] { List->TakeProjectPositions(Owner->Pos->q.get(), true); }); });
     connect(cboPart, QOverload<int>::of(&QComboBox::activated), this, [this](int) { CallGuarded([this] { PartChosen(cboPart); }); });
     connect(cboCase, QOverload<int>::of(&QComboBox::activated), this, [this](int) { CallGuarded([this] { VariantChosen(cboCase); }); });
-    posGrid->OnDrawColumnCell = [](TDBGrid*, const QRect&, int, TField* f, TGridDrawState st, TGridCanvas& c) {
-        DrawCell(kPosStatus, {QStringLiteral("Termin"), QStringLiteral("DLief")}, f, st, c);
+    posGrid->OnDrawColumnCell = [](TDBGrid* g, const QRect& r, int col, TField* f, TGridDrawState st, TGridCanvas& c) {
+        DrawCell(kPosStatus, {QStringLiteral("Termin"), QStringLiteral("DLief")}, g, r, col, f, st, c);
     };
     q->AfterOpen = [inner = q->AfterOpen](TDataSet* d) {
         if (inner) inner(d);
@@ -692,6 +782,7 @@ void TProjKostPage::PosButtonStates()
     const bool ro = frmMain->ReadOnlyMode || q->ReadOnly() || List->q->ReadOnly();
     const bool editing = q->IsEditing();
     spPosNew->setEnabled(q->Active() && !ro);
+    spPosCopy->setEnabled(q->Active() && !ro);
     spPosSave->setEnabled(editing);
     spPosAbort->setEnabled(editing);
     spPosDelete->setEnabled(q->Active() && !q->IsEmpty() && !ro && !editing);
@@ -703,6 +794,24 @@ void TProjKostPage::DataChange()
     TDataSet* q = List->q.get();
     ButtonStates();
     SetStatusButtons(spStatus, q);
+    AdrSelect();
+    ExtrasState();
+    List->PosDoOpen();
+}
+
+void TProjKostPage::AdrListsChanged()
+{
+    {
+        const QSignalBlocker b(cboAdr);
+        cboAdr->clear();
+    }
+    cboAdr1->setProperty("vantoAdr", 0);
+    AdrSelect();
+}
+
+void TProjKostPage::AdrSelect()
+{
+    TDataSet* q = List->q.get();
     // Address and contact follow the row without writing back.
     if (cboAdr->count() == 0) Fillcbo(QStringLiteral("adr"), cboAdr, QStringLiteral("(ID_ID IS NULL OR ID_ID=0) AND Projekt=1"));
     const qint64 adr = IntOf(q, "Adr_ID");
@@ -722,8 +831,6 @@ void TProjKostPage::DataChange()
     const bool w = !frmMain->ReadOnlyMode && q->Active() && !q->ReadOnly();
     cboAdr->setEnabled(w);
     cboAdr1->setEnabled(w && adr > 0 && cboAdr1->count() >= 2);
-    ExtrasState();
-    List->PosDoOpen();
 }
 
 void TProjKostPage::AdrChanged(int which)

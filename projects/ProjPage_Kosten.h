@@ -34,6 +34,8 @@ struct TKostNames {
     std::array<const char*, 4> dateB;  // calendar buttons of DAngebot, DGueltig, DLief, DAbnahme
     const char *posTermB, *posLiefB, *posPartB, *posPos, *handbuch, *posHandbuch;
     const char *bild, *panBild, *posBild, *panPosBild;
+    const char *posVPreisB, *posGotoPos, *gotoPart, *gotoVariant, *gotoAdr, *print, *posPrint, *posCopy, *exp;
+    const char *idText, *dateText, *posIdText, *posDateText;  // "ID:" and "Datum:" of the two tool bars
 };
 const TKostNames& ProjectKostNames();
 const TKostNames& DeviceKostNames();
@@ -75,6 +77,8 @@ public:
     void FilterClicked(bool fromButton);     // spPKFilterClick
     void PosFilterClicked(bool fromButton);  // spPKPFilterClick
     void AdrChanged(int which);              // cboPKAdrChange
+    void AdrSelect();                        // cboPKAdrSelect
+    void AdrListsChanged();                  // RefreshAdr: the address lists reloaded
     void IntvEinstell();                     // mnPIntvEinstellClick
     void IntvWart();                         // mnPIntvWartClick
 
@@ -88,6 +92,11 @@ public:
     TBildList *Bild = nullptr, *BildPos = nullptr;
     QString AuswahlSuchText;  // the part chooser's last search text
     void spPosBauteilClick();                 // spPKPBauteilClick
+    void spPosVPreisClick();                  // spPKPVPreisClick
+    void spPosGotoProjPosClick();             // spPKPGotoProjPosClick
+    QToolButton *spPosVPreis = nullptr, *spPosGotoPos = nullptr, *spGotoPart = nullptr, *spGotoVariant = nullptr,
+                *spGotoAdr = nullptr, *spPrint = nullptr, *spPosPrint = nullptr, *spPosCopy = nullptr, *spExp = nullptr,
+                *btnOrder = nullptr;
     void PosPosChosen(QComboBox* sender);     // cboPKPPosChange
     void PartChosen(QComboBox* sender);       // cboPKPBauteilChange, also from a grid copy
     void VariantChosen(QComboBox* sender);    // cboPKPCaseChange, also from a grid copy

@@ -8,13 +8,18 @@
 #include "common/FormBuild.h"
 #include "common/GridEditors.h"
 #include "common/uErrMessages.h"
+#include "db/AppContext.h"
 #include "db/QueryFactory.h"
+#include "db/RecordToolbar.h"
 #include "devices/DevicesPage.h"
+#include "devices/EinzelPage.h"
 #include "devices/HistPage.h"
+#include "devices/uEinzel.h"
 #include "devices/uHist.h"
 #include "docs/TBildList.h"
 #include "docs/THandbuchButtons.h"
 #include "docs/uHandbuch.h"
+#include "parts/PartsPage.h"
 #include "parts/fAuswahl.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"
@@ -33,6 +38,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalBlocker>
+#include <QTabWidget>
 #include <QToolButton>
 
 namespace {
@@ -68,6 +74,12 @@ QString PartName(QComboBox* cboPart, TZConnection* db, qint64 part)
     r->ParamByName(QStringLiteral("P"))->SetValue(part);
     r->Open();
     return r->IsEmpty() ? QString() : r->Fields(0)->AsString();
+}
+
+void RefreshSingleDevices()
+{
+    if (frmMain && frmMain->Devices && frmMain->Devices->Einzel && frmMain->Devices->Einzel->List)
+        RefreshQuery(frmMain->Devices->Einzel->List->q.get());
 }
 
 THistPage* HistoryOf(int typ)
@@ -128,6 +140,8 @@ QWidget* TProjKostPage::PictureStrip(QWidget* parent, bool positions)
 void TProjKostPage::WireExtras()
 {
     List->AfterDoOpen = [this] {
+        // The kept cost stands in the middle of the grid.
+        frmMain->CentreRecord(List->q.get());
         RefillHistoryCosts(true);
         FillPosCombo();
     };
@@ -136,6 +150,41 @@ void TProjKostPage::WireExtras()
     formbuild::OnClick(spPosBauteil, this, [this] { spPosBauteilClick(); });
     spPosBauteil->setEnabled(false);
     cboPos->setEnabled(false);
+    formbuild::OnClick(spPosVPreis, this, [this] { spPosVPreisClick(); });
+    formbuild::OnClick(spPosGotoPos, this, [this] { spPosGotoProjPosClick(); });
+    TDataSet* pos = List->qPos.get();
+    for (const auto& [b, withVariant] : {std::pair{spGotoPart, false}, std::pair{spGotoVariant, true}}) {
+        b->setEnabled(false);
+        formbuild::OnClick(b, this, [this, pos, withVariant = withVariant] {
+            const qint64 part = IntOf(pos, "Bauteil_ID"), variant = IntOf(pos, "BauteilVariante_ID");
+            if ((withVariant ? variant : part) <= 0 || !frmMain->Parts) return;
+            TRACE(QStringLiteral("TfrmMain.") + QLatin1String(withVariant ? N.gotoVariant : N.gotoPart) + QStringLiteral("Click"));
+            // An edit of the position ends before the jump.
+            if (pos->IsEditing()) pos->Post();
+            frmMain->Parts->GotoBauteil(part, withVariant ? variant : 0);
+        });
+    }
+    formbuild::OnClick(spPosPrint, this, [pos] {
+        if (pos->Active() && AppContext().PrintDataset) AppContext().PrintDataset(pos);
+    });
+    // The generic copy: a new position (its own number) with the row's values, the variant's catalogue columns left out.
+    RecordToolbar().Register(spPosCopy->objectName(), pos);
+    TToolbarRules rules;
+    rules.CopyField = [](const QString& field) { return !field.startsWith(QLatin1Char('L')); };
+    RecordToolbar().SetRules(pos, rules);
+    RecordToolbar().Bind(spPosCopy, TRecordToolbar::acCopy);
+    // Arrow keys do not turn a closed combo of a row that is only viewed.
+    auto arrowsWhileBrowsing = [](TDataSet* d) {
+        return [d](QComboBox*, int key, Qt::KeyboardModifiers m) {
+            const bool arrow = key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Right || key == Qt::Key_Down;
+            return arrow && !(m & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) && d->State() == dsBrowse;
+        };
+    };
+    for (QComboBox* c : {cboAdr, cboAdr1, cboPart, cboCase, cboPos}) {
+        TComboEvents e = ComboEvents(c);
+        e.OnKeyDown = arrowsWhileBrowsing(c == cboAdr || c == cboAdr1 ? static_cast<TDataSet*>(List->q.get()) : pos);
+        SetComboEvents(c, e);
+    }
 
     QPointer<TProjKostPage> self(this);
     grid->OnSelectEditor = [self](TDBGrid*, int, TField* f, QWidget*& editor) {
@@ -144,8 +193,27 @@ void TProjKostPage::WireExtras()
     posGrid->OnSelectEditor = [self](TDBGrid*, int, TField* f, QWidget*& editor) {
         if (self) self->PosGridSelectEditor(f, editor);
     };
-    // The manual fields show and take the full path; the project position shows by its combo text.
+    // History entries and single devices show the name of their cost: they follow its delete, and
+    // the device's single devices follow its positions. A pending history edit is written first,
+    // so it cannot bring the link back.
     TZQuery* q = List->q.get();
+    const int typ = List->Twin.Typ;
+    q->BeforeDelete = [inner = q->BeforeDelete, typ](TDataSet* d) {
+        if (THistPage* h = HistoryOf(typ); h && h->q->Active() && h->q->IsEditing()) h->q->Post();
+        if (inner) inner(d);
+    };
+    q->AfterDelete = [inner = q->AfterDelete, typ](TDataSet* d) {
+        if (inner) inner(d);
+        if (THistPage* h = HistoryOf(typ)) RefreshQuery(h->q.get());
+        RefreshSingleDevices();
+    };
+    if (typ == 1)
+        for (auto* slot : {&pos->AfterPost, &pos->AfterDelete})
+            *slot = [inner = *slot](TDataSet* d) {
+                if (inner) inner(d);
+                RefreshSingleDevices();
+            };
+    // The manual fields show and take the full path; the project position shows by its combo text.
     q->AfterOpen = [inner = q->AfterOpen](TDataSet* d) {
         if (inner) inner(d);
         AttachHandbuchTexts(d, {QStringLiteral("Handbuch")});
@@ -177,6 +245,8 @@ void TProjKostPage::ExtrasState()
         hbKost->spChoose->setEnabled(q->Active() && !ro);
         hbKost->spExec->setEnabled(has && !q->FieldByName(QStringLiteral("Handbuch"))->AsString().isEmpty());
     }
+    if (spGotoAdr) spGotoAdr->setEnabled(IntOf(q, "Adr_ID") > 0);
+    if (spPrint) spPrint->setEnabled(q->Active());
     if (Bild) {
         const qint64 adr = IntOf(q, "Adr_ID");
         Bild->SetFotoID(false, IntOf(q, "Foto_ID"), 0, 0, adr > 0 ? Bild->GetAdrFotoID(adr) : 0, 0, 0, QString());
@@ -192,6 +262,13 @@ void TProjKostPage::PosExtrasState()
         if (b) b->setEnabled(e);
     SelectQuiet(cboPos, IntOf(q, "ProjektPos_ID"));
     cboPos->setEnabled(e && cboPos->count() > 1);
+    const qint64 rowPart = IntOf(q, "Bauteil_ID"), rowVariant = IntOf(q, "BauteilVariante_ID");
+    spPosVPreis->setEnabled(e && rowVariant > 0);
+    spPosGotoPos->setEnabled(e && IntOf(q, "ProjektPos_ID") > 0);
+    spGotoPart->setEnabled(rowPart > 0);
+    spGotoVariant->setEnabled(rowVariant > 0);
+    btnOrder->setEnabled(!frmMain->ReadOnlyMode && rowPart >= 1);
+    spPosPrint->setEnabled(q->Active());
     if (hbPos) {
         hbPos->spChoose->setEnabled(q->Active() && !q->ReadOnly() && !frmMain->ReadOnlyMode);
         hbPos->spExec->setEnabled(has && !q->FieldByName(QStringLiteral("Handbuch"))->AsString().isEmpty());
@@ -315,6 +392,28 @@ void TProjKostPage::spPosBauteilClick()
     if (variant > 0 && IntOf(q, "BauteilVariante_ID") != variant) KostPosSetVariant(q, List->Conn, variant, name);
     lastPart_ = -1;
     PosDataChange();
+}
+
+void TProjKostPage::spPosVPreisClick()
+{
+    KostPosPriceFromVariant(List->qPos.get(), List->Conn);
+}
+
+void TProjKostPage::spPosGotoProjPosClick()
+{
+    TRACE(List->Twin.Typ == 1 ? QStringLiteral("TfrmMain.spPGKPGotoProjPosClick") : QStringLiteral("TfrmMain.spPKPGotoProjPosClick"));
+    const qint64 target = IntOf(List->qPos.get(), "ProjektPos_ID");
+    if (target <= 0) return;
+    // Leaving the edit writes a typed value into the position first.
+    spPosGotoPos->parentWidget()->setFocus();
+    TDataSet* bom = Owner->Pos->q.get();
+    if (!bom->Active() || !bom->Locate(QStringLiteral("ID"), target)) return;
+    frmMain->CentreRecord(bom);
+    // The device's positions sheet sits in a page control of its own below pgSub.
+    for (QWidget* sheet = Owner->posTab; sheet && sheet != Owner->ownerTab; sheet = sheet->parentWidget())
+        if (QWidget* stack = sheet->parentWidget())
+            if (auto* pages = qobject_cast<QTabWidget*>(stack->parentWidget()); pages && pages->indexOf(sheet) >= 0)
+                pages->setCurrentWidget(sheet);
 }
 
 // ---- grid editors ---------------------------------------------------------------

@@ -214,6 +214,32 @@ void KostPosSetVariant(TDataSet* d, TZConnection* c, qint64 v, const QString& pa
     if (d->FieldByName(QStringLiteral("Bezeichnung"))->AsString().isEmpty()) d->FieldByName(QStringLiteral("Bezeichnung"))->SetAsString(partName);
 }
 
+bool KostPosPriceFromVariant(TDataSet* d, TZConnection* c)
+{
+    if (!d || !d->Active() || d->IsEmpty() || AppContext().ReadOnlyMode || d->ReadOnly()) return false;
+    const qint64 part = IntOf(d, "Bauteil_ID"), variant = IntOf(d, "BauteilVariante_ID");
+    if (part == 0 || variant == 0) return false;
+    auto r = CreateROQuery(c);
+    r->SQL.SetText(QStringLiteral("SELECT ID, VPreis FROM bauteilvariante WHERE ID=:V"));
+    r->ParamByName(QStringLiteral("V"))->SetValue(variant);
+    r->Open();
+    if (r->IsEmpty()) return false;
+    // The price as text with either decimal separator; no number counts as 0.
+    QString text = r->Fields(1)->AsString().trimmed();
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    double price = text.toDouble(&ok);
+    if (!ok) price = 0;
+    r->Close();
+    TField* vp = d->FieldByName(QStringLiteral("VPreis"));
+    if ((vp->IsNull() ? 0.0 : vp->AsFloat()) == price) return false;
+    TRACE(d->Name == QLatin1String("qPGKostPos") ? QStringLiteral("TfrmMain.spPGKPVPreisClick") : QStringLiteral("TfrmMain.spPKPVPreisClick"));
+    EnsureEdit(d);
+    vp->SetAsFloat(price);
+    CalcKostenPosSumme(d);
+    return true;
+}
+
 // ---- the lists --------------------------------------------------------------
 
 TKostList::TKostList(const TProjTwin& twin, TZConnection* connection, std::function<qint64()> ownerId, QObject* parent)

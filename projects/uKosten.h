@@ -56,6 +56,11 @@ qint64 KostPosSetPart(TDataSet* position, TZConnection* connection, qint64 partI
 // price and kind are copied and the line sum computed.
 void KostPosSetVariant(TDataSet* position, TZConnection* connection, qint64 variantId, const QString& partName);
 
+// Price from the part (spPKPVPreisClick): the variant's current sales price
+// into VPreis with the line sum, not posted. Nothing without part and
+// variant. True when the price changed.
+bool KostPosPriceFromVariant(TDataSet* position, TZConnection* connection);
+
 class TKostList : public QObject {
 public:
     TKostList(const TProjTwin& twin, TZConnection* connection, std::function<qint64()> ownerId, QObject* parent = nullptr);

@@ -8,6 +8,7 @@
 
 #include "app/fMain.h"
 #include "common/GridEditors.h"
+#include "contacts/ContactsPage.h"
 #include "devices/DevicesPage.h"
 #include "devices/HistPage.h"
 #include "docs/TBildList.h"
@@ -357,6 +358,7 @@ TEST_P(KostenPage, GridEditorsAreCopiesOfThePageCombosAndWriteTheRow)
     using R = QList<QPair<QString, QVariant>>;
     const qint64 adr = WorkshopInsert(w.DB(), QStringLiteral("adr"), R{{"Bezeichnung", "Kunde Kosten"}, {"Projekt", 1}});
     const qint64 contact = WorkshopInsert(w.DB(), QStringLiteral("adr"), R{{"Bezeichnung", "Frau Kosten"}, {"ID_ID", adr}});
+    m->Contacts->RefreshAdr(false);
     ShowCosts(x.k1);
     TDataSet* cost = k->List->q.get();
     cost->FieldByName("Adr_ID")->SetVisible(true);
@@ -460,6 +462,186 @@ TEST_P(KostenPage, ManualButtonsAndPictureStripsFollowTheRow)
     EXPECT_EQ(k->BildPos->FotoID2, partPic);
     ASSERT_TRUE(Pos()->Locate("ID", x.p2));
     EXPECT_EQ(k->BildPos->FotoID2, 0);
+}
+
+TEST_P(KostenPage, PriceButtonTakesTheVariantsSalesPriceWithoutSaving)
+{
+    w.DB().ExecuteDirect("UPDATE kostenpos SET Bauteil_ID=?, BauteilVariante_ID=? WHERE ID=?", {x.part, x.variant, x.p1});
+    ShowPositions(x.k1, x.p2);
+    EXPECT_EQ(k->spPosVPreis->objectName(), QLatin1String(GetParam()->Typ == 1 ? "spPGKPVPreis" : "spPKPVPreis"));
+    EXPECT_EQ(k->spPosVPreis->toolTip(), QStringLiteral("Preis aus Bauteil aktualisieren"));
+    EXPECT_FALSE(k->spPosVPreis->isEnabled());  // no variant
+    ASSERT_TRUE(Pos()->Locate("ID", x.p1));
+    // The variant's price, stored as a number and as text with either separator.
+    struct TCase {
+        QVariant stored;
+        double price;
+    };
+    for (const TCase& c : {TCase{2.5, 2.5}, TCase{QStringLiteral("3,75"), 3.75}, TCase{QStringLiteral("4.5"), 4.5},
+                           TCase{QStringLiteral("teuer"), 0.0}}) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        w.DB().ExecuteDirect("UPDATE bauteilvariante SET VPreis=? WHERE ID=?", {c.stored, x.variant});
+        Click(k->spPosVPreis);
+        ASSERT_TRUE(Pos()->IsEditing());
+        EXPECT_DOUBLE_EQ(Pos()->FieldByName("VPreis")->AsFloat(), c.price);
+        EXPECT_DOUBLE_EQ(Pos()->FieldByName("VPSum")->AsFloat(), c.price);  // 1 x the price, no discount
+        EXPECT_DOUBLE_EQ(Value("SELECT VPreis FROM kostenpos WHERE ID=?", {x.p1}).toDouble(), 100.0);
+        Click(k->spPosAbort);
+    }
+    // The same price writes nothing; a typed quantity recomputes the line sum of this twin's position.
+    w.DB().ExecuteDirect("UPDATE bauteilvariante SET VPreis=100 WHERE ID=?", {x.variant});
+    Click(k->spPosVPreis);
+    EXPECT_FALSE(Pos()->IsEditing());
+    Type(k->posTab, k->N.posMenge, QStringLiteral("3"));
+    EXPECT_DOUBLE_EQ(Pos()->FieldByName("VPSum")->AsFloat(), 300.0);
+    Click(k->spPosSave);
+    EXPECT_DOUBLE_EQ(Value("SELECT GPreis FROM kosten WHERE ID=?", {x.k1}).toDouble(), 350 * 0.9);
+    // Read-only: neither the button nor its handler writes.
+    w.DB().ExecuteDirect("UPDATE bauteilvariante SET VPreis=7 WHERE ID=?", {x.variant});
+    m->stBarDblClick(0);
+    ASSERT_TRUE(m->ReadOnlyMode);
+    ShowPositions(x.k1, x.p2);  // the next row shown offers no button
+    ASSERT_TRUE(Pos()->Locate("ID", x.p1));
+    EXPECT_FALSE(k->spPosVPreis->isEnabled());
+    k->spPosVPreisClick();
+    EXPECT_FALSE(Pos()->IsEditing());
+    EXPECT_DOUBLE_EQ(Pos()->FieldByName("VPreis")->AsFloat(), 100.0);
+    m->stBarDblClick(0);
+}
+
+TEST_P(KostenPage, GotoProjectPositionShowsTheLinkedBillOfMaterialsLine)
+{
+    w.DB().ExecuteDirect("UPDATE kostenpos SET ProjektPos_ID=? WHERE ID=?", {x.b3, x.p1});
+    w.DB().ExecuteDirect("UPDATE kostenpos SET ProjektPos_ID=? WHERE ID=?", {qint64(987654), x.p2});
+    ShowPositions(x.k2, x.q1);
+    EXPECT_FALSE(k->spPosGotoPos->isEnabled());  // not linked
+    ShowPositions(x.k1, x.p1);
+    EXPECT_EQ(k->spPosGotoPos->objectName(), QLatin1String(GetParam()->Typ == 1 ? "spPGKPGotoProjPos" : "spPKPGotoProjPos"));
+    EXPECT_EQ(k->spPosGotoPos->toolTip(), QStringLiteral("Gehe zu Projektposition"));
+    Click(k->spPosGotoPos);
+    EXPECT_TRUE(page->posTab->isVisibleTo(page->ownerTab));
+    EXPECT_NE(page->pgSub->currentWidget(), k->kostTab);
+    EXPECT_EQ(page->Pos->q->FieldByName("ID")->AsLargeInt(), x.b3);
+    // A line that is not in the shown list: the jump does nothing.
+    page->pgSub->setCurrentWidget(k->kostTab);
+    QApplication::processEvents();
+    k->pgKost->setCurrentWidget(k->posTab);
+    ASSERT_TRUE(Pos()->Locate("ID", x.p2));
+    ASSERT_TRUE(k->spPosGotoPos->isEnabled());
+    Click(k->spPosGotoPos);
+    EXPECT_EQ(page->pgSub->currentWidget(), k->kostTab);
+    EXPECT_EQ(page->Pos->q->FieldByName("ID")->AsLargeInt(), x.b3);
+}
+
+TEST_P(KostenPage, ArrowKeysTurnTheCostCombosOnlyWhileTheRowIsEdited)
+{
+    using R = QList<QPair<QString, QVariant>>;
+    for (const char* name : {"Kunde A", "Kunde B"}) WorkshopInsert(w.DB(), QStringLiteral("adr"), R{{"Bezeichnung", name}, {"Projekt", 1}});
+    m->Contacts->RefreshAdr(false);
+    struct TCase {
+        QComboBox* TProjKostPage::*combo;
+        bool positions;
+        const char* field;
+    };
+    const TCase cases[] = {{&TProjKostPage::cboAdr, false, "Adr_ID"},
+                           {&TProjKostPage::cboPart, true, "Bauteil_ID"},
+                           {&TProjKostPage::cboPos, true, "ProjektPos_ID"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.field);
+        if (c.positions) ShowPositions(x.k1, x.p1);
+        else ShowCosts(x.k1);
+        TDataSet* d = c.positions ? Pos() : static_cast<TDataSet*>(k->List->q.get());
+        QComboBox* combo = k->*c.combo;
+        ASSERT_TRUE(combo->isEnabled());
+        ASSERT_GE(combo->count(), 3);
+        const int before = combo->currentIndex();
+        for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Left, Qt::Key_Right}) QTest::keyClick(combo, key);
+        EXPECT_EQ(combo->currentIndex(), before);
+        EXPECT_FALSE(d->IsEditing());
+        d->Edit();
+        QTest::keyClick(combo, Qt::Key_Down);
+        EXPECT_EQ(combo->currentIndex(), before + 1);
+        EXPECT_EQ(d->FieldByName(QLatin1String(c.field))->AsLargeInt(), combo->currentData().toLongLong());
+        d->Cancel();
+    }
+}
+
+TEST_P(KostenPage, AFrozenOwnerKeepsItsOrderNumberAndMaintenance)
+{
+    const qint64 version =
+        WorkshopInsert(w.DB(), QStringLiteral("projektversion"), QList<QPair<QString, QVariant>>{{"Projekt_ID", x.owner}, {"Bezeichnung", "V1"}});
+    w.DB().ExecuteDirect("UPDATE projekt SET ProjektVersion_ID=?, Wartung=?, Auftrag=NULL WHERE ID=?", {version, QDate(2020, 1, 1), x.owner});
+    page->List->DoOpen(0);
+    ShowCosts(x.k1);
+    TDataSet* o = page->List->q.get();
+    ASSERT_EQ(o->FieldByName("ProjektVersion_ID")->AsLargeInt(), version);
+    emit k->spOwnerAuftrag->menu()->aboutToShow();
+    EXPECT_FALSE(k->mnProjAuftrag->isEnabled());
+    emit k->popIntv->aboutToShow();
+    EXPECT_FALSE(k->mnPIntvWart->isEnabled());
+    EXPECT_FALSE(k->mnPIntvEinstell->isEnabled());
+    // The commands themselves refuse too (no dialog is shown).
+    {
+        TTestResponder r;
+        EXPECT_FALSE(AssignAuftragNr(o, &w.DB(), GetParam()->Typ == 1 ? TAuftragSerie::Geraet : TAuftragSerie::Projekt));
+        k->IntvWart();
+        k->IntvEinstell();
+        r.Verify();
+    }
+    EXPECT_FALSE(o->IsEditing());
+    EXPECT_TRUE(Value("SELECT Auftrag FROM projekt WHERE ID=?", {x.owner}).isNull());
+    EXPECT_EQ(Value("SELECT Wartung FROM projekt WHERE ID=?", {x.owner}).toDate(), QDate(2020, 1, 1));
+    // The costs themselves are not frozen with their owner.
+    EXPECT_TRUE(k->spNew->isEnabled());
+}
+
+TEST_P(KostenPage, RecordBarsShowIdAndTimeAndTheJumpsFollowTheRow)
+{
+    using R = QList<QPair<QString, QVariant>>;
+    const qint64 adr = WorkshopInsert(w.DB(), QStringLiteral("adr"), R{{"Bezeichnung", "Kunde Sprung"}, {"Projekt", 1}});
+    w.DB().ExecuteDirect("UPDATE kosten SET Adr_ID=? WHERE ID=?", {adr, x.k2});
+    w.DB().ExecuteDirect("UPDATE kostenpos SET Bauteil_ID=?, BauteilVariante_ID=? WHERE ID=?", {x.part, x.variant, x.p1});
+    w.DB().ExecuteDirect("UPDATE kostenpos SET Bauteil_ID=? WHERE ID=?", {x.part, x.p2});
+    w.DB().ExecuteDirect("UPDATE kosten SET AendDatum=? WHERE ID=?", {QDateTime(QDate(2026, 5, 4), QTime(8, 30)), x.k1});
+    m->Contacts->RefreshAdr(false);
+    const bool dev = GetParam()->Typ == 1;
+    ShowCosts(x.k1);
+    auto text = [](QWidget* in, const char* name) {
+        auto* t = in->findChild<TDBText*>(QLatin1String(name));
+        return t ? t->text() : QStringLiteral("<none>");
+    };
+    EXPECT_EQ(text(k->uebTab, dev ? "DBText56" : "DBText38"), QString::number(x.k1));
+    EXPECT_FALSE(text(k->uebTab, dev ? "DBText57" : "DBText39").isEmpty());
+    EXPECT_FALSE(k->spGotoAdr->isEnabled());
+    ASSERT_TRUE(k->List->q->Locate("ID", x.k2));
+    EXPECT_EQ(text(k->uebTab, dev ? "DBText56" : "DBText38"), QString::number(x.k2));
+    EXPECT_TRUE(k->spGotoAdr->isEnabled());
+    EXPECT_FALSE(k->spExp->isVisibleTo(k->uebTab));
+    ShowPositions(x.k1, x.p1);
+    EXPECT_EQ(text(k->posTab, dev ? "DBText58" : "DBText40"), QString::number(x.p1));
+    EXPECT_TRUE(k->spGotoPart->isEnabled());
+    EXPECT_TRUE(k->spGotoVariant->isEnabled());
+    EXPECT_TRUE(k->btnOrder->isEnabled());
+    ASSERT_TRUE(Pos()->Locate("ID", x.p2));
+    EXPECT_TRUE(k->spGotoPart->isEnabled());
+    EXPECT_FALSE(k->spGotoVariant->isEnabled());
+    // The part jump shows the part on the parts tab.
+    Click(k->spGotoPart);
+    EXPECT_EQ(m->pgMain->currentWidget(), m->Tab(QStringLiteral("tabBauteil")));
+}
+
+TEST_P(KostenPage, CopyingAPositionMakesANewNumberedPositionOfTheSameCost)
+{
+    ShowPositions(x.k1, x.p2);
+    Click(k->spPosCopy);
+    ASSERT_EQ(Pos()->State(), dsInsert);
+    EXPECT_EQ(Pos()->FieldByName("Nr")->AsInteger(), 3);
+    EXPECT_EQ(Pos()->FieldByName("Bezeichnung")->AsString(), Value("SELECT Bezeichnung FROM kostenpos WHERE ID=?", {x.p2}).toString());
+    EXPECT_DOUBLE_EQ(Pos()->FieldByName("VPreis")->AsFloat(), 25.0);
+    Click(k->spPosSave);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM kostenpos WHERE Kosten_ID=?", {x.k1}).toInt(), 3);
+    EXPECT_DOUBLE_EQ(Value("SELECT GPreis FROM kosten WHERE ID=?", {x.k1}).toDouble(),
+                     Value("SELECT SUM(VPSum) FROM kostenpos WHERE Kosten_ID=?", {x.k1}).toDouble() * 0.9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Twins, KostenPage, ::testing::Values(&ProjectTwin(), &DeviceTwin()),
