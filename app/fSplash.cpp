@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QScreen>
+#include <cstring>
 
 TfrmSplash* frmSplash = nullptr;
 
@@ -73,7 +74,9 @@ void TfrmSplash::FormCreate(const QImage& picture)
     QImage mask(width(), height(), QImage::Format_Mono);
     mask.setColor(0, qRgb(255, 255, 255));  // 0: outside
     mask.setColor(1, qRgb(0, 0, 0));        // 1: inside (QBitmap's "color1")
-    mask.fill(0);
+    // Whole rows with their padding bytes: fill() leaves those unset, and the
+    // conversion to a bitmap reads them.
+    std::memset(mask.bits(), 0, size_t(mask.sizeInBytes()));
     for (int y = 0; y < ph; ++y) {
         const QRgb* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
         uchar* bits = mask.scanLine(y);

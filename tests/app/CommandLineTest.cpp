@@ -3,6 +3,7 @@
 #include "app/Globals.h"
 #include "db/uDatenbank.h"
 #include "platform/db/Connection.h"
+#include "support/ProcessEnd.h"
 #include "support/TempDir.h"
 
 #include <QFile>
@@ -45,7 +46,8 @@ TEST(CommandLine, WhichModeWins)
 }
 
 struct RunResult {
-    int rc = -1;
+    int rc = -1;  // -1: did not end in time, -2: crashed or killed
+    QString end;  // how it ended, with the signal of a crash or kill
     QStringList out;
 };
 
@@ -59,7 +61,9 @@ RunResult RunVanto(const QStringList& args, const QString& home)
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(VANTO_EXE), args);
     RunResult r;
-    if (!p.waitForFinished(60000)) {
+    const bool finished = p.waitForFinished(60000);
+    r.end = ProcessEndText(p, finished);
+    if (!finished) {
         p.kill();
         p.waitForFinished();
         return r;
@@ -73,7 +77,7 @@ TEST(CommandLineProcess, HelpModeWritesBannerThenItsLine)
 {
     TestTempDir tmp;
     const RunResult r = RunVanto({QStringLiteral("-H")}, tmp.Path());
-    ASSERT_EQ(r.rc, 0);
+    ASSERT_EQ(r.rc, 0) << r.end.toStdString();
     ASSERT_EQ(r.out.size(), 3) << r.out.join('|').toStdString();
     EXPECT_TRUE(r.out[0].startsWith(QLatin1String("Vanto - ")));
     EXPECT_TRUE(r.out[1].endsWith(QLatin1String("V4.2.24827-64")));
@@ -106,7 +110,7 @@ TEST_F(BackupProcess, WritesBackupAndStatusLine)
 {
     const QString target = tmp.File(QStringLiteral("out/sicherung.sq3"));
     const RunResult r = RunVanto({ini, QStringLiteral("-b"), target}, tmp.Path());
-    ASSERT_EQ(r.rc, 0) << r.out.join('|').toStdString();
+    ASSERT_EQ(r.rc, 0) << r.end.toStdString() << '|' << r.out.join('|').toStdString();
     ASSERT_GE(r.out.size(), 4);
     EXPECT_EQ(r.out[2], QStringLiteral("AutoBackup: ") + target);
     EXPECT_EQ(r.out[3], QStringLiteral("Use INI file: ") + ini);
@@ -137,8 +141,8 @@ TEST_F(BackupProcess, TargetThatCannotBeWrittenFails)
     }
     const QString target = blocker + QStringLiteral("/sicherung.sq3");
     const RunResult r = RunVanto({ini, QStringLiteral("-b"), target}, tmp.Path());
-    EXPECT_NE(r.rc, 0);
-    EXPECT_NE(r.rc, -1) << "the program did not end";
+    // A failed backup, not a crash that merely looks like one.
+    EXPECT_EQ(r.rc, 1) << r.end.toStdString();
     EXPECT_FALSE(QFileInfo::exists(target));
 }
 

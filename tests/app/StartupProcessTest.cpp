@@ -5,6 +5,7 @@
 #include "db/uDatenbank.h"
 #include "platform/db/Connection.h"
 #include "support/Files.h"
+#include "support/ProcessEnd.h"
 #include "support/TempDir.h"
 #include "support/TestServers.h"
 
@@ -17,6 +18,7 @@
 #include <QThread>
 #include <QUuid>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -24,7 +26,10 @@ namespace {
 
 struct TRun {
     int rc = -1;  // -1: did not end in time, -2: crashed or killed
+    QString end;  // how it ended, with the signal of a crash or kill
     QString out, err;
+    // For failure messages: the end, then the error output.
+    std::string Why() const { return (end + QLatin1Char('\n') + err).toStdString(); }
 };
 
 QProcessEnvironment Env(const QString& home, int tickMs, int quitAfterTicks)
@@ -59,7 +64,9 @@ TRun RunVanto(const QStringList& argsIn, const QString& home, int tickMs = 30, i
     AsUser(p, asNobody, args, program);
     p.start(program, args);
     TRun r;
-    if (!p.waitForFinished(90000)) {
+    const bool finished = p.waitForFinished(90000);
+    r.end = ProcessEndText(p, finished);
+    if (!finished) {
         p.kill();
         p.waitForFinished();
     } else {
@@ -103,10 +110,19 @@ public:
         return int(err_.count(part));
     }
     const QString& Err() const { return err_; }
+    // Stops the program as a kill from outside would (SIGTERM); true once it has ended.
+    bool Terminate()
+    {
+        p_.terminate();
+        finished_ = p_.waitForFinished(30000);
+        return finished_;
+    }
+    QString End() const { return ProcessEndText(p_, finished_); }
 
 private:
     QProcess p_;
     QString err_;
+    bool finished_ = false;
 };
 
 void Exec(TZConnection& c, const QString& sql, const QVariantList& values = {}) { c.ExecuteDirect(sql, values); }
@@ -213,14 +229,16 @@ TEST_F(BackupRuns, ASourceThatIsNotTheProgramsDatabaseNeverReplacesTheBackup)
         SCOPED_TRACE(c.name);
         const QString ini = WriteIni(tmp, c.ini(tmp));
         const TRun r = RunVanto({ini, QStringLiteral("-b"), target}, tmp.Path());
-        EXPECT_EQ(r.rc, 1) << r.err.toStdString();
+        EXPECT_EQ(r.rc, 1) << r.Why();
         const QStringList status = StatusLines(target);
         ASSERT_FALSE(status.isEmpty());
         EXPECT_TRUE(status.last().contains(QLatin1String("Error"))) << status.last().toStdString();
         EXPECT_TRUE(status.last().contains(QLatin1String(c.statusPart))) << status.last().toStdString();
         EXPECT_FALSE(status.last().contains(QLatin1String("Backup finish.")));
         EXPECT_EQ(ReadTestFile(target), oldBackup);
-        if (c.sourceMustStayMissing) EXPECT_FALSE(QFileInfo::exists(tmp.File(QStringLiteral("fehlt.sq3"))));
+        if (c.sourceMustStayMissing) {
+            EXPECT_FALSE(QFileInfo::exists(tmp.File(QStringLiteral("fehlt.sq3"))));
+        }
     }
     EXPECT_EQ(StatusLines(target).size(), int(cases.size()));
     // The foreign file got no tables of the program.
@@ -231,7 +249,7 @@ TEST_F(BackupRuns, AFailedStartOfTheWindowIsAFailedBackup)
 {
     const QString ini = tmp.File(QStringLiteral("fehlt/vanto.ini"));
     const TRun r = RunVanto({ini, QStringLiteral("-b"), target}, tmp.Path());
-    EXPECT_EQ(r.rc, 1) << r.err.toStdString();
+    EXPECT_EQ(r.rc, 1) << r.Why();
     ASSERT_EQ(StatusLines(target).size(), 1);
     EXPECT_TRUE(StatusLines(target).last().contains(QStringLiteral("Cannot read the INI file \"%1\"").arg(ini)))
         << StatusLines(target).last().toStdString();
@@ -250,7 +268,7 @@ TEST_F(BackupRuns, EmptyServerDatabaseIsNotBackedUp)
                                               .arg(p.database, p.user, p.password)
                                               .toUtf8());
         const TRun r = RunVanto({ini, QStringLiteral("-b"), target}, tmp.Path());
-        EXPECT_EQ(r.rc, 1) << r.err.toStdString();
+        EXPECT_EQ(r.rc, 1) << r.Why();
         ASSERT_FALSE(StatusLines(target).isEmpty());
         EXPECT_TRUE(StatusLines(target).last().contains(QLatin1String("no Vanto schema"))) << StatusLines(target).last().toStdString();
         EXPECT_EQ(ReadTestFile(target), oldBackup);
@@ -265,7 +283,7 @@ TEST_F(BackupRuns, AFolderWithoutTrailingSlashIsWrittenInto)
     const QString folder = tmp.File(QStringLiteral("sicherungen"));
     QDir().mkpath(folder);
     const TRun r = RunVanto({ini, QStringLiteral("-b"), folder}, tmp.Path());
-    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    ASSERT_EQ(r.rc, 0) << r.Why();
     const QString file = folder + QLatin1Char('/') + QDate::currentDate().toString(QStringLiteral("yyMMdd")) +
                          QStringLiteral(" Backup.sq3");
     ASSERT_TRUE(QFileInfo(file).isFile());
@@ -306,7 +324,8 @@ TEST_F(BackupRuns, ConcurrentAndKilledRunsLeaveTheOldOrACompleteBackup)
     start(c);
     for (QProcess* p : {&a, &b, &c}) {
         ASSERT_TRUE(p->waitForFinished(90000));
-        EXPECT_EQ(p->exitCode(), 0) << QString::fromLocal8Bit(p->readAllStandardError()).toStdString();
+        EXPECT_EQ(ProcessEndText(*p, true), QStringLiteral("exit code 0"))
+            << QString::fromLocal8Bit(p->readAllStandardError()).toStdString();
     }
     EXPECT_EQ(Scalar(target, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     EXPECT_EQ(Scalar(target, QStringLiteral("SELECT COUNT(*) FROM kiste")).toInt(), 20000);
@@ -421,12 +440,14 @@ TEST(StartProcess, AStartThatCannotGoOnSaysWhyOnceAndLocks)
         QMap<QString, QByteArray> before;
         for (const QFileInfo& fi : QDir(dir.Path()).entryInfoList(QDir::Files)) before[fi.fileName()] = ReadTestFile(fi.filePath());
         const TRun r = RunVanto(args, dir.Path(), 30, 1000);
-        EXPECT_EQ(r.rc, 3) << r.err.toStdString();
+        EXPECT_EQ(r.rc, 3) << r.Why();
         int said = 0;
         for (const QString& line : r.err.split(QLatin1Char('\n')))
             if (line.contains(QLatin1String(c.errorPart)) && !line.startsWith(QLatin1String("LOG: "))) ++said;
         EXPECT_EQ(said, 1) << r.err.toStdString();
-        if (c.notPart) EXPECT_FALSE(r.err.contains(QLatin1String(c.notPart))) << r.err.toStdString();
+        if (c.notPart) {
+            EXPECT_FALSE(r.err.contains(QLatin1String(c.notPart))) << r.err.toStdString();
+        }
         EXPECT_FALSE(r.err.contains(QLatin1String("Database connected.")));
         // Nothing of the folder but the ini (which gets its missing keys) was
         // changed, and no new database was made in it.
@@ -447,15 +468,68 @@ TEST(StartProcess, AnIniTheUserCannotReadIsNeitherReplacedNorOverwritten)
         const QString db = dir.File(QStringLiteral("lager.sq3"));
         const QByteArray text = SqliteIni(db) + "[Programm]\nCaption=Werkstatt\n";
         const QString ini = WriteIni(dir, text);
-        if (::geteuid() == 0) ASSERT_EQ(::chown(QFile::encodeName(ini).constData(), 65534, 65534), 0);
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(QFile::encodeName(ini).constData(), 65534, 65534), 0);
+        }
         QFile::setPermissions(ini, mode);
         const TRun r = RunVanto({ini}, dir.Path(), 30, 1000, true);
-        EXPECT_EQ(r.rc, 3) << r.err.toStdString();
+        EXPECT_EQ(r.rc, 3) << r.Why();
         EXPECT_TRUE(r.err.contains(QStringLiteral("Cannot read the INI file \"%1\"").arg(ini))) << r.err.toStdString();
         EXPECT_FALSE(QFileInfo::exists(db));
         EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("Vanto.sq3"))));
         QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         EXPECT_EQ(ReadTestFile(ini), text);
+    }
+}
+
+// Starts that end together share the program's folder (its log and table
+// file): each ends with its own exit code, and a run stopped from outside is
+// told apart from a crash by its signal.
+TEST(StartProcess, StartsAtTheSameTimeEachEndWithTheirOwnCode)
+{
+    TestTempDir dir;
+    struct Start {
+        QStringList args;
+        int quitAfterTicks;
+        QString end;
+    };
+    std::vector<Start> starts;
+    for (int i = 0; i < 3; ++i) {
+        const QString good = dir.File(QStringLiteral("gut%1.sq3").arg(i));
+        MakeDatabase(good);
+        const QString newer = dir.File(QStringLiteral("neu%1.sq3").arg(i));
+        MakeDatabase(newer);
+        TZConnection c(NewName("nw"));
+        c.Protocol = QStringLiteral("sqlite-3");
+        c.Database = newer;
+        Exec(c, QStringLiteral("UPDATE param SET ValText='V5.0.10101' WHERE ParNr=1"));
+        c.Disconnect();
+        starts.push_back({{dir.File(QStringLiteral("fehlt%1/vanto.ini").arg(i))}, 1000, QStringLiteral("exit code 3")});
+        starts.push_back({{WriteIni(dir, SqliteIni(newer), QStringLiteral("neu%1.ini").arg(i))}, 1000,
+                          QStringLiteral("exit code 3")});
+        starts.push_back({{WriteIni(dir, SqliteIni(good), QStringLiteral("gut%1.ini").arg(i))}, 3,
+                          QStringLiteral("exit code 0")});
+    }
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const QString home = dir.File(QStringLiteral("home%1").arg(i));
+        QDir().mkpath(home);
+        runs.push_back(std::make_unique<QProcess>());
+        runs.back()->setProcessEnvironment(Env(home, 30, starts[i].quitAfterTicks));
+        runs.back()->start(QStringLiteral(VANTO_EXE), starts[i].args);
+    }
+    // One more that stays locked until it is stopped from outside.
+    TRunning stopped({dir.File(QStringLiteral("fehlt/vanto.ini"))}, dir.Path(), 30);
+    ASSERT_TRUE(stopped.WaitFor(QStringLiteral("Error on INIT EXE"), 1, 60000)) << stopped.Err().toStdString();
+    ASSERT_TRUE(stopped.Terminate());
+    EXPECT_TRUE(stopped.End().startsWith(QLatin1String("ended by signal 15"))) << stopped.End().toStdString();
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(starts[i].args.join(QLatin1Char(' ')).toStdString());
+        const bool finished = runs[i]->waitForFinished(90000);
+        EXPECT_EQ(ProcessEndText(*runs[i], finished), starts[i].end)
+            << QString::fromLocal8Bit(runs[i]->readAllStandardError()).toStdString();
+        if (!finished) runs[i]->kill();
+        runs[i]->waitForFinished();
     }
 }
 
@@ -488,14 +562,16 @@ TEST(StartProcess, ReadOnlyStartsWriteNothingAndRepeatNoError)
         if (c.readOnlyFile) QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
         const QByteArray bytes = ReadTestFile(db);
         const TRun r = RunVanto(QStringList{ini} + c.extraArgs, dir.Path(), 30, 12);
-        EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+        EXPECT_EQ(r.rc, 0) << r.Why();
         EXPECT_TRUE(r.err.contains(QLatin1String("Database connected."))) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(QLatin1String("readonly"), Qt::CaseInsensitive)) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(QLatin1String("Error"))) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QLatin1String("Parameter [Programm] StartRO=1")) || c.readOnlyFile);
         // The reminder check's day is never written; a read-only file is not touched at all.
         EXPECT_EQ(Scalar(db, QStringLiteral("SELECT COUNT(*) FROM param WHERE ParNr=2")).toInt(), 0);
-        if (c.readOnlyFile) EXPECT_EQ(ReadTestFile(db), bytes);
+        if (c.readOnlyFile) {
+            EXPECT_EQ(ReadTestFile(db), bytes);
+        }
     }
 }
 
@@ -513,7 +589,7 @@ TEST(StartProcess, MissingTablesAreCreatedAndUpdateCopiesThinnedOut)
         c.Disconnect();
     }
     const TRun r = RunVanto({WriteIni(dir, SqliteIni(db))}, dir.Path(), 30, 3);
-    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    ASSERT_EQ(r.rc, 0) << r.Why();
     EXPECT_TRUE(r.err.contains(QLatin1String("W: Table was missing and is created: wissen"))) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QLatin1String("W: Table was missing and is created: kostenpos")));
     EXPECT_EQ(Scalar(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('wissen', 'kostenpos')")).toInt(), 2);
@@ -527,7 +603,7 @@ TEST(StartProcess, MissingTablesAreCreatedAndUpdateCopiesThinnedOut)
         c.Disconnect();
     }
     const TRun up = RunVanto({WriteIni(dir, SqliteIni(db))}, dir.Path(), 30, 3);
-    ASSERT_EQ(up.rc, 0) << up.err.toStdString();
+    ASSERT_EQ(up.rc, 0) << up.Why();
     EXPECT_EQ(Scalar(db, QStringLiteral("SELECT ValText FROM param WHERE ParNr=1")).toString(), QStringLiteral("V4.2.23A04"));
     EXPECT_FALSE(QFileInfo::exists(db + QStringLiteral("_UP73")));
     EXPECT_TRUE(QFileInfo::exists(db + QStringLiteral("_UP74")));
@@ -543,7 +619,7 @@ TEST(StartProcess, SecretsAndControlCharactersOfTheIni)
                                       "TempDir=" + dir.File(QStringLiteral("tmp\x1b]0;x\x07" "dir")).toUtf8() + "\nLogInFile=1\n");
     QFile::setPermissions(ini, QFileDevice::Permissions(0x6644));
     const TRun r = RunVanto({ini}, dir.Path(), 30, 2);
-    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    ASSERT_EQ(r.rc, 0) << r.Why();
     EXPECT_FALSE(r.err.contains(QChar(0x1b)));
     EXPECT_FALSE(r.err.contains(QChar(0x07)));
     EXPECT_FALSE(r.err.contains(QLatin1String("Geheim-7")));
@@ -555,7 +631,8 @@ TEST(StartProcess, SecretsAndControlCharactersOfTheIni)
     // Also when nothing is written back.
     const QByteArray written = ReadTestFile(ini);
     QFile::setPermissions(ini, QFileDevice::Permissions(0x6644));
-    ASSERT_EQ(RunVanto({ini}, dir.Path(), 30, 2).rc, 0);
+    const TRun again = RunVanto({ini}, dir.Path(), 30, 2);
+    ASSERT_EQ(again.rc, 0) << again.Why();
     EXPECT_EQ(ReadTestFile(ini), written);
     EXPECT_EQ(QFile::permissions(ini) & others, QFileDevice::Permissions());
     // The day's log file is for its owner only.
