@@ -281,6 +281,8 @@ void TProjPage::BuildOwner(QWidget* ownerTab)
     auto* tl = new QVBoxLayout(top);
     tl->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QHBoxLayout;
+    // Tight: the whole row fits beside the tree at the window's first size.
+    bar->setSpacing(2);
     spNew = Btn(top, N.newB, QStringLiteral("Neu"));
     spSave = Btn(top, N.saveB, QStringLiteral("Speichern"));
     spAbort = Btn(top, N.abortB, QStringLiteral("Abbruch"));
@@ -298,16 +300,17 @@ void TProjPage::BuildOwner(QWidget* ownerTab)
     bar->addWidget(spExp);
     BuildExportMenu(popExp);
     BuildMengeMenu(top, bar);
-    bar->addSpacing(12);
+    bar->addSpacing(8);
     spFilter = Btn(top, N.filter, QStringLiteral("Y"), Twin.Typ == 1 ? QStringLiteral("Filter auf Gerät") : QStringLiteral("Filter auf Projekt"), true);
     edSearch = new QLineEdit(top);
     edSearch->setObjectName(QLatin1String(N.search));
     edSearch->setPlaceholderText(QStringLiteral("Schnellsuche"));
     edSearch->setToolTip(QStringLiteral("Schnellsuche"));
-    edSearch->setMinimumWidth(110);
+    edSearch->setMinimumWidth(90);
+    edSearch->setMaximumWidth(220);
     bar->addWidget(spFilter);
-    bar->addWidget(edSearch);
-    bar->addSpacing(12);
+    bar->addWidget(edSearch, 1);
+    bar->addSpacing(8);
     auto* group = new QButtonGroup(top);
     for (int i = 0; i < 8; ++i) {
         const QByteArray n = QByteArray(N.statusPrefix) + QByteArray::number(i);
@@ -348,7 +351,8 @@ void TProjPage::BuildOwner(QWidget* ownerTab)
     right->addWidget(pgSub);
     right->setStretchFactor(0, 1);
     right->setStretchFactor(1, 1);
-    right->setSizes({260, 400});
+    // The sub-pages (the positions above all) get the larger part.
+    right->setSizes({220, 440});
     split->addWidget(tree);
     split->addWidget(right);
     split->setStretchFactor(1, 4);
@@ -456,6 +460,10 @@ void TProjPage::BuildPositions()
         bar->addWidget(spFilterTop);
     }
     bar->addStretch(1);
+    // Folded, the detail area leaves its room to the positions.
+    spPosDet = Btn(w, device ? "spPGPosDet" : "spPPosDet", QStringLiteral("▼"), QString(), true);
+    spPosDet->setFont(QFont(QStringLiteral("Arial"), spPosDet->font().pointSize()));
+    bar->addWidget(spPosDet);
     lbSumme = new QLabel(QStringLiteral("0"), w);
     lbSumme->setObjectName(QLatin1String(N.sum));
     lbSummeM = new QLabel(QStringLiteral("0"), w);
@@ -470,6 +478,10 @@ void TProjPage::BuildPositions()
     posGrid = new TDBGrid(split, QLatin1String(N.posGrid));
     posGrid->SetDataSource(dsPos);
     auto* det = new QWidget(split);
+    det->setObjectName(device ? QStringLiteral("panPGPos") : QStringLiteral("panPPos"));
+    // Never taller than its content: the grid takes the rest.
+    det->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    panPosDet = det;
     auto* g = new QGridLayout(det);
     g->setContentsMargins(0, 2, 0, 0);
     Edit(g, 0, 0, QStringLiteral("Bezeichnung"), det, N.posBez, dsPos, "Bezeichnung");
@@ -530,18 +542,43 @@ void TProjPage::BuildPositions()
     stat->addWidget(new QLabel(QStringLiteral("Menge:"), det));
     stat->addWidget(lbSummeM);
     g->addLayout(stat, 2, 0, 1, 4);
-    auto* vbLabel = new QLabel(QStringLiteral("Version"), det);
-    vbGrid = new TDBGrid(det, QLatin1String(N.vbGrid));
+    panPosDet2 = new QWidget(det);
+    panPosDet2->setObjectName(device ? QStringLiteral("panPGPosDet2") : QStringLiteral("panPPosDet2"));
+    auto* g2 = new QHBoxLayout(panPosDet2);
+    g2->setContentsMargins(0, 0, 0, 0);
+    auto* vbLabel = new QLabel(QStringLiteral("Version"), panPosDet2);
+    vbGrid = new TDBGrid(panPosDet2, QLatin1String(N.vbGrid));
     vbGrid->SetDataSource(dsVB);
     vbGrid->SetReadOnly(true);
     vbGrid->setMaximumHeight(90);
-    g->addWidget(vbLabel, 3, 0, Qt::AlignTop);
-    g->addWidget(vbGrid, 3, 1, 1, 3);
+    g2->addWidget(vbLabel, 0, Qt::AlignTop);
+    g2->addWidget(vbGrid, 1);
+    g->addWidget(panPosDet2, 3, 0, 1, 5);
+    panPosDet2->hide();
+    connect(spPosDet, &QToolButton::toggled, this, [this](bool down) {
+        CallGuarded([this, down] {
+            TRACE(Twin.Typ == 1 ? QStringLiteral("TfrmMain.spPGPosDetClick") : QStringLiteral("TfrmMain.spPPosDetClick"));
+            spPosDet->setText(down ? QStringLiteral("▲") : QStringLiteral("▼"));
+            panPosDet2->setVisible(down);
+            // The details grow or shrink by the folding part; the positions give or take the room.
+            auto* split = qobject_cast<QSplitter*>(panPosDet->parentWidget());
+            if (!split || !split->isVisible()) return;
+            panPosDet->layout()->invalidate();
+            QList<int> sizes = split->sizes();
+            const int i = split->indexOf(panPosDet);
+            const int want = panPosDet->sizeHint().height();
+            sizes[0] = std::max(0, sizes[0] - (want - sizes[i]));
+            sizes[i] = want;
+            split->setSizes(sizes);
+        });
+    });
     g->setColumnStretch(1, 2);
     g->setColumnStretch(3, 1);
     split->addWidget(posGrid);
     split->addWidget(det);
     split->setStretchFactor(0, 3);
+    // Stretching too, the details grow only up to their content (their size policy).
+    split->setStretchFactor(1, 1);
     split->setSizes({300, 150});
     lay->addWidget(split, 1);
 
@@ -985,6 +1022,7 @@ void TProjPage::PosDataChange()
     const qint64 part = has ? q->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt() : 0;
     const qint64 variant = has ? q->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt() : 0;
     const bool w = has && !frmMain->ReadOnlyMode && !q->ReadOnly() && !Pos->OwnerFrozen();
+    Pos->EnableFields(!frmMain->ReadOnlyMode && !Pos->OwnerFrozen());
     ShowRowPartCombos(cboPart, cboCase, part, variant, lastPart_);
     cboPart->setEnabled(w);
     cboCase->setEnabled(w && part > 0);

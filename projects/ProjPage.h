@@ -78,6 +78,10 @@ public:
     QToolButton *spFilter = nullptr, *spNew = nullptr, *spSave = nullptr, *spAbort = nullptr, *spDelete = nullptr;
     std::array<QToolButton*, 8> spStatus{};
     QToolButton *spPosNew = nullptr, *spPosSave = nullptr, *spPosAbort = nullptr, *spPosDelete = nullptr;
+    // The position's detail area in the splitter below the grid (panPPos / panPGPos), its
+    // folding part with the version records (panPPosDet2 / panPGPosDet2) and the toggle.
+    QWidget *panPosDet = nullptr, *panPosDet2 = nullptr;
+    QToolButton* spPosDet = nullptr;  // spPPosDet / spPGPosDet
     std::array<QToolButton*, 6> spPosStatus{};
     QToolButton *spFilterVariante = nullptr, *spFilterStatus = nullptr, *spFilterGeh = nullptr, *spFilterSmd = nullptr,
                 *spFilterTop = nullptr, *spVersZeig = nullptr;

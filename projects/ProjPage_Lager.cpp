@@ -103,9 +103,10 @@ void TProjPage::TPosLager::Build()
                               QStringLiteral("Sende Kiste/Fach auf COM-Port"));
     if (QBoxLayout* bar = BoxHolding(bookHost->layout(), Page->spPosBuchen)) bar->insertWidget(bar->indexOf(Page->spPosBuchen) + 1, spLED);
     split->addWidget(panKiste);
-    split->setStretchFactor(split->indexOf(panKiste), 1);
+    // The stock list keeps its height (the layout file's, else this one); the positions take the rest.
+    split->setStretchFactor(split->indexOf(panKiste), 0);
     split->handle(split->indexOf(panKiste))->setObjectName(QLatin1String(Name(device, "Splitter79", "Splitter81")));
-    split->setSizes({400, 150, 100});
+    split->setSizes({400, 150, 90});
 
     // Right of them: the technical data of the position's variant.
     splTecData = new QSplitter(Qt::Horizontal, Page->posTab);

@@ -23,6 +23,7 @@
 #include "platform/db/Query.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
 #include "projects/uProjGrid.h"
 
@@ -120,7 +121,22 @@ void TProjRecPos::BuildPosEditing()
     connect(spBauteilNeu, &QToolButton::clicked, this, [this] { CallGuarded([this] { BauteilNeu(); }); });
     connect(spPosGotoBauteil, &QToolButton::clicked, this, [this] { CallGuarded([this] { GotoPart(Pos->q.get(), false); }); });
     connect(spPosGotoBauteilLG, &QToolButton::clicked, this, [this] { CallGuarded([this] { GotoPart(Pos->q.get(), true); }); });
-    for (QComboBox* c : {cboPart, cboCase}) {
+    // The position's assembly variants: one of the owner's names, or typed ("A|B").
+    auto* lbVariante = new QLabel(QStringLiteral("Best.Variante"), det);
+    cboPosVariante = new TDBComboBox(det, device ? QStringLiteral("cboPGPosVariante") : QStringLiteral("cboPPosVariante"));
+    cboPosVariante->SetDataSource(dsPos);
+    cboPosVariante->SetDataField(QStringLiteral("Variante"));
+    cboPosVariante->setMaxVisibleItems(20);
+    cboPosVariante->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cboPosVariante->setMinimumContentsLength(10);
+    cboPosVariante->OnDropDown = [this] { FillPosVariante(); };
+    lbVariante->setBuddy(cboPosVariante);
+    auto* hv = new QHBoxLayout;
+    hv->setSpacing(4);
+    hv->addWidget(lbVariante);
+    hv->addWidget(cboPosVariante, 1);
+    if (g) g->addLayout(hv, 0, 4);
+    for (QComboBox* c : {cboPart, cboCase, static_cast<QComboBox*>(cboPosVariante)}) {
         TComboEvents e;
         e.OnKeyDown = [this](QComboBox*, int key, Qt::KeyboardModifiers m) {
             const bool arrow = key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Right || key == Qt::Key_Down;
@@ -138,6 +154,8 @@ void TProjRecPos::BuildPosEditing()
         spBauteilNeu->setEnabled(w && IntOf(q, "Bauteil_ID") <= 0 && IntOf(q, "BauteilVariante_ID") <= 0);
         spPosGotoBauteil->setEnabled(IntOf(q, "Bauteil_ID") != 0);
         spPosGotoBauteilLG->setEnabled(IntOf(q, "BauteilVariante_ID") != 0);
+        cboPosVariante->setEnabled(w);
+        FillPosVariante();
     };
 
     // "In verknüpftes Bauteil" under "aktualisiere EPreis".
@@ -208,6 +226,12 @@ void TProjRecPos::BuildPosEditing()
             };
             if (Is(f, {"Bauteil_ID", "Bauteil"})) copyOf(cboPart, [this](QComboBox* c) { PosPartChange(c); });
             else if (Is(f, {"BauteilVariante_ID", "bauteilvariante"})) copyOf(cboCase, [this](QComboBox* c) { PosCaseChange(c); });
+            else if (Is(f, {"Variante"})) {
+                // The copy is bound to the position's field and writes the text itself.
+                FillPosVariante();
+                TDBComboBox* c = GetGridDBComboBox();
+                if (CopyObject(cboPosVariante, c, cell)) editor = c;
+            }
             else if (Is(f, {"SMD", "Top", "Verwandt"})) {
                 const QString field = f->FieldName();
                 SetJaNeinEditor([q, field](QComboBox* c) { ListEdit(q, field, c); }, f, editor);
@@ -230,6 +254,19 @@ void TProjRecPos::BuildPosEditing()
             }
         });
     };
+}
+
+void TProjRecPos::FillPosVariante()
+{
+    QStringList shown;
+    for (int i = 0; i < cboPosVariante->count(); ++i) shown << cboPosVariante->itemText(i);
+    if (shown == Pos->VariantNames) return;
+    // A text being typed stays.
+    const QSignalBlocker block(cboPosVariante);
+    const QString text = cboPosVariante->currentText();
+    cboPosVariante->clear();
+    cboPosVariante->addItems(Pos->VariantNames);
+    cboPosVariante->setEditText(text);
 }
 
 void TProjRecPos::PosPartChange(QComboBox* sender)

@@ -15,6 +15,7 @@
 #include "db/AppContext.h"
 #include "db/QueryFactory.h"
 #include "contacts/ContactsPage.h"
+#include "extras/fCalculator.h"
 #include "parts/CasePage.h"
 #include "orders/OrdersPage.h"
 #include "parts/PartsPage.h"
@@ -98,27 +99,6 @@ void SetIdField(TField* f, qint64 v)
     if (v > 0) f->SetAsInteger(v);
     else if (!f->IsNull()) f->Clear();
 }
-
-// The toolkit's calculator: a line that evaluates its expression on Enter.
-class TfrmCalc : public TForm {
-public:
-    explicit TfrmCalc(QWidget* owner) : TForm(owner, QStringLiteral("frmCalc"))
-    {
-        SetCaption(QStringLiteral("Rechner"));
-        auto* lay = new QVBoxLayout(this);
-        edCalc = new QLineEdit(this);
-        edCalc->setObjectName(QStringLiteral("edCalc"));
-        edCalc->setMinimumWidth(220);
-        edCalc->setAlignment(Qt::AlignRight);
-        InstallNumberEdit(edCalc, TNumberEditKind::Calc);
-        lay->addWidget(edCalc);
-        auto* close = new QPushButton(QStringLiteral("Schließen"), this);
-        close->setObjectName(QStringLiteral("btnClose"));
-        connect(close, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
-        lay->addWidget(close, 0, Qt::AlignRight);
-    }
-    QLineEdit* edCalc = nullptr;
-};
 
 }  // namespace
 
@@ -228,9 +208,11 @@ void TProjRecPos::BuildRecordFields()
                 CalendarClick(frmMain, d->FieldByName(f));
             });
         });
-    connect(spCalc, &QToolButton::clicked, this, [] {
-        CallGuarded([] {
-            TfrmCalc dlg(frmMain);
+    // The pocket calculator for a side calculation: nothing goes into the record.
+    connect(spCalc, &QToolButton::clicked, this, [this] {
+        CallGuarded([this] {
+            TRACE(QStringLiteral("TfrmMain.spProjektCalcClick"));
+            TfrmCalculator dlg(spCalc->window());
             dlg.ShowModal();
         });
     });

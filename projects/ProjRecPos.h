@@ -16,6 +16,7 @@ class QGridLayout;
 class QMenu;
 class QToolButton;
 class TBildList;
+class TDBComboBox;
 class TDBEdit;
 
 class TProjRecPos : public QObject {
@@ -28,6 +29,7 @@ public:
     QToolButton *spOwnerGotoBauteil = nullptr, *spOwnerGotoBauteilLG = nullptr;  // spGotoBauteil2 / 4, spGotoBauteilLG2 / 4
     QToolButton *spPosCopy = nullptr, *spPPBauteil = nullptr, *spBauteilNeu = nullptr;  // spPCopy1 / spPGCopy1, spBauteilNeu1
     QToolButton *spPosGotoBauteil = nullptr, *spPosGotoBauteilLG = nullptr;  // spGotoBauteil1 / 7, spGotoBauteilLG1 / 7
+    TDBComboBox* cboPosVariante = nullptr;  // cboPPosVariante / cboPGPosVariante: the position's assembly variants
     QToolButton *spGotoBestell = nullptr, *spGotoLager = nullptr;  // spGotoBestell1 / 3, spGotoLager3 / 5
     QMenu* popPosMove = nullptr;
     QAction *mnBauteilMove = nullptr, *mnBauteilCopy = nullptr, *mnBauteilZusammenfassen = nullptr,
@@ -49,6 +51,7 @@ public:
     void OwnerVersionTypEdit(QComboBox* sender);  // qProjektVersionTypEdit
     void PosPartChange(QComboBox* sender);        // cboPPosBauteilChange
     void PosCaseChange(QComboBox* sender);        // cboPPosCaseChange
+    void FillPosVariante();                       // the owner's assembly variant names into cboPosVariante
     void PosPartPick();                           // spPPBauteilClick
     void PosMovePopup();                          // popPosMovePopup with Tag 2 / 5
     void PosMoveOrCopy(bool copy);                // mnBauteilMoveClick / mnBauteilCopyClick

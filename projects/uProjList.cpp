@@ -15,6 +15,7 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -43,6 +44,11 @@ void Apply(TZAbstractQuery* q, const TSqlPart& sql)
 const char* const kOwnerEditFields[] = {"VersionTyp", "Adr_ID", "Info", "OptA", "OptB", "OptC", "SNr", "Variante", "VPreis",
                                         "BauteilVariante_ID", "Bauteil_ID", "Kiste_ID", "Beschreibung", "Bezeichnung",
                                         "Handbuch", "ID_ID", "Kennz"};
+
+const char* const kPosEditFields[] = {"Art", "ArtikelNr", "Druck", "Handbuch", "Info", "PosR", "PosZ", "Rabatt", "SNr",
+                                      "Bemerkung", "Barcode", "BauteilVariante_ID", "bauteilvariante", "Bauteil_ID", "Bauteil",
+                                      "Bezeichnung", "Gehause", "Kennz", "Menge", "PosX", "PosY", "SMD", "Symbol", "Top",
+                                      "Verwandt", "Variante", "Wert"};
 
 }  // namespace
 
@@ -416,6 +422,17 @@ void TPosList::Reopen()
     if (keep > 0) q->Locate(QStringLiteral("ID"), keep);
 }
 
+void TPosList::EnableFields(bool w)
+{
+    if (!q->Active()) return;
+    // Fields read-only from the start never become writable.
+    if (editFields_.isEmpty())
+        for (const char* n : kPosEditFields)
+            if (TField* f = q->FindField(QLatin1String(n)); f && !f->ReadOnly()) editFields_ << f->FieldName();
+    for (const QString& n : editFields_)
+        if (TField* f = q->FindField(n)) f->SetReadOnly(!w);
+}
+
 void TPosList::CalcSumme()
 {
     TRACE(Twin.Typ == 1 ? QStringLiteral("CalcPGeraetPosSumme") : QStringLiteral("CalcProjektPosSumme"));
@@ -494,7 +511,7 @@ void TPosList::Bind()
                 r->SQL.SetText(QStringLiteral("SELECT Art FROM bauteilvariante WHERE ID=:V"));
                 r->ParamByName(QStringLiteral("V"))->SetValue(v);
                 r->Open();
-                if (!r->IsEmpty() && r->Fields(0)->AsInteger() == 1) d->FieldByName(QStringLiteral("Art"))->SetAsInteger(1);
+                if (!r->IsEmpty() && r->Fields(0)->AsInteger() == 1) WriteReadOnly(d->FieldByName(QStringLiteral("Art")), 1);
             }
             // Only status and prices of a frozen owner's position change.
             if (!PosFrozenChangeAllowed(d)) {
@@ -507,7 +524,15 @@ void TPosList::Bind()
         CalcPreisSumme(d->FieldByName(QStringLiteral("EPreis")), d->FieldByName(QStringLiteral("Menge")),
                        d->FindField(QStringLiteral("Rabatt")), d->FieldByName(QStringLiteral("GPreis")));
     };
-    ds->AfterPost = [this](TDataSet*) {
+    ds->AfterPost = [this](TDataSet* d) {
+        // Names new to the owner join the variant list and menu, in order after the empty entry.
+        for (const QString& n : SplitPosVariante(d->FieldByName(QStringLiteral("Variante"))->AsString()))
+            if (!VariantNames.contains(n)) {
+                if (VariantNames.isEmpty()) VariantNames << QString();
+                auto at = std::lower_bound(VariantNames.begin() + 1, VariantNames.end(), n,
+                                           [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+                VariantNames.insert(at, n);
+            }
         Model.Clear();
         qVB->Tag = 0;
         CalcSumme();

@@ -81,6 +81,8 @@ public:
     // Rebuilds the list with every filter and keeps the row.
     void Reopen();
     void CalcSumme();
+    // The position fields the user edits are read-only unless w (owner open, not read-only mode).
+    void EnableFields(bool w);
     TSqlPart Conditions();
     // The version records of the current position (its root, its copies).
     void OpenVersionRecords();
@@ -91,6 +93,7 @@ public:
 
 private:
     void Bind();
+    QStringList editFields_;
 };
 
 // The Projekt_ID column of a dataset whose rows all belong to the owner row

@@ -7,6 +7,7 @@
 
 #include "app/fMain.h"
 #include "common/GridEditors.h"
+#include "extras/fCalculator.h"
 #include "parts/PartsPage.h"
 #include "parts/fAuswahl.h"
 #include "parts/fBauteilNeu.h"
@@ -14,6 +15,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/forms/Application.h"
+#include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
 #include "projects/BProjektList.h"
 #include "projects/ProjPage.h"
@@ -24,10 +26,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -111,6 +115,34 @@ protected:
         QWidget* editor = nullptr;
         grid->OnSelectEditor(grid, 0, d->FieldByName(QLatin1String(field)), editor);
         return editor;
+    }
+    // The editor the grid opens on the current row's cell of the field, as a
+    // double click would; nullptr when the cell cannot be edited.
+    QWidget* OpenGridEditor(TDBGrid* g, const char* field)
+    {
+        QApplication::processEvents();  // a closing editor is gone first
+        TColumn* col = g->Columns().ColumnByFieldName(QLatin1String(field));
+        if (!col) return nullptr;
+        const QModelIndex at = g->model()->index(std::max(0, g->currentIndex().row()), col->Index());
+        g->setCurrentIndex(at);
+        g->edit(at);
+        return g->indexWidget(at);
+    }
+    static QStringList Items(const QComboBox* c)
+    {
+        QStringList out;
+        for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+        return out;
+    }
+    void Freeze(qint64 owner, qint64 version)
+    {
+        w.Value("UPDATE projekt SET ProjektVersion_ID=? WHERE ID=?", {version, owner});
+        page->List->DoOpen(0);
+        ASSERT_TRUE(List()->Locate(QStringLiteral("ID"), owner));
+        page->DataChange();
+        page->Pos->Reopen();
+        QApplication::processEvents();
+        ASSERT_FALSE(Pos()->IsEmpty());
     }
 };
 
@@ -208,6 +240,140 @@ TEST_P(ProjRecPos, ChoosingAVariantCopiesItsDataAndTheWorkTimeKindIsFixed)
     art->setCurrentIndex(2);
     ASSERT_TRUE(Pos()->IsEditing());
     EXPECT_EQ(Pos()->FieldByName(QStringLiteral("Art"))->AsInteger(), 2);
+}
+
+TEST_P(ProjRecPos, TheAssemblyVariantEditorWritesTypedOrChosenNamesOfAnOpenPosition)
+{
+    Select(x.a);
+    ShowPositions();
+    ASSERT_TRUE(Pos()->Locate(QStringLiteral("ID"), x.s4));  // no assembly variant yet
+    auto* e = dynamic_cast<TDBComboBox*>(OpenGridEditor(page->posGrid, "Variante"));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(Items(e), (QStringList{"", "50%", "A", "A_", "AB", "B"}));
+    EXPECT_EQ(Items(rp->cboPosVariante), Items(e));
+    QTest::keyClicks(e->lineEdit(), QStringLiteral("C|D"));
+    EXPECT_TRUE(Pos()->IsEditing());
+    QTest::keyClick(e, Qt::Key_Return);
+    EXPECT_EQ(Pos()->FieldByName(QStringLiteral("Variante"))->AsString(), QStringLiteral("C|D"));
+    EXPECT_EQ(rp->cboPosVariante->currentText(), QStringLiteral("C|D"));
+    page->spPosSave->click();
+    EXPECT_EQ(Db("SELECT Variante FROM projektpos WHERE ID=?", {x.s4}).toString(), QStringLiteral("C|D"));
+
+    // The saved names are offered from now on; a name chosen from the list replaces the text.
+    ASSERT_TRUE(Pos()->Locate(QStringLiteral("ID"), x.s2));
+    e = dynamic_cast<TDBComboBox*>(OpenGridEditor(page->posGrid, "Variante"));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->currentText(), QStringLiteral("A|B"));
+    EXPECT_GE(e->findText(QStringLiteral("C")), 0);
+    EXPECT_GE(e->findText(QStringLiteral("D")), 0);
+    const int b = e->findText(QStringLiteral("B"));
+    ASSERT_GE(b, 0);
+    e->setCurrentIndex(b);
+    emit e->activated(b);
+    EXPECT_EQ(Pos()->FieldByName(QStringLiteral("Variante"))->AsString(), QStringLiteral("B"));
+    page->spPosSave->click();
+    EXPECT_EQ(Db("SELECT Variante FROM projektpos WHERE ID=?", {x.s2}).toString(), QStringLiteral("B"));
+}
+
+TEST_P(ProjRecPos, AFrozenOwnerOrReadOnlyModeOffersNoPositionEditorInTheGrid)
+{
+    Select(x.b);
+    ShowPositions();
+    Pos()->First();
+    const qint64 pos = Pos()->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    const QVariant before = Db("SELECT Variante FROM projektpos WHERE ID=?", {pos});
+    // Open: the variant list and the plain text editors.
+    ASSERT_NE(dynamic_cast<TDBComboBox*>(OpenGridEditor(page->posGrid, "Variante")), nullptr);
+    EXPECT_NE(OpenGridEditor(page->posGrid, "Bezeichnung"), nullptr);
+    EXPECT_TRUE(rp->cboPosVariante->isEnabled());
+    page->posGrid->setFocus();
+    QApplication::processEvents();
+    ASSERT_FALSE(Pos()->IsEditing());
+
+    // Frozen at a version: no editor, neither lent nor the grid's own.
+    Freeze(x.b, x.v1);
+    EXPECT_FALSE(rp->cboPosVariante->isEnabled());
+    for (const char* f : {"Variante", "Bezeichnung", "Menge"}) EXPECT_EQ(OpenGridEditor(page->posGrid, f), nullptr) << f;
+    EXPECT_EQ(EditorFor(page->posGrid, Pos(), "Variante"), nullptr);
+    EXPECT_FALSE(Pos()->IsEditing());
+
+    // Open again, but in read-only mode.
+    Freeze(x.b, 0);
+    ASSERT_NE(EditorFor(page->posGrid, Pos(), "Variante"), nullptr);
+    m->stBarDblClick(0);
+    ASSERT_TRUE(m->ReadOnlyMode);
+    Pos()->Last();  // the user moves on
+    EXPECT_EQ(EditorFor(page->posGrid, Pos(), "Variante"), nullptr);
+    EXPECT_EQ(OpenGridEditor(page->posGrid, "Variante"), nullptr);
+    EXPECT_FALSE(rp->cboPosVariante->isEnabled());
+    m->stBarDblClick(0);
+    EXPECT_FALSE(m->ReadOnlyMode);
+    EXPECT_EQ(Db("SELECT Variante FROM projektpos WHERE ID=?", {pos}), before);
+}
+
+TEST_P(ProjRecPos, TheRecordCalculatorIsASideCalculationThatLeavesTheRecordAlone)
+{
+    Select(x.c);
+    const auto before = w.Rows(QStringLiteral("SELECT * FROM projekt WHERE ID=?"), {x.c});
+    TTestResponder dlg;
+    double result = 0;
+    bool confirm = true;
+    dlg.ExpectModalRun(QStringLiteral("frmCalculator"), [&](QWidget* wd) {
+        auto* c = static_cast<TfrmCalculator*>(wd);
+        confirm = c->ConfirmMode() || c->btnOK->isVisible();
+        for (const char* k : {"7", "*", "6", "="}) QTest::mouseClick(c->Keys.value(QLatin1String(k)), Qt::LeftButton);
+        result = c->Value();
+        QTest::keyClick(c, Qt::Key_Escape);
+    });
+    QTest::mouseClick(rp->spCalc, Qt::LeftButton);
+    EXPECT_EQ(dlg.Pending(), 0);
+    EXPECT_FALSE(confirm);  // the normal layout: no value to take over
+    EXPECT_DOUBLE_EQ(result, 42);
+    EXPECT_FALSE(List()->IsEditing());
+    EXPECT_EQ(w.Rows(QStringLiteral("SELECT * FROM projekt WHERE ID=?"), {x.c}), before);
+}
+
+TEST_P(ProjRecPos, TheRecordBarFitsAndThePositionsGetTheRoomOfTheirPage)
+{
+    // Every control of the record bar at least as wide as it asks, side by side, inside the row.
+    auto barFits = [this](const char* when) {
+        QApplication::processEvents();
+        QWidget* row = page->spNew->parentWidget();
+        QList<QWidget*> shown;
+        for (QWidget* c : row->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (c->isVisible()) shown << c;
+        std::sort(shown.begin(), shown.end(), [](const QWidget* a, const QWidget* b) { return a->x() < b->x(); });
+        ASSERT_GT(shown.size(), 10);
+        for (int i = 0; i < shown.size(); ++i) {
+            const QWidget* c = shown[i];
+            const std::string name = std::string(when) + " " + c->objectName().toStdString();
+            // A set minimum (a fixed width) stands, else the control's own minimum.
+            EXPECT_GE(c->width(), c->minimumWidth() > 0 ? c->minimumWidth() : c->minimumSizeHint().width()) << name;
+            EXPECT_LE(c->geometry().right(), row->width()) << name;
+            if (i + 1 < shown.size()) {
+                EXPECT_LT(c->geometry().right(), shown[i + 1]->x()) << name;
+            }
+        }
+    };
+    barFits("first size");
+    m->resize(1280, 800);
+    barFits("1280x800");
+    Select(x.a);
+    ShowPositions();
+    QApplication::processEvents();
+    // The positions, not their details, take the height of the page.
+    TDBGrid* g = page->posGrid;
+    const int rows = g->viewport()->height() / g->verticalHeader()->defaultSectionSize();
+    EXPECT_GE(rows, 8);
+    EXPECT_GE(g->height() * 2, g->parentWidget()->height());
+    // Unfolded, the details grow by the version records (not squeezed into a line); the positions give the room.
+    page->spPosDet->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(page->vbGrid->isVisible());
+    EXPECT_GE(page->vbGrid->height(), 60);
+    EXPECT_GE(g->viewport()->height() / g->verticalHeader()->defaultSectionSize(), 4);
+    page->spPosDet->click();
+    EXPECT_FALSE(page->vbGrid->isVisible());
 }
 
 TEST_P(ProjRecPos, ANewPartLinksEveryIdenticalUnlinkedPosition)
