@@ -588,14 +588,20 @@ QList<TStockTake> PlanTakes(const TPPosMenge& total, QList<TStockCand> cands, qi
 namespace {
 
 // A total's takes: the own variant's rows first, its related group only when
-// the own stock is short and the positions allow related variants.
+// the own stock is short and the positions allow related variants. What
+// earlier totals of the same booking planned is no longer in a row.
 QList<TStockTake> PlanTotal(TZConnection* c, const TPPosMenge& t, qint64 box, bool allowNegative, const TAskStockRow& ask,
-                            const QString& caption)
+                            const QString& caption, const QHash<qint64, double>& planned)
 {
-    QList<TStockCand> cands = StockCandidates(c, t.VID, false, allowNegative);
+    auto candidates = [&](bool related) {
+        QList<TStockCand> cands = StockCandidates(c, t.VID, related, allowNegative);
+        for (TStockCand& x : cands) x.Menge -= planned.value(x.ID);
+        return cands;
+    };
+    QList<TStockCand> cands = candidates(false);
     double own = 0;
     for (const TStockCand& x : cands) own += std::max(0.0, x.Menge);
-    if (own < t.Menge && t.Verwandt) cands = StockCandidates(c, t.VID, true, allowNegative);
+    if (own < t.Menge && t.Verwandt) cands = candidates(true);
     return PlanTakes(t, cands, box, allowNegative, ask, caption);
 }
 
@@ -664,10 +670,12 @@ TProdResult ProjMengeBuche(TZConnection* c, const TProjTwin& twin, qint64 id, bo
     }
     QList<TStockTake> takes;
     QHash<qint64, QPair<qint64, qint64>> partOf;  // stock row -> part, variant (for the warning)
+    QHash<qint64, double> planned;                 // stock row -> taken by the totals planned so far
     for (int i = int(totals.size()) - 1; i >= 0; --i) {
         const TPPosMenge& t = *totals[size_t(i)];
-        for (const TStockTake& x : PlanTotal(c, t, box, allowNegative, hooks.AskStockRow, QString())) {
+        for (const TStockTake& x : PlanTotal(c, t, box, allowNegative, hooks.AskStockRow, QString(), planned)) {
             takes << x;
+            planned[x.RowID] += x.Amount;
             partOf.insert(x.RowID, qMakePair(qint64(t.BID), qint64(t.VID)));
         }
     }

@@ -321,6 +321,35 @@ TEST_P(ProjMenge, ShortStockIgnoredOrAllowedNegative)
     EXPECT_EQ(w.Rows("SELECT MengeOffen, MengeFertig FROM projekt WHERE ID = ?", {x.prod}), (QList<QVariantList>{{0, 4}}));
 }
 
+// Two totals of one variant (with and without related variants) take from
+// the same compartments: the second sees what the first already took, so
+// the preferred box is not counted twice and nothing is left unbooked.
+TEST_P(ProjMenge, ProductionPlansEachCompartmentOnce)
+{
+    WorkshopValue(w.DB(), "UPDATE projekt SET Kiste_ID = ? WHERE ID = ?", {x.boxProjekt, x.prod});
+    const qint64 inBox = WorkshopInsert(w.DB(), "bauteilkiste",
+                                        {{"Bauteil_ID", x.part}, {"BauteilVariante_ID", x.varX}, {"Kiste_ID", x.boxProjekt},
+                                         {"Menge", 10}, {"MengeV", 0}, {"Status", 0}, {"MengeMin", 1}});
+    WorkshopInsert(w.DB(), "projektpos", {{"Projekt_ID", x.prod}, {"Bezeichnung", "Pos"}, {"Bauteil_ID", x.part},
+                                          {"BauteilVariante_ID", x.varX}, {"Menge", 2}, {"Verwandt", 1}, {"Status", 1}});
+    ProjKisteList() << x.prod;
+    TProdHooks hooks;
+    QList<double> offered;  // what the chooser showed in the project box
+    hooks.AskStockRow = [&](const TStockAsk&, const QList<TStockCand>& cands) -> qint64 {
+        for (const TStockCand& k : cands)
+            if (k.ID == inBox) offered << k.Menge;
+        return x.stockX;
+    };
+    TTestResponder r;
+    r.ExpectMessage(LangConstText(GetParam()->Typ == 1 ? 142 : 56), mrYes);
+    EXPECT_EQ(ProjMengeBuche(c, *GetParam(), x.prod, false, hooks), TProdResult::Booked);
+    // 3 units of 3 + 2 pieces: 15 out, as many as the journal says.
+    EXPECT_EQ(Num(w.DB(), "SELECT SUM(Menge) FROM bauteilkiste WHERE ID IN (?, ?)", {inBox, x.stockX}), 45.0);
+    EXPECT_EQ(Num(w.DB(), "SELECT SUM(PMMenge) FROM bauteilbewegung WHERE BauteilKiste_ID IN (?, ?)", {inBox, x.stockX}), -15.0);
+    // The chooser came once, for the second total, with what the first left in the box.
+    EXPECT_TRUE(offered == QList<double>{4.0} || offered == QList<double>{1.0}) << offered.size();
+}
+
 TEST_P(ProjMenge, PositionBookingTakesFromTheRowsChosen)
 {
     struct Case {
