@@ -197,6 +197,11 @@ void TProjPage::BuildVersCommands()
                  {"BauteilVariante_ID", "BauteilVariante"}})
             if (TField* f = d->FindField(QLatin1String(n))) f->SetDisplayLabel(QString::fromUtf8(label));
         if (TField* f = d->FindField(QStringLiteral("Bezeichnung"))) f->SetDisplayWidth(24);
+        // Short texts keep the grid narrow enough to show the part and the description.
+        for (const char* n : {"Datum", "Version", "Revision", "Termin", "PrueferD", "FreigeberD"})
+            if (TField* f = d->FindField(QLatin1String(n))) f->SetDisplayWidth(10);
+        for (const char* n : {"Bauteil_ID", "BauteilVariante_ID", "Bearbeiter", "Pruefer", "Freigeber"})
+            if (TField* f = d->FindField(QLatin1String(n))) f->SetDisplayWidth(14);
         d->NotifyLayoutChange();
     };
     auto before = dsVers->OnDataChange;

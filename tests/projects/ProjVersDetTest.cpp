@@ -92,7 +92,10 @@ TEST_P(ProjVersDet, TheToolBarAndPanelCarryTheirNames)
     EXPECT_EQ(det->spSave->toolTip(), QStringLiteral("Speichere Datensatz"));
     EXPECT_EQ(det->spAbort->toolTip(), QStringLiteral("Eingabe abbrechen"));
     EXPECT_EQ(det->spPrint->toolTip(), QStringLiteral("Drucken"));
-    for (QToolButton* b : {det->spNew, det->spCopy, det->spDelete, det->spExp}) EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
+    for (QToolButton* b : {det->spNew, det->spCopy, det->spExp}) EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
+    // The device's delete button is one the delete-button setting shows; no version is deleted from here.
+    EXPECT_EQ(det->spDelete->isHidden(), !device);
+    EXPECT_FALSE(det->spDelete->isEnabled());
     EXPECT_EQ(det->Handbuch->spChoose->objectName(), device ? QStringLiteral("spHandbuch22") : QStringLiteral("spHandbuch14"));
     EXPECT_EQ(det->Handbuch->spChoose->toolTip(), QStringLiteral("Auswahl Handbuch (Datei)"));
     EXPECT_EQ(det->Handbuch->spExec->toolTip(), QStringLiteral("Öffne Handbuch"));
