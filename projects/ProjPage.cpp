@@ -1,5 +1,6 @@
 #include "projects/ProjPage.h"
 #include "projects/ProjPage_Kosten.h"
+#include "projects/ProjVersDet.h"
 
 #include "app/fMain.h"
 #include "common/FormBuild.h"
@@ -747,33 +748,28 @@ void TProjPage::BuildVersions()
     versGrid = new TDBGrid(versTab, QLatin1String(N.versGrid));
     versGrid->SetDataSource(dsVers);
     versGrid->SetReadOnly(true);
-    lay->addWidget(versGrid, 1);
-    auto* det = new QWidget(versTab);
-    auto* g = new QGridLayout(det);
-    g->setContentsMargins(0, 2, 0, 0);
-    const bool device = Twin.Typ == 1;
-    // A double click writes the operating-system account into the name field.
-    int col = 0;
-    for (const auto& [field, project, devName] : std::initializer_list<std::tuple<const char*, const char*, const char*>>{
-             {"Bearbeiter", "DBEdit96", "DBEdit196"}, {"Pruefer", "DBEdit97", "DBEdit197"}, {"Freigeber", "DBEdit99", "DBEdit199"}}) {
-        TDBEdit* e = Edit(g, 0, col, QString::fromUtf8(std::strcmp(field, "Pruefer") == 0 ? "Prüfer" : field), det,
-                          device ? devName : project, dsVers, field);
-        col += 2;
-        userEdits_ << e;
-        e->installEventFilter(this);
-    }
-    lay->addWidget(det);
-    List->qVers->AfterOpen = [](TDataSet* d) {
+    List->qVers->AfterOpen = [this](TDataSet* d) {
         for (const char* h : {"ID", "Projekt_ID", "IDGUID", "IDGUIDT", "AendDatum", "Foto_ID"})
             if (TField* f = d->FindField(QLatin1String(h))) f->SetVisible(false);
         if (TField* f = d->FindField(QStringLiteral("Status")))
-            f->OnGetText = [](TField* fl, QString& text, bool) {
-                static const QStringList st{"nicht freigegeben", "Freigabe aktiv", "Freigabe erteilt", "Prototyp", "storniert", "gesperrt"};
-                if (fl->IsNull() || fl->AsInteger() == -1) text.clear();
-                else text = fl->AsInteger() >= 0 && fl->AsInteger() < st.size() ? st[fl->AsInteger()] : QString::number(fl->AsInteger());
+            f->OnGetText = [this](TField* fl, QString& text, bool) {
+                // The hints of the status buttons, so a language file translates both.
+                const int s = fl->AsInteger();
+                if (fl->DataSet()->IsEmpty()) text.clear();
+                else if (fl->IsNull() || (s >= 0 && s <= 5 && spVersStatus[s]))
+                    text = spVersStatus[fl->IsNull() ? 0 : s]->toolTip();
+                else if (s == -1) text = LangConstText(123).isEmpty() ? QStringLiteral("<aktuell>") : LangConstText(123);
+                else text = QString::number(s);
             };
         d->NotifyLayoutChange();
     };
+    // The tool bar, the detail panel, the positions of the version and its pictures.
+    VersDet = new TProjVersDet(this, lay);
+    // A double click writes the operating-system account into the name field.
+    for (TDBEdit* e : VersDet->NameEdits) {
+        userEdits_ << e;
+        e->installEventFilter(this);
+    }
 }
 
 void TProjPage::BuildBestell()

@@ -25,6 +25,7 @@ class QWidget;
 class TDataSource;
 class TPDokuPage;
 class TProjKostPage;
+class TProjVersDet;
 class QBoxLayout;
 class QLayout;
 class TDBGrid;
@@ -144,6 +145,8 @@ public:
     std::function<void(QWidget* page)> SubPageShown;
     // Costs with their positions, order numbers, maintenance interval (ProjPage_Kosten.cpp).
     TProjKostPage* Kosten = nullptr;
+    // The detail of the version sheet (ProjPage_VersDet.cpp).
+    TProjVersDet* VersDet = nullptr;
     // Versions, copies and bulk position status (ProjPage_Vers.cpp).
     QToolButton *spCopy = nullptr, *spVersFilter = nullptr;
     std::array<QToolButton*, 6> spVersStatus{};

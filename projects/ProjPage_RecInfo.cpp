@@ -15,6 +15,7 @@
 #include "platform/forms/Application.h"
 #include "platform/widgets/DBControls.h"
 #include "projects/ProjPage_Kosten.h"
+#include "projects/ProjVersDet.h"
 #include "projects/uKosten.h"
 
 #include <QFrame>
@@ -32,14 +33,6 @@ TDBEdit* InfoEdit(QWidget* parent, const char* name, TDataSource* source)
     e->SetDataSource(source);
     e->SetDataField(QStringLiteral("Info"));
     return e;
-}
-
-// The edit of a field on a sheet, bound to the given source.
-TDBEdit* EditOn(QWidget* sheet, TDataSource* source, const char* field)
-{
-    for (TDBEdit* e : sheet->findChildren<TDBEdit*>())
-        if (e->DataSource() == source && e->DataField().compare(QLatin1String(field), Qt::CaseInsensitive) == 0) return e;
-    return nullptr;
 }
 
 }  // namespace
@@ -78,27 +71,20 @@ void TProjRecPos::BuildRecordInfo()
         };
     }
 
-    // The version detail: Info below the names.
-    if (TDBEdit* bearbeiter = EditOn(P->versTab, P->dsVers, "Bearbeiter"))
-        if (QWidget* vdet = bearbeiter->parentWidget(); vdet && qobject_cast<QGridLayout*>(vdet->layout())) {
-            auto* vg = qobject_cast<QGridLayout*>(vdet->layout());
-            const int row = vg->rowCount();
-            auto* lb = new QLabel(QStringLiteral("Info"), vdet);
-            lb->setObjectName(device ? QStringLiteral("lbPGVersInfo") : QStringLiteral("lbPVersInfo"));
-            edVersInfo = InfoEdit(vdet, device ? "dbedPGVersInfo" : "dbedPVersInfo", P->dsVers);
-            lb->setBuddy(edVersInfo);
-            vg->addWidget(lb, row, 0);
-            vg->addWidget(edVersInfo, row, 1, 1, std::max(1, vg->columnCount() - 1));
-            // The pseudo row "<aktuell>" and an empty list lock the detail.
-            TDataSource* dsVers = P->dsVers;
-            TDataSet* v = List->qVers.get();
-            auto lock = [vdet, v] { vdet->setEnabled(v->Active() && !v->IsEmpty() && IntOf(v, "ID") >= 1); };
-            lock();
-            dsVers->OnDataChange = [lock, prev = dsVers->OnDataChange](TDataSource* s, TField* f) {
-                if (prev) prev(s, f);
-                lock();
-            };
-        }
+    // The version detail: Info in the row its panel keeps for it.
+    if (TProjVersDet* vd = P->VersDet; vd && vd->Fields) {
+        QGridLayout* vg = vd->Fields;
+        const int row = vd->InfoRow >= 0 ? vd->InfoRow : vg->rowCount();
+        auto* lb = new QLabel(QStringLiteral("Info"), vd->Panel);
+        lb->setObjectName(device ? QStringLiteral("lbPGVersInfo") : QStringLiteral("lbPVersInfo"));
+        edVersInfo = InfoEdit(vd->Panel, device ? "dbedPGVersInfo" : "dbedPVersInfo", P->dsVers);
+        lb->setBuddy(edVersInfo);
+        vg->addWidget(lb, row, 0);
+        vg->addWidget(edVersInfo, row, 1, 1, std::max(1, vg->columnCount() - 1));
+        // The tab order follows the rows: Info after the dates.
+        if (QWidget* before = vd->Panel->findChild<QWidget*>(device ? QStringLiteral("spPGVersTermin") : QStringLiteral("spPVersTermin")))
+            QWidget::setTabOrder(before, edVersInfo);
+    }
 
     // The owner's name in the Projekt_ID columns of its lists.
     for (TDataSet* d : {static_cast<TDataSet*>(Pos->q.get()), static_cast<TDataSet*>(Pos->qVB.get()),

@@ -17,6 +17,7 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/widgets/DBGrid.h"
+#include "projects/ProjVersDet.h"
 #include "projects/uProjVers.h"
 
 #include <QApplication>
@@ -179,21 +180,28 @@ void TProjPage::BuildVersCommands()
     spVersFilter->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(spVersFilter, &QToolButton::customContextMenuRequested, this,
             [this](const QPoint&) { popVersStatus->popup(spVersFilter->mapToGlobal(QPoint(0, spVersFilter->height()))); });
-    if (auto* lay = qobject_cast<QVBoxLayout*>(versTab->layout())) lay->insertLayout(0, vbar);
+    if (VersDet && VersDet->Bar) VersDet->Bar->addLayout(vbar, 1);
+    else if (auto* lay = qobject_cast<QVBoxLayout*>(versTab->layout())) lay->insertLayout(0, vbar);
     // The grid shows what tells the versions apart first.
     List->qVers->AfterOpen = [inner = List->qVers->AfterOpen](TDataSet* d) {
         if (inner) inner(d);
-        for (const char* h : {"ID_ID", "Bauteil_ID", "BauteilVariante_ID", "MengeFertig", "MengeOffen", "VPreis", "SNr", "OptA", "OptB",
-                              "OptC", "Kennz", "Geloescht"})
+        for (const char* h : {"ID_ID", "MengeFertig", "MengeOffen", "VPreis", "SNr", "OptA", "OptB", "OptC", "Kennz", "Geloescht",
+                              "ArtikelNr", "ArtikelNr2", "Barcode"})
             if (TField* f = d->FindField(QLatin1String(h))) f->SetVisible(false);
         int at = 0;
-        for (const char* n : {"Datum", "Version", "Revision", "Status", "Bezeichnung", "Beschreibung", "Bearbeiter", "Termin", "Pruefer",
-                              "PrueferD", "Freigeber", "FreigeberD"})
+        for (const char* n : {"Datum", "Version", "Revision", "Status", "Bezeichnung", "Bauteil_ID", "BauteilVariante_ID", "Beschreibung",
+                              "Bearbeiter", "Termin", "Pruefer", "PrueferD", "Freigeber", "FreigeberD", "Handbuch", "Info", "Auftrag"})
             if (TField* f = d->FindField(QLatin1String(n))) d->MoveField(f, at++);
         for (const auto& [n, label] : std::initializer_list<std::pair<const char*, const char*>>{
-                 {"Pruefer", "Prüfer"}, {"PrueferD", "Prüfdatum"}, {"FreigeberD", "Freigabedatum"}})
+                 {"Pruefer", "Prüfer"}, {"PrueferD", "Prüfdatum"}, {"FreigeberD", "Freigabedatum"}, {"Bauteil_ID", "Bauteil"},
+                 {"BauteilVariante_ID", "BauteilVariante"}})
             if (TField* f = d->FindField(QLatin1String(n))) f->SetDisplayLabel(QString::fromUtf8(label));
         if (TField* f = d->FindField(QStringLiteral("Bezeichnung"))) f->SetDisplayWidth(24);
+        // Short texts keep the grid narrow enough to show the part and the description.
+        for (const char* n : {"Datum", "Version", "Revision", "Termin", "PrueferD", "FreigeberD"})
+            if (TField* f = d->FindField(QLatin1String(n))) f->SetDisplayWidth(10);
+        for (const char* n : {"Bauteil_ID", "BauteilVariante_ID", "Bearbeiter", "Pruefer", "Freigeber"})
+            if (TField* f = d->FindField(QLatin1String(n))) f->SetDisplayWidth(14);
         d->NotifyLayoutChange();
     };
     auto before = dsVers->OnDataChange;

@@ -92,6 +92,17 @@ TWorkshopVersIds AddWorkshopVersions(TZConnection& db, const TProjTwin& twin)
     return x;
 }
 
+TWorkshopSinglePart AddWorkshopSinglePart(TZConnection& db)
+{
+    using R = QList<QPair<QString, QVariant>>;
+    TWorkshopSinglePart x;
+    const qint64 typ = WorkshopInsert(db, QStringLiteral("tree_typ"), R{{"Bezeichnung", "Einzelteile"}});
+    x.part = WorkshopInsert(db, QStringLiteral("bauteil"), R{{"Bezeichnung", "Einzelteil"}, {"tree_typ_ID", typ}});
+    x.variant = WorkshopInsert(db, QStringLiteral("bauteilvariante"), R{{"Bauteil_ID", x.part}, {"Bezeichnung", "ET-1"},
+                                                                     {"Barcode", "4001"}, {"ArtikelNr", "ET-100"}, {"ArtikelNr2", "ET-200"}});
+    return x;
+}
+
 TProjPage* ShowTwinPage(TfrmMain* m, const TProjTwin& twin)
 {
     const bool device = twin.Typ == 1;

@@ -46,6 +46,13 @@ struct TWorkshopVersIds {
 };
 TWorkshopVersIds AddWorkshopVersions(TZConnection& db, const TProjTwin& twin);
 
+// A part "Einzelteil" with exactly one variant "ET-1" (barcode, article numbers),
+// for the part choice of a version that takes the only variant at once.
+struct TWorkshopSinglePart {
+    qint64 part = 0, variant = 0;
+};
+TWorkshopSinglePart AddWorkshopSinglePart(TZConnection& db);
+
 // Shows the twin's page of the main window (tab "Projekt - F3", then the
 // projects or devices page) and returns it.
 TProjPage* ShowTwinPage(TfrmMain* m, const TProjTwin& twin);
