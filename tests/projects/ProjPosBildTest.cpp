@@ -1,5 +1,6 @@
 // The positions' picture strip of the project page and the device page of the
-// real main window; every case runs on both twins.
+// real main window, and the "Info" label item of their function menus; every
+// case runs on both twins.
 #include "print/LabelTestUtil.h"
 #include "support/TempDir.h"
 #include "support/TestResponder.h"
@@ -257,6 +258,52 @@ TEST_P(ProjPosBild, DeletingAVersionedPositionAfterItsPicturesChangedKeepsEveryS
     EXPECT_EQ(CopiesOf(x.r4).size(), 1);  // an open row has nothing to copy
     EXPECT_EQ(Set(x.r4Foto).size(), 2);
     EXPECT_EQ(Set(copyFoto).size(), 1);
+}
+
+// The "Info" label item of the record's and the positions' function menus.
+TEST_P(ProjPosBild, TheInfoLabelItemsPrintTheirOwnRecord)
+{
+    const struct {
+        const char* menu;
+        const char* item;
+        bool positions;
+    } items[] = {{device ? "popPGExp" : "popPExp", device ? "mnPGInfoEtikett" : "mnPInfoEtikett", false},
+                 {device ? "popPGPExp" : "popPPExp", device ? "mnPGPInfoEtikett" : "mnPPInfoEtikett", true}};
+    w.DB().ExecuteDirect("UPDATE projekt SET Info=? WHERE ID=?", {QStringLiteral("Platine $ID$"), x.b});
+    w.DB().ExecuteDirect("UPDATE projektpos SET Info=? WHERE ID=?", {QStringLiteral("Position $ID$"), x.r2});
+    for (const auto& it : items) {
+        SCOPED_TRACE(it.item);
+        auto* menu = m->findChild<QMenu*>(QLatin1String(it.menu));
+        ASSERT_NE(menu, nullptr);
+        auto* a = menu->findChild<QAction*>(QLatin1String(it.item));
+        ASSERT_NE(a, nullptr);
+        ASSERT_TRUE(menu->actions().contains(a));
+        EXPECT_EQ(a->text(), QStringLiteral("Drucke Etikett \"Info\""));
+
+        // Without an Info text there is nothing to print.
+        Select(x.a);
+        ShowPositions();
+        QMetaObject::invokeMethod(menu, "aboutToShow");
+        EXPECT_FALSE(a->isEnabled());
+
+        Select(x.b);
+        ShowPositions();
+        ASSERT_TRUE(Pos()->Locate(QStringLiteral("ID"), x.r2));
+        // The focus elsewhere changes nothing: the item prints its own record.
+        page->tree->setFocus();
+        QMetaObject::invokeMethod(menu, "aboutToShow");
+        ASSERT_TRUE(a->isEnabled());
+        const QString pdf = temp.File(QLatin1String(it.item) + QStringLiteral(".pdf"));
+        UsePdfPrinter(pdf, 300, QSizeF(62, 30));
+        {
+            TTestResponder r;
+            r.ExpectModal(QStringLiteral("PrintDlg"), mrOK);
+            a->trigger();
+        }
+        const QString text = QString::fromUtf8(RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}));
+        const QString expected = it.positions ? QStringLiteral("Position %1").arg(x.r2) : QStringLiteral("Platine %1").arg(x.b);
+        EXPECT_TRUE(text.contains(expected)) << text.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Twins, ProjPosBild, ::testing::Values(&ProjectTwin(), &DeviceTwin()),
