@@ -2,6 +2,7 @@
 // position's fields, it shows the position's own pictures and those of its
 // part, variant and package, is read-only while the owner is frozen at a
 // version, and keeps the version's pictures apart before it changes them.
+// The record's strip marks the current position's place.
 #include "projects/ProjPage.h"
 
 #include "common/uErrMessages.h"
@@ -10,6 +11,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/forms/Application.h"
+#include "projects/ProjRecPos.h"
 #include "projects/uProjekt.h"
 
 #include <QFrame>
@@ -59,6 +61,13 @@ void TProjPage::PosPicturesShow()
     if (!q->Active() || q->IsEmpty()) {
         BildPos->SetFotoID(true, 0, 0, 0, 0, 0, 0, QString());
         return;
+    }
+    // The position's place on the board pictures of the record.
+    if (TProjRecPos* rp = RecPosOf(this); rp && rp->Bild) {
+        TField *x = q->FindField(QStringLiteral("PosX")), *y = q->FindField(QStringLiteral("PosY")),
+               *top = q->FindField(QStringLiteral("Top")), *r = q->FindField(QStringLiteral("PosR"));
+        if (!x || !y || !top || x->IsNull() || y->IsNull() || top->IsNull()) rp->Bild->SetPosBauteil(-1, 0, 0, 0);
+        else rp->Bild->SetPosBauteil(top->AsInteger(), x->AsInteger(), y->AsInteger(), r ? r->AsInteger() : 0);
     }
     const qint64 part = IntOf(q, "Bauteil_ID"), variant = IntOf(q, "BauteilVariante_ID");
     qint64 partPic = part > 0 ? BildPos->GetBauteilFotoID(part) : 0;

@@ -17,6 +17,7 @@
 #include "platform/db/Query.h"
 #include "platform/widgets/DBGrid.h"
 #include "projects/ProjPage.h"
+#include "projects/ProjRecPos.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -104,6 +105,7 @@ TEST_P(ProjPosBild, TheStripShowsThePicturesOfTheCurrentPosition)
     const qint64 partFoto = workshop::AddFoto(&w.DB(), png, QStringLiteral("PNG"), 0);
     w.DB().ExecuteDirect("UPDATE bauteilvariante SET Foto_ID=? WHERE ID=?", {varFoto, x.varPT1});
     w.DB().ExecuteDirect("UPDATE bauteil SET Foto_ID=? WHERE ID=?", {partFoto, x.partPT});
+    w.DB().ExecuteDirect("UPDATE projektpos SET PosX=12, PosY=34, PosR=90 WHERE ID=?", {x.s1});
 
     Select(x.b);
     ShowPositions();
@@ -121,9 +123,16 @@ TEST_P(ProjPosBild, TheStripShowsThePicturesOfTheCurrentPosition)
     EXPECT_EQ(strip->FotoID4, partFoto);
     ASSERT_FALSE(strip->Details.empty());
     EXPECT_TRUE(strip->Details[0]->IsLink);  // the variant's picture, not the position's
-    Show(x.s2);  // no part, no variant
+    // The record's strip marks where the position sits on the board (top side).
+    TBildList* board = RecPosOf(page)->Bild;
+    EXPECT_EQ(board->Part.Side, 1);
+    EXPECT_EQ(board->Part.X, 12);
+    EXPECT_EQ(board->Part.Y, 34);
+    EXPECT_EQ(board->Part.R, 90);
+    Show(x.s2);  // no part, no variant, no place
     EXPECT_EQ(strip->FotoID2, 0);
     EXPECT_EQ(strip->FotoID4, 0);
+    EXPECT_EQ(board->Part.Side, -1);
 }
 
 TEST_P(ProjPosBild, TheStripLeavesThePositionsTheirRoom)
