@@ -222,6 +222,30 @@ TEST_P(ProjPosBild, AddingToAVersionedPositionFirstKeepsTheVersionWithItsPicture
     EXPECT_EQ(Set(r1Foto).size(), 1);
 }
 
+TEST_P(ProjPosBild, ReplacingAPictureOfAVersionedPositionKeepsTheOldOneInTheVersion)
+{
+    const QByteArray old = workshop::Encode(workshop::DrawPicture(40, 30, QColor(0, 200, 0)), "PNG");
+    w.DB().ExecuteDirect("UPDATE foto SET Bild=?, BildTyp='PNG' WHERE ID=?", {old, x.r4Foto});
+    Select(x.b);
+    ShowPositions();
+    Show(x.r4);
+    ASSERT_EQ(strip->TileCount(), 1);
+    strip->DoPopup(strip->Details[0], QPoint(5, 5));
+    strip->PopupMenu->hide();
+    ASSERT_TRUE(Action("mnBildEinfgUebDatei")->isVisible());
+    {
+        TTestResponder r;
+        r.ExpectFile(TDialogKind::OpenFile, QStringLiteral("Vorhandenes Bild auswählen"), file);
+        Action("mnBildEinfgUebDatei")->trigger();
+    }
+    const QList<QVariantList> copies = CopiesOf(x.r4);
+    ASSERT_EQ(copies.size(), 1);
+    const qint64 copyFoto = copies[0][2].toLongLong();
+    EXPECT_EQ(w.Value("SELECT Bild FROM foto WHERE ID=?", {copyFoto}).toByteArray(), old);
+    EXPECT_EQ(Set(x.r4Foto), QList<qint64>{x.r4Foto});  // replaced in place
+    EXPECT_NE(w.Value("SELECT Bild FROM foto WHERE ID=?", {x.r4Foto}).toByteArray(), old);
+}
+
 TEST_P(ProjPosBild, DeletingAPictureOfAVersionedPositionKeepsItInTheVersion)
 {
     const QByteArray png = workshop::Encode(workshop::DrawPicture(40, 30, QColor(0, 200, 0)), "PNG");
