@@ -424,25 +424,26 @@ void SetupInfoLabels(TfrmMain* m)
         QObject::connect(gm->mnPopPrintInfo, &QAction::triggered, m,
                          [m, gm] { InfoLabelOf(m, TGridCommandMenu::DatasetOf(gm->mnPopPrintInfo), true); });
 
-    // The function menus of projects, devices and their positions, and the address print menu.
+    // The function menus of projects, devices and their positions, and the address print menu:
+    // each prints from its own record list, whatever has the focus.
     struct TMenuItem {
         const char* menu;
         const char* item;
-        const char* page;  // the page that stands for the record
+        const char* dataset;
     };
     static const TMenuItem items[] = {
-        {"popPExp", "mnPInfoEtikett", "tabProjekt"},   {"popPGExp", "mnPGInfoEtikett", "tabPGeraet"},
-        {"popPPExp", "mnPPInfoEtikett", "tabPPos"},    {"popPGPExp", "mnPGPInfoEtikett", "tabPGPPos"},
-        {"popAdr", "mnAdrInfoEtikett", "tabAdr"},
+        {"popPExp", "mnPInfoEtikett", "qProjekt"}, {"popPGExp", "mnPGInfoEtikett", "qPGeraet"},
+        {"popPPExp", "mnPPInfoEtikett", "qPPos"},  {"popPGPExp", "mnPGPInfoEtikett", "qPGPos"},
+        {"popAdr", "mnAdrInfoEtikett", "qAdr"},
     };
     for (const TMenuItem& it : items) {
         auto* menu = m->findChild<QMenu*>(QLatin1String(it.menu));
-        QWidget* page = m->Tab(QLatin1String(it.page));
-        if (!menu || !page || m->findChild<QAction*>(QLatin1String(it.item))) continue;
+        if (!menu || m->findChild<QAction*>(QLatin1String(it.item))) continue;
         menu->addSeparator();
         QAction* a = menu->addAction(QStringLiteral("Drucke Etikett \"Info\""));
         a->setObjectName(QLatin1String(it.item));
-        auto dataset = [page] { return OwnDataSetOf(page); };
+        const QString name = QLatin1String(it.dataset);
+        auto dataset = [m, name]() -> TDataSet* { return m->Query(name); };
         QObject::connect(menu, &QMenu::aboutToShow, a, [a, dataset] {
             TDataSet* ds = dataset();
             a->setEnabled(Usable(ds) && ds->FindField(QStringLiteral("Info")) &&

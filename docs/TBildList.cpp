@@ -926,6 +926,8 @@ void TBildList::mnBildDeleteClick()
     TBildDetail* tile = PopupTile;
     if (!tile || tile->ID <= 0 || IsReadOnly() || tile->IsLink) return;
     if (MessageDlg(LangConstRaw(102), LangConstText(103), mtConfirmation, mbYesNo) != mrYes) return;
+    // As before an insertion: the owner may keep the pictures it has (a position's version copy).
+    if (OnBevoreChange) OnBevoreChange(this);
     const qint64 id = tile->ID;
     const int index = tile->Index;
     QString backupDir = DocsContext().TempDir.isEmpty() ? AppContext().TempDir : DocsContext().TempDir;

@@ -121,6 +121,7 @@ public:
     qint64 FotoID = 0, BauteilID = 0, TypID = 0, FotoID2 = 0, FotoID3 = 0, FotoID4 = 0;
     QString FotoDir;
     TBildPart Part;
+    // Runs before a picture of the owner is added, replaced or deleted (nothing is written yet).
     std::function<void(TBildList*)> OnBevoreChange;
     TBildClickEvent OnClick;
     std::vector<TBildDetail*> Details;

@@ -683,6 +683,7 @@ void TProjPage::BuildPositions()
         if (!f) CallGuarded([this] { PosDataChange(); });
     };
     dsPos->OnStateChange = [this](TDataSource*) { PosButtonStates(); };
+    BuildPosPictures();
     Pos->q->AfterOpen = [this, inner = Pos->q->AfterOpen](TDataSet* d) {
         if (inner) inner(d);
         if (TField* f = d->FindField(QStringLiteral("Status")))

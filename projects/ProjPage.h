@@ -29,6 +29,7 @@ class TProjVersDet;
 class QBoxLayout;
 class QLayout;
 class TDBGrid;
+class TBildList;
 class TDBEdit;
 class TZReadOnlyQuery;
 
@@ -163,6 +164,12 @@ public:
     void CopyWithPositions();          // mnCpProjMitClick
     void SetAllStatus(int status);     // mnPPSetClick
     void SetPosStatus(int status);     // SetPPosStatus
+    // The positions' pictures (ProjPage_PosBild.cpp): BildProjektPos / BildPGeraetPos
+    // on panProjektPosBild / panProjektGPosBild, right of the position's fields.
+    TBildList* BildPos = nullptr;
+    void BuildPosPictures();
+    void PosPicturesShow();          // the strip follows the position and the owner's edit state
+    void PosPicturesBeforeChange();  // qPPosCopyVersion / qPGPosCopyVersion as the strip's hook
     // position commands and panels (ProjPage_Cmd.cpp, ProjPage_Lager.cpp)
     class TPosLager;
     TPosLager* Lager = nullptr;  // the stock side list with its LED button and the two side panels

@@ -1,6 +1,7 @@
 // The address tab, its category pages and contact frames, the phone list and
 // the appointments page of the real main window, offscreen.
 #include "app/AppTestUtil.h"
+#include "print/LabelTestUtil.h"
 
 #include "app/fMain.h"
 #include "common/uErrMessages_LogSink.h"
@@ -19,6 +20,7 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -358,6 +360,32 @@ TEST_F(ContactsPage, GridEditorsForFlagsAndSecrets)
     ASSERT_NE(edit, nullptr);
     EXPECT_TRUE(edit->isReadOnly());
     EXPECT_EQ(edit->text(), "••••••");
+}
+
+TEST_F(ContactsPage, TheInfoLabelItemOfThePrintMenuPrintsTheCurrentAddress)
+{
+    w->DB.ExecuteDirect("UPDATE adr SET Info=? WHERE ID=?", {QStringLiteral("Adresse $ID$"), workshop::kONeil});
+    page->qAdr->Refresh();
+    auto* menu = w->findChild<QMenu*>(QStringLiteral("popAdr"));
+    ASSERT_NE(menu, nullptr);
+    auto* a = menu->findChild<QAction*>(QStringLiteral("mnAdrInfoEtikett"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text(), QStringLiteral("Drucke Etikett \"Info\""));
+    GotoAdr(workshop::kMeier);
+    QMetaObject::invokeMethod(menu, "aboutToShow");
+    EXPECT_FALSE(a->isEnabled());  // no Info text
+    GotoAdr(workshop::kONeil);
+    QMetaObject::invokeMethod(menu, "aboutToShow");
+    ASSERT_TRUE(a->isEnabled());
+    const QString pdf = dir.File(QStringLiteral("adr.pdf"));
+    UsePdfPrinter(pdf, 300, QSizeF(62, 30));
+    {
+        TTestResponder r;
+        r.ExpectModal(QStringLiteral("PrintDlg"), mrOK);
+        a->trigger();
+    }
+    const QString text = QString::fromUtf8(RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}));
+    EXPECT_TRUE(text.contains(QStringLiteral("Adresse %1").arg(workshop::kONeil))) << text.toStdString();
 }
 
 }  // namespace
