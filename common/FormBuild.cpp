@@ -3,6 +3,8 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 
+#include <QGridLayout>
+#include <QLayoutItem>
 #include <QToolButton>
 
 namespace formbuild {
@@ -28,6 +30,25 @@ TField* Def(TDataSet* ds, const char* name, TFieldType type, int size, int width
     f->SetVisible(visible);
     f->SetReadOnly(readOnly);
     return f;
+}
+
+void InsertGridRows(QGridLayout* g, int at, int n)
+{
+    struct TPlaced {
+        QLayoutItem* item;
+        int r, c, rs, cs;
+    };
+    QList<TPlaced> moved;
+    for (int i = g->count() - 1; i >= 0; --i) {
+        int r, c, rs, cs;
+        g->getItemPosition(i, &r, &c, &rs, &cs);
+        if (r >= at) moved.prepend({g->takeAt(i), r, c, rs, cs});
+    }
+    QList<int> stretch;
+    for (int r = at; r < g->rowCount(); ++r) stretch << g->rowStretch(r);
+    for (int r = at; r < g->rowCount(); ++r) g->setRowStretch(r, 0);
+    for (const TPlaced& p : moved) g->addItem(p.item, p.r + n, p.c, p.rs, p.cs, p.item->alignment());
+    for (int i = 0; i < stretch.size(); ++i) g->setRowStretch(at + n + i, stretch[i]);
 }
 
 }  // namespace formbuild

@@ -14,6 +14,8 @@ class TDataSet;
 class TField;
 enum class TFieldType;
 
+class QGridLayout;
+
 namespace formbuild {
 
 // A text-only tool button named `name`; its hint is the text when none is given.
@@ -32,4 +34,7 @@ void OnClick(QAbstractButton* b, QObject* ctx, Fn fn)
 TField* Def(TDataSet* ds, const char* name, TFieldType type, int size, int width = 0, bool visible = true,
             bool readOnly = false, const char* label = nullptr);
 
+// Moves a grid layout's items from row `at` down by n rows, with their row
+// stretches, so that rows can be put in between.
+void InsertGridRows(QGridLayout* g, int at, int n);
 }  // namespace formbuild

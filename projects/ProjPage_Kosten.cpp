@@ -679,21 +679,7 @@ void TProjKostPage::BuildOwnerCommands()
 
     // Maintenance goes below the dates: the rows from the description on move down one.
     const int row = 2;
-    struct TPlaced {
-        QLayoutItem* item;
-        int r, c, rs, cs;
-    };
-    QList<TPlaced> moved;
-    for (int i = g->count() - 1; i >= 0; --i) {
-        int r, c, rs, cs;
-        g->getItemPosition(i, &r, &c, &rs, &cs);
-        if (r >= row) moved.prepend({g->takeAt(i), r, c, rs, cs});
-    }
-    for (const TPlaced& p : moved) {
-        g->addItem(p.item, p.r + 1, p.c, p.rs, p.cs, p.item->alignment());
-        g->setRowStretch(p.r + 1, g->rowStretch(p.r));
-    }
-    g->setRowStretch(row, 0);
+    formbuild::InsertGridRows(g, row, 1);
     Edit(g, row, 0, QStringLiteral("Wartung"), det, N.wartung, Owner->ds, "Wartung");
     TDBEdit* intv = Edit(g, row, 2, QStringLiteral("Intervall"), det, N.intervall, Owner->ds, "Intervall");
     intv->SetReadOnly(true);

@@ -102,26 +102,6 @@ void SetIdField(TField* f, qint64 v)
 
 }  // namespace
 
-// Moves the grid's items from row `at` down by n rows.
-void InsertGridRows(QGridLayout* g, int at, int n)
-{
-    struct TPlaced {
-        QLayoutItem* item;
-        int r, c, rs, cs;
-    };
-    QList<TPlaced> moved;
-    for (int i = g->count() - 1; i >= 0; --i) {
-        int r, c, rs, cs;
-        g->getItemPosition(i, &r, &c, &rs, &cs);
-        if (r >= at) moved.prepend({g->takeAt(i), r, c, rs, cs});
-    }
-    QList<int> stretch;
-    for (int r = at; r < g->rowCount(); ++r) stretch << g->rowStretch(r);
-    for (int r = at; r < g->rowCount(); ++r) g->setRowStretch(r, 0);
-    for (const TPlaced& p : moved) g->addItem(p.item, p.r + n, p.c, p.rs, p.cs, p.item->alignment());
-    for (int i = 0; i < stretch.size(); ++i) g->setRowStretch(at + n + i, stretch[i]);
-}
-
 TProjRecPos::TProjRecPos(TProjPage* page)
     : QObject(page), P(page), Twin(page->Twin), List(page->List), Pos(page->Pos), ds(page->ds), dsPos(page->dsPos),
       dsBestell(page->dsBestell), grid(page->grid), posGrid(page->posGrid), vbGrid(page->vbGrid), versGrid(page->versGrid),
@@ -144,7 +124,7 @@ void TProjRecPos::BuildRecordFields()
     auto* g = qobject_cast<QGridLayout*>(det->layout());
     TDataSet* q = List->q.get();
     // Customer, part and variant go above the description.
-    InsertGridRows(g, 2, 2);
+    formbuild::InsertGridRows(g, 2, 2);
     auto combo = [&](int row, int col, const QString& caption, const char* name, int span) {
         auto* l = new QLabel(caption, det);
         auto* c = new QComboBox(det);

@@ -6,6 +6,7 @@
 #include "projects/ProjRecPos.h"
 
 #include "app/fMain.h"
+#include "common/FormBuild.h"
 #include "common/uErrMessages.h"
 #include "docs/PDokuPage.h"
 #include "docs/TBildList.h"
@@ -51,7 +52,7 @@ void TProjRecPos::BuildRecordInfo()
             g->getItemPosition(g->indexOf(memo), &r, &c, &rs, &cs);
             row = r;
         }
-        InsertGridRows(g, row, 1);
+        formbuild::InsertGridRows(g, row, 1);
         auto* lb = new QLabel(QStringLiteral("Info"), det);
         lb->setObjectName(device ? QStringLiteral("lbPGeraetInfo") : QStringLiteral("lbPPDokuInfo1"));
         edInfo = InfoEdit(det, device ? "dbedPGeraetInfo" : "dbedProjektInfo", ds);

@@ -83,8 +83,6 @@ private:
 
 // The record and position editing of a page.
 TProjRecPos* RecPosOf(TProjPage* page);
-// Moves the grid's items from row `at` down by n rows (their stretch goes along).
-void InsertGridRows(QGridLayout* g, int at, int n);
 // The owner fields a frozen (versioned) row keeps read-only.
 QStringList VersionLockedFields();
 // The variant's data copied into the position being edited (the value only withWert).
