@@ -199,9 +199,7 @@ protected:
     }
     void Show(qint64 owner)
     {
-        for (QTreeWidgetItemIterator it(page->tree); *it; ++it)
-            if ((*it)->data(0, Qt::UserRole).toLongLong() == owner) page->tree->setCurrentItem(*it);
-        QApplication::processEvents();
+        SelectTwinNode(page, owner);
         ASSERT_EQ(page->List->ID(), owner);
         page->pgSub->setCurrentWidget(GetParam()->Typ == 1 ? m->Tab(QStringLiteral("tabPGPos")) : page->posTab);
         QApplication::processEvents();

@@ -57,9 +57,7 @@ protected:
     void TearDown() override { AppContext().ReadOnlyMode = false; }
     void ShowOwner()
     {
-        for (QTreeWidgetItemIterator it(page->tree); *it; ++it)
-            if ((*it)->data(0, Qt::UserRole).toLongLong() == x.owner) page->tree->setCurrentItem(*it);
-        QApplication::processEvents();
+        SelectTwinNode(page, x.owner);
         ASSERT_EQ(page->List->ID(), x.owner);
     }
     void ShowCosts(qint64 cost)

@@ -81,9 +81,7 @@ protected:
     void TearDown() override { delete frmPPosTest; }
     TfrmPPosTest* Open(qint64 owner)
     {
-        for (QTreeWidgetItemIterator it(page->tree); *it; ++it)
-            if ((*it)->data(0, Qt::UserRole).toLongLong() == owner) page->tree->setCurrentItem(*it);
-        QApplication::processEvents();
+        SelectTwinNode(page, owner);
         EXPECT_TRUE(page->List->q->Locate(QStringLiteral("ID"), owner));
         page->mnProjMengeTest->trigger();
         QApplication::processEvents();
@@ -171,9 +169,7 @@ TEST_P(PPosTestDialog, PageChecksBooksProductionAndAPosition)
 {
     const bool device = GetParam()->Typ == 1;
     auto select = [&](qint64 owner) {
-        for (QTreeWidgetItemIterator it(page->tree); *it; ++it)
-            if ((*it)->data(0, Qt::UserRole).toLongLong() == owner) page->tree->setCurrentItem(*it);
-        QApplication::processEvents();
+        SelectTwinNode(page, owner);
         ASSERT_TRUE(page->List->q->Locate(QStringLiteral("ID"), owner));
     };
     select(x.prod);

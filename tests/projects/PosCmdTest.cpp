@@ -42,9 +42,7 @@ protected:
     }
     void ShowOwner(qint64 id)
     {
-        for (QTreeWidgetItemIterator it(page->tree); *it; ++it)
-            if ((*it)->data(0, Qt::UserRole).toLongLong() == id) page->tree->setCurrentItem(*it);
-        QApplication::processEvents();
+        SelectTwinNode(page, id);
         ASSERT_EQ(page->List->ID(), id);
         page->pgSub->setCurrentWidget(GetParam()->Typ == 1 ? m->Tab(QStringLiteral("tabPGPos")) : page->posTab);
         QApplication::processEvents();

@@ -48,9 +48,7 @@ protected:
         page = ShowTwinPage(m, *GetParam());
         lager = page->Lager;
         ASSERT_NE(lager, nullptr);
-        for (QTreeWidgetItemIterator it(page->tree); *it; ++it)
-            if ((*it)->data(0, Qt::UserRole).toLongLong() == x.a) page->tree->setCurrentItem(*it);
-        QApplication::processEvents();
+        SelectTwinNode(page, x.a);
         page->pgSub->setCurrentWidget(GetParam()->Typ == 1 ? m->Tab(QStringLiteral("tabPGPos")) : page->posTab);
         QApplication::processEvents();
         ASSERT_TRUE(page->Pos->q->Active());

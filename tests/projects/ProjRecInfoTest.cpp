@@ -56,9 +56,7 @@ protected:
     }
     void Select(qint64 id)
     {
-        for (QTreeWidgetItemIterator it(page->tree); *it; ++it)
-            if ((*it)->data(0, Qt::UserRole).toLongLong() == id) page->tree->setCurrentItem(*it);
-        QApplication::processEvents();
+        SelectTwinNode(page, id);
         ASSERT_EQ(page->List->ID(), id);
     }
     void ShowSheet(QWidget* sheet)

@@ -51,9 +51,7 @@ protected:
     // Selects the owner in the tree and shows its version sheet.
     void Open(qint64 owner)
     {
-        for (QTreeWidgetItemIterator it(page->tree); *it; ++it)
-            if ((*it)->data(0, Qt::UserRole).toLongLong() == owner) page->tree->setCurrentItem(*it);
-        QApplication::processEvents();
+        SelectTwinNode(page, owner);
         ASSERT_EQ(page->List->ID(), owner);
         page->pgSub->setCurrentWidget(page->versTab);
         QApplication::processEvents();

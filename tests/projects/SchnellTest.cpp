@@ -65,9 +65,7 @@ protected:
     {
         m = w.Main();
         page = ShowTwinPage(m, *GetParam());
-        for (QTreeWidgetItemIterator it(page->tree); *it; ++it)
-            if ((*it)->data(0, Qt::UserRole).toLongLong() == x.board) page->tree->setCurrentItem(*it);
-        QApplication::processEvents();
+        SelectTwinNode(page, x.board);
         ASSERT_EQ(page->List->ID(), x.board);
         page->pgSub->setCurrentWidget(GetParam()->Typ == 1 ? m->Tab(QStringLiteral("tabPGPos")) : page->posTab);
         QApplication::processEvents();

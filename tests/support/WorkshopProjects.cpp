@@ -4,10 +4,13 @@
 
 #include "app/fMain.h"
 #include "devices/DevicesPage.h"
+#include "projects/ProjPage.h"
 #include "projects/ProjectsPage.h"
 
 #include <QApplication>
 #include <QTabWidget>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <QDateTime>
 
@@ -110,4 +113,11 @@ TProjPage* ShowTwinPage(TfrmMain* m, const TProjTwin& twin)
     m->pgProjMain->setCurrentWidget(m->Tab(device ? QStringLiteral("tabPGeraet") : QStringLiteral("tabPProjekt")));
     QApplication::processEvents();
     return device ? m->Devices->Page : m->Projects->Page;
+}
+
+void SelectTwinNode(TProjPage* page, qint64 id)
+{
+    for (QTreeWidgetItemIterator it(page->tree); *it; ++it)
+        if ((*it)->data(0, Qt::UserRole).toLongLong() == id) page->tree->setCurrentItem(*it);
+    QApplication::processEvents();
 }

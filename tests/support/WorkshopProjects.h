@@ -56,3 +56,5 @@ TWorkshopSinglePart AddWorkshopSinglePart(TZConnection& db);
 // Shows the twin's page of the main window (tab "Projekt - F3", then the
 // projects or devices page) and returns it.
 TProjPage* ShowTwinPage(TfrmMain* m, const TProjTwin& twin);
+// Selects the tree node of owner `id` on the page, as a click would, and lets the list follow.
+void SelectTwinNode(TProjPage* page, qint64 id);
