@@ -86,7 +86,7 @@ void TBildImage::wheelEvent(QWheelEvent* e)
 // ---- tile -----------------------------------------------------------------------
 
 TBildDetail::TBildDetail(TBildList* strip, qint64 id, bool isLink)
-    : Connection(strip->Connection), List(strip), ID(id), IsLink(isLink)
+    : List(strip), ID(id), IsLink(isLink)
 {
     img = new TBildImage(strip->panPic);
     img->setObjectName(QStringLiteral("img"));
@@ -137,8 +137,9 @@ void TBildDetail::SetVisible(bool v)
 {
     TRACE(QStringLiteral("TBildDetail.SetVisible ") + (v ? QStringLiteral("True") : QStringLiteral("False")));
     Shown = v && (ID >= 1 || !FileName.isEmpty());
-    if (Shown && ID >= 1 && (NeedReload || img->Picture.isNull() || LoadedID != ID)) {
-        const TBildLoad r = BildCacheLoad(Connection, ID);
+    TZConnection* c = List->Connection();
+    if (Shown && ID >= 1 && c && (NeedReload || img->Picture.isNull() || LoadedID != ID)) {
+        const TBildLoad r = BildCacheLoad(c, ID);
         if (r.found) {
             LoadedID = r.ID;
             FileName = r.FileName;
@@ -304,7 +305,7 @@ TBildList* BildListOf(QWidget* control)
 }
 
 TBildList::TBildList(QWidget* hostPanel, TZConnection* connection, TDataSet* dataset, QMenu* popupMenu, const QString& name)
-    : QObject(hostPanel), HostPanel(hostPanel), PopupMenu(popupMenu), DataSet(dataset), Connection(connection), ListName(name)
+    : QObject(hostPanel), HostPanel(hostPanel), PopupMenu(popupMenu), DataSet(dataset), ListName(name), connection_(connection)
 {
     TRACE(QStringLiteral("TBildList.Create(") + name + QLatin1Char(')'));
     setObjectName(name);
@@ -390,6 +391,21 @@ bool TBildList::eventFilter(QObject* o, QEvent* e)
     return QObject::eventFilter(o, e);
 }
 
+TZConnection* TBildList::Connection() const
+{
+    if (auto* q = dynamic_cast<TZAbstractQuery*>(DataSet)) return q->Connection ? q->Connection : connection_;
+    if (connection_) return connection_;
+    return AppContext().DB ? AppContext().DB : DefaultConnection();
+}
+
+TZConnection* TBildList::WriteConnection(const QString& what) const
+{
+    TZConnection* c = Connection();
+    if (c && c->Connected()) return c;
+    MessageDlg(QStringLiteral("Das Bild kann nicht %1 werden: keine Verbindung zur Datenbank.").arg(what), mtError, mbOK);
+    return nullptr;
+}
+
 bool TBildList::IsReadOnly() const { return ReadOnly || GridReadOnlyMode(); }
 
 bool TBildList::HasOwner()
@@ -432,8 +448,9 @@ void TBildList::SetPosBauteil(int side, double x, double y, double rotation)
 
 qint64 TBildList::QueryId(const QString& sql, qint64 id, int column)
 {
-    if (id <= 0) return 0;
-    auto q = CreateROQuery(Connection);
+    TZConnection* c = Connection();
+    if (id <= 0 || !c) return 0;
+    auto q = CreateROQuery(c);
     q->SQL.SetText(sql + QStringLiteral(" :ID"));
     q->ParamByName(QStringLiteral("ID"))->SetValue(id);
     q->Open();
@@ -455,12 +472,14 @@ void TBildList::OnTimer()
 {
     TRACE(QStringLiteral("TBildList.OnTimer.") + ListName);
     Timer->stop();
+    TZConnection* const c = Connection();
+    if (!c) return;  // nothing to read the pictures from yet
     ++LoadCount;
     OwnPictures = true;
     if (FotoID == 0) {
         LinkFirst = true;
         if (BauteilID > 0) {
-            auto q = CreateROQuery(Connection);
+            auto q = CreateROQuery(c);
             q->SQL.SetText(QStringLiteral("SELECT Foto_ID, Tree_Typ_ID FROM bauteil WHERE ID= :ID"));
             q->ParamByName(QStringLiteral("ID"))->SetValue(BauteilID);
             q->Open();
@@ -471,7 +490,7 @@ void TBildList::OnTimer()
             q->Close();
         }
         if (FotoID == 0 && TypID > 0) {
-            auto q = CreateROQuery(Connection);
+            auto q = CreateROQuery(c);
             q->SQL.SetText(QStringLiteral("SELECT Foto_ID FROM tree_typ WHERE ID= :ID"));
             q->ParamByName(QStringLiteral("ID"))->SetValue(TypID);
             q->Open();
@@ -486,8 +505,8 @@ void TBildList::OnTimer()
     if (FotoID3 == FotoID || FotoID3 == FotoID2) FotoID3 = 0;
     if (FotoID4 == FotoID || FotoID4 == FotoID2 || FotoID4 == FotoID3) FotoID4 = 0;
     const qint64 ids[4] = {FotoID, FotoID2, FotoID3, FotoID4};
-    auto setRows = [this](qint64 id, const char* columns) {
-        auto q = CreateROQuery(Connection);
+    auto setRows = [c](qint64 id, const char* columns) {
+        auto q = CreateROQuery(c);
         q->SQL.SetText(QStringLiteral("SELECT %1 FROM foto WHERE ID= :ID\n OR ID_ID= :ID\n ORDER BY ID").arg(QLatin1String(columns)));
         q->ParamByName(QStringLiteral("ID"))->SetValue(id);
         q->Open();
@@ -799,6 +818,8 @@ void TBildList::EinfBild(bool append, const QByteArray& input, const QString& ty
 {
     TRACE(QStringLiteral("TBildList.EinfBild.") + ListName);
     if (input.isEmpty()) return;
+    TZConnection* const c = WriteConnection(QStringLiteral("gespeichert"));
+    if (!c) return;
     const TBildPrepared prepared = PreparePicture(input, type, [](qint64 smaller, bool allow192, bool allow1024, qint64& limit) {
         return TfrmBildSize::AskLimit(smaller, allow192, allow1024, limit);
     });
@@ -818,9 +839,9 @@ void TBildList::EinfBild(bool append, const QByteArray& input, const QString& ty
     }
 
     // The picture row and the owner's Foto_ID land together or not at all.
-    TTransactionGuard tx(Connection);
+    TTransactionGuard tx(c);
     TBildDetail* target = nullptr;
-    auto q = CreateQuery(Connection);
+    auto q = CreateQuery(c);
     if (replace) {
         target = PopupTile;
         q->SQL.SetText(QStringLiteral("SELECT * FROM foto WHERE ID = :ID"));
@@ -881,7 +902,7 @@ void TBildList::EinfBild(bool append, const QByteArray& input, const QString& ty
     }
     ErrMsgStep(QStringLiteral(".4"));
     // Re-read for the stamped change time, so the next unchanged-owner check matches.
-    auto back = CreateROQuery(Connection);
+    auto back = CreateROQuery(c);
     back->SQL.SetText(QStringLiteral("SELECT AendDatum FROM foto WHERE ID = :ID"));
     back->ParamByName(QStringLiteral("ID"))->SetValue(target->ID);
     back->Open();
@@ -926,6 +947,8 @@ void TBildList::mnBildDeleteClick()
     TBildDetail* tile = PopupTile;
     if (!tile || tile->ID <= 0 || IsReadOnly() || tile->IsLink) return;
     if (MessageDlg(LangConstRaw(102), LangConstText(103), mtConfirmation, mbYesNo) != mrYes) return;
+    TZConnection* const c = WriteConnection(QStringLiteral("gelöscht"));
+    if (!c) return;
     // As before an insertion: the owner may keep the pictures it has (a position's version copy).
     if (OnBevoreChange) OnBevoreChange(this);
     const qint64 id = tile->ID;
@@ -933,7 +956,7 @@ void TBildList::mnBildDeleteClick()
     QString backupDir = DocsContext().TempDir.isEmpty() ? AppContext().TempDir : DocsContext().TempDir;
     const bool nextOwn = TileCount() > 1 && Details[1]->InUse && !Details[1]->IsLink;
     const bool clearOwner = index == 0 && !nextOwn && DataSet && DataSet->Active();
-    const TFotoDeleteResult r = DeleteFotoPicture(Connection, id, backupDir, [this, clearOwner] {
+    const TFotoDeleteResult r = DeleteFotoPicture(c, id, backupDir, [this, clearOwner] {
         if (!clearOwner) return;
         TField* f = DataSet->FindField(QStringLiteral("Foto_ID"));
         if (!f || f->AsLargeInt() <= 0) return;
@@ -961,11 +984,7 @@ void TBildList::mnBildDeleteClick()
 
 TBildList* AddBildList(QWidget* host, TDataSet* dataset, const QString& name, bool withMenu, TZConnection* connection)
 {
-    TZConnection* c = connection;
-    if (!c)
-        if (auto* q = dynamic_cast<TZAbstractQuery*>(dataset)) c = q->Connection;
-    if (!c) c = AppContext().DB ? AppContext().DB : DefaultConnection();
-    return new TBildList(host, c, dataset, withMenu ? BildPopupMenu(host->window()) : nullptr, name);
+    return new TBildList(host, connection, dataset, withMenu ? BildPopupMenu(host->window()) : nullptr, name);
 }
 
 bool FormDropFiles(QWidget* control, const QStringList& fileNames)

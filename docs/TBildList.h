@@ -14,7 +14,9 @@
 //                            qBauteil->FieldByName("Tree_Typ_ID")->AsInteger(), 0, 0, 0, QString());
 //
 // The strip fills the panel (it sets a layout on it), lives as long as the
-// panel and works on the dataset's connection unless one is given.
+// panel and works on the connection its dataset has at the moment it reads or
+// writes (a page may connect its query only after building the strip); a
+// strip without a dataset query works on the connection it was given.
 #include "docs/uBildCache.h"
 
 #include <QImage>
@@ -67,7 +69,6 @@ public:
     TBildDetail(const TBildDetail&) = delete;
     TBildDetail& operator=(const TBildDetail&) = delete;
 
-    TZConnection* Connection;
     bool Shown = false;
     bool InUse = true;
     TBildList* List;
@@ -127,7 +128,6 @@ public:
     std::vector<TBildDetail*> Details;
     int FirstIndex = 0;
     QWidget* panPic;
-    TZConnection* Connection;
     QString ListName;
     int LoadCount = 0;  // loads run by the timer (for the page's own checks)
 
@@ -164,6 +164,12 @@ public:
     // The common insertion: append false replaces PopupTile's picture where allowed.
     void EinfBild(bool append, const QByteArray& bytes, const QString& type, const QString& fileName);
 
+    // The dataset query's connection now; without such a dataset the one
+    // given, else the program's. nullptr when there is none.
+    TZConnection* Connection() const;
+    // The connection a write goes through; nullptr (and the user is told
+    // why) when there is none or it is closed.
+    TZConnection* WriteConnection(const QString& what) const;
     bool IsReadOnly() const;  // ReadOnly or the program's read-only mode
     bool HasOwner();          // dataset set, open, not empty, with a field Foto_ID
     int TileCount() const { return int(Details.size()); }
@@ -173,6 +179,7 @@ private:
     void InsertFromFile(bool append);
     void InsertFromClipboard(bool append);
     qint64 QueryId(const QString& sql, qint64 id, int column = 0);
+    TZConnection* connection_;  // for a strip whose dataset is no query
     TBildDetail* AddTile(qint64 id, bool link);
     void SwapTiles(int a, int b);
 };

@@ -474,7 +474,9 @@ void TfrmBild::btnSaveClick()
     Scal = s;
     if (Tile) Tile->SetScal(s.PosTop, s.PosX0, s.PosY0, s.PosXFak, s.PosYFak);
     if (!Strip || FotoID <= 0) return;
-    auto q = CreateQuery(Strip->Connection);
+    TZConnection* const c = Strip->WriteConnection(QStringLiteral("gespeichert"));
+    if (!c) return;
+    auto q = CreateQuery(c);
     q->SQL.SetText(QStringLiteral("SELECT ID, PosX0, PosY0, PosXFak, PosYFak, PosTop\nFROM foto WHERE ID= :ID"));
     q->ParamByName(QStringLiteral("ID"))->SetValue(FotoID);
     q->Open();

@@ -106,6 +106,10 @@ TFotoDeleteResult DeleteFotoPicture(TZConnection* connection, qint64 id, const Q
 {
     TRACE(QStringLiteral("DeleteFotoPicture"));
     TFotoDeleteResult r;
+    if (!connection || !connection->Connected()) {
+        r.error = QStringLiteral("Das Bild kann nicht gelöscht werden: keine Verbindung zur Datenbank.");
+        return r;
+    }
     auto row = OpenRow(connection, id);
     if (row->IsEmpty()) {
         r.error = QStringLiteral("Bild nicht gefunden: ID ") + QString::number(id);

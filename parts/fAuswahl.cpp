@@ -44,6 +44,12 @@ void MemoLineGetText(TField* field, QString& text, bool)
     if (text.size() > 250) text = text.left(250) + QStringLiteral("...");
 }
 
+// A quantity as the booking dialogs show it: up to four decimals, no trailing zeros.
+QString AmountText(double v)
+{
+    return QLocale().toString(v, 'f', 4).remove(QRegularExpression(QStringLiteral("[.,]?0+$")));
+}
+
 QString Conditions(const QStringList& columns, const QString& first)
 {
     QStringList terms;
@@ -276,6 +282,9 @@ void TfrmAuswahl::SetFieldTexts(TDataSet* q)
             }
         for (const char* hidden : {"ID", "Bezeichnung", "MengeV", "IDGUIDT", "Einzel", "BWare", "Kennz", "Gewicht", "LagerPosZ"})
             if (TField* f = q->FindField(QLatin1String(hidden))) f->SetVisible(false);
+        if (q == &qryI && !LagerRest.isEmpty())
+            if (TField* f = q->FindField(QStringLiteral("Menge")))
+                f->OnGetText = [this](TField* field, QString& text, bool) { text = AmountText(RestOf(field->DataSet())); };
     }
     q->NotifyLayoutChange();
     if (q != &qryLagerPos) LocatePreselected();
@@ -420,7 +429,14 @@ void TfrmAuswahl::FormShow()
         treeShown = false;
         lbAnzahl->setVisible(BuchMenge > 0);
         edAnzahl->setVisible(BuchMenge > 0);
-        edAnzahl->setText(QLocale().toString(BuchMenge, 'f', 4).remove(QRegularExpression(QStringLiteral("[.,]?0+$"))));
+        edAnzahl->setText(AmountText(BuchMenge));
+        if (!LagerRest.isEmpty()) {
+            qryI.OnFilterRecord = [this](TDataSet* d) {
+                const auto it = LagerRest.constFind(d->FieldByName(QStringLiteral("ID"))->AsLargeInt());
+                return it != LagerRest.constEnd() && (!IsMenge || *it > 0);
+            };
+            qryI.SetFiltered(true);
+        }
         qryI.ParamByName(QStringLiteral("ParBauteilVariante_ID"))->SetAsInteger(BauteilVarianteID);
         qryI.ParamByName(QStringLiteral("ParUseVerwandt"))->SetAsInteger(UseVerwandt ? 1 : 0);
         qryI.ParamByName(QStringLiteral("ParUseAllTyp"))->SetAsInteger(UseAllTyp ? 1 : 0);
@@ -601,7 +617,7 @@ void TfrmAuswahl::dsDataChange()
     const bool rows = q && q->Active() && !q->IsEmpty();
     btnOK->setEnabled(rows);
     if (SelectMode == 9 && rows) {
-        const bool short_ = q->FieldByName(QStringLiteral("Menge"))->AsFloat() <= BuchMenge;
+        const bool short_ = RestOf(q) <= BuchMenge;
         edAnzahl->setStyleSheet(short_ ? QStringLiteral("background-color: #FFC0C0;") : QString());
     }
     // Mode 1 shows where the current variant is stored.
@@ -619,6 +635,12 @@ void TfrmAuswahl::dsDataChange()
         qryLagerPos.Close();
         panMiddleKiste->hide();
     }
+}
+
+double TfrmAuswahl::RestOf(TDataSet* q) const
+{
+    const double stored = q->FieldByName(QStringLiteral("Menge"))->AsFloat();
+    return LagerRest.isEmpty() ? stored : LagerRest.value(q->FieldByName(QStringLiteral("ID"))->AsLargeInt(), stored);
 }
 
 void TfrmAuswahl::btnOKClick()

@@ -8,6 +8,7 @@
 #include "platform/forms/Form.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QStringList>
 #include <functional>
 
@@ -43,6 +44,10 @@ public:
     bool UseAllTyp = true;
     bool IsMenge = false;
     double BuchMenge = 0;
+    // Stock rows (9): a booking that plans several takes before it writes
+    // gives the rows it offers and what each still holds; only those rows are
+    // listed, with that quantity. Empty: the rows as stored.
+    QHash<qint64, double> LagerRest;
     bool AdrAllowNone = false;
     qint64 ScanBauteilID = 0;
     qint64 ScanBauteilVarianteID = 0;
@@ -104,6 +109,8 @@ private:
     void OpenList(TZReadOnlyQuery& q, const QString& sql, const QString& like);
     void LocatePreselected();
     void SetFieldTexts(TDataSet* q);
+    // A stock row's quantity as the chooser shows it (9).
+    double RestOf(TDataSet* q) const;
     void ApplyLayout();
     void SaveLayout();
     TZConnection* db_;

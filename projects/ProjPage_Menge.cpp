@@ -33,10 +33,11 @@ qint64 RowID(TDataSet* q)
     return q && q->Active() && !q->IsEmpty() ? q->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
 }
 
-// The stock-row choice of the bookings: the selection dialog in its stock-row mode.
+// The stock-row choice of the bookings: the selection dialog in its stock-row
+// mode, offering the rows as the takes planned so far leave them.
 TAskStockRow StockRowDialog(TZConnection* db)
 {
-    return [db](const TStockAsk& a, const QList<TStockCand>&) -> qint64 {
+    return [db](const TStockAsk& a, const QList<TStockCand>& cands) -> qint64 {
         TfrmAuswahl dlg(frmMain, db);
         dlg.SelectMode = 9;
         dlg.BauteilID = a.BID;
@@ -45,6 +46,10 @@ TAskStockRow StockRowDialog(TZConnection* db)
         dlg.IsMenge = !a.WithEmpty;
         dlg.BuchMenge = a.Remaining;
         dlg.BauteilKisteID = a.Preselect;
+        for (const TStockCand& x : cands) {
+            dlg.LagerRest.insert(x.ID, x.Menge);
+            if (x.VID != a.VID) dlg.UseVerwandt = true;
+        }
         dlg.setWindowTitle(a.Caption.isEmpty() ? QStringLiteral("Kiste/Lager") : a.Caption);
         return dlg.ShowModal() == mrOK ? dlg.BauteilKisteID : 0;
     };

@@ -7,6 +7,7 @@
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "db/RecordGuid.h"
+#include "parts/uBauteil.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -16,6 +17,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QLocale>
 #include <algorithm>
 
 namespace {
@@ -537,65 +539,109 @@ QList<TStockCand> StockCandidates(TZConnection* c, qint64 vid, bool related, boo
     return out;
 }
 
-QList<TStockTake> PlanTakes(const TPPosMenge& total, QList<TStockCand> cands, qint64 preferredBox, bool allowNegative,
-                            const TAskStockRow& ask, const QString& caption)
+namespace {
+// Quantities are sums of fractions (0.5 m a unit): a rest this small is none.
+constexpr double kNone = 1e-9;
+}  // namespace
+
+TStockPlan PlanTakes(const TPPosMenge& total, QList<TStockCand> cands, qint64 preferredBox, bool allowNegative,
+                     const TAskStockRow& ask, const QString& caption)
 {
-    QList<TStockTake> takes;
+    TStockPlan plan;
     double remaining = total.Menge;
-    if (remaining <= 0 || cands.isEmpty()) return takes;
+    auto done = [&] {
+        plan.Missing = remaining > kNone ? remaining : 0;
+        return plan;
+    };
+    if (remaining <= 0) return plan;
+    if (cands.isEmpty()) return done();
     auto take = [&](TStockCand& cand, bool all) {
         const double amount = all ? remaining : std::min(remaining, std::max(0.0, cand.Menge));
         if (amount <= 0) return 0.0;
-        takes << TStockTake{cand.ID, amount, total.PPosID};
+        plan.Takes << TStockTake{cand.ID, amount, total.PPosID};
         cand.Menge -= amount;
         remaining -= amount;
+        if (remaining <= kNone) remaining = 0;
         return amount;
     };
     // A single row gives what it has (all of it, below 0, when allowed); nothing to choose.
     if (cands.size() == 1) {
         take(cands[0], allowNegative);
-        return takes;
+        return done();
     }
     if (preferredBox > 0)
         for (TStockCand& cand : cands)
             if (cand.KisteID == preferredBox) {
                 if (cand.Menge >= remaining) {
                     take(cand, false);
-                    return takes;
+                    return done();
                 }
                 break;
             }
-    double sum = 0;
-    for (const TStockCand& cand : cands) sum += std::max(0.0, cand.Menge);
-    if (sum <= 0 && !allowNegative) return takes;
-    if (!ask) return takes;
+    auto held = [&] {
+        double sum = 0;
+        for (const TStockCand& cand : cands) sum += std::max(0.0, cand.Menge);
+        return sum;
+    };
+    if (held() <= 0 && !allowNegative) return done();
+    if (!ask) return done();
     qint64 last = 0;
     for (int attempts = int(cands.size()); remaining > 0 && attempts > 0; --attempts) {
         TStockAsk a{total.BID, total.VID, total.Verwandt, remaining, allowNegative, caption, 0};
         const qint64 id = ask(a, cands);
-        if (id <= 0) break;
         auto it = std::find_if(cands.begin(), cands.end(), [&](const TStockCand& x) { return x.ID == id; });
-        if (it == cands.end()) break;
+        if (id <= 0 || it == cands.end()) {
+            plan.Cancelled = true;
+            break;
+        }
         take(*it, false);
         last = id;
+        if (held() <= 0 && !allowNegative) break;
     }
-    if (remaining > 0 && allowNegative && last > 0)
+    if (!plan.Cancelled && remaining > 0 && allowNegative && last > 0)
         for (TStockCand& cand : cands)
             if (cand.ID == last) take(cand, true);
-    return takes;
+    return done();
+}
+
+QString PosCaption(TZConnection* c, qint64 posId)
+{
+    auto q = CreateROQuery(c);
+    q->SQL.SetText(QStringLiteral("SELECT p.Bezeichnung AS PBez, b.Bezeichnung AS BBez, v.Bezeichnung AS VBez, v.ArtikelNr AS VArt,\n"
+                                  "g.Bezeichnung AS GBez FROM projektpos p\n"
+                                  "LEFT JOIN bauteil b ON (b.ID = p.Bauteil_ID)\n"
+                                  "LEFT JOIN bauteilvariante v ON (v.ID = p.BauteilVariante_ID)\n"
+                                  "LEFT JOIN gehause g ON (g.ID = v.Gehause_ID)\nWHERE p.ID = :ID"));
+    q->ParamByName(QStringLiteral("ID"))->SetAsInteger(posId);
+    q->Open();
+    if (q->IsEmpty()) return QString();
+    QStringList parts;
+    for (const QString& t : {q->Fields(0)->AsString(), q->Fields(1)->AsString(),
+                             VariantLongText(q->Fields(2)->AsString(), q->Fields(3)->AsString(), q->Fields(4)->AsString())})
+        if (!t.trimmed().isEmpty()) parts << t.trimmed();
+    return parts.join(QLatin1Char(' '));
+}
+
+QString NothingBookedText(const QString& caption, double missing, double demand)
+{
+    const QLocale l;
+    return QStringLiteral("Es wurde nichts gebucht: Für „%1“ fehlen %2 von %3.")
+        .arg(caption, l.toString(missing, 'g', 12), l.toString(demand, 'g', 12));
 }
 
 namespace {
 
 // A total's takes: the own variant's rows first, its related group only when
 // the own stock is short and the positions allow related variants. What
-// earlier totals of the same booking planned is no longer in a row.
-QList<TStockTake> PlanTotal(TZConnection* c, const TPPosMenge& t, qint64 box, bool allowNegative, const TAskStockRow& ask,
-                            const QString& caption, const QHash<qint64, double>& planned)
+// earlier totals of the same booking planned is no longer in a row; a row
+// they emptied is not offered (unless rows without stock may be chosen).
+TStockPlan PlanTotal(TZConnection* c, const TPPosMenge& t, qint64 box, bool allowNegative, const TAskStockRow& ask,
+                     const QString& caption, const QHash<qint64, double>& planned)
 {
     auto candidates = [&](bool related) {
         QList<TStockCand> cands = StockCandidates(c, t.VID, related, allowNegative);
         for (TStockCand& x : cands) x.Menge -= planned.value(x.ID);
+        if (!allowNegative) cands.removeIf([](const TStockCand& x) { return x.Menge <= kNone; });
         return cands;
     };
     QList<TStockCand> cands = candidates(false);
@@ -603,6 +649,19 @@ QList<TStockTake> PlanTotal(TZConnection* c, const TPPosMenge& t, qint64 box, bo
     for (const TStockCand& x : cands) own += std::max(0.0, x.Menge);
     if (own < t.Menge && t.Verwandt) cands = candidates(true);
     return PlanTakes(t, cands, box, allowNegative, ask, caption);
+}
+
+// The position a total stands for: its own, or the first of the owner's with its part and variant.
+qint64 TotalPosition(TZConnection* c, const TProjRow& row, const TPPosMenge& t)
+{
+    if (t.PPosID > 0) return t.PPosID;
+    auto q = CreateROQuery(c);
+    q->SQL.SetText(QStringLiteral("SELECT ID FROM projektpos WHERE Projekt_ID = :P AND Bauteil_ID = :B AND BauteilVariante_ID = :V ORDER BY ID"));
+    q->ParamByName(QStringLiteral("P"))->SetAsInteger(row.Root);
+    q->ParamByName(QStringLiteral("B"))->SetAsInteger(t.BID);
+    q->ParamByName(QStringLiteral("V"))->SetAsInteger(t.VID);
+    q->Open();
+    return q->IsEmpty() ? 0 : Int(q->Fields(0));
 }
 
 void LogNegative(const TStockBookingResult& r, qint64 bid, qint64 vid)
@@ -640,14 +699,15 @@ TProdResult ProjMengeBuche(TZConnection* c, const TProjTwin& twin, qint64 id, bo
     double price = 0;
     auto totals = CollectTotals(c, row, n, &price);
     const qint64 shortVariant = ProjMengePruefe(c, totals);
-    bool allowNegative = false;
+    bool allowNegative = false, shortAccepted = false;
     if (shortVariant == 0) {
         if (MessageDlg(caption, LangConstText(device ? 142 : 56), mtConfirmation, mbYesNo) != mrYes) return TProdResult::Cancelled;
     } else {
         const TModalResult r = MessageDlg(MenuBuche(), LangConstText(172) + QLatin1Char('\n') + LangConstText(173), mtWarning,
                                           TMsgDlgButtons(mbYes | mbAbort | mbIgnore));
         if (r == mrYes) allowNegative = true;
-        else if (r != mrIgnore) return TProdResult::Cancelled;
+        else if (r == mrIgnore) shortAccepted = true;
+        else return TProdResult::Cancelled;
     }
     // Every choice is made before the first write.
     const qint64 box = PreferredBox(row);
@@ -673,7 +733,15 @@ TProdResult ProjMengeBuche(TZConnection* c, const TProjTwin& twin, qint64 id, bo
     QHash<qint64, double> planned;                 // stock row -> taken by the totals planned so far
     for (int i = int(totals.size()) - 1; i >= 0; --i) {
         const TPPosMenge& t = *totals[size_t(i)];
-        for (const TStockTake& x : PlanTotal(c, t, box, allowNegative, hooks.AskStockRow, QString(), planned)) {
+        if (t.Menge <= 0) continue;
+        const QString what = PosCaption(c, TotalPosition(c, row, t));
+        const TStockPlan plan = PlanTotal(c, t, box, allowNegative, hooks.AskStockRow, what, planned);
+        // Only "Übergehen" lets a total go short; otherwise the units are not counted as built.
+        if (plan.Cancelled || (plan.Missing > 0 && !shortAccepted)) {
+            MessageDlg(MenuBuche(), NothingBookedText(what, plan.Missing, t.Menge), mtWarning, mbOK);
+            return plan.Cancelled ? TProdResult::Cancelled : TProdResult::Refused;
+        }
+        for (const TStockTake& x : plan.Takes) {
             takes << x;
             planned[x.RowID] += x.Amount;
             partOf.insert(x.RowID, qMakePair(qint64(t.BID), qint64(t.VID)));
@@ -737,7 +805,12 @@ TPosBookResult BookPosition(TZConnection* c, const TPosBooking& b, const TAskSto
     const TProjRow owner = ReadProjRow(c, projektId);
     const double need0 = Num(F(q.get(), "Menge")) * std::max(1, b.MengeOffen);
     double need = need0;
-    if (need > available) return res;
+    const QString caption = PosCaption(c, b.PosID);
+    auto refuse = [&](double missing) {
+        MessageDlg(QStringLiteral("Lagerbuchung"), NothingBookedText(caption, missing, need0), mtWarning, mbOK);
+        return res;
+    };
+    if (need > available + kNone) return refuse(need - available);
 
     QList<TStockTake> takes;
     bool stopped = false;
@@ -748,6 +821,7 @@ TPosBookResult BookPosition(TZConnection* c, const TPosBooking& b, const TAskSto
         cands[i].Menge -= amount;
         need -= amount;
         available -= amount;
+        if (need <= kNone) need = 0;
         return amount;
     };
     auto indexOf = [&](qint64 id) {
@@ -755,8 +829,9 @@ TPosBookResult BookPosition(TZConnection* c, const TPosBooking& b, const TAskSto
             if (cands[i].ID == id) return i;
         return -1;
     };
+    // The chooser offers the rows as the takes so far leave them.
     auto choose = [&]() {
-        const qint64 id = ask ? ask({bid, vid, related, need, false, QString(), b.Preselect}, cands) : 0;
+        const qint64 id = ask ? ask({bid, vid, related, need, false, caption, b.Preselect}, cands) : 0;
         return id > 0 ? indexOf(id) : -1;
     };
     const bool selectedCase = b.SelectedRow > 0;
@@ -770,6 +845,7 @@ TPosBookResult BookPosition(TZConnection* c, const TPosBooking& b, const TAskSto
         }
     }
     const qint64 box = b.PreferredBox > 0 ? b.PreferredBox : PreferredBox(owner);
+    bool boxRest = false;
     // A user who keeps choosing empty rows is not asked for ever.
     for (int asks = 0; !stopped && cands.size() > 1 && need > 0 && available > 0; ++asks) {
         if (box > 0 && !selectedCase) {
@@ -780,7 +856,10 @@ TPosBookResult BookPosition(TZConnection* c, const TPosBooking& b, const TAskSto
             }();
             if (i >= 0) current = i;
         }
-        if (box > 0 && cands[current].KisteID == box) break;
+        if (box > 0 && cands[current].KisteID == box) {
+            boxRest = true;
+            break;
+        }
         const int chosen = asks < 2 * int(cands.size()) ? choose() : -1;
         if (chosen < 0) {
             stopped = true;
@@ -789,21 +868,18 @@ TPosBookResult BookPosition(TZConnection* c, const TPosBooking& b, const TAskSto
         take(chosen);
         current = chosen;
     }
-    if (!stopped && need > 0 && available > 0) {
-        if (cands[current].Menge <= 0) stopped = true;
-        else take(current);
-    }
+    // The rest from the current row: the only one, or the preferred box's, which gives what it holds.
+    if (!stopped && need > 0 && available > 0 && cands[current].Menge > 0) take(current);
+    if (stopped || (need > 0 && !boxRest)) return refuse(need);
 
     TTransactionGuard tx(c);
     double taken = 0;
     for (const TStockTake& x : takes) taken -= Book(c, x.RowID, -x.Amount, projektId, x.PosID, false).Change;
-    if (!stopped) {
-        const int newStatus = taken >= need0 ? 3 : 4;
-        if (newStatus != status) {
-            Exec(c, QStringLiteral("UPDATE projektpos SET Status = :S, AendDatum = :A WHERE ID = :ID"),
-                 {{"S", newStatus}, {"A", QDateTime::currentDateTime()}, {"ID", b.PosID}});
-            res.Status = newStatus;
-        }
+    const int newStatus = need <= 0 ? 3 : 4;
+    if (newStatus != status) {
+        Exec(c, QStringLiteral("UPDATE projektpos SET Status = :S, AendDatum = :A WHERE ID = :ID"),
+             {{"S", newStatus}, {"A", QDateTime::currentDateTime()}, {"ID", b.PosID}});
+        res.Status = newStatus;
     }
     tx.Commit();
     res.Booked = taken > 0;

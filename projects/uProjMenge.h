@@ -155,7 +155,8 @@ struct TStockCand {
     qint64 ID = 0, BID = 0, VID = 0, KisteID = 0;
     double Menge = 0;
 };
-// Asks for one stock row of the candidates; 0 when the user cancels.
+// Asks for one stock row of the candidates, which hold what the takes
+// planned so far leave in them; 0 when the user cancels.
 struct TStockAsk {
     qint64 BID = 0, VID = 0;
     bool Verwandt = false;
@@ -175,11 +176,22 @@ struct TStockTake {
     double Amount = 0;  // above 0 taken out
     qint64 PosID = 0;
 };
+// The takes of one total, and what none of them covers.
+struct TStockPlan {
+    QList<TStockTake> Takes;
+    double Missing = 0;
+    bool Cancelled = false;  // the user stopped at a chooser
+};
 // Plans the takes of one total from its candidates: a single row or the
 // preferred box's row that holds enough without asking, else the user picks
 // rows until the quantity is covered or the user stops.
-QList<TStockTake> PlanTakes(const TPPosMenge& total, QList<TStockCand> cands, qint64 preferredBox, bool allowNegative,
-                            const TAskStockRow& ask, const QString& caption);
+TStockPlan PlanTakes(const TPPosMenge& total, QList<TStockCand> cands, qint64 preferredBox, bool allowNegative,
+                     const TAskStockRow& ask, const QString& caption);
+
+// What the choosers and the refusal name: the position's name, its part and its variant.
+QString PosCaption(TZConnection* c, qint64 posId);
+// The refusal of a booking that would leave `missing` of `demand` unbooked.
+QString NothingBookedText(const QString& caption, double missing, double demand);
 
 struct TProdHooks {
     TAskStockRow AskStockRow;
@@ -188,6 +200,8 @@ enum class TProdResult { Booked, Refused, Cancelled };
 // The production booking of N units of owner row `id` (0: its open quantity;
 // partial: the user is asked). Product in, material out, history entry and
 // quantities in one transaction, after every question has been answered.
+// A position whose material is not covered in full (the user stopped at a
+// chooser, or stock ran short without the user's leave) books nothing at all.
 TProdResult ProjMengeBuche(TZConnection* c, const TProjTwin& twin, qint64 id, bool partial, const TProdHooks& hooks);
 
 // The quick check: the variant of the last short total for the row's open quantity; 0 when covered.
@@ -207,7 +221,10 @@ struct TPosBookResult {
     double Taken = 0;
     int Status = -1;  // the status written (3 or 4), -1 none
 };
-// Books position need = Menge × open quantity (at least 1) out of stock.
+// Books position need = Menge × open quantity (at least 1) out of stock, all
+// of it or, when the user stops or stock is short, nothing (and says what is
+// missing). A preferred own box gives what it holds without asking; when that
+// is not enough the position is left to check (status 4).
 TPosBookResult BookPosition(TZConnection* c, const TPosBooking& b, const TAskStockRow& ask);
 
 // ---- box moves of the quantity check ----------------------------------------

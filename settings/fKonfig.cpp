@@ -314,11 +314,13 @@ void TfrmKonfig::BuildFilePage()
 
 void TfrmKonfig::SetRawText(const QString& text)
 {
-    // The password shows only on request; a masked value stands for edPasswort's.
-    memINI->setPlainText(chkShowPassword->isChecked() ? text : MaskIniPassword(text));
+    // The password and the key of the protected secrets show only on request;
+    // a masked value stands for edPasswort's and for the key the text held.
+    secretKey_ = IniSecretKey(text);
+    memINI->setPlainText(chkShowPassword->isChecked() ? text : MaskIniSecrets(text));
 }
 
-QString TfrmKonfig::RawText() const { return UnmaskIniPassword(memINI->toPlainText(), edPasswort->text()); }
+QString TfrmKonfig::RawText() const { return UnmaskIniSecrets(memINI->toPlainText(), edPasswort->text(), secretKey_); }
 
 void TfrmKonfig::FormCreate()
 {
@@ -400,7 +402,7 @@ void TfrmKonfig::ReadIni(const QString& text)
     cboProtocolChange();
 }
 
-QString TfrmKonfig::WriteIni(const QString& text)
+QString TfrmKonfig::WriteIni(const QString& text, bool params)
 {
     TRACE(QStringLiteral("TfrmKonfig.WriteIni"));
     const auto ini = IniOnText(text);
@@ -439,7 +441,7 @@ QString TfrmKonfig::WriteIni(const QString& text)
     v.ComboItemHeight = edLItem->text();
     v.FontHeight = edLFont->text();
     WriteKonfigIni(*ini, v, paramsVisible_ ? std::max(0, cboISO9001->currentIndex()) : -1);
-    if (paramsVisible_) WriteParams();
+    if (params && paramsVisible_) WriteParams();
     return KonfigIniText(*ini);
 }
 
@@ -451,7 +453,9 @@ void TfrmKonfig::pgKonfigChange(int index)
         memINI->document()->setModified(false);
     }
     if (page == tabFile && lastPage_ != tabFile) {
-        SetRawText(WriteIni(RawText()));
+        // Showing the text writes nothing: the param rows (and a key their
+        // secrets would need) are written when the user saves.
+        SetRawText(WriteIni(RawText(), false));
         memINI->document()->setModified(false);
     }
     lastPage_ = page;
@@ -462,8 +466,10 @@ void TfrmKonfig::btnSaveClick()
 {
     TRACE(QStringLiteral("TfrmKonfig.btnSaveClick"));
     lbMsgDB->clear();
-    // On the raw page the text is saved exactly as edited.
-    QString text = pgKonfig->currentWidget() != tabFile ? WriteIni(RawText()) : RawText();
+    // On the raw page the text is saved exactly as edited, the other pages' param rows with it.
+    const bool raw = pgKonfig->currentWidget() == tabFile;
+    if (raw && paramsVisible_) WriteParams();
+    QString text = raw ? RawText() : WriteIni(RawText());
     if (!text.startsWith(QLatin1Char(';'))) text.prepend(QLatin1String(kHeading) + QLatin1Char('\n'));
     // The key of the protected secrets may have been made while the dialog was
     // open; the text read before must not drop it, or those values are lost.

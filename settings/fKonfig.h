@@ -154,9 +154,10 @@ public:
     std::unique_ptr<TZConnection> dbTest;
 
     // Pages from the ini text, and the ini text updated from the pages (keys
-    // no page handles are kept as they stand).
+    // no page handles are kept as they stand); with params, the pages kept in
+    // param rows are written too.
     void ReadIni(const QString& text);
-    QString WriteIni(const QString& text);
+    QString WriteIni(const QString& text, bool params = true);
     // Whether the settings kept in param rows are shown (main connection open).
     bool ParamsVisible() const { return paramsVisible_; }
     // Fills a combo with the Bezeichnung of a table's rows (ID as item data), an empty item first.
@@ -231,4 +232,5 @@ private:
     QWidget* lastPage_ = nullptr;
     TColor lamp_ = clBtnFace;
     bool closing_ = false;
+    QString secretKey_;  // [DB] SecretKey of the raw text, which shows it masked
 };

@@ -1,6 +1,7 @@
 #include "settings/uKonfigIni.h"
 
 #include "db/DBKinds.h"
+#include "db/SecretStore.h"
 #include "platform/core/IniFile.h"
 
 #include <QtGlobal>
@@ -205,22 +206,27 @@ QString KonfigIniText(const TMemIniFile& ini)
 
 namespace {
 
-// Rewrites the value of every [DB] Password line through f, keeping the rest as it stands.
-QString MapPasswordLines(const QString& text, const std::function<QString(const QString&)>& f)
+// Rewrites the value of every [DB] Password and SecretKey line through f
+// (key, value), keeping the rest as it stands.
+QString MapSecretLines(const QString& text, const std::function<QString(const QString&, const QString&)>& f)
 {
+    const QString keys[] = {QStringLiteral("Password"), QLatin1String(kSecretKeyName)};
     QStringList lines = text.split(QLatin1Char('\n'));
     bool inDB = false;
     for (QString& line : lines) {
         const QString t = line.trimmed();
         if (t.startsWith(QLatin1Char('['))) {
-            inDB = t.compare(QLatin1String("[DB]"), Qt::CaseInsensitive) == 0;
+            inDB = t.compare(QLatin1Char('[') + QLatin1String(kSecretKeySection) + QLatin1Char(']'), Qt::CaseInsensitive) == 0;
             continue;
         }
         const int eq = line.indexOf(QLatin1Char('='));
         if (!inDB || eq < 0 || t.startsWith(QLatin1Char(';'))) continue;
-        if (line.left(eq).trimmed().compare(QLatin1String("Password"), Qt::CaseInsensitive) != 0) continue;
+        const QString key = line.left(eq).trimmed();
+        const QString* known = std::find_if(std::begin(keys), std::end(keys),
+                                            [&key](const QString& k) { return key.compare(k, Qt::CaseInsensitive) == 0; });
+        if (known == std::end(keys)) continue;
         const QString value = line.mid(eq + 1).trimmed();
-        const QString mapped = f(value);
+        const QString mapped = f(*known, value);
         if (mapped != value) line = line.left(eq + 1) + mapped;
     }
     return lines.join(QLatin1Char('\n'));
@@ -228,14 +234,25 @@ QString MapPasswordLines(const QString& text, const std::function<QString(const 
 
 }  // namespace
 
-QString MaskIniPassword(const QString& text)
+QString MaskIniSecrets(const QString& text)
 {
-    return MapPasswordLines(text, [](const QString& v) { return v.isEmpty() ? v : QString::fromLatin1(kPasswordMask); });
+    return MapSecretLines(text, [](const QString&, const QString& v) { return v.isEmpty() ? v : QString::fromLatin1(kPasswordMask); });
 }
 
-QString UnmaskIniPassword(const QString& text, const QString& password)
+QString UnmaskIniSecrets(const QString& text, const QString& password, const QString& secretKey)
 {
-    return MapPasswordLines(text, [&password](const QString& v) {
-        return v == QLatin1String(kPasswordMask) ? password : v;
+    return MapSecretLines(text, [&](const QString& key, const QString& v) {
+        if (v != QLatin1String(kPasswordMask)) return v;
+        return key == QLatin1String(kSecretKeyName) ? secretKey : password;
     });
+}
+
+QString IniSecretKey(const QString& text)
+{
+    QString found;
+    MapSecretLines(text, [&found](const QString& key, const QString& v) {
+        if (key == QLatin1String(kSecretKeyName)) found = v;
+        return v;
+    });
+    return found;
 }

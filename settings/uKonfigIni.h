@@ -67,8 +67,11 @@ void WriteKonfigIni(TMemIniFile& ini, const TKonfigIni& values, int isoItem);
 // The ini text as an object, and the object's text (lines joined, a final line feed).
 QString KonfigIniText(const TMemIniFile& ini);
 
-// The raw page's text with the [DB] Password value replaced by the mask, and
-// back: a value equal to the mask stands for the password held elsewhere.
+// The raw page's text with the values of the secrets [DB] Password and
+// [DB] SecretKey replaced by the mask, and back: a value equal to the mask
+// stands for the password and the key held elsewhere.
 inline const char* const kPasswordMask = "********";
-QString MaskIniPassword(const QString& text);
-QString UnmaskIniPassword(const QString& text, const QString& password);
+QString MaskIniSecrets(const QString& text);
+QString UnmaskIniSecrets(const QString& text, const QString& password, const QString& secretKey);
+// The [DB] SecretKey value of the text as it stands there ("" when none).
+QString IniSecretKey(const QString& text);

@@ -46,7 +46,7 @@ TEST(MainWindowStrip, ThePartsSheetShowsTheWorkshopPictures)
     parts->GotoBauteil(pics.partId);
     ASSERT_EQ(parts->qBauteil->FieldByName(QStringLiteral("ID"))->AsLargeInt(), pics.partId);
     TBildList* strip = parts->BildBauteil;
-    EXPECT_EQ(strip->Connection, &w->DB);
+    EXPECT_EQ(strip->Connection(), &w->DB);
     auto inUse = [&] {
         int n = 0;
         for (TBildDetail* d : strip->Details) n += d->InUse && d->img->isVisible();

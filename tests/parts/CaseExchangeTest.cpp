@@ -264,7 +264,7 @@ TEST_F(CaseExchangeTest, ThePictureStripShowsTheExchangeRowsPicturesFromTheFile)
     const qint64 fileHead = x->qGehauseExp.FieldByName(QStringLiteral("Foto_ID"))->AsLargeInt();
     ASSERT_GT(fileHead, 0);
     EXPECT_EQ(strip->FotoID, fileHead);
-    EXPECT_EQ(strip->Connection, &m->DBExp);
+    EXPECT_EQ(strip->Connection(), &m->DBExp);
     strip->OnTimer();  // the load its timer would run, through the exchange connection
     EXPECT_EQ(strip->TileCount(), 2);
     x->mnCaseImpExport->trigger();

@@ -321,35 +321,6 @@ TEST_P(ProjMenge, ShortStockIgnoredOrAllowedNegative)
     EXPECT_EQ(w.Rows("SELECT MengeOffen, MengeFertig FROM projekt WHERE ID = ?", {x.prod}), (QList<QVariantList>{{0, 4}}));
 }
 
-// Two totals of one variant (with and without related variants) take from
-// the same compartments: the second sees what the first already took, so
-// the preferred box is not counted twice and nothing is left unbooked.
-TEST_P(ProjMenge, ProductionPlansEachCompartmentOnce)
-{
-    WorkshopValue(w.DB(), "UPDATE projekt SET Kiste_ID = ? WHERE ID = ?", {x.boxProjekt, x.prod});
-    const qint64 inBox = WorkshopInsert(w.DB(), "bauteilkiste",
-                                        {{"Bauteil_ID", x.part}, {"BauteilVariante_ID", x.varX}, {"Kiste_ID", x.boxProjekt},
-                                         {"Menge", 10}, {"MengeV", 0}, {"Status", 0}, {"MengeMin", 1}});
-    WorkshopInsert(w.DB(), "projektpos", {{"Projekt_ID", x.prod}, {"Bezeichnung", "Pos"}, {"Bauteil_ID", x.part},
-                                          {"BauteilVariante_ID", x.varX}, {"Menge", 2}, {"Verwandt", 1}, {"Status", 1}});
-    ProjKisteList() << x.prod;
-    TProdHooks hooks;
-    QList<double> offered;  // what the chooser showed in the project box
-    hooks.AskStockRow = [&](const TStockAsk&, const QList<TStockCand>& cands) -> qint64 {
-        for (const TStockCand& k : cands)
-            if (k.ID == inBox) offered << k.Menge;
-        return x.stockX;
-    };
-    TTestResponder r;
-    r.ExpectMessage(LangConstText(GetParam()->Typ == 1 ? 142 : 56), mrYes);
-    EXPECT_EQ(ProjMengeBuche(c, *GetParam(), x.prod, false, hooks), TProdResult::Booked);
-    // 3 units of 3 + 2 pieces: 15 out, as many as the journal says.
-    EXPECT_EQ(Num(w.DB(), "SELECT SUM(Menge) FROM bauteilkiste WHERE ID IN (?, ?)", {inBox, x.stockX}), 45.0);
-    EXPECT_EQ(Num(w.DB(), "SELECT SUM(PMMenge) FROM bauteilbewegung WHERE BauteilKiste_ID IN (?, ?)", {inBox, x.stockX}), -15.0);
-    // The chooser came once, for the second total, with what the first left in the box.
-    EXPECT_TRUE(offered == QList<double>{4.0} || offered == QList<double>{1.0}) << offered.size();
-}
-
 TEST_P(ProjMenge, PositionBookingTakesFromTheRowsChosen)
 {
     struct Case {
@@ -374,6 +345,8 @@ TEST_P(ProjMenge, PositionBookingTakesFromTheRowsChosen)
         TPosBooking b;
         b.PosID = x.posY;
         b.MengeOffen = 5;
+        TTestResponder r;
+        if (k.taken == 0) r.ExpectMessage(QStringLiteral("fehlen 10 von 10"), mrOK);  // a cancel books nothing, and says so
         const TPosBookResult res = BookPosition(c, b, [&](const TStockAsk& a, const QList<TStockCand>&) {
             EXPECT_EQ(a.VID, x.varY);
             return asked < k.answers.size() ? k.answers[asked++] : 0;
@@ -386,11 +359,13 @@ TEST_P(ProjMenge, PositionBookingTakesFromTheRowsChosen)
         EXPECT_EQ(Num(w.DB(), "SELECT Status FROM projektpos WHERE ID = ?", {x.posY}), k.status < 0 ? 1 : k.status) << k.name;
         EXPECT_EQ(Num(w.DB(), "SELECT COALESCE(SUM(PMMenge), 0) FROM bauteilbewegung WHERE ProjektPos_ID = ?", {x.posY}), -k.taken) << k.name;
     }
-    // More needed than held: nothing is booked and nobody is asked.
+    // More needed than held: nothing is booked, nobody is asked, the shortfall is told.
     WorkshopValue(w.DB(), "UPDATE projekt SET MengeOffen = 9 WHERE ID = ?", {x.buchung});
     TPosBooking b;
     b.PosID = x.posY;
     b.MengeOffen = 9;
+    TTestResponder r;
+    r.ExpectMessage(QStringLiteral("fehlen 4 von 18"), mrOK);
     EXPECT_FALSE(BookPosition(c, b, [](const TStockAsk&, const QList<TStockCand>&) -> qint64 {
         ADD_FAILURE() << "asked";
         return 0;

@@ -112,21 +112,30 @@ TEST(KonfigIni, IsoLevelCombinesRowAndKey)
               QStringLiteral("2"));
 }
 
-TEST(KonfigIni, RawPagePasswordIsMaskedAndComesBack)
+TEST(KonfigIni, RawPageSecretsAreMaskedAndComeBack)
 {
-    const QString text = QStringLiteral("; Notiz\n[Other]\nPassword=bleibt\n[db]\n  Password = Geheim42 \nUser=anna\n");
-    const QString masked = MaskIniPassword(text);
+    const QString text =
+        QStringLiteral("; Notiz\n[Other]\nPassword=bleibt\nSecretKey=auch\n[db]\n  Password = Geheim42 \nUser=anna\nsecretkey=S0Schl=\n");
+    const QString masked = MaskIniSecrets(text);
     EXPECT_FALSE(masked.contains(QStringLiteral("Geheim42")));
-    EXPECT_TRUE(masked.contains(QStringLiteral("Password=bleibt"))) << "only the database password";
+    EXPECT_FALSE(masked.contains(QStringLiteral("S0Schl")));
+    EXPECT_TRUE(masked.contains(QStringLiteral("Password=bleibt"))) << "only the database section";
+    EXPECT_TRUE(masked.contains(QStringLiteral("SecretKey=auch")));
     EXPECT_EQ(Key(masked, "DB", "Password"), QLatin1String(kPasswordMask));
-    EXPECT_EQ(UnmaskIniPassword(masked, QStringLiteral("Geheim42")).remove(QLatin1Char(' ')),
+    EXPECT_EQ(Key(masked, "DB", "SecretKey"), QLatin1String(kPasswordMask));
+    EXPECT_EQ(IniSecretKey(text), QStringLiteral("S0Schl="));
+    EXPECT_EQ(UnmaskIniSecrets(masked, QStringLiteral("Geheim42"), QStringLiteral("S0Schl=")).remove(QLatin1Char(' ')),
               QString(text).remove(QLatin1Char(' ')));
-    // A typed value is the new password; an empty one stays empty.
-    EXPECT_EQ(Key(UnmaskIniPassword(QStringLiteral("[DB]\nPassword=neu"), QStringLiteral("alt")), "DB", "Password"),
+    // A typed value is the new one; an empty one stays empty.
+    EXPECT_EQ(Key(UnmaskIniSecrets(QStringLiteral("[DB]\nPassword=neu\nSecretKey=K2"), QStringLiteral("alt"), QStringLiteral("K1")), "DB",
+                  "Password"),
               QStringLiteral("neu"));
-    EXPECT_EQ(MaskIniPassword(QStringLiteral("[DB]\nPassword=")), QStringLiteral("[DB]\nPassword="));
+    EXPECT_EQ(Key(UnmaskIniSecrets(QStringLiteral("[DB]\nPassword=neu\nSecretKey=K2"), QStringLiteral("alt"), QStringLiteral("K1")), "DB",
+                  "SecretKey"),
+              QStringLiteral("K2"));
+    EXPECT_EQ(MaskIniSecrets(QStringLiteral("[DB]\nPassword=\nSecretKey=")), QStringLiteral("[DB]\nPassword=\nSecretKey="));
     // Lines that do not change keep their spacing exactly.
-    EXPECT_EQ(UnmaskIniPassword(QStringLiteral("[DB]\nPassword =  x  "), QStringLiteral("y")),
+    EXPECT_EQ(UnmaskIniSecrets(QStringLiteral("[DB]\nPassword =  x  "), QStringLiteral("y"), QStringLiteral("k")),
               QStringLiteral("[DB]\nPassword =  x  "));
 }
 

@@ -2,6 +2,7 @@
 // the pages of param rows shown, supplier lists, field rules, the rows and the
 // ini written on saving, and the info hints taken over at once.
 #include "settings/fKonfig.h"
+#include "settings/uKonfigIni.h"
 
 #include "app/fMain.h"
 #include "db/AppContext.h"
@@ -14,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -95,6 +97,99 @@ TEST(KonfigMain, ParamPagesOnTheWorkshopDatabase)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_FALSE(file.readAll().contains("FarnellGeheim"));
     SetSecretKeyFile(QString());
+}
+
+QByteArray FileBytes(const QString& name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The raw page "INI-Datei" shows the key of the protected secrets like the
+// database password: masked unless "Passwort anzeigen" is ticked, the stored
+// key kept when the masked line is saved back. Showing the page writes
+// nothing: a web-service key typed before is protected (and the key made)
+// only when the user saves.
+TEST(KonfigMain, TheRawPageMasksTheSecretKeyAndShowingItWritesNothing)
+{
+    TestTempDir config;  // no older key file to take over
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.Path().toUtf8());
+    SetSecretKeyFile(QString());
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    const QString startIni = SecretKeyIni();
+    ASSERT_FALSE(startIni.isEmpty());
+    // The program keeps its key in the ini it started with, the one the dialog
+    // finds; here the dialog's search finds the test program's own, which is
+    // put back as it was at the end.
+    QString keyIni;
+    QByteArray keep;
+    bool existed = false;
+    auto farnell = [&] { return w.Value(QStringLiteral("SELECT ValText FROM param WHERE ParNr=40 AND ParName='Farnell'")).toString(); };
+    auto storedKey = [&] { return TMemIniFile(keyIni).ReadString(QStringLiteral("DB"), QStringLiteral("SecretKey")); };
+    const QString mask = QStringLiteral("SecretKey=") + QLatin1String(kPasswordMask);
+    QString key;
+
+    TTestResponder r;
+    r.ExpectModalRun(QStringLiteral("frmKonfig"), [&](QWidget* dialog) {
+        auto* k = static_cast<TfrmKonfig*>(dialog);
+        keyIni = KonfigIniFileName;
+        existed = QFileInfo::exists(keyIni);
+        keep = FileBytes(keyIni);
+        SetSecretKeyIni(keyIni);
+        const QByteArray before = FileBytes(keyIni);
+        ASSERT_FALSE(before.contains("SecretKey"));
+        const QString rowBefore = farnell();
+        k->pgKonfig->setCurrentWidget(k->tabWeb);
+        k->edWebKeyFarnell->setText(QStringLiteral("FarnellGeheim"));
+        k->pgKonfig->setCurrentWidget(k->tabFile);
+        EXPECT_EQ(FileBytes(keyIni), before) << "showing the page wrote the ini";
+        EXPECT_EQ(farnell(), rowBefore) << "showing the page wrote the param row";
+        // Saved on the raw page: the web key protected, the key made and kept in the ini, shown masked.
+        QTest::mouseClick(k->btnSave, Qt::LeftButton);
+        key = storedKey();
+        ASSERT_FALSE(key.isEmpty());
+        EXPECT_TRUE(farnell().contains(QStringLiteral("enc1:")));
+        EXPECT_FALSE(k->memINI->toPlainText().contains(key));
+        EXPECT_TRUE(k->memINI->toPlainText().contains(mask)) << k->memINI->toPlainText().toStdString();
+        QTest::mouseClick(k->btnClose, Qt::LeftButton);
+    });
+    r.ExpectMessage(QStringLiteral("Konfiguration"), mrOK);
+    m->btnKonfig->click();
+    ASSERT_FALSE(key.isEmpty());
+
+    // Opened again on the ini that holds the key.
+    r.ExpectModalRun(QStringLiteral("frmKonfig"), [&](QWidget* dialog) {
+        auto* k = static_cast<TfrmKonfig*>(dialog);
+        const QByteArray before = FileBytes(keyIni);
+        k->pgKonfig->setCurrentWidget(k->tabFile);
+        EXPECT_EQ(FileBytes(keyIni), before);
+        EXPECT_FALSE(k->memINI->toPlainText().contains(key)) << "the key is shown in clear";
+        EXPECT_TRUE(k->memINI->toPlainText().contains(mask));
+        QTest::mouseClick(k->chkShowPassword, Qt::LeftButton);
+        EXPECT_TRUE(k->memINI->toPlainText().contains(QStringLiteral("SecretKey=") + key));
+        QTest::mouseClick(k->chkShowPassword, Qt::LeftButton);
+        EXPECT_FALSE(k->memINI->toPlainText().contains(key));
+        // An edit elsewhere in the text; the masked line goes back as the key it stands for.
+        QString text = k->memINI->toPlainText();
+        text.replace(QStringLiteral("LogInFile=0"), QStringLiteral("LogInFile=1"));
+        k->memINI->selectAll();
+        k->memINI->insertPlainText(text);
+        QTest::mouseClick(k->btnSave, Qt::LeftButton);
+        EXPECT_EQ(storedKey(), key);
+        EXPECT_EQ(TMemIniFile(keyIni).ReadString(QStringLiteral("Programm"), QStringLiteral("LogInFile")), QStringLiteral("1"));
+        QTest::mouseClick(k->btnClose, Qt::LeftButton);
+    });
+    r.ExpectMessage(QStringLiteral("Konfiguration"), mrOK);
+    m->btnKonfig->click();
+    EXPECT_EQ(RevealSecret(farnell().section(QLatin1Char('\t'), 1)), QStringLiteral("FarnellGeheim"));
+
+    SetSecretKeyIni(startIni);
+    if (!existed) QFile::remove(keyIni);
+    else if (QFile f(keyIni); f.open(QIODevice::WriteOnly)) f.write(keep);
+    if (oldConfig.isNull()) qunsetenv("XDG_CONFIG_HOME");
+    else qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 }  // namespace

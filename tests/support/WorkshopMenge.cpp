@@ -73,3 +73,38 @@ TWorkshopMenge AddWorkshopMenge(TZConnection& db, const TProjTwin& twin)
     m.posY = pos(m.buchung, m.varY, 2, 0, 1);
     return m;
 }
+
+TWorkshopFertigung AddWorkshopFertigung(TZConnection& db, const TProjTwin& twin, const TWorkshopMenge& boxes)
+{
+    using R = QList<QPair<QString, QVariant>>;
+    const QString tag = twin.Typ == 1 ? QStringLiteral(" G") : QStringLiteral(" P");
+    TWorkshopFertigung f;
+    const qint64 typ = WorkshopInsert(db, "tree_typ", R{{"Bezeichnung", "Fertigung" + tag}});
+    f.part = WorkshopInsert(db, "bauteil", R{{"Bezeichnung", "Fertigteil" + tag}, {"tree_typ_ID", typ}});
+    f.owner = WorkshopInsert(db, "projekt", R{{"Bezeichnung", "Fertigung" + tag}, {"Typ", twin.Typ}, {"MengeOffen", 3}, {"MengeFertig", 0}});
+    const qint64 places[] = {boxes.boxL1, boxes.boxL2, boxes.boxOffen};
+    f.lines = {{"Pos A", 2, {4, 3}}, {"Pos B", 1, {2, 2, 1}}, {"Pos C", 3, {2, 6, 4}}, {"Pos D", 0.5, {0.75, 1}}, {"Pos E", 1, {10}}};
+    for (TWorkshopFertigung::Line& l : f.lines) {
+        const QString name = QStringLiteral("FT-") + QLatin1Char(l.pos[4]) + tag;
+        const bool cable = l.pos[4] == 'D';
+        l.variant = WorkshopInsert(db, "bauteilvariante", R{{"Bauteil_ID", f.part}, {"Bezeichnung", name}, {"Einheit", cable ? "m" : "Stk"}});
+        for (int i = 0; i < l.stock.size(); ++i)
+            l.rows << WorkshopInsert(db, "bauteilkiste", R{{"Bauteil_ID", f.part}, {"BauteilVariante_ID", l.variant}, {"Kiste_ID", places[i]},
+                                                            {"Menge", l.stock[i]}, {"MengeV", 0}, {"Status", 0}, {"MengeMin", 0}});
+        l.posId = WorkshopInsert(db, "projektpos", R{{"Projekt_ID", f.owner}, {"Bezeichnung", l.pos}, {"Bauteil_ID", f.part},
+                                                      {"BauteilVariante_ID", l.variant}, {"Menge", l.perUnit}, {"Verwandt", 0},
+                                                      {"Status", 1}});
+    }
+    return f;
+}
+
+void TWorkshopFertigung::Reset(TZConnection& db) const
+{
+    for (const Line& l : lines)
+        for (int i = 0; i < l.rows.size(); ++i)
+            WorkshopValue(db, "UPDATE bauteilkiste SET Menge = ?, MengeV = 0 WHERE ID = ?", {l.stock[i], l.rows[i]});
+    for (const Line& l : lines) WorkshopValue(db, "UPDATE projektpos SET Status = 1 WHERE ID = ?", {l.posId});
+    WorkshopValue(db, "UPDATE projekt SET MengeOffen = 3, MengeFertig = 0 WHERE ID = ?", {owner});
+    WorkshopValue(db, "DELETE FROM bauteilbewegung WHERE Projekt_ID = ?", {owner});
+    WorkshopValue(db, "DELETE FROM historie WHERE Projekt_ID = ?", {owner});
+}

@@ -12,6 +12,7 @@
 //          W 100 with status 5
 //   owner "Produktion" (3 open, product P): X 3 (GPreis 1.5), X 100 with status 5
 //   owner "Buchung" (5 open, box "Projektkiste"): Y 2 (need 10)
+#include <QList>
 #include <QtGlobal>
 
 class TZConnection;
@@ -30,3 +31,24 @@ struct TWorkshopMenge {
 };
 
 TWorkshopMenge AddWorkshopMenge(TZConnection& db, const TProjTwin& twin);
+
+// An owner built in several units whose material lies in several compartments:
+//   owner "Fertigung" (3 open, no product, no own box), positions per unit:
+//     "Pos A" 2 of A (4 in L1, 3 in L2), "Pos B" 1 of B (2 in L1, 2 in L2, 1 in "Offene Kiste"),
+//     "Pos C" 3 of C (2 in L1, 6 in L2, 4 in "Offene Kiste"), "Pos D" 0.5 m of cable D (0.75 in L1, 1 in L2),
+//     "Pos E" 1 of E (10 in L1)
+//   the boxes are those of AddWorkshopMenge; the part is "Fertigteil".
+struct TWorkshopFertigung {
+    struct Line {
+        const char* pos;
+        double perUnit;
+        QList<double> stock;  // the compartments, in the order of their IDs
+        qint64 variant = 0, posId = 0;
+        QList<qint64> rows;
+    };
+    qint64 owner = 0, part = 0;
+    QList<Line> lines;
+    // Puts every compartment, the owner's quantities, journal and history back as made.
+    void Reset(TZConnection& db) const;
+};
+TWorkshopFertigung AddWorkshopFertigung(TZConnection& db, const TProjTwin& twin, const TWorkshopMenge& boxes);

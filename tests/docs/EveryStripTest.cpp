@@ -1,0 +1,118 @@
+// Every picture strip of the real main window, found through the strips'
+// registry rather than listed by hand: its page is brought into view, a
+// picture file is inserted through the strip's menu on its empty panel and
+// deleted again through the menu of its tile, and the foto rows and the
+// record's picture reference are read back.
+#include "support/TestResponder.h"
+#include "support/Workshop.h"
+
+#include "app/fMain.h"
+#include "db/AppContext.h"
+#include "docs/TBildList.h"
+#include "docs/uFoto.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Makes every tab page on the way from the main window down to w the current one, outermost first.
+void BringIntoView(QWidget* w)
+{
+    QList<QWidget*> chain;
+    for (QWidget* p = w; p; p = p->parentWidget()) chain.prepend(p);
+    for (QWidget* p : chain)
+        if (auto* stack = qobject_cast<QStackedWidget*>(p->parentWidget())) {
+            if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget())) tabs->setCurrentWidget(p);
+            else stack->setCurrentWidget(p);
+            QApplication::processEvents();
+        }
+}
+
+QAction* MenuItem(TBildList* strip, const char* name) { return strip->PopupMenu->findChild<QAction*>(QLatin1String(name)); }
+
+TEST(EveryStrip, InsertsAndDeletesAPictureOnItsRecord)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    const QString file = w.Dir() + QStringLiteral("/Probe.png");
+    QImage probe(24, 16, QImage::Format_RGB32);
+    probe.fill(Qt::darkCyan);
+    ASSERT_TRUE(probe.save(file));
+
+    QList<TBildList*> strips;
+    for (TBildList* s : BildListRegistry())
+        if (s->HostPanel->window() == m) strips << s;
+    ASSERT_FALSE(strips.isEmpty());
+    QStringList walked;
+    auto walk = [&](TBildList* strip) {
+        const QString name = strip->ListName;
+        BringIntoView(strip->HostPanel);
+        TDataSet* ds = strip->DataSet;
+        if (!strip->PopupMenu) return;  // a strip that only shows (no menu) writes nothing
+        ASSERT_NE(ds, nullptr);
+        if (!ds->Active()) ds->Open();
+        ASSERT_TRUE(ds->Active() && !ds->IsEmpty()) << "no record to hold a picture";
+        ASSERT_TRUE(strip->HasOwner());
+        QApplication::processEvents();
+        const QString table = FotoOwnerKind(ds->Name);
+        const int before = w.Value("SELECT COUNT(*) FROM foto").toInt();
+
+        // The menu of the empty panel, "Bild aus Datei": the file chooser answers.
+        {
+            TTestResponder r;
+            r.ExpectFile(TDialogKind::OpenFile, QStringLiteral("Vorhandenes Bild"), file);
+            QTest::mouseClick(strip->panPic, Qt::RightButton, Qt::NoModifier, QPoint(2, 2));
+            QAction* insert = MenuItem(strip, "mnBildEinfDatei");
+            ASSERT_TRUE(insert && insert->isEnabled());
+            insert->trigger();
+            strip->PopupMenu->hide();
+        }
+        const qint64 added = w.Value("SELECT MAX(ID) FROM foto").toLongLong();
+        ASSERT_EQ(w.Value("SELECT COUNT(*) FROM foto").toInt(), before + 1);
+        EXPECT_EQ(w.Value("SELECT Tabelle FROM foto WHERE ID = ?", {added}).toString(), table);
+        // The record refers to its picture set, which now holds the new picture.
+        const qint64 head = strip->FotoField->AsLargeInt();
+        EXPECT_TRUE(head == added || w.Value("SELECT ID_ID FROM foto WHERE ID = ?", {added}).toLongLong() == head) << head;
+        TBildDetail* tile = nullptr;
+        for (TBildDetail* d : strip->Details)
+            if (d->InUse && d->ID == added) tile = d;
+        ASSERT_NE(tile, nullptr);
+
+        // The tile's menu, "Bild löschen", confirmed.
+        {
+            TTestResponder r;
+            r.ExpectMessage(LangConstText(103), mrYes);
+            QTest::mouseClick(tile->img, Qt::RightButton, Qt::NoModifier, QPoint(2, 2));
+            QAction* del = MenuItem(strip, "mnBildDel");
+            ASSERT_TRUE(del && del->isVisible());
+            del->trigger();
+            strip->PopupMenu->hide();
+        }
+        EXPECT_EQ(w.Value("SELECT COUNT(*) FROM foto").toInt(), before);
+        EXPECT_FALSE(w.Value("SELECT ID FROM foto WHERE ID = ?", {added}).isValid());
+        if (head == added) {
+            EXPECT_EQ(strip->FotoField->AsLargeInt(), 0);
+        }
+        walked << name;
+    };
+    for (TBildList* strip : strips) {
+        SCOPED_TRACE(strip->ListName.toStdString());
+        try {
+            walk(strip);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+    RecordProperty("walked", walked.join(QStringLiteral(", ")).toStdString());
+}
+
+}  // namespace
