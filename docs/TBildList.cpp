@@ -410,7 +410,8 @@ bool TBildList::IsReadOnly() const { return ReadOnly || GridReadOnlyMode(); }
 
 bool TBildList::HasOwner()
 {
-    if (!DataSet || !DataSet->Active() || DataSet->IsEmpty()) return false;
+    // A list that cannot be edited (the stock lists) cannot take a picture reference either.
+    if (!DataSet || !DataSet->Active() || DataSet->IsEmpty() || !DataSet->CanModify()) return false;
     if (!FotoField) FotoField = DataSet->FindField(QStringLiteral("Foto_ID"));
     return FotoField != nullptr;
 }

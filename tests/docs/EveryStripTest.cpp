@@ -5,6 +5,9 @@
 // record's picture reference are read back.
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
+#include "support/WorkshopEinzel.h"
+#include "support/WorkshopKosten.h"
+#include "support/WorkshopProjects.h"
 
 #include "app/fMain.h"
 #include "db/AppContext.h"
@@ -12,6 +15,7 @@
 #include "docs/uFoto.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "projects/uProjekt.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,6 +46,13 @@ QAction* MenuItem(TBildList* strip, const char* name) { return strip->PopupMenu-
 TEST(EveryStrip, InsertsAndDeletesAPictureOnItsRecord)
 {
     TWorkshop w;
+    // Owners with positions, costs, versions, documents and single devices on both twin pages.
+    for (const TProjTwin* twin : {&ProjectTwin(), &DeviceTwin()}) {
+        AddWorkshopProjects(w.DB(), *twin);
+        AddWorkshopKosten(w.DB(), *twin);
+        AddWorkshopVersions(w.DB(), *twin);
+    }
+    workshop::AddEinzelRows(w.DB());
     TfrmMain* m = w.Main();
     const QString file = w.Dir() + QStringLiteral("/Probe.png");
     QImage probe(24, 16, QImage::Format_RGB32);
@@ -52,29 +63,53 @@ TEST(EveryStrip, InsertsAndDeletesAPictureOnItsRecord)
     for (TBildList* s : BildListRegistry())
         if (s->HostPanel->window() == m) strips << s;
     ASSERT_FALSE(strips.isEmpty());
-    QStringList walked;
+    QStringList walked, shown;
     auto walk = [&](TBildList* strip) {
         const QString name = strip->ListName;
         BringIntoView(strip->HostPanel);
         TDataSet* ds = strip->DataSet;
         if (!strip->PopupMenu) return;  // a strip that only shows (no menu) writes nothing
         ASSERT_NE(ds, nullptr);
-        if (!ds->Active()) ds->Open();
-        ASSERT_TRUE(ds->Active() && !ds->IsEmpty()) << "no record to hold a picture";
-        ASSERT_TRUE(strip->HasOwner());
         QApplication::processEvents();
-        const QString table = FotoOwnerKind(ds->Name);
         const int before = w.Value("SELECT COUNT(*) FROM foto").toInt();
+        auto menu = [&](QWidget* at) {
+            QTest::mouseClick(at, Qt::RightButton, Qt::NoModifier, QPoint(2, 2));
+            strip->PopupMenu->hide();
+        };
+        if (!strip->HasOwner() || strip->IsReadOnly()) {
+            // A strip that only shows (the frozen version's), or no record it could hang a picture
+            // on (none shown, or a list that cannot be edited): nothing offered.
+            menu(strip->panPic);
+            EXPECT_FALSE(MenuItem(strip, "mnBildEinfDatei")->isEnabled());
+            EXPECT_FALSE(MenuItem(strip, "mnBildEinfZW")->isEnabled());
+            shown << name;
+            return;
+        }
+        const QString table = FotoOwnerKind(ds->Name);
+        auto* query = dynamic_cast<TZAbstractQuery*>(ds);
+        ASSERT_NE(query, nullptr);
+
+        // Without a connection the insertion is refused with a message, nothing written.
+        {
+            TZConnection* const c = query->Connection;
+            query->Connection = nullptr;
+            TTestResponder r;
+            r.ExpectFile(TDialogKind::OpenFile, QStringLiteral("Vorhandenes Bild"), file);
+            r.ExpectMessage(QStringLiteral("keine Verbindung zur Datenbank"), mrOK);
+            menu(strip->panPic);
+            MenuItem(strip, "mnBildEinfDatei")->trigger();
+            query->Connection = c;
+            EXPECT_EQ(w.Value("SELECT COUNT(*) FROM foto").toInt(), before);
+        }
 
         // The menu of the empty panel, "Bild aus Datei": the file chooser answers.
         {
             TTestResponder r;
             r.ExpectFile(TDialogKind::OpenFile, QStringLiteral("Vorhandenes Bild"), file);
-            QTest::mouseClick(strip->panPic, Qt::RightButton, Qt::NoModifier, QPoint(2, 2));
+            menu(strip->panPic);
             QAction* insert = MenuItem(strip, "mnBildEinfDatei");
             ASSERT_TRUE(insert && insert->isEnabled());
             insert->trigger();
-            strip->PopupMenu->hide();
         }
         const qint64 added = w.Value("SELECT MAX(ID) FROM foto").toLongLong();
         ASSERT_EQ(w.Value("SELECT COUNT(*) FROM foto").toInt(), before + 1);
@@ -91,11 +126,10 @@ TEST(EveryStrip, InsertsAndDeletesAPictureOnItsRecord)
         {
             TTestResponder r;
             r.ExpectMessage(LangConstText(103), mrYes);
-            QTest::mouseClick(tile->img, Qt::RightButton, Qt::NoModifier, QPoint(2, 2));
+            menu(tile->img);
             QAction* del = MenuItem(strip, "mnBildDel");
             ASSERT_TRUE(del && del->isVisible());
             del->trigger();
-            strip->PopupMenu->hide();
         }
         EXPECT_EQ(w.Value("SELECT COUNT(*) FROM foto").toInt(), before);
         EXPECT_FALSE(w.Value("SELECT ID FROM foto WHERE ID = ?", {added}).isValid());
@@ -112,7 +146,10 @@ TEST(EveryStrip, InsertsAndDeletesAPictureOnItsRecord)
             ADD_FAILURE() << e.what();
         }
     }
-    RecordProperty("walked", walked.join(QStringLiteral(", ")).toStdString());
+    RecordProperty("written", walked.join(QStringLiteral(", ")).toStdString());
+    RecordProperty("without_record", shown.join(QStringLiteral(", ")).toStdString());
+    // The strips of the package and box pages write.
+    for (const char* n : {"BildCase", "BildKiste"}) EXPECT_TRUE(walked.contains(QLatin1String(n))) << n;
 }
 
 }  // namespace
