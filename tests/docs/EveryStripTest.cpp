@@ -5,6 +5,7 @@
 // record's picture reference are read back.
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
+#include "support/WorkshopDocs.h"
 #include "support/WorkshopEinzel.h"
 #include "support/WorkshopKosten.h"
 #include "support/WorkshopProjects.h"
@@ -53,6 +54,7 @@ TEST(EveryStrip, InsertsAndDeletesAPictureOnItsRecord)
         AddWorkshopVersions(w.DB(), *twin);
     }
     workshop::AddEinzelRows(w.DB());
+    AddWorkshopDocs(w.DB(), w.Ids().projNetzteil);
     TfrmMain* m = w.Main();
     const QString file = w.Dir() + QStringLiteral("/Probe.png");
     QImage probe(24, 16, QImage::Format_RGB32);
