@@ -167,9 +167,10 @@ TEST(KonfigMain, TheRawPageMasksTheSecretKeyAndShowingItWritesNothing)
         EXPECT_EQ(FileBytes(keyIni), before);
         EXPECT_FALSE(k->memINI->toPlainText().contains(key)) << "the key is shown in clear";
         EXPECT_TRUE(k->memINI->toPlainText().contains(mask));
-        QTest::mouseClick(k->chkShowPassword, Qt::LeftButton);
-        EXPECT_TRUE(k->memINI->toPlainText().contains(QStringLiteral("SecretKey=") + key));
-        QTest::mouseClick(k->chkShowPassword, Qt::LeftButton);
+        k->chkShowPassword->click();
+        EXPECT_TRUE(k->chkShowPassword->isChecked());
+        EXPECT_TRUE(k->memINI->toPlainText().contains(QStringLiteral("SecretKey=") + key)) << k->memINI->toPlainText().toStdString();
+        k->chkShowPassword->click();
         EXPECT_FALSE(k->memINI->toPlainText().contains(key));
         // An edit elsewhere in the text; the masked line goes back as the key it stands for.
         QString text = k->memINI->toPlainText();
