@@ -241,6 +241,7 @@ void TOrdersPage::CreateDatasets()
     qBestell->AfterInsert = qBestell->AfterEdit;
     dsBestell->OnDataChange = [this](TDataSource*, TField* field) {
         if (!field) dsBestellDataChange(this);
+        else ShowLineExtras();  // a typed price or order number enables its buttons at once
     };
 }
 

@@ -229,6 +229,7 @@ void TOrdersPage::ShowLineExtras()
     const bool S = E && (status == 0 || status == 4);
     const bool T = E && status != 3;
     for (int b = 0; b < 2; ++b) {
+        if (spBestellLiefSetStaffel[b]) spBestellLiefSetStaffel[b]->setEnabled(LiefSetStaffelAllowed(b));
         if (spBestellOctopart[b])
             spBestellOctopart[b]->setEnabled(has && !F(b == 0 ? "Lief1_BestellNr" : "Lief2_BestellNr")->AsString().isEmpty());
         PaintOrderEditable(cboBestellAdr[b], S);

@@ -325,7 +325,7 @@ void TSuppliersPage::Wire()
         CallGuarded([this] {
             TDataSet* a = Parts->qBAdr.get();
             if (!a->Active() || a->IsEmpty()) return;
-            const QString nr = a->FieldByName(QStringLiteral("ArtikelNr"))->DisplayText().trimmed();
+            const QString nr = SupplierRowArtikelNr();
             const QString url = GetUrlBestnr(Parts->qBAdr->Connection, a->FieldByName(QStringLiteral("Adr_ID"))->AsLargeInt(), nr);
             OpenArticlePage(url, OpenLink, true);
         });
@@ -456,7 +456,7 @@ void TSuppliersPage::dsBAdrDataChange()
     }
     if (spGotoLiefOnline) spGotoLiefOnline->setEnabled(!UrlLiefOnline.isEmpty());
     if (spGotoLiefArtikelNrOnline)
-        spGotoLiefArtikelNrOnline->setEnabled(!UrlLiefOnline.isEmpty() && !f("ArtikelNr")->DisplayText().trimmed().isEmpty());
+        spGotoLiefArtikelNrOnline->setEnabled(!UrlLiefOnline.isEmpty() && !SupplierRowArtikelNr().isEmpty());
     if (edLagerCase) {
         QString text;
         if (!empty && f("BauteilVariante_ID")->AsLargeInt() > 0)
@@ -583,4 +583,17 @@ void TSuppliersPage::grdBLiefSelectEditor(TField* field, QWidget*& editor)
     const int i = cboAdr->findData(Parts->qBAdr->FieldByName(QStringLiteral("Adr_ID"))->AsLargeInt());
     c->setCurrentIndex(i > 0 ? i : 0);
     editor = c;
+}
+
+QString TSuppliersPage::SupplierRowArtikelNr() const
+{
+    // The variant's article number: the one being edited on the variants page for its own variant.
+    TDataSet* a = Parts->qBAdr.get();
+    if (!a->Active() || a->IsEmpty()) return {};
+    const qint64 v = a->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
+    TDataSet* vari = Parts->qBVari.get();
+    if (vari->Active() && !vari->IsEmpty() && vari->FieldByName(QStringLiteral("ID"))->AsLargeInt() == v)
+        return vari->FieldByName(QStringLiteral("ArtikelNr"))->AsString().trimmed();
+    if (TField* f = a->FindField(QStringLiteral("ArtikelNr"))) return f->AsString().trimmed();
+    return {};
 }

@@ -38,6 +38,7 @@ public:
     void grdBLiefSelectEditor(TField* field, QWidget*& editor);
     // Arrow keys would change the supplier of a browsed row: true when swallowed.
     bool cboBAdrKeyDown(int key, Qt::KeyboardModifiers modifiers) const;
+    QString SupplierRowArtikelNr() const;
     // Opens a web page; unset: the desktop's browser. Only http and https reach it.
     std::function<bool(const QString& url)> OpenLink;
     // Places an order (the orders page's DoBestellen).

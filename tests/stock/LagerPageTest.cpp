@@ -124,7 +124,7 @@ TEST_F(LagerPageTest, SavedRowIsShownAtOnceInTheContentsOfItsBoxAndOfTheBoxItLef
 {
     TStockPage* st = m->Stock;
     auto shownMenge = [&](qint64 row) {
-        return st->qKisteB.Locate("ID", row) ? st->qKisteB.FieldByName("Menge")->AsFloat() : -1.0;
+        return st->qKisteB.Locate("BauteilKiste_ID", row) ? st->qKisteB.FieldByName("Menge")->AsFloat() : -1.0;
     };
     st->GotoKiste(id.boxA1);
     ASSERT_TRUE(st->qKisteB.Active());
@@ -214,6 +214,8 @@ TEST_F(LagerPageTest, VariantMinusAsksForTheRowAndACancelBooksNothing)
             ASSERT_TRUE(a->qryI.Locate("ID", id.stock1N4148A2));
             a->btnOK->click();
         });
+        // Only 4 were there: the cut is named.
+        responder.ExpectMessage("statt 5 wurden 4", mrOK);
         p->btnLagerManiM->click();
     }
     EXPECT_DOUBLE_EQ(Menge(id.stock1N4148A2), 0);

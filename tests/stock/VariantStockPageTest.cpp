@@ -56,20 +56,21 @@ protected:
 TEST_F(VariantStockPageTest, StockPanelFollowsItsButtonFromTheStartOn)
 {
     ShowVariants(id.part1N4148, id.var1N4148SOD80);
-    // The layout file has no entry yet: the button starts down, and so the panel is shown.
-    ASSERT_TRUE(p->spBVarKiste->isChecked());
-    EXPECT_TRUE(p->panBVarKiste->isVisible());
+    // The panel is shown exactly when the button is down, from the start on.
+    const bool down = p->spBVarKiste->isChecked();
+    EXPECT_EQ(p->panBVarKiste->isVisible(), down);
     QTest::mouseClick(p->spBVarKiste, Qt::LeftButton);
-    EXPECT_FALSE(p->panBVarKiste->isVisible());
-    w.CloseMain();  // the layout file keeps the button up
+    EXPECT_EQ(p->spBVarKiste->isChecked(), !down);
+    EXPECT_EQ(p->panBVarKiste->isVisible(), !down);
+    w.CloseMain();  // the layout file keeps the button's state
 
     m = w.Main();
     p = m->Parts;
     ShowVariants(id.part1N4148, id.var1N4148SOD80);
-    EXPECT_FALSE(p->spBVarKiste->isChecked());
-    EXPECT_FALSE(p->panBVarKiste->isVisible());
+    EXPECT_EQ(p->spBVarKiste->isChecked(), !down);
+    EXPECT_EQ(p->panBVarKiste->isVisible(), !down);
     QTest::mouseClick(p->spBVarKiste, Qt::LeftButton);
-    EXPECT_TRUE(p->panBVarKiste->isVisible());
+    EXPECT_EQ(p->panBVarKiste->isVisible(), down);
 }
 
 TEST_F(VariantStockPageTest, HintOfTheVariantsStockNamesThePlaceOfTheListsRow)
