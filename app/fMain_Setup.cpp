@@ -45,6 +45,7 @@
 #include "platform/widgets/DBGrid.h"
 #include "print/templates/DataSetHtml.h"
 #include "print/templates/PrintTemplate.h"
+#include "stock/LagerPage.h"
 #include "stock/uLedKiste.h"
 
 #include <QAction>
@@ -383,6 +384,7 @@ void TfrmMain::FillContexts()
     ctx.MP3Enabled = Settings.MP3;
     ctx.TempDir = Settings.TempDir;
     LedSettings().COMPort = Settings.COMPort;
+    if (Lager) Lager->ShowLedButton();
     TPrintContext& print = PrintContext();
     print.VorlageDir = Settings.VorlageDir;
     print.TempDir = Settings.TempDir;

@@ -927,7 +927,8 @@ void TPartsPage::BuildVariantPage()
             CallGuarded([this, field] { OctopartOpen(qBVari->FindField(QLatin1String(field))); });
         });
     }
-    connect(spBVarKiste, &QToolButton::clicked, this, [this] { CallGuarded([this] { spBVarKisteClick(); }); });
+    // Toggled, not clicked: the layout restore sets the button and the panel must follow.
+    connect(spBVarKiste, &QToolButton::toggled, this, [this] { CallGuarded([this] { spBVarKisteClick(); }); });
     connect(cboAdrLG, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboAdrLGChange(); }); });
     connect(cboCase, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboCaseChange(); }); });
     connect(cboBVariBWare, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboBVariBWareChange(); }); });

@@ -756,9 +756,19 @@ void TStockPage::spKStatusClick(int value)
 
 QString TStockPage::KisteLagerNrText(qint64 stockRowId)
 {
-    if (slKisteLagerNr.Count() == 0) FillslKisteLagerNr(slKisteLagerNr, Db());
-    for (int i = 0; i < slKisteLagerNr.Count(); ++i)
-        if (slKisteLagerNr.Objects(i) == TStringList::TObject(stockRowId)) return slKisteLagerNr[i];
+    if (stockRowId <= 0) return {};
+    bool filled = false;
+    if (slKisteLagerNr.Count() == 0) FillslKisteLagerNr(slKisteLagerNr, Db()), filled = true;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < slKisteLagerNr.Count(); ++i)
+            if (slKisteLagerNr.Objects(i) == TStringList::TObject(stockRowId)) return slKisteLagerNr[i];
+        // A row made since the list was read: read it once more.
+        if (filled) break;
+        FillslKisteLagerNr(slKisteLagerNr, Db());
+        filled = true;
+    }
+    // Gone for good (deleted row): noted empty, so that painting does not read the list again.
+    slKisteLagerNr.AddObject(QString(), TStringList::TObject(stockRowId));
     return {};
 }
 
