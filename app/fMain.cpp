@@ -6,6 +6,7 @@
 #include "app/Version.h"
 #include "app/fSplash.h"
 #include "common/QxUtilK.h"
+#include "common/SharedHandlers.h"
 #include "common/GridContext.h"
 #include "common/GridServices.h"
 #include "common/Popup.h"
@@ -100,6 +101,9 @@ TfrmMain::TfrmMain(QWidget* parent)
     connect(tmrBackground, &QTimer::timeout, this, [this] { CallGuarded([this] { tmrBackgroundTimer(); }); });
     resize(1024, 700);
     qApp->installEventFilter(this);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState st) {
+        if (st == Qt::ApplicationActive) ApplicationActivate();
+    });
     try {
         FormCreate();
     } catch (...) {
@@ -438,7 +442,22 @@ void TfrmMain::FormActivate()
         child->raise();
         child->activateWindow();
     }
+    // A schema update asked for its help page: the deferred focus timer shows it.
+    if (GridContext().PendingHelpPage > 0) tmrFocusStart();
     FormNeuberechnung();
+}
+
+void TfrmMain::ApplicationActivate()
+{
+    TRACE(QStringLiteral("ApplicationActivate"));
+    try {
+        if (QWidget* child = ActiveChildForm()) {
+            child->raise();
+            child->activateWindow();
+        }
+    } catch (...) {
+        ErrMsgClear();
+    }
 }
 
 void TfrmMain::showEvent(QShowEvent* e)

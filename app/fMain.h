@@ -200,6 +200,7 @@ public:
 
     // Handlers.
     void FormActivate();
+    void ApplicationActivate();
     void tmrBackgroundTimer();
     void stBarDblClick(int x = 0);
     // Clean-up after an exception left a handler: splash gone, grids and edits

@@ -29,22 +29,22 @@ void TfrmMain::stBarDblClick(int x)
     const bool toReadOnly = stBarPanel0->text() == QLatin1String("RW");
     if (toReadOnly) {
         stBarPanel0->setText(QStringLiteral("RO"));
-        for (TZAbstractQuery* q : queries_) {
-            if (dynamic_cast<TZReadOnlyQuery*>(q)) continue;
-            if (q->Active() && q->IsEditing()) q->Post();
-            q->SetReadOnly(true);
-        }
+        for (TZAbstractQuery* q : queries_)
+            if (!dynamic_cast<TZReadOnlyQuery*>(q) && q->Active() && q->IsEditing()) q->Post();
     } else {
         stBarPanel0->setText(QStringLiteral("RW"));
-        for (TZAbstractQuery* q : queries_)
-            if (!dynamic_cast<TZReadOnlyQuery*>(q)) q->SetReadOnly(false);
     }
+    // The mode is set before the queries change: their state events make the
+    // pages recompute their controls, and the pages read the mode.
     ReadOnlyMode = toReadOnly;
     // The guard: every dataset and statement on the main connection refuses to write.
     DB.ReadOnly = ReadOnlyMode;
     AppContext().ReadOnlyMode = ReadOnlyMode;
+    for (TZAbstractQuery* q : queries_)
+        if (!dynamic_cast<TZReadOnlyQuery*>(q)) q->SetReadOnly(toReadOnly);
     setAcceptDrops(!ReadOnlyMode);
     if (Stock) Stock->ReadOnlyChanged();
+    if (Parts) Parts->ReadOnlyChanged();
     const bool rw = !ReadOnlyMode;
     // Every grid and memo that edits in place follows the mode.
     for (const char* name : {"grdBauteil", "grdBVari", "grdBLief", "grdBestell", "grdCase", "grdKiste", "grdAddr",
@@ -60,6 +60,7 @@ void TfrmMain::stBarDblClick(int x)
     }
     // Back in read-write mode the open lists are read again: others may have changed them meanwhile.
     if (rw && DB.Connected()) {
+        if (Parts) Parts->RefreshBauteil();
         for (const char* name : {"qHist", "qHist1", "qHist2", "qHist3", "qProjekt", "qPGeraet", "qBestell", "qDebug",
                                  "qWissen", "qBBew", "qPKost", "qPGKost"}) {
             TZAbstractQuery* q = Query(QLatin1String(name));

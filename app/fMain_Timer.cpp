@@ -7,7 +7,9 @@
 #include "app/Globals.h"
 #include "settings/fKonfig.h"
 #include "app/Reminders.h"
+#include "common/GridContext.h"
 #include "common/QxUtilK.h"
+#include "common/SharedHandlers.h"
 #include "common/TableFile.h"
 #include "common/uErrMessages.h"
 #include "common/uErrMessages_LogSink.h"
@@ -522,6 +524,8 @@ void TfrmMain::StagedStart()
             stBarDblClick(0);
             ReadOnlyStartPending = false;
         }
+        // The update ran after the first activation: its help page need not wait for the next one.
+        if (GridContext().PendingHelpPage > 0) tmrFocusStart();
         QGuiApplication::restoreOverrideCursor();
         QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
     } catch (const EAbort&) {

@@ -1,4 +1,5 @@
 #include "orders/OrdersPage.h"
+#include "common/GridDraw.h"
 
 #include "app/fMain.h"
 #include "common/FormBuild.h"
@@ -292,7 +293,7 @@ void TOrdersPage::BuildPage()
     grdBestell->SetDataSource(dsBestell.get());
     grdBestell->SetOptions(grdBestell->Options() | dgRowSelect);
     grdBestell->SetReadOnly(true);
-    grdBestell->OnDrawColumnCell = [](TDBGrid*, const QRect&, int, TField* field, TGridDrawState state, TGridCanvas& c) {
+    grdBestell->OnDrawColumnCell = SharedDrawWithRule([](TField* field, TGridDrawState state, TGridCanvas& c) {
         if (!field || state.Selected || state.Focused) return;
         const QString n = field->FieldName();
         if (n.indexOf(QLatin1String("_GPREIS"), 1, Qt::CaseInsensitive) > 0) c.BrushColor = clBtnFace;
@@ -300,7 +301,7 @@ void TOrdersPage::BuildPage()
             const int s = field->AsInteger();
             c.BrushColor = s >= 0 && s <= 6 ? kStatusColor[s] : clBtnFace;
         }
-    };
+    });
     auto* splKiste = Named<QSplitter>(right, "splBestellKiste");
     splKiste->setOrientation(Qt::Vertical);
     splKiste->addWidget(grdBestell);

@@ -1,6 +1,7 @@
 // The parts tab: its widgets, datasets and their wiring. The handlers are in
 // PartsPage_Records.cpp (datasets) and PartsPage_Navigation.cpp (page).
 #include "common/FormBuild.h"
+#include "common/GridDraw.h"
 #include "parts/PartsPage.h"
 
 #include "app/fMain.h"
@@ -572,9 +573,9 @@ void TPartsPage::BuildListArea()
     edSchnellsuche->installEventFilter(this);
     connect(spFilterBauteil, &QToolButton::clicked, this, [this] { CallGuarded([this] { spFilterBauteilClick(spFilterBauteil); }); });
     grdBauteil->OnDblClick = [this](TDBGrid*) { CallGuarded([this] { grdBauteilDblClick(); }); };
-    grdBauteil->OnDrawColumnCell = [](TDBGrid*, const QRect&, int, TField* f, TGridDrawState st, TGridCanvas& c) {
+    grdBauteil->OnDrawColumnCell = SharedDrawWithRule([](TField* f, TGridDrawState st, TGridCanvas& c) {
         if (f && f->FieldName() == QLatin1String("tree_typ") && !st.Selected) c.BrushColor = TColor(0xE8E8E8);
-    };
+    });
 }
 
 void TPartsPage::BuildPartPage()
@@ -743,7 +744,7 @@ void TPartsPage::BuildVariantPage()
     grdBVari->SetDataSource(dsBVari.get());
     ll->addWidget(grdBVari, 1);
     grdBVari->OnSelectEditor = [this](TDBGrid*, int, TField* f, QWidget*& editor) { grdBVariSelectEditor(f, editor); };
-    grdBVari->OnDrawColumnCell = [](TDBGrid*, const QRect&, int, TField* f, TGridDrawState st, TGridCanvas& c) {
+    grdBVari->OnDrawColumnCell = SharedDrawWithRule([](TField* f, TGridDrawState st, TGridCanvas& c) {
         if (!f || st.Selected) return;
         TDataSet* ds = f->DataSet();
         TField* artF = ds->FindField(QStringLiteral("Art"));
@@ -772,7 +773,7 @@ void TPartsPage::BuildVariantPage()
             if (f->AsFloat() == stock) c.BrushColor = rgb(255, 255, 160);
             else if (f->AsFloat() > stock) c.BrushColor = rgb(255, 160, 160);
         }
-    };
+    });
 
     // Detail of the current variant.
     auto* detail = Named<QWidget>(spl, "panBVariDet");

@@ -165,6 +165,8 @@ public:
     // ---- operations ----
     void GotoBauteil(qint64 partId, qint64 variantId = 0, qint64 compartmentId = 0);
     void RefreshBauteil();
+    // The read-only switch changed: controls, the variants' technical data and the type tree follow.
+    void ReadOnlyChanged();
     void UnfilterBauteil();
     void CheckPostBauteil(bool skipPart);
     // Aborts silently (after its message) when projects or single devices use the part or variant.

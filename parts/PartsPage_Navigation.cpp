@@ -4,6 +4,8 @@
 #include "parts/PartsPage.h"
 #include "parts/PartsPage_Hooks.h"
 #include "parts/SearchPage.h"
+#include "parts/TypTab.h"
+#include "parts/fTecDataShowInline.h"
 #include "docs/TBildList.h"
 #include "online/uBrowserLinks.h"
 #include "orders/uBestell.h"
@@ -73,6 +75,35 @@ void TPartsPage::RefreshBauteil()
         d->Refresh();
         if (id > 0) d->Locate(QStringLiteral("ID"), id);
     }
+}
+
+void TPartsPage::ReadOnlyChanged()
+{
+    const bool ro = ReadOnlyMode();
+    if (frmTecDataBVari) frmTecDataBVari->SetReadOnly(ro);
+    if (TypTab) {
+        // Read-only, the type tree has no menu at all.
+        if (TypTab->tvTyp)
+            TypTab->tvTyp->setContextMenuPolicy(ro ? Qt::NoContextMenu : Qt::CustomContextMenu);
+        for (QToolButton* b : {TypTab->spTNew, TypTab->spTCopy, TypTab->spTDelete})
+            if (b) b->setEnabled(!ro);
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{cboCase, cboAdrLG, cboBauteilLib, cboBLagerLib})
+        if (w) w->setEnabled(!ro);
+    if (qBauteil->Active()) {
+        if (spBNew) {
+            spBNew->setEnabled(!ro);
+            spBCopy->setEnabled(!ro);
+            spBDelete->setEnabled(!ro && !qBauteil->IsEmpty());
+        }
+        dsBauteilDataChange(nullptr);
+    }
+    if (qBVari->Active() && spBNew1) {
+        spBNew1->setEnabled(!ro);
+        spBCopy1->setEnabled(!ro);
+        spBDelete1->setEnabled(!ro && !qBVari->IsEmpty());
+    }
+    dsBVariDataChange();
 }
 
 void TPartsPage::UnfilterBauteil()

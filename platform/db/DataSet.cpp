@@ -168,7 +168,11 @@ void TDataSet::BuildFields(const QVector<FieldDef>& defs)
     std::vector<TField*> order;
     std::vector<bool> used(defs.size(), false);
     if (hasPersistentData) {
-        order = persistent_;
+        // Defined fields in the order the user arranged since (a re-open keeps it), then the rest by design.
+        for (TField* f : fields_)
+            if (isPersistent(f)) order.push_back(f);
+        for (TField* p : persistent_)
+            if (std::find(order.begin(), order.end(), p) == order.end()) order.push_back(p);
     } else {
         if (resetOrder_) {
             // A new statement: its column order, reusing field objects by name.
@@ -1231,6 +1235,15 @@ void TDataSet::EnableControls()
         pendingChange_ = false;
         DataEvent(TDataEvent::deDataSetChange);
     }
+}
+
+void TDataSet::SetReadOnly(bool on)
+{
+    if (readOnly_ == on) return;
+    readOnly_ = on;
+    DataEvent(TDataEvent::deUpdateState);
+    // Pages compute their buttons in their data-change handlers.
+    if (Active()) DataEvent(TDataEvent::deRecordChange);
 }
 
 void TDataSet::NotifyLayoutChange() { DataEvent(TDataEvent::deLayoutChange); }

@@ -128,7 +128,9 @@ public:
     void RefreshCurrentRow();
     void CheckBrowseMode();  // posts a pending edit
     bool ReadOnly() const { return readOnly_; }
-    void SetReadOnly(bool on) { readOnly_ = on; }
+    // A change is a state change for the bound controls and pages: their
+    // enabled states follow at once, not at the next data change.
+    void SetReadOnly(bool on);
     virtual bool CanModify() const;
 
     // Controls

@@ -1,0 +1,241 @@
+// The shell on the workshop: the read-only switch as the pages follow it, the
+// help page a schema update asks for, layouts that keep what the user set
+// (splitters, column order on Ctrl+R), bookmarks, reopening every list, and
+// the program's German number format.
+#include "support/LocaleGuard.h"
+#include "support/TestResponder.h"
+#include "support/WaitUntil.h"
+#include "support/Workshop.h"
+
+#include "app/fMain.h"
+#include "common/GridContext.h"
+#include "db/AppContext.h"
+#include "db/fSqlConsole.h"
+#include "db/uDatenbank.h"
+#include "online/fHilfe.h"
+#include "parts/PartsPage.h"
+#include "parts/TypTab.h"
+#include "parts/fTecDataShowInline.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "platform/widgets/DBGrid.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+void SwitchMode(TfrmMain* m) { QTest::mouseDClick(m->stBarPanel0, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2)); }
+
+void ShowParts(TfrmMain* m, const char* page)
+{
+    m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabBauteil")));
+    m->pgBauteil->setCurrentWidget(m->Tab(QLatin1String(page)));
+    QApplication::processEvents();
+}
+
+}  // namespace
+
+TEST(ReadOnlySwitch, PageControlsFollowAtOnceAndTheListsAreReadAgain)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    TPartsPage* p = m->Parts;
+    m->resize(1280, 800);
+    m->show();
+    ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), w.Ids().part1N4148));
+    ShowParts(m, "tabBGehause");
+    ASSERT_TRUE(p->qBVari->Locate(QStringLiteral("ID"), w.Ids().var1N4148SOD80));
+
+    // The record buttons of the part, its variants, stock rows and suppliers, and the type tab's.
+    const char* const followers[] = {"spBNew", "spBCopy", "spBDelete", "spBNew1", "spBCopy1", "spBDelete1",
+                                     "spBKNew", "spBKCopy", "spBNew2", "spBCopy2", "spBDelete2", "spTNew",
+                                     "spTCopy", "spTDelete", "spBauteilTyp", "spHandbuch", "spHandbuch1",
+                                     "edLagerMani", "btnLagerManiP", "cboCase", "cboAdrLG"};
+    auto control = [&](const char* n) { return m->findChild<QWidget*>(QLatin1String(n)); };
+    for (const char* n : followers) {
+        ASSERT_NE(control(n), nullptr) << n;
+        EXPECT_TRUE(control(n)->isEnabled()) << n << " before the switch";
+    }
+    QTreeWidget* tvTyp = p->TypTab->tvTyp;
+    ASSERT_NE(tvTyp, nullptr);
+    EXPECT_EQ(tvTyp->contextMenuPolicy(), Qt::CustomContextMenu);
+    ASSERT_NE(p->frmTecDataBVari, nullptr);
+    EXPECT_FALSE(p->frmTecDataBVari->IsReadOnly);
+
+    SwitchMode(m);
+    ASSERT_EQ(m->stBarPanel0->text(), QStringLiteral("RO"));
+    for (const char* n : followers) EXPECT_FALSE(control(n)->isEnabled()) << n << " in read-only mode";
+    EXPECT_EQ(tvTyp->contextMenuPolicy(), Qt::NoContextMenu);
+    EXPECT_TRUE(p->frmTecDataBVari->IsReadOnly);
+
+    // Another workstation books meanwhile.
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteilvariante SET Menge=42 WHERE ID=?"), {w.Ids().var1N4148SOD80});
+
+    SwitchMode(m);
+    ASSERT_EQ(m->stBarPanel0->text(), QStringLiteral("RW"));
+    for (const char* n : followers) EXPECT_TRUE(control(n)->isEnabled()) << n << " back in read-write mode";
+    EXPECT_EQ(tvTyp->contextMenuPolicy(), Qt::CustomContextMenu);
+    EXPECT_FALSE(p->frmTecDataBVari->IsReadOnly);
+    EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt(), w.Ids().var1N4148SOD80);
+    EXPECT_DOUBLE_EQ(p->qBVari->FieldByName(QStringLiteral("Menge"))->AsFloat(), 42.0);
+}
+
+TEST(ShellActivation, TheHelpPageOfASchemaUpdateIsShown)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    m->show();
+    if (frmHilfe) frmHilfe->hide();
+    // What the last schema update step leaves behind.
+    PendingHelpPage = 4;
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(m, &activate);
+    EXPECT_TRUE(WaitUntil([] { return frmHilfe && frmHilfe->isVisible(); }, 3000));
+    EXPECT_EQ(GridContext().PendingHelpPage, 0);
+    if (frmHilfe) frmHilfe->hide();
+}
+
+TEST(ShellLayout, TheAddressListKeepsItsHeightFromStartToStart)
+{
+    TWorkshop w;
+    auto open = [&] {
+        TfrmMain* m = w.Main();
+        m->resize(1280, 800);
+        m->show();
+        m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabAdr")));
+        m->pgAdr->setCurrentIndex(0);
+        QApplication::processEvents();
+        return m;
+    };
+    TfrmMain* m = open();
+    auto* split = m->findChild<QSplitter*>(QStringLiteral("splAdr"));
+    ASSERT_NE(split, nullptr);
+    QList<int> sizes = split->sizes();
+    ASSERT_EQ(sizes.size(), 2);
+    const int total = sizes[0] + sizes[1];
+    split->setSizes({total - 250, 250});
+    QApplication::processEvents();
+    const int list = split->sizes()[0];
+    for (int start = 0; start < 3; ++start) {
+        w.CloseMain();
+        m = open();
+        split = m->findChild<QSplitter*>(QStringLiteral("splAdr"));
+        ASSERT_NE(split, nullptr);
+        EXPECT_NEAR(split->sizes()[0], list, 2) << "start " << start;
+    }
+}
+
+TEST(ShellKeys, RefreshKeepsTheColumnOrderAndWidthTheUserSet)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    TPartsPage* p = m->Parts;
+    m->resize(1280, 800);
+    m->show();
+    ShowParts(m, "tabBBauteil");
+    TDBGrid* g = p->grdBauteil;
+    QHeaderView* h = g->horizontalHeader();
+    ASSERT_GE(h->count(), 3);
+    const QString second = g->Columns()[1]->Field()->FieldName();
+    // The user drags the second column to the front and widens it.
+    h->moveSection(1, 0);
+    QApplication::processEvents();
+    ASSERT_EQ(g->Columns()[0]->Field()->FieldName(), second);
+    h->resizeSection(0, 211);
+    QApplication::processEvents();
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_R, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(g->Columns()[0]->Field()->FieldName(), second);
+    EXPECT_EQ(g->Columns()[0]->Width(), 211);
+    // And the arrangement is what the next start shows.
+    w.CloseMain();
+    m = w.Main();
+    g = m->Parts->grdBauteil;
+    ASSERT_GE(g->Columns().Count(), 1);
+    EXPECT_EQ(g->Columns()[0]->Field()->FieldName(), second);
+}
+
+TEST(ShellKeys, ABookmarkOnTheVariantPageBringsBackThePartAndTheVariant)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    TPartsPage* p = m->Parts;
+    m->show();
+    ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), w.Ids().partBC547));
+    ShowParts(m, "tabBGehause");
+    ASSERT_TRUE(p->qBVari->Locate(QStringLiteral("ID"), w.Ids().varBC847B));
+    QWidget* target = p->grdBVari;
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_3, Qt::ControlModifier | Qt::ShiftModifier);
+    // Elsewhere: another part, another page.
+    ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), w.Ids().part1N4148));
+    ShowParts(m, "tabBBauteil");
+    // A digit of the keypad is no bookmark.
+    QTest::keyClick(p->grdBauteil, Qt::Key_3, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(m->pgBauteil->currentWidget(), m->Tab(QStringLiteral("tabBBauteil")));
+    QTest::keyClick(p->grdBauteil, Qt::Key_3, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(m->pgBauteil->currentWidget(), m->Tab(QStringLiteral("tabBGehause")));
+    EXPECT_EQ(p->qBauteil->FieldByName(QStringLiteral("ID"))->AsLargeInt(), w.Ids().partBC547);
+    EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt(), w.Ids().varBC847B);
+}
+
+TEST(ShellReopen, AllesOeffnenReopensEveryListAndKeepsTheTimer)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    m->show();
+    ASSERT_NE(m->SqlConsole, nullptr);
+    auto* button = m->SqlConsole->findChild<QPushButton*>(QStringLiteral("btnDebugOeffnen"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("&Alles Öffnen"));
+    // The history and knowledge pages were never shown.
+    m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabExtras")));
+    m->pgExtra->setCurrentWidget(m->Tab(QStringLiteral("tabExtraDatabase")));
+    QApplication::processEvents();
+    ASSERT_TRUE(m->tmrBackground->isActive());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(m->tmrBackground->isActive()) << "the background timer runs on after the reopen";
+    for (const char* q : {"qBauteil", "qAdr", "qKiste", "qGehause", "qBestell"}) {
+        TZAbstractQuery* d = m->Query(QLatin1String(q));
+        ASSERT_NE(d, nullptr) << q;
+        EXPECT_TRUE(d->Active()) << q;
+    }
+}
+
+TEST(GermanNumbers, QuantitiesAndPricesReadTheSameOnEveryMachine)
+{
+    TWorkshop w;
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteilvariante SET Menge=1000, EPreis=2.1 WHERE ID=?"),
+                         {w.Ids().var1N4148SOD80});
+    TfrmMain* m = w.Main();
+    TPartsPage* p = m->Parts;
+    ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), w.Ids().part1N4148));
+    ShowParts(m, "tabBGehause");
+    ASSERT_TRUE(p->qBVari->Locate(QStringLiteral("ID"), w.Ids().var1N4148SOD80));
+    TDBGrid* g = p->grdBVari;
+    auto cell = [&](const char* field) {
+        for (int c = 0; c < g->Columns().Count(); ++c)
+            if (g->Columns()[c]->Field()->FieldName() == QLatin1String(field))
+                return g->model()->index(p->qBVari->CurrentRow(), c).data(Qt::DisplayRole).toString();
+        return QStringLiteral("<no column %1>").arg(QLatin1String(field));
+    };
+    for (const char* locale : {"C", "en_US", "de_DE"}) {
+        LocaleGuard guard(QLatin1String(locale));
+        EXPECT_EQ(cell("Menge"), QStringLiteral("1.000")) << locale;
+        EXPECT_EQ(cell("EPreis"), QStringLiteral("2,10")) << locale;
+    }
+}
