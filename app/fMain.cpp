@@ -508,6 +508,34 @@ void TfrmMain::closeEvent(QCloseEvent* e)
         showMinimized();
         return;
     }
+    // A record being edited is saved, dropped or kept open, as the user says; one that
+    // fails its own check is never posted on the way out: the window stays.
+    if (!BatchMode && !ReadOnlyMode && DB.Connected()) {
+        QVector<TZAbstractQuery*> editing;
+        for (TZAbstractQuery* q : queries_)
+            if (q->Active() && q->IsEditing() && !dynamic_cast<TZReadOnlyQuery*>(q)) editing << q;
+        if (!editing.isEmpty()) {
+            const TModalResult answer =
+                MessageDlg(QStringLiteral("Vanto"),
+                           QStringLiteral("Ein Datensatz wird gerade bearbeitet.\nSollen die Änderungen gespeichert werden?"),
+                           mtConfirmation, mbYesNoCancel);
+            if (answer != mrYes && answer != mrNo) {
+                e->ignore();
+                return;
+            }
+            try {
+                for (TZAbstractQuery* q : editing) {
+                    if (!q->IsEditing()) continue;
+                    if (answer == mrYes) q->Post();
+                    else q->Cancel();
+                }
+            } catch (...) {
+                HandleCurrentException();
+                e->ignore();
+                return;
+            }
+        }
+    }
     FreeSplash();
     QMainWindow::closeEvent(e);
 }

@@ -10,6 +10,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
+#include "platform/db/Params.h"
 #include "platform/db/Query.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
@@ -19,6 +20,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -115,6 +117,79 @@ void TfrmMain::RefreshDataSet(TDataSet* ds)
     }
     if (id > 0) ds->Locate(QStringLiteral("ID"), id);
     CentreRecord(ds);
+}
+
+void TfrmMain::RefreshCommand(TDataSet* ds)
+{
+    if (!ds || !ds->Active()) return;
+    auto q = [this](const char* n) -> TDataSet* { return Query(QLatin1String(n)); };
+    auto id = [](TDataSet* d) {
+        const TField* f = d && d->Active() && !d->IsEmpty() ? d->FindField(QStringLiteral("ID")) : nullptr;
+        return f ? f->AsLargeInt() : 0;
+    };
+    // The detail lists are opened again under their owner's key, not just re-read.
+    auto reopen = [&](TDataSet* d, const char* param, TDataSet* owner) {
+        ClearListe(false);
+        if (d->IsEditing()) d->Post();
+        const qint64 keep = id(d);
+        d->Close();
+        if (TParam* p = static_cast<TZAbstractQuery*>(d)->Params.FindParam(QLatin1String(param))) p->SetValue(id(owner));
+        d->Open();
+        if (keep > 0) d->Locate(QStringLiteral("ID"), keep);
+        CentreRecord(d);
+    };
+    // Dependent lists are read again at their record, without posting.
+    auto again = [&](TDataSet* d) {
+        if (!d || !d->Active()) return;
+        const qint64 keep = id(d);
+        d->Refresh();
+        if (keep > 0) d->Locate(QStringLiteral("ID"), keep);
+    };
+    TDataSet *bVari = q("qBVari"), *bKiste = q("qBKiste"), *bAdr = q("qBAdr");
+    if (ds == bVari) {
+        reopen(ds, "BauteilID", q("qBauteil"));
+        return;
+    }
+    if (ds == bKiste || ds == bAdr) {
+        reopen(ds, "BauteilVarianteID", bVari);
+        return;
+    }
+    RefreshDataSet(ds);
+    const QWidget* sub = pgBauteil ? pgBauteil->currentWidget() : nullptr;
+    if (ds == q("qBauteil")) {
+        if (sub == Tab(QStringLiteral("tabBGehause")) && bVari && bVari->Active()) reopen(bVari, "BauteilID", ds);
+        else if (sub == Tab(QStringLiteral("tabBLief")) && bAdr && bAdr->Active()) reopen(bAdr, "BauteilVarianteID", bVari);
+    } else if (ds == q("qAdr")) {
+        again(q("qAdrB"));
+        again(q("qAdrB1"));
+    } else if (ds == q("qGehause")) {
+        again(q("qGehauseB"));
+    } else if (ds == q("qKiste")) {
+        again(q("qKisteB"));
+    }
+}
+
+void TfrmMain::SaveCommand(TDataSet* ds)
+{
+    if (!ds || !ds->Active()) return;
+    if (ds->IsEditing()) {
+        SaveDataSet(ds);
+        return;
+    }
+    // The owner is not edited: the shown page's own list may be.
+    auto q = [this](const char* n) -> TDataSet* { return Query(QLatin1String(n)); };
+    auto shown = [this](QTabWidget* pg, const char* tab) { return pg && pg->currentWidget() == Tab(QLatin1String(tab)); };
+    if (ds == q("qBauteil")) {
+        if (shown(pgBauteil, "tabBGehause")) SaveDataSet(q("qBVari"));
+        else if (shown(pgBauteil, "tabBLief")) SaveDataSet(q("qBAdr"));
+    } else if (ds == q("qProjekt")) {
+        if (shown(pgProjekt, "tabPPos")) SaveDataSet(q("qPPos"));
+        else if (shown(pgProjekt, "tabPHistorie")) SaveDataSet(q("qHist1"));
+        else if (shown(pgProjekt, "tabPKost")) {
+            SaveDataSet(q("qPKost"));
+            SaveDataSet(q("qPKostPos"));
+        }
+    }
 }
 
 void TfrmMain::SaveDataSet(TDataSet* ds)
@@ -317,6 +392,10 @@ void TfrmMain::CopyFocused()
     } else if (auto* list = qobject_cast<QListWidget*>(focus)) {
         have = list->currentItem() != nullptr;
         if (have) text = list->currentItem()->text();
+    } else if (focus && focus == lstDebug) {
+        // The debug list is a view over the log model, not a list widget.
+        text = SelectedDebugLine();
+        have = !text.isEmpty();
     }
     if (have) QApplication::clipboard()->setText(text);
 }
@@ -421,10 +500,10 @@ bool TfrmMain::RecordCommand(QChar c)
             if (QWidget* focus = QApplication::focusWidget()) RecordToolbar().spAbortClick(focus);
         return true;
     case 18:  // Ctrl+R
-        RefreshDataSet(FocusedDataSet());
+        RefreshCommand(FocusedDataSet());
         return true;
     case 19:  // Ctrl+S
-        if (!ReadOnlyMode) SaveDataSet(FocusedDataSet());
+        if (!ReadOnlyMode) SaveCommand(FocusedDataSet());
         return true;
     case 29:  // Ctrl+]
         if (GetActiveTab() == Tab(QStringLiteral("tabBGehause"))) FocusEdit("edLagerMani", false);

@@ -12,6 +12,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
+#include "platform/db/Query.h"
 #include "platform/forms/Application.h"
 
 #include <QApplication>

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QSplitter>

@@ -366,16 +366,7 @@ void TfrmMain::StagedStart()
                 }
             }
 
-            // The status submenus of the three history filter menus.
-            for (int i = 1; i <= 3; ++i) {
-                QMenu* menu = Popups.value(QStringLiteral("HistFilterPopup%1").arg(i));
-                if (!menu) continue;
-                QList<QWidget*> buttons;
-                for (const char* b : {"Hist", "Offen", "Aktiv", "Fertig", "Nicht", "Spaeter", "Testen"})
-                    if (QWidget* w = findChild<QWidget*>(QStringLiteral("spHist%1").arg(i) + QLatin1String(b))) buttons << w;
-                const auto handler = MenuHandlers.value(QStringLiteral("mnHistStatus%1ChgClick").arg(i));
-                AddPopupSubitem(this, menu, LangConstRaw(147), handler, buttons, pkSpeedButtons);
-            }
+            // The history pages build their change-status submenus with their filter menus.
 
             ErrMsgStep(QStringLiteral("tmrBackgroundTimer14"));
             setStep(QStringLiteral("Load param"));

@@ -255,7 +255,10 @@ void TPartsPage::CreateDatasets()
     qBauteil->BeforePost = h(&TPartsPage::qBauteilBeforePost);
     qBauteil->AfterPost = h(&TPartsPage::qBauteilAfterPost);
     qBauteil->AfterCancel = qBauteil->AfterPost;
-    qBauteil->AfterDelete = qBauteil->AfterPost;
+    qBauteil->AfterDelete = [this](TDataSet* ds) {
+        RefreshUsersOfPart(true);
+        qBauteilAfterPost(ds);
+    };
     qBauteil->BeforeCancel = qryBeforeCancel;
     qBauteil->BeforeDelete = h(&TPartsPage::qBauteilBeforeDelete);
     qBauteil->OnNewRecord = h(&TPartsPage::qBauteilNewRecord);

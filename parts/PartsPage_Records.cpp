@@ -449,10 +449,27 @@ void TPartsPage::qBVariBeforeDelete(TDataSet* ds)
     tx.Commit();
 }
 
+void TPartsPage::RefreshUsersOfPart(bool wholePart)
+{
+    if (!main_) return;
+    // The lists that named the deleted part or variant show them no more.
+    static const char* const partLists[] = {"qBestell", "qProjekt", "qPPos", "qPVers", "qPDoku", "qPGeraet",
+                                            "qPGPos", "qPGVers", "qPEinzel", "qPGDoku", "qPKostPos"};
+    static const char* const variantLists[] = {"qBestell", "qProjekt", "qPPos", "qPKostPos", "qPGeraet", "qPGPos"};
+    auto refresh = [this](const char* n) {
+        if (TZAbstractQuery* q = main_->Query(QLatin1String(n)); q && q->Active() && !q->IsEditing()) RefreshQuery(q);
+    };
+    if (wholePart)
+        for (const char* n : partLists) refresh(n);
+    else
+        for (const char* n : variantLists) refresh(n);
+}
+
 void TPartsPage::qBVariAfterDelete(TDataSet* ds)
 {
     VariantTextCache.Clear();
     VariantNameCache.Clear();
+    RefreshUsersOfPart(false);
     for (TDataSet* d : std::initializer_list<TDataSet*>{qBKiste.get(), qBAdr.get(), qBBestell.get(), qBProjekt.get()})
         if (d->Active()) RefreshQuery(d);
     qBVariAfterPost(ds);

@@ -22,6 +22,8 @@
 #include "platform/widgets/DBGrid.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QListView>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -238,4 +240,108 @@ TEST(GermanNumbers, QuantitiesAndPricesReadTheSameOnEveryMachine)
         EXPECT_EQ(cell("Menge"), QStringLiteral("1.000")) << locale;
         EXPECT_EQ(cell("EPreis"), QStringLiteral("2,10")) << locale;
     }
+}
+
+TEST(ShellClose, ARecordBeingEditedIsSavedDroppedOrKeptAsTheUserSays)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    TPartsPage* p = m->Parts;
+    m->show();
+    ShowParts(m, "tabBBauteil");
+    auto typeNewPart = [&] {
+        QTest::mouseClick(p->spBNew, Qt::LeftButton);
+        p->dbedBautBez->setFocus();
+        QTest::keyClicks(p->dbedBautBez, QStringLiteral("LM317"));
+        ASSERT_EQ(p->qBauteil->State(), dsInsert);
+    };
+    typeNewPart();
+    {
+        // "Cancel" stays; "Yes" on a part without a type hears why and stays too.
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("gespeichert werden"), mrCancel);
+        r.ExpectMessage(QStringLiteral("gespeichert werden"), mrYes);
+        r.ExpectMessage(QStringLiteral("Bitte Bauteil Typ auswählen!"), mrOK);
+        EXPECT_FALSE(m->close());
+        EXPECT_FALSE(m->close());
+    }
+    EXPECT_TRUE(m->isVisible());
+    EXPECT_EQ(p->qBauteil->State(), dsInsert);
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteil WHERE Bezeichnung='LM317'").toInt(), 0);
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("gespeichert werden"), mrNo);
+        EXPECT_TRUE(m->close());
+    }
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteil WHERE Bezeichnung='LM317'").toInt(), 0);
+}
+
+TEST(ShellKeys, CtrlCCopiesTheSelectedLineOfTheDebugList)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    m->show();
+    m->ShowLogPage();
+    QApplication::processEvents();
+    ASSERT_NE(m->lstDebug, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return m->lstDebug->model()->rowCount() > 0; }));
+    const QModelIndex first = m->lstDebug->model()->index(0, 0);
+    m->lstDebug->setCurrentIndex(first);
+    m->lstDebug->setFocus();
+    QApplication::clipboard()->clear();
+    QTest::keyClick(m->lstDebug, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), first.data(Qt::DisplayRole).toString());
+    EXPECT_FALSE(QApplication::clipboard()->text().isEmpty());
+}
+
+TEST(ShellKeys, CtrlSOnThePartListSavesTheShownVariantAndCtrlRReadsItsListsAgain)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    TPartsPage* p = m->Parts;
+    m->show();
+    ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), w.Ids().part1N4148));
+    ShowParts(m, "tabBGehause");
+    ASSERT_TRUE(p->qBVari->Locate(QStringLiteral("ID"), w.Ids().var1N4148DO35));
+    p->qBVari->Edit();
+    p->qBVari->FieldByName(QStringLiteral("ArtikelNr"))->SetAsString(QStringLiteral("DO35-X"));
+    p->grdBauteil->setFocus();
+    QTest::keyClick(p->grdBauteil, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(p->qBVari->State(), dsBrowse);
+    EXPECT_EQ(w.Value("SELECT ArtikelNr FROM bauteilvariante WHERE ID=?", {w.Ids().var1N4148DO35}).toString(),
+              QStringLiteral("DO35-X"));
+
+    // Written elsewhere: Ctrl+R in the variants list shows it, at the same variant.
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteilvariante SET ArtikelNr='DO35-Y' WHERE ID=?"), {w.Ids().var1N4148DO35});
+    p->grdBVari->setFocus();
+    QTest::keyClick(p->grdBVari, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt(), w.Ids().var1N4148DO35);
+    EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("ArtikelNr"))->AsString(), QStringLiteral("DO35-Y"));
+}
+
+TEST(PartDelete, TheOpenOrderListForgetsTheDeletedPart)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    TPartsPage* p = m->Parts;
+    m->show();
+    m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabBestell")));
+    QApplication::processEvents();
+    TZAbstractQuery* orders = m->Query(QStringLiteral("qBestell"));
+    ASSERT_NE(orders, nullptr);
+    ASSERT_TRUE(orders->Active());
+    ASSERT_TRUE(orders->Locate(QStringLiteral("ID"), w.Ids().orderBC547));
+    ASSERT_EQ(orders->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt(), w.Ids().partBC547);
+
+    ShowParts(m, "tabBBauteil");
+    ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), w.Ids().partBC547));
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("Wollen Sie wirklich den Datensatz löschen?"), mrYes);
+        QTest::mouseClick(p->spBDelete, Qt::LeftButton);
+    }
+    ASSERT_FALSE(w.Value("SELECT ID FROM bauteil WHERE ID=?", {w.Ids().partBC547}).isValid());
+    ASSERT_TRUE(orders->Locate(QStringLiteral("ID"), w.Ids().orderBC547));
+    EXPECT_TRUE(orders->FieldByName(QStringLiteral("Bauteil_ID"))->IsNull() ||
+                orders->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt() == 0);
 }
