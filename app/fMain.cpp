@@ -61,6 +61,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <utility>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -101,8 +102,18 @@ TfrmMain::TfrmMain(QWidget* parent)
     connect(tmrBackground, &QTimer::timeout, this, [this] { CallGuarded([this] { tmrBackgroundTimer(); }); });
     resize(1024, 700);
     qApp->installEventFilter(this);
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState st) {
-        if (st == Qt::ApplicationActive) ApplicationActivate();
+    // ApplicationActivate: an open dialog comes to the front; nothing it raises stops the activation.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState st) {
+        if (st != Qt::ApplicationActive) return;
+        TRACE(QStringLiteral("ApplicationActivate"));
+        try {
+            if (QWidget* child = ActiveChildForm()) {
+                child->raise();
+                child->activateWindow();
+            }
+        } catch (...) {
+            ErrMsgClear();
+        }
     });
     try {
         FormCreate();
@@ -443,22 +454,11 @@ void TfrmMain::FormActivate()
         child->activateWindow();
     }
     // A schema update asked for its help page: the deferred focus timer shows it.
+    if (PendingHelpPage > 0) GridContext().PendingHelpPage = std::exchange(PendingHelpPage, 0);
     if (GridContext().PendingHelpPage > 0) tmrFocusStart();
     FormNeuberechnung();
 }
 
-void TfrmMain::ApplicationActivate()
-{
-    TRACE(QStringLiteral("ApplicationActivate"));
-    try {
-        if (QWidget* child = ActiveChildForm()) {
-            child->raise();
-            child->activateWindow();
-        }
-    } catch (...) {
-        ErrMsgClear();
-    }
-}
 
 void TfrmMain::showEvent(QShowEvent* e)
 {

@@ -200,7 +200,6 @@ public:
 
     // Handlers.
     void FormActivate();
-    void ApplicationActivate();
     void tmrBackgroundTimer();
     void stBarDblClick(int x = 0);
     // Clean-up after an exception left a handler: splash gone, grids and edits
@@ -246,10 +245,6 @@ public:
     std::function<void()> SearchEnter;
     // Ctrl+R: reads the dataset again and goes back to its record.
     void RefreshDataSet(TDataSet* ds);
-    // Ctrl+R: the general refresh plus the special cases of the detail lists.
-    void RefreshCommand(TDataSet* ds);
-    // Ctrl+S: the dataset, or when it is not edited the shown page's list.
-    void SaveCommand(TDataSet* ds);
     // Ctrl+S on the dataset of the focused control.
     void SaveDataSet(TDataSet* ds);
     // Puts the current record of the dataset in the middle of the window's grids that show it.

@@ -10,6 +10,8 @@
 #include "db/fSqlConsole.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
+#include "parts/PartsFollow.h"
+#include "parts/PartsPage.h"
 #include "stock/StockPage.h"
 
 #include <QLabel>
@@ -40,11 +42,17 @@ void TfrmMain::stBarDblClick(int x)
     // The guard: every dataset and statement on the main connection refuses to write.
     DB.ReadOnly = ReadOnlyMode;
     AppContext().ReadOnlyMode = ReadOnlyMode;
-    for (TZAbstractQuery* q : queries_)
-        if (!dynamic_cast<TZReadOnlyQuery*>(q)) q->SetReadOnly(toReadOnly);
+    for (TZAbstractQuery* q : queries_) {
+        if (dynamic_cast<TZReadOnlyQuery*>(q) || q->ReadOnly() == toReadOnly) continue;
+        q->SetReadOnly(toReadOnly);
+        // A state change for the bound controls, and a data change for the pages,
+        // which compute their buttons there: they follow now, not at the next scroll.
+        q->DataEvent(TDataEvent::deUpdateState);
+        if (q->Active()) q->DataEvent(TDataEvent::deRecordChange);
+    }
     setAcceptDrops(!ReadOnlyMode);
     if (Stock) Stock->ReadOnlyChanged();
-    if (Parts) Parts->ReadOnlyChanged();
+    if (Parts) PartsPageReadOnlyChanged(Parts);
     const bool rw = !ReadOnlyMode;
     // Every grid and memo that edits in place follows the mode.
     for (const char* name : {"grdBauteil", "grdBVari", "grdBLief", "grdBestell", "grdCase", "grdKiste", "grdAddr",

@@ -30,6 +30,7 @@
 #include "platform/forms/Dialogs.h"
 
 #include <QApplication>
+#include <utility>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -516,6 +517,7 @@ void TfrmMain::StagedStart()
             ReadOnlyStartPending = false;
         }
         // The update ran after the first activation: its help page need not wait for the next one.
+        if (PendingHelpPage > 0) GridContext().PendingHelpPage = std::exchange(PendingHelpPage, 0);
         if (GridContext().PendingHelpPage > 0) tmrFocusStart();
         QGuiApplication::restoreOverrideCursor();
         QGuiApplication::setOverrideCursor(Qt::ArrowCursor);

@@ -1,4 +1,5 @@
 #include "common/GridDraw.h"
+#include "common/GridDrawRule.h"
 
 #include "common/FieldTexts.h"
 #include "common/GridContext.h"

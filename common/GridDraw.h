@@ -5,8 +5,6 @@
 // The wheel (a record a notch, a page with Ctrl) is the grid's own.
 #include "platform/widgets/DBGrid.h"
 
-#include <functional>
-
 // Lowers the named components (r, g, b) by n, floor 0; system colours resolved.
 TColor DarkenColor(TColor c, int r, int g, int b);
 
@@ -21,12 +19,6 @@ void grdSortDrawColumnCell(TDBGrid* grid, const QRect& rect, int dataCol, TField
                            TGridCanvas& canvas);
 void grdDrawColumnCell(TDBGrid* grid, const QRect& rect, int dataCol, TField* field, TGridDrawState state,
                        TGridCanvas& canvas);
-
-// A page's own column rule (brush and font of a cell) inside the shared
-// drawing, so its grid keeps the shared selection colour and sort tint.
-using TGridColumnRule = std::function<void(TField* field, TGridDrawState state, TGridCanvas& canvas)>;
-std::function<void(TDBGrid*, const QRect&, int, TField*, TGridDrawState, TGridCanvas&)> SharedDrawWithRule(
-    TGridColumnRule rule);
 
 // The column rule of grdDrawColumnCell alone: the brush it sets, or clNone.
 TColor GridColumnRuleColor(TField* field);

@@ -1,6 +1,6 @@
 // The appointments page of the extras tab.
 #include "contacts/ContactsPage.h"
-#include "common/GridDraw.h"
+#include "common/GridDrawRule.h"
 
 #include "app/fMain.h"
 #include "common/QxUtilK.h"

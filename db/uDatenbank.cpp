@@ -1,7 +1,6 @@
 // State, log and table registry of the schema unit.
 #include "db/uDatenbank.h"
 
-#include "common/GridContext.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
 
@@ -16,8 +15,7 @@ bool UpdateRunning = false;
 bool UpdateDone = false;
 int UpdateCount = 0;
 int UpdateLogStart = -1;
-// One value: the deferred focus timer shows the page and resets it.
-int& PendingHelpPage = GridContext().PendingHelpPage;
+int PendingHelpPage = 0;
 bool& SchemaMP3Enabled = AppContext().MP3Enabled;
 
 TStringList DBTableList(QStringList{

@@ -51,7 +51,7 @@ extern bool UpdateRunning;
 extern bool UpdateDone;
 extern int UpdateCount;
 extern int UpdateLogStart;
-extern int& PendingHelpPage;  // the help page to show once the window is up
+extern int PendingHelpPage;
 // The [Programm] MP3 setting as the schema unit reads it (the program context's flag).
 extern bool& SchemaMP3Enabled;
 

@@ -1,5 +1,5 @@
 #include "devices/EinzelPage.h"
-#include "common/GridDraw.h"
+#include "common/GridDrawRule.h"
 
 #include "app/fMain.h"
 #include "common/FieldTexts.h"

@@ -1,5 +1,5 @@
 #include "orders/OrdersPage.h"
-#include "common/GridDraw.h"
+#include "common/GridDrawRule.h"
 
 #include "app/fMain.h"
 #include "common/FormBuild.h"

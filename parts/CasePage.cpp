@@ -1,5 +1,5 @@
 #include "common/FormBuild.h"
-#include "common/GridDraw.h"
+#include "common/GridDrawRule.h"
 #include "parts/CasePage.h"
 
 #include "app/fMain.h"

@@ -1,8 +1,9 @@
 // The parts tab: its widgets, datasets and their wiring. The handlers are in
 // PartsPage_Records.cpp (datasets) and PartsPage_Navigation.cpp (page).
 #include "common/FormBuild.h"
-#include "common/GridDraw.h"
+#include "common/GridDrawRule.h"
 #include "parts/PartsPage.h"
+#include "parts/PartsFollow.h"
 
 #include "app/fMain.h"
 #include "parts/TypTab.h"
@@ -256,7 +257,7 @@ void TPartsPage::CreateDatasets()
     qBauteil->AfterPost = h(&TPartsPage::qBauteilAfterPost);
     qBauteil->AfterCancel = qBauteil->AfterPost;
     qBauteil->AfterDelete = [this](TDataSet* ds) {
-        RefreshUsersOfPart(true);
+        RefreshUsersOfPart(main_, true);
         qBauteilAfterPost(ds);
     };
     qBauteil->BeforeCancel = qryBeforeCancel;

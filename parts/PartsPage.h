@@ -165,10 +165,6 @@ public:
     // ---- operations ----
     void GotoBauteil(qint64 partId, qint64 variantId = 0, qint64 compartmentId = 0);
     void RefreshBauteil();
-    // The read-only switch changed: controls, the variants' technical data and the type tree follow.
-    void ReadOnlyChanged();
-    // After a delete: the open lists of orders, projects, positions, costs and devices are read again.
-    void RefreshUsersOfPart(bool wholePart);
     void UnfilterBauteil();
     void CheckPostBauteil(bool skipPart);
     // Aborts silently (after its message) when projects or single devices use the part or variant.

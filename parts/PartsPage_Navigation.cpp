@@ -2,6 +2,7 @@
 // search, sub page changes with their lazy lists, and the detail controls of
 // the current part and variant.
 #include "parts/PartsPage.h"
+#include "parts/PartsFollow.h"
 #include "parts/PartsPage_Hooks.h"
 #include "parts/SearchPage.h"
 #include "parts/TypTab.h"
@@ -77,33 +78,34 @@ void TPartsPage::RefreshBauteil()
     }
 }
 
-void TPartsPage::ReadOnlyChanged()
+void PartsPageReadOnlyChanged(TPartsPage* page)
 {
-    const bool ro = ReadOnlyMode();
-    if (frmTecDataBVari) frmTecDataBVari->SetReadOnly(ro);
-    if (TypTab) {
+    TPartsPage& p = *page;
+    const bool ro = AppContext().ReadOnlyMode;
+    if (p.frmTecDataBVari) p.frmTecDataBVari->SetReadOnly(ro);
+    if (p.TypTab) {
         // Read-only, the type tree has no menu at all.
-        if (TypTab->tvTyp)
-            TypTab->tvTyp->setContextMenuPolicy(ro ? Qt::NoContextMenu : Qt::CustomContextMenu);
-        for (QToolButton* b : {TypTab->spTNew, TypTab->spTCopy, TypTab->spTDelete})
+        if (p.TypTab->tvTyp)
+            p.TypTab->tvTyp->setContextMenuPolicy(ro ? Qt::NoContextMenu : Qt::CustomContextMenu);
+        for (QToolButton* b : {p.TypTab->spTNew, p.TypTab->spTCopy, p.TypTab->spTDelete})
             if (b) b->setEnabled(!ro);
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{cboCase, cboAdrLG, cboBauteilLib, cboBLagerLib})
+    for (QWidget* w : std::initializer_list<QWidget*>{p.cboCase, p.cboAdrLG, p.cboBauteilLib, p.cboBLagerLib})
         if (w) w->setEnabled(!ro);
-    if (qBauteil->Active()) {
-        if (spBNew) {
-            spBNew->setEnabled(!ro);
-            spBCopy->setEnabled(!ro);
-            spBDelete->setEnabled(!ro && !qBauteil->IsEmpty());
+    if (p.qBauteil->Active()) {
+        if (p.spBNew) {
+            p.spBNew->setEnabled(!ro);
+            p.spBCopy->setEnabled(!ro);
+            p.spBDelete->setEnabled(!ro && !p.qBauteil->IsEmpty());
         }
-        dsBauteilDataChange(nullptr);
+        p.dsBauteilDataChange(nullptr);
     }
-    if (qBVari->Active() && spBNew1) {
-        spBNew1->setEnabled(!ro);
-        spBCopy1->setEnabled(!ro);
-        spBDelete1->setEnabled(!ro && !qBVari->IsEmpty());
+    if (p.qBVari->Active() && p.spBNew1) {
+        p.spBNew1->setEnabled(!ro);
+        p.spBCopy1->setEnabled(!ro);
+        p.spBDelete1->setEnabled(!ro && !p.qBVari->IsEmpty());
     }
-    dsBVariDataChange();
+    p.dsBVariDataChange();
 }
 
 void TPartsPage::UnfilterBauteil()

@@ -1237,15 +1237,6 @@ void TDataSet::EnableControls()
     }
 }
 
-void TDataSet::SetReadOnly(bool on)
-{
-    if (readOnly_ == on) return;
-    readOnly_ = on;
-    DataEvent(TDataEvent::deUpdateState);
-    // Pages compute their buttons in their data-change handlers.
-    if (Active()) DataEvent(TDataEvent::deRecordChange);
-}
-
 void TDataSet::NotifyLayoutChange() { DataEvent(TDataEvent::deLayoutChange); }
 
 void TDataSet::DataEvent(TDataEvent e, TField* field)

@@ -128,9 +128,7 @@ public:
     void RefreshCurrentRow();
     void CheckBrowseMode();  // posts a pending edit
     bool ReadOnly() const { return readOnly_; }
-    // A change is a state change for the bound controls and pages: their
-    // enabled states follow at once, not at the next data change.
-    void SetReadOnly(bool on);
+    void SetReadOnly(bool on) { readOnly_ = on; }
     virtual bool CanModify() const;
 
     // Controls

@@ -6,6 +6,7 @@
 #include "support/TestResponder.h"
 #include "support/WaitUntil.h"
 #include "support/Workshop.h"
+#include "support/WorkshopProjects.h"
 
 #include "app/fMain.h"
 #include "common/GridContext.h"
@@ -20,6 +21,9 @@
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/widgets/DBGrid.h"
+#include "projects/ProjPage.h"
+#include "projects/uProjList.h"
+#include "projects/uProjekt.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -344,4 +348,30 @@ TEST(PartDelete, TheOpenOrderListForgetsTheDeletedPart)
     ASSERT_TRUE(orders->Locate(QStringLiteral("ID"), w.Ids().orderBC547));
     EXPECT_TRUE(orders->FieldByName(QStringLiteral("Bauteil_ID"))->IsNull() ||
                 orders->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt() == 0);
+}
+
+TEST(GridSorting, TheSearchInLabelOfThePositionsNamesTheSortedColumn)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    m->show();
+    TProjPage* page = ShowTwinPage(m, ProjectTwin());
+    SelectTwinNode(page, w.Ids().projNetzteil);
+    page->pgSub->setCurrentWidget(page->posTab);
+    QApplication::processEvents();
+    ASSERT_TRUE(page->Pos->q->Active());
+    auto* label = m->findChild<QLabel*>(QStringLiteral("lbPPosSuchIn"));
+    ASSERT_NE(label, nullptr);
+    TDBGrid* g = page->posGrid;
+    int col = -1;
+    for (int c = 0; c < g->Columns().Count() && col < 0; ++c)
+        if (g->Columns()[c]->Field()->FieldName() == QLatin1String("Menge")) col = c;
+    ASSERT_GE(col, 0);
+    QHeaderView* h = g->horizontalHeader();
+    const QPoint at(h->sectionViewportPosition(col) + h->sectionSize(col) / 2, h->height() / 2);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QApplication::processEvents();
+    ASSERT_TRUE(page->Pos->q->SortedFields().startsWith(QLatin1String("Menge"))) << page->Pos->q->SortedFields().toStdString();
+    EXPECT_EQ(label->text(), QLatin1Char('(') + page->Pos->q->FieldByName(QStringLiteral("Menge"))->DisplayLabel() + QLatin1Char(')'));
 }
