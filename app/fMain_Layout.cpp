@@ -15,8 +15,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QEvent>
-#include <QPointer>
 #include <QScreen>
 #include <QSplitter>
 #include <QTreeView>
@@ -63,61 +61,6 @@ const char* const kLayoutShown = "vantoLayoutShown";
 
 QString Key(const char* name) { return QStringLiteral("frmMain.") + QLatin1String(name); }
 
-// Gives control i of the splitter v pixels of what the splitter has now; the
-// others keep their proportions in the rest.
-void ApplySplitterShare(QSplitter* split, int i, int v)
-{
-    QList<int> sizes = split->sizes();
-    int total = 0, others = 0;
-    for (int k = 0; k < sizes.size(); ++k) {
-        total += sizes[k];
-        if (k != i) others += sizes[k];
-    }
-    const int n = int(sizes.size()) - 1;
-    v = qMax(0, qMin(v, total - n));
-    const int rest = total - v;
-    int given = 0, last = -1;
-    for (int k = 0; k < sizes.size(); ++k) {
-        if (k == i) continue;
-        sizes[k] = others > 0 ? int(qint64(sizes[k]) * rest / others) : rest / qMax(1, n);
-        given += sizes[k];
-        last = k;
-    }
-    if (last >= 0) sizes[last] += rest - given;
-    sizes[i] = v;
-    split->setSizes(sizes);
-}
-
-// A splitter not laid out yet would scale a share set now by its first
-// real size, so the stored size would drift at every start: the share is
-// applied once the splitter has its size.
-class TSplitterRestoreFilter : public QObject {
-public:
-    TSplitterRestoreFilter(QSplitter* split, QWidget* child, int v) : QObject(split), split_(split), child_(child), v_(v)
-    {
-        split->installEventFilter(this);
-    }
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (o == split_ && (e->type() == QEvent::Resize || e->type() == QEvent::Show) && split_->isVisible()) {
-            int total = 0;
-            for (int s : split_->sizes()) total += s;
-            const int i = child_ ? split_->indexOf(child_) : -1;
-            if (total > 0 && i >= 0) {
-                split_->removeEventFilter(this);
-                ApplySplitterShare(split_, i, v_);
-                deleteLater();
-            }
-        }
-        return false;
-    }
-
-private:
-    QSplitter* split_;
-    QPointer<QWidget> child_;
-    int v_;
-};
-
 // A restored size is where the control starts, not a limit: in a splitter the
 // splitter's share, elsewhere the control's own size (the user can still drag).
 void SetRestoredSize(QWidget* c, int v, bool height)
@@ -126,10 +69,26 @@ void SetRestoredSize(QWidget* c, int v, bool height)
         const int i = split->indexOf(c);
         const bool along = (split->orientation() == Qt::Vertical) == height;
         if (i >= 0 && along) {
+            QList<int> sizes = split->sizes();
             int total = 0;
-            for (int s : split->sizes()) total += s;
-            if (total > 0 && split->isVisible()) ApplySplitterShare(split, i, v);
-            else new TSplitterRestoreFilter(split, c, v);
+            for (int s : sizes) total += s;
+            if (total <= 0) {
+                // Not laid out yet: shares by the size hints, then this one.
+                sizes.clear();
+                for (int k = 0; k < split->count(); ++k) {
+                    const QSize h = split->widget(k)->sizeHint();
+                    sizes << qMax(1, height ? h.height() : h.width());
+                }
+                for (int s : sizes) total += s;
+            }
+            const int others = int(sizes.size()) - 1;
+            const int rest = qMax(0, qMax(total, v + others) - v);
+            for (int k = 0; k < sizes.size(); ++k) {
+                if (k == i) continue;
+                sizes[k] = others > 0 ? rest / others : 0;
+            }
+            sizes[i] = v;
+            split->setSizes(sizes);
             return;
         }
     }

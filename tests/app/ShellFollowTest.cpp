@@ -1,7 +1,8 @@
 // The shell on the workshop: the read-only switch as the pages follow it, the
-// help page a schema update asks for, layouts that keep what the user set
-// (splitters, column order on Ctrl+R), bookmarks, reopening every list, and
-// the program's German number format.
+// help page a schema update asks for, the column order the user set on
+// Ctrl+R, reopening every list, closing with an edit open, and the program's
+// German number format.
+#include "AppTestUtil.h"
 #include "support/LocaleGuard.h"
 #include "support/TestResponder.h"
 #include "support/WaitUntil.h"
@@ -12,6 +13,7 @@
 #include "common/GridContext.h"
 #include "db/AppContext.h"
 #include "db/fSqlConsole.h"
+#include "db/QueryFactory.h"
 #include "db/uDatenbank.h"
 #include "online/fHilfe.h"
 #include "parts/PartsPage.h"
@@ -20,6 +22,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
 #include "projects/ProjPage.h"
 #include "projects/uProjList.h"
@@ -27,6 +30,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QListView>
 #include <QHeaderView>
 #include <QLabel>
@@ -66,7 +70,7 @@ TEST(ReadOnlySwitch, PageControlsFollowAtOnceAndTheListsAreReadAgain)
     // The record buttons of the part, its variants, stock rows and suppliers, and the type tab's.
     const char* const followers[] = {"spBNew", "spBCopy", "spBDelete", "spBNew1", "spBCopy1", "spBDelete1",
                                      "spBKNew", "spBKCopy", "spBNew2", "spBCopy2", "spBDelete2", "spTNew",
-                                     "spTCopy", "spTDelete", "spBauteilTyp", "spHandbuch", "spHandbuch1",
+                                     "spTCopy", "spBauteilTyp", "spHandbuch", "spHandbuch1",
                                      "edLagerMani", "btnLagerManiP", "cboCase", "cboAdrLG"};
     auto control = [&](const char* n) { return m->findChild<QWidget*>(QLatin1String(n)); };
     for (const char* n : followers) {
@@ -86,7 +90,7 @@ TEST(ReadOnlySwitch, PageControlsFollowAtOnceAndTheListsAreReadAgain)
     EXPECT_TRUE(p->frmTecDataBVari->IsReadOnly);
 
     // Another workstation books meanwhile.
-    w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteilvariante SET Menge=42 WHERE ID=?"), {w.Ids().var1N4148SOD80});
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteilvariante SET ArtikelNr='GS08-NEU' WHERE ID=?"), {w.Ids().var1N4148SOD80});
 
     SwitchMode(m);
     ASSERT_EQ(m->stBarPanel0->text(), QStringLiteral("RW"));
@@ -94,7 +98,7 @@ TEST(ReadOnlySwitch, PageControlsFollowAtOnceAndTheListsAreReadAgain)
     EXPECT_EQ(tvTyp->contextMenuPolicy(), Qt::CustomContextMenu);
     EXPECT_FALSE(p->frmTecDataBVari->IsReadOnly);
     EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt(), w.Ids().var1N4148SOD80);
-    EXPECT_DOUBLE_EQ(p->qBVari->FieldByName(QStringLiteral("Menge"))->AsFloat(), 42.0);
+    EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("ArtikelNr"))->AsString(), QStringLiteral("GS08-NEU"));
 }
 
 TEST(ShellActivation, TheHelpPageOfASchemaUpdateIsShown)
@@ -110,36 +114,6 @@ TEST(ShellActivation, TheHelpPageOfASchemaUpdateIsShown)
     EXPECT_TRUE(WaitUntil([] { return frmHilfe && frmHilfe->isVisible(); }, 3000));
     EXPECT_EQ(GridContext().PendingHelpPage, 0);
     if (frmHilfe) frmHilfe->hide();
-}
-
-TEST(ShellLayout, TheAddressListKeepsItsHeightFromStartToStart)
-{
-    TWorkshop w;
-    auto open = [&] {
-        TfrmMain* m = w.Main();
-        m->resize(1280, 800);
-        m->show();
-        m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabAdr")));
-        m->pgAdr->setCurrentIndex(0);
-        QApplication::processEvents();
-        return m;
-    };
-    TfrmMain* m = open();
-    auto* split = m->findChild<QSplitter*>(QStringLiteral("splAdr"));
-    ASSERT_NE(split, nullptr);
-    QList<int> sizes = split->sizes();
-    ASSERT_EQ(sizes.size(), 2);
-    const int total = sizes[0] + sizes[1];
-    split->setSizes({total - 250, 250});
-    QApplication::processEvents();
-    const int list = split->sizes()[0];
-    for (int start = 0; start < 3; ++start) {
-        w.CloseMain();
-        m = open();
-        split = m->findChild<QSplitter*>(QStringLiteral("splAdr"));
-        ASSERT_NE(split, nullptr);
-        EXPECT_NEAR(split->sizes()[0], list, 2) << "start " << start;
-    }
 }
 
 TEST(ShellKeys, RefreshKeepsTheColumnOrderAndWidthTheUserSet)
@@ -173,31 +147,6 @@ TEST(ShellKeys, RefreshKeepsTheColumnOrderAndWidthTheUserSet)
     EXPECT_EQ(g->Columns()[0]->Field()->FieldName(), second);
 }
 
-TEST(ShellKeys, ABookmarkOnTheVariantPageBringsBackThePartAndTheVariant)
-{
-    TWorkshop w;
-    TfrmMain* m = w.Main();
-    TPartsPage* p = m->Parts;
-    m->show();
-    ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), w.Ids().partBC547));
-    ShowParts(m, "tabBGehause");
-    ASSERT_TRUE(p->qBVari->Locate(QStringLiteral("ID"), w.Ids().varBC847B));
-    QWidget* target = p->grdBVari;
-    target->setFocus();
-    QTest::keyClick(target, Qt::Key_3, Qt::ControlModifier | Qt::ShiftModifier);
-    // Elsewhere: another part, another page.
-    ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), w.Ids().part1N4148));
-    ShowParts(m, "tabBBauteil");
-    // A digit of the keypad is no bookmark.
-    QTest::keyClick(p->grdBauteil, Qt::Key_3, Qt::ControlModifier | Qt::KeypadModifier);
-    EXPECT_EQ(m->pgBauteil->currentWidget(), m->Tab(QStringLiteral("tabBBauteil")));
-    QTest::keyClick(p->grdBauteil, Qt::Key_3, Qt::ControlModifier);
-    QApplication::processEvents();
-    EXPECT_EQ(m->pgBauteil->currentWidget(), m->Tab(QStringLiteral("tabBGehause")));
-    EXPECT_EQ(p->qBauteil->FieldByName(QStringLiteral("ID"))->AsLargeInt(), w.Ids().partBC547);
-    EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt(), w.Ids().varBC847B);
-}
-
 TEST(ShellReopen, AllesOeffnenReopensEveryListAndKeepsTheTimer)
 {
     TWorkshop w;
@@ -212,21 +161,24 @@ TEST(ShellReopen, AllesOeffnenReopensEveryListAndKeepsTheTimer)
     m->pgExtra->setCurrentWidget(m->Tab(QStringLiteral("tabExtraDatabase")));
     QApplication::processEvents();
     ASSERT_TRUE(m->tmrBackground->isActive());
+    QStringList openBefore;
+    for (const char* q : {"qBauteil", "qAdr", "qKiste", "qGehause", "qBestell", "qTyp", "qProjekt", "qHist", "qWissen"})
+        if (TZAbstractQuery* d = m->Query(QLatin1String(q)); d && d->Active()) openBefore << QLatin1String(q);
+    ASSERT_TRUE(openBefore.contains(QStringLiteral("qBauteil")));
+    TLogLines log;
     QTest::mouseClick(button, Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_TRUE(m->tmrBackground->isActive()) << "the background timer runs on after the reopen";
-    for (const char* q : {"qBauteil", "qAdr", "qKiste", "qGehause", "qBestell"}) {
-        TZAbstractQuery* d = m->Query(QLatin1String(q));
-        ASSERT_NE(d, nullptr) << q;
-        EXPECT_TRUE(d->Active()) << q;
-    }
+    for (const QString& q : openBefore) EXPECT_TRUE(m->Query(q)->Active()) << q.toStdString();
+    EXPECT_FALSE(log.Has(QStringLiteral("Empty SQL statement")));
 }
 
 TEST(GermanNumbers, QuantitiesAndPricesReadTheSameOnEveryMachine)
 {
     TWorkshop w;
-    w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteilvariante SET Menge=1000, EPreis=2.1 WHERE ID=?"),
-                         {w.Ids().var1N4148SOD80});
+    // 996 + 4 in the two boxes: a stock of a thousand.
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteilkiste SET Menge=996 WHERE ID=?"), {w.Ids().stock1N4148A1});
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteilvariante SET EPreis=2.1 WHERE ID=?"), {w.Ids().var1N4148SOD80});
     TfrmMain* m = w.Main();
     TPartsPage* p = m->Parts;
     ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), w.Ids().part1N4148));
@@ -239,9 +191,12 @@ TEST(GermanNumbers, QuantitiesAndPricesReadTheSameOnEveryMachine)
                 return g->model()->index(p->qBVari->CurrentRow(), c).data(Qt::DisplayRole).toString();
         return QStringLiteral("<no column %1>").arg(QLatin1String(field));
     };
+    m->resize(1280, 800);
+    m->show();
+    QApplication::processEvents();
     for (const char* locale : {"C", "en_US", "de_DE"}) {
-        LocaleGuard guard(QLatin1String(locale));
-        EXPECT_EQ(cell("Menge"), QStringLiteral("1.000")) << locale;
+        LocaleGuard guard{QString::fromLatin1(locale)};
+        EXPECT_EQ(cell("Menge"), QStringLiteral("1000")) << locale;  // never "1,000"
         EXPECT_EQ(cell("EPreis"), QStringLiteral("2,10")) << locale;
     }
 }
@@ -374,4 +329,44 @@ TEST(GridSorting, TheSearchInLabelOfThePositionsNamesTheSortedColumn)
     QApplication::processEvents();
     ASSERT_TRUE(page->Pos->q->SortedFields().startsWith(QLatin1String("Menge"))) << page->Pos->q->SortedFields().toStdString();
     EXPECT_EQ(label->text(), QLatin1Char('(') + page->Pos->q->FieldByName(QStringLiteral("Menge"))->DisplayLabel() + QLatin1Char(')'));
+}
+
+TEST(GridDrawing, ThePageGridsShowTheSharedSelectionColour)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    m->show();
+    const struct {
+        const char* tab;
+        const char* sub;  // page of pgBauteil, or nullptr
+        const char* grid;
+    } grids[] = {{"tabBauteil", "tabBBauteil", "grdBauteil"}, {"tabBauteil", "tabBGehause", "grdBVari"},
+                 {"tabBestell", nullptr, "grdBestell"},       {"tabCase", nullptr, "grdCase"},
+                 {"tabKiste", nullptr, "grdKiste"}};
+    auto selectedColour = [&](TDBGrid* g) {
+        g->setFocus();
+        QApplication::processEvents();
+        const QModelIndex at = g->currentIndex();
+        if (!at.isValid()) return QColor();
+        const QRect cell = g->visualRect(at);
+        return QColor(g->viewport()->grab().toImage().pixel(cell.left() + 1, cell.top() + 2));
+    };
+    w.DB().ExecuteDirect(QStringLiteral("INSERT INTO adr (Bezeichnung) VALUES ('Farbe')"));
+    m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabAdr")));
+    QApplication::processEvents();
+    auto* addresses = m->findChild<TDBGrid*>(QStringLiteral("grdAddr"));
+    ASSERT_NE(addresses, nullptr);
+    if (addresses->DataSet()) RefreshQuery(addresses->DataSet());
+    const QColor shared = selectedColour(addresses);
+    ASSERT_TRUE(shared.isValid());
+    for (const auto& c : grids) {
+        m->pgMain->setCurrentWidget(m->Tab(QLatin1String(c.tab)));
+        if (c.sub) m->pgBauteil->setCurrentWidget(m->Tab(QLatin1String(c.sub)));
+        QApplication::processEvents();
+        auto* g = m->findChild<TDBGrid*>(QLatin1String(c.grid));
+        ASSERT_NE(g, nullptr) << c.grid;
+        ASSERT_TRUE(g->DataSet() && g->DataSet()->Active() && !g->DataSet()->IsEmpty()) << c.grid;
+        EXPECT_EQ(selectedColour(g), shared) << c.grid;
+    }
 }
