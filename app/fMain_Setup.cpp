@@ -427,7 +427,10 @@ void TfrmMain::FillContexts()
             {"qProjektDoOpen", "qProjekt"}, {"DoOpenHist", "qHist"}, {"DoOpenWissen", "qWissen"}};
         for (const auto& [step, query] : steps) {
             if (const auto& run = NamedHandlers.value(QLatin1String(step))) run();
-            else if (TZAbstractQuery* q = Query(QLatin1String(query)); q && q->Connection) q->Open();
+            // A page never shown has not set its query up yet: nothing to reopen there.
+            else if (TZAbstractQuery* q = Query(QLatin1String(query));
+                     q && q->Connection && !q->SQL.Text().trimmed().isEmpty())
+                q->Open();
         }
     };
 

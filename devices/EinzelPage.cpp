@@ -1,4 +1,5 @@
 #include "devices/EinzelPage.h"
+#include "common/GridDrawRule.h"
 
 #include "app/fMain.h"
 #include "common/FieldTexts.h"
@@ -637,14 +638,14 @@ void TEinzelPage::Wire()
         });
     connect(spPEinzelDet, &QToolButton::toggled, this, [this](bool) { spPEinzelDetClick(true); });
     grdPGEinzel->OnSelectEditor = [this](TDBGrid*, int, TField* f, QWidget*& editor) { grdPGEinzelSelectEditor(f, editor); };
-    grdPGEinzel->OnDrawColumnCell = [this](TDBGrid*, const QRect&, int, TField* f, TGridDrawState st, TGridCanvas& cv) {
+    grdPGEinzel->OnDrawColumnCell = SharedDrawWithRule([this](TField* f, TGridDrawState st, TGridCanvas& cv) {
         // The status cell in the status colour (a selected cell keeps the highlight).
         TDataSet* d = List->q.get();
         if (st.Selected || !f || d->IsEmpty() || f->FieldName().compare(QLatin1String("Status"), Qt::CaseInsensitive) != 0)
             return;
         const qint64 v = f->IsNull() ? -1 : f->AsInteger();
         cv.BrushColor = v > 0 && v < 7 ? TColor(kEinzelStatus[v].color) : clBtnFace;
-    };
+    });
     connect(pgProjektEinzel, &QTabWidget::currentChanged, this, [this](int) { CallGuarded([this] { HistoryOfUnit(); }); });
 
     // The page opens its list the first time it is shown.

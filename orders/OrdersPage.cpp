@@ -1,4 +1,5 @@
 #include "orders/OrdersPage.h"
+#include "common/GridDrawRule.h"
 
 #include "app/fMain.h"
 #include "common/FormBuild.h"
@@ -299,7 +300,7 @@ void TOrdersPage::BuildPage()
     grdBestell->SetDataSource(dsBestell.get());
     grdBestell->SetOptions(grdBestell->Options() | dgRowSelect);
     grdBestell->SetReadOnly(true);
-    grdBestell->OnDrawColumnCell = [](TDBGrid*, const QRect&, int, TField* field, TGridDrawState state, TGridCanvas& c) {
+    grdBestell->OnDrawColumnCell = SharedDrawWithRule([](TField* field, TGridDrawState state, TGridCanvas& c) {
         if (!field || state.Selected || state.Focused) return;
         const QString n = field->FieldName();
         if (n.indexOf(QLatin1String("_GPREIS"), 1, Qt::CaseInsensitive) > 0) c.BrushColor = clBtnFace;
@@ -307,7 +308,7 @@ void TOrdersPage::BuildPage()
             const int s = field->AsInteger();
             c.BrushColor = s >= 0 && s <= 6 ? kStatusColor[s] : clBtnFace;
         }
-    };
+    });
     auto* splKiste = Named<QSplitter>(right, "splBestellKiste");
     splKiste->setOrientation(Qt::Vertical);
     splKiste->addWidget(grdBestell);

@@ -317,7 +317,10 @@ void TLagerPage::SetupStockDataset()
         qBKisteAfterScroll();
         if (lbBKisteSumM) lbBKisteSumM->setText(QStringLiteral("0"));
     };
-    Parts->dsBKiste->OnDataChange = [this](TDataSource*, TField*) { dsBKisteDataChange(); };
+    Parts->dsBKiste->OnDataChange = [this](TDataSource*, TField* f) {
+        dsBKisteDataChange();
+        if (!f) qBKisteAfterScroll();  // the record buttons follow a row change and the read-only switch
+    };
 
     TToolbarRules rules;
     rules.VariantSource = Parts->qBVari.get();

@@ -1,4 +1,5 @@
 #include "stock/StockPage.h"
+#include "common/GridDrawRule.h"
 
 #include "app/fMain.h"
 #include "common/FieldTexts.h"
@@ -503,15 +504,13 @@ void TStockPage::Bind()
     connect(spKKorr, &QToolButton::clicked, this, [this] { CallGuarded([&] { spKKorrClick(); }); });
     connect(spKDel, &QToolButton::clicked, this, [this] { CallGuarded([&] { spKDelClick(); }); });
     connect(spKOutBox, &QToolButton::clicked, this, [this] { CallGuarded([&] { spKOutBoxClick(); }); });
-    grdKiste->OnDrawColumnCell = [](TDBGrid* grid, const QRect& rect, int dataCol, TField* field,
-                                    TGridDrawState state, TGridCanvas& canvas) {
+    grdKiste->OnDrawColumnCell = SharedDrawWithRule([](TField* field, TGridDrawState state, TGridCanvas& canvas) {
         if (field && field->FieldName() == QLatin1String("Status") && !state.Selected) {
             const TKisteStatus* s = field->IsNull() ? nullptr : FindKisteStatus(field->AsLargeInt());
             canvas.BrushColor = s ? KisteStatusColor(*s) : clBtnFace;
             if (s && s->whiteText) canvas.FontColor = clWhite;
         }
-        grid->DefaultDrawColumnCell(rect, dataCol, field, state);
-    };
+    });
 }
 
 void TStockPage::SetButtons()
