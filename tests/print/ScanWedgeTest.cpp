@@ -361,6 +361,7 @@ TEST_F(ScanWedgeTest, ACodeThatMatchesNothingIsNamedInPlainWords)
             QCoreApplication::processEvents();
             scan->frmScanList->grab().save(look + QStringLiteral("/scanlist-note.png"));
             m->grab().save(look + QStringLiteral("/main-note.png"));
+            ed = PartsEdit();
         }
         // The next scan that finds its record takes the note away.
         WedgeType(ed, QString::fromLatin1(VendorLabel(QStringLiteral("lcsc"))), TWedgeCtrl::AsQtTestTypes);
