@@ -18,7 +18,7 @@
 
 namespace {
 // The selection dialog while it is open.
-TfrmAuswahl* OpenAuswahl()
+TfrmAuswahl* OpenAuswahlDialog()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* a = dynamic_cast<TfrmAuswahl*>(w); a && a->isVisible()) return a;
@@ -149,7 +149,7 @@ void TfrmScanList::SetHeight()
 void TfrmScanList::edDoubleClick(QLineEdit* ed)
 {
     const QString value = ed->property("ScanValue").toString();
-    if (TfrmAuswahl* a = OpenAuswahl(); a && a->edSuch) a->edSuch->setText(value);
+    if (TfrmAuswahl* a = OpenAuswahlDialog(); a && a->edSuch) a->edSuch->setText(value);
     QApplication::clipboard()->setText(value);
 }
 
