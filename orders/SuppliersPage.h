@@ -27,7 +27,7 @@ public:
     QLabel* lbBLiefSum = nullptr;
     QToolButton *spBNew2 = nullptr, *spBSave2 = nullptr, *spBAbort2 = nullptr, *spBDelete2 = nullptr, *spBCopy2 = nullptr,
                 *spGotoLager = nullptr, *spGotoLiefOnline = nullptr, *btnBestellBauteil3 = nullptr,
-                *spBChart = nullptr;
+                *spBChart = nullptr, *spBPrint2 = nullptr;
     QToolButton* spBLiefNexar = nullptr;  // Nexar price search (online services)
     QString UrlLiefOnline;
     // Opens a web page; unset: the desktop's browser. Only http and https reach it.
