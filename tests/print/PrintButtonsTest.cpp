@@ -33,7 +33,7 @@
 namespace {
 
 class PrintButtons : public ::testing::Test {
-protected:
+public:
     TWorkshop w;
     TWorkshopHistIds h = AddWorkshopHistory(w.DB(), w.Ids());
     TWorkshopDocIds d = AddWorkshopDocs(w.DB(), w.Ids().projNetzteil);
@@ -224,8 +224,9 @@ TEST_F(PrintButtons, RightClickPrintsTheRecordThroughItsTemplates)
         ASSERT_EQ(opened.size(), 1);
         const QString name = QFileInfo(opened[0]).fileName();
         EXPECT_TRUE(name.startsWith(QLatin1String(c.prefix))) << name.toStdString();
-        if (item.isEmpty())
+        if (item.isEmpty()) {
             EXPECT_EQ(name, QLatin1String(c.prefix) + QString::number(CurrentID(c.dataset)) + QStringLiteral(".htm"));
+        }
         const QString text = QString::fromUtf8(ReadTestFile(opened[0]));
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.text))) << name.toStdString();
         EXPECT_EQ(LeftPlaceholders(text), QStringList()) << name.toStdString();
