@@ -7,6 +7,7 @@
 #include "settings/uCaptionEdit.h"
 #include "settings/uLangFormDB.h"
 #include "app/fMain.h"
+#include "app/fMain_Print.h"
 #include "docs/uHandbuch.h"
 
 #include "app/Globals.h"
@@ -390,13 +391,9 @@ void TfrmMain::FillContexts()
     print.TempDir = Settings.TempDir;
     print.DB = &DB;
     print.ReadOnlyMode = [this] { return ReadOnlyMode; };
-    // The page title of a table page: the main page, on the extras page with its sub-page.
-    ctx.PrintDataset = [this](TDataSet* ds) {
-        QString title = pgMain->tabText(pgMain->currentIndex());
-        if (pgMain->currentWidget() == Tab(QStringLiteral("tabExtras")) && pgExtra)
-            title += QStringLiteral(" / ") + pgExtra->tabText(pgExtra->currentIndex());
-        PrintDataSetPage(ds, title);
-    };
+    // The page title of a table page: the page in view, its sub-page or panel (fMain_Print.cpp).
+    ctx.PrintDataset = [this](TDataSet* ds) { PrintTableOf(this, ds, nullptr); };
+    SetupPrinting(this);
     ctx.SetFocusLater = [](QWidget* w) { tmrSetFocus(w); };
     // The grid of a dataset: the first grid of the window bound to it.
     ctx.FindGrid = [this](TDataSet* ds) -> TDBGrid* {
@@ -462,6 +459,7 @@ void TfrmMain::ClearContexts()
     ctx.CloseAll = nullptr;
     ctx.FindGrid = nullptr;
     ctx.PrintDataset = nullptr;
+    ClearPrinting();
     PrintContext() = TPrintContext();
     LabelContext() = TLabelContext();
     SchemaHooks() = TSchemaHooks();

@@ -1,5 +1,6 @@
 #include "devices/EinzelPage.h"
 #include "common/GridDrawRule.h"
+#include "print/templates/PrintButton.h"
 
 #include "app/fMain.h"
 #include "common/FieldTexts.h"
@@ -468,9 +469,7 @@ void TEinzelPage::Wire()
     RecordToolbar().Bind(spPESave, TRecordToolbar::acSave);
     RecordToolbar().Bind(spPEAbort, TRecordToolbar::acAbort);
     RecordToolbar().Bind(spPEDelete, TRecordToolbar::acDelete);
-    OnClick(spPEPrint, this, [q] {
-        if (AppContext().PrintDataset) AppContext().PrintDataset(q);
-    });
+    WirePrintButton(spPEPrint, q);
 
     List->ProjektText = [this](qint64 id) {
         if (cboPEProjekt->count() == 0) Fillcbo(QStringLiteral("projekt"), cboPEProjekt, QStringLiteral("ID_ID_Version IS NULL"));

@@ -1,4 +1,5 @@
 #include "devices/HistPage.h"
+#include "print/templates/PrintButton.h"
 
 #include "app/fMain.h"
 #include "common/ExtLib.h"
@@ -632,9 +633,7 @@ void THistPage::BindEvents()
     RecordToolbar().Bind(spAbort, TRecordToolbar::acAbort);
     RecordToolbar().Bind(spCopy, TRecordToolbar::acCopy);
     RecordToolbar().Bind(spDelete, TRecordToolbar::acDelete);
-    OnClick(spPrint, this, [this] {
-        if (q->Active() && AppContext().PrintDataset) AppContext().PrintDataset(q.get());
-    });
+    WirePrintButton(spPrint, q.get());
     OnClick(spExp, this, [this] {
         TRACE(QStringLiteral("TfrmMain.spHExp") + N + QStringLiteral("Click"));
         mnHInfoEtikett->setEnabled(q->Active() && !q->IsEmpty() && !q->FieldByName(QStringLiteral("Info"))->AsString().isEmpty());

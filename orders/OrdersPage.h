@@ -159,7 +159,7 @@ public:
     bool ReadOnlyMode() const;
 
     // ---- order tools: states, bulk changes, proposal, baskets, lists, print, chart ----
-    QToolButton *spBestOExp = nullptr, *spBestOAr = nullptr, *spBestPrint = nullptr, *spBestAuftragFct = nullptr,
+    QToolButton *spOExp = nullptr, *spBestOAr = nullptr, *spOPrint = nullptr, *spBestAuftragFct = nullptr,
                 *spBestChart = nullptr;
     QMenu *popOExp = nullptr, *popOAr = nullptr, *popOAuft = nullptr;
     QAction *mnBestMengeMin = nullptr, *mnExpReichelt = nullptr, *mnImpBest = nullptr, *mnExpBestNr = nullptr,

@@ -1,4 +1,5 @@
 #include "orders/SuppliersPage.h"
+#include "print/templates/PrintButton.h"
 
 #include "orders/OrdersPage.h"
 #include "orders/fChart.h"
@@ -197,11 +198,14 @@ void TSuppliersPage::Build()
     spBAbort2 = Button(tab, "spBAbort2", QStringLiteral("Abbrechen"));
     spBDelete2 = Button(tab, "spBDelete2", QStringLiteral("Löschen"));
     spBCopy2 = Button(tab, "spBCopy2", QStringLiteral("Kopie"), QStringLiteral("Kopiere Datensatz"));
+    spBPrint2 = Button(tab, "spBPrint2", QStringLiteral("Drucken"), QStringLiteral("Drucken"));
+    spBPrint2->setEnabled(false);
+    WirePrintClick(spBPrint2, Parts->qBAdr.get());  // the right click opens popBInfo (shell)
     spGotoLager = Button(tab, "spGotoLager", QStringLiteral("Variante"), QStringLiteral("Gehe zu Gehäuse/Variante"));
     spGotoLiefOnline = Button(tab, "spGotoLiefOnline", QStringLiteral("www"), QStringLiteral("Gehe zu Homepage Lieferant"));
     btnBestellBauteil3 = Button(tab, "btnBestellBauteil3", QStringLiteral("Bestellvorschlag"),
                                 QStringLiteral("Bauteil in Bestellvorschlag übernehmen"));
-    for (QToolButton* b : {spBNew2, spBSave2, spBAbort2, spBDelete2, spBCopy2}) bar->addWidget(b);
+    for (QToolButton* b : {spBNew2, spBSave2, spBAbort2, spBDelete2, spBCopy2, spBPrint2}) bar->addWidget(b);
     bar->addSpacing(12);
     spBChart = Button(tab, "spBChart", QStringLiteral("Preis Chart"), QStringLiteral("Preis Chart"));
     spBLiefWeb = Button(tab, "spBLiefWeb", QStringLiteral("Webabfrage"), QStringLiteral("Preise und Daten beim Web-Shop abfragen"));
@@ -447,6 +451,7 @@ void TSuppliersPage::dsBAdrDataChange()
         btnBestellBauteil3->setEnabled(!ro && !empty && !a->ReadOnly() && !blocked);
         spBLiefOctopart->setEnabled(!empty && !f("BestellNr")->AsString().trimmed().isEmpty());
         spBChart->setEnabled(!empty);
+        spBPrint2->setEnabled(open);
     }
     UrlLiefOnline.clear();
     if (!empty && f("Adr_ID")->AsLargeInt() > 0) {

@@ -29,7 +29,7 @@ public:
     QLabel* lbBLiefSum = nullptr;
     QToolButton *spBNew2 = nullptr, *spBSave2 = nullptr, *spBAbort2 = nullptr, *spBDelete2 = nullptr, *spBCopy2 = nullptr,
                 *spGotoLager = nullptr, *spGotoLiefOnline = nullptr, *btnBestellBauteil3 = nullptr,
-                *spBChart = nullptr;
+                *spBChart = nullptr, *spBPrint2 = nullptr;
     QToolButton* spBLiefNexar = nullptr;  // Nexar price search (online services)
     QLineEdit* edLagerCase = nullptr;     // the row's variant, read-only
     QToolButton *spBLiefOctopart = nullptr, *spGotoLiefArtikelNrOnline = nullptr;

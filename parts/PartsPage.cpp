@@ -4,6 +4,7 @@
 #include "common/GridDrawRule.h"
 #include "parts/PartsPage.h"
 #include "parts/PartsFollow.h"
+#include "print/templates/PrintButton.h"
 
 #include "app/fMain.h"
 #include "parts/TypTab.h"
@@ -536,6 +537,8 @@ void TPartsPage::BuildListArea()
         b->setEnabled(false);
         bl->addWidget(b);
     }
+    // The right click opens the info-label menu popBInfo (shell).
+    WirePrintClick(spBPrint, qBauteil.get());
     bl->addStretch(1);
     rl->addWidget(bar);
     grdBauteil = new TDBGrid(right, QStringLiteral("grdBauteil"));
@@ -705,6 +708,7 @@ void TPartsPage::BuildVariantPage()
         b->setEnabled(false);
         bl->addWidget(b);
     }
+    WirePrintClick(spBPrint1, qBVari.get());
     bl->addSpacing(16);
     bl->addWidget(new QLabel(QStringLiteral("Status"), bar));
     for (int s = 0; s < 8; ++s) {

@@ -1,5 +1,6 @@
 #include "projects/ProjPage.h"
 #include "common/GridSort.h"
+#include "print/templates/PrintButton.h"
 #include "projects/ProjPage_Kosten.h"
 #include "projects/ProjVersDet.h"
 
@@ -289,7 +290,10 @@ void TProjPage::BuildOwner(QWidget* ownerTab)
     spSave = Btn(top, N.saveB, QStringLiteral("Speichern"));
     spAbort = Btn(top, N.abortB, QStringLiteral("Abbruch"));
     spDelete = Btn(top, N.deleteB, QStringLiteral("Löschen"));
-    for (QToolButton* b : {spNew, spSave, spAbort, spDelete}) bar->addWidget(b);
+    spPrint = Btn(top, device ? "spPGPrint" : "spPPrint", QStringLiteral("Drucken"), QStringLiteral("Drucken"));
+    spPrint->setEnabled(false);
+    WirePrintButton(spPrint, List->q.get());
+    for (QToolButton* b : {spNew, spSave, spAbort, spDelete, spPrint}) bar->addWidget(b);
     spExp = Btn(top, device ? "spPGExp" : "spPExp", QStringLiteral("Funktionen"));
     auto* popExp = new QMenu(spExp);
     popExp->setObjectName(device ? QStringLiteral("popPGExp") : QStringLiteral("popPExp"));
@@ -418,7 +422,10 @@ void TProjPage::BuildPositions()
     spPosSave = Btn(w, N.posSave, QStringLiteral("Speichern"));
     spPosAbort = Btn(w, N.posAbort, QStringLiteral("Abbruch"));
     spPosDelete = Btn(w, N.posDelete, QStringLiteral("Löschen"));
-    for (QToolButton* b : {spPosNew, spPosSave, spPosAbort, spPosDelete}) bar->addWidget(b);
+    spPosPrint = Btn(w, Twin.Typ == 1 ? "spPGPrint1" : "spPPrint1", QStringLiteral("Drucken"), QStringLiteral("Drucken"));
+    spPosPrint->setEnabled(false);
+    WirePrintButton(spPosPrint, Pos->q.get());
+    for (QToolButton* b : {spPosNew, spPosSave, spPosAbort, spPosDelete, spPosPrint}) bar->addWidget(b);
     bar->addSpacing(8);
     spVersZeig = Btn(w, N.versZeig, QStringLiteral("Version Zeigen"));
     popVersZeig = new QMenu(spVersZeig);
@@ -947,6 +954,7 @@ void TProjPage::ButtonStates()
     spSave->setEnabled(editing);
     spAbort->setEnabled(editing);
     spDelete->setEnabled(!editing && DeleteEnabled());
+    spPrint->setEnabled(q->Active());
     const bool saved = List->ID() > 0;
     for (QWidget* t : {posTab, versTab, bestellTab})
         if (pgSub->indexOf(t) >= 0) pgSub->setTabVisible(pgSub->indexOf(t), saved);
@@ -961,6 +969,7 @@ void TProjPage::PosButtonStates()
     spPosSave->setEnabled(editing);
     spPosAbort->setEnabled(editing);
     spPosDelete->setEnabled(q->Active() && !q->IsEmpty() && !ro && !editing && !Pos->OwnerFrozen());
+    spPosPrint->setEnabled(q->Active());
 }
 
 void TProjPage::DataChange()

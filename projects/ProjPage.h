@@ -77,9 +77,11 @@ public:
     TDBGrid *grid = nullptr, *posGrid = nullptr, *vbGrid = nullptr, *versGrid = nullptr, *bestellGrid = nullptr;
     TDataSource *ds = nullptr, *dsPos = nullptr, *dsVB = nullptr, *dsVers = nullptr, *dsBestell = nullptr;
     QLineEdit *edSearch = nullptr, *edPosSearch = nullptr;
-    QToolButton *spFilter = nullptr, *spNew = nullptr, *spSave = nullptr, *spAbort = nullptr, *spDelete = nullptr;
+    QToolButton *spFilter = nullptr, *spNew = nullptr, *spSave = nullptr, *spAbort = nullptr, *spDelete = nullptr,
+                *spPrint = nullptr;
     std::array<QToolButton*, 8> spStatus{};
-    QToolButton *spPosNew = nullptr, *spPosSave = nullptr, *spPosAbort = nullptr, *spPosDelete = nullptr;
+    QToolButton *spPosNew = nullptr, *spPosSave = nullptr, *spPosAbort = nullptr, *spPosDelete = nullptr,
+                *spPosPrint = nullptr;
     // The position's detail area in the splitter below the grid (panPPos / panPGPos), its
     // folding part with the version records (panPPosDet2 / panPGPosDet2) and the toggle.
     QWidget *panPosDet = nullptr, *panPosDet2 = nullptr;

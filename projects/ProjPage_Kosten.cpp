@@ -1,4 +1,5 @@
 #include "projects/ProjPage_Kosten.h"
+#include "print/templates/PrintButton.h"
 
 #include "app/fMain.h"
 #include "orders/OrdersPage.h"
@@ -416,9 +417,7 @@ void TProjKostPage::BuildCosts()
         if (q->Active() && !q->IsEmpty()) DeleteRecord(q);
     });
     BuildCopyMenu();
-    formbuild::OnClick(spPrint, this, [q] {
-        if (q->Active() && AppContext().PrintDataset) AppContext().PrintDataset(q);
-    });
+    WirePrintButton(spPrint, q);
     formbuild::OnClick(spGotoAdr, this, [q] {
         if (frmMain->Contacts && IntOf(q, "Adr_ID") > 0) frmMain->Contacts->spGotoAdrClick(IntOf(q, "Adr_ID"));
     });

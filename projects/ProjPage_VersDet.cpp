@@ -1,6 +1,7 @@
 // The detail of the version sheet: tool bar, fields, part and variant, dates,
 // manual, the positions frozen in the selected version and its pictures.
 #include "projects/ProjVersDet.h"
+#include "print/templates/PrintButton.h"
 
 #include "app/fMain.h"
 #include "common/FieldTexts.h"
@@ -289,9 +290,7 @@ void TProjVersDet::WireDataset()
     formbuild::OnClick(spAbort, this, [q] {
         if (q->IsEditing()) q->Cancel();
     });
-    formbuild::OnClick(spPrint, this, [q] {
-        if (q->Active() && AppContext().PrintDataset) AppContext().PrintDataset(q);
-    });
+    WirePrintButton(spPrint, q);
     formbuild::OnClick(spPart, this, [this] { PartPick(); });
     for (const auto& [b, withVariant] : {std::pair{spGotoPart, false}, std::pair{spGotoCase, true}})
         formbuild::OnClick(b, this, [this, q, withVariant = withVariant] {

@@ -1,4 +1,5 @@
 #include "stock/LagerPage.h"
+#include "print/templates/PrintButton.h"
 
 #include "app/fMain.h"
 #include "common/FieldTexts.h"
@@ -355,7 +356,10 @@ void TLagerPage::BuildStockPage()
     spBKAbort = Button(tab, "spBKAbort", QStringLiteral("Abbrechen"), QStringLiteral("Eingabe abbrechen"));
     spBKDelete = Button(tab, "spBKDelete", QStringLiteral("Löschen"), QStringLiteral("Lösche Datensatz"));
     spBKCopy = Button(tab, "spBKCopy", QStringLiteral("Kopieren"), QStringLiteral("Kopiere Datensatz"));
-    for (QToolButton* b : {spBKNew, spBKSave, spBKAbort, spBKDelete, spBKCopy}) bar->addWidget(b);
+    spBKPrint = Button(tab, "spBKPrint", QStringLiteral("Drucken"), QStringLiteral("Drucken"));
+    spBKPrint->setEnabled(false);
+    WirePrintClick(spBKPrint, Parts->qBKiste.get());  // the right click opens popBInfo (shell)
+    for (QToolButton* b : {spBKNew, spBKSave, spBKAbort, spBKDelete, spBKCopy, spBKPrint}) bar->addWidget(b);
     bar->addStretch(1);
     bar->addWidget(new QLabel(QStringLiteral("Summe:"), tab));
     lbBKisteSumM = new QLabel(QStringLiteral("0"), tab);
@@ -646,6 +650,7 @@ void TLagerPage::qBKisteAfterScroll()
     spBKAbort->setEnabled(editing);
     const bool own = !empty && k->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt() == VariantID();
     spBKDelete->setEnabled(spBKCopy->isEnabled() && own);
+    spBKPrint->setEnabled(!empty);
 }
 
 void TLagerPage::dsBKisteDataChange()

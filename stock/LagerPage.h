@@ -59,7 +59,7 @@ public:
     // ---- page "Kiste/Lager" ----
     TDBGrid* grdBKiste = nullptr;
     QToolButton *spBKNew = nullptr, *spBKSave = nullptr, *spBKAbort = nullptr, *spBKDelete = nullptr,
-                *spBKCopy = nullptr;
+                *spBKCopy = nullptr, *spBKPrint = nullptr;
     QToolButton* spBKS[7] = {};  // status buttons, Tag = status
     QToolButton* spBKVerwandt = nullptr;
     QLineEdit* edKisteCase = nullptr;
