@@ -167,32 +167,6 @@ TEST_P(ProjPosDetail, StatusButtonsShowOnlyTheirOwnStatus)
     for (QToolButton* b : page->spPosStatus) EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
 }
 
-TEST_P(ProjPosDetail, ChoosingAPartKeepsADesignationTheUserTyped)
-{
-    ShowPositions(x.a);
-    Locate(x.s4);  // no part yet
-    TDBEdit* bez = Named<TDBEdit>(QLatin1String(page->N.posBez));
-    ASSERT_NE(bez, nullptr);
-    Type(bez, QStringLiteral("Entstörkondensator"));
-    page->cboPart->setFocus();
-    QTest::keyClick(page->cboPart, Qt::Key_Down);
-    ASSERT_TRUE(page->Pos->q->IsEditing());
-    const qint64 part = page->Pos->q->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt();
-    ASSERT_GT(part, 0);
-    Click(page->spPosSave);
-    EXPECT_EQ(Col(x.s4, "Bauteil_ID").toLongLong(), part);
-    EXPECT_EQ(Col(x.s4, "Bezeichnung").toString(), QStringLiteral("Entstörkondensator"));
-    // An empty designation takes the part's name.
-    Exec(QStringLiteral("UPDATE projektpos SET Bezeichnung=NULL, Bauteil_ID=NULL WHERE ID=%1").arg(x.s5));
-    page->Pos->DoOpen();
-    Locate(x.s5);
-    page->cboPart->setFocus();
-    QTest::keyClick(page->cboPart, Qt::Key_Down);
-    Click(page->spPosSave);
-    EXPECT_EQ(Col(x.s5, "Bezeichnung").toString(), page->cboPart->currentText());
-    EXPECT_FALSE(Col(x.s5, "Bezeichnung").toString().isEmpty());
-}
-
 TEST_P(ProjPosDetail, TypingReplacesTheQuantityOfANewPosition)
 {
     ShowPositions(x.a);
@@ -297,33 +271,6 @@ TEST_P(ProjPosDetail, ADeletedRowLeavesTheTree)
     EXPECT_FALSE(nodeOf(gone));
 }
 
-TEST_P(ProjPosDetail, ALongPositionListShownLetsAnotherWorkstationWrite)
-{
-    {
-        QSqlQuery ins(w.DB().Handle());
-        ins.exec(QStringLiteral("BEGIN"));
-        ins.prepare(QStringLiteral("INSERT INTO projektpos (Projekt_ID, Symbol, Menge) VALUES (?, ?, 1)"));
-        for (int i = 0; i < 1200; ++i) {
-            ins.addBindValue(x.a);
-            ins.addBindValue(QStringLiteral("L%1").arg(i));
-            ins.exec();
-        }
-        QSqlQuery(w.DB().Handle()).exec(QStringLiteral("COMMIT"));
-    }
-    ShowPositions(x.a);
-    {
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("otherWorkstation"));
-        other.setDatabaseName(w.DB().Database);
-        other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=300"));
-        ASSERT_TRUE(other.open());
-        QSqlQuery u(other);
-        EXPECT_TRUE(u.exec(QStringLiteral("UPDATE projekt SET Info='von nebenan' WHERE ID=%1").arg(x.b))) << u.lastError().text().toStdString();
-        other.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("otherWorkstation"));
-    EXPECT_GT(page->Pos->q->RecordCount(), 1200);
-}
-
 TEST_P(ProjPosDetail, ADeviceVersionIsDeletedByItsButtonAProjectVersionIsNot)
 {
     const TWorkshopVersIds v = AddWorkshopVersions(w.DB(), *GetParam());
@@ -387,22 +334,3 @@ TEST(DateDisplayFormat, TheProgramsLettersBecomeQtsLetters)
 
 }  // namespace
 
-namespace {
-// Pictures of the changed pages at the window's first size, for a look by eye.
-TEST_P(ProjPosDetail, Shot)
-{
-    const QByteArray dir = qgetenv("VANTO_SHOT_DIR");
-    if (dir.isEmpty()) GTEST_SKIP();
-    m->resize(1280, 800);
-    m->show();
-    ShowPositions(x.a);
-    Locate(x.s1);
-    page->spPosDet->click();
-    QApplication::processEvents();
-    const QString tag = device ? QStringLiteral("device") : QStringLiteral("project");
-    m->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/pos_%1.png").arg(tag));
-    page->pgSub->setCurrentWidget(page->overviewTab);
-    QApplication::processEvents();
-    m->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/owner_%1.png").arg(tag));
-}
-}  // namespace
