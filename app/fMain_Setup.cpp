@@ -493,7 +493,8 @@ void TfrmMain::FindHelpFile()
 void TfrmMain::ExtensionFields()
 {
     const bool errorCode = DLLFctList.IndexOf(QStringLiteral("HistErrorCode")) >= 0;
-    if (QWidget* b = findChild<QWidget*>(QStringLiteral("spGetErrorCode"))) b->setVisible(errorCode);
+    for (const char* n : {"spGetErrorCode", "spGetErrorCode1", "spGetErrorCode2", "spGetErrorCode3"})
+        if (QWidget* b = findChild<QWidget*>(QLatin1String(n))) b->setVisible(errorCode);
     if (!errorCode)
         if (auto* ed = findChild<QLineEdit*>(QStringLiteral("dbedH1ErrCode"))) {
             if (QWidget* nr = findChild<QWidget*>(QStringLiteral("dbedH1GerNr"))) ed->setFixedWidth(nr->width());

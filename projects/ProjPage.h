@@ -31,6 +31,7 @@ class QLayout;
 class TDBGrid;
 class TBildList;
 class TDBEdit;
+class TDBCheckBox;
 class TZReadOnlyQuery;
 
 // The control names that differ between the twins.
@@ -128,12 +129,15 @@ public:
     void MengeBuche(bool partial);       // mnProjMengeBucheClick
     void ProjKisteToggle();              // mnPPProjKisteClick
     void PPBuchen();                     // mnPPBuchenClick
+    // spProjektBuch / spPGeraetBuch with "Prüfe" and "Bestand": an open quantity to produce.
+    void MengeButtonStates();
     // CAD parts-list import and quick entry of positions (ProjPage_Import.cpp).
     QAction *mnImportCAD = nullptr, *mnSchnell = nullptr;  // mnPPImportCAD / mnPPSchnell
     void BuildImport();
     void ImportCAD();                    // mnPPImportCADClick
     void ImportCADFile(const QString& fileName);
     void Schnell();                      // mnPPSchnellClick
+    void ReleaseFilterButtons();         // the filters are off: every position is listed
     // Exports (ProjPage_Export.cpp): project file, BOM and material list, template exports, folders.
     QAction *mnPExport = nullptr, *mnPVerz = nullptr, *mnPPExpBOM = nullptr, *mnPPExpMaterial = nullptr;
     QMenu* mnExpVorlage1 = nullptr;
@@ -191,6 +195,10 @@ protected:
 
 private:
     QList<TDBEdit*> userEdits_;
+    TDBEdit* posMengeEdit = nullptr;
+    TDBEdit* mengeEdit_ = nullptr;        // DBEdit43 / DBEdit44 (MengeOffen)      // DBEdit45 / DBEdit101
+    QList<TDBEdit*> posDetEdits;          // the position's texts and placement
+    QList<TDBCheckBox*> posDetChecks;     // lbPPosSMD, lbPPosTop
     void BuildOwner(QWidget* ownerTab);
     void BuildPositions();
     void BuildVersions();
