@@ -8,6 +8,7 @@
 #include "common/FormBuild.h"
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
+#include "common/Navigate.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
@@ -226,7 +227,15 @@ void TSuppliersPage::Build()
     lbBLiefSum = new QLabel(tab);
     lbBLiefSum->setObjectName(QStringLiteral("lbBLiefSum"));
     g->addWidget(label(QStringLiteral("Lieferant:"), cboAdr), 0, 0);
-    g->addWidget(cboAdr, 0, 1);
+    spGotoAdr = Button(tab, "spGotoAdr", QStringLiteral("→"), QStringLiteral("Gehe zu Adresse"));
+    {
+        auto* h = new QHBoxLayout;
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(2);
+        h->addWidget(cboAdr, 1);
+        h->addWidget(spGotoAdr);
+        g->addLayout(h, 0, 1);
+    }
     g->addWidget(label(QStringLiteral("Bestell-Nr:"), dbedLiefBestNr), 0, 2);
     g->addWidget(dbedLiefBestNr, 0, 3);
     g->addWidget(label(QStringLiteral("Ab Menge:"), dbedLiefEPMenge), 0, 4);
@@ -284,6 +293,12 @@ void TSuppliersPage::Wire()
         });
     });
     connect(cboAdr, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboAdrChange(); }); });
+    connect(spGotoAdr, &QToolButton::clicked, this, [this] {
+        CallGuarded([this] {
+            spGotoAdr->parentWidget()->setFocus();
+            GotoAdrOf(Parts->qBAdr.get());
+        });
+    });
     // The list follows the variant shown: when the page comes up and when the variant list moves.
     QPointer<TSuppliersPage> self(this);
     auto ensure = [self] {
@@ -368,6 +383,7 @@ void TSuppliersPage::dsBAdrDataChange()
         spBCopy2->setEnabled(!ro && !empty);
         spBDelete2->setEnabled(!ro && !empty);
         spGotoLager->setEnabled(!empty && f("BauteilVariante_ID")->AsLargeInt() > 0);
+        spGotoAdr->setEnabled(!empty && f("Adr_ID")->AsLargeInt() > 0);
         btnBestellBauteil3->setEnabled(!ro && !empty);
         spBChart->setEnabled(!empty);
     }

@@ -29,6 +29,7 @@ public:
                 *spGotoLager = nullptr, *spGotoLiefOnline = nullptr, *btnBestellBauteil3 = nullptr,
                 *spBChart = nullptr;
     QToolButton* spBLiefNexar = nullptr;  // Nexar price search (online services)
+    QToolButton* spGotoAdr = nullptr;     // the supplier's address
     QString UrlLiefOnline;
     // Opens a web page; unset: the desktop's browser. Only http and https reach it.
     std::function<bool(const QString& url)> OpenLink;

@@ -1,4 +1,5 @@
 #include "print/scan/ScanPage.h"
+#include "common/Navigate.h"
 
 #include "app/fMain.h"
 #include "common/uErrMessages.h"
@@ -162,7 +163,7 @@ void TScanPage::Calc1DScan()
     bool found = false;
     if (is("tabBauteil")) {
         if (h.part > 0) {
-            Main->Parts->GotoBauteil(h.part, h.variant, 0);
+            GotoPartOrVariant(h.part, h.variant);
             found = true;
         }
     } else if (is("tabProjekt")) {
