@@ -193,7 +193,7 @@ QString DroppedName(const QString& nodeText, int kind, bool isSqlWord)
 namespace {
 TZConnection* MainDB() { return AppContext().DB ? AppContext().DB : DefaultConnection(); }
 
-QToolButton* Button(QWidget* parent, const char* name, const char* hint)
+QToolButton* ConsoleButton(QWidget* parent, const char* name, const char* hint)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -227,11 +227,11 @@ TfrmSqlConsole::TfrmSqlConsole(QWidget* parent) : TForm(parent, QStringLiteral("
     lbDDB = new QLabel(QStringLiteral("Datenbank-Manipulation mit SQL-Befehl"), panTopDebug);
     lbDDB->setObjectName(QStringLiteral("lbDDB"));
     top->addWidget(lbDDB);
-    spDPrint = Button(panTopDebug, "spDPrint", "Drucken");
-    spDExp = Button(panTopDebug, "spDExp", "Import/Export");
-    spDSave = Button(panTopDebug, "spDSave", "Speichere Datensatz");
-    spDAbort = Button(panTopDebug, "spDAbort", "Eingabe abbrechen");
-    spDDelete = Button(panTopDebug, "spDDelete", "Lösche Datensatz");
+    spDPrint = ConsoleButton(panTopDebug, "spDPrint", "Drucken");
+    spDExp = ConsoleButton(panTopDebug, "spDExp", "Import/Export");
+    spDSave = ConsoleButton(panTopDebug, "spDSave", "Speichere Datensatz");
+    spDAbort = ConsoleButton(panTopDebug, "spDAbort", "Eingabe abbrechen");
+    spDDelete = ConsoleButton(panTopDebug, "spDDelete", "Lösche Datensatz");
     for (QToolButton* b : {spDPrint, spDExp, spDSave, spDAbort, spDDelete}) top->addWidget(b);
     col->addWidget(panTopDebug);
     pgExDbSQL = new QTabWidget(right);

@@ -21,7 +21,7 @@
 #include <QUrl>
 
 namespace {
-QPointer<QMenu>& SharedMenu()
+QPointer<QMenu>& ManualMenu()
 {
     static QPointer<QMenu> menu;
     return menu;
@@ -37,7 +37,7 @@ QString& LastChosen(TManualFolder kind, bool folder)
 
 QMenu* HandbuchPopupMenu(QWidget* owner)
 {
-    QPointer<QMenu>& m = SharedMenu();
+    QPointer<QMenu>& m = ManualMenu();
     if (m) return m;
     m = new QMenu(DocsContext().MainWindow ? DocsContext().MainWindow.data() : owner);
     m->setObjectName(QStringLiteral("popHandb"));

@@ -70,7 +70,7 @@ QString Num(double v)
     return s;
 }
 
-TField* Def(TDataSet* ds, const char* name, TFieldType type, int size, const char* label, int width, bool visible,
+TField* LagerDef(TDataSet* ds, const char* name, TFieldType type, int size, const char* label, int width, bool visible,
             bool readOnly = false)
 {
     TField* f = ds->AddField(QLatin1String(name), type, size);
@@ -239,37 +239,37 @@ void TLagerPage::SetupStockDataset()
         "WHERE ") + RelatedVariantsIn(QStringLiteral("bauteilvarianteID")) +
                    QStringLiteral("\nORDER BY k.Bezeichnung, b.Lagernr, b.ID"));
     k->UpdateTable = QStringLiteral("bauteilkiste");
-    Def(k, "Bauteil_ID", FT::ftInteger, 0, nullptr, 0, false, true);
-    Def(k, "BauteilVariante_ID", FT::ftInteger, 0, nullptr, 0, false, true);
+    LagerDef(k, "Bauteil_ID", FT::ftInteger, 0, nullptr, 0, false, true);
+    LagerDef(k, "BauteilVariante_ID", FT::ftInteger, 0, nullptr, 0, false, true);
     // Shown by the box's name; the joined name column serves the texts of the page.
-    Def(k, "Kiste_ID", FT::ftInteger, 0, "Kiste", 16, true)->OnGetText = [this](TField* f, QString& t, bool d) {
+    LagerDef(k, "Kiste_ID", FT::ftInteger, 0, "Kiste", 16, true)->OnGetText = [this](TField* f, QString& t, bool d) {
         qBKisteKiste_IDGetText(f, t, d);
     };
-    Def(k, "Foto_ID", FT::ftInteger, 0, nullptr, 0, false, true);
-    Def(k, "Projekt_ID", FT::ftInteger, 0, "Projekt", 16, false)->OnGetText = [this](TField* f, QString& t, bool d) {
+    LagerDef(k, "Foto_ID", FT::ftInteger, 0, nullptr, 0, false, true);
+    LagerDef(k, "Projekt_ID", FT::ftInteger, 0, "Projekt", 16, false)->OnGetText = [this](TField* f, QString& t, bool d) {
         qProjekt_IDGetText(f, t, d);
     };
-    Def(k, "Status", FT::ftInteger, 0, nullptr, 10, true, true)->OnGetText = [](TField* f, QString& t, bool) {
+    LagerDef(k, "Status", FT::ftInteger, 0, nullptr, 10, true, true)->OnGetText = [](TField* f, QString& t, bool) {
         t = BKisteStatusText(f->IsNull() ? QVariant() : QVariant(f->AsInteger()));
     };
-    Def(k, "KStatus", FT::ftInteger, 0, "Kiste Status", 10, true, true)->OnGetText = qKisteStatusGetText;
-    Def(k, "Einzel", FT::ftInteger, 0, nullptr, 5, true)->OnGetText = qJaNeinGetText;
-    Def(k, "BWare", FT::ftInteger, 0, "Zustand", 10, true)->OnGetText = [](TField* f, QString& t, bool) {
+    LagerDef(k, "KStatus", FT::ftInteger, 0, "Kiste Status", 10, true, true)->OnGetText = qKisteStatusGetText;
+    LagerDef(k, "Einzel", FT::ftInteger, 0, nullptr, 5, true)->OnGetText = qJaNeinGetText;
+    LagerDef(k, "BWare", FT::ftInteger, 0, "Zustand", 10, true)->OnGetText = [](TField* f, QString& t, bool) {
         const QStringList items = LangItems(67);
         const int i = f->IsNull() ? 0 : f->AsInteger();
         t = i >= 0 && i < items.size() ? items.at(i) : QString::number(i);
     };
-    Def(k, "Lagerort", FT::ftString, 100, nullptr, 12, true, true);
-    Def(k, "Bemerkung", FT::ftMemo, 0, nullptr, 20, true)->OnGetText = qBeschreibungGetText;
-    num(Def(k, "Gewicht", FT::ftFloat, 0, nullptr, 7, true), "0.####");
-    for (const char* hidden : {"ReserviertD", "Haltbar"}) Def(k, hidden, FT::ftDate, 0, nullptr, 0, false);
-    Def(k, "Handbuch", FT::ftString, 250, nullptr, 0, false);
-    Def(k, "Kennz", FT::ftInteger, 0, nullptr, 0, false);
-    Def(k, "Barcode", FT::ftString, 30, nullptr, 0, false);
-    Def(k, "Geloescht", FT::ftInteger, 0, nullptr, 0, false, true);
-    Def(k, "AendDatum", FT::ftDateTime, 0, nullptr, 0, false, true);
-    Def(k, "IDGUID", FT::ftString, 38, nullptr, 0, false, true);
-    Def(k, "IDGUIDT", FT::ftFloat, 0, nullptr, 0, false, true);
+    LagerDef(k, "Lagerort", FT::ftString, 100, nullptr, 12, true, true);
+    LagerDef(k, "Bemerkung", FT::ftMemo, 0, nullptr, 20, true)->OnGetText = qBeschreibungGetText;
+    num(LagerDef(k, "Gewicht", FT::ftFloat, 0, nullptr, 7, true), "0.####");
+    for (const char* hidden : {"ReserviertD", "Haltbar"}) LagerDef(k, hidden, FT::ftDate, 0, nullptr, 0, false);
+    LagerDef(k, "Handbuch", FT::ftString, 250, nullptr, 0, false);
+    LagerDef(k, "Kennz", FT::ftInteger, 0, nullptr, 0, false);
+    LagerDef(k, "Barcode", FT::ftString, 30, nullptr, 0, false);
+    LagerDef(k, "Geloescht", FT::ftInteger, 0, nullptr, 0, false, true);
+    LagerDef(k, "AendDatum", FT::ftDateTime, 0, nullptr, 0, false, true);
+    LagerDef(k, "IDGUID", FT::ftString, 38, nullptr, 0, false, true);
+    LagerDef(k, "IDGUIDT", FT::ftFloat, 0, nullptr, 0, false, true);
 
     k->BeforePost = [this](TDataSet* ds) { qBKisteBeforePost(ds); };
     k->BeforeDelete = [this](TDataSet* ds) { qBKisteBeforeDelete(ds); };
@@ -1195,23 +1195,23 @@ void TLagerPage::SetupJournalDataset()
 {
     using FT = TFieldType;
     TZReadOnlyQuery* m = Parts->qBBew.get();
-    Def(m, "BauteilKiste_ID", FT::ftInteger, 0, "BauteilKiste", 0, false);
-    Def(m, "Fracht", FT::ftString, 50, nullptr, 10, true);
-    num(Def(m, "Menge", FT::ftFloat, 0, nullptr, 8, true), "0.####")->SetAlignment(TAlignment::taCenter);
+    LagerDef(m, "BauteilKiste_ID", FT::ftInteger, 0, "BauteilKiste", 0, false);
+    LagerDef(m, "Fracht", FT::ftString, 50, nullptr, 10, true);
+    num(LagerDef(m, "Menge", FT::ftFloat, 0, nullptr, 8, true), "0.####")->SetAlignment(TAlignment::taCenter);
     auto yes = [](TField* f, QString& t, bool) {
         TDataSet* ds = f->DataSet();
         const bool order = ds->FieldByName(QStringLiteral("Bestellen_ID"))->AsLargeInt() > 0;
         if (f->FieldName() == QLatin1String("Bestellen_ID")) t = order ? LangConstText(0) : QString();
         else t = !order && ds->FieldByName(QStringLiteral("Projekt_ID"))->AsLargeInt() > 0 ? LangConstText(0) : QString();
     };
-    Def(m, "Bestellen_ID", FT::ftInteger, 0, "Bestellung", 9, true)->OnGetText = yes;
-    Def(m, "Projekt_ID", FT::ftInteger, 0, "Projekt", 7, true)->OnGetText = yes;
-    Def(m, "ProjektPos_ID", FT::ftInteger, 0, "ProjektPos", 0, false)->OnGetText = yes;
-    Def(m, "Auftrag", FT::ftString, 50, nullptr, 12, true);
-    Def(m, "AendDatum", FT::ftDateTime, 0, nullptr, 0, false);
-    Def(m, "IDGUID", FT::ftString, 38, nullptr, 0, false);
-    Def(m, "IDGUIDT", FT::ftFloat, 0, nullptr, 0, false);
-    Def(m, "Geloescht", FT::ftInteger, 0, nullptr, 0, false);
+    LagerDef(m, "Bestellen_ID", FT::ftInteger, 0, "Bestellung", 9, true)->OnGetText = yes;
+    LagerDef(m, "Projekt_ID", FT::ftInteger, 0, "Projekt", 7, true)->OnGetText = yes;
+    LagerDef(m, "ProjektPos_ID", FT::ftInteger, 0, "ProjektPos", 0, false)->OnGetText = yes;
+    LagerDef(m, "Auftrag", FT::ftString, 50, nullptr, 12, true);
+    LagerDef(m, "AendDatum", FT::ftDateTime, 0, nullptr, 0, false);
+    LagerDef(m, "IDGUID", FT::ftString, 38, nullptr, 0, false);
+    LagerDef(m, "IDGUIDT", FT::ftFloat, 0, nullptr, 0, false);
+    LagerDef(m, "Geloescht", FT::ftInteger, 0, nullptr, 0, false);
     m->AfterOpen = [](TDataSet* ds) {
         ds->FieldByName(QStringLiteral("BauteilVariante_ID"))->SetAlignment(TAlignment::taLeftJustify);
         TField* pm = ds->FieldByName(QStringLiteral("PMMenge"));
@@ -1378,30 +1378,30 @@ void TLagerPage::grdBBewDblClick()
 void DefLagerListFields(TDataSet* l)
 {
     using FT = TFieldType;
-    Def(l, "ID", FT::ftInteger, 0, nullptr, 0, false);
-    Def(l, "Bauteil_ID", FT::ftInteger, 0, nullptr, 0, false);
-    Def(l, "BauteilVariante_ID", FT::ftInteger, 0, nullptr, 0, false);
-    Def(l, "Kiste_ID", FT::ftInteger, 0, nullptr, 0, false);
-    Def(l, "Foto_ID", FT::ftInteger, 0, nullptr, 0, false);
-    Def(l, "KBez", FT::ftString, 100, "Kiste", 16, true);
-    Def(l, "Lagernr", FT::ftString, 40, "Lagernr.", 8, true);
-    Def(l, "LagerPosX", FT::ftInteger, 0, "X", 3, true);
-    Def(l, "LagerPosY", FT::ftInteger, 0, "Y", 3, true);
-    Def(l, "LagerPosZ", FT::ftInteger, 0, "Z", 3, true);
-    num(Def(l, "Menge", FT::ftFloat, 0, nullptr, 8, true), "0.####");
-    num(Def(l, "MengeMin", FT::ftFloat, 0, nullptr, 8, true), "0.####");
-    TField* st = Def(l, "Status", FT::ftInteger, 0, nullptr, 10, true);
+    LagerDef(l, "ID", FT::ftInteger, 0, nullptr, 0, false);
+    LagerDef(l, "Bauteil_ID", FT::ftInteger, 0, nullptr, 0, false);
+    LagerDef(l, "BauteilVariante_ID", FT::ftInteger, 0, nullptr, 0, false);
+    LagerDef(l, "Kiste_ID", FT::ftInteger, 0, nullptr, 0, false);
+    LagerDef(l, "Foto_ID", FT::ftInteger, 0, nullptr, 0, false);
+    LagerDef(l, "KBez", FT::ftString, 100, "Kiste", 16, true);
+    LagerDef(l, "Lagernr", FT::ftString, 40, "Lagernr.", 8, true);
+    LagerDef(l, "LagerPosX", FT::ftInteger, 0, "X", 3, true);
+    LagerDef(l, "LagerPosY", FT::ftInteger, 0, "Y", 3, true);
+    LagerDef(l, "LagerPosZ", FT::ftInteger, 0, "Z", 3, true);
+    num(LagerDef(l, "Menge", FT::ftFloat, 0, nullptr, 8, true), "0.####");
+    num(LagerDef(l, "MengeMin", FT::ftFloat, 0, nullptr, 8, true), "0.####");
+    TField* st = LagerDef(l, "Status", FT::ftInteger, 0, nullptr, 10, true);
     st->SetAlignment(TAlignment::taLeftJustify);
     st->OnGetText = [](TField* f, QString& t, bool) {
         t = BKisteStatusText(f->IsNull() ? QVariant() : QVariant(f->AsInteger()));
     };
-    TField* ks = Def(l, "KStatus", FT::ftInteger, 0, "Kiste Status", 10, true);
+    TField* ks = LagerDef(l, "KStatus", FT::ftInteger, 0, "Kiste Status", 10, true);
     ks->SetAlignment(TAlignment::taLeftJustify);
     ks->OnGetText = qKisteStatusGetText;  // "---" only for a row without a box
-    Def(l, "Lagerort", FT::ftString, 100, nullptr, 12, true);
-    Def(l, "Bezeichnung", FT::ftString, 100, nullptr, 16, true);
-    Def(l, "Haltbar", FT::ftDate, 0, nullptr, 0, false);
-    Def(l, "VArtikelNr", FT::ftString, 50, "ArtikelNr", 12, true);
+    LagerDef(l, "Lagerort", FT::ftString, 100, nullptr, 12, true);
+    LagerDef(l, "Bezeichnung", FT::ftString, 100, nullptr, 16, true);
+    LagerDef(l, "Haltbar", FT::ftDate, 0, nullptr, 0, false);
+    LagerDef(l, "VArtikelNr", FT::ftString, 50, "ArtikelNr", 12, true);
 }
 
 QString HaltbarRestText(const QDate& haltbar, const QDate& today)

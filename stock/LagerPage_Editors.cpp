@@ -35,7 +35,7 @@ bool IsColumn(const TField* f, std::initializer_list<const char*> names)
     return false;
 }
 
-void SetRO(TField* f, const QVariant& v)
+void EditorSetRO(TField* f, const QVariant& v)
 {
     const bool ro = f->ReadOnly();
     f->SetReadOnly(false);
@@ -137,8 +137,8 @@ void TLagerPage::cboKisteChange(QComboBox* sender)
     TField* box = k->FieldByName(QStringLiteral("Kiste_ID"));
     if (!(k->IsEmpty() && !k->IsEditing()) && box->AsLargeInt() == id) return;
     EditStockRow();
-    SetRO(box, id > 0 ? QVariant(id) : QVariant());
-    SetRO(k->FieldByName(QStringLiteral("Kiste")), id > 0 ? QVariant(sender->currentText()) : QVariant());
+    EditorSetRO(box, id > 0 ? QVariant(id) : QVariant());
+    EditorSetRO(k->FieldByName(QStringLiteral("Kiste")), id > 0 ? QVariant(sender->currentText()) : QVariant());
 }
 
 void TLagerPage::qBKisteEinzelEdit(QComboBox* sender)
