@@ -37,7 +37,7 @@ using formbuild::Button;
 
 namespace {
 
-QString Price(double v) { return FormatPrice(v); }
+QString SupplierPrice(double v) { return FormatPrice(v); }
 
 qint64 CurrentID(TDataSet* ds)
 {
@@ -399,7 +399,7 @@ void TSuppliersPage::dsBAdrDataChange()
         if (!empty) {
             const double ep = f("EPreis")->AsFloat(), vpe = f("VPEMenge")->AsFloat();
             const double each = vpe != 0 ? ep / vpe : ep;
-            t = QStringLiteral("= ") + Price(std::max(1, f("EPMenge")->AsInteger()) * ep) + QStringLiteral(" / á ") + Price(each);
+            t = QStringLiteral("= ") + SupplierPrice(std::max(1, f("EPMenge")->AsInteger()) * ep) + QStringLiteral(" / á ") + SupplierPrice(each);
         }
         lbBLiefSum->setText(t);
     }
