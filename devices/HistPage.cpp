@@ -14,6 +14,7 @@
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
+#include "common/Navigate.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
 #include "platform/db/Connection.h"
@@ -483,10 +484,23 @@ void THistPage::BuildControls()
         g->addWidget(e, 3, 5);
         cboProjekt = Combo(panDet, "cboProjekt", true);
         cboProjektEinzel = Combo(panDet, "cboProjektEinzel", true);
+        spGotoProjekt = Button(panDet, "spGotoProjekt", QStringLiteral("→"), QStringLiteral("Gehe zu Projekt"));
+        spGotoProjektEinzel = Button(panDet, "spGotoProjektEinzel", QStringLiteral("→"), QStringLiteral("Gehe zu Einzelgerät"));
+        auto pair = [this](QComboBox* c, QToolButton* b) {
+            auto* w = new QWidget(panDet);
+            auto* l = new QHBoxLayout(w);
+            l->setContentsMargins(0, 0, 0, 0);
+            l->setSpacing(2);
+            c->setParent(w);
+            b->setParent(w);
+            l->addWidget(c, 1);
+            l->addWidget(b);
+            return w;
+        };
         g->addWidget(new QLabel(QStringLiteral("Projekt"), panDet), 4, 0);
-        g->addWidget(cboProjekt, 4, 1, 1, 3);
+        g->addWidget(pair(cboProjekt, spGotoProjekt), 4, 1, 1, 3);
         g->addWidget(new QLabel(QStringLiteral("Einzelgerät"), panDet), 4, 4);
-        g->addWidget(cboProjektEinzel, 4, 5, 1, 3);
+        g->addWidget(pair(cboProjektEinzel, spGotoProjektEinzel), 4, 5, 1, 3);
     } else {
         spGotoKost = single ? nullptr : Button(panDet, Name("spH", N, "GotoKost"), QStringLiteral("→K"), QStringLiteral("Gehe zu Kostenvoranschlag"));
         spGotoPPos = single ? nullptr : Button(panDet, Name("spH", N, "GotoPPos"), QStringLiteral("→P"), QStringLiteral("Gehe zu Projekt Pos"));
@@ -549,8 +563,12 @@ void THistPage::BuildControls()
     }
     cboAdr = Combo(panDet2, Name("cboH", N, "Adr"));
     cboAdr1 = Combo(panDet2, Name("cboH", N, "Adr1"));
+    spGotoAdr = Button(panDet2, Name("spGotoAdrH", N), QStringLiteral("→"), QStringLiteral("Gehe zu Adresse"));
     g2->addWidget(new QLabel(QStringLiteral("Adresse"), panDet2), r + 2, 0);
     g2->addWidget(cboAdr, r + 2, 1, 1, 3);
+    g2->addWidget(spGotoAdr, r + 2, 4);
+    for (QToolButton* b : {spGotoAdr, spGotoProjekt, spGotoProjektEinzel})
+        if (b) b->setEnabled(false);
     g2->addWidget(new QLabel(QStringLiteral("Kontakt"), panDet2), r + 2, 5);
     g2->addWidget(cboAdr1, r + 2, 6, 1, 2);
     auto* kunde = new TDBMemo(panDet2, QStringLiteral("DBMemoHist") + N + QStringLiteral("Kunde"));
@@ -620,6 +638,36 @@ void THistPage::BuildControls()
 
 void THistPage::BindEvents()
 {
+    // The buttons' parent takes the focus first, so a pending edit reaches its field.
+    OnClick(spGotoAdr, this, [this] {
+        spGotoAdr->parentWidget()->setFocus();
+        GotoAdrOf(q.get());
+    });
+    if (spGotoProjekt)
+        OnClick(spGotoProjekt, this, [this] {
+            if (IdOf(q.get(), "Projekt_ID") <= 0) return;
+            TRACE(QStringLiteral("TfrmMain.spGotoProjektClick"));
+            spGotoProjekt->parentWidget()->setFocus();
+            Navigator().Go(TNavTarget::Project, IdOf(q.get(), "Projekt_ID"));
+        });
+    if (spGotoProjektEinzel)
+        OnClick(spGotoProjektEinzel, this, [this] {
+            if (IdOf(q.get(), "Projekteinzel_ID") <= 0) return;
+            TRACE(QStringLiteral("TfrmMain.spGotoProjektEinzelClick"));
+            spGotoProjektEinzel->parentWidget()->setFocus();
+            Navigator().Go(TNavTarget::SingleDevice, IdOf(q.get(), "Projekteinzel_ID"));
+        });
+    if (Kind == THistKind::General)
+        Navigator().Register(TNavTarget::HistoryEntry, this, [this](const TNavKey& k) {
+            if (k.id <= 0) return false;
+            frmMain->pgMain->setCurrentWidget(frmMain->Tab(QStringLiteral("tabExtras")));
+            frmMain->pgExtra->setCurrentWidget(tab);
+            if (!q->Active()) DoOpen();
+            if (q->IsEditing()) q->Post();
+            if (!q->Locate(QStringLiteral("ID"), k.id)) return false;
+            frmMain->CentreRecord(q.get());
+            return true;
+        });
     TZQuery* d = q.get();
     AttachGenericEvents(d, geOpen | geClose | geRefresh | geCancel | geDelete);
     d->OnNewRecord = [this](TDataSet* s) {
@@ -1175,6 +1223,9 @@ void THistPage::DataChange()
     }
     if (spGotoKost) spGotoKost->setEnabled(IdOf(q.get(), "Kosten_ID") > 0);
     if (spGotoPPos) spGotoPPos->setEnabled(IdOf(q.get(), "ProjektPos_ID") > 0);
+    spGotoAdr->setEnabled(IdOf(q.get(), "Adr_ID") > 0);
+    if (spGotoProjekt) spGotoProjekt->setEnabled(IdOf(q.get(), "Projekt_ID") > 0);
+    if (spGotoProjektEinzel) spGotoProjektEinzel->setEnabled(IdOf(q.get(), "Projekteinzel_ID") > 0);
     auto clamp = [](QComboBox* c, qint64 v) { SetIndexQuiet(c, int(qBound<qint64>(0, v, qint64(c->count()) - 1))); };
     clamp(cboVorg, IdOf(q.get(), "Vorgehen"));
     clamp(cboAbrech, IdOf(q.get(), "Abrechnung"));

@@ -62,7 +62,8 @@ public:
     std::array<QToolButton*, 4> spBF{};
     QToolButton *spFilter = nullptr, *spFilterBF = nullptr, *spFilterDatumF = nullptr, *spFilterVersionF = nullptr,
                 *spFilterSearch = nullptr, *spFDatum = nullptr, *spDet = nullptr, *spGetRMACode = nullptr,
-                *spGotoKost = nullptr, *spGotoPPos = nullptr;
+                *spGotoKost = nullptr, *spGotoPPos = nullptr, *spGotoAdr = nullptr,
+                *spGotoProjekt = nullptr, *spGotoProjektEinzel = nullptr;  // spGotoAdrH.. ; the last two: general list
     QMenu *popStatus = nullptr, *popFStatus = nullptr, *popChg = nullptr, *popNrCode = nullptr, *popHExp = nullptr;
     QList<QAction*> statusItems, bfItems;
     QAction *mnHistRMA = nullptr, *mnHInfoEtikett = nullptr;

@@ -8,6 +8,7 @@
 #include "common/GridEditors.h"
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
+#include "common/Navigate.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
@@ -78,6 +79,7 @@ TDocsPage::TDocsPage(QWidget* tabPDoku_, QObject* parent) : QObject(parent), tab
     dsDokuB = new TDataSource(qDokuB, QStringLiteral("dsDokuB"));
     frmMain->RegisterQuery(qDoku);
     frmMain->RegisterQuery(qDokuB);
+    Navigator().Register(TNavTarget::Document, this, [this](const TNavKey& k) { return GotoDoku(k.id); });
     Build();
     BindEvents();
     DocsContext().DownloadManual = [](TField* f, const QString& link) { DownloadManualPdf(f, link); };

@@ -67,8 +67,8 @@ public:
     QLabel* lbBestLStck[2] = {};
     QLineEdit* edBestellMengeStck[2] = {};
     QCheckBox* chkBestellLief[2] = {};
-    QToolButton *spGotoBestLOnline[2] = {}, *spGotoAdrL[2] = {}, *spBestellLiefSetStaffel[2] = {};
-    QToolButton *spGotoBauteil = nullptr, *spGotoBauteilLG = nullptr, *spBestellResetStaffel = nullptr,
+    QToolButton *spGotoBestLOnline[2] = {}, *spGotoAdrL[2] = {}, *spGotoBauteilA[2] = {}, *spBestellLiefSetStaffel[2] = {};
+    QToolButton *spGotoBauteil = nullptr, *spGotoBauteilLG = nullptr, *spGotoProjektBestell = nullptr, *spBestellResetStaffel = nullptr,
                 *spOAuftAutoNum = nullptr;
     QToolButton *btnBestellLiefBuch = nullptr, *btnBestellLagerBuch = nullptr, *mnBestBucheLager = nullptr;
     QGroupBox* grpSum = nullptr;

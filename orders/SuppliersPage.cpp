@@ -13,6 +13,7 @@
 #include "online/uBrowserLinks.h"
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
+#include "common/Navigate.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
@@ -43,7 +44,7 @@ using formbuild::Button;
 
 namespace {
 
-QString Price(double v) { return FormatPrice(v); }
+QString SupplierPrice(double v) { return FormatPrice(v); }
 
 qint64 CurrentID(TDataSet* ds)
 {
@@ -250,7 +251,15 @@ void TSuppliersPage::Build()
     lbBLiefSum = new QLabel(tab);
     lbBLiefSum->setObjectName(QStringLiteral("lbBLiefSum"));
     g->addWidget(label(QStringLiteral("Lieferant:"), cboAdr), 0, 0);
-    g->addWidget(cboAdr, 0, 1);
+    spGotoAdr = Button(tab, "spGotoAdr", QStringLiteral("→"), QStringLiteral("Gehe zu Adresse"));
+    {
+        auto* h = new QHBoxLayout;
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(2);
+        h->addWidget(cboAdr, 1);
+        h->addWidget(spGotoAdr);
+        g->addLayout(h, 0, 1);
+    }
     g->addWidget(label(QStringLiteral("Bestell-Nr:"), dbedLiefBestNr), 0, 2);
     g->addWidget(dbedLiefBestNr, 0, 3);
     g->addWidget(label(QStringLiteral("Ab Menge:"), dbedLiefEPMenge), 0, 4);
@@ -352,6 +361,12 @@ void TSuppliersPage::Wire()
     Parts->grdBLief->OnSelectEditor = [this](TDBGrid*, int, TField* f, QWidget*& editor) {
         CallGuarded([&] { grdBLiefSelectEditor(f, editor); });
     };
+    connect(spGotoAdr, &QToolButton::clicked, this, [this] {
+        CallGuarded([this] {
+            spGotoAdr->parentWidget()->setFocus();
+            GotoAdrOf(Parts->qBAdr.get());
+        });
+    });
     // The list follows the variant shown: when the page comes up and when the variant list moves.
     QPointer<TSuppliersPage> self(this);
     auto ensure = [self] {
@@ -445,6 +460,7 @@ void TSuppliersPage::dsBAdrDataChange()
         spBCopy2->setEnabled(!ro && !empty);
         spBDelete2->setEnabled(!ro && !empty);
         spGotoLager->setEnabled(!empty && f("BauteilVariante_ID")->AsLargeInt() > 0);
+        spGotoAdr->setEnabled(!empty && f("Adr_ID")->AsLargeInt() > 0);
         // A blocked variant (status 7) is not ordered.
         const TDataSet* v = Parts->qBVari.get();
         const bool blocked = v->Active() && !v->IsEmpty() && Parts->qBVari->FieldByName(QStringLiteral("Status"))->AsInteger() == 7;
@@ -474,7 +490,7 @@ void TSuppliersPage::dsBAdrDataChange()
         if (!empty) {
             const double ep = f("EPreis")->AsFloat(), vpe = f("VPEMenge")->AsFloat();
             const double each = vpe != 0 ? ep / vpe : ep;
-            t = QStringLiteral("= ") + Price(std::max(1, f("EPMenge")->AsInteger()) * ep) + QStringLiteral(" / á ") + Price(each);
+            t = QStringLiteral("= ") + SupplierPrice(std::max(1, f("EPMenge")->AsInteger()) * ep) + QStringLiteral(" / á ") + SupplierPrice(each);
         }
         lbBLiefSum->setText(t);
     }

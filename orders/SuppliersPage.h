@@ -33,6 +33,7 @@ public:
     QToolButton* spBLiefNexar = nullptr;  // Nexar price search (online services)
     QLineEdit* edLagerCase = nullptr;     // the row's variant, read-only
     QToolButton *spBLiefOctopart = nullptr, *spGotoLiefArtikelNrOnline = nullptr;
+    QToolButton* spGotoAdr = nullptr;     // the supplier's address
     QString UrlLiefOnline;
     // In-grid editors of grdBLief: the supplier column gets a copy of cboAdr.
     void grdBLiefSelectEditor(TField* field, QWidget*& editor);

@@ -9,6 +9,7 @@
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
+#include "common/Navigate.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "docs/PDokuPage.h"
@@ -1174,37 +1175,80 @@ void TProjPage::Goto(qint64 id)
     }
 }
 
-void GotoProjektGerat(qint64 id)
+namespace {
+
+// The live row of a project or device ID (a stored version row names it), its kind; {0, -1} when gone.
+std::pair<qint64, int> ProjJumpLiveOwner(qint64 id)
 {
-    TRACE(QStringLiteral("GotoProjektGerat"));
-    auto r = CreateROQuery(&frmMain->DB);
+    auto r = CreateROQuery(AppContext().DB);
     r->SQL.SetText(QStringLiteral("SELECT ID, ID_ID_Version, Typ FROM projekt WHERE ID=:ID"));
     r->ParamByName(QStringLiteral("ID"))->SetValue(id);
     r->Open();
-    if (r->IsEmpty()) return;
-    const qint64 target = r->Fields(1)->AsLargeInt() != 0 ? r->Fields(1)->AsLargeInt() : id;
-    const int typ = r->Fields(2)->AsInteger() != 0 ? 1 : 0;
-    for (TProjPage* p : Pages())
-        if (p->Twin.Typ == typ) {
-            frmMain->pgMain->setCurrentWidget(frmMain->Tab(QStringLiteral("tabProjekt")));
-            frmMain->pgProjMain->setCurrentWidget(p->ownerTab);
-            p->Goto(target);
-        }
+    if (r->IsEmpty()) return {0, -1};
+    return {r->Fields(1)->AsLargeInt() != 0 ? r->Fields(1)->AsLargeInt() : id, r->Fields(2)->AsInteger() != 0 ? 1 : 0};
+}
+
+qint64 ProjJumpPosOwner(qint64 pos)
+{
+    auto r = CreateROQuery(AppContext().DB);
+    r->SQL.SetText(QStringLiteral("SELECT Projekt_ID FROM projektpos WHERE ID=:ID"));
+    r->ParamByName(QStringLiteral("ID"))->SetValue(pos);
+    r->Open();
+    return r->IsEmpty() ? 0 : r->Fields(0)->AsLargeInt();
+}
+
+bool ProjJumpOnKey(TDataSet* d, qint64 id)
+{
+    return d->Active() && !d->IsEmpty() && d->FieldByName(QStringLiteral("ID"))->AsLargeInt() == id;
+}
+
+}  // namespace
+
+void GotoProjektGerat(qint64 id)
+{
+    TRACE(QStringLiteral("GotoProjektGerat"));
+    const auto [target, typ] = ProjJumpLiveOwner(id);
+    if (typ < 0) return;
+    Navigator().Go(typ == 1 ? TNavTarget::Device : TNavTarget::Project, target);
+}
+
+// The page of its kind shows the owner (project or device) and its overview; a
+// key of the other kind goes to the other page.
+static bool ProjJumpShowOwner(TProjPage* page, QTabWidget* pgProjMain, QWidget* tabProjekt, qint64 id)
+{
+    const auto [target, typ] = ProjJumpLiveOwner(id);
+    if (typ < 0) return false;
+    if (typ != page->Twin.Typ) return Navigator().Go(typ == 1 ? TNavTarget::Device : TNavTarget::Project, target);
+    frmMain->pgMain->setCurrentWidget(tabProjekt);
+    pgProjMain->setCurrentWidget(page->ownerTab);
+    page->Goto(target);
+    if (!ProjJumpOnKey(page->List->q.get(), target)) return false;
+    frmMain->CentreRecord(page->List->q.get());
+    frmMain->FormNeuberechnung();
+    return true;
 }
 
 void InstallOwnerPage(TProjPage* page, QTabWidget* pgProjMain, QWidget* tabProjekt, QWidget* ownerTab)
 {
     page->ownerTab = ownerTab;
-    // Jumps to a project row from other pages (the parts' project list, the console).
-    static bool jumpInstalled = false;
-    if (!jumpInstalled) {
-        jumpInstalled = true;
-        auto before = AppContext().GotoRecord;
-        AppContext().GotoRecord = [before](QObject* target, const QString& field, int id, int id2) {
-            if (field.compare(QLatin1String("Projekt_ID"), Qt::CaseInsensitive) == 0) GotoProjektGerat(id);
-            else if (before) before(target, field, id, id2);
-        };
-    }
+    // Jumps to a project or device and to their positions from other pages and the console.
+    const bool device = page->Twin.Typ == 1;
+    Navigator().Register(device ? TNavTarget::Device : TNavTarget::Project, page, [=](const TNavKey& k) {
+        if (k.id <= 0 || !ProjJumpShowOwner(page, pgProjMain, tabProjekt, k.id)) return false;
+        if (page->overviewTab) page->pgSub->setCurrentWidget(page->overviewTab);
+        return true;
+    });
+    Navigator().Register(device ? TNavTarget::DevicePos : TNavTarget::ProjectPos, page, [=](const TNavKey& k) {
+        if (k.id <= 0) return false;
+        const qint64 owner = k.id2 > 0 ? k.id2 : ProjJumpPosOwner(k.id);
+        if (owner <= 0 || !ProjJumpShowOwner(page, pgProjMain, tabProjekt, owner)) return false;
+        if (!page->posTab) return false;
+        page->pgSub->setCurrentWidget(page->posTab);
+        TDataSet* pos = page->Pos->q.get();
+        if (!ProjJumpOnKey(pos, k.id) && !(pos->Active() && pos->Locate(QStringLiteral("ID"), k.id))) return false;
+        frmMain->CentreRecord(pos);
+        return true;
+    });
     auto shown = [page, pgProjMain, tabProjekt, ownerTab] {
         if (frmMain->pgMain->currentWidget() == tabProjekt && pgProjMain->currentWidget() == ownerTab) page->Shown();
     };

@@ -10,6 +10,7 @@
 #include "common/fIntervall.h"
 #include "common/uErrMessages.h"
 #include "contacts/ContactsPage.h"
+#include "common/Navigate.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
 #include "parts/CasePage.h"
@@ -419,8 +420,9 @@ void TProjKostPage::BuildCosts()
     });
     BuildCopyMenu();
     WirePrintButton(spPrint, q);
-    formbuild::OnClick(spGotoAdr, this, [q] {
-        if (frmMain->Contacts && IntOf(q, "Adr_ID") > 0) frmMain->Contacts->spGotoAdrClick(IntOf(q, "Adr_ID"));
+    formbuild::OnClick(spGotoAdr, this, [this, q] {
+        spGotoAdr->parentWidget()->setFocus();
+        GotoAdrOf(q);
     });
     for (int v = 0; v < 6; ++v)
         formbuild::OnClick(spStatus[v], this, [this, v] { StatusClick(List->q.get(), v, [this] { DataChange(); }); });

@@ -3,6 +3,7 @@
 // list the owner's costs.
 #include "projects/ProjPage_Kosten.h"
 #include "print/templates/PrintButton.h"
+#include "common/Navigate.h"
 
 #include "app/fMain.h"
 #include "common/FieldTexts.h"
@@ -158,11 +159,11 @@ void TProjKostPage::WireExtras()
         b->setEnabled(false);
         formbuild::OnClick(b, this, [this, pos, withVariant = withVariant] {
             const qint64 part = IntOf(pos, "Bauteil_ID"), variant = IntOf(pos, "BauteilVariante_ID");
-            if ((withVariant ? variant : part) <= 0 || !frmMain->Parts) return;
+            if ((withVariant ? variant : part) <= 0) return;
             TRACE(QStringLiteral("TfrmMain.") + QLatin1String(withVariant ? N.gotoVariant : N.gotoPart) + QStringLiteral("Click"));
             // An edit of the position ends before the jump.
             if (pos->IsEditing()) pos->Post();
-            frmMain->Parts->GotoBauteil(part, withVariant ? variant : 0);
+            GotoPartOrVariant(part, withVariant ? variant : 0);
         });
     }
     WirePrintButton(spPosPrint, pos);

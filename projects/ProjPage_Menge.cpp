@@ -2,6 +2,7 @@
 // dialog, the quick check, the production booking, the preferred own box and
 // the stock booking of one position. The logic is uProjMenge.
 #include "projects/ProjPage.h"
+#include "common/Navigate.h"
 
 #include "app/fMain.h"
 #include "common/FormBuild.h"
@@ -178,9 +179,7 @@ void TProjPage::MengeTest()
         if (q->Active()) RefreshQuery(q);
         frmMain->Orders->CalcBestellTree();
     };
-    dlg->GotoBauteil = [](qint64 part, qint64 variant) {
-        if (frmMain && frmMain->Parts) frmMain->Parts->GotoBauteil(part, variant);
-    };
+    dlg->GotoBauteil = [](qint64 part, qint64 variant) { GotoPartOrVariant(part, variant); };
     dlg->AfterStockChange = [] {
         RefreshQLager(-1);
         if (frmMain && frmMain->Parts) frmMain->Parts->RefreshBauteil();

@@ -4,6 +4,7 @@
 #include "orders/uBestell.h"
 
 #include "common/uErrMessages.h"
+#include "common/Navigate.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
@@ -279,7 +280,8 @@ void TProjList::Bind()
                         q->BeforeCancel = nullptr;
                         if (q->IsEditing()) q->Cancel();
                         q->BeforeCancel = cancel;
-                        q->Locate(QStringLiteral("ID"), found);
+                        // Also when the tree node or the search hides it.
+                        Navigator().Go(Twin.Typ == 1 ? TNavTarget::Device : TNavTarget::Project, found);
                     });
                 });
                 ErrMsgClear();
