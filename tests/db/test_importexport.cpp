@@ -164,7 +164,7 @@ TEST_P(ImportIntoServer, AFailingRowRollsBackAndMissingTablesStay)
     EXPECT_EQ(server.Value(QStringLiteral("SELECT Bezeichnung FROM kiste")).toString(), QStringLiteral("server box"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ImportIntoServer, ::testing::Values(0, 1, 3),
+INSTANTIATE_TEST_SUITE_P(Kinds, ImportIntoServer, ::testing::Values(0, 1, 2, 3),
                          [](const auto& info) { return std::string(KindName(info.param)); });
 
 TEST(ImportOnly, ChosenTablesAloneAndSkippedRowsPassNothingOn)
