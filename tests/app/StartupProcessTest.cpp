@@ -365,12 +365,16 @@ QString ProgramWithoutDriver(const TestTempDir& bin, const QString& driverFile)
     const QString real = QLibraryInfo::path(QLibraryInfo::PluginsPath);
     const QString plugins = bin.File(QStringLiteral("plugins"));
     EXPECT_TRUE(QDir().mkpath(plugins + QStringLiteral("/sqldrivers")));
-    for (const QFileInfo& fi : QDir(real).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
-        if (fi.fileName() != QLatin1String("sqldrivers"))
+    for (const QFileInfo& fi : QDir(real).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (fi.fileName() != QLatin1String("sqldrivers")) {
             EXPECT_TRUE(QFile::link(fi.filePath(), plugins + QLatin1Char('/') + fi.fileName()));
-    for (const QFileInfo& fi : QDir(real + QStringLiteral("/sqldrivers")).entryInfoList(QDir::Files))
-        if (fi.fileName() != driverFile)
+        }
+    }
+    for (const QFileInfo& fi : QDir(real + QStringLiteral("/sqldrivers")).entryInfoList(QDir::Files)) {
+        if (fi.fileName() != driverFile) {
             EXPECT_TRUE(QFile::link(fi.filePath(), plugins + QStringLiteral("/sqldrivers/") + fi.fileName()));
+        }
+    }
     WriteTestFile(bin.File(QStringLiteral("qt.conf")), ("[Paths]\nPlugins=" + plugins + "\n").toUtf8());
     // The program reads qt.conf beside the path it was started by: a hard
     // link does (a symbolic one would lead back), else a copy.

@@ -113,9 +113,12 @@ TEST_F(FirebirdSchema, EveryTableWithItsGeneratorAndTriggerAndASecondRunChangesN
             EXPECT_EQ(have[i][0], want[i].name.toUpper()) << t.toStdString() << " column " << i;
             const bool notNull = want[i].notNull || want[i].name == "AendDatum";
             EXPECT_EQ(have[i][1] == "1", notNull) << t.toStdString() << "." << want[i].name.toStdString();
-            if (!want[i].def.isEmpty() && want[i].name != "ID")
+            if (!want[i].def.isEmpty() && want[i].name != "ID") {
                 EXPECT_EQ(have[i][2], "DEFAULT " + want[i].def) << t.toStdString() << "." << want[i].name.toStdString();
-            if (want[i].name == "AendDatum") EXPECT_EQ(have[i][2], "DEFAULT CURRENT_TIMESTAMP");
+            }
+            if (want[i].name == "AendDatum") {
+                EXPECT_EQ(have[i][2], "DEFAULT CURRENT_TIMESTAMP");
+            }
         }
         wantGenerators << t.toUpper() + "_ID_GEN";
         wantTriggers << t.toUpper() + "_ID_SET>" + t.toUpper();
