@@ -12,6 +12,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
+#include "platform/db/Query.h"
 #include "platform/forms/Application.h"
 
 #include <QApplication>
@@ -48,6 +49,30 @@ int DigitKeyOfScanCode(quint32 scan)
     if (scan >= 10 && scan <= 18) return Qt::Key_1 + int(scan - 10);
     if (scan == 19) return Qt::Key_0;
     return 0;
+}
+
+// The character a wedge scanner means by a key: its text, or, where the
+// platform gives none, the control character of Ctrl with a letter or with
+// [, backslash, ], ^ or _ (GS is Ctrl+], RS Ctrl+^ or Ctrl+Shift+6), and CR for Enter.
+QChar WedgeChar(const QKeyEvent* ke)
+{
+    const Qt::KeyboardModifiers mods = ke->modifiers() & ~Qt::KeypadModifier;
+    const int key = ke->key();
+    // Ctrl with Alt is AltGr on some systems: its text is the character.
+    if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier)) {
+        if (key >= Qt::Key_A && key <= Qt::Key_Z) return QChar(key - Qt::Key_A + 1);
+        if (!ke->text().isEmpty() && ke->text().at(0).unicode() < 32) return ke->text().at(0);
+        const bool shift = mods & Qt::ShiftModifier;
+        if (key == Qt::Key_BracketLeft) return QChar(0x1B);
+        if (key == Qt::Key_Backslash) return QChar(0x1C);
+        if (key == Qt::Key_BracketRight) return QChar(0x1D);
+        if (key == Qt::Key_AsciiCircum || (shift && key == Qt::Key_6)) return QChar(0x1E);
+        if (key == Qt::Key_Underscore || (shift && key == Qt::Key_Minus)) return QChar(0x1F);
+    }
+    if (!ke->text().isEmpty()) return ke->text().at(0);
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) return QChar(0x0D);
+    if (key == Qt::Key_Tab) return QChar(0x09);
+    return QChar();
 }
 }  // namespace
 
@@ -168,6 +193,9 @@ void TfrmMain::ShortCutSave(int keyCode)
         if (name) s.DataSet1 = DataSetOf(Tab(QLatin1String(name)));
     } else if (main == Tab(QStringLiteral("tabExtras"))) {
         s.DataSet1 = DataSetOf(pgExtra->currentWidget());
+    } else if (main == Tab(QStringLiteral("tabBauteil"))) {
+        // The part itself: the tab's own lookup would give the shown sub page's list.
+        s.DataSet1 = Query(QStringLiteral("qBauteil"));
     } else {
         s.DataSet1 = DataSetOf(main);
     }
@@ -270,7 +298,8 @@ bool TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers mods)
         return RecordKeyDown(key, keypad);
     }
     if (mods == Qt::ControlModifier) {
-        if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+        // Only the digits of the main keyboard are bookmarks.
+        if (key >= Qt::Key_0 && key <= Qt::Key_9 && !keypad) {
             ShortCutRestore(key);
             return true;
         }
@@ -298,7 +327,7 @@ bool TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers mods)
     }
     if (mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
         // Shift turns the digits into other keys on some layouts; the scan keeps them.
-        if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+        if (key >= Qt::Key_0 && key <= Qt::Key_9 && !keypad) {
             ShortCutSave(key);
             return true;
         }
@@ -338,6 +367,8 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* e)
         return true;
     }
     if (e->type() == QEvent::KeyPress) {
+        // A start key given back after all: the control's own handling.
+        if (scanReplaying_) return false;
         auto* w = qobject_cast<QWidget*>(watched);
         if (!w || w->window() != this) return false;
         QWidget* focus = QApplication::focusWidget();
@@ -350,16 +381,10 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* e)
         CallGuarded([&] {
             // A scan being typed takes its characters before any shortcut: a wedge
             // types RS as Ctrl+Shift+6 and GS as Ctrl+], which are shortcuts too.
-            if (!ke->text().isEmpty()) {
-                QChar c = ke->text().at(0);
-                if ((ke->modifiers() & Qt::ControlModifier) && ke->key() >= Qt::Key_A && ke->key() <= Qt::Key_Z)
-                    c = QChar(ke->key() - Qt::Key_A + 1);
-                const bool scanning = !ScanBuffer.isEmpty() && ScanTime.msecsTo(QDateTime::currentDateTime()) <= 1000;
-                if (c.unicode() == 1 || scanning) {
-                    handled = CollectScan(c);
-                    for (qsizetype i = 1; handled && i < ke->text().size(); ++i) CollectScan(ke->text().at(i));
-                    if (handled) return;
-                }
+            if (const QChar c = WedgeChar(ke); !c.isNull()) {
+                handled = CollectScan(c, ke, w);
+                for (qsizetype i = 1; handled && i < ke->text().size(); ++i) CollectScan(ke->text().at(i));
+                if (handled) return;
             }
             handled = FormKeyDown(key, ke->modifiers());
             if (!handled && !ke->text().isEmpty()) {

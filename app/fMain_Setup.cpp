@@ -7,6 +7,7 @@
 #include "settings/uCaptionEdit.h"
 #include "settings/uLangFormDB.h"
 #include "app/fMain.h"
+#include "app/fMain_Print.h"
 #include "docs/uHandbuch.h"
 
 #include "app/Globals.h"
@@ -45,6 +46,7 @@
 #include "platform/widgets/DBGrid.h"
 #include "print/templates/DataSetHtml.h"
 #include "print/templates/PrintTemplate.h"
+#include "stock/LagerPage.h"
 #include "stock/uLedKiste.h"
 
 #include <QAction>
@@ -383,18 +385,15 @@ void TfrmMain::FillContexts()
     ctx.MP3Enabled = Settings.MP3;
     ctx.TempDir = Settings.TempDir;
     LedSettings().COMPort = Settings.COMPort;
+    if (Lager) Lager->ShowLedButton();
     TPrintContext& print = PrintContext();
     print.VorlageDir = Settings.VorlageDir;
     print.TempDir = Settings.TempDir;
     print.DB = &DB;
     print.ReadOnlyMode = [this] { return ReadOnlyMode; };
-    // The page title of a table page: the main page, on the extras page with its sub-page.
-    ctx.PrintDataset = [this](TDataSet* ds) {
-        QString title = pgMain->tabText(pgMain->currentIndex());
-        if (pgMain->currentWidget() == Tab(QStringLiteral("tabExtras")) && pgExtra)
-            title += QStringLiteral(" / ") + pgExtra->tabText(pgExtra->currentIndex());
-        PrintDataSetPage(ds, title);
-    };
+    // The page title of a table page: the page in view, its sub-page or panel (fMain_Print.cpp).
+    ctx.PrintDataset = [this](TDataSet* ds) { PrintTableOf(this, ds, nullptr); };
+    SetupPrinting(this);
     ctx.SetFocusLater = [](QWidget* w) { tmrSetFocus(w); };
     // The grid of a dataset: the first grid of the window bound to it.
     ctx.FindGrid = [this](TDataSet* ds) -> TDBGrid* {
@@ -425,7 +424,10 @@ void TfrmMain::FillContexts()
             {"qProjektDoOpen", "qProjekt"}, {"DoOpenHist", "qHist"}, {"DoOpenWissen", "qWissen"}};
         for (const auto& [step, query] : steps) {
             if (const auto& run = NamedHandlers.value(QLatin1String(step))) run();
-            else if (TZAbstractQuery* q = Query(QLatin1String(query)); q && q->Connection) q->Open();
+            // A page never shown has not set its query up yet: nothing to reopen there.
+            else if (TZAbstractQuery* q = Query(QLatin1String(query));
+                     q && q->Connection && !q->SQL.Text().trimmed().isEmpty())
+                q->Open();
         }
     };
 
@@ -457,6 +459,7 @@ void TfrmMain::ClearContexts()
     ctx.CloseAll = nullptr;
     ctx.FindGrid = nullptr;
     ctx.PrintDataset = nullptr;
+    ClearPrinting();
     PrintContext() = TPrintContext();
     LabelContext() = TLabelContext();
     SchemaHooks() = TSchemaHooks();
@@ -490,7 +493,8 @@ void TfrmMain::FindHelpFile()
 void TfrmMain::ExtensionFields()
 {
     const bool errorCode = DLLFctList.IndexOf(QStringLiteral("HistErrorCode")) >= 0;
-    if (QWidget* b = findChild<QWidget*>(QStringLiteral("spGetErrorCode"))) b->setVisible(errorCode);
+    for (const char* n : {"spGetErrorCode", "spGetErrorCode1", "spGetErrorCode2", "spGetErrorCode3"})
+        if (QWidget* b = findChild<QWidget*>(QLatin1String(n))) b->setVisible(errorCode);
     if (!errorCode)
         if (auto* ed = findChild<QLineEdit*>(QStringLiteral("dbedH1ErrCode"))) {
             if (QWidget* nr = findChild<QWidget*>(QStringLiteral("dbedH1GerNr"))) ed->setFixedWidth(nr->width());

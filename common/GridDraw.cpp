@@ -1,4 +1,5 @@
 #include "common/GridDraw.h"
+#include "common/GridDrawRule.h"
 
 #include "common/FieldTexts.h"
 #include "common/GridContext.h"
@@ -182,4 +183,23 @@ void grdDrawColumnCell(TDBGrid* grid, const QRect& rect, int dataCol, TField* fi
     SetGridDrawColorSort(grid, field, state, canvas);
     canvas.FillRect(rect);
     DrawColumnCellMemo(grid, rect, dataCol, field, state);
+}
+
+std::function<void(TDBGrid*, const QRect&, int, TField*, TGridDrawState, TGridCanvas&)> SharedDrawWithRule(
+    TGridColumnRule rule)
+{
+    return [rule = std::move(rule)](TDBGrid* grid, const QRect& rect, int dataCol, TField* field, TGridDrawState state,
+                                    TGridCanvas& canvas) {
+        TCellTrace t("grdDrawColumnCell");
+        SetGridDrawFocusRect(grid, rect, state, canvas);
+        const TColor before = canvas.FontColor;
+        if (rule) rule(field, state, canvas);
+        const TColor font = canvas.FontColor;
+        SetGridDrawColor(grid, field, state, canvas, true, false);
+        SetGridDrawColorSort(grid, field, state, canvas);
+        // A rule's own text colour (white on a dark status) stays.
+        if (font != before && !state.Selected && !state.Focused) canvas.FontColor = font;
+        canvas.FillRect(rect);
+        DrawColumnCellMemo(grid, rect, dataCol, field, state);
+    };
 }

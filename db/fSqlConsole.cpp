@@ -309,7 +309,8 @@ TfrmSqlConsole::TfrmSqlConsole(QWidget* parent) : TForm(parent, QStringLiteral("
     connect(mnExpCSV, &QAction::triggered, this, guarded([] { mnExpCSVClick(nullptr); }));
     connect(mnExpXML, &QAction::triggered, this, guarded([] { mnExpXMLClick(); }));
     connect(mnDBExport, &QAction::triggered, this, guarded([this] {
-        if (mnDBExportClick(this) == 8) btnDebugOeffnenClick();
+        // After an import the dialog's caller has reopened the lists already.
+        mnDBExportClick(this);
     }));
     connect(mnDBExport, &QAction::changed, this, [this] { SetButtons(); });
     spDExp->setMenu(popExp);
@@ -479,11 +480,17 @@ void TfrmSqlConsole::btnDebugOeffnenClick()
     TRACE(QStringLiteral("btnDebugOeffnenClick"));
     auto& ctx = AppContext();
     if (ctx.SetBackgroundTimer) ctx.SetBackgroundTimer(false);
+    // The timer runs again whatever happens: it reconnects and brings the reminders.
+    struct TTimerBack {
+        ~TTimerBack()
+        {
+            if (AppContext().SetBackgroundTimer && !AppContext().BatchMode) AppContext().SetBackgroundTimer(true);
+        }
+    } timerBack;
     if (ctx.CloseAll) ctx.CloseAll();
     if (MainDB() && !MainDB()->Connected()) MainDB()->Connect();
     if (ctx.ReopenAll) ctx.ReopenAll();
     ErrMsgLog(QStringLiteral("Database connected."), 0, 0xA0FFA0);
-    if (ctx.SetBackgroundTimer) ctx.SetBackgroundTimer(true);
 }
 
 void TfrmSqlConsole::btnDebugSqlNewClick()

@@ -1,4 +1,6 @@
 #include "devices/EinzelPage.h"
+#include "common/GridDrawRule.h"
+#include "print/templates/PrintButton.h"
 
 #include "app/fMain.h"
 #include "common/FieldTexts.h"
@@ -467,9 +469,7 @@ void TEinzelPage::Wire()
     RecordToolbar().Bind(spPESave, TRecordToolbar::acSave);
     RecordToolbar().Bind(spPEAbort, TRecordToolbar::acAbort);
     RecordToolbar().Bind(spPEDelete, TRecordToolbar::acDelete);
-    OnClick(spPEPrint, this, [q] {
-        if (AppContext().PrintDataset) AppContext().PrintDataset(q);
-    });
+    WirePrintButton(spPEPrint, q);
 
     List->ProjektText = [this](qint64 id) {
         if (cboPEProjekt->count() == 0) Fillcbo(QStringLiteral("projekt"), cboPEProjekt, QStringLiteral("ID_ID_Version IS NULL"));
@@ -637,14 +637,14 @@ void TEinzelPage::Wire()
         });
     connect(spPEinzelDet, &QToolButton::toggled, this, [this](bool) { spPEinzelDetClick(true); });
     grdPGEinzel->OnSelectEditor = [this](TDBGrid*, int, TField* f, QWidget*& editor) { grdPGEinzelSelectEditor(f, editor); };
-    grdPGEinzel->OnDrawColumnCell = [this](TDBGrid*, const QRect&, int, TField* f, TGridDrawState st, TGridCanvas& cv) {
+    grdPGEinzel->OnDrawColumnCell = SharedDrawWithRule([this](TField* f, TGridDrawState st, TGridCanvas& cv) {
         // The status cell in the status colour (a selected cell keeps the highlight).
         TDataSet* d = List->q.get();
         if (st.Selected || !f || d->IsEmpty() || f->FieldName().compare(QLatin1String("Status"), Qt::CaseInsensitive) != 0)
             return;
         const qint64 v = f->IsNull() ? -1 : f->AsInteger();
         cv.BrushColor = v > 0 && v < 7 ? TColor(kEinzelStatus[v].color) : clBtnFace;
-    };
+    });
     connect(pgProjektEinzel, &QTabWidget::currentChanged, this, [this](int) { CallGuarded([this] { HistoryOfUnit(); }); });
 
     // The page opens its list the first time it is shown.

@@ -1,4 +1,6 @@
 #include "devices/HistPage.h"
+#include "print/templates/PrintButton.h"
+#include "devices/uEinzel.h"
 
 #include "app/fMain.h"
 #include "common/ExtLib.h"
@@ -381,7 +383,12 @@ void THistPage::BuildControls()
     };
     edit(0, 0, QStringLiteral("Datum"), Name("dbedH", N, "Datum"), "Datum");
     edit(0, 2, QStringLiteral("&Bezeichnung"), Name("dbedH", N, "Bez"), "Bezeichnung", 3);
-    edit(1, 0, QStringLiteral("Version"), Name("dbedH", N, "Version"), "Version");
+    // The version edits of the owners' histories: a double click stamps the program's version.
+    static const char* const kVersionEdits[4][2] = {
+        {nullptr, nullptr}, {"DBEdit54", "DBEdit76"}, {"DBEdit109", "DBEdit153"}, {"DBEdit70", "DBEdit182"}};
+    const auto* versionNames = kVersionEdits[int(Kind)];
+    versionEdit_ = edit(1, 0, QStringLiteral("Version"), versionNames[0] ? QByteArray(versionNames[0]) : Name("dbedH", N, "Version"),
+                        "Version");
     {
         auto* l = new QLabel(QStringLiteral("Datum fertig"), panDet);
         auto* w = new QWidget(panDet);
@@ -398,7 +405,10 @@ void THistPage::BuildControls()
         g->addWidget(l, 1, 2);
         g->addWidget(w, 1, 3);
     }
-    edit(1, 4, QStringLiteral("Version fertig"), Name("dbedH", N, "FVersion"), "FVersion");
+    fVersionEdit_ = edit(1, 4, QStringLiteral("Version fertig"),
+                         versionNames[1] ? QByteArray(versionNames[1]) : Name("dbedH", N, "FVersion"), "FVersion");
+    if (Kind != THistKind::General)
+        for (TDBEdit* e : {versionEdit_, fVersionEdit_}) e->installEventFilter(this);
     {
         auto* l = new QLabel(QStringLiteral("Aufwand"), panDet);
         auto* w = new QWidget(panDet);
@@ -439,7 +449,29 @@ void THistPage::BuildControls()
         g->addWidget(l, 2, 4);
         g->addWidget(w, 2, 5);
     }
-    edit(1, 6, QStringLiteral("Fehlercode"), Name("dbedH", N, "ErrCode"), "RepFehler");
+    {
+        // The fault code from the extension library: the button shows when it offers "HistErrorCode".
+        TDBEdit* e = edit(1, 6, QStringLiteral("Fehlercode"), Name("dbedH", N, "ErrCode"), "RepFehler");
+        static const char* const kErrorCodeButtons[4] = {"spGetErrorCode1", "spGetErrorCode", "spGetErrorCode2", "spGetErrorCode3"};
+        spGetErrorCode = Button(panDet, kErrorCodeButtons[int(Kind)], QStringLiteral("?"), QStringLiteral("Fehlercode ermitteln"));
+        spGetErrorCode->setVisible(false);
+        g->removeWidget(e);
+        auto* w = new QWidget(panDet);
+        auto* wl = new QHBoxLayout(w);
+        wl->setContentsMargins(0, 0, 0, 0);
+        wl->setSpacing(2);
+        e->setParent(w);
+        spGetErrorCode->setParent(w);
+        wl->addWidget(e, 1);
+        wl->addWidget(spGetErrorCode);
+        g->addWidget(w, 1, 7);
+        connect(spGetErrorCode, &QToolButton::clicked, this, [this] {
+            CallGuarded([this] {
+                TRACE(QStringLiteral("TfrmMain.") + spGetErrorCode->objectName() + QStringLiteral("Click"));
+                spGetErrorCodeClick(q.get());
+            });
+        });
+    }
     edit(2, 6, QStringLiteral("Info"), Name("dbedH", N, "Info"), "Info");
     edit(3, 0, QStringLiteral("Handbuch"), Name("dbedH", N, "Handbuch"), "Handbuch", 3);
     if (general) {
@@ -598,7 +630,20 @@ void THistPage::BindEvents()
             s->FieldByName(QStringLiteral("Projekt_ID"))->SetValue(Owner());
             if (OwnerName) s->FieldByName(QStringLiteral("Projekt"))->SetAsString(OwnerName());
         } else if (Kind == THistKind::Single) {
-            WriteReadOnly(s->FieldByName(QStringLiteral("Projekteinzel_ID")), Owner());
+            const qint64 unit = Owner();
+            WriteReadOnly(s->FieldByName(QStringLiteral("Projekteinzel_ID")), unit);
+            // The entry names the unit's serial and device number and belongs to its project or device.
+            if (unit > 0) {
+                auto r = CreateROQuery(&frmMain->DB);
+                r->SQL.SetText(QStringLiteral("SELECT SNr, GNr, Projekt_ID FROM projekteinzel WHERE ID=:ID"));
+                r->ParamByName(QStringLiteral("ID"))->SetValue(unit);
+                r->Open();
+                if (!r->IsEmpty()) {
+                    for (const char* n : {"SNr", "GNr", "Projekt_ID"})
+                        if (TField* f = s->FindField(QLatin1String(n)); f && !r->FieldByName(QLatin1String(n))->IsNull())
+                            WriteReadOnly(f, r->FieldByName(QLatin1String(n))->Value());
+                }
+            }
         }
     };
     d->BeforePost = [this](TDataSet* s) {
@@ -632,9 +677,7 @@ void THistPage::BindEvents()
     RecordToolbar().Bind(spAbort, TRecordToolbar::acAbort);
     RecordToolbar().Bind(spCopy, TRecordToolbar::acCopy);
     RecordToolbar().Bind(spDelete, TRecordToolbar::acDelete);
-    OnClick(spPrint, this, [this] {
-        if (q->Active() && AppContext().PrintDataset) AppContext().PrintDataset(q.get());
-    });
+    WirePrintButton(spPrint, q.get());
     OnClick(spExp, this, [this] {
         TRACE(QStringLiteral("TfrmMain.spHExp") + N + QStringLiteral("Click"));
         mnHInfoEtikett->setEnabled(q->Active() && !q->IsEmpty() && !q->FieldByName(QStringLiteral("Info"))->AsString().isEmpty());
@@ -707,6 +750,16 @@ void THistPage::BindEvents()
 
 bool THistPage::eventFilter(QObject* o, QEvent* e)
 {
+    if (e->type() == QEvent::MouseButtonDblClick && (o == versionEdit_ || o == fVersionEdit_)) {
+        const QString field = o == versionEdit_ ? QStringLiteral("Version") : QStringLiteral("FVersion");
+        CallGuarded([this, field] {
+            TRACE(field == QLatin1String("Version") ? QStringLiteral("TfrmMain.DBEdit54DblClick") : QStringLiteral("TfrmMain.DBEdit76DblClick"));
+            if (ReadOnly()) return;
+            if (StampVersion) StampVersion(field);
+            else ::StampHistoryVersion(q.get(), field, OwnerName ? OwnerName() : QString());
+        });
+        return true;
+    }
     // Right button on a filter button: its popup.
     if (e->type() == QEvent::MouseButtonRelease && (o == spFilter || o == spFilterBF)) {
         auto* me = static_cast<QMouseEvent*>(e);

@@ -22,6 +22,7 @@ class QToolButton;
 class QWidget;
 class TDataSource;
 class TDBGrid;
+class TDBEdit;
 class TField;
 class TZQuery;
 
@@ -42,6 +43,9 @@ public:
     // the general list has none.
     std::function<qint64()> OwnerID;
     std::function<QString()> OwnerName;
+    // The version stamp of a double click on a version edit (DBEdit54DblClick /
+    // DBEdit76DblClick); unset: the owner's name decides.
+    std::function<bool(const QString& field)> StampVersion;
     // The list refreshed after a post here (general <-> project history).
     THistPage* Sibling = nullptr;
     // Names of the status buttons of the single-device page (free entries).
@@ -116,5 +120,9 @@ private:
     qint64 lastOwner_ = -1;
     bool inDataChange_ = false;
     QLineEdit* aufwandEditor_ = nullptr;
+    TDBEdit *versionEdit_ = nullptr, *fVersionEdit_ = nullptr;  // Version / FVersion
+
+public:
+    QToolButton* spGetErrorCode = nullptr;  // spGetErrorCode, spGetErrorCode1 .. 3 (by kind)
     QPointer<TDBGrid> gridGuard_;
 };

@@ -1,4 +1,5 @@
 #include "docs/DocsPage.h"
+#include "print/templates/PrintButton.h"
 
 #include "app/fMain.h"
 #include "common/FieldTexts.h"
@@ -316,9 +317,7 @@ void TDocsPage::Build()
     RecordToolbar().Bind(spPDSave, TRecordToolbar::acSave);
     RecordToolbar().Bind(spPDAbort, TRecordToolbar::acAbort);
     RecordToolbar().Bind(spPDDelete, TRecordToolbar::acDelete);
-    OnClick(spPDPrint, this, [this] {
-        if (AppContext().PrintDataset) AppContext().PrintDataset(qDoku);
-    });
+    WirePrintButton(spPDPrint, qDoku);
     OnClick(spPDokuDatum, this, [this] {
         if (!qDoku->Active() || frmMain->ReadOnlyMode) return;
         CalendarClick(tabPDoku, qDoku->FieldByName(QStringLiteral("Datum")));

@@ -1,4 +1,5 @@
 #include "docs/PDokuPage.h"
+#include "print/templates/PrintButton.h"
 
 #include "app/fMain.h"
 #include "common/FieldTexts.h"
@@ -347,9 +348,7 @@ void TPDokuPage::Build()
     RecordToolbar().Bind(spSave, TRecordToolbar::acSave);
     RecordToolbar().Bind(spAbort, TRecordToolbar::acAbort);
     RecordToolbar().Bind(spDelete, TRecordToolbar::acDelete);
-    OnClick(spPrint, this, [this] {
-        if (AppContext().PrintDataset) AppContext().PrintDataset(q);
-    });
+    WirePrintButton(spPrint, q);
     OnClick(spDatum, this, [this] {
         if (q->Active() && !frmMain->ReadOnlyMode) CalendarClick(tab, q->FieldByName(QStringLiteral("Datum")));
     });

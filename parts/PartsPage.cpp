@@ -1,7 +1,10 @@
 // The parts tab: its widgets, datasets and their wiring. The handlers are in
 // PartsPage_Records.cpp (datasets) and PartsPage_Navigation.cpp (page).
 #include "common/FormBuild.h"
+#include "common/GridDrawRule.h"
 #include "parts/PartsPage.h"
+#include "parts/PartsFollow.h"
+#include "print/templates/PrintButton.h"
 
 #include "app/fMain.h"
 #include "parts/TypTab.h"
@@ -254,7 +257,10 @@ void TPartsPage::CreateDatasets()
     qBauteil->BeforePost = h(&TPartsPage::qBauteilBeforePost);
     qBauteil->AfterPost = h(&TPartsPage::qBauteilAfterPost);
     qBauteil->AfterCancel = qBauteil->AfterPost;
-    qBauteil->AfterDelete = qBauteil->AfterPost;
+    qBauteil->AfterDelete = [this](TDataSet* ds) {
+        RefreshUsersOfPart(main_, true);
+        qBauteilAfterPost(ds);
+    };
     qBauteil->BeforeCancel = qryBeforeCancel;
     qBauteil->BeforeDelete = h(&TPartsPage::qBauteilBeforeDelete);
     qBauteil->OnNewRecord = h(&TPartsPage::qBauteilNewRecord);
@@ -531,6 +537,8 @@ void TPartsPage::BuildListArea()
         b->setEnabled(false);
         bl->addWidget(b);
     }
+    // The right click opens the info-label menu popBInfo (shell).
+    WirePrintClick(spBPrint, qBauteil.get());
     bl->addStretch(1);
     rl->addWidget(bar);
     grdBauteil = new TDBGrid(right, QStringLiteral("grdBauteil"));
@@ -572,9 +580,9 @@ void TPartsPage::BuildListArea()
     edSchnellsuche->installEventFilter(this);
     connect(spFilterBauteil, &QToolButton::clicked, this, [this] { CallGuarded([this] { spFilterBauteilClick(spFilterBauteil); }); });
     grdBauteil->OnDblClick = [this](TDBGrid*) { CallGuarded([this] { grdBauteilDblClick(); }); };
-    grdBauteil->OnDrawColumnCell = [](TDBGrid*, const QRect&, int, TField* f, TGridDrawState st, TGridCanvas& c) {
+    grdBauteil->OnDrawColumnCell = SharedDrawWithRule([](TField* f, TGridDrawState st, TGridCanvas& c) {
         if (f && f->FieldName() == QLatin1String("tree_typ") && !st.Selected) c.BrushColor = TColor(0xE8E8E8);
-    };
+    });
 }
 
 void TPartsPage::BuildPartPage()
@@ -700,6 +708,7 @@ void TPartsPage::BuildVariantPage()
         b->setEnabled(false);
         bl->addWidget(b);
     }
+    WirePrintClick(spBPrint1, qBVari.get());
     bl->addSpacing(16);
     bl->addWidget(new QLabel(QStringLiteral("Status"), bar));
     for (int s = 0; s < 8; ++s) {
@@ -743,7 +752,7 @@ void TPartsPage::BuildVariantPage()
     grdBVari->SetDataSource(dsBVari.get());
     ll->addWidget(grdBVari, 1);
     grdBVari->OnSelectEditor = [this](TDBGrid*, int, TField* f, QWidget*& editor) { grdBVariSelectEditor(f, editor); };
-    grdBVari->OnDrawColumnCell = [](TDBGrid*, const QRect&, int, TField* f, TGridDrawState st, TGridCanvas& c) {
+    grdBVari->OnDrawColumnCell = SharedDrawWithRule([](TField* f, TGridDrawState st, TGridCanvas& c) {
         if (!f || st.Selected) return;
         TDataSet* ds = f->DataSet();
         TField* artF = ds->FindField(QStringLiteral("Art"));
@@ -772,7 +781,7 @@ void TPartsPage::BuildVariantPage()
             if (f->AsFloat() == stock) c.BrushColor = rgb(255, 255, 160);
             else if (f->AsFloat() > stock) c.BrushColor = rgb(255, 160, 160);
         }
-    };
+    });
 
     // Detail of the current variant.
     auto* detail = Named<QWidget>(spl, "panBVariDet");
@@ -927,7 +936,8 @@ void TPartsPage::BuildVariantPage()
             CallGuarded([this, field] { OctopartOpen(qBVari->FindField(QLatin1String(field))); });
         });
     }
-    connect(spBVarKiste, &QToolButton::clicked, this, [this] { CallGuarded([this] { spBVarKisteClick(); }); });
+    // Toggled, not clicked: the layout restore sets the button and the panel must follow.
+    connect(spBVarKiste, &QToolButton::toggled, this, [this] { CallGuarded([this] { spBVarKisteClick(); }); });
     connect(cboAdrLG, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboAdrLGChange(); }); });
     connect(cboCase, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboCaseChange(); }); });
     connect(cboBVariBWare, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboBVariBWareChange(); }); });

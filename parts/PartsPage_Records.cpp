@@ -1,6 +1,7 @@
 // The part and variant datasets of the parts tab: open, scroll, new record,
 // checks before a post, the delete with its cascade, and the text getters.
 #include "parts/PartsPage.h"
+#include "parts/PartsFollow.h"
 #include "parts/TypTab.h"
 
 #include "app/fMain.h"
@@ -144,6 +145,7 @@ void TPartsPage::qBauteilAfterOpen(TDataSet*)
         spBNew->setEnabled(!ro);
         spBCopy->setEnabled(!ro);
         spBDelete->setEnabled(!ro && !qBauteil->IsEmpty());
+        spBPrint->setEnabled(true);
     }
     if (PartID() > 0) {
         if (cboCase && cboCase->count() > 0) cboCase->setCurrentIndex(0);
@@ -163,7 +165,7 @@ void TPartsPage::qBauteilBeforeClose(TDataSet* ds)
 
 void TPartsPage::qBauteilAfterClose(TDataSet*)
 {
-    for (QToolButton* b : {spBAbort, spBSave, spBNew, spBCopy, spBDelete, spBauteilTyp, spHandbuch, btnBestellBauteil1})
+    for (QToolButton* b : {spBAbort, spBSave, spBNew, spBCopy, spBDelete, spBPrint, spBauteilTyp, spHandbuch, btnBestellBauteil1})
         if (b) b->setEnabled(false);
     for (TDataSet* d : std::initializer_list<TDataSet*>{qBVari.get(), qBKiste.get(), qBAdr.get()}) d->Close();
 }
@@ -449,10 +451,27 @@ void TPartsPage::qBVariBeforeDelete(TDataSet* ds)
     tx.Commit();
 }
 
+void RefreshUsersOfPart(TfrmMain* main, bool wholePart)
+{
+    if (!main) return;
+    // The lists that named the deleted part or variant show them no more.
+    static const char* const partLists[] = {"qBestell", "qProjekt", "qPPos", "qPVers", "qPDoku", "qPGeraet",
+                                            "qPGPos", "qPGVers", "qPEinzel", "qPGDoku", "qPKostPos"};
+    static const char* const variantLists[] = {"qBestell", "qProjekt", "qPPos", "qPKostPos", "qPGeraet", "qPGPos"};
+    auto refresh = [main](const char* n) {
+        if (TZAbstractQuery* q = main->Query(QLatin1String(n)); q && q->Active() && !q->IsEditing()) RefreshQuery(q);
+    };
+    if (wholePart)
+        for (const char* n : partLists) refresh(n);
+    else
+        for (const char* n : variantLists) refresh(n);
+}
+
 void TPartsPage::qBVariAfterDelete(TDataSet* ds)
 {
     VariantTextCache.Clear();
     VariantNameCache.Clear();
+    RefreshUsersOfPart(main_, false);
     for (TDataSet* d : std::initializer_list<TDataSet*>{qBKiste.get(), qBAdr.get(), qBBestell.get(), qBProjekt.get()})
         if (d->Active()) RefreshQuery(d);
     qBVariAfterPost(ds);

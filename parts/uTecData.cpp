@@ -1,6 +1,7 @@
 #include "parts/uTecData.h"
 
 #include "common/QxUtilK.h"
+#include "common/uErrMessages.h"
 #include "db/QueryFactory.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Field.h"
@@ -113,6 +114,11 @@ QString WriteTecData(const QVector<TTecDataAttr>& attributes, const TTecDataArra
     for (const TTecDataAttr& a : attributes) {
         const QString name = TecDataName(a.Name);
         if (name.isEmpty()) continue;
+        // One name holds one value: a second row of that name replaces the first, and the user hears of it.
+        if (obj.contains(Std(name)))
+            ErrMsgLog(QStringLiteral("W: Technische Daten: der Name \"%1\" steht doppelt, der letzte Wert (\"%2\") gilt.")
+                          .arg(name, a.Value),
+                      0, 0xA0FFFF);
         obj[Std(name)] = Std(a.Value);
     }
     if (supplier) AppendArray(obj, *supplier);

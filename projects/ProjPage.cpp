@@ -1,4 +1,6 @@
 #include "projects/ProjPage.h"
+#include "common/GridSort.h"
+#include "print/templates/PrintButton.h"
 #include "projects/ProjPage_Kosten.h"
 #include "projects/ProjVersDet.h"
 
@@ -34,6 +36,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cstring>
 #include <tuple>
@@ -215,6 +218,7 @@ TProjPage::TProjPage(const TProjTwin& twin, const TProjPageNames& names, QWidget
         const qint64 rowParent = q->FieldByName(QStringLiteral("ID_ID"))->AsLargeInt();
         if (q->FieldByName(QStringLiteral("ID_ID_Version"))->AsLargeInt() <= 0 && (!n || parentId != rowParent)) TreeRefresh();
     };
+    List->AfterDeleted = [this] { TreeRefresh(); };
     Pos->AfterSums = [this] { ShowSums(); };
     Pages() << this;
     connect(pgSub, &QTabWidget::currentChanged, this, [this](int) { CallGuarded([this] { SubPageChange(); }); });
@@ -229,6 +233,7 @@ TProjPage::~TProjPage()
             d->OnStateChange = nullptr;
         }
     List->AfterChange = nullptr;
+    List->AfterDeleted = nullptr;
     Pos->AfterSums = nullptr;
     Pages().removeAll(this);
     if (!frmMain) return;
@@ -288,7 +293,10 @@ void TProjPage::BuildOwner(QWidget* ownerTab)
     spSave = Btn(top, N.saveB, QStringLiteral("Speichern"));
     spAbort = Btn(top, N.abortB, QStringLiteral("Abbruch"));
     spDelete = Btn(top, N.deleteB, QStringLiteral("Löschen"));
-    for (QToolButton* b : {spNew, spSave, spAbort, spDelete}) bar->addWidget(b);
+    spPrint = Btn(top, device ? "spPGPrint" : "spPPrint", QStringLiteral("Drucken"), QStringLiteral("Drucken"));
+    spPrint->setEnabled(false);
+    WirePrintButton(spPrint, List->q.get());
+    for (QToolButton* b : {spNew, spSave, spAbort, spDelete, spPrint}) bar->addWidget(b);
     spExp = Btn(top, device ? "spPGExp" : "spPExp", QStringLiteral("Funktionen"));
     auto* popExp = new QMenu(spExp);
     popExp->setObjectName(device ? QStringLiteral("popPGExp") : QStringLiteral("popPExp"));
@@ -338,7 +346,8 @@ void TProjPage::BuildOwner(QWidget* ownerTab)
     g->setContentsMargins(4, 4, 4, 4);
     Edit(g, 0, 0, QStringLiteral("&Bezeichnung"), det, N.bez, ds, "Bezeichnung");
     Edit(g, 0, 2, QStringLiteral("Auftrag"), det, N.auftrag, ds, "Auftrag");
-    Edit(g, 1, 0, QStringLiteral("Menge offen"), det, N.menge, ds, "MengeOffen");
+    mengeEdit_ = Edit(g, 1, 0, QStringLiteral("Menge offen"), det, N.menge, ds, "MengeOffen");
+    connect(mengeEdit_, &QLineEdit::textEdited, this, [this] { CallGuarded([this] { MengeButtonStates(); }); });
     Edit(g, 1, 2, QStringLiteral("Termin"), det, N.termin, ds, "Termin");
     auto* memo = new TDBMemo(det, QLatin1String(N.memo));
     memo->SetDataSource(ds);
@@ -392,6 +401,7 @@ void TProjPage::BuildOwner(QWidget* ownerTab)
     connect(tree, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* i) { GotoID = NodeData(i); });
     ds->OnDataChange = [this](TDataSource*, TField* f) {
         if (!f) CallGuarded([this] { DataChange(); });
+        else if (f->FieldName().compare(QLatin1String("MengeOffen"), Qt::CaseInsensitive) == 0) MengeButtonStates();
     };
     List->q->AfterOpen = [this, inner = List->q->AfterOpen](TDataSet* d) {
         if (TField* f = d->FindField(QStringLiteral("Status")))
@@ -417,7 +427,10 @@ void TProjPage::BuildPositions()
     spPosSave = Btn(w, N.posSave, QStringLiteral("Speichern"));
     spPosAbort = Btn(w, N.posAbort, QStringLiteral("Abbruch"));
     spPosDelete = Btn(w, N.posDelete, QStringLiteral("Löschen"));
-    for (QToolButton* b : {spPosNew, spPosSave, spPosAbort, spPosDelete}) bar->addWidget(b);
+    spPosPrint = Btn(w, Twin.Typ == 1 ? "spPGPrint1" : "spPPrint1", QStringLiteral("Drucken"), QStringLiteral("Drucken"));
+    spPosPrint->setEnabled(false);
+    WirePrintButton(spPosPrint, Pos->q.get());
+    for (QToolButton* b : {spPosNew, spPosSave, spPosAbort, spPosDelete, spPosPrint}) bar->addWidget(b);
     bar->addSpacing(8);
     spVersZeig = Btn(w, N.versZeig, QStringLiteral("Version Zeigen"));
     popVersZeig = new QMenu(spVersZeig);
@@ -486,7 +499,45 @@ void TProjPage::BuildPositions()
     auto* g = new QGridLayout(det);
     g->setContentsMargins(0, 2, 0, 0);
     Edit(g, 0, 0, QStringLiteral("Bezeichnung"), det, N.posBez, dsPos, "Bezeichnung");
-    Edit(g, 0, 2, QStringLiteral("Menge"), det, N.posMenge, dsPos, "Menge");
+    posMengeEdit = Edit(g, 0, 2, QStringLiteral("Menge"), det, N.posMenge, dsPos, "Menge");
+    // The default quantity of a new position is selected, so typing replaces it.
+    posMengeEdit->installEventFilter(this);
+    // The position's texts and, for a board, its placement.
+    auto* texts = new QHBoxLayout;
+    auto field = [&](QBoxLayout* row, const QString& caption, const char* name, const char* f, int width) {
+        auto* l = new QLabel(caption, det);
+        auto* e = new TDBEdit(det, QLatin1String(name));
+        e->SetDataSource(dsPos);
+        e->SetDataField(QLatin1String(f));
+        if (width > 0) e->setMaximumWidth(width);
+        l->setBuddy(e);
+        row->addWidget(l);
+        row->addWidget(e, width > 0 ? 0 : 1);
+        posDetEdits << e;
+    };
+    if (!device) field(texts, QStringLiteral("Symbol"), "DBEdit47", "Symbol", 0);
+    field(texts, QStringLiteral("Wert"), device ? "DBEdit146" : "DBEdit48", "Wert", 0);
+    field(texts, QStringLiteral("Gehäuse"), device ? "DBEdit104" : "DBEdit49", "Gehause", 0);
+    field(texts, QStringLiteral("SNr"), device ? "DBEdit105" : "DBEdit74", "SNr", 0);
+    g->addLayout(texts, 3, 0, 1, 4);
+    if (!device) {
+        auto* place = new QHBoxLayout;
+        field(place, QStringLiteral("PosX"), "DBEdit51", "PosX", 70);
+        field(place, QStringLiteral("PosY"), "DBEdit52", "PosY", 70);
+        field(place, QStringLiteral("PosR"), "DBEdit81", "PosR", 60);
+        for (const auto& [name, f, caption] : std::initializer_list<std::tuple<const char*, const char*, const char*>>{
+                 {"lbPPosSMD", "SMD", "SMD"}, {"lbPPosTop", "Top", "Top"}}) {
+            auto* c = new TDBCheckBox(det, QLatin1String(name));
+            c->setText(QLatin1String(caption));
+            c->SetDataSource(dsPos);
+            c->SetDataField(QLatin1String(f));
+            place->addSpacing(8);
+            place->addWidget(c);
+            posDetChecks << c;
+        }
+        place->addStretch(1);
+        g->addLayout(place, 4, 0, 1, 4);
+    }
     auto* lbPart = new QLabel(QStringLiteral("Bauteil"), det);
     cboPart = new QComboBox(det);
     cboPart->setObjectName(device ? QStringLiteral("cboPGPosBauteil") : QStringLiteral("cboPPosBauteil"));
@@ -554,7 +605,7 @@ void TProjPage::BuildPositions()
     vbGrid->setMaximumHeight(90);
     g2->addWidget(vbLabel, 0, Qt::AlignTop);
     g2->addWidget(vbGrid, 1);
-    g->addWidget(panPosDet2, 3, 0, 1, 5);
+    g->addWidget(panPosDet2, 5, 0, 1, 5);
     panPosDet2->hide();
     connect(spPosDet, &QToolButton::toggled, this, [this](bool down) {
         CallGuarded([this, down] {
@@ -680,7 +731,10 @@ void TProjPage::BuildPositions()
         });
     });
     dsPos->OnDataChange = [this](TDataSource*, TField* f) {
-        if (!f) CallGuarded([this] { PosDataChange(); });
+        if (f) return;
+        // A new sort is a data change: the quick search names the column it now searches.
+        UpdateSuchInLabel(Pos->q.get(), lbSuchIn);
+        CallGuarded([this] { PosDataChange(); });
     };
     dsPos->OnStateChange = [this](TDataSource*) { PosButtonStates(); };
     BuildPosPictures();
@@ -790,6 +844,11 @@ void TProjPage::BuildBestell()
 
 bool TProjPage::eventFilter(QObject* o, QEvent* e)
 {
+    if (e->type() == QEvent::FocusIn && o == posMengeEdit && Pos->q->State() == dsInsert)
+        // After the edit has loaded its text and the click has placed the cursor.
+        QTimer::singleShot(0, posMengeEdit, [e = posMengeEdit] {
+            if (e->hasFocus()) e->selectAll();
+        });
     if (e->type() == QEvent::MouseButtonDblClick)
         if (auto* edit = dynamic_cast<TDBEdit*>(o); edit && userEdits_.contains(edit)) {
             CallGuarded([edit] { WriteUserName(edit->DataSource() ? edit->DataSource()->DataSet() : nullptr, edit->DataField()); });
@@ -943,8 +1002,16 @@ void TProjPage::ButtonStates()
     spSave->setEnabled(editing);
     spAbort->setEnabled(editing);
     spDelete->setEnabled(!editing && DeleteEnabled());
-    const bool saved = List->ID() > 0;
-    for (QWidget* t : {posTab, versTab, bestellTab})
+    spPrint->setEnabled(q->Active());
+    MengeButtonStates();
+    // The sheets of a saved row only; a new, unsaved row has none of them.
+    const bool saved = List->ID() > 0 && q->State() != dsInsert;
+    const bool device = Twin.Typ == 1;
+    QList<QWidget*> sheets{posTab, versTab, bestellTab};
+    for (const char* n : {device ? "tabPGHistorie" : "tabPHistorie", device ? "tabPGDoku" : "tabPPDoku",
+                          device ? "tabPGKost" : "tabPKost"})
+        if (QWidget* t = frmMain->Tab(QLatin1String(n))) sheets << t;
+    for (QWidget* t : sheets)
         if (pgSub->indexOf(t) >= 0) pgSub->setTabVisible(pgSub->indexOf(t), saved);
 }
 
@@ -957,6 +1024,7 @@ void TProjPage::PosButtonStates()
     spPosSave->setEnabled(editing);
     spPosAbort->setEnabled(editing);
     spPosDelete->setEnabled(q->Active() && !q->IsEmpty() && !ro && !editing && !Pos->OwnerFrozen());
+    spPosPrint->setEnabled(q->Active());
 }
 
 void TProjPage::DataChange()
@@ -1013,13 +1081,25 @@ void TProjPage::PosDataChange()
     const int st = q->Active() && !q->IsEmpty() && !q->FieldByName(QStringLiteral("Status"))->IsNull()
                        ? q->FieldByName(QStringLiteral("Status"))->AsInteger()
                        : -1;
+    // NULL, "n.v. CSV Import", "n.v. Vanto" and any other value press no button.
     if (st >= 0 && st < 6) spPosStatus[st]->setChecked(true);
+    else if (QButtonGroup* g = spPosStatus[0]->group()) {
+        g->setExclusive(false);
+        for (QToolButton* b : spPosStatus) b->setChecked(false);
+        g->setExclusive(true);
+    }
     // The part and variant drop-downs follow the position.
     const bool has = q->Active() && !q->IsEmpty();
+    for (QToolButton* b : spPosStatus) b->setEnabled(has);
     const qint64 part = has ? q->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt() : 0;
     const qint64 variant = has ? q->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt() : 0;
     const bool w = has && !frmMain->ReadOnlyMode && !q->ReadOnly() && !Pos->OwnerFrozen();
     Pos->EnableFields(!frmMain->ReadOnlyMode && !Pos->OwnerFrozen());
+    // Only on a change: a reload would drop what the user is typing.
+    for (TDBEdit* e : posDetEdits)
+        if (e->ReadOnly() != !w) e->SetReadOnly(!w);
+    for (TDBCheckBox* c : posDetChecks)
+        if (c->ReadOnly() != !w) c->SetReadOnly(!w);
     ShowRowPartCombos(cboPart, cboCase, part, variant, lastPart_);
     cboPart->setEnabled(w);
     cboCase->setEnabled(w && part > 0);

@@ -2,6 +2,7 @@
 // manual fields, picture strips and grid editors, and the history combos that
 // list the owner's costs.
 #include "projects/ProjPage_Kosten.h"
+#include "print/templates/PrintButton.h"
 
 #include "app/fMain.h"
 #include "common/FieldTexts.h"
@@ -164,9 +165,7 @@ void TProjKostPage::WireExtras()
             frmMain->Parts->GotoBauteil(part, withVariant ? variant : 0);
         });
     }
-    formbuild::OnClick(spPosPrint, this, [pos] {
-        if (pos->Active() && AppContext().PrintDataset) AppContext().PrintDataset(pos);
-    });
+    WirePrintButton(spPosPrint, pos);
     // The generic copy: a new position (its own number) with the row's values, the variant's catalogue columns left out.
     RecordToolbar().Register(spPosCopy->objectName(), pos);
     TToolbarRules rules;

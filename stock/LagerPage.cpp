@@ -1,4 +1,5 @@
 #include "stock/LagerPage.h"
+#include "print/templates/PrintButton.h"
 
 #include "app/fMain.h"
 #include "common/FieldTexts.h"
@@ -29,6 +30,7 @@
 #include "platform/widgets/DBGrid.h"
 #include "docs/TBildList.h"
 #include "stock/fBauteil.h"
+#include "stock/StockPage.h"
 #include "stock/uBewegung.h"
 #include "stock/uKiste.h"
 #include "stock/uLagerListe.h"
@@ -43,6 +45,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPalette>
@@ -68,6 +71,9 @@ QString Num(double v)
     }
     return s;
 }
+
+// An amount as the user reads it: German decimal comma, no trailing zeros.
+QString StockAmountText(double v) { return QLocale(QLocale::German).toString(v, 'f', 4).remove(QRegularExpression(QStringLiteral(",?0+$"))); }
 
 TField* LagerDef(TDataSet* ds, const char* name, TFieldType type, int size, const char* label, int width, bool visible,
             bool readOnly = false)
@@ -172,12 +178,20 @@ TLagerPage::TLagerPage(TPartsPage* parts, TfrmMain* main) : QObject(main), Parts
     Parts->qBVari->AfterOpen = [this, prevOpen](TDataSet* ds) {
         if (prevOpen) prevOpen(ds);
         if (Parts->qBVari->AfterScroll) Parts->qBVari->AfterScroll(ds);
+        CalcBLagerSumMenge();
+    };
+    auto prevPost = Parts->qBVari->AfterPost;
+    Parts->qBVari->AfterPost = [this, prevPost](TDataSet* ds) {
+        if (prevPost) prevPost(ds);
+        CalcBLagerSumMenge();
     };
     auto prevClose = Parts->qBVari->AfterClose;
     Parts->qBVari->AfterClose = [this, prevClose](TDataSet* ds) {
         if (prevClose) prevClose(ds);
         qLagerBVar->Close();
+        CalcBLagerSumMenge();
     };
+    BuildVariantExtras();
 }
 
 TLagerPage::~TLagerPage() { Detach(); }
@@ -204,6 +218,7 @@ void TLagerPage::Detach()
     Parts->qBVari->AfterScroll = nullptr;
     Parts->qBVari->AfterOpen = nullptr;
     Parts->qBVari->AfterClose = nullptr;
+    Parts->qBVari->AfterPost = nullptr;
     for (const char* n : {"Kiste_ID", "Projekt_ID"})
         if (TField* f = Parts->qBKiste->FindField(QLatin1String(n))) f->OnGetText = nullptr;
     Parts->dsBKiste->OnDataChange = nullptr;
@@ -303,7 +318,10 @@ void TLagerPage::SetupStockDataset()
         qBKisteAfterScroll();
         if (lbBKisteSumM) lbBKisteSumM->setText(QStringLiteral("0"));
     };
-    Parts->dsBKiste->OnDataChange = [this](TDataSource*, TField*) { dsBKisteDataChange(); };
+    Parts->dsBKiste->OnDataChange = [this](TDataSource*, TField* f) {
+        dsBKisteDataChange();
+        if (!f) qBKisteAfterScroll();  // the record buttons follow a row change and the read-only switch
+    };
 
     TToolbarRules rules;
     rules.VariantSource = Parts->qBVari.get();
@@ -338,7 +356,10 @@ void TLagerPage::BuildStockPage()
     spBKAbort = Button(tab, "spBKAbort", QStringLiteral("Abbrechen"), QStringLiteral("Eingabe abbrechen"));
     spBKDelete = Button(tab, "spBKDelete", QStringLiteral("Löschen"), QStringLiteral("Lösche Datensatz"));
     spBKCopy = Button(tab, "spBKCopy", QStringLiteral("Kopieren"), QStringLiteral("Kopiere Datensatz"));
-    for (QToolButton* b : {spBKNew, spBKSave, spBKAbort, spBKDelete, spBKCopy}) bar->addWidget(b);
+    spBKPrint = Button(tab, "spBKPrint", QStringLiteral("Drucken"), QStringLiteral("Drucken"));
+    spBKPrint->setEnabled(false);
+    WirePrintClick(spBKPrint, Parts->qBKiste.get());  // the right click opens popBInfo (shell)
+    for (QToolButton* b : {spBKNew, spBKSave, spBKAbort, spBKDelete, spBKCopy, spBKPrint}) bar->addWidget(b);
     bar->addStretch(1);
     bar->addWidget(new QLabel(QStringLiteral("Summe:"), tab));
     lbBKisteSumM = new QLabel(QStringLiteral("0"), tab);
@@ -629,6 +650,7 @@ void TLagerPage::qBKisteAfterScroll()
     spBKAbort->setEnabled(editing);
     const bool own = !empty && k->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt() == VariantID();
     spBKDelete->setEnabled(spBKCopy->isEnabled() && own);
+    spBKPrint->setEnabled(!empty);
 }
 
 void TLagerPage::dsBKisteDataChange()
@@ -647,6 +669,9 @@ void TLagerPage::dsBKisteDataChange()
     for (QWidget* w : std::initializer_list<QWidget*>{cboKiste, cboLagerNr, cboBKisteBWare}) w->setEnabled(!ro);
     for (TDBEdit* e : {edBKMenge, dbedBKMengeMin, dbedBKBezeichnung, dbedBKisteInfo, dbedHaltbar, dbedBKHandbuch})
         e->setReadOnly(ro);
+    // Where the quantity edit may not be typed in, the grid may not change the quantities either.
+    for (const char* n : {"Menge", "MengeV", "MengeMin"})
+        if (TField* f = k->FindField(QLatin1String(n))) f->SetReadOnly(ro);
     spHaltbarBis->setEnabled(!ReadOnlyMode() && !empty);
     if (num("Kiste_ID") != LagerNrKiste) FillcboLagerNr(num("Kiste_ID"));
     ShowHaltbar();
@@ -823,6 +848,8 @@ void TLagerPage::qBKisteBeforePost(TDataSet* ds)
     const bool workTime = Parts->qBVari->Active() && !Parts->qBVari->IsEmpty() &&
                           Parts->qBVari->FieldByName(QStringLiteral("Art"))->AsInteger() == 1;
     const qint64 id = k->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    const QVariant oldBox = inserting ? QVariant() : k->FieldByName(QStringLiteral("Kiste_ID"))->OldValue();
+    const qint64 newBox = k->FieldByName(QStringLiteral("Kiste_ID"))->AsLargeInt();
     const double typedChange = inserting ? 0 : fMenge->AsFloat() - StartMenge;
     TZConnection* db = Db();
 
@@ -838,6 +865,7 @@ void TLagerPage::qBKisteBeforePost(TDataSet* ds)
     }
 
     qint64 savedId = id;
+    double cutTo = -1;  // what a cut booking took out instead of the typed change
     {
         TTransactionGuard tx(db);
         auto w = CreateQuery(db);
@@ -899,6 +927,7 @@ void TLagerPage::qBKisteBeforePost(TDataSet* ds)
         else if (change != 0)
             BauteilBewegen(part, variant, savedId, 0, 0, menge, change, 0, 0, {}, reason, db);
         tx.Commit();
+        if (typedChange < 0 && change > typedChange) cutTo = std::abs(change);
     }
 
     auto cancel = k->BeforeCancel;
@@ -907,7 +936,9 @@ void TLagerPage::qBKisteBeforePost(TDataSet* ds)
     k->BeforeCancel = cancel;
     ReopenBKiste(savedId);
     Parts->VariantSumsStale = true;
+    RefreshBoxContents({newBox, oldBox.isValid() ? oldBox.toLongLong() : 0});
     AfterBooking(VariantID(), savedId);
+    if (cutTo >= 0) ShowCutBooking(cutTo, std::abs(typedChange));
     (void)ds;
 }
 
@@ -928,6 +959,19 @@ void TLagerPage::qBKisteBeforeDelete(TDataSet* ds)
 }
 
 // After a booking or a save: the variant's sums, the side lists and the labels follow.
+void TLagerPage::RefreshBoxContents(std::initializer_list<qint64> boxes)
+{
+    TStockPage* st = main_ ? main_->Stock : nullptr;
+    if (!st) return;
+    st->slKisteLagerNr.Clear();
+    if (!st->qKisteB.Active()) return;
+    for (qint64 box : boxes)
+        if (box > 0 && box == st->KisteShownID) {
+            RefreshQuery(&st->qKisteB);
+            return;
+        }
+}
+
 void TLagerPage::AfterBooking(qint64 variantId, qint64 stockRowId)
 {
     TDataSet* v = Parts->qBVari.get();
@@ -939,11 +983,27 @@ void TLagerPage::AfterBooking(qint64 variantId, qint64 stockRowId)
     RefreshQLager(variantId);
     if (stockRowId > 0 && qLagerBVar->Active()) qLagerBVar->Locate(QStringLiteral("ID"), stockRowId);
     UpdateSumLabel();
+    CalcBLagerSumMenge();
     Parts->dsBVariDataChange();
     if (Parts->RefreshTyp) Parts->RefreshTyp();
 }
 
 // ---- bookings ------------------------------------------------------------------
+
+bool TLagerPage::BookingAmount(QLineEdit* edit, double& amount)
+{
+    if (ReadBookingAmount(edit->text(), amount)) return true;
+    // Never the last good amount: the user sees what was not understood.
+    MessageDlg(QStringLiteral("Die Menge \"%1\" ist keine Zahl. Es wurde nichts gebucht.").arg(edit->text().trimmed()),
+               mtWarning, mbOK);
+    return false;
+}
+
+void TLagerPage::ShowCutBooking(double done, double asked)
+{
+    MessageDlg(QStringLiteral("Es waren nur %1 im Lager: statt %2 wurden %1 ausgebucht.").arg(StockAmountText(done), StockAmountText(asked)),
+               mtInformation, mbOK);
+}
 
 void TLagerPage::btnLagerManiMClick() { VariantBooking(true); }
 void TLagerPage::btnLagerManiPClick() { VariantBooking(false); }
@@ -969,6 +1029,8 @@ qint64 TLagerPage::PickStockRow(qint64 partId, qint64 variantId, double amount, 
 
 void TLagerPage::VariantBooking(bool minus)
 {
+    // Refused before anything is asked: no reason prompt for a booking that cannot happen.
+    if (ReadOnlyMode()) throw EReadOnlyError(QStringLiteral("The database is open read-only"));
     TDataSet* v = Parts->qBVari.get();
     if (!minus && v->State() == dsInsert) {
         v->Post();
@@ -976,7 +1038,7 @@ void TLagerPage::VariantBooking(bool minus)
     const qint64 variant = VariantID();
     if (variant <= 0) return;
     double amount = 0;
-    if (!ReadBookingAmount(Parts->edLagerMani->text(), amount) || amount == 0) return;
+    if (!BookingAmount(Parts->edLagerMani, amount) || amount == 0) return;
     amount = std::abs(amount);
     TRACE(minus ? QStringLiteral("btnLagerManiMClick") : QStringLiteral("btnLagerManiPClick"));
     qBKisteBeforePost(nullptr);
@@ -1005,9 +1067,10 @@ void TLagerPage::VariantBooking(bool minus)
     b.BauteilKisteID = row;
     b.Amount = minus ? -amount : amount;
     if (AppContext().ParBauteilMengeGrund > 0) AskBewegungGrund(b.Grund);
-    BookStockRow(b, Db());
+    const TStockBookingResult done = BookStockRow(b, Db());
     if (Parts->qBKiste->Active()) RefreshQuery(Parts->qBKiste.get());
     AfterBooking(variant, row);
+    if (done.Found && std::abs(done.Change) < amount) ShowCutBooking(std::abs(done.Change), amount);
 }
 
 void TLagerPage::btnKisteManiMClick()
@@ -1017,10 +1080,12 @@ void TLagerPage::btnKisteManiMClick()
     TField* m = k->FieldByName(QStringLiteral("Menge"));
     if (m->AsFloat() <= 0) return;
     double amount = 0;
-    if (!ReadBookingAmount(edKisteMani->text(), amount) || amount == 0) return;
+    if (!BookingAmount(edKisteMani, amount) || amount == 0) return;
     TRACE(QStringLiteral("btnKisteManiMClick"));
     if (!k->IsEditing()) k->Edit();
-    m->SetAsFloat(std::max(0.0, m->AsFloat() - std::abs(amount)));
+    const double before = m->AsFloat();
+    m->SetAsFloat(std::max(0.0, before - std::abs(amount)));
+    if (before < std::abs(amount)) ShowCutBooking(before, std::abs(amount));
 }
 
 void TLagerPage::btnKisteManiPClick()
@@ -1028,7 +1093,7 @@ void TLagerPage::btnKisteManiPClick()
     TDataSet* k = Parts->qBKiste.get();
     if (!k->Active() || (k->IsEmpty() && !k->IsEditing())) return;
     double amount = 0;
-    if (!ReadBookingAmount(edKisteMani->text(), amount) || amount <= 0) return;
+    if (!BookingAmount(edKisteMani, amount) || amount <= 0) return;
     TRACE(QStringLiteral("btnKisteManiPClick"));
     if (!k->IsEditing()) k->Edit();
     TField* m = k->FieldByName(QStringLiteral("Menge"));
@@ -1109,7 +1174,7 @@ void TLagerPage::edKisteManiChange()
     edKisteMani->setEnabled(!ReadOnlyMode());
 }
 
-// "-" and "+" book at once; "," and "." become the decimal separator; other keys but digits go.
+// Digits, a leading "-" and the decimal separator ("," and "." both give it); other keys go.
 bool TLagerPage::ManiKey(QObject* edit, QEvent* e, const std::function<void()>& minus, const std::function<void()>& plus)
 {
     if (e->type() != QEvent::KeyPress) return false;
@@ -1117,15 +1182,12 @@ bool TLagerPage::ManiKey(QObject* edit, QEvent* e, const std::function<void()>& 
     const QString t = ke->text();
     if (t.isEmpty() || t.at(0).unicode() < 32) return false;
     const QChar c = t.at(0);
-    if (c == QLatin1Char('-')) {
-        CallGuarded(minus);
-        return true;
-    }
-    if (c == QLatin1Char('+')) {
-        CallGuarded(plus);
-        return true;
-    }
+    // Typing never books: "-5" is an amount being typed, not a click on the minus button.
+    (void)minus;
+    (void)plus;
     auto* le = static_cast<QLineEdit*>(edit);
+    if (c == QLatin1Char('-')) return le->cursorPosition() != 0 || le->text().startsWith(QLatin1Char('-'));
+    if (c == QLatin1Char('+')) return true;
     const QChar sep = QLocale().decimalPoint().at(0);
     if (c == QLatin1Char(',') || c == QLatin1Char('.')) {
         le->insert(QString(sep));
@@ -1179,7 +1241,10 @@ void TLagerPage::SetupJournalDataset()
 {
     using FT = TFieldType;
     TZReadOnlyQuery* m = Parts->qBBew.get();
-    LagerDef(m, "BauteilKiste_ID", FT::ftInteger, 0, "BauteilKiste", 0, false);
+    LagerDef(m, "BauteilKiste_ID", FT::ftInteger, 0, "BauteilKiste", 0, false)->OnGetText = [this](TField* f, QString& t, bool) {
+        // The stock row as the box tab names it: box and compartment.
+        t = main_ && main_->Stock ? main_->Stock->KisteLagerNrText(f->AsLargeInt()) : QString();
+    };
     LagerDef(m, "Fracht", FT::ftString, 50, nullptr, 10, true);
     num(LagerDef(m, "Menge", FT::ftFloat, 0, nullptr, 8, true), "0.####")->SetAlignment(TAlignment::taCenter);
     auto yes = [](TField* f, QString& t, bool) {
