@@ -5,6 +5,7 @@
 #include "app/Resources.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
+#include "docs/THandbuchButtons.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "db/fSqlConsole.h"
@@ -44,6 +45,7 @@ void TfrmMain::stBarDblClick(int x)
     DB.ReadOnly = ReadOnlyMode;
     AppContext().ReadOnlyMode = ReadOnlyMode;
     setAcceptDrops(!ReadOnlyMode);
+    UpdateAllHandbuchButtons();
     if (Stock) Stock->ReadOnlyChanged();
     const bool rw = !ReadOnlyMode;
     // Every grid and memo that edits in place follows the mode.

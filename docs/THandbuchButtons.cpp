@@ -6,12 +6,15 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/widgets/DBControls.h"
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QHBoxLayout>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QHash>
+#include <QList>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -21,6 +24,11 @@
 #include <QUrl>
 
 namespace {
+QList<THandbuchButtons*>& AllPairs()
+{
+    static QList<THandbuchButtons*> pairs;
+    return pairs;
+}
 QPointer<QMenu>& SharedMenu()
 {
     static QPointer<QMenu> menu;
@@ -81,6 +89,30 @@ THandbuchButtons::THandbuchButtons(QWidget* host, TDataSet* dataset, const QStri
         box->addWidget(spChoose);
         box->addWidget(spExec);
     }
+    Wire(edit);
+}
+
+THandbuchButtons::THandbuchButtons(QToolButton* choose, QToolButton* exec, TDataSet* dataset, const QString& fieldName,
+                                   TManualFolder folder, QLineEdit* edit, bool choosePopup)
+    : QObject(choose->parentWidget()), DataSet(dataset), FieldName(fieldName), Folder(folder), FolderField(false),
+      spChoose(choose), spExec(exec), Edit(edit), choosePopup_(choosePopup)
+{
+    Wire(edit);
+}
+
+THandbuchButtons::~THandbuchButtons() { AllPairs().removeAll(this); }
+
+void UpdateAllHandbuchButtons()
+{
+    for (THandbuchButtons* b : AllPairs()) b->UpdateState();
+}
+
+void THandbuchButtons::Wire(QLineEdit* edit)
+{
+    AllPairs().append(this);
+    TDataSet* dataset = DataSet;
+    const QString fieldName = FieldName;
+    const bool folderField = FolderField;
     connect(spChoose, &QToolButton::clicked, this, [this] { spHandbuchClick(); });
     connect(spExec, &QToolButton::clicked, this, [this] { spHandbuchExecClick(); });
     spChoose->installEventFilter(this);
@@ -209,8 +241,43 @@ THandbuchButtons* AddHandbuchButtons(QWidget* host, TDataSet* dataset, const QSt
     return new THandbuchButtons(host, dataset, fieldName, baseName, folder, edit, choosePopup, false);
 }
 
+THandbuchButtons* WireHandbuchButtons(QToolButton* choose, QToolButton* exec, TDataSet* dataset, TManualFolder folder,
+                                      QLineEdit* edit, const QString& fieldName, bool choosePopup)
+{
+    return new THandbuchButtons(choose, exec, dataset, fieldName, folder, edit, choosePopup);
+}
+
 THandbuchButtons* AddDirZielButtons(QWidget* host, TDataSet* dataset, QLineEdit* edit)
 {
     return new THandbuchButtons(host, dataset, QStringLiteral("DirZiel"), QStringLiteral("spDirZiel"), TManualFolder::Doku,
                                 edit, false, true);
+}
+
+void THandbuchButtons::UpdateState()
+{
+    const bool has = DataSet && DataSet->Active() && !(DataSet->IsEmpty() && !DataSet->IsEditing());
+    TField* f = has ? DataSet->FindField(FieldName) : nullptr;
+    spChoose->setEnabled(f && (FolderField || (DataSet->CanModify() && !GridReadOnlyMode())));
+    spExec->setEnabled(f && !f->AsString().isEmpty());
+}
+
+TManualRow AddManualRow(QWidget* parent, TDataSource* source, TDataSet* dataset, const QString& number,
+                        TManualFolder folder, bool choosePopup)
+{
+    TManualRow r;
+    r.box = new QWidget(parent);
+    auto* h = new QHBoxLayout(r.box);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(2);
+    r.edit = new TDBEdit(r.box, QStringLiteral("dbedHandbuch") + number);
+    r.edit->SetDataSource(source);
+    r.edit->SetDataField(QStringLiteral("Handbuch"));
+    h->addWidget(r.edit, 1);
+    r.buttons = AddHandbuchButtons(r.box, dataset, QStringLiteral("Handbuch"), QStringLiteral("spHandbuch") + number, folder,
+                                   r.edit, choosePopup);
+    r.buttons->spChoose->setToolTip(QStringLiteral("Auswahl Handbuch (Datei)"));
+    r.buttons->spExec->setToolTip(QStringLiteral("Öffne Handbuch"));
+    r.box->setFocusProxy(r.edit);
+    r.buttons->UpdateState();
+    return r;
 }

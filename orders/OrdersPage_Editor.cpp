@@ -8,6 +8,7 @@
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "db/QueryFactory.h"
+#include "docs/TBildList.h"
 #include "parts/PartsPage.h"
 #include "parts/fAuswahl.h"
 #include "platform/core/Color.h"
@@ -83,6 +84,7 @@ void TOrdersPage::dsBestellDataChange(QObject* sender)
     const int status = empty ? 0 : F("Status")->AsInteger();
     const bool w = !ReadOnlyMode() && !empty && id("Archiv") == 0 && status != 3;
     spBestellResetStaffel->setEnabled(w && status == 0);
+    ShowLinePictures(empty);
     for (int s = 0; s < 7; ++s) spBestStatus[s]->setChecked(!empty && s == status);
     if (spODelete) spODelete->setEnabled(!empty && !ReadOnlyMode());
     {
@@ -604,4 +606,24 @@ void TOrdersPage::spGotoBestLOnlineClick(int block)
 {
     TRACE(QStringLiteral("spGotoBestLOnlineClick"));
     OpenArticlePage(UrlBestLOnline[block], OpenLink, false);
+}
+
+void TOrdersPage::ShowLinePictures(bool empty)
+{
+    const bool rw = !empty && !ReadOnlyMode() && !qBestell->ReadOnly();
+    if (spHandbuch9) {
+        spHandbuch9->setEnabled(rw);
+        spHandbuch9Exec->setEnabled(!empty && !F("Handbuch")->AsString().isEmpty());
+    }
+    if (!BildBestellung) return;
+    if (empty) {
+        BildBestellung->SetFotoID(false, 0, 0, 0, 0, 0, 0, QString());
+        return;
+    }
+    // The line's own pictures; without them its part's (or its type's), then its variant's and package's as links.
+    const qint64 variant = F("BauteilVariante_ID")->AsLargeInt();
+    const qint64 foto = qBestell->State() == dsInsert ? 0 : F("Foto_ID")->AsLargeInt();
+    BildBestellung->SetFotoID(false, foto, F("Bauteil_ID")->AsLargeInt(), 0,
+                              variant > 0 ? BildBestellung->GetBVarianteFotoID(variant) : 0,
+                              variant > 0 ? BildBestellung->GetGehauseFotoID(variant) : 0, 0, QString());
 }

@@ -149,6 +149,8 @@ public:
     TDBEdit* dbedBKHandbuch = nullptr;
     QWidget* panBKisteBild = nullptr;
     TBildList* BildKisteBauteil = nullptr;
+    QWidget* panBVarKisteBild = nullptr;
+    TBildList* BildBVarKiste = nullptr;  // the variant page's stock row: its pictures, its box's, variant's, part's
     // The panel's buttons and pictures follow the current row (part of dsBKisteDataChange).
     void ShowPanelExtras();
     void spBLLEDClick();

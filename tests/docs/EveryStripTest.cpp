@@ -3,10 +3,12 @@
 // picture file is inserted through the strip's menu on its empty panel and
 // deleted again through the menu of its tile, and the foto rows and the
 // record's picture reference are read back.
+#include "support/PageView.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
 #include "support/WorkshopDocs.h"
 #include "support/WorkshopEinzel.h"
+#include "support/WorkshopHist.h"
 #include "support/WorkshopKosten.h"
 #include "support/WorkshopProjects.h"
 
@@ -22,25 +24,10 @@
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
-#include <QStackedWidget>
-#include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
-
-// Makes every tab page on the way from the main window down to w the current one, outermost first.
-void BringIntoView(QWidget* w)
-{
-    QList<QWidget*> chain;
-    for (QWidget* p = w; p; p = p->parentWidget()) chain.prepend(p);
-    for (QWidget* p : chain)
-        if (auto* stack = qobject_cast<QStackedWidget*>(p->parentWidget())) {
-            if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget())) tabs->setCurrentWidget(p);
-            else stack->setCurrentWidget(p);
-            QApplication::processEvents();
-        }
-}
 
 QAction* MenuItem(TBildList* strip, const char* name) { return strip->PopupMenu->findChild<QAction*>(QLatin1String(name)); }
 
@@ -55,6 +42,7 @@ TEST(EveryStrip, InsertsAndDeletesAPictureOnItsRecord)
     }
     workshop::AddEinzelRows(w.DB());
     AddWorkshopDocs(w.DB(), w.Ids().projNetzteil);
+    AddWorkshopHistory(w.DB(), w.Ids());
     TfrmMain* m = w.Main();
     const QString file = w.Dir() + QStringLiteral("/Probe.png");
     QImage probe(24, 16, QImage::Format_RGB32);
