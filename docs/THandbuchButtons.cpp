@@ -102,9 +102,24 @@ THandbuchButtons::THandbuchButtons(QToolButton* choose, QToolButton* exec, TData
 
 THandbuchButtons::~THandbuchButtons() { AllPairs().removeAll(this); }
 
+
 void UpdateAllHandbuchButtons()
 {
-    for (THandbuchButtons* b : AllPairs()) b->UpdateState();
+    // Into read-only mode every choose button closes; out of it each gets back
+    // the state its page gave it (the pages whose lists are read again then
+    // compute it anew). A target-folder chooser does not follow the mode.
+    static QHash<THandbuchButtons*, bool> before;
+    const bool ro = GridReadOnlyMode();
+    for (THandbuchButtons* b : AllPairs()) {
+        if (b->FolderField) continue;
+        if (ro) {
+            if (!before.contains(b)) before.insert(b, b->spChoose->isEnabled());
+            b->spChoose->setEnabled(false);
+        } else if (before.contains(b)) {
+            b->spChoose->setEnabled(before.take(b));
+        }
+    }
+    if (!ro) before.clear();
 }
 
 void THandbuchButtons::Wire(QLineEdit* edit)

@@ -201,6 +201,8 @@ void TOrdersPage::SetBestellLiefEnable()
     dbedBestTerm2->SetReadOnly(!T);
     dbedBestellSDatum->setEnabled(E);
     dbedBestInfo->SetReadOnly(!E);
+    if (dbedHandbuch9) dbedHandbuch9->SetReadOnly(!E);
+    if (DBMemoBestellen) DBMemoBestellen->SetReadOnly(!E);
     const double lief = has ? F("Lief_MengeVPE")->AsFloat() : 0;
     btnBestellLiefBuch->setEnabled(E && (status == 0 || status == 1 || status == 5) && lief > 0);
     btnBestellLagerBuch->setEnabled(E && (status == 2 || status == 5) && lief > 0);
@@ -610,7 +612,8 @@ void TOrdersPage::spGotoBestLOnlineClick(int block)
 
 void TOrdersPage::ShowLinePictures(bool empty)
 {
-    const bool rw = !empty && !ReadOnlyMode() && !qBestell->ReadOnly();
+    // An archived line keeps its manual as it is.
+    const bool rw = !empty && !ReadOnlyMode() && !qBestell->ReadOnly() && F("Archiv")->AsInteger() == 0;
     if (spHandbuch9) {
         spHandbuch9->setEnabled(rw);
         spHandbuch9Exec->setEnabled(!empty && !F("Handbuch")->AsString().isEmpty());

@@ -2,6 +2,7 @@
 #include "parts/TypTab.h"
 
 #include "docs/TBildList.h"
+#include "parts/fTecDataShowInline.h"
 
 #include "app/fMain.h"
 #include "common/SharedHandlers.h"
@@ -399,6 +400,12 @@ void TTypTab::BuildControls()
     panTypBildDet->setObjectName(QStringLiteral("panTypBildDet"));
     panTypBildDet->setMinimumWidth(200);
     gridRow->addWidget(panTypBildDet);
+    // The row's variant's technical data, only shown.
+    panTypTecData = new QWidget(right);
+    panTypTecData->setObjectName(QStringLiteral("panTypTecData"));
+    panTypTecData->setMinimumWidth(220);
+    gridRow->addWidget(panTypTecData);
+    TypTecDataShow = TfrmTecDataShowInline::AddTecDataShow(panTypTecData, QStringLiteral("tcsiTyp"), true);
     rl->addLayout(gridRow, 1);
     BildTypDet = AddBildList(panTypBildDet, &qTypB, QStringLiteral("BildTypDet"));
 
@@ -861,8 +868,10 @@ void TTypTab::dsTypBDataChange()
     if (!BildTypDet) return;
     if (!qTypB.Active() || qTypB.IsEmpty()) {
         BildTypDet->SetFotoID(true, 0, 0, 0, 0, 0, 0, QString());
+        if (TypTecDataShow) TypTecDataShow->SetTecDataI(0);
         return;
     }
+    if (TypTecDataShow) TypTecDataShow->SetTecDataI(qTypB.FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt());
     // The row's variant's pictures, then its part's and its package's.
     const qint64 variant = qTypB.FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
     const qint64 part = qTypB.FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt();

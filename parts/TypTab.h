@@ -36,6 +36,7 @@ QTreeWidgetItem* FillTypTree(QTreeWidget* tree, const TTypTree& types, bool star
 QTreeWidgetItem* FindTypNode(QTreeWidget* tree, qint64 id);
 
 class TBildList;
+class TfrmTecDataShowInline;
 
 class TTypTab : public QObject {
 public:
@@ -74,6 +75,8 @@ public:
     TDBGrid* grdTypBaut = nullptr;
     QWidget *panTypBild = nullptr, *panTypBildDet = nullptr;
     TBildList *BildTyp = nullptr, *BildTypDet = nullptr;  // the node's pictures; the list row's variant, part, package
+    QWidget* panTypTecData = nullptr;
+    TfrmTecDataShowInline* TypTecDataShow = nullptr;  // tcsiTyp: the row's variant's data
     void dsTypBDataChange();
     // The parts page's filter tree; set by that page, filled by TypTreeCopyToBTyp.
     QTreeWidget* tvBTyp = nullptr;

@@ -13,6 +13,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/forms/Application.h"
+#include "platform/widgets/DBControls.h"
 #include "projects/ProjRecPos.h"
 #include "projects/uProjekt.h"
 

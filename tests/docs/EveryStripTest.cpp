@@ -138,8 +138,14 @@ TEST(EveryStrip, InsertsAndDeletesAPictureOnItsRecord)
     }
     RecordProperty("written", walked.join(QStringLiteral(", ")).toStdString());
     RecordProperty("without_record", shown.join(QStringLiteral(", ")).toStdString());
-    // The strips of the package and box pages write.
-    for (const char* n : {"BildCase", "BildKiste"}) EXPECT_TRUE(walked.contains(QLatin1String(n))) << n;
+    // The strips of these records write; the stock lists and the type page's part list only show.
+    for (const char* n : {"BildCase", "BildKiste", "BildBestellung", "BildCaseBauteil", "BildBauteilAdr", "BildTyp",
+                          "BildWissen", "BildHist", "BildHist1", "BildHist2", "BildHist3"})
+        EXPECT_TRUE(walked.contains(QLatin1String(n))) << n;
+    QStringList all;
+    for (TBildList* s : strips) all << s->ListName;
+    for (const char* n : {"BildTypDet", "BildBestellKiste", "BildBVarKiste", "BildPPosKiste", "BildPGPosKiste"})
+        EXPECT_TRUE(all.contains(QLatin1String(n)) && !walked.contains(QLatin1String(n))) << n;
 }
 
 }  // namespace
