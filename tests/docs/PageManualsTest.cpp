@@ -37,9 +37,9 @@
 
 namespace {
 
-TDataSet* DataSetOf(TDBEdit* e) { return e && e->Field() ? e->Field()->DataSet() : nullptr; }
+TDataSet* ManualEditDataSet(TDBEdit* e) { return e && e->Field() ? e->Field()->DataSet() : nullptr; }
 
-qint64 CurrentID(TDataSet* ds) { return ds->FieldByName(QStringLiteral("ID"))->AsLargeInt(); }
+qint64 ManualRecordID(TDataSet* ds) { return ds->FieldByName(QStringLiteral("ID"))->AsLargeInt(); }
 
 // The workshop with history, projects and devices; the three manual folders are one folder.
 class PageManuals : public ::testing::Test {
@@ -95,7 +95,7 @@ protected:
     {
         BringIntoView(edit);
         QApplication::processEvents();
-        TDataSet* ds = DataSetOf(edit);
+        TDataSet* ds = ManualEditDataSet(edit);
         if (ds && ds->Active() && ds->IsEmpty() && !ds->IsEditing() && ds->CanModify()) {
             ds->Append();
             if (TField* b = ds->FindField(QStringLiteral("Bezeichnung"))) b->SetAsString(QStringLiteral("Neu"));
@@ -104,7 +104,7 @@ protected:
     }
 };
 
-struct TManualCase {
+struct TManualPairCase {
     const char *edit, *choose, *exec, *save, *table;
 };
 
@@ -112,7 +112,7 @@ struct TManualCase {
 // placeholder, the save button writes it, the open button and Enter open it.
 TEST_F(PageManuals, EveryManualPairChoosesSavesAndOpensItsFile)
 {
-    const TManualCase cases[] = {
+    const TManualPairCase cases[] = {
         {"dbedHandbuch", "spHandbuch", "spHandbuchExec", "spBSave", "bauteil"},
         {"dbedHandbuch1", "spHandbuch1", "spHandbuch1Exec", "spBSave1", "bauteilvariante"},
         {"dbedCaseHandbuch", "spCHandbuch", "spCHandbuchExec", "spCSave", "gehause"},
@@ -130,7 +130,7 @@ TEST_F(PageManuals, EveryManualPairChoosesSavesAndOpensItsFile)
         {"dbedHandbuch27", "spHandbuch27", "spHandbuch27Exec", "spHSave3", "historie"},
         {"dbedHandbuch21", "spHandbuch21", "spHandbuch21Exec", "spPESave", "projekteinzel"},
     };
-    for (const TManualCase& c : cases) {
+    for (const TManualPairCase& c : cases) {
         SCOPED_TRACE(c.edit);
         auto* edit = Find<TDBEdit>(c.edit);
         auto* choose = Find<QToolButton>(c.choose);
@@ -151,7 +151,7 @@ TEST_F(PageManuals, EveryManualPairChoosesSavesAndOpensItsFile)
         ASSERT_TRUE(save && save->isEnabled()) << c.save;
         QTest::mouseClick(save, Qt::LeftButton);
         ASSERT_FALSE(ds->IsEditing());
-        const qint64 id = CurrentID(ds);
+        const qint64 id = ManualRecordID(ds);
         EXPECT_EQ(w.Value(QStringLiteral("SELECT Handbuch FROM %1 WHERE ID = ?").arg(QLatin1String(c.table)), {id}).toString(),
                   QStringLiteral("($H)/Datenblatt/lm317.pdf"));
         opened.clear();
@@ -183,7 +183,7 @@ TEST_F(PageManuals, TheReadOnlySwitchClosesTheChooseButtons)
     EXPECT_TRUE(choose->isEnabled());
 }
 
-void Drop(QWidget* target, const QStringList& names)
+void DropFilesOn(QWidget* target, const QStringList& names)
 {
     QMimeData mime;
     QList<QUrl> urls;
@@ -222,7 +222,7 @@ TEST_F(PageManuals, FilesDroppedOnManualAndTargetFolderEdits)
         ASSERT_TRUE(ds && ds->Active() && !(ds->IsEmpty() && !ds->IsEditing())) << "no record";
         TField* f = ds->FieldByName(QLatin1String(c.field));
         const QString before = f->AsString();
-        Drop(edit, c.dropped);
+        DropFilesOn(edit, c.dropped);
         EXPECT_EQ(f->AsString(), c.stored.isEmpty() ? before : c.stored);
         if (ds->IsEditing()) ds->Post();
     }
@@ -231,7 +231,7 @@ TEST_F(PageManuals, FilesDroppedOnManualAndTargetFolderEdits)
     TDataSet* ds = Ready(edit);
     SwitchReadOnly(true);
     const QString before = ds->FieldByName(QStringLiteral("Handbuch"))->AsString();
-    Drop(edit, {folder});
+    DropFilesOn(edit, {folder});
     EXPECT_EQ(ds->FieldByName(QStringLiteral("Handbuch"))->AsString(), before);
     EXPECT_FALSE(ds->IsEditing());
     SwitchReadOnly(false);
@@ -249,7 +249,7 @@ TEST_F(PageManuals, TheOrderLineRemarkIsTypedAndSaved)
     memo->setFocus();
     QTest::keyClicks(memo, QStringLiteral("Nur Reel"));
     QTest::mouseClick(Find<QToolButton>("spOSave"), Qt::LeftButton);
-    EXPECT_EQ(w.Value("SELECT Bemerkung FROM bestellen WHERE ID = ?", {CurrentID(ds)}).toString(), QStringLiteral("Nur Reel"));
+    EXPECT_EQ(w.Value("SELECT Bemerkung FROM bestellen WHERE ID = ?", {ManualRecordID(ds)}).toString(), QStringLiteral("Nur Reel"));
 }
 
 // The frames of the records that keep technical data: a value typed into the
@@ -274,7 +274,7 @@ TEST_F(PageManuals, EveryTechnicalDataFrameWritesItsTable)
         QApplication::processEvents();
         TDataSet* ds = frame->TecDataSet;
         ASSERT_TRUE(ds && ds->Active() && !ds->IsEmpty());
-        const qint64 id = CurrentID(ds);
+        const qint64 id = ManualRecordID(ds);
         w.Value(QStringLiteral("UPDATE %1 SET TecData = ? WHERE ID = ?").arg(QLatin1String(c.table)),
                 {QStringLiteral("{ \"Spannung [V]\" : \"5\" }"), id});
         ds->Refresh();
