@@ -6,6 +6,7 @@
 #include "app/Version.h"
 #include "app/fSplash.h"
 #include "common/QxUtilK.h"
+#include "common/SharedHandlers.h"
 #include "common/GridContext.h"
 #include "common/GridServices.h"
 #include "common/Popup.h"
@@ -60,6 +61,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <utility>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -100,6 +102,19 @@ TfrmMain::TfrmMain(QWidget* parent)
     connect(tmrBackground, &QTimer::timeout, this, [this] { CallGuarded([this] { tmrBackgroundTimer(); }); });
     resize(1024, 700);
     qApp->installEventFilter(this);
+    // ApplicationActivate: an open dialog comes to the front; nothing it raises stops the activation.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState st) {
+        if (st != Qt::ApplicationActive) return;
+        TRACE(QStringLiteral("ApplicationActivate"));
+        try {
+            if (QWidget* child = ActiveChildForm()) {
+                child->raise();
+                child->activateWindow();
+            }
+        } catch (...) {
+            ErrMsgClear();
+        }
+    });
     try {
         FormCreate();
     } catch (...) {
@@ -438,8 +453,12 @@ void TfrmMain::FormActivate()
         child->raise();
         child->activateWindow();
     }
+    // A schema update asked for its help page: the deferred focus timer shows it.
+    if (PendingHelpPage > 0) GridContext().PendingHelpPage = std::exchange(PendingHelpPage, 0);
+    if (GridContext().PendingHelpPage > 0) tmrFocusStart();
     FormNeuberechnung();
 }
+
 
 void TfrmMain::showEvent(QShowEvent* e)
 {
@@ -488,6 +507,34 @@ void TfrmMain::closeEvent(QCloseEvent* e)
         e->ignore();
         showMinimized();
         return;
+    }
+    // A record being edited is saved, dropped or kept open, as the user says; one that
+    // fails its own check is never posted on the way out: the window stays.
+    if (!BatchMode && !ReadOnlyMode && DB.Connected()) {
+        QVector<TZAbstractQuery*> editing;
+        for (TZAbstractQuery* q : queries_)
+            if (q->Active() && q->IsEditing() && !dynamic_cast<TZReadOnlyQuery*>(q)) editing << q;
+        if (!editing.isEmpty()) {
+            const TModalResult answer =
+                MessageDlg(QStringLiteral("Vanto"),
+                           QStringLiteral("Ein Datensatz wird gerade bearbeitet.\nSollen die Änderungen gespeichert werden?"),
+                           mtConfirmation, mbYesNoCancel);
+            if (answer != mrYes && answer != mrNo) {
+                e->ignore();
+                return;
+            }
+            try {
+                for (TZAbstractQuery* q : editing) {
+                    if (!q->IsEditing()) continue;
+                    if (answer == mrYes) q->Post();
+                    else q->Cancel();
+                }
+            } catch (...) {
+                HandleCurrentException();
+                e->ignore();
+                return;
+            }
+        }
     }
     FreeSplash();
     QMainWindow::closeEvent(e);

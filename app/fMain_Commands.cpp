@@ -10,6 +10,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
+#include "platform/db/Params.h"
 #include "platform/db/Query.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
@@ -19,6 +20,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -317,6 +319,10 @@ void TfrmMain::CopyFocused()
     } else if (auto* list = qobject_cast<QListWidget*>(focus)) {
         have = list->currentItem() != nullptr;
         if (have) text = list->currentItem()->text();
+    } else if (focus && focus == lstDebug) {
+        // The debug list is a view over the log model, not a list widget.
+        text = SelectedDebugLine();
+        have = !text.isEmpty();
     }
     if (have) QApplication::clipboard()->setText(text);
 }
@@ -382,6 +388,85 @@ bool TfrmMain::CollectScan(QChar c)
     return true;
 }
 
+namespace {
+
+// Ctrl+R: the general refresh plus the special cases of the detail lists.
+void RefreshCommand(TfrmMain& m, TDataSet* ds)
+{
+    if (!ds || !ds->Active()) return;
+    auto q = [&m](const char* n) -> TDataSet* { return m.Query(QLatin1String(n)); };
+    auto id = [](TDataSet* d) {
+        const TField* f = d && d->Active() && !d->IsEmpty() ? d->FindField(QStringLiteral("ID")) : nullptr;
+        return f ? f->AsLargeInt() : 0;
+    };
+    // The detail lists are opened again under their owner's key, not just re-read.
+    auto reopen = [&](TDataSet* d, const char* param, TDataSet* owner) {
+        ClearListe(false);
+        if (d->IsEditing()) d->Post();
+        const qint64 keep = id(d);
+        d->Close();
+        if (TParam* p = static_cast<TZAbstractQuery*>(d)->Params.FindParam(QLatin1String(param))) p->SetValue(id(owner));
+        d->Open();
+        if (keep > 0) d->Locate(QStringLiteral("ID"), keep);
+        m.CentreRecord(d);
+    };
+    // Dependent lists are read again at their record, without posting.
+    auto again = [&](TDataSet* d) {
+        if (!d || !d->Active()) return;
+        const qint64 keep = id(d);
+        d->Refresh();
+        if (keep > 0) d->Locate(QStringLiteral("ID"), keep);
+    };
+    TDataSet *bVari = q("qBVari"), *bKiste = q("qBKiste"), *bAdr = q("qBAdr");
+    if (ds == bVari) {
+        reopen(ds, "BauteilID", q("qBauteil"));
+        return;
+    }
+    if (ds == bKiste || ds == bAdr) {
+        reopen(ds, "BauteilVarianteID", bVari);
+        return;
+    }
+    m.RefreshDataSet(ds);
+    const QWidget* sub = m.pgBauteil ? m.pgBauteil->currentWidget() : nullptr;
+    if (ds == q("qBauteil")) {
+        if (sub == m.Tab(QStringLiteral("tabBGehause")) && bVari && bVari->Active()) reopen(bVari, "BauteilID", ds);
+        else if (sub == m.Tab(QStringLiteral("tabBLief")) && bAdr && bAdr->Active()) reopen(bAdr, "BauteilVarianteID", bVari);
+    } else if (ds == q("qAdr")) {
+        again(q("qAdrB"));
+        again(q("qAdrB1"));
+    } else if (ds == q("qGehause")) {
+        again(q("qGehauseB"));
+    } else if (ds == q("qKiste")) {
+        again(q("qKisteB"));
+    }
+}
+
+// Ctrl+S: the dataset, or when it is not edited the shown page's list.
+void SaveCommand(TfrmMain& m, TDataSet* ds)
+{
+    if (!ds || !ds->Active()) return;
+    if (ds->IsEditing()) {
+        m.SaveDataSet(ds);
+        return;
+    }
+    // The owner is not edited: the shown page's own list may be.
+    auto q = [&m](const char* n) -> TDataSet* { return m.Query(QLatin1String(n)); };
+    auto shown = [&m](QTabWidget* pg, const char* tab) { return pg && pg->currentWidget() == m.Tab(QLatin1String(tab)); };
+    if (ds == q("qBauteil")) {
+        if (shown(m.pgBauteil, "tabBGehause")) m.SaveDataSet(q("qBVari"));
+        else if (shown(m.pgBauteil, "tabBLief")) m.SaveDataSet(q("qBAdr"));
+    } else if (ds == q("qProjekt")) {
+        if (shown(m.pgProjekt, "tabPPos")) m.SaveDataSet(q("qPPos"));
+        else if (shown(m.pgProjekt, "tabPHistorie")) m.SaveDataSet(q("qHist1"));
+        else if (shown(m.pgProjekt, "tabPKost")) {
+            m.SaveDataSet(q("qPKost"));
+            m.SaveDataSet(q("qPKostPos"));
+        }
+    }
+}
+
+}  // namespace
+
 // The record commands of FormUTF8KeyPress; true when c is one of them.
 bool TfrmMain::RecordCommand(QChar c)
 {
@@ -421,10 +506,10 @@ bool TfrmMain::RecordCommand(QChar c)
             if (QWidget* focus = QApplication::focusWidget()) RecordToolbar().spAbortClick(focus);
         return true;
     case 18:  // Ctrl+R
-        RefreshDataSet(FocusedDataSet());
+        RefreshCommand(*this, FocusedDataSet());
         return true;
     case 19:  // Ctrl+S
-        if (!ReadOnlyMode) SaveDataSet(FocusedDataSet());
+        if (!ReadOnlyMode) SaveCommand(*this, FocusedDataSet());
         return true;
     case 29:  // Ctrl+]
         if (GetActiveTab() == Tab(QStringLiteral("tabBGehause"))) FocusEdit("edLagerMani", false);

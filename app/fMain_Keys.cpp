@@ -12,6 +12,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
+#include "platform/db/Query.h"
 #include "platform/forms/Application.h"
 
 #include <QApplication>
@@ -168,6 +169,9 @@ void TfrmMain::ShortCutSave(int keyCode)
         if (name) s.DataSet1 = DataSetOf(Tab(QLatin1String(name)));
     } else if (main == Tab(QStringLiteral("tabExtras"))) {
         s.DataSet1 = DataSetOf(pgExtra->currentWidget());
+    } else if (main == Tab(QStringLiteral("tabBauteil"))) {
+        // The part itself: the tab's own lookup would give the shown sub page's list.
+        s.DataSet1 = Query(QStringLiteral("qBauteil"));
     } else {
         s.DataSet1 = DataSetOf(main);
     }
@@ -270,7 +274,8 @@ bool TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers mods)
         return RecordKeyDown(key, keypad);
     }
     if (mods == Qt::ControlModifier) {
-        if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+        // Only the digits of the main keyboard are bookmarks.
+        if (key >= Qt::Key_0 && key <= Qt::Key_9 && !keypad) {
             ShortCutRestore(key);
             return true;
         }
@@ -298,7 +303,7 @@ bool TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers mods)
     }
     if (mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
         // Shift turns the digits into other keys on some layouts; the scan keeps them.
-        if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+        if (key >= Qt::Key_0 && key <= Qt::Key_9 && !keypad) {
             ShortCutSave(key);
             return true;
         }

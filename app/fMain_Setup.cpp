@@ -46,6 +46,7 @@
 #include "platform/widgets/DBGrid.h"
 #include "print/templates/DataSetHtml.h"
 #include "print/templates/PrintTemplate.h"
+#include "stock/LagerPage.h"
 #include "stock/uLedKiste.h"
 
 #include <QAction>
@@ -424,6 +425,7 @@ void TfrmMain::FillContexts()
     ctx.MP3Enabled = Settings.MP3;
     ctx.TempDir = Settings.TempDir;
     LedSettings().COMPort = Settings.COMPort;
+    if (Lager) Lager->ShowLedButton();
     TPrintContext& print = PrintContext();
     print.VorlageDir = Settings.VorlageDir;
     print.TempDir = Settings.TempDir;
@@ -466,7 +468,10 @@ void TfrmMain::FillContexts()
             {"qProjektDoOpen", "qProjekt"}, {"DoOpenHist", "qHist"}, {"DoOpenWissen", "qWissen"}};
         for (const auto& [step, query] : steps) {
             if (const auto& run = NamedHandlers.value(QLatin1String(step))) run();
-            else if (TZAbstractQuery* q = Query(QLatin1String(query)); q && q->Connection) q->Open();
+            // A page never shown has not set its query up yet: nothing to reopen there.
+            else if (TZAbstractQuery* q = Query(QLatin1String(query));
+                     q && q->Connection && !q->SQL.Text().trimmed().isEmpty())
+                q->Open();
         }
     };
 

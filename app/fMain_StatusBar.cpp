@@ -11,6 +11,8 @@
 #include "db/fSqlConsole.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
+#include "parts/PartsFollow.h"
+#include "parts/PartsPage.h"
 #include "stock/StockPage.h"
 
 #include <QLabel>
@@ -30,23 +32,29 @@ void TfrmMain::stBarDblClick(int x)
     const bool toReadOnly = stBarPanel0->text() == QLatin1String("RW");
     if (toReadOnly) {
         stBarPanel0->setText(QStringLiteral("RO"));
-        for (TZAbstractQuery* q : queries_) {
-            if (dynamic_cast<TZReadOnlyQuery*>(q)) continue;
-            if (q->Active() && q->IsEditing()) q->Post();
-            q->SetReadOnly(true);
-        }
+        for (TZAbstractQuery* q : queries_)
+            if (!dynamic_cast<TZReadOnlyQuery*>(q) && q->Active() && q->IsEditing()) q->Post();
     } else {
         stBarPanel0->setText(QStringLiteral("RW"));
-        for (TZAbstractQuery* q : queries_)
-            if (!dynamic_cast<TZReadOnlyQuery*>(q)) q->SetReadOnly(false);
     }
+    // The mode is set before the queries change: their state events make the
+    // pages recompute their controls, and the pages read the mode.
     ReadOnlyMode = toReadOnly;
     // The guard: every dataset and statement on the main connection refuses to write.
     DB.ReadOnly = ReadOnlyMode;
     AppContext().ReadOnlyMode = ReadOnlyMode;
+    for (TZAbstractQuery* q : queries_) {
+        if (dynamic_cast<TZReadOnlyQuery*>(q) || q->ReadOnly() == toReadOnly) continue;
+        q->SetReadOnly(toReadOnly);
+        // A state change for the bound controls, and a data change for the pages,
+        // which compute their buttons there: they follow now, not at the next scroll.
+        q->DataEvent(TDataEvent::deUpdateState);
+        if (q->Active()) q->DataEvent(TDataEvent::deRecordChange);
+    }
     setAcceptDrops(!ReadOnlyMode);
     UpdateAllHandbuchButtons();
     if (Stock) Stock->ReadOnlyChanged();
+    if (Parts) PartsPageReadOnlyChanged(Parts);
     const bool rw = !ReadOnlyMode;
     // Every grid and memo that edits in place follows the mode.
     for (const char* name : {"grdBauteil", "grdBVari", "grdBLief", "grdBestell", "grdCase", "grdKiste", "grdAddr",
@@ -62,6 +70,7 @@ void TfrmMain::stBarDblClick(int x)
     }
     // Back in read-write mode the open lists are read again: others may have changed them meanwhile.
     if (rw && DB.Connected()) {
+        if (Parts) Parts->RefreshBauteil();
         for (const char* name : {"qHist", "qHist1", "qHist2", "qHist3", "qProjekt", "qPGeraet", "qBestell", "qDebug",
                                  "qWissen", "qBBew", "qPKost", "qPGKost"}) {
             TZAbstractQuery* q = Query(QLatin1String(name));

@@ -7,7 +7,9 @@
 #include "app/Globals.h"
 #include "settings/fKonfig.h"
 #include "app/Reminders.h"
+#include "common/GridContext.h"
 #include "common/QxUtilK.h"
+#include "common/SharedHandlers.h"
 #include "common/TableFile.h"
 #include "common/uErrMessages.h"
 #include "common/uErrMessages_LogSink.h"
@@ -28,6 +30,7 @@
 #include "platform/forms/Dialogs.h"
 
 #include <QApplication>
+#include <utility>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -364,16 +367,7 @@ void TfrmMain::StagedStart()
                 }
             }
 
-            // The status submenus of the three history filter menus.
-            for (int i = 1; i <= 3; ++i) {
-                QMenu* menu = Popups.value(QStringLiteral("HistFilterPopup%1").arg(i));
-                if (!menu) continue;
-                QList<QWidget*> buttons;
-                for (const char* b : {"Hist", "Offen", "Aktiv", "Fertig", "Nicht", "Spaeter", "Testen"})
-                    if (QWidget* w = findChild<QWidget*>(QStringLiteral("spHist%1").arg(i) + QLatin1String(b))) buttons << w;
-                const auto handler = MenuHandlers.value(QStringLiteral("mnHistStatus%1ChgClick").arg(i));
-                AddPopupSubitem(this, menu, LangConstRaw(147), handler, buttons, pkSpeedButtons);
-            }
+            // The history pages build their change-status submenus with their filter menus.
 
             ErrMsgStep(QStringLiteral("tmrBackgroundTimer14"));
             setStep(QStringLiteral("Load param"));
@@ -522,6 +516,9 @@ void TfrmMain::StagedStart()
             stBarDblClick(0);
             ReadOnlyStartPending = false;
         }
+        // The update ran after the first activation: its help page need not wait for the next one.
+        if (PendingHelpPage > 0) GridContext().PendingHelpPage = std::exchange(PendingHelpPage, 0);
+        if (GridContext().PendingHelpPage > 0) tmrFocusStart();
         QGuiApplication::restoreOverrideCursor();
         QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
     } catch (const EAbort&) {

@@ -1,4 +1,5 @@
 #include "common/GridDraw.h"
+#include "common/GridDrawRule.h"
 
 #include "common/FieldTexts.h"
 #include "common/GridContext.h"
@@ -13,8 +14,8 @@
 
 namespace {
 // Cell handlers run for every painted cell: traced only in the lowest debug mode.
-struct TCellTrace {
-    explicit TCellTrace(const char* name)
+struct TDrawCellTrace {
+    explicit TDrawCellTrace(const char* name)
     {
         if (DebugMode == 1) guard = std::make_unique<TTraceGuard>(QString::fromLatin1(name));
     }
@@ -32,7 +33,7 @@ bool NameIs(const TField* f, const char* name)
     return f->FieldName().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 
-bool DatasetEmpty(const TField* f) { return !f->DataSet() || f->DataSet()->IsEmpty(); }
+bool DrawDatasetEmpty(const TField* f) { return !f->DataSet() || f->DataSet()->IsEmpty(); }
 }  // namespace
 
 TColor DarkenColor(TColor c, int r, int g, int b)
@@ -43,7 +44,7 @@ TColor DarkenColor(TColor c, int r, int g, int b)
 
 TDBGrid* SetGridDrawFocusRect(TDBGrid* grid, const QRect& rect, TGridDrawState state, TGridCanvas& canvas)
 {
-    TCellTrace t("SetGridDrawFocusRect");
+    TDrawCellTrace t("SetGridDrawFocusRect");
     if (state.Focused) GridContext().GridFocusRect = rect;
     canvas.BrushColor = clWindow;
     return grid;
@@ -52,14 +53,14 @@ TDBGrid* SetGridDrawFocusRect(TDBGrid* grid, const QRect& rect, TGridDrawState s
 void SetGridDrawColor(TDBGrid* grid, TField* field, TGridDrawState state, TGridCanvas& canvas, bool honourReadOnly,
                       bool mark)
 {
-    TCellTrace t("SetGridDrawColor");
+    TDrawCellTrace t("SetGridDrawColor");
     (void)grid;
     if (state.Selected || state.Focused) {
         canvas.BrushColor = clNavy;
         canvas.FontColor = clWindow;
         return;
     }
-    if (!field || DatasetEmpty(field)) {
+    if (!field || DrawDatasetEmpty(field)) {
         canvas.BrushColor = clWindow;
         return;
     }
@@ -72,7 +73,7 @@ void SetGridDrawColor(TDBGrid* grid, TField* field, TGridDrawState state, TGridC
 
 void SetGridDrawColorSort(TDBGrid* grid, TField* field, TGridDrawState state, TGridCanvas& canvas)
 {
-    TCellTrace t("SetGridDrawColorSort");
+    TDrawCellTrace t("SetGridDrawColorSort");
     TDataSet* ds = grid ? grid->DataSet() : nullptr;
     if (!ds || dynamic_cast<TMemDataset*>(ds)) return;
     if (!state.Selected && !state.Focused && field) {
@@ -90,7 +91,7 @@ void SetGridDrawColorSort(TDBGrid* grid, TField* field, TGridDrawState state, TG
 
 void DrawColumnCellMemo(TDBGrid* grid, const QRect& rect, int dataCol, TField* field, TGridDrawState state)
 {
-    TCellTrace t("DrawColumnCellMemo");
+    TDrawCellTrace t("DrawColumnCellMemo");
     if (field && (NameIs(field, "Beschreibung") || NameIs(field, "Bemerkung"))) {
         auto saved = field->OnGetText;
         if (!saved) field->OnGetText = qBeschreibungGetText;
@@ -109,7 +110,7 @@ void DrawColumnCellMemo(TDBGrid* grid, const QRect& rect, int dataCol, TField* f
 void grdSortDrawColumnCell(TDBGrid* grid, const QRect& rect, int dataCol, TField* field, TGridDrawState state,
                            TGridCanvas& canvas)
 {
-    TCellTrace t("grdSortDrawColumnCell");
+    TDrawCellTrace t("grdSortDrawColumnCell");
     SetGridDrawColorSort(grid, field, state, canvas);
     canvas.FillRect(rect);
     grid->DefaultDrawColumnCell(rect, dataCol, field, state);
@@ -174,7 +175,7 @@ TColor GridColumnRuleColor(TField* field)
 void grdDrawColumnCell(TDBGrid* grid, const QRect& rect, int dataCol, TField* field, TGridDrawState state,
                        TGridCanvas& canvas)
 {
-    TCellTrace t("grdDrawColumnCell");
+    TDrawCellTrace t("grdDrawColumnCell");
     SetGridDrawFocusRect(grid, rect, state, canvas);
     const TColor rule = GridColumnRuleColor(field);
     if (rule != clNone) canvas.BrushColor = rule;
@@ -182,4 +183,23 @@ void grdDrawColumnCell(TDBGrid* grid, const QRect& rect, int dataCol, TField* fi
     SetGridDrawColorSort(grid, field, state, canvas);
     canvas.FillRect(rect);
     DrawColumnCellMemo(grid, rect, dataCol, field, state);
+}
+
+std::function<void(TDBGrid*, const QRect&, int, TField*, TGridDrawState, TGridCanvas&)> SharedDrawWithRule(
+    TGridColumnRule rule)
+{
+    return [rule = std::move(rule)](TDBGrid* grid, const QRect& rect, int dataCol, TField* field, TGridDrawState state,
+                                    TGridCanvas& canvas) {
+        TCellTrace t("grdDrawColumnCell");
+        SetGridDrawFocusRect(grid, rect, state, canvas);
+        const TColor before = canvas.FontColor;
+        if (rule) rule(field, state, canvas);
+        const TColor font = canvas.FontColor;
+        SetGridDrawColor(grid, field, state, canvas, true, false);
+        SetGridDrawColorSort(grid, field, state, canvas);
+        // A rule's own text colour (white on a dark status) stays.
+        if (font != before && !state.Selected && !state.Focused) canvas.FontColor = font;
+        canvas.FillRect(rect);
+        DrawColumnCellMemo(grid, rect, dataCol, field, state);
+    };
 }

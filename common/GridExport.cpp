@@ -15,13 +15,13 @@
 #include <QGuiApplication>
 
 namespace {
-bool IsBlobOrMemo(const TField* f)
+bool ExportIsBlobOrMemo(const TField* f)
 {
     const TFieldType t = f->DataType();
     return t == TFieldType::ftBlob || t == TFieldType::ftMemo || t == TFieldType::ftWideMemo;
 }
 
-QString ValueText(TField* f) { return IsBlobOrMemo(f) ? f->AsString() : f->DisplayText(); }
+QString ValueText(TField* f) { return ExportIsBlobOrMemo(f) ? f->AsString() : f->DisplayText(); }
 
 QVector<TField*> ColumnSet(TDataSet* ds, bool visibleOnly)
 {

@@ -219,6 +219,11 @@ TStatusButton::TStatusButton(QWidget* parent, const QString& name) : QToolButton
 void TStatusButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    if (!isEnabled()) {
+        // Off: the colour shows faintly over the button face, so it reads as not taking part.
+        p.fillRect(rect(), palette().color(QPalette::Button));
+        p.setOpacity(0.35);
+    }
     spPaint(p, rect(), Color, text(), isChecked() || isDown(), font());
 }
 

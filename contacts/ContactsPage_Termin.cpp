@@ -1,5 +1,6 @@
 // The appointments page of the extras tab.
 #include "contacts/ContactsPage.h"
+#include "common/GridDrawRule.h"
 
 #include "app/fMain.h"
 #include "common/QxUtilK.h"
@@ -117,7 +118,7 @@ void TContactsPage::BuildTerminPage()
             }
     };
     qTermin->AfterClose = [this](TDataSet*) { spTerminPrint->setEnabled(false); };
-    grdTermin->OnDrawColumnCell = [this](TDBGrid*, const QRect&, int, TField* field, TGridDrawState state, TGridCanvas& canvas) {
+    grdTermin->OnDrawColumnCell = SharedDrawWithRule([this](TField* field, TGridDrawState state, TGridCanvas& canvas) {
         if (!field || (field->FieldName() != QLatin1String("Termin1") && field->FieldName() != QLatin1String("Termin2"))) return;
         if (state.Selected || state.Focused) return;
         if (field->IsNull()) {
@@ -127,11 +128,10 @@ void TContactsPage::BuildTerminPage()
         const QDate today = frmMain->Today();
         QDate d = field->AsDateTime().date();
         if (qTermin->FieldByName(QStringLiteral("Typ"))->AsInteger() == 3) d = BirthdayCompareDate(d, today);
-        TColor c = TColor(TerminColor(d, today));
-        if (state.Highlighted) c = TColor(unsigned(c) ^ 0x1F1F1Fu);
-        canvas.BrushColor = c;
+        // The shared drawing darkens a highlighted row.
+        canvas.BrushColor = TColor(TerminColor(d, today));
         canvas.FontColor = clBlack;
-    };
+    });
     grdTermin->OnDblClick = [this](TDBGrid*) { CallGuarded([this] { grdTerminDblClick(); }); };
     grdTermin->installEventFilter(new TTerminKeys(this, [this] { CallGuarded([this] { grdTerminDblClick(); }); }));
     OnClick(spTerminPrint, this, [this] {

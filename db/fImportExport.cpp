@@ -676,6 +676,12 @@ int mnDBExportClick(QWidget* parent)
     } timer;
     TfrmImportExport dlg(parent);
     dlg.ShowModal();
-    if (dlg.CloseResult == 8 && ctx.ReopenAll) ctx.ReopenAll();
+    if (dlg.CloseResult == 8) {
+        // The tables were replaced: every list is closed and read again, once.
+        if (ctx.CloseAll) ctx.CloseAll();
+        if (ctx.DB && !ctx.DB->Connected()) ctx.DB->Connect();
+        if (ctx.ReopenAll) ctx.ReopenAll();
+        ErrMsgLog(QStringLiteral("Database connected."), 0, 0xA0FFA0);
+    }
     return dlg.CloseResult;
 }

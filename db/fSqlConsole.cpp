@@ -192,7 +192,7 @@ QString DroppedName(const QString& nodeText, int kind, bool isSqlWord)
 namespace {
 TZConnection* MainDB() { return AppContext().DB ? AppContext().DB : DefaultConnection(); }
 
-QToolButton* Button(QWidget* parent, const char* name, const char* hint)
+QToolButton* ConsoleButton(QWidget* parent, const char* name, const char* hint)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -226,11 +226,11 @@ TfrmSqlConsole::TfrmSqlConsole(QWidget* parent) : TForm(parent, QStringLiteral("
     lbDDB = new QLabel(QStringLiteral("Datenbank-Manipulation mit SQL-Befehl"), panTopDebug);
     lbDDB->setObjectName(QStringLiteral("lbDDB"));
     top->addWidget(lbDDB);
-    spDPrint = Button(panTopDebug, "spDPrint", "Drucken");
-    spDExp = Button(panTopDebug, "spDExp", "Import/Export");
-    spDSave = Button(panTopDebug, "spDSave", "Speichere Datensatz");
-    spDAbort = Button(panTopDebug, "spDAbort", "Eingabe abbrechen");
-    spDDelete = Button(panTopDebug, "spDDelete", "Lösche Datensatz");
+    spDPrint = ConsoleButton(panTopDebug, "spDPrint", "Drucken");
+    spDExp = ConsoleButton(panTopDebug, "spDExp", "Import/Export");
+    spDSave = ConsoleButton(panTopDebug, "spDSave", "Speichere Datensatz");
+    spDAbort = ConsoleButton(panTopDebug, "spDAbort", "Eingabe abbrechen");
+    spDDelete = ConsoleButton(panTopDebug, "spDDelete", "Lösche Datensatz");
     for (QToolButton* b : {spDPrint, spDExp, spDSave, spDAbort, spDDelete}) top->addWidget(b);
     col->addWidget(panTopDebug);
     pgExDbSQL = new QTabWidget(right);
@@ -309,7 +309,8 @@ TfrmSqlConsole::TfrmSqlConsole(QWidget* parent) : TForm(parent, QStringLiteral("
     connect(mnExpCSV, &QAction::triggered, this, guarded([] { mnExpCSVClick(nullptr); }));
     connect(mnExpXML, &QAction::triggered, this, guarded([] { mnExpXMLClick(); }));
     connect(mnDBExport, &QAction::triggered, this, guarded([this] {
-        if (mnDBExportClick(this) == 8) btnDebugOeffnenClick();
+        // After an import the dialog's caller has reopened the lists already.
+        mnDBExportClick(this);
     }));
     connect(mnDBExport, &QAction::changed, this, [this] { SetButtons(); });
     spDExp->setMenu(popExp);
@@ -479,11 +480,17 @@ void TfrmSqlConsole::btnDebugOeffnenClick()
     TRACE(QStringLiteral("btnDebugOeffnenClick"));
     auto& ctx = AppContext();
     if (ctx.SetBackgroundTimer) ctx.SetBackgroundTimer(false);
+    // The timer runs again whatever happens: it reconnects and brings the reminders.
+    struct TTimerBack {
+        ~TTimerBack()
+        {
+            if (AppContext().SetBackgroundTimer && !AppContext().BatchMode) AppContext().SetBackgroundTimer(true);
+        }
+    } timerBack;
     if (ctx.CloseAll) ctx.CloseAll();
     if (MainDB() && !MainDB()->Connected()) MainDB()->Connect();
     if (ctx.ReopenAll) ctx.ReopenAll();
     ErrMsgLog(QStringLiteral("Database connected."), 0, 0xA0FFA0);
-    if (ctx.SetBackgroundTimer) ctx.SetBackgroundTimer(true);
 }
 
 void TfrmSqlConsole::btnDebugSqlNewClick()

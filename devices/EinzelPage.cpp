@@ -1,4 +1,5 @@
 #include "devices/EinzelPage.h"
+#include "common/GridDrawRule.h"
 
 #include "app/fMain.h"
 #include "common/FieldTexts.h"
@@ -52,7 +53,7 @@ using formbuild::OnClick;
 
 namespace {
 
-qint64 IntOf(TDataSet* ds, const char* field)
+qint64 EinzelIntOf(TDataSet* ds, const char* field)
 {
     if (!ds || !ds->Active() || (ds->IsEmpty() && !ds->IsEditing())) return 0;
     TField* f = ds->FindField(QLatin1String(field));
@@ -456,7 +457,7 @@ void TEinzelPage::BuildMenus()
         TRACE(QStringLiteral("TfrmMain.mnBEinzelgeratGoClick"));
         TDataSet* v = frmMain->Parts ? frmMain->Parts->qBVari.get() : nullptr;
         TDataSet* b = frmMain->Parts ? frmMain->Parts->qBauteil.get() : nullptr;
-        ShowUnitsOf(0, IntOf(b, "ID"), IntOf(v, "ID"));
+        ShowUnitsOf(0, EinzelIntOf(b, "ID"), EinzelIntOf(v, "ID"));
     });
 }
 
@@ -611,8 +612,8 @@ void TEinzelPage::Wire()
         if (!d->Active() || d->ReadOnly() || frmMain->ReadOnlyMode) return;
         TfrmAuswahl dlg(frmMain);
         dlg.SelectMode = 1;
-        dlg.BauteilID = IntOf(d, "Bauteil_ID");
-        dlg.BauteilVarianteID = IntOf(d, "BauteilVariante_ID");
+        dlg.BauteilID = EinzelIntOf(d, "Bauteil_ID");
+        dlg.BauteilVarianteID = EinzelIntOf(d, "BauteilVariante_ID");
         dlg.SetCaption(spPEBauteil->toolTip());
         dlg.move(spPEBauteil->mapToGlobal(QPoint(0, spPEBauteil->height())));
         if (dlg.ShowModal() != mrOK) return;
@@ -620,17 +621,17 @@ void TEinzelPage::Wire()
         List->SetPicked(dlg.BauteilID, dlg.BauteilVarianteID);
     });
     OnClick(spGotoProjekt3, this, [this] {
-        if (const qint64 p = IntOf(List->q.get(), "Projekt_ID"); p >= 1) GotoProjektGerat(p);
+        if (const qint64 p = EinzelIntOf(List->q.get(), "Projekt_ID"); p >= 1) GotoProjektGerat(p);
     });
     OnClick(spGotoBauteil11, this, [this] {
-        if (frmMain->Parts) frmMain->Parts->GotoBauteil(IntOf(List->q.get(), "Bauteil_ID"));
+        if (frmMain->Parts) frmMain->Parts->GotoBauteil(EinzelIntOf(List->q.get(), "Bauteil_ID"));
     });
     OnClick(spGotoBauteilLG11, this, [this] {
         if (frmMain->Parts)
-            frmMain->Parts->GotoBauteil(IntOf(List->q.get(), "Bauteil_ID"), IntOf(List->q.get(), "BauteilVariante_ID"));
+            frmMain->Parts->GotoBauteil(EinzelIntOf(List->q.get(), "Bauteil_ID"), EinzelIntOf(List->q.get(), "BauteilVariante_ID"));
     });
     OnClick(spGotoAdrPE, this, [this] {
-        if (AppContext().GotoRecord) AppContext().GotoRecord(grdPGEinzel, QStringLiteral("Adr_ID"), int(IntOf(List->q.get(), "Adr_ID")), 0);
+        if (AppContext().GotoRecord) AppContext().GotoRecord(grdPGEinzel, QStringLiteral("Adr_ID"), int(EinzelIntOf(List->q.get(), "Adr_ID")), 0);
     });
     for (const auto& [b, field] : std::initializer_list<std::pair<QToolButton*, const char*>>{
              {spPEBearb, "BearbeiterD"}, {spPELief, "DLief"}, {spPEService, "ServiceD"}, {spPEPruef, "PrueferD"}})
@@ -639,14 +640,14 @@ void TEinzelPage::Wire()
         });
     connect(spPEinzelDet, &QToolButton::toggled, this, [this](bool) { spPEinzelDetClick(true); });
     grdPGEinzel->OnSelectEditor = [this](TDBGrid*, int, TField* f, QWidget*& editor) { grdPGEinzelSelectEditor(f, editor); };
-    grdPGEinzel->OnDrawColumnCell = [this](TDBGrid*, const QRect&, int, TField* f, TGridDrawState st, TGridCanvas& cv) {
+    grdPGEinzel->OnDrawColumnCell = SharedDrawWithRule([this](TField* f, TGridDrawState st, TGridCanvas& cv) {
         // The status cell in the status colour (a selected cell keeps the highlight).
         TDataSet* d = List->q.get();
         if (st.Selected || !f || d->IsEmpty() || f->FieldName().compare(QLatin1String("Status"), Qt::CaseInsensitive) != 0)
             return;
         const qint64 v = f->IsNull() ? -1 : f->AsInteger();
         cv.BrushColor = v > 0 && v < 7 ? TColor(kEinzelStatus[v].color) : clBtnFace;
-    };
+    });
     connect(pgProjektEinzel, &QTabWidget::currentChanged, this, [this](int) { CallGuarded([this] { HistoryOfUnit(); }); });
 
     // The page opens its list the first time it is shown.
@@ -740,7 +741,7 @@ void TEinzelPage::StatusFilterClick(bool fromButton)
     TRACE(QStringLiteral("TfrmMain.spPEFilterClick"));
     TDataSet* d = List->q.get();
     if (fromButton) {
-        const qint64 st = IntOf(d, "Status");
+        const qint64 st = EinzelIntOf(d, "Status");
         for (QAction* a : popPEFilter->actions()) a->setChecked(!spPEFilter->isChecked() || a->data().toInt() == st);
     }
     if (d->Active()) {
@@ -787,14 +788,14 @@ void TEinzelPage::DataChange(TField* field)
     const bool ro = d->ReadOnly() || frmMain->ReadOnlyMode;
     const bool rows = !d->IsEmpty() || d->IsEditing();
     for (QToolButton* b : {spPELief, spPEBearb, spPEPruef, spPEService}) b->setEnabled(!ro && rows);
-    const qint64 adrId = IntOf(d, "Adr_ID"), part = IntOf(d, "Bauteil_ID"), variant = IntOf(d, "BauteilVariante_ID");
+    const qint64 adrId = EinzelIntOf(d, "Adr_ID"), part = EinzelIntOf(d, "Bauteil_ID"), variant = EinzelIntOf(d, "BauteilVariante_ID");
     spGotoAdrPE->setEnabled(adrId > 0);
     if (Handbuch21) Handbuch21->UpdateState();
     cboPEAdr->setEnabled(!ro);
     cboPECase->setEnabled(!ro && part >= 1);
     cboPEProjekt->setEnabled(!ro);
     cboPEBauteil->setEnabled(!ro);
-    spGotoProjekt3->setEnabled(IntOf(d, "Projekt_ID") > 0);
+    spGotoProjekt3->setEnabled(EinzelIntOf(d, "Projekt_ID") > 0);
     spGotoBauteil11->setEnabled(part > 0);
     spGotoBauteilLG11->setEnabled(variant > 0);
     spPEBarFormat->setEnabled(!ro && rows);
@@ -822,18 +823,18 @@ void TEinzelPage::DataChange(TField* field)
         }
     }
     Select(cboPEBauteil, part);
-    if (SelectedId(cboPEProjekt) != IntOf(d, "Projekt_ID")) Select(cboPEProjekt, IntOf(d, "Projekt_ID"));
+    if (SelectedId(cboPEProjekt) != EinzelIntOf(d, "Projekt_ID")) Select(cboPEProjekt, EinzelIntOf(d, "Projekt_ID"));
     cboPEinzelAdrSelect();
     if (!field) {
-        lbPEinzelID->setText(rows ? QStringLiteral("ID: %1").arg(IntOf(d, "ID")) : QString());
+        lbPEinzelID->setText(rows ? QStringLiteral("ID: %1").arg(EinzelIntOf(d, "ID")) : QString());
         TField* ch = d->FindField(QStringLiteral("AendDatum"));
         lbPEinzelAendDatum->setText(rows && ch ? ch->DisplayText() : QString());
         // Pictures: the unit's own, then those of its project, variant and part.
         TBildList* b = BildPGEinzel;
         qint64 partFoto = part > 0 ? b->GetBauteilFotoID(part) : 0;
         if (partFoto <= 0 && part > 0) partFoto = b->GetBauteilTypFotoID(part, 0);
-        const qint64 proj = IntOf(d, "Projekt_ID");
-        b->SetFotoID(false, IntOf(d, "Foto_ID"), 0, 0, proj > 0 ? b->GetProjektFotoID(proj) : 0,
+        const qint64 proj = EinzelIntOf(d, "Projekt_ID");
+        b->SetFotoID(false, EinzelIntOf(d, "Foto_ID"), 0, 0, proj > 0 ? b->GetProjektFotoID(proj) : 0,
                      variant > 0 ? b->GetBVarianteFotoID(variant) : 0, partFoto, QString());
     }
 }
@@ -843,14 +844,14 @@ void TEinzelPage::cboPEinzelAdrSelect()
     TDataSet* d = List->q.get();
     const QSignalBlocker a(cboPEAdr), k(cboPEAdrK);
     if (cboPEAdr->count() == 0) Fillcbo(QStringLiteral("adr"), cboPEAdr, QStringLiteral("(ID_ID IS NULL OR ID_ID=0)"));
-    const qint64 adrId = IntOf(d, "Adr_ID");
+    const qint64 adrId = EinzelIntOf(d, "Adr_ID");
     if (adrId != 0) {
         cboPEAdr->setCurrentIndex(std::max(0, cboPEAdr->findData(adrId)));
         if (cboPEAdrK->property("Tag").toLongLong() != adrId || cboPEAdrK->count() == 0) {
             Fillcbo(QStringLiteral("adr"), cboPEAdrK, QStringLiteral("ID_ID=%1").arg(adrId));
             cboPEAdrK->setProperty("Tag", adrId);
         }
-        cboPEAdrK->setCurrentIndex(std::max(0, cboPEAdrK->findData(IntOf(d, "AdrK_ID"))));
+        cboPEAdrK->setCurrentIndex(std::max(0, cboPEAdrK->findData(EinzelIntOf(d, "AdrK_ID"))));
         cboPEAdrK->setEnabled(!frmMain->ReadOnlyMode && !d->ReadOnly() && cboPEAdrK->count() >= 2);
     } else {
         cboPEAdr->setCurrentIndex(0);
@@ -912,7 +913,7 @@ void TEinzelPage::grdPGEinzelSelectEditor(TField* field, QWidget*& editor)
         }
         const QSignalBlocker block(c);
         c->clear();
-        const qint64 owner = pos ? IntOf(d, "Kosten_ID") : IntOf(d, "Projekt_ID");
+        const qint64 owner = pos ? EinzelIntOf(d, "Kosten_ID") : EinzelIntOf(d, "Projekt_ID");
         if (d->IsEmpty() || owner < 1) {
             c->setEnabled(false);
         } else {
@@ -925,7 +926,7 @@ void TEinzelPage::grdPGEinzelSelectEditor(TField* field, QWidget*& editor)
             r->Open();
             for (; !r->Eof(); r->Next())
                 if (!r->Fields(1)->AsString().isEmpty()) c->addItem(r->Fields(1)->AsString(), r->Fields(0)->AsLargeInt());
-            c->setCurrentIndex(std::max(0, c->findData(IntOf(d, pos ? "KostenPos_ID" : "Kosten_ID"))));
+            c->setCurrentIndex(std::max(0, c->findData(EinzelIntOf(d, pos ? "KostenPos_ID" : "Kosten_ID"))));
         }
         TComboEvents e;
         e.OnChange = [this, pos](QComboBox* cb) {
@@ -998,8 +999,8 @@ void TEinzelPage::mnEinzelgeratClick()
     QWidget* page = frmMain->pgMain->currentWidget();
     if (page == frmMain->Tab(QStringLiteral("tabBauteil"))) {
         TDataSet* v = frmMain->Parts ? frmMain->Parts->qBVari.get() : nullptr;
-        if (IntOf(v, "ID") <= 0) return;
-        src = EinzelSourceOfVariant(&frmMain->DB, IntOf(v, "ID"));
+        if (EinzelIntOf(v, "ID") <= 0) return;
+        src = EinzelSourceOfVariant(&frmMain->DB, EinzelIntOf(v, "ID"));
     } else if (page == frmMain->Tab(QStringLiteral("tabProjekt")) &&
                (frmMain->pgProjMain->currentWidget() == frmMain->Tab(QStringLiteral("tabPProjekt")) ||
                 frmMain->pgProjMain->currentWidget() == frmMain->Tab(QStringLiteral("tabPGeraet")))) {

@@ -30,14 +30,14 @@ TEinzelHooks& EinzelHooks()
 
 namespace {
 
-qint64 IntOf(TDataSet* ds, const char* field)
+qint64 EinzelRowInt(TDataSet* ds, const char* field)
 {
     if (!ds || !ds->Active() || (ds->IsEmpty() && !ds->IsEditing())) return 0;
     TField* f = ds->FindField(QLatin1String(field));
     return f && !f->IsNull() ? f->AsLargeInt() : 0;
 }
 
-void WriteReadOnly(TField* f, const QVariant& v)
+void EinzelWriteReadOnly(TField* f, const QVariant& v)
 {
     const bool ro = f->ReadOnly();
     f->SetReadOnly(false);
@@ -119,7 +119,7 @@ TEinzelList::TEinzelList(TZConnection* connection, QObject* parent)
 
 TEinzelList::~TEinzelList() = default;
 
-qint64 TEinzelList::ID() const { return IntOf(q.get(), "ID"); }
+qint64 TEinzelList::ID() const { return EinzelRowInt(q.get(), "ID"); }
 
 QString TEinzelList::NameOf(const char* table, qint64 id)
 {
@@ -146,7 +146,7 @@ void TEinzelList::Bind()
     ds->BeforePost = qryBeforePost;
     ds->OnNewRecord = [this](TDataSet* d) {
         d->DisableControls();
-        WriteReadOnly(d->FieldByName(QStringLiteral("Status")), 0);
+        EinzelWriteReadOnly(d->FieldByName(QStringLiteral("Status")), 0);
         d->FieldByName(QStringLiteral("Menge"))->SetAsFloat(1);
         d->EnableControls();
         if (SourceDefaultsOnly || !DeviceDefaults) return;
@@ -258,9 +258,9 @@ void TEinzelList::DoOpen(qint64 P, qint64 B, qint64 V)
         Filter.Barcode = false;
         Filter.Text = false;
     } else {
-        Filter.P = IntOf(q.get(), "Projekt_ID");
-        Filter.B = IntOf(q.get(), "Bauteil_ID");
-        Filter.V = IntOf(q.get(), "BauteilVariante_ID");
+        Filter.P = EinzelRowInt(q.get(), "Projekt_ID");
+        Filter.B = EinzelRowInt(q.get(), "Bauteil_ID");
+        Filter.V = EinzelRowInt(q.get(), "BauteilVariante_ID");
     }
     Filter.Code = q->Active() && !q->IsEmpty() ? q->FieldByName(QStringLiteral("Barcode"))->AsString() : QString();
     Reopen();
@@ -342,7 +342,7 @@ void TEinzelList::SetProjekt(qint64 id)
     TDataSet* d = q.get();
     if (!d->Active()) return;
     if (id < 0) id = 0;
-    if (id != IntOf(d, "Projekt_ID")) {
+    if (id != EinzelRowInt(d, "Projekt_ID")) {
         EditIfNeeded(d);
         for (const char* n : {"Projekt_ID", "Kosten_ID", "KostenPos_ID"}) SetId(d, n, 0);
         SetId(d, "Projekt_ID", id);
@@ -362,7 +362,7 @@ void TEinzelList::SetVariante(qint64 id)
     TDataSet* d = q.get();
     if (!d->Active()) return;
     if (id < 0) id = 0;
-    if (id == IntOf(d, "BauteilVariante_ID")) return;
+    if (id == EinzelRowInt(d, "BauteilVariante_ID")) return;
     EditIfNeeded(d);
     if (id == 0) {
         SetId(d, "BauteilVariante_ID", 0);
@@ -384,7 +384,7 @@ void TEinzelList::SetBauteil(qint64 id)
     TDataSet* d = q.get();
     if (!d->Active()) return;
     if (id < 0) id = 0;
-    if (id == IntOf(d, "Bauteil_ID")) return;
+    if (id == EinzelRowInt(d, "Bauteil_ID")) return;
     EditIfNeeded(d);
     SetId(d, "Bauteil_ID", id);
     qint64 only = 0;
@@ -404,7 +404,7 @@ void TEinzelList::SetPicked(qint64 part, qint64 variant)
 {
     TRACE(QStringLiteral("TfrmMain.spPEBauteilClick"));
     TDataSet* d = q.get();
-    if (!d->Active() || (part == IntOf(d, "Bauteil_ID") && variant == IntOf(d, "BauteilVariante_ID"))) return;
+    if (!d->Active() || (part == EinzelRowInt(d, "Bauteil_ID") && variant == EinzelRowInt(d, "BauteilVariante_ID"))) return;
     EditIfNeeded(d);
     SetId(d, "Bauteil_ID", part);
     SetId(d, "BauteilVariante_ID", variant);
@@ -425,8 +425,8 @@ void TEinzelList::SetAdresse(qint64 a, qint64 k)
     if (!d->Active()) return;
     if (a < 0) a = 0;
     if (k < 0) k = 0;
-    const qint64 oldA = IntOf(d, "Adr_ID");
-    if (a == oldA && k == IntOf(d, "AdrK_ID")) return;
+    const qint64 oldA = EinzelRowInt(d, "Adr_ID");
+    if (a == oldA && k == EinzelRowInt(d, "AdrK_ID")) return;
     if (d->IsEmpty() && !d->IsEditing()) d->Append();
     else EditIfNeeded(d);
     if (a != oldA) {

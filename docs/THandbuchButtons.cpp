@@ -24,12 +24,12 @@
 #include <QUrl>
 
 namespace {
-QList<THandbuchButtons*>& AllPairs()
+QList<THandbuchButtons*>& AllManualPairs()
 {
     static QList<THandbuchButtons*> pairs;
     return pairs;
 }
-QPointer<QMenu>& SharedMenu()
+QPointer<QMenu>& ManualMenu()
 {
     static QPointer<QMenu> menu;
     return menu;
@@ -45,7 +45,7 @@ QString& LastChosen(TManualFolder kind, bool folder)
 
 QMenu* HandbuchPopupMenu(QWidget* owner)
 {
-    QPointer<QMenu>& m = SharedMenu();
+    QPointer<QMenu>& m = ManualMenu();
     if (m) return m;
     m = new QMenu(DocsContext().MainWindow ? DocsContext().MainWindow.data() : owner);
     m->setObjectName(QStringLiteral("popHandb"));
@@ -100,7 +100,7 @@ THandbuchButtons::THandbuchButtons(QToolButton* choose, QToolButton* exec, TData
     Wire(edit);
 }
 
-THandbuchButtons::~THandbuchButtons() { AllPairs().removeAll(this); }
+THandbuchButtons::~THandbuchButtons() { AllManualPairs().removeAll(this); }
 
 
 void UpdateAllHandbuchButtons()
@@ -110,7 +110,7 @@ void UpdateAllHandbuchButtons()
     // compute it anew). A target-folder chooser does not follow the mode.
     static QHash<THandbuchButtons*, bool> before;
     const bool ro = GridReadOnlyMode();
-    for (THandbuchButtons* b : AllPairs()) {
+    for (THandbuchButtons* b : AllManualPairs()) {
         if (b->FolderField) continue;
         if (ro) {
             if (!before.contains(b)) before.insert(b, b->spChoose->isEnabled());
@@ -124,7 +124,7 @@ void UpdateAllHandbuchButtons()
 
 void THandbuchButtons::Wire(QLineEdit* edit)
 {
-    AllPairs().append(this);
+    AllManualPairs().append(this);
     TDataSet* dataset = DataSet;
     const QString fieldName = FieldName;
     const bool folderField = FolderField;

@@ -83,9 +83,9 @@ const char* const kQuery =
     "  }\n"
     "}\n";
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString NexarText(const std::string& s) { return QString::fromStdString(s); }
 
-const ojson* Member(const ojson* o, const char* key)
+const ojson* NexarMember(const ojson* o, const char* key)
 {
     if (!o || !o->is_object()) return nullptr;
     auto it = o->find(key);
@@ -95,14 +95,14 @@ const ojson* Member(const ojson* o, const char* key)
 QString Text(const ojson* v)
 {
     if (!v || v->is_null()) return {};
-    return v->is_string() ? Q(v->get<std::string>()) : Q(v->dump());
+    return v->is_string() ? NexarText(v->get<std::string>()) : NexarText(v->dump());
 }
 
-QString CompanyName(const ojson& seller) { return Text(Member(Member(&seller, "company"), "name")).trimmed(); }
+QString CompanyName(const ojson& seller) { return Text(NexarMember(NexarMember(&seller, "company"), "name")).trimmed(); }
 
 bool HasPrices(const ojson& offer)
 {
-    const ojson* p = Member(&offer, "prices");
+    const ojson* p = NexarMember(&offer, "prices");
     return p && p->is_array() && !p->empty();
 }
 
@@ -392,10 +392,10 @@ void TfrmNexarQuery::GetAccessToken()
     const THttpResponse a = HttpSend(r);
     if (!a.Arrived || a.Status != 200) return;
     const ojson j = ojson::parse(a.Body.toStdString(), nullptr, false);
-    const ojson* token = Member(&j, "access_token");
+    const ojson* token = NexarMember(&j, "access_token");
     if (!token || !token->is_string() || token->get<std::string>().empty()) return;
-    AccessToken = Q(token->get<std::string>());
-    const ojson* expires = Member(&j, "expires_in");
+    AccessToken = NexarText(token->get<std::string>());
+    const ojson* expires = NexarMember(&j, "expires_in");
     AccessTokenExpiry = expires && expires->is_number() ? NowDays() + (expires->get<double>() - 120) / 86400.0
                                                         : NowDays() + 0.9986111111111111;
     q->Edit();
@@ -458,7 +458,7 @@ void TfrmNexarQuery::ShowJSONData(QTreeWidgetItem* parent, const ojson& v, int d
         int i = 0;
         for (const ojson& e : v) ShowJSONData(add(QString::number(i++)), e, depth + 1);
     } else if (v.is_object()) {
-        for (auto it = v.begin(); it != v.end(); ++it) ShowJSONData(add(Q(it.key())), it.value(), depth + 1);
+        for (auto it = v.begin(); it != v.end(); ++it) ShowJSONData(add(NexarText(it.key())), it.value(), depth + 1);
     } else {
         add(Text(&v));
     }
@@ -481,33 +481,33 @@ void TfrmNexarQuery::FillResult(const ojson& answer)
     auto wrong = [](const char* what) {
         ErrMsgLog(QStringLiteral("E: Nexar wrong data received \"") + QLatin1String(what) + QLatin1Char('"'), 0, kLogColor);
     };
-    const ojson* data = Member(&answer_, "data");
+    const ojson* data = NexarMember(&answer_, "data");
     if (!data) return wrong("data");
-    const ojson* search = Member(data, "supSearchMpn");
+    const ojson* search = NexarMember(data, "supSearchMpn");
     if (!search) return wrong("supSearchMpn");
-    const ojson* hits = Member(search, "hits");
+    const ojson* hits = NexarMember(search, "hits");
     if (!hits) {
         lbHits->setText(QStringLiteral("n.v."));
         return wrong("hits");
     }
     lbHits->setText(hits->is_number() ? QString::number(hits->get<qint64>()) : QStringLiteral("n.v."));
     if (!hits->is_number() || hits->get<double>() <= 0) return wrong("hits");
-    const ojson* results = Member(search, "results");
+    const ojson* results = NexarMember(search, "results");
     if (!results || !results->is_array()) return wrong("results");
     QRadioButton* chosen = nullptr;
     for (size_t i = 0; i < results->size(); ++i) {
-        const ojson* part = Member(&(*results)[i], "part");
+        const ojson* part = NexarMember(&(*results)[i], "part");
         parts_.push_back(part);
-        const ojson* sellers = Member(part, "sellers");
+        const ojson* sellers = NexarMember(part, "sellers");
         bool counts = false;
         if (sellers && sellers->is_array())
             for (const ojson& s : *sellers) {
-                const ojson* offers = Member(&s, "offers");
+                const ojson* offers = NexarMember(&s, "offers");
                 if (offers && offers->is_array())
                     for (const ojson& o : *offers) counts = counts || HasPrices(o);
             }
         if (!counts) continue;
-        const QString mpn = Text(Member(part, "mpn"));
+        const QString mpn = Text(NexarMember(part, "mpn"));
         auto* rb = new QRadioButton(mpn, rgBez);
         rb->setObjectName(QStringLiteral("rgBez_%1").arg(i));
         rgBezLayout_->addWidget(rb);
@@ -543,7 +543,7 @@ void TfrmNexarQuery::rgBezSelectionChanged()
     lstPreis->clear();
     const ojson* part = SelectedPart();
     if (part) {
-        const ojson* sellers = Member(part, "sellers");
+        const ojson* sellers = NexarMember(part, "sellers");
         auto wrong = [](const char* what) {
             ErrMsgLog(QStringLiteral("E: Nexar wrong data received \"") + QLatin1String(what) + QLatin1Char('"'), 0, kLogColor);
         };
@@ -560,11 +560,11 @@ void TfrmNexarQuery::rgBezSelectionChanged()
                 const ojson& s = (*sellers)[j];
                 const QString name = CompanyName(s);
                 if (name.isEmpty()) continue;
-                const ojson* offers = Member(&s, "offers");
+                const ojson* offers = NexarMember(&s, "offers");
                 if (!offers || !offers->is_array()) continue;
                 for (const ojson& o : *offers) {
-                    if (!HasPrices(o) || Text(Member(&o, "sku")).trimmed().isEmpty()) continue;
-                    rows.push_back({name, Text(Member(&o, "inventoryLevel")), int(j), false});
+                    if (!HasPrices(o) || Text(NexarMember(&o, "sku")).trimmed().isEmpty()) continue;
+                    rows.push_back({name, Text(NexarMember(&o, "inventoryLevel")), int(j), false});
                     break;
                 }
             }
@@ -620,7 +620,7 @@ void TfrmNexarQuery::FillPrices()
     lstPreis->clear();
     const ojson* part = SelectedPart();
     if (!part) return;
-    const ojson* sellers = Member(part, "sellers");
+    const ojson* sellers = NexarMember(part, "sellers");
     if (!sellers || !sellers->is_array()) return;
     const int limit = cboMengeMax->currentText().toInt();  // "alle" reads as 0: no limit
     const int partIndex = rgBezButtons->checkedId();
@@ -632,22 +632,22 @@ void TfrmNexarQuery::FillPrices()
         const ojson& seller = (*sellers)[size_t(j)];
         const QString name = CompanyName(seller);
         const qint64 adr = AdrId(name);
-        const ojson* offers = Member(&seller, "offers");
+        const ojson* offers = NexarMember(&seller, "offers");
         if (!offers || !offers->is_array()) continue;
         for (size_t k = 0; k < offers->size(); ++k) {
             const ojson& offer = (*offers)[k];
-            const ojson* prices = Member(&offer, "prices");
+            const ojson* prices = NexarMember(&offer, "prices");
             if (!prices || !prices->is_array()) continue;
             for (size_t l = 0; l < prices->size(); ++l) {
                 const ojson& p = (*prices)[l];
-                const ojson* qv = Member(&p, "quantity");
+                const ojson* qv = NexarMember(&p, "quantity");
                 const qint64 q = qv && qv->is_number() ? qv->get<qint64>() : Text(qv).toLongLong();
                 if (limit > 0 && q > limit) continue;
-                const ojson* pv = Member(&p, "convertedPrice");
+                const ojson* pv = NexarMember(&p, "convertedPrice");
                 const QString price = pv && pv->is_number() ? PriceText(pv->get<double>()) : Text(pv);
-                auto* it = new QTreeWidgetItem({name, Text(Member(&offer, "sku")).trimmed(), QString::number(q), price});
+                auto* it = new QTreeWidgetItem({name, Text(NexarMember(&offer, "sku")).trimmed(), QString::number(q), price});
                 it->setData(0, RoleAdr, adr);
-                const ojson* inv = Member(&offer, "inventoryLevel");
+                const ojson* inv = NexarMember(&offer, "inventoryLevel");
                 it->setData(0, RoleInventory, inv && inv->is_number() ? Text(inv) : QStringLiteral("n.v."));
                 it->setData(0, RolePath, QStringLiteral("%1;%2;%3;%4").arg(partIndex).arg(j).arg(k).arg(l));
                 it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
@@ -667,9 +667,9 @@ const ojson* TfrmNexarQuery::PathElement(const QString& path, bool price) const
     auto at = [](const ojson* a, int n) -> const ojson* {
         return a && a->is_array() && n >= 0 && size_t(n) < a->size() ? &(*a)[size_t(n)] : nullptr;
     };
-    const ojson* seller = at(Member(parts_[size_t(i)], "sellers"), p[1].toInt());
-    const ojson* offer = at(Member(seller, "offers"), p[2].toInt());
-    return price ? at(Member(offer, "prices"), p[3].toInt()) : offer;
+    const ojson* seller = at(NexarMember(parts_[size_t(i)], "sellers"), p[1].toInt());
+    const ojson* offer = at(NexarMember(seller, "offers"), p[2].toInt());
+    return price ? at(NexarMember(offer, "prices"), p[3].toInt()) : offer;
 }
 
 void TfrmNexarQuery::btnOKClick()
@@ -719,13 +719,13 @@ void TfrmNexarQuery::btnOKClick()
         qBAdr->Append();
         const QString path = row->data(0, RolePath).toString();
         if (const ojson* offer = PathElement(path, false)) {
-            if (const ojson* m = Member(offer, "orderMultiple"); m && m->is_number())
+            if (const ojson* m = NexarMember(offer, "orderMultiple"); m && m->is_number())
                 qBAdr->FieldByName(QStringLiteral("DivMenge"))->SetAsFloat(m->get<double>());
-            if (const ojson* m = Member(offer, "multipackQuantity"); m && m->is_number())
+            if (const ojson* m = NexarMember(offer, "multipackQuantity"); m && m->is_number())
                 qBAdr->FieldByName(QStringLiteral("VPEMenge"))->SetAsFloat(m->get<double>());
         }
         if (const ojson* price = PathElement(path, true))
-            if (const ojson* p = Member(price, "convertedPrice"); p && p->is_number())
+            if (const ojson* p = NexarMember(price, "convertedPrice"); p && p->is_number())
                 qBAdr->FieldByName(QStringLiteral("EPreisM"))->SetAsFloat(std::round(p->get<double>() * 10000.0) / 10000.0);
         qBAdr->FieldByName(QStringLiteral("Adr_ID"))->SetAsInteger(adr);
         qBAdr->FieldByName(QStringLiteral("BestellNr"))->SetAsString(row->text(1));
@@ -779,9 +779,9 @@ void TfrmNexarQuery::spGotoLiefOnlineClick()
     QTreeWidgetItem* row = lstPreis->currentItem();
     if (!row) return;
     const ojson* offer = PathElement(row->data(0, RolePath).toString(), false);
-    const ojson* url = Member(offer, "clickUrl");
+    const ojson* url = NexarMember(offer, "clickUrl");
     if (!url || !url->is_string()) return;
-    const QString link = Q(url->get<std::string>());
+    const QString link = NexarText(url->get<std::string>());
     OpenWebLink(link);
 }
 

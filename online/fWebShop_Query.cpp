@@ -52,7 +52,7 @@ QString JText(const ordered_json& j)
     return QString::fromStdString(j.dump());
 }
 
-QString Member(const ordered_json& o, const char* name)
+QString ShopMember(const ordered_json& o, const char* name)
 {
     if (!o.is_object()) return {};
     const auto it = o.find(name);
@@ -113,12 +113,12 @@ void TfrmWebShop::AbfrageFarnell()
             QString description, partNumber, unit, minQty, packSize;
             if (product && product->is_object()) {
                 const ordered_json& p = *product;
-                description = Member(p, "displayName");
-                partNumber = Member(p, "translatedManufacturerPartNumber");
-                unit = Member(p, "unitOfMeasure");
-                minQty = Member(p, "translatedMinimumOrderQuality");
-                const QString status = Member(p, "productStatus");
-                packSize = Member(p, "packSize");
+                description = ShopMember(p, "displayName");
+                partNumber = ShopMember(p, "translatedManufacturerPartNumber");
+                unit = ShopMember(p, "unitOfMeasure");
+                minQty = ShopMember(p, "translatedMinimumOrderQuality");
+                const QString status = ShopMember(p, "productStatus");
+                packSize = ShopMember(p, "packSize");
                 lbStatus->setText(status);
                 iMengeDiv = IntOr(minQty, 1);
                 iMengeVPE = IntOr(packSize, 1);
@@ -314,9 +314,9 @@ void TfrmWebShop::AbfrageDigikey()
             int inserted = 0;
             for (const ordered_json& v : p["ProductVariations"]) {
                 if (!v.is_object()) continue;
-                const QString package = v.contains("PackageType") && v["PackageType"].is_object() ? Member(v["PackageType"], "Name") : QString();
+                const QString package = v.contains("PackageType") && v["PackageType"].is_object() ? ShopMember(v["PackageType"], "Name") : QString();
                 const QString standard = v.contains("StandardPackage") ? JText(v["StandardPackage"]) : QString();
-                const QString dkNr = Member(v, "DigiKeyProductNumber");
+                const QString dkNr = ShopMember(v, "DigiKeyProductNumber");
                 if (!v.contains("StandardPricing") || !v["StandardPricing"].is_array()) continue;
                 bool known = false;
                 for (const QString& o : OrderNrList) known = known || o.trimmed().compare(dkNr.trimmed(), Qt::CaseInsensitive) == 0;

@@ -28,7 +28,7 @@ QString& LastProxyPassword()
     static QString p;
     return p;
 }
-const bool registered = [] {
+const bool httpTypesRegistered = [] {
     AddSecretSource([] { return QStringList{LastProxyPassword()}; });
     return true;
 }();
@@ -61,7 +61,7 @@ THttpProxy ReadHTTPProxy(TZConnection* db)
     const QString memo = q->FieldByName(QStringLiteral("ValMemo"))->AsString();
     if (!memo.isEmpty() && lines.size() >= 1) p.User = RevealSecret(lines.at(0));
     if (lines.size() >= 2) p.Password = RevealSecret(lines.at(1));
-    (void)registered;
+    (void)httpTypesRegistered;
     LastProxyPassword() = p.Password;
     return p;
 }

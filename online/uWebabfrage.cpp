@@ -54,7 +54,7 @@ TWebabfrage farnell, mouser, digikey;
 int openSslState = -1;
 
 // The secrets of the records never reach a log line (LogSafe masks them).
-const bool registered = [] {
+const bool webTypesRegistered = [] {
     AddSecretSource([] {
         return QStringList{farnell.Key, mouser.Key, digikey.ClientSecret, digikey.Token};
     });
@@ -82,7 +82,7 @@ TWebabfrage& WebDigikey() { return digikey; }
 
 void ResetWebabfrage()
 {
-    (void)registered;
+    (void)webTypesRegistered;
     farnell = TWebabfrage();
     mouser = TWebabfrage();
     digikey = TWebabfrage();

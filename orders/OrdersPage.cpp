@@ -1,4 +1,5 @@
 #include "orders/OrdersPage.h"
+#include "common/GridDrawRule.h"
 
 #include "app/fMain.h"
 #include "common/FormBuild.h"
@@ -13,6 +14,7 @@
 #include "orders/PartOrdersPage.h"
 #include "orders/SuppliersPage.h"
 #include "parts/PartsPage.h"
+#include "parts/uBauteil.h"
 #include "platform/core/Color.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"
@@ -135,7 +137,7 @@ void TOrdersPage::CreateDatasets()
     qBestell->BeforeOpen = qryBeforeOpen;
     qBestell->BeforeClose = qryBeforeClose;
     qBestell->BeforeCancel = qryBeforeCancel;
-    qBestell->BeforeDelete = qryBeforeDelete;
+    qBestell->BeforeDelete = [this](TDataSet* ds) { qBestellBeforeDelete(ds); };
     qBestell->BeforePost = [this](TDataSet*) { qBestellBeforePost(); };
     qBestell->AfterPost = [this](TDataSet*) { qBestellAfterPost(); };
     qBestell->AfterDelete = [this](TDataSet*) { qBestellAfterPost(); };
@@ -197,6 +199,11 @@ void TOrdersPage::CreateDatasets()
                               "BauteilKiste_ID", "ArtikelNr", "ArtikelNr2", "Barcode", "LEinheit", "LagerMenge",
                               "LagerMengeMin", "ProjSum", "BestellSum"})
             if (TField* x = ds->FindField(QLatin1String(n))) x->SetReadOnly(true);
+        if (TField* ls = ds->FindField(QStringLiteral("LStatus"))) {
+            // The variant's status, as the variant list names it.
+            ls->SetDisplayLabel(QStringLiteral("Status Variante"));
+            ls->OnGetText = [](TField* f, QString& text, bool) { text = f->IsNull() ? QString() : BVariStatusText(f->Value()); };
+        }
         F("Status")->OnGetText = [](TField* f, QString& text, bool) {
             const int s = f->AsInteger();
             text = f->IsNull() ? QString() : (s >= 0 && s <= 6 ? QString::fromUtf8(kStatusText[s]) : QString::number(s));
@@ -227,7 +234,7 @@ void TOrdersPage::CreateDatasets()
         F("Lief_MengeVPE")->OnChange = [this](TField*) { SetBestellLiefEnable(); };
         for (QToolButton* b : {spONew, spOCopy})
             if (b) b->setEnabled(!ds->ReadOnly() && !ReadOnlyMode());
-        if (spODelete) spODelete->setEnabled(!ReadOnlyMode() && !ds->IsEmpty());
+        SetBestellDeleteBtn();
         ShowBestellSumme();
         CalcBestellTree();
     };
@@ -237,6 +244,7 @@ void TOrdersPage::CreateDatasets()
     qBestell->AfterInsert = qBestell->AfterEdit;
     dsBestell->OnDataChange = [this](TDataSource*, TField* field) {
         if (!field) dsBestellDataChange(this);
+        else ShowLineExtras();  // a typed price or order number enables its buttons at once
     };
 }
 
@@ -294,7 +302,7 @@ void TOrdersPage::BuildPage()
     grdBestell->SetDataSource(dsBestell.get());
     grdBestell->SetOptions(grdBestell->Options() | dgRowSelect);
     grdBestell->SetReadOnly(true);
-    grdBestell->OnDrawColumnCell = [](TDBGrid*, const QRect&, int, TField* field, TGridDrawState state, TGridCanvas& c) {
+    grdBestell->OnDrawColumnCell = SharedDrawWithRule([](TField* field, TGridDrawState state, TGridCanvas& c) {
         if (!field || state.Selected || state.Focused) return;
         const QString n = field->FieldName();
         if (n.indexOf(QLatin1String("_GPREIS"), 1, Qt::CaseInsensitive) > 0) c.BrushColor = clBtnFace;
@@ -302,7 +310,7 @@ void TOrdersPage::BuildPage()
             const int s = field->AsInteger();
             c.BrushColor = s >= 0 && s <= 6 ? kStatusColor[s] : clBtnFace;
         }
-    };
+    });
     auto* splKiste = Named<QSplitter>(right, "splBestellKiste");
     splKiste->setOrientation(Qt::Vertical);
     splKiste->addWidget(grdBestell);
@@ -321,9 +329,30 @@ void TOrdersPage::BuildPage()
     main->addWidget(split, 1);
 }
 
-void TOrdersPage::BuildEditor(QWidget* host)
+void TOrdersPage::BuildEditor(QWidget* outer)
 {
-    auto* rl = static_cast<QVBoxLayout*>(host->layout());
+    panBestMain = Named<QWidget>(outer, "panBestMain");
+    static_cast<QVBoxLayout*>(outer->layout())->addWidget(panBestMain);
+    QWidget* host = panBestMain;
+    auto* rl = new QVBoxLayout(panBestMain);
+    rl->setContentsMargins(0, 0, 0, 0);
+    rl->setSpacing(2);
+    panTopBestell = Named<QWidget>(host, "panTopBestell");
+    {
+        auto* t = new QHBoxLayout(panTopBestell);
+        t->setContentsMargins(0, 2, 0, 0);
+        auto* caption = new QLabel(QStringLiteral("Bestellposition"), panTopBestell);
+        caption->setObjectName(QStringLiteral("lbTopBestell"));
+        QFont bold = caption->font();
+        bold.setBold(true);
+        caption->setFont(bold);
+        t->addWidget(caption);
+        t->addStretch(1);
+        spBestellDet = Toggle(panTopBestell, "spBestellDet", QStringLiteral("▲"), QStringLiteral("Details"));
+        spBestellDet->setChecked(true);
+        t->addWidget(spBestellDet);
+    }
+    rl->addWidget(panTopBestell);
     panBestell = Named<QWidget>(host, "panBestell");
     auto* g = new QGridLayout(panBestell);
     g->setContentsMargins(0, 2, 0, 2);
@@ -349,7 +378,7 @@ void TOrdersPage::BuildEditor(QWidget* host)
     dbcboBestellAuftrag->setEditable(true);
     dbcboBestellAuftrag->SetDataSource(dsBestell.get());
     dbcboBestellAuftrag->SetDataField(QStringLiteral("Auftrag"));
-    spOAuftAutoNum = Button(panBestell, "mnOAuftAutoNum", QStringLiteral("#"), QStringLiteral("Nächste Auftragsnummer"));
+    spOAuftAutoNum = Button(panBestell, "spOAuftAutoNum", QStringLiteral("#"), QStringLiteral("Nächste Auftragsnummer"));
     spGotoBauteil = Button(panBestell, "spGotoBauteil", QStringLiteral("→"), QStringLiteral("Gehe zu Bauteil"));
     spBestellBauteil = Button(panBestell, "spBestellBauteil", QStringLiteral("…"), QStringLiteral("Auswahl Bauteil"));
     spBestTerm1 = Button(panBestell, "spBestTerm1", QStringLiteral("…"), QStringLiteral("Auswahl Datum"));
@@ -527,7 +556,11 @@ void TOrdersPage::BuildEditor(QWidget* host)
     lbBestSumM = sum("lbBestSumM", QStringLiteral("Menge:"), 1, 2);
     lbBestSumV = sum("lbBestSumV", QStringLiteral("VPE:"), 1, 4);
     bottom->addWidget(grpSum, 1);
-    rl->addLayout(bottom);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    panBestellInfo = Named<QWidget>(host, "panBestellInfo");
+    panBestellInfo->setLayout(bottom);
+    rl->addWidget(panBestellInfo);
+    BuildLineExtras();
 }
 
 void TOrdersPage::ConnectControls()
@@ -563,6 +596,7 @@ void TOrdersPage::ConnectControls()
     });
     for (int b = 0; b < 2; ++b) {
         click(spGotoBestLOnline[b], [this, b] { spGotoBestLOnlineClick(b); });
+        click(spBestellLiefSetStaffel[b], [this, b] { spBestellLiefSetStaffelClick(b); });
         connect(cboBestellAdr[b], &QComboBox::activated, this, [this, b](int) { CallGuarded([this, b] { cboBestellAdrChange(b); }); });
         click(spGotoAdrL[b], [this, b] {
             if (main_ && F(b == 0 ? "Lief1_Adr_ID" : "Lief2_Adr_ID")->AsLargeInt() > 0)

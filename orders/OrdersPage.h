@@ -80,6 +80,16 @@ public:
     QLabel *lbBestSumO = nullptr, *lbBestSumB = nullptr, *lbBestSumG = nullptr, *lbBestSumAlle = nullptr,
            *lbBestSumA = nullptr, *lbBestSumM = nullptr, *lbBestSumV = nullptr;
     QWidget *panBestell = nullptr, *panBestellLief = nullptr;
+    // The editor area below the grid: its bar with the detail toggle, and the info part the toggle folds.
+    QWidget *panBestMain = nullptr, *panTopBestell = nullptr, *panBestellInfo = nullptr;
+    QToolButton* spBestellDet = nullptr;
+    QToolButton* spBestellOctopart[2] = {};  // the block's order number on Octopart
+    void spBestellDetClick();
+    // ---- in-grid editors of grdBestell ----
+    void grdBestellSelectEditor(TField* field, QWidget*& editor);
+    void qBestellArchivEdit(QComboBox* sender);
+    void qBestellUseLief12Edit(QComboBox* sender);
+    QComboBox* cboGridUseLief12 = nullptr;  // created on first use
 
     // ---- stock list of the line's variant ----
     std::unique_ptr<TZReadOnlyQuery> qLagerBestell;
@@ -141,6 +151,12 @@ public:
     void mnBestBucheLagerClick();
     void dbedBestellMenge1DblClick();
     void spGotoBestLOnlineClick(int block);
+    // Order number and price of a block into the part's supplier row (and the variant's piece price).
+    void spBestellLiefSetStaffelClick(int block);
+    bool LiefSetStaffelAllowed(int block) const;
+    // With ISO9001Konform=1 an ordered, delivered or archived line is kept.
+    bool BestellLineProtected() const;
+    void SetBestellDeleteBtn();
     void mnOAuftAutoNumClick();
     void tvBestellChange();
     void OpenOrderList();
@@ -213,6 +229,7 @@ private:
     void qBestellNewRecord();
     void qBestellBeforePost();
     void qBestellAfterPost();
+    void qBestellBeforeDelete(TDataSet* ds);
     double LiefMengeVPE(int use) const;
     TField* F(const char* name) const;
     void SetRO(const char* name, const QVariant& value);
@@ -223,6 +240,9 @@ private:
     void ShowToolState();
     void BuildFilterMenus();
     void ShowPickMenu(QMenu* menu, QWidget* button);
+    void BuildLineExtras();
+    void ShowLineExtras();  // part of SetBestellLiefEnable: Octopart buttons, colours, due dates
+    void EditLine();  // a new line on an empty list, else edit state when needed
     TfrmMain* main_ = nullptr;
     TSuppliersPage* suppliers_ = nullptr;
     QString scrollAuftrag_;

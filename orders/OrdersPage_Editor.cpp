@@ -86,7 +86,7 @@ void TOrdersPage::dsBestellDataChange(QObject* sender)
     spBestellResetStaffel->setEnabled(w && status == 0);
     ShowLinePictures(empty);
     for (int s = 0; s < 7; ++s) spBestStatus[s]->setChecked(!empty && s == status);
-    if (spODelete) spODelete->setEnabled(!empty && !ReadOnlyMode());
+    SetBestellDeleteBtn();
     {
         const QSignalBlocker block(cboBestellProjekt);
         const int i = cboBestellProjekt->findData(id("Projekt_ID"));
@@ -143,8 +143,7 @@ void TOrdersPage::dsBestellDataChange(QObject* sender)
                                                            : QStringLiteral("* ") + Num4(v) + QStringLiteral(" ="));
             edBestellMengeStck[b]->setText(Num4(F(b == 0 ? "Lief1_MengeVPE" : "Lief2_MengeVPE")->AsFloat() * v));
         }
-        spBestellLiefSetStaffel[b]->setEnabled(w && id("Bauteil_ID") > 0 && id(b == 0 ? "Lief1_Adr_ID" : "Lief2_Adr_ID") > 0 &&
-                                               !F(b == 0 ? "Lief1_BestellNr" : "Lief2_BestellNr")->AsString().isEmpty());
+        spBestellLiefSetStaffel[b]->setEnabled(w && LiefSetStaffelAllowed(b));
     }
     SetBestellLiefEnable();
     ShowToolState();
@@ -203,12 +202,16 @@ void TOrdersPage::SetBestellLiefEnable()
     dbedBestInfo->SetReadOnly(!E);
     if (dbedHandbuch9) dbedHandbuch9->SetReadOnly(!E);
     if (DBMemoBestellen) DBMemoBestellen->SetReadOnly(!E);
-    const double lief = has ? F("Lief_MengeVPE")->AsFloat() : 0;
+    // An amount being typed counts at once; the field takes it when the edit is left.
+    const double lief = !has ? 0
+                        : dbedBestellMenge1->isModified() ? StrToFloatPosDef(dbedBestellMenge1->text(), 0)
+                                                          : F("Lief_MengeVPE")->AsFloat();
     btnBestellLiefBuch->setEnabled(E && (status == 0 || status == 1 || status == 5) && lief > 0);
     btnBestellLagerBuch->setEnabled(E && (status == 2 || status == 5) && lief > 0);
     mnBestBucheLager->setEnabled(!ReadOnlyMode() && open && !qBestell->IsEmpty());
     spOAuftAutoNum->setEnabled(E && F("Auftrag")->AsString().isEmpty());
     SetBestellMengeColor();
+    ShowLineExtras();
 }
 
 void TOrdersPage::SetBestellMengeColor()

@@ -25,17 +25,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-QString LagerPlaceText(TDataSet* row)
-{
-    if (!row || !row->Active() || row->IsEmpty()) return {};
-    QString text = row->FieldByName(QStringLiteral("KBez"))->AsString();
-    for (const char* n : {"Lagernr", "LagerPosX", "LagerPosY", "LagerPosZ"}) {
-        TField* f = row->FindField(QLatin1String(n));
-        if (f && !f->AsString().isEmpty()) text += QLatin1Char(':') + f->AsString();
-    }
-    return text;
-}
-
 void TOrdersPage::CreateStockList()
 {
     qLagerBestell = std::make_unique<TZReadOnlyQuery>(QStringLiteral("qLagerBestell"));

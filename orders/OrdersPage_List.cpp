@@ -213,7 +213,7 @@ void TOrdersPage::qBestellAfterPost()
     if (spOAbort) {
         spOAbort->setEnabled(false);
         spOSave->setEnabled(false);
-        spODelete->setEnabled(!ReadOnlyMode() && !qBestell->IsEmpty());
+        SetBestellDeleteBtn();
     }
     ShowBestellSumme();
     if (qBestell->IsEmpty()) return;

@@ -147,13 +147,20 @@ void TOrdersPage::ConnectTools()
         mnBestMengeMin->setEnabled(rw);
         mnExpReichelt->setEnabled(qBestell->Active() && !qBestell->IsEmpty());
         mnImpBest->setEnabled(rw && cboBestellAdr[0]->count() > 1);
-        mnExpBestNr->setEnabled(true);
+        // Nothing to list without lines.
+        mnExpBestNr->setEnabled(mnExpReichelt->isEnabled());
     });
     connect(popOAr, &QMenu::aboutToShow, this, [this] {
-        mnOArchivSicht->setEnabled(!ReadOnlyMode() && qBestell->Active() && !qBestell->IsEmpty());
+        // The archive view shows archived lines only: there is nothing left to archive.
+        mnOArchivSicht->setEnabled(!ReadOnlyMode() && qBestell->Active() && !qBestell->IsEmpty() &&
+                                   !spBestelltArchiv->isChecked());
     });
-    connect(popOAuft, &QMenu::aboutToShow, this, [this] {
+    QAction* autoNum = popOAuft->addAction(QStringLiteral("Nächste Auftragsnummer"));
+    autoNum->setObjectName(QStringLiteral("mnOAuftAutoNum"));
+    on(autoNum, [this] { mnOAuftAutoNumClick(); });
+    connect(popOAuft, &QMenu::aboutToShow, this, [this, autoNum] {
         mnOAuftGlob->setEnabled(!ReadOnlyMode() && qBestell->Active() && !qBestell->IsEmpty());
+        autoNum->setEnabled(mnOAuftGlob->isEnabled() && F("Auftrag")->AsString().isEmpty());
     });
     for (QToolButton* b : spBestStatus)
         connect(b, &QToolButton::clicked, this, [this, b] { CallGuarded([this, b] { spBestStatusClick(b); }); });
@@ -304,6 +311,7 @@ void TOrdersPage::mnOAuftGlobClick()
     const auto set = BestellAenderungSet(a);
     BulkUpdateBestellen(Db(), set.first, set.second, ids);
     RefreshQuery(qBestell.get());
+    ShowBestellSumme();
     if (!qBestell->IsEmpty()) qBestell->Locate(QStringLiteral("ID"), keep);
     if (all && a.Archiv && *a.Archiv) BestellNoFilter(false);
     if (qBestell->IsEmpty()) {
@@ -433,7 +441,10 @@ void TOrdersPage::mnExpBestNrClick()
     TRACE(QStringLiteral("mnExpBestNrClick"));
     TfrmExpBestNr dlg(main_ ? static_cast<QWidget*>(main_) : tabBestell, Db());
     dlg.ReadOnly = [this] { return ReadOnlyMode(); };
-    dlg.RefreshOrders = [this] { RefreshQuery(qBestell.get()); };
+    dlg.RefreshOrders = [this] {
+        RefreshQuery(qBestell.get());
+        ShowBestellSumme();
+    };
     dlg.ShowOrder = [this](qint64 id) {
         if (!qBestell->Active()) return;
         BestellNoFilter(false);
@@ -459,7 +470,9 @@ void TOrdersPage::mnHPrintSonderBestell(const QString& templatePath, const QStri
     p.termin = c.Termin;
     p.setStatus = c.SetStatus;
     if (PrintPurchaseOrder(templatePath, p)) {
+        // The printed lines are ordered now: the sums move from "offen" to "bestellt".
         RefreshQuery(qBestell.get());
+        ShowBestellSumme();
         dsBestellDataChange(nullptr);
     }
 }

@@ -6,6 +6,7 @@
 #include "db/QueryFactory.h"
 #include "orders/OrdersPage.h"
 #include "parts/PartsPage.h"
+#include "parts/uBauteil.h"
 #include "platform/core/Color.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
@@ -14,6 +15,7 @@
 #include "platform/widgets/DBGrid.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
@@ -42,6 +44,35 @@ qint64 RowId(TDataSet* q, const char* name)
 
 }  // namespace
 
+TColor OrderTerminColor(const QDate& due, const QDate& today)
+{
+    if (!due.isValid()) return clNone;
+    if (due == today || due == today.addDays(1)) return RGBToColor(0xFF, 0xFF, 0xA0);
+    return due < today ? RGBToColor(0xFF, 0xA0, 0xA0) : RGBToColor(0xA0, 0xFF, 0xA0);
+}
+
+TColor OrderGridColumnColor(TField* field, const QDate& today)
+{
+    TDataSet* row = field->DataSet();
+    const QString n = field->FieldName();
+    auto is = [&](const char* name) { return n.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
+    TField* a = row ? row->FindField(QStringLiteral("Archiv")) : nullptr;
+    const bool archived = a && a->AsInteger() != 0;
+    if (n.indexOf(QLatin1String("_GPREIS"), 1, Qt::CaseInsensitive) > 0) return clBtnFace;
+    if (is("Status")) return field->IsNull() ? clNone : OrderStatusColor(field->AsInteger());
+    if ((is("Termin1") || is("Termin2")) && !archived)
+        return field->IsNull() ? clNone : OrderTerminColor(field->AsDateTime().date(), today);
+    if (archived || field->ReadOnly()) return clBtnFace;
+    if (is("LStatus")) {
+        if (field->IsNull()) return clNone;
+        const int v = field->AsInteger();
+        if (v < 0 || v > 7) return clBtnFace;
+        const TVariantStatus& s = VariantStatus(v);
+        return s.r < 0 ? clBtnFace : RGBToColor(s.r, s.g, s.b);
+    }
+    return clNone;
+}
+
 void DrawOrderGridCell(TDBGrid* grid, const QRect& rect, int, TField* field, TGridDrawState state, TGridCanvas& canvas)
 {
     SetGridDrawFocusRect(grid, rect, state, canvas);
@@ -49,18 +80,13 @@ void DrawOrderGridCell(TDBGrid* grid, const QRect& rect, int, TField* field, TGr
         canvas.BrushColor = clNavy;
         canvas.FontColor = clWindow;
     } else if (field) {
-        TDataSet* row = field->DataSet();
-        const QString n = field->FieldName();
-        bool set = true;
-        if (n.indexOf(QLatin1String("_GPREIS"), 1, Qt::CaseInsensitive) > 0) canvas.BrushColor = clBtnFace;
-        else if (n.compare(QLatin1String("Status"), Qt::CaseInsensitive) == 0)
-            canvas.BrushColor = field->IsNull() ? clWindow : OrderStatusColor(field->AsInteger());
-        else if (TField* a = row ? row->FindField(QStringLiteral("Archiv")) : nullptr; a && a->AsInteger() != 0)
-            canvas.BrushColor = clBtnFace;
-        else set = false;
-        if (set && state.Highlighted) {
-            const QColor c = ToQColor(canvas.BrushColor);
-            canvas.BrushColor = RGBToColor(c.red() ^ 0x1F, c.green() ^ 0x1F, c.blue() ^ 0x1F);
+        const TColor c = OrderGridColumnColor(field, QDate::currentDate());
+        if (c != clNone) {
+            canvas.BrushColor = c;
+            if (state.Highlighted) {
+                const QColor q = ToQColor(c);
+                canvas.BrushColor = RGBToColor(q.red() ^ 0x1F, q.green() ^ 0x1F, q.blue() ^ 0x1F);
+            }
         }
     }
     SetGridDrawColorSort(grid, field, state, canvas);

@@ -3,11 +3,14 @@
 // variant or of one chosen variant, archived ones too, read-only; jumps to the
 // variant and to the line on the orders tab. The order grids of the part,
 // project and device pages share one cell painting.
+#include "platform/core/Color.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 
 class QComboBox;
+class QDate;
 class QToolButton;
 class TDBGrid;
 class TGridCanvas;
@@ -40,5 +43,8 @@ private:
 };
 
 // The colours of an order line's cell: status colours, prices on button face,
-// archived lines greyed; the highlighted row a little darker.
+// due dates by today, archived lines and read-only columns greyed, the
+// variant's status; the highlighted row a little darker.
+TColor OrderTerminColor(const QDate& due, const QDate& today);  // clNone without a date
+TColor OrderGridColumnColor(TField* field, const QDate& today);   // clNone: the grid's own
 void DrawOrderGridCell(TDBGrid* grid, const QRect& rect, int column, TField* field, TGridDrawState state, TGridCanvas& canvas);

@@ -1,11 +1,15 @@
 #include "orders/SuppliersPage.h"
 
+#include "orders/OrdersPage.h"
 #include "orders/fChart.h"
 
 #include "orders/uBestell.h"
 
 #include "app/fMain.h"
 #include "common/FormBuild.h"
+#include "common/GridDraw.h"
+#include "common/GridEditors.h"
+#include "online/uBrowserLinks.h"
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
 #include "db/DatasetEvents.h"
@@ -18,6 +22,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"
+#include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/forms/Application.h"
 #include "platform/widgets/DBControls.h"
@@ -28,6 +33,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QToolButton>
@@ -143,7 +149,16 @@ TSuppliersPage::TSuppliersPage(TPartsPage* parts, QObject* parent) : QObject(par
     };
     a->AfterPost = after;
     a->AfterCancel = after;
-    a->AfterDelete = after;
+    a->AfterDelete = [this, after](TDataSet* ds) {
+        after(ds);
+        // The orders tab shows the lines whose block the row filled: they changed with it.
+        TOrdersPage* orders = main_ ? main_->Orders : nullptr;
+        if (orders && orders->qBestell->Active() && !orders->qBestell->IsEditing()) {
+            RefreshQuery(orders->qBestell.get());
+            orders->LastBestellID = -1;
+            orders->dsBestellDataChange(nullptr);
+        }
+    };
     a->AfterOpen = after;
     a->AfterEdit = [this](TDataSet*) {
         if (spBSave2) spBSave2->setEnabled(true), spBAbort2->setEnabled(true);
@@ -195,6 +210,11 @@ void TSuppliersPage::Build()
     // Nexar price search (online services connect it)
     spBLiefNexar = Button(tab, "spBLiefNexar", QStringLiteral("Nexar"), QStringLiteral("Öffne Nexar Preisabfrage"));
     bar->addWidget(spBLiefNexar);
+    spBLiefOctopart = Button(tab, "spBLiefOctopart", QStringLiteral("Octopart"), QStringLiteral("Öffne Octopart Teileabfrage"));
+    spGotoLiefArtikelNrOnline = Button(tab, "spGotoLiefArtikelNrOnline", QStringLiteral("www Art.-Nr"),
+                                       QStringLiteral("Artikelnummer beim Lieferanten online"));
+    bar->addWidget(spBLiefOctopart);
+    bar->addWidget(spGotoLiefArtikelNrOnline);
     bar->addStretch(1);
     l->insertLayout(0, bar);
 
@@ -245,6 +265,12 @@ void TSuppliersPage::Build()
     g->addWidget(dbedLiefMengeEP, 1, 7);
     g->addWidget(label(QStringLiteral("Rabatt %:"), dbedLiefRabatt), 1, 8);
     g->addWidget(dbedLiefRabatt, 1, 9);
+    edLagerCase = new QLineEdit(tab);
+    edLagerCase->setObjectName(QStringLiteral("edLagerCase"));
+    edLagerCase->setReadOnly(true);
+    edLagerCase->setFocusPolicy(Qt::ClickFocus);
+    g->addWidget(label(QStringLiteral("Variante:"), edLagerCase), 2, 0);
+    g->addWidget(edLagerCase, 2, 1, 1, 3);
     g->setColumnStretch(3, 1);
     l->addLayout(g);
     // The row's remark and pictures below the list; without own pictures the variant's show as links.
@@ -299,6 +325,44 @@ void TSuppliersPage::Wire()
         });
     });
     connect(cboAdr, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboAdrChange(); }); });
+    {
+        TComboEvents keys = ComboEvents(cboAdr);
+        keys.OnKeyDown = [this](QComboBox*, int key, Qt::KeyboardModifiers mods) { return cboBAdrKeyDown(key, mods); };
+        SetComboEvents(cboAdr, keys);
+    }
+    connect(spBLiefOctopart, &QToolButton::clicked, this, [this] {
+        CallGuarded([this] {
+            TDataSet* a = Parts->qBAdr.get();
+            if (a->Active() && !a->IsEmpty()) OctopartOpen(a->FieldByName(QStringLiteral("BestellNr")));
+        });
+    });
+    connect(spGotoLiefArtikelNrOnline, &QToolButton::clicked, this, [this] {
+        CallGuarded([this] {
+            TDataSet* a = Parts->qBAdr.get();
+            if (!a->Active() || a->IsEmpty()) return;
+            const QString nr = SupplierRowArtikelNr();
+            const QString url = GetUrlBestnr(Parts->qBAdr->Connection, a->FieldByName(QStringLiteral("Adr_ID"))->AsLargeInt(), nr);
+            OpenArticlePage(url, OpenLink, true);
+        });
+    });
+    // A derived price (price for a quantity) is not typed: its cell is grey as its edit.
+    Parts->grdBLief->OnDrawColumnCell = [](TDBGrid* grid, const QRect& rect, int, TField* field, TGridDrawState state,
+                                           TGridCanvas& canvas) {
+        SetGridDrawFocusRect(grid, rect, state, canvas);
+        if (field && !state.Selected && !state.Focused &&
+            field->FieldName().compare(QLatin1String("EPreis"), Qt::CaseInsensitive) == 0) {
+            TDataSet* row = field->DataSet();
+            TField* m = row->FindField(QStringLiteral("MengeEP"));
+            TField* pm = row->FindField(QStringLiteral("EPreisM"));
+            if (m && pm && !m->IsNull() && !pm->IsNull() && m->AsFloat() > 0 && pm->AsFloat() > 0)
+                canvas.BrushColor = clBtnFace;
+        }
+        SetGridDrawColor(grid, field, state, canvas, true, false);
+        SetGridDrawColorSort(grid, field, state, canvas);
+    };
+    Parts->grdBLief->OnSelectEditor = [this](TDBGrid*, int, TField* f, QWidget*& editor) {
+        CallGuarded([&] { grdBLiefSelectEditor(f, editor); });
+    };
     // The list follows the variant shown: when the page comes up and when the variant list moves.
     QPointer<TSuppliersPage> self(this);
     auto ensure = [self] {
@@ -312,6 +376,15 @@ void TSuppliersPage::Wire()
         a->Open();
     };
     connect(Parts->pgBauteil, &QTabWidget::currentChanged, this, [ensure](int) { CallGuarded(ensure); });
+    // Suppliers entered meanwhile (on the address tab) are offered as soon as the page is seen again.
+    auto refillSuppliers = [self] {
+        if (!self || !self->tab_ || !self->tab_->isVisible()) return;
+        self->cboAdr->clear();
+        self->dsBAdrDataChange();
+    };
+    connect(Parts->pgBauteil, &QTabWidget::currentChanged, this, [refillSuppliers](int) { CallGuarded(refillSuppliers); });
+    if (main_ && main_->pgMain)
+        connect(main_->pgMain, &QTabWidget::currentChanged, this, [refillSuppliers](int) { CallGuarded(refillSuppliers); });
     for (TDataSet::Event* e : {&Parts->qBVari->AfterOpen, &Parts->qBVari->AfterScroll}) {
         TDataSet::Event before = *e;
         *e = [before, ensure](TDataSet* ds) {
@@ -383,7 +456,11 @@ void TSuppliersPage::dsBAdrDataChange()
         spBCopy2->setEnabled(!ro && !empty);
         spBDelete2->setEnabled(!ro && !empty);
         spGotoLager->setEnabled(!empty && f("BauteilVariante_ID")->AsLargeInt() > 0);
-        btnBestellBauteil3->setEnabled(!ro && !empty);
+        // A blocked variant (status 7) is not ordered.
+        const TDataSet* v = Parts->qBVari.get();
+        const bool blocked = v->Active() && !v->IsEmpty() && Parts->qBVari->FieldByName(QStringLiteral("Status"))->AsInteger() == 7;
+        btnBestellBauteil3->setEnabled(!ro && !empty && !a->ReadOnly() && !blocked);
+        spBLiefOctopart->setEnabled(!empty && !f("BestellNr")->AsString().trimmed().isEmpty());
         spBChart->setEnabled(!empty);
     }
     UrlLiefOnline.clear();
@@ -397,6 +474,15 @@ void TSuppliersPage::dsBAdrDataChange()
         const qint64 variant = empty ? 0 : f("BauteilVariante_ID")->AsLargeInt();
         b->SetFotoID(false, empty || a->State() == dsInsert ? 0 : f("Foto_ID")->AsLargeInt(), 0, 0,
                      variant > 0 ? b->GetBVarianteFotoID(variant) : 0, 0, 0, QString());
+    }
+    if (spGotoLiefArtikelNrOnline)
+        spGotoLiefArtikelNrOnline->setEnabled(!UrlLiefOnline.isEmpty() && !SupplierRowArtikelNr().isEmpty());
+    if (edLagerCase) {
+        QString text;
+        if (!empty && f("BauteilVariante_ID")->AsLargeInt() > 0)
+            Parts->qBauteilVariante_IDGetText(f("BauteilVariante_ID"), text, true);
+        edLagerCase->setText(text);
+        edLagerCase->setCursorPosition(0);
     }
     if (lbBLiefSum) {
         QString t;
@@ -490,4 +576,44 @@ void TSuppliersPage::spBLiefWebClick()
             a->FieldByName(QStringLiteral("EPMenge"))->AsInteger() == epMenge)
             return;
     a->First();
+}
+
+bool TSuppliersPage::cboBAdrKeyDown(int key, Qt::KeyboardModifiers modifiers) const
+{
+    TDataSet* a = Parts->qBAdr.get();
+    return key >= Qt::Key_Left && key <= Qt::Key_Down && modifiers == Qt::NoModifier && a->Active() && !a->IsEditing();
+}
+
+void TSuppliersPage::grdBLiefSelectEditor(TField* field, QWidget*& editor)
+{
+    if (!field || (main_ && main_->ReadOnlyMode)) return;
+    if (grdSelectEditor(Parts->grdBLief, field, editor)) return;
+    const QString n = field->FieldName();
+    if (n.compare(QLatin1String("Adr_ID"), Qt::CaseInsensitive) != 0 && n.compare(QLatin1String("Adr"), Qt::CaseInsensitive) != 0)
+        return;
+    QComboBox* c = GetGridComboBox();
+    if (!CopyObject(cboAdr, c, Parts->grdBLief->visualRect(Parts->grdBLief->currentIndex()))) return;
+    QObject::disconnect(c, &QComboBox::activated, nullptr, nullptr);
+    connect(c, &QComboBox::activated, this, [this](int i) {
+        CallGuarded([this, i] {
+            cboAdr->setCurrentIndex(i);
+            cboAdrChange();
+        });
+    });
+    const int i = cboAdr->findData(Parts->qBAdr->FieldByName(QStringLiteral("Adr_ID"))->AsLargeInt());
+    c->setCurrentIndex(i > 0 ? i : 0);
+    editor = c;
+}
+
+QString TSuppliersPage::SupplierRowArtikelNr() const
+{
+    // The variant's article number: the one being edited on the variants page for its own variant.
+    TDataSet* a = Parts->qBAdr.get();
+    if (!a->Active() || a->IsEmpty()) return {};
+    const qint64 v = a->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
+    TDataSet* vari = Parts->qBVari.get();
+    if (vari->Active() && !vari->IsEmpty() && vari->FieldByName(QStringLiteral("ID"))->AsLargeInt() == v)
+        return vari->FieldByName(QStringLiteral("ArtikelNr"))->AsString().trimmed();
+    if (TField* f = a->FindField(QStringLiteral("ArtikelNr"))) return f->AsString().trimmed();
+    return {};
 }

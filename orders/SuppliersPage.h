@@ -10,7 +10,9 @@
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QToolButton;
+class TField;
 class TDBEdit;
 class TDBMemo;
 class TBildList;
@@ -34,7 +36,14 @@ public:
                 *spGotoLager = nullptr, *spGotoLiefOnline = nullptr, *btnBestellBauteil3 = nullptr,
                 *spBChart = nullptr;
     QToolButton* spBLiefNexar = nullptr;  // Nexar price search (online services)
+    QLineEdit* edLagerCase = nullptr;     // the row's variant, read-only
+    QToolButton *spBLiefOctopart = nullptr, *spGotoLiefArtikelNrOnline = nullptr;
     QString UrlLiefOnline;
+    // In-grid editors of grdBLief: the supplier column gets a copy of cboAdr.
+    void grdBLiefSelectEditor(TField* field, QWidget*& editor);
+    // Arrow keys would change the supplier of a browsed row: true when swallowed.
+    bool cboBAdrKeyDown(int key, Qt::KeyboardModifiers modifiers) const;
+    QString SupplierRowArtikelNr() const;
     // Opens a web page; unset: the desktop's browser. Only http and https reach it.
     std::function<bool(const QString& url)> OpenLink;
     // Places an order (the orders page's DoBestellen).

@@ -1,4 +1,5 @@
 #include "common/FormBuild.h"
+#include "common/GridDrawRule.h"
 #include "parts/CasePage.h"
 
 #include "app/fMain.h"
@@ -529,8 +530,8 @@ void TCasePage::Bind()
     qGehause.BeforeDelete = [this](TDataSet* ds) { qGehauseBeforeDelete(ds); };
     dsGehause.OnDataChange = [this](TDataSource*, TField*) { CallGuarded([&] { dsGehauseDataChange(); }); };
     grdCase->OnSelectEditor = [this](TDBGrid*, int, TField* f, QWidget*& e) { grdCaseSelectEditor(f, e); };
-    grdCase->OnDrawColumnCell = [](TDBGrid* grid, const QRect& rect, int dataCol, TField* field, TGridDrawState state,
-                                   TGridCanvas& canvas) {
+    grdCase->OnDrawColumnCell = SharedDrawWithRule([](TField* field, TGridDrawState state, TGridCanvas& canvas) {
+        if (state.Selected || state.Focused) return;
         if (field && field->FieldName() == QLatin1String("Status")) {
             const qint64 s = field->IsNull() ? -1 : field->AsLargeInt();
             if (s >= 1 && s <= 7) canvas.BrushColor = TColor(kStatus[s].r | (kStatus[s].g << 8) | (kStatus[s].b << 16));
@@ -538,8 +539,7 @@ void TCasePage::Bind()
         } else if (field && field->FieldName() == QLatin1String("LibraryRef")) {
             canvas.BrushColor = clBtnFace;
         }
-        grid->DefaultDrawColumnCell(rect, dataCol, field, state);
-    };
+    });
 }
 
 void TCasePage::grdCaseSelectEditor(TField* field, QWidget*& editor)

@@ -1,7 +1,9 @@
 // The parts tab: its widgets, datasets and their wiring. The handlers are in
 // PartsPage_Records.cpp (datasets) and PartsPage_Navigation.cpp (page).
 #include "common/FormBuild.h"
+#include "common/GridDrawRule.h"
 #include "parts/PartsPage.h"
+#include "parts/PartsFollow.h"
 
 #include "app/fMain.h"
 #include "parts/TypTab.h"
@@ -74,7 +76,7 @@ auto Guard(F f)
     return [f](auto&&... args) { CallGuarded([&] { f(args...); }); };
 }
 
-TField* Def(TDataSet* ds, const char* name, TFieldType type, int size, const char* label = nullptr, int width = 0,
+TField* PartDef(TDataSet* ds, const char* name, TFieldType type, int size, const char* label = nullptr, int width = 0,
             bool visible = true, bool readOnly = false)
 {
     TField* f = ds->AddField(QLatin1String(name), type, size);
@@ -255,7 +257,10 @@ void TPartsPage::CreateDatasets()
     qBauteil->BeforePost = h(&TPartsPage::qBauteilBeforePost);
     qBauteil->AfterPost = h(&TPartsPage::qBauteilAfterPost);
     qBauteil->AfterCancel = qBauteil->AfterPost;
-    qBauteil->AfterDelete = qBauteil->AfterPost;
+    qBauteil->AfterDelete = [this](TDataSet* ds) {
+        RefreshUsersOfPart(main_, true);
+        qBauteilAfterPost(ds);
+    };
     qBauteil->BeforeCancel = qryBeforeCancel;
     qBauteil->BeforeDelete = h(&TPartsPage::qBauteilBeforeDelete);
     qBauteil->OnNewRecord = h(&TPartsPage::qBauteilNewRecord);
@@ -316,50 +321,50 @@ void TPartsPage::SetupFields()
 {
     using FT = TFieldType;
     TZQuery* b = qBauteil.get();
-    Def(b, "ID", FT::ftInteger, 0, nullptr, 0, false, true);
-    Def(b, "Foto_ID", FT::ftInteger, 0, nullptr, 0, false, true);
-    Def(b, "tree_typ_ID", FT::ftInteger, 0, "Typ ID", 0, false, true);
+    PartDef(b, "ID", FT::ftInteger, 0, nullptr, 0, false, true);
+    PartDef(b, "Foto_ID", FT::ftInteger, 0, nullptr, 0, false, true);
+    PartDef(b, "tree_typ_ID", FT::ftInteger, 0, "Typ ID", 0, false, true);
     TField* typ = b->AddCalculatedField(QStringLiteral("tree_typ"), FT::ftString, 1000);
     typ->SetDisplayLabel(QStringLiteral("Typ"));
     typ->SetDisplayWidth(16);
-    Def(b, "Bezeichnung", FT::ftString, 100, nullptr, 18);
-    Def(b, "Beschreibung", FT::ftMemo, 0, nullptr, 32)->OnGetText = qBeschreibungGetText;
-    Def(b, "Handbuch", FT::ftString, 250, nullptr, 14);
-    Def(b, "Library", FT::ftString, 70, nullptr, 0, false);
-    Def(b, "LibraryRef", FT::ftString, 70, nullptr, 0, false);
-    Def(b, "Kennz", FT::ftInteger, 0, nullptr, 6)->SetAlignment(TAlignment::taCenter);
-    Def(b, "Info", FT::ftString, 255, nullptr, 22);
-    Def(b, "AendDatum", FT::ftDateTime, 0, nullptr, 0, false, true)->OnGetText = qAendDatumGetText;
-    Def(b, "IDGUID", FT::ftString, 38, nullptr, 0, false, true);
-    Def(b, "IDGUIDT", FT::ftFloat, 0, nullptr, 0, false, true)->OnGetText = qIDGUIDTGetText;
+    PartDef(b, "Bezeichnung", FT::ftString, 100, nullptr, 18);
+    PartDef(b, "Beschreibung", FT::ftMemo, 0, nullptr, 32)->OnGetText = qBeschreibungGetText;
+    PartDef(b, "Handbuch", FT::ftString, 250, nullptr, 14);
+    PartDef(b, "Library", FT::ftString, 70, nullptr, 0, false);
+    PartDef(b, "LibraryRef", FT::ftString, 70, nullptr, 0, false);
+    PartDef(b, "Kennz", FT::ftInteger, 0, nullptr, 6)->SetAlignment(TAlignment::taCenter);
+    PartDef(b, "Info", FT::ftString, 255, nullptr, 22);
+    PartDef(b, "AendDatum", FT::ftDateTime, 0, nullptr, 0, false, true)->OnGetText = qAendDatumGetText;
+    PartDef(b, "IDGUID", FT::ftString, 38, nullptr, 0, false, true);
+    PartDef(b, "IDGUIDT", FT::ftFloat, 0, nullptr, 0, false, true)->OnGetText = qIDGUIDTGetText;
 
     TZQuery* v = qBVari.get();
     auto num = [](TField* f, const char* fmt) {
         f->DisplayFormat = QLatin1String(fmt);
         return f;
     };
-    Def(v, "ID", FT::ftInteger, 0, nullptr, 0, false, true);
-    Def(v, "Bauteil_ID", FT::ftInteger, 0, "Bauteil", 0, false, true)->OnGetText =
+    PartDef(v, "ID", FT::ftInteger, 0, nullptr, 0, false, true);
+    PartDef(v, "Bauteil_ID", FT::ftInteger, 0, "Bauteil", 0, false, true)->OnGetText =
         [this](TField* f, QString& t, bool d) { qBauteil_IDGetText(f, t, d); };
-    Def(v, "Foto_ID", FT::ftInteger, 0, nullptr, 0, false, true);
-    Def(v, "Bezeichnung", FT::ftString, 100, nullptr, 22);
-    Def(v, "ArtikelNr", FT::ftString, 40, nullptr, 14);
-    Def(v, "Gehause", FT::ftString, 100, "Gehäuse", 10);
-    Def(v, "Gehause_ID", FT::ftInteger, 0, "Gehäuse ID", 0, false);
-    num(Def(v, "Menge", FT::ftFloat, 0, nullptr, 7, true, true), "0.####");
-    num(Def(v, "MengeMin", FT::ftFloat, 0, nullptr, 7, true, true), "0.####");
-    num(Def(v, "MengeBestellen", FT::ftFloat, 0, nullptr, 0, false), "0.####");
-    num(Def(v, "ProjSum", FT::ftFloat, 0, "Menge Proj", 11, true, true), "0.####")->OnGetText =
+    PartDef(v, "Foto_ID", FT::ftInteger, 0, nullptr, 0, false, true);
+    PartDef(v, "Bezeichnung", FT::ftString, 100, nullptr, 22);
+    PartDef(v, "ArtikelNr", FT::ftString, 40, nullptr, 14);
+    PartDef(v, "Gehause", FT::ftString, 100, "Gehäuse", 10);
+    PartDef(v, "Gehause_ID", FT::ftInteger, 0, "Gehäuse ID", 0, false);
+    num(PartDef(v, "Menge", FT::ftFloat, 0, nullptr, 7, true, true), "0.####");
+    num(PartDef(v, "MengeMin", FT::ftFloat, 0, nullptr, 7, true, true), "0.####");
+    num(PartDef(v, "MengeBestellen", FT::ftFloat, 0, nullptr, 0, false), "0.####");
+    num(PartDef(v, "ProjSum", FT::ftFloat, 0, "Menge Proj", 11, true, true), "0.####")->OnGetText =
         [this](TField* f, QString& t, bool d) { qBVariProjSumGetText(f, t, d); };
-    num(Def(v, "BestellSum", FT::ftFloat, 0, "Menge Bestellt", 12, true, true), "0.####");
-    num(Def(v, "EPreis", FT::ftFloat, 0, nullptr, 8), "0.00###");
-    num(Def(v, "VPreis", FT::ftFloat, 0, nullptr, 8), "0.00###");
-    TField* smd = Def(v, "SMD", FT::ftInteger, 0, nullptr, 4);
+    num(PartDef(v, "BestellSum", FT::ftFloat, 0, "Menge Bestellt", 12, true, true), "0.####");
+    num(PartDef(v, "EPreis", FT::ftFloat, 0, nullptr, 8), "0.00###");
+    num(PartDef(v, "VPreis", FT::ftFloat, 0, nullptr, 8), "0.00###");
+    TField* smd = PartDef(v, "SMD", FT::ftInteger, 0, nullptr, 4);
     smd->OnGetText = qJaNeinGetText;
     smd->OnSetText = qJaNeinSetText;
-    Def(v, "SMD_Text", FT::ftString, 50, nullptr, 0, false);
-    Def(v, "Pinout", FT::ftString, 50, nullptr, 8);
-    TField* art = Def(v, "Art", FT::ftInteger, 0, nullptr, 11);
+    PartDef(v, "SMD_Text", FT::ftString, 50, nullptr, 0, false);
+    PartDef(v, "Pinout", FT::ftString, 50, nullptr, 8);
+    TField* art = PartDef(v, "Art", FT::ftInteger, 0, nullptr, 11);
     art->SetAlignment(TAlignment::taLeftJustify);
     art->Tag = 84;
     art->OnGetText = [](TField* f, QString& t, bool) {
@@ -376,111 +381,111 @@ void TPartsPage::SetupFields()
             t = i > 0 && i <= items.size() ? items[i - 1] : QString::number(i);
         };
     };
-    TField* rohs = Def(v, "RoHS", FT::ftInteger, 0, nullptr, 6);
+    TField* rohs = PartDef(v, "RoHS", FT::ftInteger, 0, nullptr, 6);
     rohs->Tag = 63;
     rohs->SetAlignment(TAlignment::taLeftJustify);
     rohs->OnGetText = langText(63);
-    Def(v, "Bemerkung", FT::ftMemo, 0, nullptr, 20)->OnGetText = qBeschreibungGetText;
-    TField* status = Def(v, "Status", FT::ftLargeint, 0, nullptr, 9, true, true);
+    PartDef(v, "Bemerkung", FT::ftMemo, 0, nullptr, 20)->OnGetText = qBeschreibungGetText;
+    TField* status = PartDef(v, "Status", FT::ftLargeint, 0, nullptr, 9, true, true);
     status->SetAlignment(TAlignment::taLeftJustify);
     status->OnGetText = [](TField* f, QString& t, bool) {
         t = BVariStatusText(f->Value());
     };
-    Def(v, "Handbuch", FT::ftString, 250, nullptr, 16);
-    Def(v, "Adr", FT::ftString, 100, "Hersteller", 12);
-    Def(v, "Adr_ID", FT::ftInteger, 0, "Hersteller ID", 0, false);
-    Def(v, "BezKurz", FT::ftString, 70, nullptr, 0, false);
-    Def(v, "Library", FT::ftString, 70, nullptr, 0, false);
-    Def(v, "LibraryRef", FT::ftString, 70, nullptr, 0, false);
-    TField* bware = Def(v, "BWare", FT::ftLargeint, 0, "Ware", 9);
+    PartDef(v, "Handbuch", FT::ftString, 250, nullptr, 16);
+    PartDef(v, "Adr", FT::ftString, 100, "Hersteller", 12);
+    PartDef(v, "Adr_ID", FT::ftInteger, 0, "Hersteller ID", 0, false);
+    PartDef(v, "BezKurz", FT::ftString, 70, nullptr, 0, false);
+    PartDef(v, "Library", FT::ftString, 70, nullptr, 0, false);
+    PartDef(v, "LibraryRef", FT::ftString, 70, nullptr, 0, false);
+    TField* bware = PartDef(v, "BWare", FT::ftLargeint, 0, "Ware", 9);
     bware->Tag = 67;
     bware->SetAlignment(TAlignment::taLeftJustify);
     bware->OnGetText = langText(67);
-    Def(v, "Kennz", FT::ftInteger, 0, nullptr, 5);
-    num(Def(v, "Gewicht", FT::ftFloat, 0, nullptr, 7), "0.0##");
-    num(Def(v, "GehGewicht", FT::ftFloat, 0, "Gewicht (Gehäuse)", 8, true, true), "0.0####");
-    TField* gsmd = Def(v, "GehSMD", FT::ftLargeint, 0, "SMD (Gehäuse)", 6, true, true);
+    PartDef(v, "Kennz", FT::ftInteger, 0, nullptr, 5);
+    num(PartDef(v, "Gewicht", FT::ftFloat, 0, nullptr, 7), "0.0##");
+    num(PartDef(v, "GehGewicht", FT::ftFloat, 0, "Gewicht (Gehäuse)", 8, true, true), "0.0####");
+    TField* gsmd = PartDef(v, "GehSMD", FT::ftLargeint, 0, "SMD (Gehäuse)", 6, true, true);
     gsmd->OnGetText = qJaNeinGetText;
-    Def(v, "Barcode", FT::ftString, 30, nullptr, 10);
-    Def(v, "ArtikelNr2", FT::ftString, 40, nullptr, 12);
-    Def(v, "Info", FT::ftString, 255, nullptr, 20);
-    Def(v, "Verwandt", FT::ftString, 100, nullptr, 10);
-    Def(v, "VerwandtPrio", FT::ftLargeint, 0, nullptr, 0, false);
-    Def(v, "BauteilVerwandt_ID", FT::ftInteger, 0, nullptr, 0, false, true);
-    Def(v, "EAN", FT::ftString, 40, nullptr, 0, false);
-    Def(v, "AendDatum", FT::ftDateTime, 0, nullptr, 0, false, true);
-    Def(v, "IDGUID", FT::ftString, 38, nullptr, 0, false, true);
-    Def(v, "IDGUIDT", FT::ftFloat, 0, nullptr, 0, false, true);
-    Def(v, "TecData", FT::ftMemo, 0, nullptr, 0, false);  // edited by the technical-data frame
-    Def(v, "Geloescht", FT::ftLargeint, 0, "Gelöscht", 0, false, true);
-    Def(v, "Einheit", FT::ftString, 40, nullptr, 6);
-    Def(v, "ZNummer", FT::ftString, 50, "ZollNummer", 0, false);
-    Def(v, "ZHersteller", FT::ftString, 100, "ZollHersteller", 0, false);
-    Def(v, "ZULand", FT::ftString, 50, "ZollUrsprungsLand", 0, false);
-    Def(v, "ZURegion", FT::ftString, 50, "ZollUrsprungsRegion", 0, false);
+    PartDef(v, "Barcode", FT::ftString, 30, nullptr, 10);
+    PartDef(v, "ArtikelNr2", FT::ftString, 40, nullptr, 12);
+    PartDef(v, "Info", FT::ftString, 255, nullptr, 20);
+    PartDef(v, "Verwandt", FT::ftString, 100, nullptr, 10);
+    PartDef(v, "VerwandtPrio", FT::ftLargeint, 0, nullptr, 0, false);
+    PartDef(v, "BauteilVerwandt_ID", FT::ftInteger, 0, nullptr, 0, false, true);
+    PartDef(v, "EAN", FT::ftString, 40, nullptr, 0, false);
+    PartDef(v, "AendDatum", FT::ftDateTime, 0, nullptr, 0, false, true);
+    PartDef(v, "IDGUID", FT::ftString, 38, nullptr, 0, false, true);
+    PartDef(v, "IDGUIDT", FT::ftFloat, 0, nullptr, 0, false, true);
+    PartDef(v, "TecData", FT::ftMemo, 0, nullptr, 0, false);  // edited by the technical-data frame
+    PartDef(v, "Geloescht", FT::ftLargeint, 0, "Gelöscht", 0, false, true);
+    PartDef(v, "Einheit", FT::ftString, 40, nullptr, 6);
+    PartDef(v, "ZNummer", FT::ftString, 50, "ZollNummer", 0, false);
+    PartDef(v, "ZHersteller", FT::ftString, 100, "ZollHersteller", 0, false);
+    PartDef(v, "ZULand", FT::ftString, 50, "ZollUrsprungsLand", 0, false);
+    PartDef(v, "ZURegion", FT::ftString, 50, "ZollUrsprungsRegion", 0, false);
 
     // The lists of the other sub pages show their main columns.
     auto partText = [this](TField* f, QString& t, bool d) { qBauteil_IDGetText(f, t, d); };
     auto varText = [this](TField* f, QString& t, bool d) { qBauteilVariante_IDGetText(f, t, d); };
     auto varText2 = [this](TField* f, QString& t, bool d) { qBauteilVariante_ID2GetText(f, t, d); };
     TZQuery* k = qBKiste.get();
-    Def(k, "ID", FT::ftInteger, 0, nullptr, 0, false);
-    Def(k, "Kiste", FT::ftString, 100, nullptr, 16);
-    num(Def(k, "Menge", FT::ftFloat, 0, nullptr, 8), "0.####");
-    num(Def(k, "MengeMin", FT::ftFloat, 0, nullptr, 8), "0.####");
-    num(Def(k, "MengeRes", FT::ftFloat, 0, "Reserviert", 8), "0.####");
-    num(Def(k, "MengeV", FT::ftFloat, 0, "Verbraucht", 8), "0.####");
-    Def(k, "Lagernr", FT::ftString, 40, "Lagernr.", 8);
-    Def(k, "LagerPosX", FT::ftInteger, 0, "X", 3);
-    Def(k, "LagerPosY", FT::ftInteger, 0, "Y", 3);
-    Def(k, "LagerPosZ", FT::ftInteger, 0, "Z", 3);
-    Def(k, "Bezeichnung", FT::ftString, 100, nullptr, 16);
-    Def(k, "Info", FT::ftString, 255, nullptr, 20);
+    PartDef(k, "ID", FT::ftInteger, 0, nullptr, 0, false);
+    PartDef(k, "Kiste", FT::ftString, 100, nullptr, 16);
+    num(PartDef(k, "Menge", FT::ftFloat, 0, nullptr, 8), "0.####");
+    num(PartDef(k, "MengeMin", FT::ftFloat, 0, nullptr, 8), "0.####");
+    num(PartDef(k, "MengeRes", FT::ftFloat, 0, "Reserviert", 8), "0.####");
+    num(PartDef(k, "MengeV", FT::ftFloat, 0, "Verbraucht", 8), "0.####");
+    PartDef(k, "Lagernr", FT::ftString, 40, "Lagernr.", 8);
+    PartDef(k, "LagerPosX", FT::ftInteger, 0, "X", 3);
+    PartDef(k, "LagerPosY", FT::ftInteger, 0, "Y", 3);
+    PartDef(k, "LagerPosZ", FT::ftInteger, 0, "Z", 3);
+    PartDef(k, "Bezeichnung", FT::ftString, 100, nullptr, 16);
+    PartDef(k, "Info", FT::ftString, 255, nullptr, 20);
 
     TZQuery* a = qBAdr.get();
-    Def(a, "ID", FT::ftInteger, 0, nullptr, 0, false);
-    Def(a, "Lieferant", FT::ftString, 100, nullptr, 20);
-    Def(a, "BestellNr", FT::ftString, 50, "Bestellnr.", 14);
-    num(Def(a, "EPreis", FT::ftFloat, 0, nullptr, 8), "0.00###");
-    num(Def(a, "VPEMenge", FT::ftFloat, 0, "VPE", 6), "0.####");
-    num(Def(a, "Rabatt", FT::ftFloat, 0, nullptr, 6), "0.##");
-    Def(a, "WDatum", FT::ftDate, 0, "Datum", 10);
-    Def(a, "Bemerkung", FT::ftMemo, 0, nullptr, 24)->OnGetText = qBeschreibungGetText;
+    PartDef(a, "ID", FT::ftInteger, 0, nullptr, 0, false);
+    PartDef(a, "Lieferant", FT::ftString, 100, nullptr, 20);
+    PartDef(a, "BestellNr", FT::ftString, 50, "Bestellnr.", 14);
+    num(PartDef(a, "EPreis", FT::ftFloat, 0, nullptr, 8), "0.00###");
+    num(PartDef(a, "VPEMenge", FT::ftFloat, 0, "VPE", 6), "0.####");
+    num(PartDef(a, "Rabatt", FT::ftFloat, 0, nullptr, 6), "0.##");
+    PartDef(a, "WDatum", FT::ftDate, 0, "Datum", 10);
+    PartDef(a, "Bemerkung", FT::ftMemo, 0, nullptr, 24)->OnGetText = qBeschreibungGetText;
 
     TZReadOnlyQuery* o = qBBestell.get();
-    Def(o, "ID", FT::ftInteger, 0, nullptr, 0, false);
-    Def(o, "BauteilVariante_ID", FT::ftInteger, 0, "Variante", 36)->OnGetText = varText;
-    num(Def(o, "Menge", FT::ftFloat, 0, nullptr, 7), "0.####");
-    Def(o, "Status", FT::ftInteger, 0, nullptr, 6);
-    Def(o, "SDatum", FT::ftDate, 0, "Datum", 10);
-    Def(o, "Auftrag", FT::ftString, 50, nullptr, 12);
-    Def(o, "Lief1_BestellNr", FT::ftString, 50, "Bestellnr.", 12);
-    num(Def(o, "Lief1_EPreis", FT::ftFloat, 0, "EPreis", 8), "0.00###");
-    Def(o, "Archiv", FT::ftInteger, 0, nullptr, 5)->OnGetText = qJaNeinGetText;
-    Def(o, "Bauteil_ID", FT::ftInteger, 0, "Bauteil", 0, false)->OnGetText = partText;
+    PartDef(o, "ID", FT::ftInteger, 0, nullptr, 0, false);
+    PartDef(o, "BauteilVariante_ID", FT::ftInteger, 0, "Variante", 36)->OnGetText = varText;
+    num(PartDef(o, "Menge", FT::ftFloat, 0, nullptr, 7), "0.####");
+    PartDef(o, "Status", FT::ftInteger, 0, nullptr, 6);
+    PartDef(o, "SDatum", FT::ftDate, 0, "Datum", 10);
+    PartDef(o, "Auftrag", FT::ftString, 50, nullptr, 12);
+    PartDef(o, "Lief1_BestellNr", FT::ftString, 50, "Bestellnr.", 12);
+    num(PartDef(o, "Lief1_EPreis", FT::ftFloat, 0, "EPreis", 8), "0.00###");
+    PartDef(o, "Archiv", FT::ftInteger, 0, nullptr, 5)->OnGetText = qJaNeinGetText;
+    PartDef(o, "Bauteil_ID", FT::ftInteger, 0, "Bauteil", 0, false)->OnGetText = partText;
 
     TZReadOnlyQuery* p = qBProjekt.get();
-    Def(p, "ID", FT::ftInteger, 0, nullptr, 0, false);
-    Def(p, "Projekt_ID", FT::ftInteger, 0, nullptr, 0, false);
-    Def(p, "Projekt", FT::ftString, 100, nullptr, 20);
-    Def(p, "BauteilVariante_ID", FT::ftInteger, 0, "Variante", 18)->OnGetText = varText2;
-    Def(p, "Symbol", FT::ftString, 50, nullptr, 10);
-    Def(p, "Wert", FT::ftString, 50, nullptr, 10);
-    num(Def(p, "Menge", FT::ftFloat, 0, nullptr, 7), "0.####");
-    Def(p, "MengeOffen", FT::ftInteger, 0, "Offen", 6);
-    Def(p, "Status", FT::ftInteger, 0, nullptr, 6);
-    Def(p, "Bauteil_ID", FT::ftInteger, 0, "Bauteil", 0, false)->OnGetText = partText;
+    PartDef(p, "ID", FT::ftInteger, 0, nullptr, 0, false);
+    PartDef(p, "Projekt_ID", FT::ftInteger, 0, nullptr, 0, false);
+    PartDef(p, "Projekt", FT::ftString, 100, nullptr, 20);
+    PartDef(p, "BauteilVariante_ID", FT::ftInteger, 0, "Variante", 18)->OnGetText = varText2;
+    PartDef(p, "Symbol", FT::ftString, 50, nullptr, 10);
+    PartDef(p, "Wert", FT::ftString, 50, nullptr, 10);
+    num(PartDef(p, "Menge", FT::ftFloat, 0, nullptr, 7), "0.####");
+    PartDef(p, "MengeOffen", FT::ftInteger, 0, "Offen", 6);
+    PartDef(p, "Status", FT::ftInteger, 0, nullptr, 6);
+    PartDef(p, "Bauteil_ID", FT::ftInteger, 0, "Bauteil", 0, false)->OnGetText = partText;
 
     TZReadOnlyQuery* m = qBBew.get();
-    Def(m, "ID", FT::ftInteger, 0, nullptr, 0, false);
-    Def(m, "Datum", FT::ftDateTime, 0, nullptr, 15);
-    Def(m, "BauteilVariante_ID", FT::ftInteger, 0, "Variante", 36)->OnGetText = varText;
-    num(Def(m, "PMMenge", FT::ftFloat, 0, "Menge +/-", 8), "0.####");
-    num(Def(m, "EPreis", FT::ftFloat, 0, nullptr, 8), "0.00###");
-    Def(m, "Grund", FT::ftString, 200, nullptr, 24);
-    Def(m, "UserName", FT::ftString, 50, "Benutzer", 10);
-    Def(m, "ComputerName", FT::ftString, 50, "Computer", 10);
-    Def(m, "Bauteil_ID", FT::ftInteger, 0, "Bauteil", 0, false)->OnGetText = partText;
+    PartDef(m, "ID", FT::ftInteger, 0, nullptr, 0, false);
+    PartDef(m, "Datum", FT::ftDateTime, 0, nullptr, 15);
+    PartDef(m, "BauteilVariante_ID", FT::ftInteger, 0, "Variante", 36)->OnGetText = varText;
+    num(PartDef(m, "PMMenge", FT::ftFloat, 0, "Menge +/-", 8), "0.####");
+    num(PartDef(m, "EPreis", FT::ftFloat, 0, nullptr, 8), "0.00###");
+    PartDef(m, "Grund", FT::ftString, 200, nullptr, 24);
+    PartDef(m, "UserName", FT::ftString, 50, "Benutzer", 10);
+    PartDef(m, "ComputerName", FT::ftString, 50, "Computer", 10);
+    PartDef(m, "Bauteil_ID", FT::ftInteger, 0, "Bauteil", 0, false)->OnGetText = partText;
 }
 
 // ---- widgets -------------------------------------------------------------------
@@ -573,9 +578,9 @@ void TPartsPage::BuildListArea()
     edSchnellsuche->installEventFilter(this);
     connect(spFilterBauteil, &QToolButton::clicked, this, [this] { CallGuarded([this] { spFilterBauteilClick(spFilterBauteil); }); });
     grdBauteil->OnDblClick = [this](TDBGrid*) { CallGuarded([this] { grdBauteilDblClick(); }); };
-    grdBauteil->OnDrawColumnCell = [](TDBGrid*, const QRect&, int, TField* f, TGridDrawState st, TGridCanvas& c) {
+    grdBauteil->OnDrawColumnCell = SharedDrawWithRule([](TField* f, TGridDrawState st, TGridCanvas& c) {
         if (f && f->FieldName() == QLatin1String("tree_typ") && !st.Selected) c.BrushColor = TColor(0xE8E8E8);
-    };
+    });
 }
 
 void TPartsPage::BuildPartPage()
@@ -745,7 +750,7 @@ void TPartsPage::BuildVariantPage()
     grdBVari->SetDataSource(dsBVari.get());
     ll->addWidget(grdBVari, 1);
     grdBVari->OnSelectEditor = [this](TDBGrid*, int, TField* f, QWidget*& editor) { grdBVariSelectEditor(f, editor); };
-    grdBVari->OnDrawColumnCell = [](TDBGrid*, const QRect&, int, TField* f, TGridDrawState st, TGridCanvas& c) {
+    grdBVari->OnDrawColumnCell = SharedDrawWithRule([](TField* f, TGridDrawState st, TGridCanvas& c) {
         if (!f || st.Selected) return;
         TDataSet* ds = f->DataSet();
         TField* artF = ds->FindField(QStringLiteral("Art"));
@@ -774,7 +779,7 @@ void TPartsPage::BuildVariantPage()
             if (f->AsFloat() == stock) c.BrushColor = rgb(255, 255, 160);
             else if (f->AsFloat() > stock) c.BrushColor = rgb(255, 160, 160);
         }
-    };
+    });
 
     // Detail of the current variant.
     auto* detail = Named<QWidget>(spl, "panBVariDet");
@@ -940,7 +945,8 @@ void TPartsPage::BuildVariantPage()
             CallGuarded([this, field] { OctopartOpen(qBVari->FindField(QLatin1String(field))); });
         });
     }
-    connect(spBVarKiste, &QToolButton::clicked, this, [this] { CallGuarded([this] { spBVarKisteClick(); }); });
+    // Toggled, not clicked: the layout restore sets the button and the panel must follow.
+    connect(spBVarKiste, &QToolButton::toggled, this, [this] { CallGuarded([this] { spBVarKisteClick(); }); });
     connect(cboAdrLG, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboAdrLGChange(); }); });
     connect(cboCase, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboCaseChange(); }); });
     connect(cboBVariBWare, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboBVariBWareChange(); }); });

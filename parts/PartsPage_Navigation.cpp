@@ -2,8 +2,11 @@
 // search, sub page changes with their lazy lists, and the detail controls of
 // the current part and variant.
 #include "parts/PartsPage.h"
+#include "parts/PartsFollow.h"
 #include "parts/PartsPage_Hooks.h"
 #include "parts/SearchPage.h"
+#include "parts/TypTab.h"
+#include "parts/fTecDataShowInline.h"
 #include "docs/TBildList.h"
 #include "online/uBrowserLinks.h"
 #include "orders/uBestell.h"
@@ -73,6 +76,36 @@ void TPartsPage::RefreshBauteil()
         d->Refresh();
         if (id > 0) d->Locate(QStringLiteral("ID"), id);
     }
+}
+
+void PartsPageReadOnlyChanged(TPartsPage* page)
+{
+    TPartsPage& p = *page;
+    const bool ro = AppContext().ReadOnlyMode;
+    if (p.frmTecDataBVari) p.frmTecDataBVari->SetReadOnly(ro);
+    if (p.TypTab) {
+        // Read-only, the type tree has no menu at all.
+        if (p.TypTab->tvTyp)
+            p.TypTab->tvTyp->setContextMenuPolicy(ro ? Qt::NoContextMenu : Qt::CustomContextMenu);
+        for (QToolButton* b : {p.TypTab->spTNew, p.TypTab->spTCopy, p.TypTab->spTDelete})
+            if (b) b->setEnabled(!ro);
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{p.cboCase, p.cboAdrLG, p.cboBauteilLib, p.cboBLagerLib})
+        if (w) w->setEnabled(!ro);
+    if (p.qBauteil->Active()) {
+        if (p.spBNew) {
+            p.spBNew->setEnabled(!ro);
+            p.spBCopy->setEnabled(!ro);
+            p.spBDelete->setEnabled(!ro && !p.qBauteil->IsEmpty());
+        }
+        p.dsBauteilDataChange(nullptr);
+    }
+    if (p.qBVari->Active() && p.spBNew1) {
+        p.spBNew1->setEnabled(!ro);
+        p.spBCopy1->setEnabled(!ro);
+        p.spBDelete1->setEnabled(!ro && !p.qBVari->IsEmpty());
+    }
+    p.dsBVariDataChange();
 }
 
 void TPartsPage::UnfilterBauteil()

@@ -1,6 +1,7 @@
 // The part and variant datasets of the parts tab: open, scroll, new record,
 // checks before a post, the delete with its cascade, and the text getters.
 #include "parts/PartsPage.h"
+#include "parts/PartsFollow.h"
 #include "parts/TypTab.h"
 
 #include "app/fMain.h"
@@ -449,10 +450,27 @@ void TPartsPage::qBVariBeforeDelete(TDataSet* ds)
     tx.Commit();
 }
 
+void RefreshUsersOfPart(TfrmMain* main, bool wholePart)
+{
+    if (!main) return;
+    // The lists that named the deleted part or variant show them no more.
+    static const char* const partLists[] = {"qBestell", "qProjekt", "qPPos", "qPVers", "qPDoku", "qPGeraet",
+                                            "qPGPos", "qPGVers", "qPEinzel", "qPGDoku", "qPKostPos"};
+    static const char* const variantLists[] = {"qBestell", "qProjekt", "qPPos", "qPKostPos", "qPGeraet", "qPGPos"};
+    auto refresh = [main](const char* n) {
+        if (TZAbstractQuery* q = main->Query(QLatin1String(n)); q && q->Active() && !q->IsEditing()) RefreshQuery(q);
+    };
+    if (wholePart)
+        for (const char* n : partLists) refresh(n);
+    else
+        for (const char* n : variantLists) refresh(n);
+}
+
 void TPartsPage::qBVariAfterDelete(TDataSet* ds)
 {
     VariantTextCache.Clear();
     VariantNameCache.Clear();
+    RefreshUsersOfPart(main_, false);
     for (TDataSet* d : std::initializer_list<TDataSet*>{qBKiste.get(), qBAdr.get(), qBBestell.get(), qBProjekt.get()})
         if (d->Active()) RefreshQuery(d);
     qBVariAfterPost(ds);

@@ -650,11 +650,12 @@ void TfrmAuswahl::dsDataChange()
     if (variant) {
         panMiddleKiste->show();
         const qint64 v = rows ? variant->AsLargeInt() : 0;
-        if (!qryLagerPos.Active() || qryLagerPos.Tag != int(v)) {
+        // The key is 64 bits wide: the parameter holds it, not the int tag.
+        TParam* shown = qryLagerPos.ParamByName(QStringLiteral("ParBauteilVariante_ID"));
+        if (!qryLagerPos.Active() || shown->Value().toLongLong() != v) {
             qryLagerPos.Close();
-            qryLagerPos.ParamByName(QStringLiteral("ParBauteilVariante_ID"))->SetAsInteger(v);
+            shown->SetValue(v);
             qryLagerPos.Open();
-            qryLagerPos.Tag = int(v);
         }
     } else {
         qryLagerPos.Close();

@@ -17,7 +17,7 @@ namespace {
 
 using TValues = QList<QPair<QString, QVariant>>;
 
-void Exec(TZConnection* db, const QString& sql, const TValues& values)
+void MoveExec(TZConnection* db, const QString& sql, const TValues& values)
 {
     auto q = CreateQuery(db);
     q->SQL.SetText(sql);
@@ -25,7 +25,7 @@ void Exec(TZConnection* db, const QString& sql, const TValues& values)
     SQLExecute(*q);
 }
 
-QList<qint64> Ids(TZConnection* db, const QString& sql, const TValues& values)
+QList<qint64> MoveIds(TZConnection* db, const QString& sql, const TValues& values)
 {
     auto q = CreateROQuery(db);
     q->SQL.SetText(sql);
@@ -103,14 +103,14 @@ void BauteilVarianteMove(TZConnection* db, qint64 fromPart, qint64 variant, qint
     if (variant <= 0 || toPart <= 0 || fromPart == toPart) return;
     const TValues v{{QStringLiteral("N"), toPart}, {QStringLiteral("P"), fromPart}, {QStringLiteral("V"), variant}};
     auto follow = [&](const char* table) {
-        Exec(db,
+        MoveExec(db,
              QStringLiteral("UPDATE %1 SET Bauteil_ID = :N\n WHERE Bauteil_ID = :P\n AND BauteilVariante_ID = :V")
                  .arg(QLatin1String(table)),
              v);
     };
     TTransactionGuard tx(db);
     for (const char* t : {"bauteilkiste", "bauteiladr", "bauteilbewegung"}) follow(t);
-    Exec(db, QStringLiteral("UPDATE bauteilvariante SET Bauteil_ID = :N WHERE ID = :V"),
+    MoveExec(db, QStringLiteral("UPDATE bauteilvariante SET Bauteil_ID = :N WHERE ID = :V"),
          {{QStringLiteral("N"), toPart}, {QStringLiteral("V"), variant}});
     for (const char* t : {"bestellen", "projekt", "projektpos", "projektversion", "projekteinzel", "projektdoku",
                           "kostenpos", "storeteile"})
@@ -123,7 +123,7 @@ void PositionMove(TZConnection* db, qint64 position, qint64 project)
     TRACE(QStringLiteral("PositionMove"));
     if (position <= 0 || project <= 0) return;
     TTransactionGuard tx(db);
-    Exec(db, QStringLiteral("UPDATE projektpos SET Projekt_ID = :P WHERE ID = :ID"),
+    MoveExec(db, QStringLiteral("UPDATE projektpos SET Projekt_ID = :P WHERE ID = :ID"),
          {{QStringLiteral("P"), project}, {QStringLiteral("ID"), position}});
     tx.Commit();
 }
@@ -136,9 +136,9 @@ void AdrMove(TZConnection* db, qint64 from, qint64 into)
     TTransactionGuard tx(db);
     for (const QString& t : ProgramTables(db))
         if (t != QLatin1String("adr") && HasColumn(db, t, QStringLiteral("Adr_ID")))
-            Exec(db, QStringLiteral("UPDATE %1 SET Adr_ID = :B WHERE Adr_ID = :A").arg(CheckIdentifier(t)), v);
-    Exec(db, QStringLiteral("UPDATE adr SET ID_ID = :B WHERE ID_ID = :A"), v);
-    Exec(db, QStringLiteral("UPDATE adr SET ID_ID = :B WHERE ID = :A"), v);
+            MoveExec(db, QStringLiteral("UPDATE %1 SET Adr_ID = :B WHERE Adr_ID = :A").arg(CheckIdentifier(t)), v);
+    MoveExec(db, QStringLiteral("UPDATE adr SET ID_ID = :B WHERE ID_ID = :A"), v);
+    MoveExec(db, QStringLiteral("UPDATE adr SET ID_ID = :B WHERE ID = :A"), v);
     tx.Commit();
 }
 
@@ -148,9 +148,9 @@ void ContactMove(TZConnection* db, qint64 contact, qint64 address)
     if (contact <= 0 || address == 0 || address == contact) return;
     TTransactionGuard tx(db);
     if (address < 0)
-        Exec(db, QStringLiteral("UPDATE adr SET ID_ID = NULL WHERE ID = :C"), {{QStringLiteral("C"), contact}});
+        MoveExec(db, QStringLiteral("UPDATE adr SET ID_ID = NULL WHERE ID = :C"), {{QStringLiteral("C"), contact}});
     else
-        Exec(db, QStringLiteral("UPDATE adr SET ID_ID = :A WHERE ID = :C"),
+        MoveExec(db, QStringLiteral("UPDATE adr SET ID_ID = :A WHERE ID = :C"),
              {{QStringLiteral("A"), address}, {QStringLiteral("C"), contact}});
     tx.Commit();
 }
@@ -186,7 +186,7 @@ void BauteilVarianteMerge(TZConnection* db, qint64 source, qint64 target, qint64
     const TValues moved{{QStringLiteral("T"), target}, {QStringLiteral("N"), targetPart}, {QStringLiteral("S"), source}};
     TTransactionGuard tx(db);
     for (const char* t : {"bauteilkiste", "bauteilbewegung"})
-        Exec(db,
+        MoveExec(db,
              QStringLiteral("UPDATE %1\nSET BauteilVariante_ID = :T,\nBauteil_ID = :N\nWHERE BauteilVariante_ID = :S")
                  .arg(QLatin1String(t)),
              moved);
@@ -208,14 +208,14 @@ void BauteilVarianteMerge(TZConnection* db, qint64 source, qint64 target, qint64
             QStringLiteral(" AND ") + SameAs(QStringLiteral("VPEMenge"), QStringLiteral("VP"), rows->FieldByName(QStringLiteral("VPEMenge"))->Value(), v) +
             QStringLiteral(" AND ") + SameAs(QStringLiteral("DivMenge"), QStringLiteral("D"), rows->FieldByName(QStringLiteral("DivMenge"))->Value(), v) +
             QStringLiteral(" AND (Geloescht IS NULL OR Geloescht = 0)\nORDER BY ID");
-        const QList<qint64> equal = Ids(db, sql, v);
+        const QList<qint64> equal = MoveIds(db, sql, v);
         if (equal.isEmpty()) {
-            Exec(db, QStringLiteral("UPDATE bauteiladr SET BauteilVariante_ID = :T, Bauteil_ID = :N WHERE ID = :ID"),
+            MoveExec(db, QStringLiteral("UPDATE bauteiladr SET BauteilVariante_ID = :T, Bauteil_ID = :N WHERE ID = :ID"),
                  {{QStringLiteral("T"), target}, {QStringLiteral("N"), targetPart}, {QStringLiteral("ID"), row}});
             continue;
         }
         for (const char* c : {"Lief1_BauteilAdr_ID", "Lief2_BauteilAdr_ID"})
-            Exec(db, QStringLiteral("UPDATE bestellen SET %1 = :K WHERE %1 = :D").arg(QLatin1String(c)),
+            MoveExec(db, QStringLiteral("UPDATE bestellen SET %1 = :K WHERE %1 = :D").arg(QLatin1String(c)),
                  {{QStringLiteral("K"), equal.first()}, {QStringLiteral("D"), row}});
     }
     rows->Close();
@@ -225,7 +225,7 @@ void BauteilVarianteMerge(TZConnection* db, qint64 source, qint64 target, qint64
         if (IsOneOf(t, {"bauteilkiste", "bauteiladr", "bauteilvariante"})) continue;
         if (!HasColumn(db, t, QStringLiteral("BauteilVariante_ID")) || !HasColumn(db, t, QStringLiteral("Bauteil_ID")))
             continue;
-        Exec(db,
+        MoveExec(db,
              QStringLiteral("UPDATE %1\nSET BauteilVariante_ID = :T,\n Bauteil_ID = :N\nWHERE BauteilVariante_ID = :S")
                  .arg(CheckIdentifier(t)),
              moved);

@@ -131,8 +131,9 @@ TBauteilSerieResult BauteilSerieAnlegen(TZConnection* db, const QStringList& nam
                                      " LEFT JOIN gehause c ON (c.ID = v.Gehause_ID)\n WHERE v.Bauteil_ID = :P"));
     auto stock = CreateROQuery(db);
     stock->SQL.SetText(QStringLiteral("SELECT ID FROM bauteilkiste WHERE BauteilVariante_ID = :V AND Kiste_ID = :K"));
+    // A retyped part is posted as a record: change time and GUID as every post sets them.
     auto setTyp = CreateQuery(db);
-    setTyp->SQL.SetText(QStringLiteral("UPDATE bauteil SET tree_typ_ID = :T WHERE ID = :P"));
+    setTyp->SQL.SetText(QStringLiteral("SELECT * FROM bauteil WHERE ID = :P"));
 
     TTransactionGuard tx(db);
     parts->Open();
@@ -143,10 +144,15 @@ TBauteilSerieResult BauteilSerieAnlegen(TZConnection* db, const QStringList& nam
             partId = parts->Fields(0)->AsLargeInt();
             stored = parts->Fields(1)->AsString();
             if (parts->Fields(2)->AsLargeInt() != typId) {
-                setTyp->ParamByName(QStringLiteral("T"))->SetValue(typId);
+                setTyp->Close();
                 setTyp->ParamByName(QStringLiteral("P"))->SetValue(partId);
-                SQLExecute(*setTyp);
-                ++r.retyped;
+                setTyp->Open();
+                if (!setTyp->IsEmpty()) {
+                    setTyp->Edit();
+                    setTyp->FieldByName(QStringLiteral("tree_typ_ID"))->SetValue(typId);
+                    setTyp->Post();
+                    ++r.retyped;
+                }
             }
         } else {
             partId = InsertRow(db, QStringLiteral("bauteil"), {{"Bezeichnung", name}, {"tree_typ_ID", typId}});

@@ -1,6 +1,7 @@
 #include "parts/uTecData.h"
 
 #include "common/QxUtilK.h"
+#include "common/uErrMessages.h"
 #include "db/QueryFactory.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Field.h"
@@ -15,7 +16,7 @@ using ojson = nlohmann::ordered_json;
 namespace {
 
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-std::string S(const QString& s) { return s.toUtf8().toStdString(); }
+std::string Std(const QString& s) { return s.toUtf8().toStdString(); }
 
 QString ValueText(const ojson& v)
 {
@@ -58,7 +59,7 @@ ojson ParseObject(const QString& text)
 {
     ojson j;
     try {
-        j = ojson::parse(S(text));
+        j = ojson::parse(Std(text));
     } catch (const ojson::parse_error& e) {
         throw Exception(QString::fromUtf8(e.what()));
     }
@@ -83,7 +84,7 @@ TTecDataArray ReadArray(const std::string& key, const ojson& a)
 void AppendArray(ojson& obj, const TTecDataArray& a)
 {
     ojson v = a.Json.empty() ? ojson::array() : ojson::parse(a.Json);
-    obj[S(a.Key)] = std::move(v);
+    obj[Std(a.Key)] = std::move(v);
 }
 
 }  // namespace
@@ -113,7 +114,12 @@ QString WriteTecData(const QVector<TTecDataAttr>& attributes, const TTecDataArra
     for (const TTecDataAttr& a : attributes) {
         const QString name = TecDataName(a.Name);
         if (name.isEmpty()) continue;
-        obj[S(name)] = S(a.Value);
+        // One name holds one value: a second row of that name replaces the first, and the user hears of it.
+        if (obj.contains(Std(name)))
+            ErrMsgLog(QStringLiteral("W: Technische Daten: der Name \"%1\" steht doppelt, der letzte Wert (\"%2\") gilt.")
+                          .arg(name, a.Value),
+                      0, 0xA0FFFF);
+        obj[Std(name)] = Std(a.Value);
     }
     if (supplier) AppendArray(obj, *supplier);
     return Q(Spaced(obj));

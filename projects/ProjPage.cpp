@@ -1,4 +1,5 @@
 #include "projects/ProjPage.h"
+#include "common/GridSort.h"
 #include "projects/ProjPage_Kosten.h"
 #include "projects/ProjVersDet.h"
 
@@ -680,7 +681,10 @@ void TProjPage::BuildPositions()
         });
     });
     dsPos->OnDataChange = [this](TDataSource*, TField* f) {
-        if (!f) CallGuarded([this] { PosDataChange(); });
+        if (f) return;
+        // A new sort is a data change: the quick search names the column it now searches.
+        UpdateSuchInLabel(Pos->q.get(), lbSuchIn);
+        CallGuarded([this] { PosDataChange(); });
     };
     dsPos->OnStateChange = [this](TDataSource*) { PosButtonStates(); };
     BuildPosPictures();

@@ -21,6 +21,7 @@
 #include "platform/widgets/DBGrid.h"
 #include "projects/ProjPage.h"
 #include "projects/uKosten.h"
+#include "projects/uProjList.h"
 #include "projects/uProjVers.h"
 #include "platform/db/Field.h"
 #include <QAction>
@@ -92,21 +93,16 @@ struct TStat {
 const TStat kKostStatus[6] = {{"A", "Angebot", 0xA0A0FF},  {"AG", "Angebot gesendet", 0xA0FFFF},
                               {"F", "fertig", 0xA0FFA0},   {"G", "geliefert", 0xFFA0A0},
                               {"S", "storniert", 0x82CAC9}, {"B", "bestellt", 0xFFC0FF}};
-const TStat kPosStatus[6] = {{"O", "offen", 0xA0A0FF},   {"A", "aktiv", 0xA0FFFF},    {"F", "fertig", 0xA0FFA0},
+const TStat kCostPosStatus[6] = {{"O", "offen", 0xA0A0FF},   {"A", "aktiv", 0xA0FFFF},    {"F", "fertig", 0xA0FFA0},
                              {"N", "nicht bearbeiten", 0xFFA0A0}, {"S", "storniert", 0x82CAC9}, {"T", "testen", 0xFFC0FF}};
 // The order of the filter menu items and of the buttons on the panel.
 const int kKostMenuOrder[6] = {0, 1, 5, 3, 2, 4};
 const int kPosMenuOrder[6] = {0, 1, 2, 3, 4, 5};
 const int kPosPanelOrder[6] = {0, 1, 5, 2, 3, 4};
 
-qint64 IntOf(TDataSet* ds, const char* field)
-{
-    if (!ds || !ds->Active() || ds->IsEmpty()) return 0;
-    TField* f = ds->FindField(QLatin1String(field));
-    return f && !f->IsNull() ? f->AsLargeInt() : 0;
-}
+using projrow::IntOf;
 
-TDBEdit* Edit(QGridLayout* g, int row, int col, const QString& caption, QWidget* parent, const char* name, TDataSource* ds,
+TDBEdit* CostEdit(QGridLayout* g, int row, int col, const QString& caption, QWidget* parent, const char* name, TDataSource* ds,
               const char* field, int span = 1)
 {
     auto* l = new QLabel(caption, parent);
@@ -354,7 +350,7 @@ void TProjKostPage::BuildCosts()
     g->setContentsMargins(6, 2, 2, 2);
     g->setHorizontalSpacing(6);
     g->setVerticalSpacing(4);
-    Edit(g, 0, 0, QStringLiteral("&Bezeichnung"), det, N.bez, ds, "Bezeichnung", 3);
+    CostEdit(g, 0, 0, QStringLiteral("&Bezeichnung"), det, N.bez, ds, "Bezeichnung", 3);
     cboAdr = Combo(g, 1, 0, QStringLiteral("Adresse/Kontakt"), det, N.adr);
     cboAdr1 = new QComboBox(det);
     cboAdr1->setObjectName(QLatin1String(N.adr1));
@@ -371,20 +367,20 @@ void TProjKostPage::BuildCosts()
         h->addWidget(spGotoAdr);
         g->addLayout(h, 1, 2, 1, 2);
     }
-    Edit(g, 2, 0, QStringLiteral("Auftrags-Nr"), det, N.auftrag, ds, "Auftrag");
+    CostEdit(g, 2, 0, QStringLiteral("Auftrags-Nr"), det, N.auftrag, ds, "Auftrag");
     spKVCode = formbuild::Button(det, N.kvCode, QStringLiteral("..."), QStringLiteral("RMA Code erzeugen"));
     g->addWidget(spKVCode, 2, 2);
-    Edit(g, 3, 0, QStringLiteral("Bestell-Nr"), det, N.best, ds, "Bestellnr");
+    CostEdit(g, 3, 0, QStringLiteral("Bestell-Nr"), det, N.best, ds, "Bestellnr");
     DateEdit(g, 4, 0, QStringLiteral("Angebot"), det, N.ang, ds, "DAngebot", [&] { return spDates[0] = DateButton(det, N.dateB[0], "DAngebot", ds); });
     DateEdit(g, 4, 2, QStringLiteral("Gültig bis"), det, N.guelt, ds, "DGueltig",
              [&] { return spDates[1] = DateButton(det, N.dateB[1], "DGueltig", ds); });
     DateEdit(g, 5, 0, QStringLiteral("Lieferung"), det, N.lief, ds, "DLief", [&] { return spDates[2] = DateButton(det, N.dateB[2], "DLief", ds); });
     DateEdit(g, 5, 2, QStringLiteral("Abnahme"), det, N.abnahme, ds, "DAbnahme",
              [&] { return spDates[3] = DateButton(det, N.dateB[3], "DAbnahme", ds); });
-    Edit(g, 6, 0, QStringLiteral("Rabatt %"), det, List->Twin.Typ == 1 ? "dbedPGKostRabatt" : "dbedKostRabatt", ds, "Rabatt");
-    TDBEdit* gp = Edit(g, 6, 2, QStringLiteral("G-Preis"), det, N.gpreis, ds, "GPreis");
+    CostEdit(g, 6, 0, QStringLiteral("Rabatt %"), det, List->Twin.Typ == 1 ? "dbedPGKostRabatt" : "dbedKostRabatt", ds, "Rabatt");
+    TDBEdit* gp = CostEdit(g, 6, 2, QStringLiteral("G-Preis"), det, N.gpreis, ds, "GPreis");
     gp->SetReadOnly(true);
-    Edit(g, 7, 0, QStringLiteral("Info"), det, N.info, ds, "Info", 3);
+    CostEdit(g, 7, 0, QStringLiteral("Info"), det, N.info, ds, "Info", 3);
     auto* lbHandbuch = new QLabel(QStringLiteral("Handbuch"), det);
     g->addWidget(lbHandbuch, 8, 0);
     g->addWidget(ManualRow(det, false), 8, 1, 1, 3);
@@ -523,8 +519,8 @@ void TProjKostPage::BuildPositions()
     bar->addWidget(spPosFilter);
     auto* group = new QButtonGroup(posTab);
     for (int v = 0; v < 6; ++v) {
-        spPosStatus[v] = formbuild::Button(posTab, N.posStatus[v], QLatin1String(kPosStatus[v].caption),
-                                           QString::fromUtf8(kPosStatus[v].hint), true);
+        spPosStatus[v] = formbuild::Button(posTab, N.posStatus[v], QLatin1String(kCostPosStatus[v].caption),
+                                           QString::fromUtf8(kCostPosStatus[v].hint), true);
         spPosStatus[v]->setMinimumWidth(28);
         group->addButton(spPosStatus[v], v);
     }
@@ -541,8 +537,8 @@ void TProjKostPage::BuildPositions()
     g->setContentsMargins(0, 4, 0, 0);
     g->setHorizontalSpacing(6);
     g->setVerticalSpacing(4);
-    Edit(g, 0, 0, QStringLiteral("&Bezeichnung"), det, N.posBez, dsPos, "Bezeichnung", 3);
-    Edit(g, 0, 4, QStringLiteral("Artikel-Nr"), det, N.posArtikel, dsPos, "ArtikelNr");
+    CostEdit(g, 0, 0, QStringLiteral("&Bezeichnung"), det, N.posBez, dsPos, "Bezeichnung", 3);
+    CostEdit(g, 0, 4, QStringLiteral("Artikel-Nr"), det, N.posArtikel, dsPos, "ArtikelNr");
     cboPart = Combo(g, 1, 0, QStringLiteral("Ba&uteil"), det, N.posPart);
     {
         // The part chooser stands right of the part list.
@@ -562,17 +558,17 @@ void TProjKostPage::BuildPositions()
     BesideInGrid(g, cboCase, {spGotoVariant});
     DateEdit(g, 1, 4, QStringLiteral("Termin"), det, N.posTerm, dsPos, "Termin",
              [&] { return spPosTermin = DateButton(det, N.posTermB, "Termin", dsPos); });
-    Edit(g, 2, 0, QStringLiteral("Me&nge"), det, N.posMenge, dsPos, "Menge");
-    TDBEdit* vpreis = Edit(g, 2, 2, QStringLiteral("V-Preis"), det, N.posVPreis, dsPos, "VPreis");
+    CostEdit(g, 2, 0, QStringLiteral("Me&nge"), det, N.posMenge, dsPos, "Menge");
+    TDBEdit* vpreis = CostEdit(g, 2, 2, QStringLiteral("V-Preis"), det, N.posVPreis, dsPos, "VPreis");
     spPosVPreis = formbuild::Button(det, N.posVPreisB, QStringLiteral("..."), QStringLiteral("Preis aus Bauteil aktualisieren"));
     spPosVPreis->setEnabled(false);
     BesideInGrid(g, vpreis, {spPosVPreis});
     DateEdit(g, 2, 4, QStringLiteral("Lieferung"), det, N.posLief, dsPos, "DLief",
              [&] { return spPosLief = DateButton(det, N.posLiefB, "DLief", dsPos); });
-    Edit(g, 3, 0, QStringLiteral("Rabatt %"), det, N.posRabatt, dsPos, "Rabatt");
-    TDBEdit* sum = Edit(g, 3, 2, QStringLiteral("Summe Pos"), det, N.posSum, dsPos, "VPSum");
+    CostEdit(g, 3, 0, QStringLiteral("Rabatt %"), det, N.posRabatt, dsPos, "Rabatt");
+    TDBEdit* sum = CostEdit(g, 3, 2, QStringLiteral("Summe Pos"), det, N.posSum, dsPos, "VPSum");
     sum->SetReadOnly(true);
-    Edit(g, 3, 4, QStringLiteral("Info"), det, N.posInfo, dsPos, "Info");
+    CostEdit(g, 3, 4, QStringLiteral("Info"), det, N.posInfo, dsPos, "Info");
     cboPos = Combo(g, 4, 0, QStringLiteral("Position"), det, N.posPos, 3);
     spPosGotoPos = formbuild::Button(det, N.posGotoPos, QStringLiteral("→"), QStringLiteral("Gehe zu Projektposition"));
     spPosGotoPos->setEnabled(false);
@@ -613,7 +609,7 @@ void TProjKostPage::BuildPositions()
     });
     for (int v = 0; v < 6; ++v)
         formbuild::OnClick(spPosStatus[v], this, [this, v] { StatusClick(List->qPos.get(), v, [this] { PosDataChange(); }); });
-    popPosFilter = FilterMenu(posTab, N.posPopFilter, kPosStatus, kPosMenuOrder, posFilterItems, spPosFilter, this,
+    popPosFilter = FilterMenu(posTab, N.posPopFilter, kCostPosStatus, kPosMenuOrder, posFilterItems, spPosFilter, this,
                               [this] { PosFilterClicked(false); });
     formbuild::OnClick(spPosFilter, this, [this] { PosFilterClicked(true); });
     connect(popPosExp, &QMenu::aboutToShow, this, [this] {
@@ -634,12 +630,12 @@ void TProjKostPage::BuildPositions()
     connect(cboPart, QOverload<int>::of(&QComboBox::activated), this, [this](int) { CallGuarded([this] { PartChosen(cboPart); }); });
     connect(cboCase, QOverload<int>::of(&QComboBox::activated), this, [this](int) { CallGuarded([this] { VariantChosen(cboCase); }); });
     posGrid->OnDrawColumnCell = [](TDBGrid* g, const QRect& r, int col, TField* f, TGridDrawState st, TGridCanvas& c) {
-        DrawCell(kPosStatus, {QStringLiteral("Termin"), QStringLiteral("DLief")}, g, r, col, f, st, c);
+        DrawCell(kCostPosStatus, {QStringLiteral("Termin"), QStringLiteral("DLief")}, g, r, col, f, st, c);
     };
     q->AfterOpen = [inner = q->AfterOpen](TDataSet* d) {
         if (inner) inner(d);
         if (TField* f = d->FindField(QStringLiteral("Status")))
-            f->OnGetText = [](TField* fl, QString& text, bool) { text = StatusText(kPosStatus, fl); };
+            f->OnGetText = [](TField* fl, QString& text, bool) { text = StatusText(kCostPosStatus, fl); };
         if (TField* f = d->FindField(QStringLiteral("Bauteil_ID")))
             f->OnGetText = [](TField* fl, QString& text, bool shown) {
                 if (frmMain->Parts) frmMain->Parts->qBauteil_IDGetText(fl, text, shown);
@@ -680,8 +676,8 @@ void TProjKostPage::BuildOwnerCommands()
     // Maintenance goes below the dates: the rows from the description on move down one.
     const int row = 2;
     formbuild::InsertGridRows(g, row, 1);
-    Edit(g, row, 0, QStringLiteral("Wartung"), det, N.wartung, Owner->ds, "Wartung");
-    TDBEdit* intv = Edit(g, row, 2, QStringLiteral("Intervall"), det, N.intervall, Owner->ds, "Intervall");
+    CostEdit(g, row, 0, QStringLiteral("Wartung"), det, N.wartung, Owner->ds, "Wartung");
+    TDBEdit* intv = CostEdit(g, row, 2, QStringLiteral("Intervall"), det, N.intervall, Owner->ds, "Intervall");
     intv->SetReadOnly(true);
     spIntv = formbuild::Button(det, N.intv, QStringLiteral("..."), QStringLiteral("Intervall"));
     g->addWidget(spIntv, row, 4);

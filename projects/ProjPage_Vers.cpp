@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include "projects/uProjList.h"
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -35,12 +36,7 @@
 
 namespace {
 
-qint64 IntOf(TDataSet* ds, const char* field)
-{
-    if (!ds || !ds->Active() || ds->IsEmpty()) return 0;
-    TField* f = ds->FindField(QLatin1String(field));
-    return f && !f->IsNull() ? f->AsLargeInt() : 0;
-}
+using projrow::IntOf;
 
 QString Text(int n, const QString& fallback)
 {

@@ -45,7 +45,7 @@ using projrow::IntOf;
 namespace {
 
 // The device names carry a "G" after the first "P" ("spPVSave" -> "spPGVSave").
-QString Twinned(bool device, const char* projectName)
+QString VersTwinned(bool device, const char* projectName)
 {
     QString n = QString::fromLatin1(projectName);
     if (device) {
@@ -55,25 +55,25 @@ QString Twinned(bool device, const char* projectName)
     return n;
 }
 
-qint64 DataOf(QComboBox* c)
+qint64 VersDataOf(QComboBox* c)
 {
     const qint64 v = c && c->currentIndex() >= 0 ? c->currentData().toLongLong() : 0;
     return v < 0 ? 0 : v;
 }
 
-void SelectData(QComboBox* c, qint64 id)
+void VersSelectData(QComboBox* c, qint64 id)
 {
     const QSignalBlocker block(c);
     c->setCurrentIndex(std::max(0, c->findData(id)));
 }
 
-void SetIdField(TField* f, qint64 v)
+void VersSetIdField(TField* f, qint64 v)
 {
     if (v > 0) f->SetAsInteger(v);
     else if (!f->IsNull()) f->Clear();
 }
 
-bool Is(const TField* f, const char* name) { return f && f->FieldName().compare(QLatin1String(name), Qt::CaseInsensitive) == 0; }
+bool IsField(const TField* f, const char* name) { return f && f->FieldName().compare(QLatin1String(name), Qt::CaseInsensitive) == 0; }
 
 QHBoxLayout* Row()
 {
@@ -116,7 +116,7 @@ void TProjVersDet::BuildPanel(QVBoxLayout* lay)
     Bar = new QHBoxLayout;
     Bar->setSpacing(2);
     auto button = [&](const char* name, const char* text, const char* hint) {
-        return formbuild::Button(tab, Twinned(device, name).toLatin1().constData(), QString::fromUtf8(text), QString::fromUtf8(hint));
+        return formbuild::Button(tab, VersTwinned(device, name).toLatin1().constData(), QString::fromUtf8(text), QString::fromUtf8(hint));
     };
     spNew = button("spPVNew", "Neu", "Neuer Datensatz");
     spCopy = button("spPVCopy", "Kopie", "Kopiere Datensatz");
@@ -157,9 +157,9 @@ void TProjVersDet::BuildPanel(QVBoxLayout* lay)
         return e;
     };
     auto dated = [&](int row, int col, const char* caption, const char* name, const char* field, int which, const char* button) {
-        TDBEdit* e = edit(row, col, caption, Twinned(device, name), field);
+        TDBEdit* e = edit(row, col, caption, VersTwinned(device, name), field);
         QToolButton* b = spDates[which] =
-            formbuild::Button(Panel, Twinned(device, button).toLatin1().constData(), QStringLiteral("..."), QStringLiteral("Auswahl Datum"));
+            formbuild::Button(Panel, VersTwinned(device, button).toLatin1().constData(), QStringLiteral("..."), QStringLiteral("Auswahl Datum"));
         b->setEnabled(false);
         formbuild::OnClick(b, this, [this, b, f = QLatin1String(field)] {
             TDataSet* d = P->List->qVers.get();
@@ -174,8 +174,8 @@ void TProjVersDet::BuildPanel(QVBoxLayout* lay)
         g->addLayout(h, row, col + 1);
     };
     edBezeichnung = edit(0, 0, "&Bezeichnung", QLatin1String(device ? "DBEdit157" : "DBEdit40"), "Bezeichnung", 3);
-    edit(1, 0, "Version", Twinned(device, "dbedPVersVersion"), "Version");
-    edit(1, 2, "Revision", Twinned(device, "dbedPVersRevision"), "Revision");
+    edit(1, 0, "Version", VersTwinned(device, "dbedPVersVersion"), "Version");
+    edit(1, 2, "Revision", VersTwinned(device, "dbedPVersRevision"), "Revision");
     dated(2, 0, "Datum", "dbedPVersDatum", "Datum", 0, "spPVersDatum");
     dated(2, 2, "Termin", "dbedPVersTermin", "Termin", 1, "spPVersTermin");
     InfoRow = 3;  // the record's Info edit goes here, with its label button
@@ -205,7 +205,7 @@ void TProjVersDet::BuildPanel(QVBoxLayout* lay)
         g->addWidget(host, 7, 1, 1, 3);
     }
     {
-        memo = new TDBMemo(Panel, Twinned(device, "DBMemoPVers"));
+        memo = new TDBMemo(Panel, VersTwinned(device, "DBMemoPVers"));
         memo->SetDataSource(ds);
         memo->SetDataField(QStringLiteral("Beschreibung"));
         memo->setMinimumHeight(memo->fontMetrics().lineSpacing() * 2 + 10);
@@ -218,7 +218,7 @@ void TProjVersDet::BuildPanel(QVBoxLayout* lay)
     {
         auto combo = [&](const char* name) {
             auto* c = new QComboBox(Panel);
-            c->setObjectName(Twinned(device, name));
+            c->setObjectName(VersTwinned(device, name));
             c->setMaxVisibleItems(20);
             c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
             c->setMinimumContentsLength(10);
@@ -401,7 +401,7 @@ void TProjVersDet::WireDataset()
     };
     grdVersB->OnDrawColumnCell = [](TDBGrid* gr, const QRect& rect, int col, TField* f, TGridDrawState st, TGridCanvas& cv) {
         SetGridDrawFocusRect(gr, rect, st, cv);
-        if (Is(f, "Status") && !f->DataSet()->IsEmpty()) cv.BrushColor = PosStatusColor(f->Value());
+        if (IsField(f, "Status") && !f->DataSet()->IsEmpty()) cv.BrushColor = PosStatusColor(f->Value());
         SetGridDrawColor(gr, f, st, cv, true, false);
         SetGridDrawColorSort(gr, f, st, cv);
         cv.FillRect(rect);
@@ -466,13 +466,13 @@ void TProjVersDet::DataChange(bool fromSource)
             if (part > 0) FillcboCase(&frmMain->DB, part, variant, cboCase);
             else cboCase->clear();
         }
-        SelectData(cboCase, variant);
+        VersSelectData(cboCase, variant);
     }
     if (variant > 0 && cboCase->currentIndex() < 1 && part > 0) {
         // A variant made since the list was filled.
         const QSignalBlocker block(cboCase);
         FillcboCase(&frmMain->DB, part, variant, cboCase);
-        SelectData(cboCase, variant);
+        VersSelectData(cboCase, variant);
     }
     cboCase->setEnabled(w && part > 0);
     if (id != qVersB->Tag || !qVersB->Active()) OpenPositions(rows ? id : -1);
@@ -501,8 +501,8 @@ void TProjVersDet::PartChange(QComboBox* sender)
     TRACE(P->Twin.Typ == 1 ? QStringLiteral("TfrmMain.cboPGVersBauteilChange") : QStringLiteral("TfrmMain.cboPVersBauteilChange"));
     TDataSet* v = P->List->qVers.get();
     if (!sender) return;
-    const qint64 b = DataOf(sender);
-    if (sender != cboPart) SelectData(cboPart, b);
+    const qint64 b = VersDataOf(sender);
+    if (sender != cboPart) VersSelectData(cboPart, b);
     if (!v->Active() || v->IsEmpty() || IntOf(v, "ID") < 1 || frmMain->ReadOnlyMode || v->ReadOnly()) {
         LastVersID = -1;
         DataChange(true);
@@ -510,7 +510,7 @@ void TProjVersDet::PartChange(QComboBox* sender)
     }
     if (IntOf(v, "Bauteil_ID") == b) return;
     if (!v->IsEditing()) v->Edit();
-    SetIdField(v->FieldByName(QStringLiteral("Bauteil_ID")), b);
+    VersSetIdField(v->FieldByName(QStringLiteral("Bauteil_ID")), b);
     // The version takes the part's name.
     if (b != 0) v->FieldByName(QStringLiteral("Bezeichnung"))->SetAsString(sender->currentText());
     qint64 only = 0;
@@ -521,7 +521,7 @@ void TProjVersDet::PartChange(QComboBox* sender)
         r->Open();
         if (!r->IsEmpty() && r->Fields(1)->AsInteger() == 1) only = r->Fields(0)->AsLargeInt();
     }
-    if (only <= 0) SetIdField(v->FieldByName(QStringLiteral("BauteilVariante_ID")), 0);
+    if (only <= 0) VersSetIdField(v->FieldByName(QStringLiteral("BauteilVariante_ID")), 0);
     LastVersID = -1;
     DataChange(false);
     if (only > 0 && cboCase->count() > 1) {
@@ -539,16 +539,16 @@ void TProjVersDet::CaseChange(QComboBox* sender)
     TRACE(P->Twin.Typ == 1 ? QStringLiteral("TfrmMain.cboPGVersCaseChange") : QStringLiteral("TfrmMain.cboPVersCaseChange"));
     TDataSet* v = P->List->qVers.get();
     if (!sender || !v->Active() || v->IsEmpty() || IntOf(v, "ID") < 1 || frmMain->ReadOnlyMode || v->ReadOnly()) return;
-    const qint64 c = DataOf(sender);
-    if (sender != cboCase) SelectData(cboCase, c);
+    const qint64 c = VersDataOf(sender);
+    if (sender != cboCase) VersSelectData(cboCase, c);
     if (IntOf(v, "BauteilVariante_ID") == c) return;
     if (!v->IsEditing()) v->Edit();
     if (c == 0) {
         // The numbers copied from the variant stay.
-        SetIdField(v->FieldByName(QStringLiteral("BauteilVariante_ID")), 0);
+        VersSetIdField(v->FieldByName(QStringLiteral("BauteilVariante_ID")), 0);
         return;
     }
-    SetIdField(v->FieldByName(QStringLiteral("BauteilVariante_ID")), c);
+    VersSetIdField(v->FieldByName(QStringLiteral("BauteilVariante_ID")), c);
     auto r = CreateROQuery(&frmMain->DB);
     r->SQL.SetText(QStringLiteral("SELECT ID, Barcode, ArtikelNr, ArtikelNr2 FROM bauteilvariante WHERE ID=:V"));
     r->ParamByName(QStringLiteral("V"))->SetValue(c);
@@ -584,9 +584,9 @@ void TProjVersDet::PartPick()
     if (dlg.edSuch && rp) rp->AuswahlSuchText = dlg.edSuch->text();
     if (dlg.BauteilID == IntOf(v, "Bauteil_ID") && dlg.BauteilVarianteID == IntOf(v, "BauteilVariante_ID")) return;
     if (!v->IsEditing()) v->Edit();
-    SelectData(cboPart, dlg.BauteilID);
+    VersSelectData(cboPart, dlg.BauteilID);
     PartChange(cboPart);
-    SelectData(cboCase, dlg.BauteilVarianteID);
+    VersSelectData(cboCase, dlg.BauteilVarianteID);
     CaseChange(cboCase);
     LastVersID = -1;
     DataChange(true);

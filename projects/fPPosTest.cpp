@@ -54,7 +54,7 @@ using FT = TFieldType;
 
 constexpr TColor Rgb(int r, int g, int b) { return TColor(r | (g << 8) | (b << 16)); }
 
-TField* Def(TDataSet* ds, const char* name, TFieldType type, int size, const char* label = nullptr, int width = 0,
+TField* PosTestDef(TDataSet* ds, const char* name, TFieldType type, int size, const char* label = nullptr, int width = 0,
             bool visible = true, bool calculated = false)
 {
     TField* f = calculated ? ds->AddCalculatedField(QLatin1String(name), type, size) : ds->AddField(QLatin1String(name), type, size);
@@ -149,25 +149,25 @@ TfrmPPosTest::TfrmPPosTest(QWidget* owner, TZConnection* db)
         q->BeforeOpen = qryBeforeOpen;
     }
     qProj.SQL.SetText(PPosTestProjSQL(db_->Kind()));
-    Def(&qProj, "ID", FT::ftInteger, 0, nullptr, 0, false);
-    Def(&qProj, "ID_ID_Version", FT::ftInteger, 0, nullptr, 0, false);
-    Def(&qProj, "ProjektVersion_ID", FT::ftInteger, 0, nullptr, 0, false);
-    Def(&qProj, "Typ", FT::ftInteger, 0, "Typ", 8)->OnGetText = [](TField* f, QString& t, bool) {
+    PosTestDef(&qProj, "ID", FT::ftInteger, 0, nullptr, 0, false);
+    PosTestDef(&qProj, "ID_ID_Version", FT::ftInteger, 0, nullptr, 0, false);
+    PosTestDef(&qProj, "ProjektVersion_ID", FT::ftInteger, 0, nullptr, 0, false);
+    PosTestDef(&qProj, "Typ", FT::ftInteger, 0, "Typ", 8)->OnGetText = [](TField* f, QString& t, bool) {
         t = f->AsInteger() == 1 ? QStringLiteral("Geräte") : QStringLiteral("Projekte");
     };
-    Def(&qProj, "Bezeichnung", FT::ftString, 100, "Bezeichnung", 24);
-    Def(&qProj, "Beschreibung", FT::ftMemo, 0, "Beschreibung", 24);
-    Def(&qProj, "MengeOffen", FT::ftInteger, 0, "Menge offen", 11);
-    Def(&qProj, "Variante", FT::ftString, 250, "Variante", 10);
-    Def(&qProj, "VersionBez", FT::ftString, 100, "Version Bez", 12);
-    Def(&qProj, "Version", FT::ftString, 30, "Version", 6);
-    Def(&qProj, "Revision", FT::ftString, 30, "Revision", 6);
-    Def(&qProj, "Status", FT::ftInteger, 0, "Status", 10)->OnGetText = [](TField* f, QString& t, bool) {
+    PosTestDef(&qProj, "Bezeichnung", FT::ftString, 100, "Bezeichnung", 24);
+    PosTestDef(&qProj, "Beschreibung", FT::ftMemo, 0, "Beschreibung", 24);
+    PosTestDef(&qProj, "MengeOffen", FT::ftInteger, 0, "Menge offen", 11);
+    PosTestDef(&qProj, "Variante", FT::ftString, 250, "Variante", 10);
+    PosTestDef(&qProj, "VersionBez", FT::ftString, 100, "Version Bez", 12);
+    PosTestDef(&qProj, "Version", FT::ftString, 30, "Version", 6);
+    PosTestDef(&qProj, "Revision", FT::ftString, 30, "Revision", 6);
+    PosTestDef(&qProj, "Status", FT::ftInteger, 0, "Status", 10)->OnGetText = [](TField* f, QString& t, bool) {
         static const char* texts[] = {"nicht freigegeben", "Freigabe aktiv", "Freigabe erteilt", "Prototyp", "storniert", "gesperrt"};
         const int v = f->AsInteger();
         t = f->IsNull() ? LangConstText(123) : (v >= 0 && v < 6 ? QString::fromUtf8(texts[v]) : QString::number(v));
     };
-    Def(&qProj, "VarianteAll", FT::ftMemo, 0, "Alle Varianten", 16)->OnGetText = [](TField* f, QString& t, bool) {
+    PosTestDef(&qProj, "VarianteAll", FT::ftMemo, 0, "Alle Varianten", 16)->OnGetText = [](TField* f, QString& t, bool) {
         QStringList names;
         for (const QString& n : f->AsString().split(QLatin1Char('|'), Qt::SkipEmptyParts))
             if (!names.contains(n)) names << n;
@@ -193,29 +193,29 @@ TfrmPPosTest::TfrmPPosTest(QWidget* owner, TZConnection* db)
             }
     };
 
-    Def(&qPBauteil, "BID", FT::ftInteger, 0, nullptr, 0, false);
-    Def(&qPBauteil, "VID", FT::ftInteger, 0, nullptr, 0, false);
-    Def(&qPBauteil, "BBez", FT::ftString, 100, "Bauteil", 14);
-    Def(&qPBauteil, "VBez", FT::ftString, 100, "Variante", 12);
-    Def(&qPBauteil, "CBez", FT::ftString, 100, "Gehäuse", 8);
+    PosTestDef(&qPBauteil, "BID", FT::ftInteger, 0, nullptr, 0, false);
+    PosTestDef(&qPBauteil, "VID", FT::ftInteger, 0, nullptr, 0, false);
+    PosTestDef(&qPBauteil, "BBez", FT::ftString, 100, "Bauteil", 14);
+    PosTestDef(&qPBauteil, "VBez", FT::ftString, 100, "Variante", 12);
+    PosTestDef(&qPBauteil, "CBez", FT::ftString, 100, "Gehäuse", 8);
     const QString fmt = QStringLiteral("0.####");
-    Def(&qPBauteil, "LMenge", FT::ftFloat, 0, "Lager Menge", 10, true, true)->DisplayFormat = fmt;
-    Def(&qPBauteil, "PMenge", FT::ftFloat, 0, "Pos Menge", 9, true, true)->DisplayFormat = fmt;
-    Def(&qPBauteil, "LMengeRest", FT::ftFloat, 0, "Lager Rest", 9, true, true)->DisplayFormat = fmt;
-    Def(&qPBauteil, "CanVerwandt", FT::ftInteger, 0, "Verwandt erl.", 12, true, true)->OnGetText = [](TField* f, QString& t, bool) {
+    PosTestDef(&qPBauteil, "LMenge", FT::ftFloat, 0, "Lager Menge", 10, true, true)->DisplayFormat = fmt;
+    PosTestDef(&qPBauteil, "PMenge", FT::ftFloat, 0, "Pos Menge", 9, true, true)->DisplayFormat = fmt;
+    PosTestDef(&qPBauteil, "LMengeRest", FT::ftFloat, 0, "Lager Rest", 9, true, true)->DisplayFormat = fmt;
+    PosTestDef(&qPBauteil, "CanVerwandt", FT::ftInteger, 0, "Verwandt erl.", 12, true, true)->OnGetText = [](TField* f, QString& t, bool) {
         t = f->IsNull() ? QString() : (f->AsInteger() ? QStringLiteral("Ja") : QStringLiteral("Nein"));
     };
-    Def(&qPBauteil, "MengeVerwandt", FT::ftFloat, 0, "Menge Verwandt", 13, true, true)->DisplayFormat = fmt;
-    Def(&qPBauteil, "MengeBestellt", FT::ftFloat, 0, "Menge Bestellt", 12)->DisplayFormat = fmt;
-    Def(&qPBauteil, "MengeBestelltV", FT::ftFloat, 0, "Menge Bestellt Verw.", 17)->OnGetText = [this](TField* f, QString& t, bool) {
+    PosTestDef(&qPBauteil, "MengeVerwandt", FT::ftFloat, 0, "Menge Verwandt", 13, true, true)->DisplayFormat = fmt;
+    PosTestDef(&qPBauteil, "MengeBestellt", FT::ftFloat, 0, "Menge Bestellt", 12)->DisplayFormat = fmt;
+    PosTestDef(&qPBauteil, "MengeBestelltV", FT::ftFloat, 0, "Menge Bestellt Verw.", 17)->OnGetText = [this](TField* f, QString& t, bool) {
         t = !chkMMitBestVerw->isChecked() ? QStringLiteral("?") : (f->IsNull() ? QString() : QLocale().toString(f->AsFloat(), 'g', 12));
     };
-    Def(&qPBauteil, "BestellTermin2", FT::ftDate, 0, "BestellTermin", 12)->OnGetText = qDatumGetText;
-    Def(&qPBauteil, "Barcode", FT::ftString, 50, nullptr, 0, false);
-    Def(&qPBauteil, "ArtikelNr", FT::ftString, 40, nullptr, 0, false);
-    Def(&qPBauteil, "ArtikelNr2", FT::ftString, 40, nullptr, 0, false);
-    Def(&qPBauteil, "LagerMengeMin", FT::ftFloat, 0, nullptr, 0, false);
-    Def(&qPBauteil, "ProjSum", FT::ftFloat, 0, "Menge Proj", 10, false)->OnGetText = [this](TField* f, QString& t, bool) {
+    PosTestDef(&qPBauteil, "BestellTermin2", FT::ftDate, 0, "BestellTermin", 12)->OnGetText = qDatumGetText;
+    PosTestDef(&qPBauteil, "Barcode", FT::ftString, 50, nullptr, 0, false);
+    PosTestDef(&qPBauteil, "ArtikelNr", FT::ftString, 40, nullptr, 0, false);
+    PosTestDef(&qPBauteil, "ArtikelNr2", FT::ftString, 40, nullptr, 0, false);
+    PosTestDef(&qPBauteil, "LagerMengeMin", FT::ftFloat, 0, nullptr, 0, false);
+    PosTestDef(&qPBauteil, "ProjSum", FT::ftFloat, 0, "Menge Proj", 10, false)->OnGetText = [this](TField* f, QString& t, bool) {
         // The demand of every project and what the stock in view keeps of it.
         t = f->IsNull() ? QString() : BVariProjSumText(f->Value(), qPBauteil.FieldByName(QStringLiteral("LMenge"))->Value(), false, LangConstRaw(107));
     };
@@ -262,27 +262,27 @@ TfrmPPosTest::TfrmPPosTest(QWidget* owner, TZConnection* db)
         OpenBBarc();
     };
     dsLKiste2.OnDataChange = [this](TDataSource*, TField*) { SetKUpDown(); };
-    Def(&qKiste, "ID", FT::ftInteger, 0, nullptr, 0, false);
-    Def(&qKiste, "Bezeichnung", FT::ftString, 100, "Bezeichnung", 14);
-    Def(&qKiste, "Status", FT::ftInteger, 0, "Status", 18)->OnGetText = [](TField* f, QString& t, bool) {
+    PosTestDef(&qKiste, "ID", FT::ftInteger, 0, nullptr, 0, false);
+    PosTestDef(&qKiste, "Bezeichnung", FT::ftString, 100, "Bezeichnung", 14);
+    PosTestDef(&qKiste, "Status", FT::ftInteger, 0, "Status", 18)->OnGetText = [](TField* f, QString& t, bool) {
         t = KisteStatusText(f->IsNull() ? QVariant() : QVariant(f->AsInteger()));
     };
-    Def(&qKiste, "Lagerort", FT::ftString, 100, "Lagerort", 9);
+    PosTestDef(&qKiste, "Lagerort", FT::ftString, 100, "Lagerort", 9);
     for (TZReadOnlyQuery* q : {&qLKiste, &qLKiste2}) {
-        Def(q, "ID", FT::ftInteger, 0, nullptr, 0, false);
-        Def(q, "BauteilVariante_ID", FT::ftInteger, 0, nullptr, 0, false);
-        if (q == &qLKiste2) Def(q, "KBez", FT::ftString, 100, "Kiste", 14);
-        if (q == &qLKiste2) Def(q, "Lagerort", FT::ftString, 100, "Lagerort", 10);
-        Def(q, "Bezeichnung", FT::ftString, 100, "Bezeichnung", 14);
-        Def(q, "Menge", FT::ftFloat, 0, "Menge", 8)->DisplayFormat = fmt;
-        Def(q, "Status", FT::ftInteger, 0, "Status", 10)->OnGetText = [](TField* f, QString& t, bool) {
+        PosTestDef(q, "ID", FT::ftInteger, 0, nullptr, 0, false);
+        PosTestDef(q, "BauteilVariante_ID", FT::ftInteger, 0, nullptr, 0, false);
+        if (q == &qLKiste2) PosTestDef(q, "KBez", FT::ftString, 100, "Kiste", 14);
+        if (q == &qLKiste2) PosTestDef(q, "Lagerort", FT::ftString, 100, "Lagerort", 10);
+        PosTestDef(q, "Bezeichnung", FT::ftString, 100, "Bezeichnung", 14);
+        PosTestDef(q, "Menge", FT::ftFloat, 0, "Menge", 8)->DisplayFormat = fmt;
+        PosTestDef(q, "Status", FT::ftInteger, 0, "Status", 10)->OnGetText = [](TField* f, QString& t, bool) {
             t = BKisteStatusText(f->IsNull() ? QVariant() : QVariant(f->AsInteger()));
         };
-        if (q == &qLKiste2) Def(q, "KStatus", FT::ftInteger, 0, "Kiste Status", 12)->OnGetText = [](TField* f, QString& t, bool) {
+        if (q == &qLKiste2) PosTestDef(q, "KStatus", FT::ftInteger, 0, "Kiste Status", 12)->OnGetText = [](TField* f, QString& t, bool) {
             t = KisteStatusText(f->IsNull() ? QVariant() : QVariant(f->AsInteger()));
         };
-        Def(q, "LagerNr", FT::ftString, 30, "Lagernr", 7);
-        for (const char* n : {"LagerPosX", "LagerPosY", "LagerPosZ"}) Def(q, n, FT::ftInteger, 0, n + 5, 4);
+        PosTestDef(q, "LagerNr", FT::ftString, 30, "Lagernr", 7);
+        for (const char* n : {"LagerPosX", "LagerPosY", "LagerPosZ"}) PosTestDef(q, n, FT::ftInteger, 0, n + 5, 4);
     }
     BuildControls();
     SetFormFontHeight(this);

@@ -106,7 +106,7 @@ bool Iconv(const QByteArray& utf8, const QByteArray& to, QByteArray& out)
     return true;
 }
 
-struct TColumn {
+struct TExpColumn {
     QString section, feld, key, wert;
     bool hasIfNull = false;
     QString ifNull;
@@ -310,7 +310,7 @@ QString WriteExportFile(const TMemIniFile& ini, const QString& key, const QStrin
     return {};
 }
 
-QString ColumnText(const TColumn& c, TDataSet* row, QChar decimal, bool flip, bool flipBottomOn, int R)
+QString ColumnText(const TExpColumn& c, TDataSet* row, QChar decimal, bool flip, bool flipBottomOn, int R)
 {
     if (c.feld.isEmpty()) return c.wert.trimmed();
     TField* f = c.field;
@@ -427,10 +427,10 @@ QStringList RunExportVorlage(const TExportVorlageArgs& a)
     const QString sepText = ini.ReadString(g, QStringLiteral("Separator"));
     const QChar sep = sepText == QLatin1String("\\t") ? QLatin1Char('\t') : sepText.isEmpty() ? QLatin1Char(';') : sepText[0];
 
-    QList<TColumn> columns;
+    QList<TExpColumn> columns;
     QStringList header;
     for (int n = 1;; ++n) {
-        TColumn c;
+        TExpColumn c;
         c.section = QStringLiteral("Spalte%1").arg(n);
         const QString titel = ini.ReadString(c.section, QStringLiteral("Titel")).trimmed();
         const QString feld = ini.ReadString(c.section, QStringLiteral("Feld")).trimmed();
@@ -492,7 +492,7 @@ QStringList RunExportVorlage(const TExportVorlageArgs& a)
         TField* st = q->FindField(QStringLiteral("Status"));
         if (st && !st->IsNull() && st->AsInteger() == 5) continue;
         QStringList texts;
-        for (const TColumn& c : columns) texts << ExportCsvText(ColumnText(c, q.get(), decimal, flip, flipBottom, R), sep);
+        for (const TExpColumn& c : columns) texts << ExportCsvText(ColumnText(c, q.get(), decimal, flip, flipBottom, R), sep);
         const QString line = joinLine(texts);
         all << line;
         TField* t = q->FindField(QStringLiteral("Top"));

@@ -21,7 +21,7 @@ namespace {
 
 using projrow::IntOf;
 
-void WriteReadOnly(TField* f, const QVariant& v)
+void ListWriteReadOnly(TField* f, const QVariant& v)
 {
     const bool ro = f->ReadOnly();
     f->SetReadOnly(false);
@@ -231,8 +231,8 @@ void TProjList::Bind()
     ds->BeforeRefresh = qryBeforeRefresh;
     ds->BeforeCancel = qryBeforeCancel;
     ds->OnNewRecord = [this](TDataSet* d) {
-        WriteReadOnly(d->FieldByName(QStringLiteral("Typ")), Twin.Typ);
-        if (TField* f = d->FindField(QStringLiteral("BKisteStatus"))) WriteReadOnly(f, 0);
+        ListWriteReadOnly(d->FieldByName(QStringLiteral("Typ")), Twin.Typ);
+        if (TField* f = d->FindField(QStringLiteral("BKisteStatus"))) ListWriteReadOnly(f, 0);
         const qint64 node = SelectedNode ? SelectedNode() : 0;
         if (node > 0) d->FieldByName(QStringLiteral("ID_ID"))->SetValue(node);
     };
@@ -484,7 +484,7 @@ void TPosList::Bind()
         if (OwnerFrozen() || OwnerID() < 1) Abort();
     };
     ds->OnNewRecord = [this](TDataSet* d) {
-        WriteReadOnly(d->FieldByName(QStringLiteral("Projekt_ID")), OwnerID());
+        ListWriteReadOnly(d->FieldByName(QStringLiteral("Projekt_ID")), OwnerID());
         d->FieldByName(QStringLiteral("SMD"))->SetAsInteger(0);
         d->FieldByName(QStringLiteral("Top"))->SetAsInteger(1);
         d->FieldByName(QStringLiteral("Art"))->SetAsInteger(0);
@@ -511,7 +511,7 @@ void TPosList::Bind()
                 r->SQL.SetText(QStringLiteral("SELECT Art FROM bauteilvariante WHERE ID=:V"));
                 r->ParamByName(QStringLiteral("V"))->SetValue(v);
                 r->Open();
-                if (!r->IsEmpty() && r->Fields(0)->AsInteger() == 1) WriteReadOnly(d->FieldByName(QStringLiteral("Art")), 1);
+                if (!r->IsEmpty() && r->Fields(0)->AsInteger() == 1) ListWriteReadOnly(d->FieldByName(QStringLiteral("Art")), 1);
             }
             // Only status and prices of a frozen owner's position change.
             if (!PosFrozenChangeAllowed(d)) {

@@ -19,7 +19,7 @@ namespace {
 
 using projrow::IntOf;
 
-void WriteReadOnly(TField* f, const QVariant& v)
+void VersWriteReadOnly(TField* f, const QVariant& v)
 {
     const bool ro = f->ReadOnly();
     f->SetReadOnly(false);
@@ -37,7 +37,7 @@ std::unique_ptr<TZReadOnlyQuery> Read(TZConnection* c, const QString& sql, const
     return q;
 }
 
-void Exec(TZConnection* c, const QString& sql, const QList<QPair<QString, QVariant>>& params)
+void VersExec(TZConnection* c, const QString& sql, const QList<QPair<QString, QVariant>>& params)
 {
     auto q = CreateQuery(c);
     q->SQL.SetText(sql);
@@ -62,7 +62,7 @@ void CopyColumns(TDataSet* from, TDataSet* to)
         if (TField* s = from->FindField(to->Fields(i)->FieldName())) CopyFieldValue(s, to->Fields(i));
 }
 
-QString IdList(const QList<qint64>& ids)
+QString VersIdList(const QList<qint64>& ids)
 {
     QStringList s;
     for (qint64 i : ids) s << QString::number(i);
@@ -138,9 +138,9 @@ void StampOwnerVersion(TProjList* list, qint64 versionId)
     }
     const qint64 owner = list->ID();
     if (!q->IsEditing()) q->Edit();
-    WriteReadOnly(q->FieldByName(QStringLiteral("ProjektVersion_ID")), versionId);
+    VersWriteReadOnly(q->FieldByName(QStringLiteral("ProjektVersion_ID")), versionId);
     q->Post();
-    Exec(list->Conn,
+    VersExec(list->Conn,
          QStringLiteral("UPDATE projektpos SET ProjektVersion_ID=:V\nWHERE Projekt_ID=:P\nAND (ProjektVersion_ID IS NULL OR ProjektVersion_ID=0)"),
          {{"V", versionId}, {"P", owner}});
 }
@@ -201,8 +201,8 @@ qint64 UnlockOwnerVersion(TProjList* list)
         copy->Post();
         const qint64 stored = IntOf(copy.get(), "ID");
         if (!q->IsEditing()) q->Edit();
-        WriteReadOnly(q->FieldByName(QStringLiteral("ProjektVersion_ID")), QVariant());
-        WriteReadOnly(q->FieldByName(QStringLiteral("ID_ID_Version")), QVariant());
+        VersWriteReadOnly(q->FieldByName(QStringLiteral("ProjektVersion_ID")), QVariant());
+        VersWriteReadOnly(q->FieldByName(QStringLiteral("ID_ID_Version")), QVariant());
         q->Post();
         tx.Commit();
         q->EnableControls();
@@ -352,7 +352,7 @@ int WritePosStatus(TPosList* list, const QList<qint64>& ids, int status, bool ke
     const bool frozen = list->OwnerFrozen();
     if (ids.isEmpty() || (frozen && list->Twin.Typ == 1)) return 0;
     auto q = CreateQuery(c);
-    q->SQL.SetText(QStringLiteral("SELECT * FROM projektpos WHERE Projekt_ID=:P AND ID IN (%1)").arg(IdList(ids)));
+    q->SQL.SetText(QStringLiteral("SELECT * FROM projektpos WHERE Projekt_ID=:P AND ID IN (%1)").arg(VersIdList(ids)));
     q->ParamByName(QStringLiteral("P"))->SetValue(list->OwnerID());
     q->Open();
     int changed = 0;

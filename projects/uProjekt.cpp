@@ -64,13 +64,13 @@ TZConnection* ConnOf(TDataSet* ds)
     return q && q->Connection ? q->Connection : DefaultConnection();
 }
 
-qint64 IntOf(TDataSet* ds, const char* field)
+qint64 ProjIntOf(TDataSet* ds, const char* field)
 {
     TField* f = ds->FindField(QLatin1String(field));
     return f && !f->IsNull() ? f->AsLargeInt() : 0;
 }
 
-void Exec(TZConnection* c, const QString& sql, const QList<QPair<QString, QVariant>>& params = {})
+void ProjExec(TZConnection* c, const QString& sql, const QList<QPair<QString, QVariant>>& params = {})
 {
     auto q = CreateQuery(c);
     q->SQL.SetText(sql);
@@ -146,12 +146,12 @@ qint64 CopyStoredPos(TZConnection* c, qint64 id)
         if (TField* d = copy->FindField(s->FieldName())) CopyFieldValue(s, d);
     }
     copy->FieldByName(QStringLiteral("ID_ID_Version"))->SetAsInteger(id);
-    const qint64 foto = IntOf(stored.get(), "Foto_ID");
+    const qint64 foto = ProjIntOf(stored.get(), "Foto_ID");
     TField* fotoField = copy->FieldByName(QStringLiteral("Foto_ID"));
     if (foto > 0) fotoField->SetAsInteger(Foto_Copy(c, foto, true));
     else fotoField->Clear();
     copy->Post();
-    return IntOf(copy.get(), "ID");
+    return ProjIntOf(copy.get(), "ID");
 }
 
 void SetReadOnlyField(TField* f, const QVariant& v)
@@ -167,7 +167,7 @@ void SetReadOnlyField(TField* f, const QVariant& v)
 qint64 GetOwnerID(TDataSet* list)
 {
     if (!list || !list->Active() || list->IsEmpty()) return 0;
-    return ProjIdOf(IntOf(list, "ID"), IntOf(list, "ID_ID_Version"));
+    return ProjIdOf(ProjIntOf(list, "ID"), ProjIntOf(list, "ID_ID_Version"));
 }
 
 bool IsUsedPos(const QVariant& status, const QVariant& geloescht)
@@ -414,8 +414,8 @@ qint64 PosCopyVersion(TDataSet* pos)
 {
     TRACE(QStringLiteral("qPPosCopyVersion"));
     if (!pos || !pos->Active() || pos->IsEmpty() || pos->State() == dsInsert) return 0;
-    const qint64 id = IntOf(pos, "ID");
-    if (id == 0 || IntOf(pos, "ProjektVersion_ID") <= 0) return 0;
+    const qint64 id = ProjIntOf(pos, "ID");
+    if (id == 0 || ProjIntOf(pos, "ProjektVersion_ID") <= 0) return 0;
     // The positions dataset copies within its own write, so a failed write keeps no copy.
     const qint64 copy = dynamic_cast<TPosQuery*>(pos) ? 0 : CopyStoredPos(ConnOf(pos), id);
     if (!pos->IsEditing()) pos->Edit();
@@ -427,22 +427,22 @@ void PosDelete(TDataSet* pos)
 {
     TRACE(QStringLiteral("qPPosBeforeDelete"));
     TZConnection* c = ConnOf(pos);
-    const qint64 id = IntOf(pos, "ID");
-    const qint64 ver = IntOf(pos, "ProjektVersion_ID");
+    const qint64 id = ProjIntOf(pos, "ID");
+    const qint64 ver = ProjIntOf(pos, "ProjektVersion_ID");
     if (id <= 0) return;
     TTransactionGuard tx(c);
     const QList<qint64> copies = Ids(c, QStringLiteral("SELECT ID FROM projektpos WHERE ID_ID_Version=:ID"), {{"ID", id}});
     if (copies.isEmpty() && ver < 1) {
         // Never part of a version: the row goes with its pictures.
         qryDeleteFoto(pos);
-        Exec(c, QStringLiteral("DELETE FROM projektpos WHERE ID=:ID"), {{"ID", id}});
+        ProjExec(c, QStringLiteral("DELETE FROM projektpos WHERE ID=:ID"), {{"ID", id}});
     } else {
         // The frozen state keeps a picture set of its own; the open row keeps its pictures.
         if (ver > 0) CopyStoredPos(c, id);
-        Exec(c, QStringLiteral("UPDATE projektpos SET Geloescht=1, ProjektVersion_ID=NULL WHERE ID=:ID"), {{"ID", id}});
+        ProjExec(c, QStringLiteral("UPDATE projektpos SET Geloescht=1, ProjektVersion_ID=NULL WHERE ID=:ID"), {{"ID", id}});
     }
-    Exec(c, QStringLiteral("UPDATE historie SET ProjektPos_ID=NULL WHERE ProjektPos_ID=:ID"), {{"ID", id}});
-    Exec(c, QStringLiteral("UPDATE kostenpos SET ProjektPos_ID=NULL WHERE ProjektPos_ID=:ID"), {{"ID", id}});
+    ProjExec(c, QStringLiteral("UPDATE historie SET ProjektPos_ID=NULL WHERE ProjektPos_ID=:ID"), {{"ID", id}});
+    ProjExec(c, QStringLiteral("UPDATE kostenpos SET ProjektPos_ID=NULL WHERE ProjektPos_ID=:ID"), {{"ID", id}});
     tx.Commit();
 }
 
@@ -550,7 +550,7 @@ bool DropProject(TDataSet* list, qint64 target)
     TRACE(QStringLiteral("TfrmMain.tvProjektDragDrop"));
     if (!list || !list->Active() || list->IsEmpty()) return false;
     // A frozen row is never re-parented behind the dataset's back.
-    if (IntOf(list, "ProjektVersion_ID") != 0 || IntOf(list, "ID_ID_Version") != 0) return false;
+    if (ProjIntOf(list, "ProjektVersion_ID") != 0 || ProjIntOf(list, "ID_ID_Version") != 0) return false;
     TField* parent = list->FieldByName(QStringLiteral("ID_ID"));
     if (parent->ReadOnly()) return false;
     if (!list->IsEditing()) list->Edit();
@@ -566,9 +566,9 @@ void MoveProjectKind(TZConnection* c, qint64 id, int newTyp)
     const QList<qint64> ids = SubtreeIds(c, id);
     TTransactionGuard tx(c);
     for (qint64 i : ids)
-        Exec(c, QStringLiteral("UPDATE projekt SET Typ=:T WHERE ID=:ID OR ID_ID_Version=:ID"), {{"T", newTyp}, {"ID", i}});
+        ProjExec(c, QStringLiteral("UPDATE projekt SET Typ=:T WHERE ID=:ID OR ID_ID_Version=:ID"), {{"T", newTyp}, {"ID", i}});
     // The moved row becomes top level; its sub-projects keep their parent and follow it.
-    Exec(c, QStringLiteral("UPDATE projekt SET ID_ID=NULL WHERE ID=:ID OR ID_ID_Version=:ID"), {{"ID", id}});
+    ProjExec(c, QStringLiteral("UPDATE projekt SET ID_ID=NULL WHERE ID=:ID OR ID_ID_Version=:ID"), {{"ID", id}});
     tx.Commit();
 }
 

@@ -8,7 +8,8 @@ BUILD_DIR=${VANTO_BUILD_DIR:-build}
 JOBS=$(nproc)
 
 bash scripts/install-deps.sh
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTO_TESTS=ON
+# No debug info: a quarter of every compile, and a test run reads none of it.
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTO_TESTS=ON -DVANTO_DEBUG_INFO=none
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
 # The export lines carry the per-run test password: evaluated, never printed.
@@ -27,8 +28,9 @@ ctest --test-dir "$BUILD_DIR" --output-on-failure --no-tests=error -j "$JOBS" ||
 # and start fresh servers. Any failed test is run once more, and the tests
 # that failed the first time stay named in the log either way.
 if [ "$rc" -ne 0 ]; then
+  first_failed=$(cat "$BUILD_DIR/Testing/Temporary/LastTestsFailed.log" 2>/dev/null || true)
   echo "run-tests: these tests failed in the first run:" >&2
-  cat "$BUILD_DIR/Testing/Temporary/LastTestsFailed.log" >&2 2>/dev/null || true
+  echo "$first_failed" >&2
   mpid=$(cat "$VANTO_TEST_SERVERS_DIR/mariadb/server.pid" 2>/dev/null || true)
   if [ -n "$mpid" ] && ! kill -0 "$mpid" 2>/dev/null; then
     echo "run-tests: the MariaDB test server died during the run; its log ends:" >&2
@@ -40,5 +42,8 @@ if [ "$rc" -ne 0 ]; then
   fi
   rc=0
   ctest --test-dir "$BUILD_DIR" --output-on-failure --no-tests=error -j "$JOBS" --rerun-failed || rc=$?
+  # Named again at the end, so that a green rerun does not hide them.
+  echo "run-tests: failed in the first run (rerun $([ "$rc" -eq 0 ] && echo passed || echo failed)):" >&2
+  echo "$first_failed" >&2
 fi
 exit "$rc"

@@ -97,12 +97,6 @@ public:
     ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-template <class F>
-auto Guarded(F f)
-{
-    return [f] { CallGuarded(f); };
-}
-
 // A right-button release on a speed button runs its click (both open their menu on either button).
 class TRightClick : public QObject {
 public:

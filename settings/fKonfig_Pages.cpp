@@ -45,12 +45,6 @@
 
 namespace {
 
-template <class F>
-auto Guarded(F f)
-{
-    return [f] { CallGuarded(f); };
-}
-
 QWidget* AddPage(QTabWidget* tabs, const char* name, const QString& caption)
 {
     auto* page = new QWidget(tabs);

@@ -28,12 +28,6 @@
 
 namespace {
 
-template <class F>
-auto Guarded(F f)
-{
-    return [f] { CallGuarded(f); };
-}
-
 bool Blank(const QVariant& v) { return v.isNull() || v.toString().isEmpty(); }
 
 QString WithoutColon(const QString& caption) { return caption.endsWith(QLatin1Char(':')) ? caption.chopped(1) : caption; }

@@ -37,12 +37,6 @@
 
 namespace {
 
-template <class F>
-auto Guarded(F f)
-{
-    return [f] { CallGuarded(f); };
-}
-
 const QString kPlain = QStringLiteral("SELECT * FROM translate WHERE SWTyp=1");
 
 // A right-button release on the import/export button opens its menu as a click does.

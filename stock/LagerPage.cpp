@@ -29,6 +29,7 @@
 #include "platform/widgets/DBGrid.h"
 #include "docs/TBildList.h"
 #include "stock/fBauteil.h"
+#include "stock/StockPage.h"
 #include "stock/uBewegung.h"
 #include "stock/uKiste.h"
 #include "stock/uLagerListe.h"
@@ -43,6 +44,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPalette>
@@ -69,7 +71,10 @@ QString Num(double v)
     return s;
 }
 
-TField* Def(TDataSet* ds, const char* name, TFieldType type, int size, const char* label, int width, bool visible,
+// An amount as the user reads it: German decimal comma, no trailing zeros.
+QString StockAmountText(double v) { return QLocale(QLocale::German).toString(v, 'f', 4).remove(QRegularExpression(QStringLiteral(",?0+$"))); }
+
+TField* LagerDef(TDataSet* ds, const char* name, TFieldType type, int size, const char* label, int width, bool visible,
             bool readOnly = false)
 {
     TField* f = ds->AddField(QLatin1String(name), type, size);
@@ -185,12 +190,20 @@ TLagerPage::TLagerPage(TPartsPage* parts, TfrmMain* main) : QObject(main), Parts
     Parts->qBVari->AfterOpen = [this, prevOpen](TDataSet* ds) {
         if (prevOpen) prevOpen(ds);
         if (Parts->qBVari->AfterScroll) Parts->qBVari->AfterScroll(ds);
+        CalcBLagerSumMenge();
+    };
+    auto prevPost = Parts->qBVari->AfterPost;
+    Parts->qBVari->AfterPost = [this, prevPost](TDataSet* ds) {
+        if (prevPost) prevPost(ds);
+        CalcBLagerSumMenge();
     };
     auto prevClose = Parts->qBVari->AfterClose;
     Parts->qBVari->AfterClose = [this, prevClose](TDataSet* ds) {
         if (prevClose) prevClose(ds);
         qLagerBVar->Close();
+        CalcBLagerSumMenge();
     };
+    BuildVariantExtras();
 }
 
 TLagerPage::~TLagerPage() { Detach(); }
@@ -217,6 +230,7 @@ void TLagerPage::Detach()
     Parts->qBVari->AfterScroll = nullptr;
     Parts->qBVari->AfterOpen = nullptr;
     Parts->qBVari->AfterClose = nullptr;
+    Parts->qBVari->AfterPost = nullptr;
     for (const char* n : {"Kiste_ID", "Projekt_ID"})
         if (TField* f = Parts->qBKiste->FindField(QLatin1String(n))) f->OnGetText = nullptr;
     Parts->dsBKiste->OnDataChange = nullptr;
@@ -252,37 +266,37 @@ void TLagerPage::SetupStockDataset()
         "WHERE ") + RelatedVariantsIn(QStringLiteral("bauteilvarianteID")) +
                    QStringLiteral("\nORDER BY k.Bezeichnung, b.Lagernr, b.ID"));
     k->UpdateTable = QStringLiteral("bauteilkiste");
-    Def(k, "Bauteil_ID", FT::ftInteger, 0, nullptr, 0, false, true);
-    Def(k, "BauteilVariante_ID", FT::ftInteger, 0, nullptr, 0, false, true);
+    LagerDef(k, "Bauteil_ID", FT::ftInteger, 0, nullptr, 0, false, true);
+    LagerDef(k, "BauteilVariante_ID", FT::ftInteger, 0, nullptr, 0, false, true);
     // Shown by the box's name; the joined name column serves the texts of the page.
-    Def(k, "Kiste_ID", FT::ftInteger, 0, "Kiste", 16, true)->OnGetText = [this](TField* f, QString& t, bool d) {
+    LagerDef(k, "Kiste_ID", FT::ftInteger, 0, "Kiste", 16, true)->OnGetText = [this](TField* f, QString& t, bool d) {
         qBKisteKiste_IDGetText(f, t, d);
     };
-    Def(k, "Foto_ID", FT::ftInteger, 0, nullptr, 0, false, true);
-    Def(k, "Projekt_ID", FT::ftInteger, 0, "Projekt", 16, false)->OnGetText = [this](TField* f, QString& t, bool d) {
+    LagerDef(k, "Foto_ID", FT::ftInteger, 0, nullptr, 0, false, true);
+    LagerDef(k, "Projekt_ID", FT::ftInteger, 0, "Projekt", 16, false)->OnGetText = [this](TField* f, QString& t, bool d) {
         qProjekt_IDGetText(f, t, d);
     };
-    Def(k, "Status", FT::ftInteger, 0, nullptr, 10, true, true)->OnGetText = [](TField* f, QString& t, bool) {
+    LagerDef(k, "Status", FT::ftInteger, 0, nullptr, 10, true, true)->OnGetText = [](TField* f, QString& t, bool) {
         t = BKisteStatusText(f->IsNull() ? QVariant() : QVariant(f->AsInteger()));
     };
-    Def(k, "KStatus", FT::ftInteger, 0, "Kiste Status", 10, true, true)->OnGetText = qKisteStatusGetText;
-    Def(k, "Einzel", FT::ftInteger, 0, nullptr, 5, true)->OnGetText = qJaNeinGetText;
-    Def(k, "BWare", FT::ftInteger, 0, "Zustand", 10, true)->OnGetText = [](TField* f, QString& t, bool) {
+    LagerDef(k, "KStatus", FT::ftInteger, 0, "Kiste Status", 10, true, true)->OnGetText = qKisteStatusGetText;
+    LagerDef(k, "Einzel", FT::ftInteger, 0, nullptr, 5, true)->OnGetText = qJaNeinGetText;
+    LagerDef(k, "BWare", FT::ftInteger, 0, "Zustand", 10, true)->OnGetText = [](TField* f, QString& t, bool) {
         const QStringList items = LangItems(67);
         const int i = f->IsNull() ? 0 : f->AsInteger();
         t = i >= 0 && i < items.size() ? items.at(i) : QString::number(i);
     };
-    Def(k, "Lagerort", FT::ftString, 100, nullptr, 12, true, true);
-    Def(k, "Bemerkung", FT::ftMemo, 0, nullptr, 20, true)->OnGetText = qBeschreibungGetText;
-    num(Def(k, "Gewicht", FT::ftFloat, 0, nullptr, 7, true), "0.####");
-    for (const char* hidden : {"ReserviertD", "Haltbar"}) Def(k, hidden, FT::ftDate, 0, nullptr, 0, false);
-    Def(k, "Handbuch", FT::ftString, 250, nullptr, 0, false);
-    Def(k, "Kennz", FT::ftInteger, 0, nullptr, 0, false);
-    Def(k, "Barcode", FT::ftString, 30, nullptr, 0, false);
-    Def(k, "Geloescht", FT::ftInteger, 0, nullptr, 0, false, true);
-    Def(k, "AendDatum", FT::ftDateTime, 0, nullptr, 0, false, true);
-    Def(k, "IDGUID", FT::ftString, 38, nullptr, 0, false, true);
-    Def(k, "IDGUIDT", FT::ftFloat, 0, nullptr, 0, false, true);
+    LagerDef(k, "Lagerort", FT::ftString, 100, nullptr, 12, true, true);
+    LagerDef(k, "Bemerkung", FT::ftMemo, 0, nullptr, 20, true)->OnGetText = qBeschreibungGetText;
+    num(LagerDef(k, "Gewicht", FT::ftFloat, 0, nullptr, 7, true), "0.####");
+    for (const char* hidden : {"ReserviertD", "Haltbar"}) LagerDef(k, hidden, FT::ftDate, 0, nullptr, 0, false);
+    LagerDef(k, "Handbuch", FT::ftString, 250, nullptr, 0, false);
+    LagerDef(k, "Kennz", FT::ftInteger, 0, nullptr, 0, false);
+    LagerDef(k, "Barcode", FT::ftString, 30, nullptr, 0, false);
+    LagerDef(k, "Geloescht", FT::ftInteger, 0, nullptr, 0, false, true);
+    LagerDef(k, "AendDatum", FT::ftDateTime, 0, nullptr, 0, false, true);
+    LagerDef(k, "IDGUID", FT::ftString, 38, nullptr, 0, false, true);
+    LagerDef(k, "IDGUIDT", FT::ftFloat, 0, nullptr, 0, false, true);
 
     k->BeforePost = [this](TDataSet* ds) { qBKisteBeforePost(ds); };
     k->BeforeDelete = [this](TDataSet* ds) { qBKisteBeforeDelete(ds); };
@@ -317,7 +331,10 @@ void TLagerPage::SetupStockDataset()
         qBKisteAfterScroll();
         if (lbBKisteSumM) lbBKisteSumM->setText(QStringLiteral("0"));
     };
-    Parts->dsBKiste->OnDataChange = [this](TDataSource*, TField*) { dsBKisteDataChange(); };
+    Parts->dsBKiste->OnDataChange = [this](TDataSource*, TField* f) {
+        dsBKisteDataChange();
+        if (!f) qBKisteAfterScroll();  // the record buttons follow a row change and the read-only switch
+    };
 
     TToolbarRules rules;
     rules.VariantSource = Parts->qBVari.get();
@@ -661,6 +678,9 @@ void TLagerPage::dsBKisteDataChange()
     for (QWidget* w : std::initializer_list<QWidget*>{cboKiste, cboLagerNr, cboBKisteBWare}) w->setEnabled(!ro);
     for (TDBEdit* e : {edBKMenge, dbedBKMengeMin, dbedBKBezeichnung, dbedBKisteInfo, dbedHaltbar, dbedBKHandbuch})
         e->setReadOnly(ro);
+    // Where the quantity edit may not be typed in, the grid may not change the quantities either.
+    for (const char* n : {"Menge", "MengeV", "MengeMin"})
+        if (TField* f = k->FindField(QLatin1String(n))) f->SetReadOnly(ro);
     spHaltbarBis->setEnabled(!ReadOnlyMode() && !empty);
     if (num("Kiste_ID") != LagerNrKiste) FillcboLagerNr(num("Kiste_ID"));
     ShowHaltbar();
@@ -837,6 +857,8 @@ void TLagerPage::qBKisteBeforePost(TDataSet* ds)
     const bool workTime = Parts->qBVari->Active() && !Parts->qBVari->IsEmpty() &&
                           Parts->qBVari->FieldByName(QStringLiteral("Art"))->AsInteger() == 1;
     const qint64 id = k->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    const QVariant oldBox = inserting ? QVariant() : k->FieldByName(QStringLiteral("Kiste_ID"))->OldValue();
+    const qint64 newBox = k->FieldByName(QStringLiteral("Kiste_ID"))->AsLargeInt();
     const double typedChange = inserting ? 0 : fMenge->AsFloat() - StartMenge;
     TZConnection* db = Db();
 
@@ -852,6 +874,7 @@ void TLagerPage::qBKisteBeforePost(TDataSet* ds)
     }
 
     qint64 savedId = id;
+    double cutTo = -1;  // what a cut booking took out instead of the typed change
     {
         TTransactionGuard tx(db);
         auto w = CreateQuery(db);
@@ -913,6 +936,7 @@ void TLagerPage::qBKisteBeforePost(TDataSet* ds)
         else if (change != 0)
             BauteilBewegen(part, variant, savedId, 0, 0, menge, change, 0, 0, {}, reason, db);
         tx.Commit();
+        if (typedChange < 0 && change > typedChange) cutTo = std::abs(change);
     }
 
     auto cancel = k->BeforeCancel;
@@ -921,7 +945,9 @@ void TLagerPage::qBKisteBeforePost(TDataSet* ds)
     k->BeforeCancel = cancel;
     ReopenBKiste(savedId);
     Parts->VariantSumsStale = true;
+    RefreshBoxContents({newBox, oldBox.isValid() ? oldBox.toLongLong() : 0});
     AfterBooking(VariantID(), savedId);
+    if (cutTo >= 0) ShowCutBooking(cutTo, std::abs(typedChange));
     (void)ds;
 }
 
@@ -942,6 +968,19 @@ void TLagerPage::qBKisteBeforeDelete(TDataSet* ds)
 }
 
 // After a booking or a save: the variant's sums, the side lists and the labels follow.
+void TLagerPage::RefreshBoxContents(std::initializer_list<qint64> boxes)
+{
+    TStockPage* st = main_ ? main_->Stock : nullptr;
+    if (!st) return;
+    st->slKisteLagerNr.Clear();
+    if (!st->qKisteB.Active()) return;
+    for (qint64 box : boxes)
+        if (box > 0 && box == st->KisteShownID) {
+            RefreshQuery(&st->qKisteB);
+            return;
+        }
+}
+
 void TLagerPage::AfterBooking(qint64 variantId, qint64 stockRowId)
 {
     TDataSet* v = Parts->qBVari.get();
@@ -953,11 +992,27 @@ void TLagerPage::AfterBooking(qint64 variantId, qint64 stockRowId)
     RefreshQLager(variantId);
     if (stockRowId > 0 && qLagerBVar->Active()) qLagerBVar->Locate(QStringLiteral("ID"), stockRowId);
     UpdateSumLabel();
+    CalcBLagerSumMenge();
     Parts->dsBVariDataChange();
     if (Parts->RefreshTyp) Parts->RefreshTyp();
 }
 
 // ---- bookings ------------------------------------------------------------------
+
+bool TLagerPage::BookingAmount(QLineEdit* edit, double& amount)
+{
+    if (ReadBookingAmount(edit->text(), amount)) return true;
+    // Never the last good amount: the user sees what was not understood.
+    MessageDlg(QStringLiteral("Die Menge \"%1\" ist keine Zahl. Es wurde nichts gebucht.").arg(edit->text().trimmed()),
+               mtWarning, mbOK);
+    return false;
+}
+
+void TLagerPage::ShowCutBooking(double done, double asked)
+{
+    MessageDlg(QStringLiteral("Es waren nur %1 im Lager: statt %2 wurden %1 ausgebucht.").arg(StockAmountText(done), StockAmountText(asked)),
+               mtInformation, mbOK);
+}
 
 void TLagerPage::btnLagerManiMClick() { VariantBooking(true); }
 void TLagerPage::btnLagerManiPClick() { VariantBooking(false); }
@@ -983,6 +1038,8 @@ qint64 TLagerPage::PickStockRow(qint64 partId, qint64 variantId, double amount, 
 
 void TLagerPage::VariantBooking(bool minus)
 {
+    // Refused before anything is asked: no reason prompt for a booking that cannot happen.
+    if (ReadOnlyMode()) throw EReadOnlyError(QStringLiteral("The database is open read-only"));
     TDataSet* v = Parts->qBVari.get();
     if (!minus && v->State() == dsInsert) {
         v->Post();
@@ -990,7 +1047,7 @@ void TLagerPage::VariantBooking(bool minus)
     const qint64 variant = VariantID();
     if (variant <= 0) return;
     double amount = 0;
-    if (!ReadBookingAmount(Parts->edLagerMani->text(), amount) || amount == 0) return;
+    if (!BookingAmount(Parts->edLagerMani, amount) || amount == 0) return;
     amount = std::abs(amount);
     TRACE(minus ? QStringLiteral("btnLagerManiMClick") : QStringLiteral("btnLagerManiPClick"));
     qBKisteBeforePost(nullptr);
@@ -1019,9 +1076,10 @@ void TLagerPage::VariantBooking(bool minus)
     b.BauteilKisteID = row;
     b.Amount = minus ? -amount : amount;
     if (AppContext().ParBauteilMengeGrund > 0) AskBewegungGrund(b.Grund);
-    BookStockRow(b, Db());
+    const TStockBookingResult done = BookStockRow(b, Db());
     if (Parts->qBKiste->Active()) RefreshQuery(Parts->qBKiste.get());
     AfterBooking(variant, row);
+    if (done.Found && std::abs(done.Change) < amount) ShowCutBooking(std::abs(done.Change), amount);
 }
 
 void TLagerPage::btnKisteManiMClick()
@@ -1031,10 +1089,12 @@ void TLagerPage::btnKisteManiMClick()
     TField* m = k->FieldByName(QStringLiteral("Menge"));
     if (m->AsFloat() <= 0) return;
     double amount = 0;
-    if (!ReadBookingAmount(edKisteMani->text(), amount) || amount == 0) return;
+    if (!BookingAmount(edKisteMani, amount) || amount == 0) return;
     TRACE(QStringLiteral("btnKisteManiMClick"));
     if (!k->IsEditing()) k->Edit();
-    m->SetAsFloat(std::max(0.0, m->AsFloat() - std::abs(amount)));
+    const double before = m->AsFloat();
+    m->SetAsFloat(std::max(0.0, before - std::abs(amount)));
+    if (before < std::abs(amount)) ShowCutBooking(before, std::abs(amount));
 }
 
 void TLagerPage::btnKisteManiPClick()
@@ -1042,7 +1102,7 @@ void TLagerPage::btnKisteManiPClick()
     TDataSet* k = Parts->qBKiste.get();
     if (!k->Active() || (k->IsEmpty() && !k->IsEditing())) return;
     double amount = 0;
-    if (!ReadBookingAmount(edKisteMani->text(), amount) || amount <= 0) return;
+    if (!BookingAmount(edKisteMani, amount) || amount <= 0) return;
     TRACE(QStringLiteral("btnKisteManiPClick"));
     if (!k->IsEditing()) k->Edit();
     TField* m = k->FieldByName(QStringLiteral("Menge"));
@@ -1123,7 +1183,7 @@ void TLagerPage::edKisteManiChange()
     edKisteMani->setEnabled(!ReadOnlyMode());
 }
 
-// "-" and "+" book at once; "," and "." become the decimal separator; other keys but digits go.
+// Digits, a leading "-" and the decimal separator ("," and "." both give it); other keys go.
 bool TLagerPage::ManiKey(QObject* edit, QEvent* e, const std::function<void()>& minus, const std::function<void()>& plus)
 {
     if (e->type() != QEvent::KeyPress) return false;
@@ -1131,15 +1191,12 @@ bool TLagerPage::ManiKey(QObject* edit, QEvent* e, const std::function<void()>& 
     const QString t = ke->text();
     if (t.isEmpty() || t.at(0).unicode() < 32) return false;
     const QChar c = t.at(0);
-    if (c == QLatin1Char('-')) {
-        CallGuarded(minus);
-        return true;
-    }
-    if (c == QLatin1Char('+')) {
-        CallGuarded(plus);
-        return true;
-    }
+    // Typing never books: "-5" is an amount being typed, not a click on the minus button.
+    (void)minus;
+    (void)plus;
     auto* le = static_cast<QLineEdit*>(edit);
+    if (c == QLatin1Char('-')) return le->cursorPosition() != 0 || le->text().startsWith(QLatin1Char('-'));
+    if (c == QLatin1Char('+')) return true;
     const QChar sep = QLocale().decimalPoint().at(0);
     if (c == QLatin1Char(',') || c == QLatin1Char('.')) {
         le->insert(QString(sep));
@@ -1193,23 +1250,26 @@ void TLagerPage::SetupJournalDataset()
 {
     using FT = TFieldType;
     TZReadOnlyQuery* m = Parts->qBBew.get();
-    Def(m, "BauteilKiste_ID", FT::ftInteger, 0, "BauteilKiste", 0, false);
-    Def(m, "Fracht", FT::ftString, 50, nullptr, 10, true);
-    num(Def(m, "Menge", FT::ftFloat, 0, nullptr, 8, true), "0.####")->SetAlignment(TAlignment::taCenter);
+    LagerDef(m, "BauteilKiste_ID", FT::ftInteger, 0, "BauteilKiste", 0, false)->OnGetText = [this](TField* f, QString& t, bool) {
+        // The stock row as the box tab names it: box and compartment.
+        t = main_ && main_->Stock ? main_->Stock->KisteLagerNrText(f->AsLargeInt()) : QString();
+    };
+    LagerDef(m, "Fracht", FT::ftString, 50, nullptr, 10, true);
+    num(LagerDef(m, "Menge", FT::ftFloat, 0, nullptr, 8, true), "0.####")->SetAlignment(TAlignment::taCenter);
     auto yes = [](TField* f, QString& t, bool) {
         TDataSet* ds = f->DataSet();
         const bool order = ds->FieldByName(QStringLiteral("Bestellen_ID"))->AsLargeInt() > 0;
         if (f->FieldName() == QLatin1String("Bestellen_ID")) t = order ? LangConstText(0) : QString();
         else t = !order && ds->FieldByName(QStringLiteral("Projekt_ID"))->AsLargeInt() > 0 ? LangConstText(0) : QString();
     };
-    Def(m, "Bestellen_ID", FT::ftInteger, 0, "Bestellung", 9, true)->OnGetText = yes;
-    Def(m, "Projekt_ID", FT::ftInteger, 0, "Projekt", 7, true)->OnGetText = yes;
-    Def(m, "ProjektPos_ID", FT::ftInteger, 0, "ProjektPos", 0, false)->OnGetText = yes;
-    Def(m, "Auftrag", FT::ftString, 50, nullptr, 12, true);
-    Def(m, "AendDatum", FT::ftDateTime, 0, nullptr, 0, false);
-    Def(m, "IDGUID", FT::ftString, 38, nullptr, 0, false);
-    Def(m, "IDGUIDT", FT::ftFloat, 0, nullptr, 0, false);
-    Def(m, "Geloescht", FT::ftInteger, 0, nullptr, 0, false);
+    LagerDef(m, "Bestellen_ID", FT::ftInteger, 0, "Bestellung", 9, true)->OnGetText = yes;
+    LagerDef(m, "Projekt_ID", FT::ftInteger, 0, "Projekt", 7, true)->OnGetText = yes;
+    LagerDef(m, "ProjektPos_ID", FT::ftInteger, 0, "ProjektPos", 0, false)->OnGetText = yes;
+    LagerDef(m, "Auftrag", FT::ftString, 50, nullptr, 12, true);
+    LagerDef(m, "AendDatum", FT::ftDateTime, 0, nullptr, 0, false);
+    LagerDef(m, "IDGUID", FT::ftString, 38, nullptr, 0, false);
+    LagerDef(m, "IDGUIDT", FT::ftFloat, 0, nullptr, 0, false);
+    LagerDef(m, "Geloescht", FT::ftInteger, 0, nullptr, 0, false);
     m->AfterOpen = [](TDataSet* ds) {
         ds->FieldByName(QStringLiteral("BauteilVariante_ID"))->SetAlignment(TAlignment::taLeftJustify);
         TField* pm = ds->FieldByName(QStringLiteral("PMMenge"));
@@ -1358,30 +1418,30 @@ void TLagerPage::grdBBewDblClick()
 void DefLagerListFields(TDataSet* l)
 {
     using FT = TFieldType;
-    Def(l, "ID", FT::ftInteger, 0, nullptr, 0, false);
-    Def(l, "Bauteil_ID", FT::ftInteger, 0, nullptr, 0, false);
-    Def(l, "BauteilVariante_ID", FT::ftInteger, 0, nullptr, 0, false);
-    Def(l, "Kiste_ID", FT::ftInteger, 0, nullptr, 0, false);
-    Def(l, "Foto_ID", FT::ftInteger, 0, nullptr, 0, false);
-    Def(l, "KBez", FT::ftString, 100, "Kiste", 16, true);
-    Def(l, "Lagernr", FT::ftString, 40, "Lagernr.", 8, true);
-    Def(l, "LagerPosX", FT::ftInteger, 0, "X", 3, true);
-    Def(l, "LagerPosY", FT::ftInteger, 0, "Y", 3, true);
-    Def(l, "LagerPosZ", FT::ftInteger, 0, "Z", 3, true);
-    num(Def(l, "Menge", FT::ftFloat, 0, nullptr, 8, true), "0.####");
-    num(Def(l, "MengeMin", FT::ftFloat, 0, nullptr, 8, true), "0.####");
-    TField* st = Def(l, "Status", FT::ftInteger, 0, nullptr, 10, true);
+    LagerDef(l, "ID", FT::ftInteger, 0, nullptr, 0, false);
+    LagerDef(l, "Bauteil_ID", FT::ftInteger, 0, nullptr, 0, false);
+    LagerDef(l, "BauteilVariante_ID", FT::ftInteger, 0, nullptr, 0, false);
+    LagerDef(l, "Kiste_ID", FT::ftInteger, 0, nullptr, 0, false);
+    LagerDef(l, "Foto_ID", FT::ftInteger, 0, nullptr, 0, false);
+    LagerDef(l, "KBez", FT::ftString, 100, "Kiste", 16, true);
+    LagerDef(l, "Lagernr", FT::ftString, 40, "Lagernr.", 8, true);
+    LagerDef(l, "LagerPosX", FT::ftInteger, 0, "X", 3, true);
+    LagerDef(l, "LagerPosY", FT::ftInteger, 0, "Y", 3, true);
+    LagerDef(l, "LagerPosZ", FT::ftInteger, 0, "Z", 3, true);
+    num(LagerDef(l, "Menge", FT::ftFloat, 0, nullptr, 8, true), "0.####");
+    num(LagerDef(l, "MengeMin", FT::ftFloat, 0, nullptr, 8, true), "0.####");
+    TField* st = LagerDef(l, "Status", FT::ftInteger, 0, nullptr, 10, true);
     st->SetAlignment(TAlignment::taLeftJustify);
     st->OnGetText = [](TField* f, QString& t, bool) {
         t = BKisteStatusText(f->IsNull() ? QVariant() : QVariant(f->AsInteger()));
     };
-    TField* ks = Def(l, "KStatus", FT::ftInteger, 0, "Kiste Status", 10, true);
+    TField* ks = LagerDef(l, "KStatus", FT::ftInteger, 0, "Kiste Status", 10, true);
     ks->SetAlignment(TAlignment::taLeftJustify);
     ks->OnGetText = qKisteStatusGetText;  // "---" only for a row without a box
-    Def(l, "Lagerort", FT::ftString, 100, nullptr, 12, true);
-    Def(l, "Bezeichnung", FT::ftString, 100, nullptr, 16, true);
-    Def(l, "Haltbar", FT::ftDate, 0, nullptr, 0, false);
-    Def(l, "VArtikelNr", FT::ftString, 50, "ArtikelNr", 12, true);
+    LagerDef(l, "Lagerort", FT::ftString, 100, nullptr, 12, true);
+    LagerDef(l, "Bezeichnung", FT::ftString, 100, nullptr, 16, true);
+    LagerDef(l, "Haltbar", FT::ftDate, 0, nullptr, 0, false);
+    LagerDef(l, "VArtikelNr", FT::ftString, 50, "ArtikelNr", 12, true);
 }
 
 QString HaltbarRestText(const QDate& haltbar, const QDate& today)

@@ -7,6 +7,7 @@
 // their statements, fields and rules.
 #include <QObject>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 class QAction;
@@ -77,6 +78,16 @@ public:
     // ---- variant page ----
     std::unique_ptr<TZReadOnlyQuery> qLagerBVar;
     std::unique_ptr<TDataSource> dsLagerBVar;
+    TDBEdit* edBLMenge = nullptr;     // the variant's stock; its hint names the place of the stock list's row
+    QLabel* lbBLagerSumM = nullptr;   // the part's stock over all its variants
+    QToolButton* spBLCase = nullptr;  // "Auswahl Gehäuse": the variant's package from the picker
+    void spBLCaseClick();
+    // Arrow keys in the variant page's drop-downs would change a browsed variant: true when swallowed.
+    bool cboBLagerDown(int key, Qt::KeyboardModifiers modifiers) const;
+    // The stock sum of the current part in lbBLagerSumM.
+    void CalcBLagerSumMenge();
+    // The stock list's row changed: its place as the hint of edBLMenge.
+    void dsLagerBVarDataChange();
 
     // ---- page "Lagerbewegung" ----
     TDBGrid* grdBBew = nullptr;
@@ -153,6 +164,8 @@ public:
     TBildList* BildBVarKiste = nullptr;  // the variant page's stock row: its pictures, its box's, variant's, part's
     // The panel's buttons and pictures follow the current row (part of dsBKisteDataChange).
     void ShowPanelExtras();
+    // Visible with a port of the settings, enabled for a row with a box or a store number.
+    void ShowLedButton();
     void spBLLEDClick();
 
 protected:
@@ -172,7 +185,13 @@ private:
     void DrawStockCell(TDBGrid* g, const QRect& r, int col, TField* f, TGridDrawState st, TGridCanvas& cv);
     void ReopenBKiste(qint64 id);
     void AfterBooking(qint64 variantId, qint64 stockRowId);
+    // The box tab's contents list, when it shows one of these boxes (a row's old and new box).
+    void RefreshBoxContents(std::initializer_list<qint64> boxes);
     void VariantBooking(bool minus);
+    // The amount of a booking edit; text that is no number is refused with a message.
+    bool BookingAmount(QLineEdit* edit, double& amount);
+    // A booking took out less than asked: the user is told how much.
+    void ShowCutBooking(double done, double asked);
     qint64 PickStockRow(qint64 partId, qint64 variantId, double amount, bool minus);
     void UpdateSumLabel();
     bool ReadOnlyMode() const;
@@ -183,6 +202,8 @@ private:
     void SetupGridEditors();
     void BuildManualButtons(QWidget* host);
     void SetupPanelExtras();
+    void BuildVariantExtras();
+    qint64 lagerBVarShown_ = -1;  // stock-list row whose place the hint shows
     void EditStockRow();  // a new row on an empty list, else edit state when needed
     QComboBox* bwareEditor_ = nullptr;
     QComboBox* ownProjects_ = nullptr;

@@ -11,6 +11,7 @@
 #include "common/SharedHandlers.h"
 #include "db/AppContext.h"
 #include "db/RecordToolbar.h"
+#include "extras/fCalculator.h"
 #include "orders/OrdersPage.h"
 #include "parts/PartsPage.h"
 #include "parts/uBauteil.h"
@@ -35,7 +36,7 @@ bool IsColumn(const TField* f, std::initializer_list<const char*> names)
     return false;
 }
 
-void SetRO(TField* f, const QVariant& v)
+void EditorSetRO(TField* f, const QVariant& v)
 {
     const bool ro = f->ReadOnly();
     f->SetReadOnly(false);
@@ -137,8 +138,8 @@ void TLagerPage::cboKisteChange(QComboBox* sender)
     TField* box = k->FieldByName(QStringLiteral("Kiste_ID"));
     if (!(k->IsEmpty() && !k->IsEditing()) && box->AsLargeInt() == id) return;
     EditStockRow();
-    SetRO(box, id > 0 ? QVariant(id) : QVariant());
-    SetRO(k->FieldByName(QStringLiteral("Kiste")), id > 0 ? QVariant(sender->currentText()) : QVariant());
+    EditorSetRO(box, id > 0 ? QVariant(id) : QVariant());
+    EditorSetRO(k->FieldByName(QStringLiteral("Kiste")), id > 0 ? QVariant(sender->currentText()) : QVariant());
 }
 
 void TLagerPage::qBKisteEinzelEdit(QComboBox* sender)
@@ -181,15 +182,9 @@ void TLagerPage::spBauteilKisteCalcClick()
     TDataSet* k = Parts->qBKiste.get();
     if (!k->Active()) return;
     // The result stays in the calculator: the quantity is changed by a booking, not here.
-    QString text = !k->IsEmpty() || k->IsEditing() ? FormatCalcResult(k->FieldByName(QStringLiteral("Menge"))->AsFloat())
-                                                    : QString();
-    while (InputQuery(QStringLiteral("Taschenrechner"), QStringLiteral("Rechnung"), text)) {
-        try {
-            text = FormatCalcResult(CalcText(text));
-        } catch (const EZeroDivide& e) {
-            ShowMessage(e.Message());
-        }
-    }
+    TfrmCalculator dlg(spBauteilKisteCalc ? spBauteilKisteCalc->window() : nullptr);
+    dlg.SetConfirmValue(!k->IsEmpty() || k->IsEditing() ? k->FieldByName(QStringLiteral("Menge"))->AsFloat() : 0);
+    dlg.ShowModal();
 }
 
 void TLagerPage::qBKisteKiste_IDGetText(TField* field, QString& text, bool)

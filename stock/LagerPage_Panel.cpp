@@ -7,15 +7,29 @@
 #include "docs/TBildList.h"
 #include "docs/THandbuchButtons.h"
 #include "parts/PartsPage.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/forms/Application.h"
 #include "platform/widgets/DBControls.h"
+#include "parts/fAuswahl.h"
+#include "stock/uLagerListe.h"
 #include "stock/uLedKiste.h"
+#include "db/QueryFactory.h"
+#include "common/GridEditors.h"
+#include "platform/db/DataSource.h"
 
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QSignalBlocker>
+#include <QLabel>
 #include <QToolButton>
 
+#include <QLocale>
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <cmath>
 
 void TLagerPage::BuildManualButtons(QWidget* host)
 {
@@ -29,8 +43,6 @@ void TLagerPage::BuildManualButtons(QWidget* host)
 
 void TLagerPage::SetupPanelExtras()
 {
-    // Without a port the LED button has nothing to send to.
-    spBLLED->setVisible(!LedSettings().COMPort.isEmpty());
     connect(spBLLED, &QToolButton::clicked, this, [this] { CallGuarded([this] { spBLLEDClick(); }); });
     connect(spBKFach, &QToolButton::clicked, this, [this] {
         CallGuarded([this] {
@@ -51,7 +63,7 @@ void TLagerPage::ShowPanelExtras()
     spHandbuch18Exec->setEnabled(!text("Handbuch").isEmpty());
     spHandbuch18->setEnabled(!ro && !empty);
     spBKInfoEtikett->setEnabled(!empty && (!dbedBKisteInfo->placeholderText().isEmpty() || !text("Info").isEmpty()));
-    spBLLED->setEnabled(!empty && (id("Kiste_ID") >= 1 || !text("Lagernr").isEmpty()));
+    ShowLedButton();
     spBKFach->setEnabled(open && !ReadOnlyMode());
     if (!BildKisteBauteil) return;
     const qint64 box = id("Kiste_ID");
@@ -67,9 +79,140 @@ void TLagerPage::ShowPanelExtras()
         BildKisteBauteil->SetPosBauteil(-1, 0, 0, 0);
 }
 
+void TLagerPage::ShowLedButton()
+{
+    // Without a port the button has nothing to send to; the port comes with the settings, after the page is built.
+    spBLLED->setVisible(!LedSettings().COMPort.isEmpty());
+    TDataSet* k = Parts->qBKiste.get();
+    const bool empty = !k->Active() || (k->IsEmpty() && !k->IsEditing());
+    spBLLED->setEnabled(!empty && (k->FieldByName(QStringLiteral("Kiste_ID"))->AsLargeInt() >= 1 ||
+                                   !k->FieldByName(QStringLiteral("Lagernr"))->AsString().trimmed().isEmpty()));
+}
+
 void TLagerPage::spBLLEDClick()
 {
     TDataSet* v = Parts->qBVari.get();
-    if (spBLLED->isHidden() || !spBLLED->isEnabled() || !v->Active() || v->IsEmpty()) return;
+    if (LedSettings().COMPort.isEmpty() || spBLLED->isHidden() || !spBLLED->isEnabled() || !v->Active() || v->IsEmpty()) return;
     SendLedFromRow(Parts->qBKiste.get());
+}
+
+void TLagerPage::BuildVariantExtras()
+{
+    QWidget* host = Parts->panBLagerPM;
+    auto* row = host ? qobject_cast<QHBoxLayout*>(host->layout()) : nullptr;
+    if (!row) return;
+    edBLMenge = new TDBEdit(host, QStringLiteral("edBLMenge"));
+    edBLMenge->SetDataSource(Parts->dsBVari.get());
+    edBLMenge->SetDataField(QStringLiteral("Menge"));
+    edBLMenge->setReadOnly(true);
+    edBLMenge->setFocusPolicy(Qt::ClickFocus);
+    edBLMenge->setMaximumWidth(80);
+    edBLMenge->setAlignment(Qt::AlignRight);
+    row->insertWidget(0, edBLMenge);
+    row->insertSpacing(1, 8);
+    auto* caption = new QLabel(QStringLiteral("Bauteil gesamt:"), host);
+    caption->setObjectName(QStringLiteral("lbBLagerSum"));
+    lbBLagerSumM = new QLabel(QStringLiteral("0"), host);
+    lbBLagerSumM->setObjectName(QStringLiteral("lbBLagerSumM"));
+    lbBLagerSumM->setToolTip(QStringLiteral("Lagermenge des Bauteils in allen Kisten"));
+    const int stretch = row->count() - 1;  // the stretch stays last
+    row->insertSpacing(stretch, 12);
+    row->insertWidget(stretch + 1, caption);
+    row->insertWidget(stretch + 2, lbBLagerSumM);
+    dsLagerBVar->OnDataChange = [this](TDataSource*, TField*) { CallGuarded([this] { dsLagerBVarDataChange(); }); };
+
+    // The package picker beside the package drop-down of the variant.
+    if (QComboBox* cases = Parts->cboCase; cases && cases->parentWidget() && cases->parentWidget()->layout()) {
+        QLayout* grid = cases->parentWidget()->layout();
+        for (int i = 0; i < grid->count(); ++i) {
+            auto* box = qobject_cast<QHBoxLayout*>(grid->itemAt(i)->layout());
+            if (!box || box->indexOf(cases) < 0) continue;
+            spBLCase = new QToolButton(cases->parentWidget());
+            spBLCase->setObjectName(QStringLiteral("spBLCase"));
+            spBLCase->setText(QStringLiteral("…"));
+            spBLCase->setToolTip(QStringLiteral("Auswahl Gehäuse"));
+            spBLCase->setEnabled(false);
+            box->insertWidget(box->indexOf(cases) + 1, spBLCase);
+            connect(spBLCase, &QToolButton::clicked, this, [this] { CallGuarded([this] { spBLCaseClick(); }); });
+            break;
+        }
+    }
+    for (QComboBox* c : std::initializer_list<QComboBox*>{Parts->cboCase, Parts->cboAdrLG, Parts->cboBVariBWare,
+                                                          Parts->cboBLagerLib, Parts->cboBLagerLibRef, Parts->cboBVariPinout}) {
+        if (!c) continue;
+        TComboEvents e = ComboEvents(c);
+        e.OnKeyDown = [this, prev = e.OnKeyDown](QComboBox* box, int key, Qt::KeyboardModifiers mods) {
+            return cboBLagerDown(key, mods) || (prev && prev(box, key, mods));
+        };
+        SetComboEvents(c, e);
+    }
+    auto prevChange = Parts->dsBVari->OnDataChange;
+    Parts->dsBVari->OnDataChange = [this, prevChange](TDataSource* src, TField* f) {
+        if (prevChange) prevChange(src, f);
+        if (detached_ || !spBLCase) return;
+        TDataSet* v = Parts->qBVari.get();
+        spBLCase->setEnabled(v->Active() && (!v->IsEmpty() || v->IsEditing()) && !v->ReadOnly() && !ReadOnlyMode());
+    };
+    auto prevClose = qLagerBVar->AfterClose;
+    qLagerBVar->AfterClose = [this, prevClose](TDataSet* ds) {
+        if (prevClose) prevClose(ds);
+        lagerBVarShown_ = -1;
+        if (edBLMenge) edBLMenge->setToolTip(QString());
+    };
+}
+
+void TLagerPage::CalcBLagerSumMenge()
+{
+    if (!lbBLagerSumM) return;
+    TDataSet* b = Parts->qBauteil.get();
+    const qint64 part = b->Active() && !b->IsEmpty() ? b->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
+    double sum = 0;
+    if (part > 0 && Db() && Db()->Connected()) {
+        auto q = CreateROQuery(Db());
+        q->SQL.SetText(QStringLiteral("SELECT SUM(Menge) FROM bauteilkiste WHERE Bauteil_ID= :ID"));
+        q->ParamByName(QStringLiteral("ID"))->SetAsInteger(part);
+        q->Open();
+        sum = q->IsEmpty() ? 0 : q->Fields(0)->AsFloat();
+    }
+    // Whole pieces, as the label always showed; a fraction (metres of wire) is kept in German form.
+    lbBLagerSumM->setText(sum == std::floor(sum) ? QString::number(qint64(sum))
+                                                 : QLocale(QLocale::German).toString(sum, 'f', 4).remove(QRegularExpression(QStringLiteral("0+$"))));
+}
+
+void TLagerPage::dsLagerBVarDataChange()
+{
+    if (!edBLMenge) return;
+    TDataSet* l = qLagerBVar.get();
+    const qint64 id = l->Active() && !l->IsEmpty() ? l->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
+    if (id == lagerBVarShown_) return;
+    lagerBVarShown_ = id;
+    edBLMenge->setToolTip(LagerPlaceText(l));
+}
+
+void TLagerPage::spBLCaseClick()
+{
+    TDataSet* v = Parts->qBVari.get();
+    if (!v->Active() || ReadOnlyMode() || (v->IsEmpty() && !v->IsEditing())) return;
+    TField* pkg = v->FieldByName(QStringLiteral("Gehause_ID"));
+    TfrmAuswahl dlg(spBLCase->window(), Db());
+    dlg.SelectMode = 2;
+    dlg.BauteilID = PartID();
+    dlg.BauteilVarianteID = VariantID();
+    dlg.GehauseID = pkg->AsLargeInt();
+    dlg.setWindowTitle(spBLCase->toolTip());
+    if (dlg.ShowModal() != mrOK || dlg.GehauseID <= 0 || dlg.GehauseID == pkg->AsLargeInt()) return;
+    QComboBox* cases = Parts->cboCase;
+    const int i = cases->findData(dlg.GehauseID);
+    if (i < 0) return;
+    {
+        const QSignalBlocker block(cases);
+        cases->setCurrentIndex(i);
+    }
+    Parts->cboCaseChange();
+}
+
+bool TLagerPage::cboBLagerDown(int key, Qt::KeyboardModifiers modifiers) const
+{
+    TDataSet* v = Parts->qBVari.get();
+    return key >= Qt::Key_Left && key <= Qt::Key_Down && modifiers == Qt::NoModifier && v->Active() && !v->IsEditing();
 }

@@ -1,4 +1,5 @@
 #include "stock/StockPage.h"
+#include "common/GridDrawRule.h"
 
 #include "app/fMain.h"
 #include "common/FieldTexts.h"
@@ -503,15 +504,13 @@ void TStockPage::Bind()
     connect(spKKorr, &QToolButton::clicked, this, [this] { CallGuarded([&] { spKKorrClick(); }); });
     connect(spKDel, &QToolButton::clicked, this, [this] { CallGuarded([&] { spKDelClick(); }); });
     connect(spKOutBox, &QToolButton::clicked, this, [this] { CallGuarded([&] { spKOutBoxClick(); }); });
-    grdKiste->OnDrawColumnCell = [](TDBGrid* grid, const QRect& rect, int dataCol, TField* field,
-                                    TGridDrawState state, TGridCanvas& canvas) {
+    grdKiste->OnDrawColumnCell = SharedDrawWithRule([](TField* field, TGridDrawState state, TGridCanvas& canvas) {
         if (field && field->FieldName() == QLatin1String("Status") && !state.Selected) {
             const TKisteStatus* s = field->IsNull() ? nullptr : FindKisteStatus(field->AsLargeInt());
             canvas.BrushColor = s ? KisteStatusColor(*s) : clBtnFace;
             if (s && s->whiteText) canvas.FontColor = clWhite;
         }
-        grid->DefaultDrawColumnCell(rect, dataCol, field, state);
-    };
+    });
 }
 
 void TStockPage::SetButtons()
@@ -756,9 +755,19 @@ void TStockPage::spKStatusClick(int value)
 
 QString TStockPage::KisteLagerNrText(qint64 stockRowId)
 {
-    if (slKisteLagerNr.Count() == 0) FillslKisteLagerNr(slKisteLagerNr, Db());
-    for (int i = 0; i < slKisteLagerNr.Count(); ++i)
-        if (slKisteLagerNr.Objects(i) == TStringList::TObject(stockRowId)) return slKisteLagerNr[i];
+    if (stockRowId <= 0) return {};
+    bool filled = false;
+    if (slKisteLagerNr.Count() == 0) FillslKisteLagerNr(slKisteLagerNr, Db()), filled = true;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < slKisteLagerNr.Count(); ++i)
+            if (slKisteLagerNr.Objects(i) == TStringList::TObject(stockRowId)) return slKisteLagerNr[i];
+        // A row made since the list was read: read it once more.
+        if (filled) break;
+        FillslKisteLagerNr(slKisteLagerNr, Db());
+        filled = true;
+    }
+    // Gone for good (deleted row): noted empty, so that painting does not read the list again.
+    slKisteLagerNr.AddObject(QString(), TStringList::TObject(stockRowId));
     return {};
 }
 

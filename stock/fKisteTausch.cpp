@@ -97,7 +97,7 @@ void BindStamp(TZAbstractQuery& q)
 
 QVariant BoxValue(qint64 box) { return box > 0 ? QVariant(box) : QVariant(); }
 
-TField* Def(TDataSet* ds, const char* name, TFieldType type, int size, int width = 0, bool visible = true,
+TField* KisteDef(TDataSet* ds, const char* name, TFieldType type, int size, int width = 0, bool visible = true,
             const char* label = nullptr)
 {
     TField* f = ds->AddField(QLatin1String(name), type, size);
@@ -140,27 +140,27 @@ TfrmKisteTausch::TfrmKisteTausch(QWidget* owner, TZConnection* db)
         q->Connection = db_;
         q->BeforeOpen = qryBeforeOpen;
     }
-    Def(&qInhalt, "ID", TFieldType::ftInteger, 0, 0, false);
-    Def(&qInhalt, "BauteilBez", TFieldType::ftString, 100, 14, true, "Bauteil");
-    Def(&qInhalt, "VBez", TFieldType::ftString, 100, 12, true, "VarianteBez");
-    Def(&qInhalt, "CBez", TFieldType::ftString, 100, 9, true, "Gehäuse");
-    Def(&qInhalt, "ArtikelNr", TFieldType::ftString, 40, 10);
-    Def(&qInhalt, "ArtikelNr2", TFieldType::ftString, 40, 10);
-    Def(&qInhalt, "Menge", TFieldType::ftFloat, 0, 7)->DisplayFormat = QStringLiteral("0.####");
-    Def(&qBauteil, "BID", TFieldType::ftInteger, 0, 0, false);
-    Def(&qBauteil, "VID", TFieldType::ftInteger, 0, 0, false);
-    Def(&qBauteil, "KID", TFieldType::ftInteger, 0, 0, false);
-    Def(&qBauteil, "BauteilBez", TFieldType::ftString, 100, 12, true, "Bauteil");
-    Def(&qBauteil, "VariBez", TFieldType::ftString, 100, 11, true, "Variante");
-    Def(&qBauteil, "ArtikelNr", TFieldType::ftString, 40, 0, false);
-    Def(&qBauteil, "ArtikelNr2", TFieldType::ftString, 40, 0, false);
-    Def(&qBauteil, "CBez", TFieldType::ftString, 100, 8, true, "Gehäuse");
-    Def(&qBauteil, "Kiste", TFieldType::ftString, 100, 10);
-    Def(&qBauteil, "KBez", TFieldType::ftString, 100, 10, false);
-    Def(&qBauteil, "LagerNr", TFieldType::ftString, 30, 7, true, "Lager-Nr");
+    KisteDef(&qInhalt, "ID", TFieldType::ftInteger, 0, 0, false);
+    KisteDef(&qInhalt, "BauteilBez", TFieldType::ftString, 100, 14, true, "Bauteil");
+    KisteDef(&qInhalt, "VBez", TFieldType::ftString, 100, 12, true, "VarianteBez");
+    KisteDef(&qInhalt, "CBez", TFieldType::ftString, 100, 9, true, "Gehäuse");
+    KisteDef(&qInhalt, "ArtikelNr", TFieldType::ftString, 40, 10);
+    KisteDef(&qInhalt, "ArtikelNr2", TFieldType::ftString, 40, 10);
+    KisteDef(&qInhalt, "Menge", TFieldType::ftFloat, 0, 7)->DisplayFormat = QStringLiteral("0.####");
+    KisteDef(&qBauteil, "BID", TFieldType::ftInteger, 0, 0, false);
+    KisteDef(&qBauteil, "VID", TFieldType::ftInteger, 0, 0, false);
+    KisteDef(&qBauteil, "KID", TFieldType::ftInteger, 0, 0, false);
+    KisteDef(&qBauteil, "BauteilBez", TFieldType::ftString, 100, 12, true, "Bauteil");
+    KisteDef(&qBauteil, "VariBez", TFieldType::ftString, 100, 11, true, "Variante");
+    KisteDef(&qBauteil, "ArtikelNr", TFieldType::ftString, 40, 0, false);
+    KisteDef(&qBauteil, "ArtikelNr2", TFieldType::ftString, 40, 0, false);
+    KisteDef(&qBauteil, "CBez", TFieldType::ftString, 100, 8, true, "Gehäuse");
+    KisteDef(&qBauteil, "Kiste", TFieldType::ftString, 100, 10);
+    KisteDef(&qBauteil, "KBez", TFieldType::ftString, 100, 10, false);
+    KisteDef(&qBauteil, "LagerNr", TFieldType::ftString, 30, 7, true, "Lager-Nr");
     for (const char* n : {"LagerPosX", "LagerPosY", "LagerPosZ"})
-        Def(&qBauteil, n, TFieldType::ftInteger, 0, 4, true, n + 5)->SetAlignment(TAlignment::taCenter);
-    Def(&qBauteil, "Menge", TFieldType::ftFloat, 0, 7)->DisplayFormat = QStringLiteral("0.####");
+        KisteDef(&qBauteil, n, TFieldType::ftInteger, 0, 4, true, n + 5)->SetAlignment(TAlignment::taCenter);
+    KisteDef(&qBauteil, "Menge", TFieldType::ftFloat, 0, 7)->DisplayFormat = QStringLiteral("0.####");
     BuildControls();
     BuildTree();
     OpenBauteil();

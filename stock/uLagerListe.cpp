@@ -159,3 +159,14 @@ bool BKisteCellColor(const TBKisteCell& c, const QDate& today, TColor& color)
     if (!c.projectTab && c.readOnlyColumn) color = RGBToColor(223 - 15, 255 - 15, 223 - 15);
     return true;
 }
+
+QString LagerPlaceText(TDataSet* row)
+{
+    if (!row || !row->Active() || row->IsEmpty()) return {};
+    QString text = row->FieldByName(QStringLiteral("KBez"))->AsString();
+    for (const char* n : {"Lagernr", "LagerPosX", "LagerPosY", "LagerPosZ"}) {
+        TField* f = row->FindField(QLatin1String(n));
+        if (f && !f->AsString().isEmpty()) text += QLatin1Char(':') + f->AsString();
+    }
+    return text;
+}

@@ -22,6 +22,10 @@ QString LagerListSQL(TLagerListKind kind);
 // 1 (always without a useParam), the variants of its related group.
 QString RelatedVariantsIn(const QString& vidParam, const QString& useParam = {});
 
+// The place of a side list's current row: box name, then compartment and X/Y/Z,
+// each that is set after ":" ("Regal 1:A3:2:1"); empty for an empty list.
+QString LagerPlaceText(TDataSet* row);
+
 // Side lists that RefreshQLager keeps in step, in the order they are refreshed.
 void RegisterLagerListe(TDataSet* list);
 void UnregisterLagerListe(TDataSet* list);

@@ -168,7 +168,11 @@ void TDataSet::BuildFields(const QVector<FieldDef>& defs)
     std::vector<TField*> order;
     std::vector<bool> used(defs.size(), false);
     if (hasPersistentData) {
-        order = persistent_;
+        // Defined fields in the order the user arranged since (a re-open keeps it), then the rest by design.
+        for (TField* f : fields_)
+            if (isPersistent(f)) order.push_back(f);
+        for (TField* p : persistent_)
+            if (std::find(order.begin(), order.end(), p) == order.end()) order.push_back(p);
     } else {
         if (resetOrder_) {
             // A new statement: its column order, reusing field objects by name.

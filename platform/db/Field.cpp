@@ -201,7 +201,8 @@ QString TField::DisplayText() const
                 if (DisplayFormat[i] == QLatin1Char('0')) ++minDigits;
                 if (DisplayFormat[i] == QLatin1Char('0') || DisplayFormat[i] == QLatin1Char('#')) ++maxDigits;
             }
-            const QLocale locale = QLocale::system();
+            // The program's numbers are German on every machine: "1.000,5".
+            static const QLocale locale(QLocale::German, QLocale::Germany);
             QString text = locale.toString(AsFloat(), 'f', maxDigits);
             if (maxDigits > minDigits) {
                 const QString point = locale.decimalPoint();

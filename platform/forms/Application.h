@@ -24,6 +24,12 @@ void HandleCurrentException() noexcept;
 // Runs fn and hands whatever it throws to HandleCurrentException; true when
 // fn returned normally.
 bool CallGuarded(const std::function<void()>& fn) noexcept;
+// A slot that runs f through CallGuarded.
+template <class F>
+auto Guarded(F f)
+{
+    return [f] { CallGuarded(f); };
+}
 
 class TApplication : public QApplication {
 public:

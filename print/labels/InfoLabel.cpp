@@ -24,7 +24,7 @@ QString Text(TDataSet* ds, const QString& name)
     return f ? f->AsString() : QString();
 }
 
-bool AllDigits(const QString& s)
+bool InfoAllDigits(const QString& s)
 {
     if (s.isEmpty()) return false;
     for (QChar c : s)
@@ -395,11 +395,11 @@ bool FillInfoLabel(const TInfoLabelSource& src, TInfoLabel& label, TZConnection*
                 }
             }
         }
-        if (have && kind > 0 && kind != 2 && !AllDigits(code)) have = false;
+        if (have && kind > 0 && kind != 2 && !InfoAllDigits(code)) have = false;
         if (have && kind == 0) {
             // EAN-13 only for a number that is one; other numbers keep every digit.
             kind = IsEan13Number(code) ? 3 : (code.size() == 12 || code.size() == 13) ? 2 : 1;
-            if (!AllDigits(code)) kind = 2;
+            if (!InfoAllDigits(code)) kind = 2;
         }
         if (have) {
             TAsBarcode& bc = label.barcode;

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int MinFont = 5;
+constexpr int kRunMinFont = 5;
 const QString LogSep = QStringLiteral("---------------");
 
 QString HeaderValue(const QString& v)
@@ -127,7 +127,7 @@ void TLabelSheetRun::AddLabelRecord(TDataSet* q)
     det.removeAll(QString());
     const QString details = det.join(QLatin1Char('/'));
     const QString candidate = current_ + sep_ + (details.isEmpty() ? QString() : QStringLiteral(" | ")) + details;
-    if (TextWidth(candidate, MinFont) >= textW_ && !current_.isEmpty()) {
+    if (TextWidth(candidate, kRunMinFont) >= textW_ && !current_.isEmpty()) {
         AddLine(current_ + sep_);
         current_ = details;
         sep_.clear();
@@ -156,7 +156,7 @@ int TLabelSheetRun::DrawLabelLines(QPainter* painter, int cellLeft, int cellTop)
     if (n > 0 && hasCode) n = int(LabelLines.size()) + s_.BarcodeHeight - 1 + (s_.MitCodeText ? 1 : 0);
     const int limit2 = int((h_ + 2.0) * dpmmY_);
     if (n * TextHeight(F) > limit2) {
-        const int fj = F <= MinFont ? F : F - 1;
+        const int fj = F <= kRunMinFont ? F : F - 1;
         for (int i = int(LabelLines.size()) - 1; i >= 2; --i) {
             const QString joined = LabelLines[i - 1].text + QStringLiteral(" / ") + LabelLines[i].text;
             if (TextWidth(joined, fj) < textW_) {
@@ -217,7 +217,7 @@ int TLabelSheetRun::DrawLabelLines(QPainter* painter, int cellLeft, int cellTop)
     // below it must fit in what the symbol leaves.
     const int textLines = h2 > 0 ? n - (s_.BarcodeHeight + 1) : n;
     int fl = F;
-    while (textLines * TextHeight(fl) + h2 > int(h_ * dpmmY_) && fl > MinFont) --fl;
+    while (textLines * TextHeight(fl) + h2 > int(h_ * dpmmY_) && fl > kRunMinFont) --fl;
     int offset = 0;
     if (s_.Ausricht == 0) {
         offset = int(dpmmY_);
@@ -239,8 +239,8 @@ int TLabelSheetRun::DrawLabelLines(QPainter* painter, int cellLeft, int cellTop)
             continue;
         }
         int size = fl;
-        while (size > MinFont && TextWidth(text, size) > textW_) --size;
-        if (size <= MinFont)
+        while (size > kRunMinFont && TextWidth(text, size) > textW_) --size;
+        if (size <= kRunMinFont)
             while (!text.isEmpty() && TextWidth(text, size) > textW_) text.chop(1);
         font.setPointSize(size);
         const QFontMetrics fm(font, device_);
@@ -280,8 +280,8 @@ int TLabelSheetRun::DrawLabelBarcode(QPainter* painter, const QString& codeLine,
     if (s_.MitCodeText) {
         int size = fontSize;
         QString text = content;
-        while (size > MinFont && TextWidth(text, size) > textW_) --size;
-        while (size <= MinFont && !text.isEmpty() && TextWidth(text, size) > textW_) text.chop(1);
+        while (size > kRunMinFont && TextWidth(text, size) > textW_) --size;
+        while (size <= kRunMinFont && !text.isEmpty() && TextWidth(text, size) > textW_) text.chop(1);
         QFont font(s_.FontName.isEmpty() ? QFont().family() : s_.FontName);
         font.setPointSize(size);
         const QFontMetrics fm(font, device_);

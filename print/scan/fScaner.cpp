@@ -81,7 +81,7 @@ QLabel* Title(QWidget* parent, const char* name, const QString& text)
     l->setObjectName(QLatin1String(name));
     return l;
 }
-QToolButton* Button(QWidget* parent, const char* name, const QString& text, const QString& hint)
+QToolButton* ScanButton(QWidget* parent, const char* name, const QString& text, const QString& hint)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
@@ -107,14 +107,14 @@ TfrmScaner::TfrmScaner(QWidget* owner) : TForm(owner, QStringLiteral("frmScaner"
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(4, 4, 4, 4);
     auto* top = new QHBoxLayout;
-    spConnect = Button(this, "spConnect", QStringLiteral("●"), QStringLiteral("Aufzeichnung Start/Stop"));
+    spConnect = ScanButton(this, "spConnect", QStringLiteral("●"), QStringLiteral("Aufzeichnung Start/Stop"));
     spConnect->setCheckable(true);
     spConnect->setChecked(true);
     auto paint = [this] { spConnect->setStyleSheet(spConnect->isChecked() ? QStringLiteral("color: #c00000;") : QString()); };
     connect(spConnect, &QToolButton::toggled, this, paint);
     paint();
-    spClear = Button(this, "spClear", QStringLiteral("Leeren"), QStringLiteral("Leere Aufzeichnung"));
-    spPrint = Button(this, "spPrint", QStringLiteral("Drucken"), QStringLiteral("Drucken"));
+    spClear = ScanButton(this, "spClear", QStringLiteral("Leeren"), QStringLiteral("Leere Aufzeichnung"));
+    spPrint = ScanButton(this, "spPrint", QStringLiteral("Drucken"), QStringLiteral("Drucken"));
     lbCode = new QLabel(this);
     lbCode->setObjectName(QStringLiteral("lbCode"));
     lbCode->setTextInteractionFlags(Qt::TextSelectableByMouse);

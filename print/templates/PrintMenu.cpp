@@ -165,7 +165,7 @@ bool PrintPurchaseOrder(const QString& templatePath, const TPurchaseOrderChoice&
     const bool byNumber = !c.orderNumber.isEmpty() && c.orderNumber != QLatin1String("*");
     const bool readOnly = PrintReadOnly();
     TZConnection* db = PrintDB();
-    TTransactionGuard tx(db);
+    // No transaction spans the preview: on a server it would keep the order rows locked while the user reads.
     bool changed = false;
     auto bind = [&](TZAbstractQuery& q) {
         q.ParamByName(QStringLiteral("Lief"))->SetValue(c.supplier);
@@ -177,8 +177,10 @@ bool PrintPurchaseOrder(const QString& templatePath, const TPurchaseOrderChoice&
     if (byNumber) who << c.orderNumber;
     const QString where = OrderCondition({}, byNumber).replace(QLatin1String(":Lief"), QLatin1String("?")).replace(QLatin1String(":Auftrag"), QLatin1String("?"));
     if (c.setTermin && !readOnly) {
+        TTransactionGuard tx(db);
         db->ExecuteDirect(QStringLiteral("UPDATE bestellen SET Termin1= ? WHERE ") + where,
                           QVariantList{c.termin.isValid() ? QVariant(c.termin) : QVariant(QMetaType(QMetaType::QDate))} + who);
+        tx.Commit();
         changed = true;
     }
     auto list = CreateQuery(db);
@@ -200,13 +202,14 @@ bool PrintPurchaseOrder(const QString& templatePath, const TPurchaseOrderChoice&
     if (PrintListe(templatePath, list.get(), main.get(), c.supplier)) changed = true;
     list->Close();
     if (c.setStatus && !readOnly) {
+        TTransactionGuard tx(db);
         db->ExecuteDirect(QStringLiteral("UPDATE bestellen SET Status=1 WHERE Status=0 AND (Archiv=0 OR Archiv IS NULL) AND"
                                          " ((Lief1_Adr_ID=? AND UseLief12=1) Or (Lief2_Adr_ID=? AND UseLief12=2))") +
                               (byNumber ? QStringLiteral(" AND Auftrag=?") : QString()),
                           who);
+        tx.Commit();
         changed = true;
     }
-    tx.Commit();
     return changed;
 }
 

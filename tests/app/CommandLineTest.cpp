@@ -51,7 +51,7 @@ struct RunResult {
     QStringList out;
 };
 
-RunResult RunVanto(const QStringList& args, const QString& home)
+RunResult RunCommandLine(const QStringList& args, const QString& home)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -76,7 +76,7 @@ RunResult RunVanto(const QStringList& args, const QString& home)
 TEST(CommandLineProcess, HelpModeWritesBannerThenItsLine)
 {
     TestTempDir tmp;
-    const RunResult r = RunVanto({QStringLiteral("-H")}, tmp.Path());
+    const RunResult r = RunCommandLine({QStringLiteral("-H")}, tmp.Path());
     ASSERT_EQ(r.rc, 0) << r.end.toStdString();
     ASSERT_EQ(r.out.size(), 3) << r.out.join('|').toStdString();
     EXPECT_TRUE(r.out[0].startsWith(QLatin1String("Vanto - ")));
@@ -109,7 +109,7 @@ protected:
 TEST_F(BackupProcess, WritesBackupAndStatusLine)
 {
     const QString target = tmp.File(QStringLiteral("out/sicherung.sq3"));
-    const RunResult r = RunVanto({ini, QStringLiteral("-b"), target}, tmp.Path());
+    const RunResult r = RunCommandLine({ini, QStringLiteral("-b"), target}, tmp.Path());
     ASSERT_EQ(r.rc, 0) << r.end.toStdString() << '|' << r.out.join('|').toStdString();
     ASSERT_GE(r.out.size(), 4);
     EXPECT_EQ(r.out[2], QStringLiteral("AutoBackup: ") + target);
@@ -140,7 +140,7 @@ TEST_F(BackupProcess, TargetThatCannotBeWrittenFails)
         f.write("x");
     }
     const QString target = blocker + QStringLiteral("/sicherung.sq3");
-    const RunResult r = RunVanto({ini, QStringLiteral("-b"), target}, tmp.Path());
+    const RunResult r = RunCommandLine({ini, QStringLiteral("-b"), target}, tmp.Path());
     // A failed backup, not a crash that merely looks like one.
     EXPECT_EQ(r.rc, 1) << r.end.toStdString();
     EXPECT_FALSE(QFileInfo::exists(target));

@@ -44,7 +44,7 @@
 
 namespace {
 
-bool Connected(TfrmMain& w)
+bool ShellConnected(TfrmMain& w)
 {
     if (!w.LogSink) return false;
     w.LogSink->Flush();
@@ -54,13 +54,13 @@ bool Connected(TfrmMain& w)
     return false;
 }
 
-std::unique_ptr<TfrmMain> StartWindow()
+std::unique_ptr<TfrmMain> StartShellWindow()
 {
     auto w = std::make_unique<TfrmMain>();
     w->show();
     w->activateWindow();
     if (!WaitUntil([&] { return !w->FirstActivation; }, 300)) w->FormActivate();
-    EXPECT_TRUE(WaitUntil([&] { return Connected(*w); }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return ShellConnected(*w); }, 10000));
     return w;
 }
 
@@ -142,7 +142,7 @@ TEST(GridServices, TitleClickSortsAndOrderAndWidthSurviveARestart)
     int width = 0;
     {
         std::optional<TBoxPage> page;
-        auto w = StartWindow();
+        auto w = StartShellWindow();
         AddBoxes(w->DB);
         page.emplace(*w);
         const int name = page->Section("Bezeichnung");
@@ -158,7 +158,7 @@ TEST(GridServices, TitleClickSortsAndOrderAndWidthSurviveARestart)
     }
     EXPECT_TRUE(TableFileText(dir).contains(QStringLiteral("frmMain.qKiste=Bezeichnung;ID;0")));
     std::optional<TBoxPage> page;
-    auto w = StartWindow();
+    auto w = StartShellWindow();
     page.emplace(*w);
     EXPECT_EQ(page->qKiste.SortedFields(), QStringLiteral("Bezeichnung;ID"));
     EXPECT_EQ(page->First(), QStringLiteral("Kiste A"));
@@ -174,7 +174,7 @@ TEST(GridServices, RightClickOnADataCellOpensTheCommandMenu)
 {
     TShellTestDir dir;
     std::optional<TBoxPage> page;
-    auto w = StartWindow();
+    auto w = StartShellWindow();
     AddBoxes(w->DB);
     page.emplace(*w);
     ASSERT_NE(w->GridMenu(), nullptr);
@@ -234,7 +234,7 @@ public:
 TEST(GridServices, DialogGridsSortAndKeepTheirColumns)
 {
     TShellTestDir dir;
-    auto w = StartWindow();
+    auto w = StartShellWindow();
     AddBoxes(w->DB);
     int width = 0;
     {
@@ -257,7 +257,7 @@ TEST(GridServices, DialogGridsSortAndKeepTheirColumns)
 TEST(EmbeddedForms, EscapeAndEnterInEveryConsoleControlLeaveItShown)
 {
     TShellTestDir dir;
-    auto w = StartWindow();
+    auto w = StartShellWindow();
     w->pgExtra->setCurrentWidget(w->Tab(QStringLiteral("tabExtraDatabase")));
     w->pgMain->setCurrentWidget(w->Tab(QStringLiteral("tabExtras")));
     QApplication::processEvents();
@@ -349,7 +349,7 @@ TEST(DebugList, ClickDoubleClickAndMenu)
 TEST(GridServices, AddressGridFlagsGetTheYesNoList)
 {
     TShellTestDir dir;
-    auto w = StartWindow();
+    auto w = StartShellWindow();
     w->DB.ExecuteDirect(QStringLiteral("INSERT INTO adr (Bezeichnung, Lieferant) VALUES ('Lieferant A', 0)"));
     TZQuery qAdr(QStringLiteral("qAdr"));
     qAdr.Connection = &w->DB;

@@ -20,7 +20,7 @@
 
 namespace {
 
-bool Connected(TfrmMain& w)
+bool X11Connected(TfrmMain& w)
 {
     if (!w.LogSink) return false;
     w.LogSink->Flush();
@@ -84,7 +84,7 @@ TEST(X11Keys, DISABLED_OnTheDisplay)
     w->show();
     w->raise();
     w->activateWindow();
-    ASSERT_TRUE(WaitUntil([&] { return Connected(*w); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return X11Connected(*w); }, 20000));
     for (const char* name : {"K1", "K2", "K3"})
         w->DB.ExecuteDirect(QStringLiteral("INSERT INTO kiste (Bezeichnung) VALUES (?)"), {QLatin1String(name)});
     TZQuery qKiste(QStringLiteral("qKiste"));

@@ -8,6 +8,7 @@
 #include "db/uDatenbank.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "support/QtPrinters.h"
 #include "support/TempDir.h"
 #include "support/TestServers.h"
 #include "support/WorkshopContacts.h"
@@ -19,7 +20,6 @@
 #include <memory>
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 enum class TDbKind { SQLite, MariaDB, PostgreSQL };
 inline std::string KindName(const testing::TestParamInfo<TDbKind>& i)

@@ -2,6 +2,7 @@
 // Helpers of the database tests: the expected schema from the fixtures, plain
 // Qt Sql reads that do not go through the code under test.
 #include "platform/db/Connection.h"
+#include "support/QtPrinters.h"
 
 #include <QFile>
 #include <QSqlError>
@@ -16,14 +17,6 @@
 
 #include <ostream>
 
-// Readable failure texts for Qt strings.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os)
-{
-    *os << "{";
-    for (const QString& s : l) *os << "\n  \"" << s.toStdString() << '"';
-    *os << " }";
-}
 
 namespace dbtest {
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-struct TStockPage {
+struct TToolbarPage {
     QTabWidget pgMain;
     QWidget* tabBauteil = new QWidget;
     QTabWidget* pgBauteil = new QTabWidget(tabBauteil);
@@ -31,7 +31,7 @@ struct TStockPage {
     QWidget* tabExtras = new QWidget;
     QWidget* tabExtraInfo = new QWidget(tabExtras);
 
-    TStockPage()
+    TToolbarPage()
     {
         pgMain.setObjectName(QStringLiteral("pgMain"));
         tabBauteil->setObjectName(QStringLiteral("tabBauteil"));
@@ -55,7 +55,7 @@ struct TStockPage {
 class ToolbarTest : public ::testing::Test {
 protected:
     TSchemaDb db{0};
-    TStockPage page;
+    TToolbarPage page;
     std::unique_ptr<TZQuery> qBVari = CreateQuery(&db.c);
     std::unique_ptr<TZQuery> qBKiste = CreateQuery(&db.c);
     qint64 part = 0, v1 = 0, v2 = 0, box = 0, stock = 0;

@@ -15,7 +15,7 @@
 
 namespace {
 
-QString Dec(const char* text) { return QString::fromUtf8(text).replace(QLatin1Char('.'), QLocale().decimalPoint()); }
+QString SmdDec(const char* text) { return QString::fromUtf8(text).replace(QLatin1Char('.'), QLocale().decimalPoint()); }
 
 TEST(SmdDecoder, DigitAndLetterCodes)
 {
@@ -44,8 +44,8 @@ TEST(SmdDecoder, DigitAndLetterCodes)
             continue;
         }
         ASSERT_TRUE(v.Valid) << c.code;
-        EXPECT_EQ(v.Resistance, Dec(c.ohm)) << c.code;
-        EXPECT_EQ(v.Capacitance, Dec(c.cap)) << c.code;
+        EXPECT_EQ(v.Resistance, SmdDec(c.ohm)) << c.code;
+        EXPECT_EQ(v.Capacitance, SmdDec(c.cap)) << c.code;
     }
 }
 
@@ -81,7 +81,7 @@ TEST(SmdTable, PageDecodesAndListsThroughItsEdit)
         return SampleTable();
     };
     QTest::keyClicks(page->edSMDCode, QStringLiteral("473"));
-    EXPECT_EQ(page->lbSMDC->text(), Dec("47 KOhm\n47 nF"));
+    EXPECT_EQ(page->lbSMDC->text(), SmdDec("47 KOhm\n47 nF"));
     EXPECT_EQ(loads, 1);  // loaded once, on first use
     EXPECT_EQ(page->grdSmdCode->rowCount(), 0);
     EXPECT_EQ(page->grdSmdCode->horizontalHeaderItem(0)->text(), QStringLiteral("Stempel"));

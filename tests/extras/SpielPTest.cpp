@@ -19,9 +19,9 @@
 namespace {
 
 // The program's generic before-post (GUID and change time), as the main window installs it.
-struct GenericHandlers {
-    GenericHandlers() { InstallGenericQueryHandlers(); }
-    ~GenericHandlers() { SetGenericQueryHandlers({}); }
+struct SpielGenericHandlers {
+    SpielGenericHandlers() { InstallGenericQueryHandlers(); }
+    ~SpielGenericHandlers() { SetGenericQueryHandlers({}); }
 };
 
 TEST(SpielP, HolesAndJumpsFollowTheCross)
@@ -106,7 +106,7 @@ QToolButton* Hole(TfrmSpielP* f, int n) { return f->findChild<QToolButton*>(QStr
 TEST(SpielP, WindowPlaysAndStoresTheBestAtOnce)
 {
     TWorkshop w;
-    GenericHandlers handlers;
+    SpielGenericHandlers handlers;
     auto owner = std::make_unique<QWidget>();
     auto* page = new TExtrasPage(new QWidget(owner.get()), nullptr, nullptr, owner.get());
     auto* info = new QWidget(owner.get());

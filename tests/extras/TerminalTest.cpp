@@ -264,12 +264,14 @@ QStringList NumberedView(int from, int count)
     return lines;
 }
 
-TEST_F(TerminalPage, AMegabyteArrivesCompleteAndInOrder)
+// 90,000 bytes are some 180 portions of the display thread: enough to lose or
+// reorder one, where a megabyte took half a minute to prove nothing more.
+TEST_F(TerminalPage, ALongStreamArrivesCompleteAndInOrder)
 {
     TPtyEnd dev(pty.Device());
-    const int count = 1000000 / 9 + 1;  // 9 bytes a line
+    const int count = 10000;  // 9 bytes a line
     dev.Write(NumberedLines(0, count));
-    EXPECT_TRUE(WaitUntil([&] { return t->RxCount == qint64(count) * 9; }, 120000)) << t->RxCount;
+    EXPECT_TRUE(WaitUntil([&] { return t->RxCount == qint64(count) * 9; }, 60000)) << t->RxCount;
     EXPECT_TRUE(Lines(t->memTerm) == NumberedView(0, count));
 }
 

@@ -20,7 +20,7 @@
 
 namespace {
 
-QString Dec(const char* text) { return QString::fromUtf8(text).replace(QLatin1Char('.'), QLocale().decimalPoint()); }
+QString ToolsDec(const char* text) { return QString::fromUtf8(text).replace(QLatin1Char('.'), QLocale().decimalPoint()); }
 
 TEST(Tools, StartTimeAndDisplay)
 {
@@ -77,13 +77,13 @@ TEST_F(Page, CountUpPausesAndResumes)
 
 TEST_F(Page, CurrencyConverts)
 {
-    page->edExKurs->setText(Dec("1.10"));
+    page->edExKurs->setText(ToolsDec("1.10"));
     page->edExVal->setText(QStringLiteral("100"));
-    EXPECT_EQ(page->edExtraExchErgebnis1->text(), Dec("90.9091"));
-    EXPECT_EQ(page->edExtraExchErgebnis2->text(), Dec("110.00"));
+    EXPECT_EQ(page->edExtraExchErgebnis1->text(), ToolsDec("90.9091"));
+    EXPECT_EQ(page->edExtraExchErgebnis2->text(), ToolsDec("110.00"));
     page->edExKurs->setText(QStringLiteral("abc"));
-    EXPECT_EQ(page->edExtraExchErgebnis1->text(), Dec("0.00"));
-    EXPECT_EQ(page->edExtraExchErgebnis2->text(), Dec("0.00"));
+    EXPECT_EQ(page->edExtraExchErgebnis1->text(), ToolsDec("0.00"));
+    EXPECT_EQ(page->edExtraExchErgebnis2->text(), ToolsDec("0.00"));
 }
 
 TEST_F(Page, CharacterSamplesCopyOnDoubleClick)
@@ -115,7 +115,7 @@ TEST_F(Page, PocketCalculatorAndCalendarAreModal)
         shown += QLatin1Char(' ') + c->edDisplay->text();
     });
     QTest::mouseClick(page->btnCalculator, Qt::LeftButton);
-    EXPECT_EQ(shown, Dec("30 Fehler 0.075"));
+    EXPECT_EQ(shown, ToolsDec("30 Fehler 0.075"));
     bool weeks = false;
     dlg.ExpectModal(QStringLiteral("frmCalendar"), mrCancel, [&weeks](QWidget* w) {
         auto* cal = w->findChild<QCalendarWidget*>(QStringLiteral("Calendar"));
@@ -134,7 +134,7 @@ TEST(Calculator, ConfirmModeStartsWithTheValueAndGivesTheResultBack)
 
     TfrmCalculator c(nullptr);
     c.SetConfirmValue(2.5);
-    EXPECT_EQ(c.edDisplay->text(), Dec("2.5"));
+    EXPECT_EQ(c.edDisplay->text(), ToolsDec("2.5"));
     EXPECT_TRUE(c.btnOK->isVisibleTo(&c));
     TTestResponder dlg;
     bool stayedOpen = false;

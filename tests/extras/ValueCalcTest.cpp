@@ -83,11 +83,11 @@ TEST(ValueCalc, DistinctValuesAscending)
     CheckValues(w.DB(), w.Ids());
 }
 
-struct Server {
+struct ValueServer {
     const char* name;
     ServerParams (*params)();
 };
-class ValueCalcServer : public ::testing::TestWithParam<Server> {};
+class ValueCalcServer : public ::testing::TestWithParam<ValueServer> {};
 
 TEST_P(ValueCalcServer, DistinctValuesAscending)
 {
@@ -96,7 +96,7 @@ TEST_P(ValueCalcServer, DistinctValuesAscending)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ValueCalcServer,
-                         ::testing::Values(Server{"MariaDB", &MariaDBParams}, Server{"PostgreSQL", &PostgresParams}),
+                         ::testing::Values(ValueServer{"MariaDB", &MariaDBParams}, ValueServer{"PostgreSQL", &PostgresParams}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ValueCalc, FieldReachesTheSqlOnlyAsBoundPathOrDefinedName)

@@ -27,7 +27,7 @@
 
 namespace {
 
-const QByteArray kFarnellAnswer = R"({"premierFarnellPartNumberReturn":{"numberOfResults":1,"products":[{"sku":"2443334",
+const QByteArray kShopFarnellAnswer = R"({"premierFarnellPartNumberReturn":{"numberOfResults":1,"products":[{"sku":"2443334",
 "displayName":"VISHAY Kleinsignaldiode 100 V","productStatus":"NO_LONGER_STOCKED","translatedManufacturerPartNumber":"1N4148-TAP",
 "translatedMinimumOrderQuality":5,"packSize":10,"unitOfMeasure":"EACH",
 "prices":[{"to":9,"from":1,"cost":0.1},{"to":99,"from":10,"cost":0.05},{"to":999,"from":100,"cost":0.03},{"to":100,"from":100,"cost":0.5}],
@@ -109,7 +109,7 @@ protected:
 
 TEST_F(WebShop, ThreeConfirmedFarnellTiersReplaceTheOldOnesAndKeepExistingIds)
 {
-    srv.Route("/catalog/products", TReplayResponse::Json(kFarnellAnswer));
+    srv.Route("/catalog/products", TReplayResponse::Json(kShopFarnellAnswer));
     TTestResponder r;
     r.ExpectModalRun(QStringLiteral("frmWebShop"), [](QWidget* d) {
         auto* dlg = static_cast<TfrmWebShop*>(d);
@@ -198,7 +198,7 @@ TEST_F(WebShop, MouserPricesAreReadFromTheirTexts)
 
 TEST_F(WebShop, CancelWritesNothingAndAnUnknownSupplierOpensNothing)
 {
-    srv.Route("/catalog/products", TReplayResponse::Json(kFarnellAnswer));
+    srv.Route("/catalog/products", TReplayResponse::Json(kShopFarnellAnswer));
     const QList<QVariantList> before = Tiers(web.adrFarnell, "2443334");
     TTestResponder r;
     r.ExpectModalRun(QStringLiteral("frmWebShop"), [](QWidget* d) {
@@ -218,7 +218,7 @@ TEST_F(WebShop, CancelWritesNothingAndAnUnknownSupplierOpensNothing)
 // it (VANTO_LOOK_OUT names the folder), for a person to look at.
 TEST_F(WebShop, DISABLED_Look)
 {
-    srv.Route("/catalog/products", TReplayResponse::Json(kFarnellAnswer));
+    srv.Route("/catalog/products", TReplayResponse::Json(kShopFarnellAnswer));
     srv.Route("/products/v4/search/1N4148FS-ND/productdetails",
               TReplayResponse::Json(R"J({"Product":{"ManufacturerProductNumber":"1N4148FS","Description":{"DetailedDescription":"Diode 100 V 200mA SOD-523F"},
 "QuantityAvailable":81234,"ProductStatus":{"Status":"Active"},"DatasheetUrl":"https://example.invalid/dk.pdf","Discontinued":false,"EndOfLife":false,

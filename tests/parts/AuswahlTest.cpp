@@ -17,7 +17,7 @@
 
 namespace {
 
-struct TWorkshop {
+struct TAuswahlData {
     qint64 dioden = 0, schottky = 0, widerstand = 0;
     qint64 p1N4148 = 0, pS1N4 = 0, pR_1 = 0, pRX1 = 0, pLeer = 0;
     qint64 vDo35 = 0, vBlocked = 0, vSchottky = 0;
@@ -30,9 +30,9 @@ struct TWorkshop {
 
 // Types, parts with variants (one blocked), packages with and without a type,
 // boxes with stock, an address with a contact, a project, a device, documents.
-TWorkshop BuildAuswahlData(TSchemaDb& db)
+TAuswahlData BuildAuswahlData(TSchemaDb& db)
 {
-    TWorkshop w;
+    TAuswahlData w;
     w.dioden = db.Insert("tree_typ", {"Bezeichnung"}, {"Dioden"});
     w.schottky = db.Insert("tree_typ", {"Bezeichnung", "ID_ID"}, {"Schottky", w.dioden});
     w.widerstand = db.Insert("tree_typ", {"Bezeichnung"}, {QString::fromUtf8("Widerstände")});
@@ -110,7 +110,7 @@ protected:
     }
 
     std::unique_ptr<TSchemaDb> db;
-    TWorkshop w;
+    TAuswahlData w;
 };
 
 TEST_P(Auswahl, PartsWithVariantsSearchLiterallyFromTheStartWithStarAsWildcard)
@@ -249,11 +249,11 @@ TEST_P(Auswahl, PartsProjectsDocumentsAndBoxesListTheirTables)
         int mode;
         const char* field;
         QStringList expected;
-        qint64 TWorkshop::*result;
+        qint64 TAuswahlData::*result;
     } cases[] = {
-        {4, "Bezeichnung", {QString::fromUtf8("Messgerät"), "Netzteil"}, &TWorkshop::projekt},
-        {6, "Bezeichnung", {"EN 61000"}, &TWorkshop::docNorm},
-        {8, "Bezeichnung", {"Kiste 1", "Kiste 2"}, &TWorkshop::k1},
+        {4, "Bezeichnung", {QString::fromUtf8("Messgerät"), "Netzteil"}, &TAuswahlData::projekt},
+        {6, "Bezeichnung", {"EN 61000"}, &TAuswahlData::docNorm},
+        {8, "Bezeichnung", {"Kiste 1", "Kiste 2"}, &TAuswahlData::k1},
         {3, "Bezeichnung", {"BAT54"}, nullptr},
     };
     for (const auto& c : cases) {

@@ -122,7 +122,9 @@ TEST_F(CasePageTest, QuickSearchMatchesTypedTextLiterally)
         const QStringList expected = k.expected.isEmpty() ? Names(&c->qGehause) : k.expected;
         EXPECT_TRUE(WaitUntil([&] { return c->qGehause.Active() && Names(&c->qGehause) == expected; }, 3000))
             << k.typed << ": " << Names(&c->qGehause).join(QLatin1Char(',')).toStdString();
-        if (k.expected.isEmpty()) EXPECT_EQ(c->qGehause.RecordCount(), 11) << k.typed;
+        if (k.expected.isEmpty()) {
+            EXPECT_EQ(c->qGehause.RecordCount(), 11) << k.typed;
+        }
     }
     // A whole number also finds the package of that ID.
     Filter(QString::number(id.caseTO92));
@@ -409,13 +411,13 @@ TEST(CaseCombo, FillcboCaseNamesTheVariantsOfAPart)
     EXPECT_EQ(combo.currentIndex(), -1);
 }
 
-struct Server {
+struct CaseServer {
     const char* name;
     ServerParams (*params)();
 };
-void PrintTo(const Server& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const CaseServer& s, std::ostream* os) { *os << s.name; }
 
-class CaseListServer : public ::testing::TestWithParam<Server> {};
+class CaseListServer : public ::testing::TestWithParam<CaseServer> {};
 
 // The list statement per kind: literal LIKE with its escape, case ignored, the
 // JSON column searched, the type filter with "no type".
@@ -447,7 +449,7 @@ TEST_P(CaseListServer, QuickSearchAndTypeFilter)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, CaseListServer,
-                         ::testing::Values(Server{"MariaDB", &MariaDBParams}, Server{"PostgreSQL", &PostgresParams}),
+                         ::testing::Values(CaseServer{"MariaDB", &MariaDBParams}, CaseServer{"PostgreSQL", &PostgresParams}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

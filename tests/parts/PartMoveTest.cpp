@@ -180,13 +180,13 @@ TEST(PartMove, PartCopyTakesTheNextFreeNameAndCopiesVariants)
     EXPECT_EQ(w.Value("SELECT Projekt_ID FROM projektpos WHERE ID=?", {pos}).toLongLong(), id.projNetzteil);
 }
 
-struct Server {
+struct MoveServer {
     const char* name;
     ServerParams (*params)();
 };
-void PrintTo(const Server& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const MoveServer& s, std::ostream* os) { *os << s.name; }
 
-class PartMoveServer : public ::testing::TestWithParam<Server> {};
+class PartMoveServer : public ::testing::TestWithParam<MoveServer> {};
 
 TEST_P(PartMoveServer, MergeKeepsOrdersOnLiveSupplierRows)
 {
@@ -207,7 +207,7 @@ TEST_P(PartMoveServer, AddressAndContactMoves)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, PartMoveServer,
-                         ::testing::Values(Server{"MariaDB", &MariaDBParams}, Server{"PostgreSQL", &PostgresParams}),
+                         ::testing::Values(MoveServer{"MariaDB", &MariaDBParams}, MoveServer{"PostgreSQL", &PostgresParams}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

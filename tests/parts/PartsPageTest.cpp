@@ -26,7 +26,7 @@
 
 namespace {
 
-QStringList Names(TDataSet* ds)
+QStringList PageNames(TDataSet* ds)
 {
     QStringList names;
     const TBookmark b = ds->GetBookmark();
@@ -86,18 +86,18 @@ TEST_F(PartsPageTest, QuickSearchLocatesAndFilters)
     // Filter down: the list holds what begins with the text, after the pause.
     QTest::mouseClick(p->spFilterBauteil, Qt::LeftButton);
     TypeSearch(QStringLiteral("1N4"));
-    ASSERT_TRUE(WaitUntil([&] { return p->qBauteil->Active() && Names(p->qBauteil.get()) == QStringList{"1N4148"}; }, 3000))
-        << Names(p->qBauteil.get()).join(QLatin1Char(',')).toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return p->qBauteil->Active() && PageNames(p->qBauteil.get()) == QStringList{"1N4148"}; }, 3000))
+        << PageNames(p->qBauteil.get()).join(QLatin1Char(',')).toStdString();
 
     // "*" in front finds the text anywhere.
     TypeSearch(QStringLiteral("*1N4"));
-    ASSERT_TRUE(WaitUntil([&] { return Names(p->qBauteil.get()).size() == 2; }, 3000));
-    EXPECT_EQ(Names(p->qBauteil.get()), (QStringList{"1N4148", "S1N4"}));
+    ASSERT_TRUE(WaitUntil([&] { return PageNames(p->qBauteil.get()).size() == 2; }, 3000));
+    EXPECT_EQ(PageNames(p->qBauteil.get()), (QStringList{"1N4148", "S1N4"}));
 
     // Digits also find the part with that ID.
     const QString idText = QString::number(id.partBestueckung);
     TypeSearch(idText);
-    ASSERT_TRUE(WaitUntil([&] { return Names(p->qBauteil.get()).contains(QStringLiteral("Bestückung")); }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return PageNames(p->qBauteil.get()).contains(QStringLiteral("Bestückung")); }, 3000));
 
     // "**" shows every part; Enter puts the filter up again.
     TypeSearch(QStringLiteral("**"));
@@ -112,7 +112,7 @@ TEST_F(PartsPageTest, GotoBauteilClearsTheFilterAndShowsTheVariant)
 {
     QTest::mouseClick(p->spFilterBauteil, Qt::LeftButton);
     TypeSearch(QStringLiteral("BC"));
-    ASSERT_TRUE(WaitUntil([&] { return Names(p->qBauteil.get()) == QStringList{"BC547"}; }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return PageNames(p->qBauteil.get()) == QStringList{"BC547"}; }, 3000));
 
     p->GotoBauteil(id.part1N4148, id.var1N4148SOD80, id.stock1N4148A2);
     EXPECT_FALSE(p->spFilterBauteil->isChecked());
@@ -201,10 +201,10 @@ TEST_F(PartsPageTest, VariantsLoadOnlyWhenTheirPageIsShown)
                       p->pgBauteil->tabBar()->tabRect(p->pgBauteil->indexOf(p->tabBGehause)).center());
     ASSERT_EQ(p->pgBauteil->currentWidget(), p->tabBGehause);
     EXPECT_EQ(p->qBVari->Tag, int(id.partBC547));
-    EXPECT_EQ(Names(p->qBVari.get()), (QStringList{"BC547B", "BC847B"}));
+    EXPECT_EQ(PageNames(p->qBVari.get()), (QStringList{"BC547B", "BC847B"}));
     // On the variants page the list follows the part at once.
     ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), id.part10k));
-    EXPECT_EQ(Names(p->qBVari.get()), QStringList{"10k 0805 1%"});
+    EXPECT_EQ(PageNames(p->qBVari.get()), QStringList{"10k 0805 1%"});
 }
 
 TEST_F(PartsPageTest, MovingToAnotherPartSavesThePendingEdit)
@@ -289,9 +289,9 @@ TEST_F(PartsPageTest, PackageFilterAndCalculatorOfTheVariantsPage)
     EXPECT_EQ(p->popBVari->actions()[0]->text(), QStringLiteral("DO-35"));
     p->popBVari->actions()[1]->trigger();  // SOD-80
     EXPECT_TRUE(p->spFilterVGeh->isChecked());
-    EXPECT_EQ(Names(p->qBVari.get()), QStringList{"1N4148 SOD-80"});
+    EXPECT_EQ(PageNames(p->qBVari.get()), QStringList{"1N4148 SOD-80"});
     QTest::mouseClick(p->spFilterVGeh, Qt::LeftButton);  // up again: every variant
-    EXPECT_EQ(Names(p->qBVari.get()).size(), 2);
+    EXPECT_EQ(PageNames(p->qBVari.get()).size(), 2);
 
     p->qBVari->Locate(QStringLiteral("ID"), id.var1N4148SOD80);
     TTestResponder r;

@@ -307,13 +307,13 @@ TEST(SearchStatement, SQLite)
     ExpectPartStatement(w.DB(), w.Ids());
 }
 
-struct Server {
+struct SearchServer {
     const char* name;
     ServerParams (*params)();
 };
-void PrintTo(const Server& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const SearchServer& s, std::ostream* os) { *os << s.name; }
 
-class SearchStatementServer : public ::testing::TestWithParam<Server> {};
+class SearchStatementServer : public ::testing::TestWithParam<SearchServer> {};
 
 TEST_P(SearchStatementServer, FindsLiterallyAndPricesPerKind)
 {
@@ -322,7 +322,7 @@ TEST_P(SearchStatementServer, FindsLiterallyAndPricesPerKind)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, SearchStatementServer,
-                         ::testing::Values(Server{"MariaDB", &MariaDBParams}, Server{"PostgreSQL", &PostgresParams}),
+                         ::testing::Values(SearchServer{"MariaDB", &MariaDBParams}, SearchServer{"PostgreSQL", &PostgresParams}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

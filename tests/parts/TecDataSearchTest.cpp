@@ -158,13 +158,13 @@ TEST(TecDataSearch, FilterRowsOnSQLite)
     RunCraftedName(w.DB());
 }
 
-struct Server {
+struct TecServer {
     const char* name;
     ServerParams (*params)();
 };
-void PrintTo(const Server& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const TecServer& s, std::ostream* os) { *os << s.name; }
 
-class TecDataSearchServer : public ::testing::TestWithParam<Server> {};
+class TecDataSearchServer : public ::testing::TestWithParam<TecServer> {};
 
 TEST_P(TecDataSearchServer, FilterRows)
 {
@@ -176,7 +176,7 @@ TEST_P(TecDataSearchServer, FilterRows)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, TecDataSearchServer,
-                         ::testing::Values(Server{"MariaDB", &MariaDBParams}, Server{"PostgreSQL", &PostgresParams}),
+                         ::testing::Values(TecServer{"MariaDB", &MariaDBParams}, TecServer{"PostgreSQL", &PostgresParams}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TecDataSearch, BuildersPerKind)

@@ -13,7 +13,7 @@ using namespace workshop_print;
 
 const QDateTime Dec5(QDate(2024, 12, 5), QTime(9, 7, 3));
 
-std::unique_ptr<TZReadOnlyQuery> Open(TSchemaDb& db, const QString& name, const QString& sql)
+std::unique_ptr<TZReadOnlyQuery> InfoOpen(TSchemaDb& db, const QString& name, const QString& sql)
 {
     auto q = CreateROQuery(&db.c);
     q->Name = name;
@@ -60,7 +60,7 @@ TEST(InfoLabel, TemplateOfLM317)
 {
     TPrintWorkshop w;
     AddLabelWorkshopRows(w.db.c);
-    auto part = Open(w.db, QStringLiteral("qBauteil"), QStringLiteral("SELECT * FROM bauteil WHERE ID=13"));
+    auto part = InfoOpen(w.db, QStringLiteral("qBauteil"), QStringLiteral("SELECT * FROM bauteil WHERE ID=13"));
     const TInfoLabel l = Fill(part.get(), &w.db.c);
     ASSERT_EQ(l.lines.size(), 2);
     EXPECT_EQ(l.lines[0].text, QStringLiteral("LM317"));
@@ -130,7 +130,7 @@ TEST(InfoLabel, BarcodeKindByNumberAndBox)
         upd->ParamByName(QStringLiteral("I"))->SetValue(QStringLiteral("$B$"));
         upd->ParamByName(QStringLiteral("ID"))->SetValue(stock);
         upd->ExecSQL();
-        auto q = Open(w.db, QStringLiteral("qBKiste"), QStringLiteral("SELECT * FROM bauteilkiste WHERE ID=%1").arg(stock));
+        auto q = InfoOpen(w.db, QStringLiteral("qBKiste"), QStringLiteral("SELECT * FROM bauteilkiste WHERE ID=%1").arg(stock));
         return Fill(q.get(), &w.db.c);
     };
     const struct {
@@ -212,7 +212,7 @@ TEST_F(InfoLabelPrint, TapeLengthHoldsEverythingWithALeftMargin)
     q->ParamByName(QStringLiteral("I"))->SetValue(QStringLiteral("$~C$Fach $LAGERNR$\\n$B$\\n$~L$$MENGE$ Stück"));
     q->ParamByName(QStringLiteral("ID"))->SetValue(StockBadEan);
     q->ExecSQL();
-    auto row = Open(w.db, QStringLiteral("qBKiste"), QStringLiteral("SELECT * FROM bauteilkiste WHERE ID=%1").arg(StockBadEan));
+    auto row = InfoOpen(w.db, QStringLiteral("qBKiste"), QStringLiteral("SELECT * FROM bauteilkiste WHERE ID=%1").arg(StockBadEan));
     TInfoLabel label = Fill(row.get(), &w.db.c);
     ASSERT_TRUE(label.hasBarcode);
     const QString pdf = w.db.dir.File(QStringLiteral("info.pdf"));
@@ -236,7 +236,7 @@ TEST_F(InfoLabelPrint, TwoDCodeOfACompartment)
     q->ParamByName(QStringLiteral("I"))->SetValue(QStringLiteral("$B2D$"));
     q->ParamByName(QStringLiteral("ID"))->SetValue(StockLetters);
     q->ExecSQL();
-    auto row = Open(w.db, QStringLiteral("qLagerKKiste"), QStringLiteral("SELECT * FROM bauteilkiste WHERE ID=%1").arg(StockLetters));
+    auto row = InfoOpen(w.db, QStringLiteral("qLagerKKiste"), QStringLiteral("SELECT * FROM bauteilkiste WHERE ID=%1").arg(StockLetters));
     TInfoLabel label = Fill(row.get(), &w.db.c);
     const QByteArray meant = GenerateBarcode2DString(&w.db.c, false, row.get());
     ASSERT_FALSE(meant.isEmpty());

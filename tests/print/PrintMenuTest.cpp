@@ -98,7 +98,12 @@ TEST_P(PurchaseOrder, WritesOnlyTheSuppliersOrders)
     EXPECT_EQ(HtmlXPath(path, QStringLiteral("count(//tr)")), QStringLiteral("2"));  // printed as chosen, nothing stored
 
     w.readOnly = false;
+    // While the user reads the output no transaction holds the order rows.
+    bool heldWhileShown = true;
+    PrintContext().OpenOutput = [&](const QString&, bool) { heldWhileShown = w.db.c.InTransaction(); };
     EXPECT_TRUE(PrintPurchaseOrder(w.Templates() + QStringLiteral("/Bestellen_PO.htm"), c));
+    EXPECT_FALSE(heldWhileShown);
+    EXPECT_FALSE(w.db.c.InTransaction());
     EXPECT_EQ(OrderStates(w), (QStringList{"1/1/-", "2/1/-", "0/0/2026-12-03"}));
     EXPECT_EQ(HtmlXPath(path, QStringLiteral("string(//tr[2]/td[2])")), QStringLiteral("4") + QLocale().decimalPoint() + QStringLiteral("00"));
     EXPECT_EQ(HtmlXPath(path, QStringLiteral("string(//tr[1]/td[3])")), QStringLiteral("$LIEF?_Fehlt$"));

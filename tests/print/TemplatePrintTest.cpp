@@ -14,7 +14,7 @@ namespace {
 
 using namespace workshop_print;
 
-std::unique_ptr<TZQuery> Query(TPrintWorkshop& w, const QString& name, const QString& sql)
+std::unique_ptr<TZQuery> TemplateQuery(TPrintWorkshop& w, const QString& name, const QString& sql)
 {
     auto q = CreateQuery(&w.db.c);
     q->Name = name;
@@ -60,7 +60,7 @@ TEST(TemplatePrint, HtmlEscapedTextRaw)
     w.Template(QStringLiteral("Hist_Export.txt"), body);
     w.Template(QStringLiteral("Hist_Export.htm"), QStringLiteral("<html><body><p title=\"$BEZEICHNUNG$\">") + body + QStringLiteral("</p></body></html>"));
     w.db.Exec(QStringLiteral("UPDATE historie SET Bezeichnung=:P0, RepBes=:P1, Info=NULL"), {QStringLiteral("R&D <1> \"x\""), QStringLiteral("a < b")});
-    auto hist = Query(w, QStringLiteral("qHist1"), QStringLiteral("SELECT * FROM historie"));
+    auto hist = TemplateQuery(w, QStringLiteral("qHist1"), QStringLiteral("SELECT * FROM historie"));
     PrintListe(w.Templates() + QStringLiteral("/Hist_Export.txt"), hist.get(), nullptr, 0);
     PrintListe(w.Templates() + QStringLiteral("/Hist_Export.htm"), hist.get(), nullptr, 0);
     const QString txt = w.Out() + QStringLiteral("/Hist_Export_R&D_1_x.txt");
@@ -79,7 +79,7 @@ TEST(TemplatePrint, OutputNamesStayInTempDir)
     w.Template(QStringLiteral("Bestellen_Liste.html"), QStringLiteral("<!-- $START$ -->$AUFTRAG$<!-- $END$ -->"));
     for (const char* number : {"../../x", "/etc/passwd", "..\\..\\y", "A 12"}) {
         w.db.Exec(QStringLiteral("UPDATE bestellen SET Auftrag=:P0"), {QLatin1String(number)});
-        auto orders = Query(w, QStringLiteral("qBestell"), QStringLiteral("SELECT * FROM bestellen WHERE ID=60"));
+        auto orders = TemplateQuery(w, QStringLiteral("qBestell"), QStringLiteral("SELECT * FROM bestellen WHERE ID=60"));
         PrintListe(w.Templates() + QStringLiteral("/Bestellen_Liste.html"), orders.get(), nullptr, 0);
     }
     const QStringList files = QDir(w.Out()).entryList(QDir::Files, QDir::Name);
@@ -92,11 +92,11 @@ TEST(TemplatePrint, SingleRecordStopsAndPrints)
 {
     TPrintWorkshop w;
     LogCapture log;
-    auto wissen = Query(w, QStringLiteral("qWissen"), QStringLiteral("SELECT * FROM wissen"));
+    auto wissen = TemplateQuery(w, QStringLiteral("qWissen"), QStringLiteral("SELECT * FROM wissen"));
     PrintContext().VorlageDir.clear();
     EXPECT_TRUE(PrintEinzel(wissen.get(), QStringLiteral("Wissen_1")).isEmpty());
     PrintContext().VorlageDir = w.Templates() + QLatin1Char('/');
-    auto kosten = Query(w, QStringLiteral("qPKost"), QStringLiteral("SELECT * FROM kosten"));
+    auto kosten = TemplateQuery(w, QStringLiteral("qPKost"), QStringLiteral("SELECT * FROM kosten"));
     EXPECT_TRUE(PrintEinzel(kosten.get(), QStringLiteral("Kosten_1")).isEmpty());
     EXPECT_EQ(log.Lines(), (QStringList{QStringLiteral("C: No \"[Programm] VorlageDir=\" defined (mnHPrintEinzelClick)"),
                                         QStringLiteral("C: File not found qPKost: ") + w.Templates() + QStringLiteral("/Kosten_1.htm (mnHPrintEinzelClick)")}));
@@ -118,11 +118,11 @@ TEST(TemplatePrint, ListTemplateWithoutMarkers)
     TPrintWorkshop w;
     TTestResponder responder;
     w.Template(QStringLiteral("Ohne.htm"), QStringLiteral("<p>$BEZEICHNUNG$</p>"));
-    auto one = Query(w, QStringLiteral("qHist"), QStringLiteral("SELECT * FROM historie"));
+    auto one = TemplateQuery(w, QStringLiteral("qHist"), QStringLiteral("SELECT * FROM historie"));
     PrintListe(w.Templates() + QStringLiteral("/Ohne.htm"), one.get(), nullptr, 0);
     EXPECT_EQ(HtmlXPath(w.Out() + QStringLiteral("/Ohne_Reparatur_Netzteil.htm"), QStringLiteral("string(//p)")), QStringLiteral("Reparatur Netzteil"));
     responder.ExpectMessage(QStringLiteral("Start/Ende Kennung für Daten nicht gefunden!"), mrOK);
-    auto two = Query(w, QStringLiteral("qBestell"), QStringLiteral("SELECT * FROM bestellen"));
+    auto two = TemplateQuery(w, QStringLiteral("qBestell"), QStringLiteral("SELECT * FROM bestellen"));
     PrintListe(w.Templates() + QStringLiteral("/Ohne.htm"), two.get(), nullptr, 0);
     EXPECT_EQ(w.opened.size(), 1);
 }
@@ -138,13 +138,13 @@ TEST(TemplatePrint, ShippedTemplatesFillEveryPlaceholder)
         {"qProjekt", "SELECT * FROM projekt"}, {"qPPos", "SELECT * FROM projektpos"}, {"qPKost", "SELECT * FROM kosten"},
         {"qDoku", "SELECT * FROM doku"}};
     for (auto [name, sql] : singles) {
-        auto q = Query(w, QLatin1String(name), QLatin1String(sql));
+        auto q = TemplateQuery(w, QLatin1String(name), QLatin1String(sql));
         mnHPrintEinzelClick(q.get());
     }
     TPurchaseOrderChoice order;
     order.supplier = SupplierMueller;
     PrintPurchaseOrder(w.Templates() + QStringLiteral("/Bestellen_Bestellung.htm"), order);
-    auto pos = Query(w, QStringLiteral("qPPos"), QStringLiteral("SELECT p.*, v.ArtikelNr AS VArtikelNr FROM projektpos p LEFT JOIN bauteilvariante v ON (v.ID=p.BauteilVariante_ID)"
+    auto pos = TemplateQuery(w, QStringLiteral("qPPos"), QStringLiteral("SELECT p.*, v.ArtikelNr AS VArtikelNr FROM projektpos p LEFT JOIN bauteilvariante v ON (v.ID=p.BauteilVariante_ID)"
                                                              " LEFT JOIN gehause g ON (g.ID=v.Gehause_ID) WHERE p.Projekt_ID=70"));
     PrintSpecialProjekt(w.Templates() + QStringLiteral("/Projekt_Positionen.htm"), ProjectAmp, pos.get());
     PrintSpecialKosten(w.Templates() + QStringLiteral("/Kosten_Angebot.htm"), CostOffer);
@@ -167,7 +167,7 @@ TEST(TemplatePrint, ShippedTemplatesFillEveryPlaceholder)
         grouped.FieldByName(QStringLiteral("Menge"))->SetAsFloat(menge);
         grouped.Post();
     }
-    auto project = Query(w, QStringLiteral("qProjekt"), QStringLiteral("SELECT * FROM projekt WHERE ID=70"));
+    auto project = TemplateQuery(w, QStringLiteral("qProjekt"), QStringLiteral("SELECT * FROM projekt WHERE ID=70"));
     auto suppliers = CreateROQuery(&w.db.c);
     suppliers->SQL.SetText(QStringLiteral("SELECT ba.*, a.Bezeichnung AS Lieferant FROM bauteiladr ba LEFT JOIN adr a ON (a.ID=ba.Adr_ID)"
                                           " WHERE ba.BauteilVariante_ID=:VID"));

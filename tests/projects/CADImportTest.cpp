@@ -134,21 +134,21 @@ TEST(CadReader, DecodingGuessesTheEncoding)
 
 // ---- KiCad's placement files, read independently ------------------------------
 
-struct TPlacement {
+struct TCadPlacement {
     QString ref, val, package;
     double x = 0, y = 0, rot = 0;
     int top = 0;
 };
 
 // Quote-aware split of KiCad's lines: texts in quotes, numbers bare.
-QList<TPlacement> ParsePlacement(const QString& file)
+QList<TCadPlacement> ParsePlacement(const QString& file)
 {
     QFile f(file);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     EXPECT_EQ(lines.value(0).trimmed(), QStringLiteral("Ref,Val,Package,PosX,PosY,Rot,Side"));
     static const QRegularExpression field(QStringLiteral("\"([^\"]*)\"|([^,]+)"));
-    QList<TPlacement> out;
+    QList<TCadPlacement> out;
     for (int i = 1; i < lines.size(); ++i) {
         QStringList parts;
         for (auto it = field.globalMatch(lines[i].trimmed()); it.hasNext();) {
@@ -157,7 +157,7 @@ QList<TPlacement> ParsePlacement(const QString& file)
         }
         EXPECT_EQ(parts.size(), 7) << lines[i].toStdString();
         if (parts.size() != 7) continue;
-        out << TPlacement{parts[0], parts[1], parts[2], parts[3].toDouble(), parts[4].toDouble(), parts[5].toDouble(),
+        out << TCadPlacement{parts[0], parts[1], parts[2], parts[3].toDouble(), parts[4].toDouble(), parts[5].toDouble(),
                           parts[6] == QLatin1String("top") ? 1 : 0};
     }
     return out;
@@ -169,7 +169,7 @@ TEST(CadReader, EveryKiCadPlacementFileIsRead)
     ASSERT_EQ(files.size(), 4);
     for (const QString& file : files) {
         SCOPED_TRACE(file.toStdString());
-        const QList<TPlacement> expected = ParsePlacement(file);
+        const QList<TCadPlacement> expected = ParsePlacement(file);
         const TCadList l = CadReadFile(file);
         ASSERT_EQ(l.Rows.size(), expected.size());
         for (int i = 0; i < expected.size(); ++i) {
@@ -242,7 +242,7 @@ TEST_P(CadImport, EveryKiCadPlacementFileGivesItsPositions)
         page->TreeRefresh();
         Show(owner);
         Import(file);
-        const QList<TPlacement> expected = ParsePlacement(file);
+        const QList<TCadPlacement> expected = ParsePlacement(file);
         const QList<QVariantList> rows = w.Rows(
             QStringLiteral("SELECT Symbol, Wert, Gehause, PosX, PosY, PosR, Top, Menge, Status FROM projektpos WHERE Projekt_ID=?"),
             {owner});
@@ -250,7 +250,7 @@ TEST_P(CadImport, EveryKiCadPlacementFileGivesItsPositions)
         QHash<QString, QVariantList> bySymbol;
         for (const QVariantList& r : rows) bySymbol.insert(r[0].toString(), r);
         ASSERT_EQ(bySymbol.size(), expected.size()) << "one position per designator";
-        for (const TPlacement& p : expected) {
+        for (const TCadPlacement& p : expected) {
             SCOPED_TRACE(p.ref.toStdString());
             ASSERT_TRUE(bySymbol.contains(p.ref));
             const QVariantList& r = bySymbol[p.ref];

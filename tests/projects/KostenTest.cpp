@@ -23,14 +23,14 @@
 
 namespace {
 
-const TProjTwin* Twins[] = {&ProjectTwin(), &DeviceTwin()};
+const TProjTwin* KostenTwins[] = {&ProjectTwin(), &DeviceTwin()};
 
-std::string TwinName(const ::testing::TestParamInfo<const TProjTwin*>& info)
+std::string KostenTwinName(const ::testing::TestParamInfo<const TProjTwin*>& info)
 {
     return info.param->Typ == 1 ? "Devices" : "Projects";
 }
 
-qint64 Count(TZConnection& db, const QString& sql, const QVariantList& v = {}) { return WorkshopValue(db, sql, v).toLongLong(); }
+qint64 KostenCount(TZConnection& db, const QString& sql, const QVariantList& v = {}) { return WorkshopValue(db, sql, v).toLongLong(); }
 
 // A second workstation on the same database.
 std::unique_ptr<TZConnection> SecondStation(TZConnection& db, const char* name)
@@ -111,12 +111,12 @@ void ExpectTotalsAndNumbers(TZConnection& db, const TProjTwin& twin)
     // Numbers come from the saved positions; a gap stays.
     c.Show(x.k2);
     c.DeletePosition(x.q2);
-    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM kostenpos WHERE Kosten_ID=?", {x.k2}), 2);
+    EXPECT_EQ(KostenCount(db, "SELECT COUNT(*) FROM kostenpos WHERE Kosten_ID=?", {x.k2}), 2);
     EXPECT_TRUE(WorkshopValue(db, "SELECT KostenPos_ID FROM projekteinzel WHERE ID=?", {x.einzel}).isNull());
     EXPECT_EQ(WorkshopValue(db, "SELECT Kosten_ID FROM projekteinzel WHERE ID=?", {x.einzel}).toLongLong(), x.k2);
     EXPECT_DOUBLE_EQ(WorkshopValue(db, "SELECT GPreis FROM kosten WHERE ID=?", {x.k2}).toDouble(), 20.0);
     const qint64 four = c.AddPosition(QStringLiteral("Vier"), 1, 1);
-    EXPECT_EQ(Count(db, "SELECT Nr FROM kostenpos WHERE ID=?", {four}), 4);
+    EXPECT_EQ(KostenCount(db, "SELECT Nr FROM kostenpos WHERE ID=?", {four}), 4);
     // Deleting every position leaves a total of 0, not an empty one.
     for (qint64 id : {x.q1, x.q3, four}) c.DeletePosition(id);
     const QVariant total = WorkshopValue(db, "SELECT GPreis FROM kosten WHERE ID=?", {x.k2});
@@ -148,7 +148,7 @@ void ExpectStationsTakeDistinctPositionNumbers(TZConnection& db, const TProjTwin
     a.Pos("Bezeichnung")->SetAsString(QStringLiteral("Eigene"));
     a.Pos("Nr")->SetAsInteger(20);
     a.list.qPos->Post();
-    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM kostenpos WHERE Kosten_ID=? AND Nr=20", {x.k2}), 1);
+    EXPECT_EQ(KostenCount(db, "SELECT COUNT(*) FROM kostenpos WHERE Kosten_ID=? AND Nr=20", {x.k2}), 1);
 }
 
 void ExpectCostDeleteCascades(TZConnection& db, const TProjTwin& twin)
@@ -160,15 +160,15 @@ void ExpectCostDeleteCascades(TZConnection& db, const TProjTwin& twin)
     r.ExpectMessage("", mrYes);
     DeleteRecord(c.list.q.get());
     r.Verify();
-    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM kosten WHERE ID=?", {x.k2}), 0);
-    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM kostenpos WHERE Kosten_ID=?", {x.k2}), 0);
+    EXPECT_EQ(KostenCount(db, "SELECT COUNT(*) FROM kosten WHERE ID=?", {x.k2}), 0);
+    EXPECT_EQ(KostenCount(db, "SELECT COUNT(*) FROM kostenpos WHERE Kosten_ID=?", {x.k2}), 0);
     EXPECT_TRUE(WorkshopValue(db, "SELECT Kosten_ID FROM historie WHERE ID=?", {x.hist}).isNull());
     const auto einzel = WorkshopRows(db, "SELECT Kosten_ID, KostenPos_ID FROM projekteinzel WHERE ID=?", {x.einzel});
     ASSERT_EQ(einzel.size(), 1);
     EXPECT_TRUE(einzel[0][0].isNull());
     EXPECT_TRUE(einzel[0][1].isNull());
     // The other cost and its positions stay.
-    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM kostenpos WHERE Kosten_ID=?", {x.k1}), 2);
+    EXPECT_EQ(KostenCount(db, "SELECT COUNT(*) FROM kostenpos WHERE Kosten_ID=?", {x.k1}), 2);
 }
 
 class Kosten : public ::testing::TestWithParam<const TProjTwin*> {
@@ -191,7 +191,7 @@ TEST_P(Kosten, ACostDeleteThatFailsLeavesEverything)
     TTestResponder r;
     r.ExpectMessage("", mrYes);
     EXPECT_THROW(DeleteRecord(c.list.q.get()), EDatabaseError);
-    EXPECT_EQ(Count(w.DB(), "SELECT COUNT(*) FROM kostenpos WHERE Kosten_ID=?", {x.k2}), 3);
+    EXPECT_EQ(KostenCount(w.DB(), "SELECT COUNT(*) FROM kostenpos WHERE Kosten_ID=?", {x.k2}), 3);
     EXPECT_EQ(WorkshopValue(w.DB(), "SELECT Kosten_ID FROM historie WHERE ID=?", {x.hist}).toLongLong(), x.k2);
     EXPECT_EQ(WorkshopValue(w.DB(), "SELECT KostenPos_ID FROM projekteinzel WHERE ID=?", {x.einzel}).toLongLong(), x.q2);
     EXPECT_FALSE(w.DB().InTransaction());
@@ -220,7 +220,7 @@ TEST_P(Kosten, NamesAreUniquePerOwnerAndNewCostsGetDefaults)
     c.list.q->Post();
     EXPECT_GT(c.list.CostID(), 0);
     EXPECT_TRUE(c.list.qPos->Active());
-    EXPECT_EQ(Count(w.DB(), "SELECT COUNT(*) FROM kosten WHERE Projekt_ID=?", {x.owner}), 3);
+    EXPECT_EQ(KostenCount(w.DB(), "SELECT COUNT(*) FROM kosten WHERE Projekt_ID=?", {x.owner}), 3);
 }
 
 TEST_P(Kosten, OrderNumbersComeFromTheirSeries)
@@ -230,7 +230,7 @@ TEST_P(Kosten, OrderNumbersComeFromTheirSeries)
     c.Show(x.k1);
     ASSERT_TRUE(AssignAuftragNr(c.list.q.get(), &w.DB(), TAuftragSerie::Kosten));
     EXPECT_EQ(c.list.q->FieldByName(QStringLiteral("Auftrag"))->AsString(), QStringLiteral("KV000042"));
-    EXPECT_EQ(Count(w.DB(), "SELECT ValInt FROM param WHERE ParNr=15"), 42);
+    EXPECT_EQ(KostenCount(w.DB(), "SELECT ValInt FROM param WHERE ParNr=15"), 42);
     EXPECT_EQ(WorkshopValue(w.DB(), "SELECT ValMemo FROM param WHERE ParNr=15").toString(), QStringLiteral("KV000042"));
     // Cancelled: the number is not given back.
     c.list.q->Cancel();
@@ -240,7 +240,7 @@ TEST_P(Kosten, OrderNumbersComeFromTheirSeries)
     c.list.q->Post();
     // A record that has a number keeps it, and the counter stays.
     EXPECT_FALSE(AssignAuftragNr(c.list.q.get(), &w.DB(), TAuftragSerie::Kosten));
-    EXPECT_EQ(Count(w.DB(), "SELECT ValInt FROM param WHERE ParNr=15"), 43);
+    EXPECT_EQ(KostenCount(w.DB(), "SELECT ValInt FROM param WHERE ParNr=15"), 43);
     // The owner's own series, created with its default format on first use.
     const TAuftragSerie own = GetParam()->Typ == 1 ? TAuftragSerie::Geraet : TAuftragSerie::Projekt;
     w.DB().ExecuteDirect(QStringLiteral("DELETE FROM param WHERE ParNr IN (16, 21)"));
@@ -277,9 +277,9 @@ TEST_P(Kosten, ProjectPositionsBecomeCostPositions)
             EXPECT_DOUBLE_EQ(kt[2][0].toDouble(), 3.0);
             EXPECT_EQ(kt[3][4].toLongLong(), x.b3);
         }
-        EXPECT_EQ(Count(w.DB(), "SELECT COUNT(*) FROM kostenpos WHERE Kosten_ID=? AND Bezeichnung='0805'", {x.k2}), single ? 2 : 1);
+        EXPECT_EQ(KostenCount(w.DB(), "SELECT COUNT(*) FROM kostenpos WHERE Kosten_ID=? AND Bezeichnung='0805'", {x.k2}), single ? 2 : 1);
         // The line without any text is not taken; the total follows.
-        EXPECT_EQ(Count(w.DB(), "SELECT COUNT(*) FROM kostenpos WHERE Kosten_ID=? AND ProjektPos_ID=?", {x.k2, x.b5}), 0);
+        EXPECT_EQ(KostenCount(w.DB(), "SELECT COUNT(*) FROM kostenpos WHERE Kosten_ID=? AND ProjektPos_ID=?", {x.k2, x.b5}), 0);
         EXPECT_DOUBLE_EQ(WorkshopValue(w.DB(), "SELECT GPreis FROM kosten WHERE ID=?", {x.k2}).toDouble(),
                          WorkshopValue(w.DB(), "SELECT SUM(VPSum) FROM kostenpos WHERE Kosten_ID=?", {x.k2}).toDouble());
     }
@@ -328,10 +328,10 @@ TEST_P(Kosten, ReadOnlyModeWritesNothing)
     AppContext().ReadOnlyMode = false;
     w.DB().ReadOnly = false;
     EXPECT_EQ(WorkshopRows(w.DB(), "SELECT ID, Nr, Menge, VPreis FROM kostenpos ORDER BY ID"), before);
-    EXPECT_EQ(Count(w.DB(), "SELECT ValInt FROM param WHERE ParNr=15"), 41);
+    EXPECT_EQ(KostenCount(w.DB(), "SELECT ValInt FROM param WHERE ParNr=15"), 41);
 }
 
-INSTANTIATE_TEST_SUITE_P(Twins, Kosten, ::testing::ValuesIn(Twins), TwinName);
+INSTANTIATE_TEST_SUITE_P(Twins, Kosten, ::testing::ValuesIn(KostenTwins), KostenTwinName);
 
 TEST(Wartung, TheNextDateIsOneIntervalAhead)
 {
@@ -360,14 +360,14 @@ TEST(Wartung, TheNextDateIsOneIntervalAhead)
 
 // ---- the servers ------------------------------------------------------------
 
-struct ServerTwin {
+struct KostenServerTwin {
     const char* name;
     ServerParams (*params)();
     const TProjTwin* twin;
 };
-void PrintTo(const ServerTwin& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const KostenServerTwin& s, std::ostream* os) { *os << s.name; }
 
-class KostenServer : public ::testing::TestWithParam<ServerTwin> {};
+class KostenServer : public ::testing::TestWithParam<KostenServerTwin> {};
 
 TEST_P(KostenServer, TotalsNumbersAndDeletesOnTheServer)
 {
@@ -418,10 +418,10 @@ TEST_P(KostenServer, TwoProcessesNeverShareAnOfferNumber)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, KostenServer,
-                         ::testing::Values(ServerTwin{"MariaDBProjects", &MariaDBParams, &ProjectTwin()},
-                                           ServerTwin{"MariaDBDevices", &MariaDBParams, &DeviceTwin()},
-                                           ServerTwin{"PostgreSQLProjects", &PostgresParams, &ProjectTwin()},
-                                           ServerTwin{"PostgreSQLDevices", &PostgresParams, &DeviceTwin()}),
+                         ::testing::Values(KostenServerTwin{"MariaDBProjects", &MariaDBParams, &ProjectTwin()},
+                                           KostenServerTwin{"MariaDBDevices", &MariaDBParams, &DeviceTwin()},
+                                           KostenServerTwin{"PostgreSQLProjects", &PostgresParams, &ProjectTwin()},
+                                           KostenServerTwin{"PostgreSQLDevices", &PostgresParams, &DeviceTwin()}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The worker of the test above, run only as its child process.

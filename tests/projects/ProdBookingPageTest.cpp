@@ -279,8 +279,8 @@ TEST_P(ProdBooking, APositionIsBookedInFullOrNothingIs)
     }
 }
 
-const TProjTwin* Twins[] = {&ProjectTwin(), &DeviceTwin()};
-INSTANTIATE_TEST_SUITE_P(Twins, ProdBooking, ::testing::ValuesIn(Twins),
+const TProjTwin* BookingTwins[] = {&ProjectTwin(), &DeviceTwin()};
+INSTANTIATE_TEST_SUITE_P(Twins, ProdBooking, ::testing::ValuesIn(BookingTwins),
                          [](const ::testing::TestParamInfo<const TProjTwin*>& i) { return i.param->Typ == 1 ? "Devices" : "Projects"; });
 
 }  // namespace

@@ -19,14 +19,14 @@
 
 namespace {
 
-struct ContextGuard {
+struct MengeContextGuard {
     TZConnection *db, *def;
-    explicit ContextGuard(TZConnection& c) : db(AppContext().DB), def(DefaultConnection())
+    explicit MengeContextGuard(TZConnection& c) : db(AppContext().DB), def(DefaultConnection())
     {
         AppContext().DB = &c;
         SetDefaultConnection(&c);
     }
-    ~ContextGuard()
+    ~MengeContextGuard()
     {
         AppContext().DB = db;
         SetDefaultConnection(def);
@@ -146,14 +146,14 @@ TEST(ProjMengeCalc, AssemblyVariantsAndNodeText)
 
 // ---- on the workshop, for both twins -------------------------------------------
 
-const TProjTwin* Twins[] = {&ProjectTwin(), &DeviceTwin()};
-std::string TwinName(const ::testing::TestParamInfo<const TProjTwin*>& info) { return info.param->Typ == 1 ? "Devices" : "Projects"; }
+const TProjTwin* MengeTwins[] = {&ProjectTwin(), &DeviceTwin()};
+std::string MengeTwinName(const ::testing::TestParamInfo<const TProjTwin*>& info) { return info.param->Typ == 1 ? "Devices" : "Projects"; }
 
 class ProjMenge : public ::testing::TestWithParam<const TProjTwin*> {
 protected:
     TWorkshop w;
     TWorkshopMenge x = AddWorkshopMenge(w.DB(), *GetParam());
-    ContextGuard guard{w.DB()};
+    MengeContextGuard guard{w.DB()};
     TZConnection* c = &w.DB();
 
     TMengeTest Check(qint64 owner, const QStringList& places = {"", "L1", "L2"})
@@ -471,22 +471,22 @@ TEST_P(ProjMenge, AvailabilityCountsTheOwnStockOnceForBothTotals)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Twins, ProjMenge, ::testing::ValuesIn(Twins), TwinName);
+INSTANTIATE_TEST_SUITE_P(Twins, ProjMenge, ::testing::ValuesIn(MengeTwins), MengeTwinName);
 
 // ---- the dialect SQL on the servers -------------------------------------------
 
-struct Server {
+struct MengeServer {
     const char* name;
     ServerParams (*params)();
 };
-void PrintTo(const Server& s, std::ostream* os) { *os << s.name; }
-class ProjMengeServer : public ::testing::TestWithParam<Server> {};
+void PrintTo(const MengeServer& s, std::ostream* os) { *os << s.name; }
+class ProjMengeServer : public ::testing::TestWithParam<MengeServer> {};
 
 TEST_P(ProjMengeServer, CheckStatementsOnTheServer)
 {
     TServerWorkshop s(GetParam().params(), "menge");
     const TWorkshopMenge x = AddWorkshopMenge(s.DB(), ProjectTwin());
-    ContextGuard guard(s.DB());
+    MengeContextGuard guard(s.DB());
     TMengeTest m;
     m.Load(&s.DB(), x.check);
     m.Calc(&s.DB(), {{x.check, x.check, 0, 2, {}}}, {"", "L1", "L2"});
@@ -517,7 +517,7 @@ TEST_P(ProjMengeServer, CheckStatementsOnTheServer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ProjMengeServer,
-                         ::testing::Values(Server{"MariaDB", &MariaDBParams}, Server{"PostgreSQL", &PostgresParams}),
+                         ::testing::Values(MengeServer{"MariaDB", &MariaDBParams}, MengeServer{"PostgreSQL", &PostgresParams}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -24,14 +24,14 @@ namespace {
 
 using IdSet = QSet<qint64>;
 
-struct ContextGuard {
+struct VersContextGuard {
     TZConnection *db, *def;
-    explicit ContextGuard(TZConnection& c) : db(AppContext().DB), def(DefaultConnection())
+    explicit VersContextGuard(TZConnection& c) : db(AppContext().DB), def(DefaultConnection())
     {
         AppContext().DB = &c;
         SetDefaultConnection(&c);
     }
-    ~ContextGuard()
+    ~VersContextGuard()
     {
         AppContext().DB = db;
         SetDefaultConnection(def);
@@ -39,11 +39,11 @@ struct ContextGuard {
 };
 
 // The owner list and its positions as a page holds them.
-struct Engine {
-    ContextGuard guard;
+struct VersEngine {
+    VersContextGuard guard;
     TProjList list;
     TPosList pos;
-    Engine(TZConnection& db, const TProjTwin& twin) : guard(db), list(twin, &db), pos(twin, &list) {}
+    VersEngine(TZConnection& db, const TProjTwin& twin) : guard(db), list(twin, &db), pos(twin, &list) {}
     void Show(qint64 owner, int version = 0)
     {
         list.Version = 0;
@@ -54,7 +54,7 @@ struct Engine {
     }
 };
 
-qint64 Count(TZConnection& db, const QString& sql, const QVariantList& v = {}) { return WorkshopValue(db, sql, v).toLongLong(); }
+qint64 VersCount(TZConnection& db, const QString& sql, const QVariantList& v = {}) { return WorkshopValue(db, sql, v).toLongLong(); }
 
 IdSet Ids(TZConnection& db, const QString& sql, const QVariantList& v = {})
 {
@@ -85,17 +85,17 @@ TEST(VersionProposals, TrailingNumberCountsUp)
     for (const auto& c : cases) EXPECT_EQ(ProposeVersionText(QLatin1String(c.old)), QLatin1String(c.next)) << c.old;
 }
 
-const TProjTwin* Twins[] = {&ProjectTwin(), &DeviceTwin()};
-std::string TwinName(const ::testing::TestParamInfo<const TProjTwin*>& info) { return info.param->Typ == 1 ? "Devices" : "Projects"; }
+const TProjTwin* VersTwins[] = {&ProjectTwin(), &DeviceTwin()};
+std::string VersTwinName(const ::testing::TestParamInfo<const TProjTwin*>& info) { return info.param->Typ == 1 ? "Devices" : "Projects"; }
 
 class ProjVers : public ::testing::TestWithParam<const TProjTwin*> {
 protected:
     TWorkshop w;
     TWorkshopProjIds x = AddWorkshopProjects(w.DB(), *GetParam());
     TWorkshopVersIds v = AddWorkshopVersions(w.DB(), *GetParam());
-    Engine e{w.DB(), *GetParam()};
+    VersEngine e{w.DB(), *GetParam()};
     bool Device() const { return GetParam()->Typ == 1; }
-    qint64 Stamped(qint64 id) { return Count(w.DB(), "SELECT ProjektVersion_ID FROM projektpos WHERE ID=?", {id}); }
+    qint64 Stamped(qint64 id) { return VersCount(w.DB(), "SELECT ProjektVersion_ID FROM projektpos WHERE ID=?", {id}); }
 };
 
 TEST_P(ProjVers, TheProposalFollowsTheNewestVersionAndTheAccount)
@@ -127,7 +127,7 @@ TEST_P(ProjVers, CreatingAVersionStampsExactlyTheOpenPositions)
     EXPECT_EQ(Ids(w.DB(), "SELECT ID FROM projektpos WHERE ProjektVersion_ID=?", {id}), (IdSet{v.o[0], v.o[1], v.o[2], v.o[3], v.o[4]}));
     EXPECT_EQ(Stamped(v.f[0]), v.v109);
     EXPECT_EQ(Stamped(v.f[1]), v.v109);
-    EXPECT_EQ(Count(w.DB(), "SELECT ProjektVersion_ID FROM projekt WHERE ID=?", {v.alpha}), id);
+    EXPECT_EQ(VersCount(w.DB(), "SELECT ProjektVersion_ID FROM projekt WHERE ID=?", {v.alpha}), id);
     const auto row = w.Rows("SELECT Bezeichnung, Version, Revision, Bearbeiter, Status FROM projektversion WHERE ID=?", {id}).first();
     EXPECT_EQ(row[0].toString(), QStringLiteral("Serie 1.0.10"));
     EXPECT_EQ(row[3].toString(), OsAccountName());
@@ -146,7 +146,7 @@ TEST_P(ProjVers, AFailedStampLeavesNoVersionBehind)
     e.Show(v.alpha);
     Trigger(w.DB(), "CREATE TRIGGER no_stamp BEFORE UPDATE OF ProjektVersion_ID ON projektpos BEGIN SELECT RAISE(ABORT, 'no'); END");
     EXPECT_ANY_THROW(CreateOwnerVersion(&e.list, Input(QStringLiteral("1.0.10"))));
-    EXPECT_EQ(Count(w.DB(), "SELECT COUNT(*) FROM projektversion WHERE Projekt_ID=?", {v.alpha}), 1);
+    EXPECT_EQ(VersCount(w.DB(), "SELECT COUNT(*) FROM projektversion WHERE Projekt_ID=?", {v.alpha}), 1);
     EXPECT_TRUE(WorkshopValue(w.DB(), "SELECT ProjektVersion_ID FROM projekt WHERE ID=?", {v.alpha}).isNull());
     EXPECT_FALSE(e.list.q->IsEditing());
 }
@@ -160,14 +160,14 @@ TEST_P(ProjVers, StampingWithZeroIsRefusedWithAMessage)
         EXPECT_THROW(StampOwnerVersion(&e.list, 0), EAbort);
     }
     EXPECT_TRUE(WorkshopValue(w.DB(), "SELECT ProjektVersion_ID FROM projekt WHERE ID=?", {v.alpha}).isNull());
-    EXPECT_EQ(Count(w.DB(), "SELECT COUNT(*) FROM projektpos WHERE Projekt_ID=? AND ProjektVersion_ID IS NULL", {v.alpha}), 5);
+    EXPECT_EQ(VersCount(w.DB(), "SELECT COUNT(*) FROM projektpos WHERE Projekt_ID=? AND ProjektVersion_ID IS NULL", {v.alpha}), 5);
 }
 
 TEST_P(ProjVers, UnlockingKeepsTheFrozenRowWithItsOwnPictures)
 {
     e.Show(v.alpha);
     const qint64 id = CreateOwnerVersion(&e.list, Input(QStringLiteral("1.0.10")));
-    const qint64 fotos = Count(w.DB(), "SELECT COUNT(*) FROM foto");
+    const qint64 fotos = VersCount(w.DB(), "SELECT COUNT(*) FROM foto");
     TVersMenuState s = OwnerVersMenuState(&e.list, false);
     EXPECT_FALSE(s.New);
     EXPECT_TRUE(s.Change);
@@ -182,7 +182,7 @@ TEST_P(ProjVers, UnlockingKeepsTheFrozenRowWithItsOwnPictures)
     EXPECT_EQ(rows[0][1].toLongLong(), id);
     EXPECT_NE(rows[0][2].toLongLong(), v.alphaFoto);
     EXPECT_EQ(rows[0][3].toString(), QStringLiteral("Alpha"));
-    EXPECT_EQ(Count(w.DB(), "SELECT COUNT(*) FROM foto"), fotos + 1);
+    EXPECT_EQ(VersCount(w.DB(), "SELECT COUNT(*) FROM foto"), fotos + 1);
     const auto live = w.Rows("SELECT ProjektVersion_ID, ID_ID_Version, Foto_ID FROM projekt WHERE ID=?", {v.alpha}).first();
     EXPECT_TRUE(live[0].isNull());
     EXPECT_TRUE(live[1].isNull());
@@ -198,12 +198,12 @@ TEST_P(ProjVers, AFailedUnlockChangesNothing)
 {
     e.Show(v.alpha);
     CreateOwnerVersion(&e.list, Input(QStringLiteral("1.0.10")));
-    const qint64 rows = Count(w.DB(), "SELECT COUNT(*) FROM projekt"), fotos = Count(w.DB(), "SELECT COUNT(*) FROM foto");
+    const qint64 rows = VersCount(w.DB(), "SELECT COUNT(*) FROM projekt"), fotos = VersCount(w.DB(), "SELECT COUNT(*) FROM foto");
     Trigger(w.DB(), "CREATE TRIGGER stay BEFORE UPDATE OF ProjektVersion_ID ON projekt WHEN NEW.ProjektVersion_ID IS NULL"
                     " BEGIN SELECT RAISE(ABORT, 'stay'); END");
     EXPECT_ANY_THROW(UnlockOwnerVersion(&e.list));
-    EXPECT_EQ(Count(w.DB(), "SELECT COUNT(*) FROM projekt"), rows);
-    EXPECT_EQ(Count(w.DB(), "SELECT COUNT(*) FROM foto"), fotos);
+    EXPECT_EQ(VersCount(w.DB(), "SELECT COUNT(*) FROM projekt"), rows);
+    EXPECT_EQ(VersCount(w.DB(), "SELECT COUNT(*) FROM foto"), fotos);
     EXPECT_FALSE(WorkshopValue(w.DB(), "SELECT ProjektVersion_ID FROM projekt WHERE ID=?", {v.alpha}).isNull());
 }
 
@@ -236,12 +236,12 @@ TEST_P(ProjVers, CopyNamesAreFreeWithinTheKind)
     EXPECT_EQ(name(first), QStringLiteral("Alpha (copy)"));
     EXPECT_EQ(name(second), QStringLiteral("Alpha (copy 1)"));
     EXPECT_EQ(name(third), QStringLiteral("Alpha (copy 2)"));
-    EXPECT_EQ(Count(w.DB(), "SELECT COUNT(*) FROM projekt WHERE Typ=? AND ID IN (?, ?, ?)", {GetParam()->Typ, first, second, third}), 3);
+    EXPECT_EQ(VersCount(w.DB(), "SELECT COUNT(*) FROM projekt WHERE Typ=? AND ID IN (?, ?, ?)", {GetParam()->Typ, first, second, third}), 3);
 }
 
 TEST_P(ProjVers, ACopyTakesTheCurrentPositionsWithTheirOwnPictures)
 {
-    const qint64 fotos = Count(w.DB(), "SELECT COUNT(*) FROM foto");
+    const qint64 fotos = VersCount(w.DB(), "SELECT COUNT(*) FROM foto");
     const qint64 copy = CopyOwnerWithPositions(&w.DB(), *GetParam(), x.b);
     ASSERT_GT(copy, 0);
     const auto row = w.Rows("SELECT ID_ID, ID_ID_Version, ProjektVersion_ID FROM projekt WHERE ID=?", {copy}).first();
@@ -249,29 +249,29 @@ TEST_P(ProjVers, ACopyTakesTheCurrentPositionsWithTheirOwnPictures)
     EXPECT_TRUE(row[1].isNull());
     EXPECT_TRUE(row[2].isNull());
     // r1, r2 and r4; the deleted r3 and the version copies c2, c3 stay behind.
-    EXPECT_EQ(Count(w.DB(), "SELECT COUNT(*) FROM projektpos WHERE Projekt_ID=?", {copy}), 3);
-    EXPECT_EQ(Count(w.DB(), "SELECT COUNT(*) FROM projektpos WHERE Projekt_ID=? AND (ProjektVersion_ID IS NOT NULL"
+    EXPECT_EQ(VersCount(w.DB(), "SELECT COUNT(*) FROM projektpos WHERE Projekt_ID=?", {copy}), 3);
+    EXPECT_EQ(VersCount(w.DB(), "SELECT COUNT(*) FROM projektpos WHERE Projekt_ID=? AND (ProjektVersion_ID IS NOT NULL"
                             " OR ID_ID_Version IS NOT NULL OR Geloescht=1)", {copy}), 0);
-    const qint64 r4Copy = Count(w.DB(), "SELECT Foto_ID FROM projektpos WHERE Projekt_ID=? AND Bezeichnung='R4'", {copy});
+    const qint64 r4Copy = VersCount(w.DB(), "SELECT Foto_ID FROM projektpos WHERE Projekt_ID=? AND Bezeichnung='R4'", {copy});
     EXPECT_GT(r4Copy, 0);
     EXPECT_NE(r4Copy, x.r4Foto);
-    EXPECT_EQ(Count(w.DB(), "SELECT COUNT(*) FROM foto"), fotos + 1);
+    EXPECT_EQ(VersCount(w.DB(), "SELECT COUNT(*) FROM foto"), fotos + 1);
     // A stored version row is not copied.
     EXPECT_EQ(CopyOwnerWithPositions(&w.DB(), *GetParam(), x.cCopy), 0);
 }
 
 TEST_P(ProjVers, ACopyIsAllOrNothing)
 {
-    const qint64 rows = Count(w.DB(), "SELECT COUNT(*) FROM projekt");
+    const qint64 rows = VersCount(w.DB(), "SELECT COUNT(*) FROM projekt");
     Trigger(w.DB(), "CREATE TRIGGER no_pos BEFORE INSERT ON projektpos WHEN NEW.Bezeichnung='R4' BEGIN SELECT RAISE(ABORT, 'no'); END");
     EXPECT_ANY_THROW(CopyOwnerWithPositions(&w.DB(), *GetParam(), x.b));
-    EXPECT_EQ(Count(w.DB(), "SELECT COUNT(*) FROM projekt"), rows);
-    EXPECT_EQ(Count(w.DB(), "SELECT COUNT(*) FROM projektpos WHERE Bezeichnung IN ('R1', 'R2') AND Projekt_ID<>?", {x.b}), 0);
+    EXPECT_EQ(VersCount(w.DB(), "SELECT COUNT(*) FROM projekt"), rows);
+    EXPECT_EQ(VersCount(w.DB(), "SELECT COUNT(*) FROM projektpos WHERE Bezeichnung IN ('R1', 'R2') AND Projekt_ID<>?", {x.b}), 0);
 }
 
 TEST_P(ProjVers, ACostOfferCopyTakesEveryPosition)
 {
-    const qint64 fotos = Count(w.DB(), "SELECT COUNT(*) FROM foto");
+    const qint64 fotos = VersCount(w.DB(), "SELECT COUNT(*) FROM foto");
     const qint64 copy = CopyCostWithPositions(&w.DB(), v.offer);
     ASSERT_GT(copy, 0);
     // "angebot (copy)" is taken in any letter case.
@@ -285,7 +285,7 @@ TEST_P(ProjVers, ACostOfferCopyTakesEveryPosition)
     EXPECT_GT(pos[0][3].toLongLong(), 0);
     EXPECT_NE(pos[0][3].toLongLong(), v.offerPosFoto);
     EXPECT_TRUE(pos[1][3].isNull());
-    EXPECT_EQ(Count(w.DB(), "SELECT COUNT(*) FROM foto"), fotos + 1);
+    EXPECT_EQ(VersCount(w.DB(), "SELECT COUNT(*) FROM foto"), fotos + 1);
     // A trailing " (copy)" stays in the offer's name.
     const qint64 again = CopyCostWithPositions(&w.DB(), v.offerCopy);
     EXPECT_EQ(WorkshopValue(w.DB(), "SELECT Bezeichnung FROM kosten WHERE ID=?", {again}).toString(),
@@ -295,15 +295,15 @@ TEST_P(ProjVers, ACostOfferCopyTakesEveryPosition)
 TEST_P(ProjVers, ACostPositionWithoutNameStopsTheWholeCopy)
 {
     QSqlQuery(w.DB().Handle()).exec(QStringLiteral("UPDATE kostenpos SET Bezeichnung='' WHERE ID=%1").arg(v.offerPos2));
-    const qint64 offers = Count(w.DB(), "SELECT COUNT(*) FROM kosten"), fotos = Count(w.DB(), "SELECT COUNT(*) FROM foto");
+    const qint64 offers = VersCount(w.DB(), "SELECT COUNT(*) FROM kosten"), fotos = VersCount(w.DB(), "SELECT COUNT(*) FROM foto");
     {
         TTestResponder r;
         r.ExpectMessage(QStringLiteral("Bitte Bezeichnung eingeben!"), mrOK);
         EXPECT_THROW(CopyCostWithPositions(&w.DB(), v.offer), EAbort);
     }
-    EXPECT_EQ(Count(w.DB(), "SELECT COUNT(*) FROM kosten"), offers);
-    EXPECT_EQ(Count(w.DB(), "SELECT COUNT(*) FROM kostenpos"), 2);
-    EXPECT_EQ(Count(w.DB(), "SELECT COUNT(*) FROM foto"), fotos);
+    EXPECT_EQ(VersCount(w.DB(), "SELECT COUNT(*) FROM kosten"), offers);
+    EXPECT_EQ(VersCount(w.DB(), "SELECT COUNT(*) FROM kostenpos"), 2);
+    EXPECT_EQ(VersCount(w.DB(), "SELECT COUNT(*) FROM foto"), fotos);
 }
 
 TEST_P(ProjVers, SetPPosStatusChangesOnlyTheUsedRowsShown)
@@ -329,11 +329,11 @@ TEST_P(ProjVers, BulkStatusNeverTouchesVersionCopiesOrDeletedRows)
     // The old version shows the stored copies c2 and c3.
     e.Show(x.b, int(x.v1));
     EXPECT_EQ(SetAllPosStatus(&e.pos, 2), 0);
-    EXPECT_EQ(Count(w.DB(), "SELECT COUNT(*) FROM projektpos WHERE Projekt_ID=? AND Status=2", {x.b}), 0);
+    EXPECT_EQ(VersCount(w.DB(), "SELECT COUNT(*) FROM projektpos WHERE Projekt_ID=? AND Status=2", {x.b}), 0);
     e.Show(x.b);
     EXPECT_EQ(SetAllPosStatus(&e.pos, 2), 3);  // r1, r2, r4; the deleted r3 stays
     EXPECT_EQ(Ids(w.DB(), "SELECT ID FROM projektpos WHERE Projekt_ID=? AND Status=2", {x.b}), (IdSet{x.r1, x.r2, x.r4}));
-    EXPECT_EQ(Count(w.DB(), "SELECT COUNT(*) FROM projektpos WHERE ID_ID_Version=?", {x.r4}), 0);  // a status needs no copy
+    EXPECT_EQ(VersCount(w.DB(), "SELECT COUNT(*) FROM projektpos WHERE ID_ID_Version=?", {x.r4}), 0);  // a status needs no copy
     EXPECT_EQ(Stamped(x.r4), x.v2);
 }
 
@@ -345,7 +345,7 @@ TEST_P(ProjVers, BulkStatusOnAFrozenOwner)
     // valid records (c2, c3, r4) only r4 is no stored copy.
     EXPECT_EQ(SetAllPosStatus(&e.pos, 4), Device() ? 0 : 1);
     EXPECT_EQ(Ids(w.DB(), "SELECT ID FROM projektpos WHERE Projekt_ID=? AND Status=4", {x.b}), Device() ? IdSet{} : IdSet{x.r4});
-    EXPECT_EQ(Count(w.DB(), "SELECT COUNT(*) FROM projektpos WHERE Projekt_ID=?", {x.b}), 6);  // no copies
+    EXPECT_EQ(VersCount(w.DB(), "SELECT COUNT(*) FROM projektpos WHERE Projekt_ID=?", {x.b}), 6);  // no copies
 }
 
 TEST_P(ProjVers, TheVersionCopyLandsOnlyWithItsWrite)
@@ -357,7 +357,7 @@ TEST_P(ProjVers, TheVersionCopyLandsOnlyWithItsWrite)
     Trigger(w.DB(), QStringLiteral("CREATE TRIGGER no_write BEFORE UPDATE OF Menge ON projektpos WHEN OLD.ID=%1"
                                    " BEGIN SELECT RAISE(ABORT, 'no'); END").arg(x.r4));
     EXPECT_ANY_THROW(e.pos.q->Post());
-    EXPECT_EQ(Count(w.DB(), "SELECT COUNT(*) FROM projektpos WHERE ID_ID_Version=?", {x.r4}), 0);
+    EXPECT_EQ(VersCount(w.DB(), "SELECT COUNT(*) FROM projektpos WHERE ID_ID_Version=?", {x.r4}), 0);
     EXPECT_EQ(Stamped(x.r4), x.v2);
     // Once the write goes through, exactly one copy keeps the frozen state.
     Trigger(w.DB(), "DROP TRIGGER no_write");
@@ -368,21 +368,21 @@ TEST_P(ProjVers, TheVersionCopyLandsOnlyWithItsWrite)
     EXPECT_EQ(copies[0][0].toLongLong(), x.v2);
     EXPECT_EQ(copies[0][1].toInt(), 2);
     EXPECT_EQ(Stamped(x.r4), 0);
-    EXPECT_EQ(Count(w.DB(), "SELECT Menge FROM projektpos WHERE ID=?", {x.r4}), 7);
+    EXPECT_EQ(VersCount(w.DB(), "SELECT Menge FROM projektpos WHERE ID=?", {x.r4}), 7);
 }
 
-INSTANTIATE_TEST_SUITE_P(Twins, ProjVers, ::testing::ValuesIn(Twins), TwinName);
+INSTANTIATE_TEST_SUITE_P(Twins, ProjVers, ::testing::ValuesIn(VersTwins), VersTwinName);
 
 // ---- the same transactions and lists on the servers ---------------------------
 
-struct ServerTwin {
+struct VersServerTwin {
     const char* name;
     ServerParams (*params)();
     const TProjTwin* twin;
 };
-void PrintTo(const ServerTwin& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const VersServerTwin& s, std::ostream* os) { *os << s.name; }
 
-class ProjVersServer : public ::testing::TestWithParam<ServerTwin> {};
+class ProjVersServer : public ::testing::TestWithParam<VersServerTwin> {};
 
 TEST_P(ProjVersServer, VersionsAndCopiesOnTheServer)
 {
@@ -390,33 +390,33 @@ TEST_P(ProjVersServer, VersionsAndCopiesOnTheServer)
     const TProjTwin& twin = *GetParam().twin;
     const TWorkshopProjIds x = AddWorkshopProjects(s.DB(), twin);
     const TWorkshopVersIds v = AddWorkshopVersions(s.DB(), twin);
-    Engine e(s.DB(), twin);
+    VersEngine e(s.DB(), twin);
     e.Show(v.alpha);
     e.list.VersDoOpen();
     EXPECT_TRUE(e.list.qVers->Locate(QStringLiteral("ID"), 0));  // "<aktuell>" by the union
     const qint64 id = CreateOwnerVersion(&e.list, Input(QStringLiteral("1.0.10")));
     ASSERT_GT(id, 0);
-    EXPECT_EQ(Count(s.DB(), "SELECT COUNT(*) FROM projektpos WHERE ProjektVersion_ID=?", {id}), 5);
+    EXPECT_EQ(VersCount(s.DB(), "SELECT COUNT(*) FROM projektpos WHERE ProjektVersion_ID=?", {id}), 5);
     e.list.VersDoOpen();
     EXPECT_FALSE(e.list.qVers->Locate(QStringLiteral("ID"), 0));
     ASSERT_GT(UnlockOwnerVersion(&e.list), 0);
-    EXPECT_EQ(Count(s.DB(), "SELECT COUNT(*) FROM projekt WHERE ID_ID_Version=? AND ProjektVersion_ID=?", {v.alpha, id}), 1);
+    EXPECT_EQ(VersCount(s.DB(), "SELECT COUNT(*) FROM projekt WHERE ID_ID_Version=? AND ProjektVersion_ID=?", {v.alpha, id}), 1);
     const qint64 copy = CopyOwnerWithPositions(&s.DB(), twin, v.alpha);
     EXPECT_EQ(WorkshopValue(s.DB(), "SELECT Bezeichnung FROM projekt WHERE ID=?", {copy}).toString(), QStringLiteral("Alpha (copy)"));
-    EXPECT_EQ(Count(s.DB(), "SELECT COUNT(*) FROM projektpos WHERE Projekt_ID=?", {copy}), 7);
+    EXPECT_EQ(VersCount(s.DB(), "SELECT COUNT(*) FROM projektpos WHERE Projekt_ID=?", {copy}), 7);
     const qint64 offer = CopyCostWithPositions(&s.DB(), v.offer);
     EXPECT_EQ(WorkshopValue(s.DB(), "SELECT Bezeichnung FROM kosten WHERE ID=?", {offer}).toString(), QStringLiteral("Angebot (copy 1)"));
-    EXPECT_EQ(Count(s.DB(), "SELECT COUNT(*) FROM kostenpos WHERE Kosten_ID=?", {offer}), 2);
+    EXPECT_EQ(VersCount(s.DB(), "SELECT COUNT(*) FROM kostenpos WHERE Kosten_ID=?", {offer}), 2);
     e.Show(x.a);
     EXPECT_EQ(SetPPosStatus(&e.pos, 3), 3);
-    EXPECT_EQ(Count(s.DB(), "SELECT COUNT(*) FROM projektpos WHERE Projekt_ID=? AND Status IN (5, 6, 7)", {x.a}), 3);
+    EXPECT_EQ(VersCount(s.DB(), "SELECT COUNT(*) FROM projektpos WHERE Projekt_ID=? AND Status IN (5, 6, 7)", {x.a}), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ProjVersServer,
-                         ::testing::Values(ServerTwin{"MariaDBProjects", &MariaDBParams, &ProjectTwin()},
-                                           ServerTwin{"MariaDBDevices", &MariaDBParams, &DeviceTwin()},
-                                           ServerTwin{"PostgreSQLProjects", &PostgresParams, &ProjectTwin()},
-                                           ServerTwin{"PostgreSQLDevices", &PostgresParams, &DeviceTwin()}),
+                         ::testing::Values(VersServerTwin{"MariaDBProjects", &MariaDBParams, &ProjectTwin()},
+                                           VersServerTwin{"MariaDBDevices", &MariaDBParams, &DeviceTwin()},
+                                           VersServerTwin{"PostgreSQLProjects", &PostgresParams, &ProjectTwin()},
+                                           VersServerTwin{"PostgreSQLDevices", &PostgresParams, &DeviceTwin()}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

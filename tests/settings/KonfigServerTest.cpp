@@ -32,16 +32,16 @@
 
 namespace {
 
-struct Server {
+struct KonfigServerParams {
     const char* name;
     ServerParams (*params)();
     int kind;
 };
-void PrintTo(const Server& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const KonfigServerParams& s, std::ostream* os) { *os << s.name; }
 
 const QString kNewName = QStringLiteral("vanto_new");
 
-class KonfigServer : public ::testing::TestWithParam<Server> {
+class KonfigServer : public ::testing::TestWithParam<KonfigServerParams> {
 protected:
     void SetUp() override
     {
@@ -185,7 +185,7 @@ TEST_P(KonfigServer, UnsafeNamesAreRefusedBeforeAnyStatement)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, KonfigServer,
-                         ::testing::Values(Server{"MariaDB", MariaDBParams, 1}, Server{"PostgreSQL", PostgresParams, 3}),
+                         ::testing::Values(KonfigServerParams{"MariaDB", MariaDBParams, 1}, KonfigServerParams{"PostgreSQL", PostgresParams, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -88,12 +88,12 @@ TEST_F(TecDataTables, CollectedNamesFirstSpellingWins)
     EXPECT_EQ(CollectTecDataKeys(w.DB(), 0), (QStringList{"$Mouser$", "A", "b", "Pins"}));
 }
 
-struct Server {
+struct TecKeysServer {
     const char* name;
     ServerParams (*params)();
 };
-void PrintTo(const Server& s, std::ostream* os) { *os << s.name; }
-class TecDataServer : public ::testing::TestWithParam<Server> {};
+void PrintTo(const TecKeysServer& s, std::ostream* os) { *os << s.name; }
+class TecDataServer : public ::testing::TestWithParam<TecKeysServer> {};
 
 TEST_P(TecDataServer, RenameAndCollectOnTheServer)
 {
@@ -110,7 +110,7 @@ TEST_P(TecDataServer, RenameAndCollectOnTheServer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, TecDataServer,
-                         ::testing::Values(Server{"MariaDB", MariaDBParams}, Server{"PostgreSQL", PostgresParams}),
+                         ::testing::Values(TecKeysServer{"MariaDB", MariaDBParams}, TecKeysServer{"PostgreSQL", PostgresParams}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -56,11 +56,11 @@ TEST(KisteRules, OnSQLite)
     CheckBoxRules(w.DB(), w.Ids());
 }
 
-struct Server {
+struct KisteServer {
     const char* name;
     ServerParams (*params)();
 };
-class KisteRulesServer : public ::testing::TestWithParam<Server> {};
+class KisteRulesServer : public ::testing::TestWithParam<KisteServer> {};
 
 TEST_P(KisteRulesServer, SameRules)
 {
@@ -69,7 +69,7 @@ TEST_P(KisteRulesServer, SameRules)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, KisteRulesServer,
-                         ::testing::Values(Server{"MariaDB", &MariaDBParams}, Server{"PostgreSQL", &PostgresParams}),
+                         ::testing::Values(KisteServer{"MariaDB", &MariaDBParams}, KisteServer{"PostgreSQL", &PostgresParams}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

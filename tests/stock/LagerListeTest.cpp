@@ -82,11 +82,11 @@ TEST(LagerListe, BlockedBoxesStayHiddenAndRowsWithoutBoxAreShownOnSQLite)
     CheckSideLists(w);
 }
 
-struct Server {
+struct ListeServer {
     const char* name;
     ServerParams (*params)();
 };
-class LagerListeServer : public ::testing::TestWithParam<Server> {};
+class LagerListeServer : public ::testing::TestWithParam<ListeServer> {};
 
 TEST_P(LagerListeServer, BlockedBoxesStayHiddenAndRowsWithoutBoxAreShown)
 {
@@ -95,7 +95,7 @@ TEST_P(LagerListeServer, BlockedBoxesStayHiddenAndRowsWithoutBoxAreShown)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, LagerListeServer,
-                         ::testing::Values(Server{"MariaDB", &MariaDBParams}, Server{"PostgreSQL", &PostgresParams}),
+                         ::testing::Values(ListeServer{"MariaDB", &MariaDBParams}, ListeServer{"PostgreSQL", &PostgresParams}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LagerListe, RefreshQLagerReReadsOnlyTheListsOfTheVariant)

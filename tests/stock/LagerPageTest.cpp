@@ -15,9 +15,12 @@
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
 #include "stock/LagerPage.h"
+#include "stock/StockPage.h"
 #include "stock/fKisteTausch.h"
 #include "stock/uBewegung.h"
 #include "stock/uLedKiste.h"
+#include "support/Files.h"
+#include "support/PtyPair.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
 #include "support/WorkshopPictures.h"
@@ -30,6 +33,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
@@ -100,7 +104,11 @@ TEST_F(LagerPageTest, SaveAppliesTheTypedDifferenceToTheDatabaseQuantity)
         w.DB().ExecuteDirect("UPDATE bauteilkiste SET Menge=? WHERE ID=?", {c.db, row});  // another workstation
         TypeMenge(QString::number(c.typed));
         ASSERT_TRUE(s->spBKSave->isEnabled());
+        TTestResponder r;
+        if (c.wantChange != c.typed - c.screen)  // cut at 0: the user is told what was taken
+            r.ExpectMessage(QString("statt %1 wurden %2 ausgebucht").arg(c.screen - c.typed).arg(-c.wantChange), mrOK);
         s->spBKSave->click();
+        r.Verify();
         EXPECT_FALSE(p->qBKiste->IsEditing());
         EXPECT_DOUBLE_EQ(Menge(row), c.wantMenge);
         EXPECT_DOUBLE_EQ(MengeV(row), c.wantMengeV);
@@ -110,6 +118,29 @@ TEST_F(LagerPageTest, SaveAppliesTheTypedDifferenceToTheDatabaseQuantity)
         EXPECT_DOUBLE_EQ(j.value(2).toDouble(), c.wantMenge);
         EXPECT_DOUBLE_EQ(p->qBKiste->FieldByName("Menge")->AsFloat(), c.wantMenge);
     }
+}
+
+TEST_F(LagerPageTest, SavedRowIsShownAtOnceInTheContentsOfItsBoxAndOfTheBoxItLeft)
+{
+    TStockPage* st = m->Stock;
+    auto shownMenge = [&](qint64 row) {
+        return st->qKisteB.Locate("BauteilKiste_ID", row) ? st->qKisteB.FieldByName("Menge")->AsFloat() : -1.0;
+    };
+    st->GotoKiste(id.boxA1);
+    ASSERT_TRUE(st->qKisteB.Active());
+    EXPECT_DOUBLE_EQ(shownMenge(id.stock1N4148A1), 3);
+    ShowStock(id.var1N4148SOD80, id.stock1N4148A1);
+    TypeMenge("8");
+    QTest::mouseClick(s->spBKSave, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(shownMenge(id.stock1N4148A1), 8);
+
+    // The row moves to A2: the list of A1 no longer holds it.
+    ASSERT_TRUE(p->qBKiste->Locate("ID", id.stock1N4148A1));
+    p->qBKiste->Edit();
+    p->qBKiste->FieldByName("Kiste_ID")->SetAsInteger(id.boxA2);
+    QTest::mouseClick(s->spBKSave, Qt::LeftButton);
+    EXPECT_EQ(w.Value("SELECT Kiste_ID FROM bauteilkiste WHERE ID=?", {id.stock1N4148A1}).toLongLong(), id.boxA2);
+    EXPECT_DOUBLE_EQ(shownMenge(id.stock1N4148A1), -1.0);
 }
 
 TEST_F(LagerPageTest, SavingOtherFieldsKeepsABookingMadeMeanwhileAndWritesNoJournal)
@@ -183,6 +214,8 @@ TEST_F(LagerPageTest, VariantMinusAsksForTheRowAndACancelBooksNothing)
             ASSERT_TRUE(a->qryI.Locate("ID", id.stock1N4148A2));
             a->btnOK->click();
         });
+        // Only 4 were there: the cut is named.
+        responder.ExpectMessage("statt 5 wurden 4", mrOK);
         p->btnLagerManiM->click();
     }
     EXPECT_DOUBLE_EQ(Menge(id.stock1N4148A2), 0);
@@ -194,23 +227,41 @@ TEST_F(LagerPageTest, VariantBookingAmountsAndKeys)
 {
     p->GotoBauteil(id.partBC547, id.varBC547B);  // one row: 50 in A1
     const int before = Journal();
-    for (const char* unreadable : {"abc", "0"}) {
-        p->edLagerMani->setText(unreadable);
+    {
+        // Text that is no number is refused with a message, for either button.
+        TTestResponder r;
+        r.ExpectMessage("keine Zahl", mrOK).ExpectMessage("keine Zahl", mrOK);
+        p->edLagerMani->setText("abc");
         p->btnLagerManiM->click();
         p->btnLagerManiP->click();
+        r.Verify();
     }
+    p->edLagerMani->setText("0");
+    p->btnLagerManiM->click();
+    p->btnLagerManiP->click();
     EXPECT_EQ(Journal(), before);
     EXPECT_DOUBLE_EQ(Menge(id.stockBC547A1), 50);
-    // Typed with a comma, booked by the "-" key; the field keeps its text.
+    // Typing books nothing: "-2,5" is an amount, letters and "+" do not go in.
     p->edLagerMani->clear();
     p->edLagerMani->setFocus();
-    QTest::keyClicks(p->edLagerMani, "2,5x-");
+    QTest::keyClicks(p->edLagerMani, "-2,5x+-");
+    EXPECT_EQ(Journal(), before);
+    EXPECT_EQ(p->edLagerMani->text(), QString("-2") + QLocale().decimalPoint() + "5");
+    QTest::mouseClick(p->btnLagerManiM, Qt::LeftButton);
     EXPECT_DOUBLE_EQ(Menge(id.stockBC547A1), 47.5);
     EXPECT_DOUBLE_EQ(LastJournal().value(1).toDouble(), -2.5);
-    EXPECT_FALSE(p->edLagerMani->text().contains('x'));
-    QTest::keyClicks(p->edLagerMani, "+");
+    QTest::mouseClick(p->btnLagerManiP, Qt::LeftButton);
     EXPECT_DOUBLE_EQ(Menge(id.stockBC547A1), 50);
     EXPECT_DOUBLE_EQ(p->qBVari->FieldByName("Menge")->AsFloat(), 50);
+
+    // More than the row holds: what is there is taken, and the user is told.
+    p->edLagerMani->setText("60");
+    TTestResponder r;
+    r.ExpectMessage("statt 60 wurden 50 ausgebucht", mrOK);
+    QTest::mouseClick(p->btnLagerManiM, Qt::LeftButton);
+    r.Verify();
+    EXPECT_DOUBLE_EQ(Menge(id.stockBC547A1), 0);
+    EXPECT_DOUBLE_EQ(LastJournal().value(1).toDouble(), -50);
 }
 
 TEST_F(LagerPageTest, PlusOnAVariantWithoutStockCreatesItsRow)
@@ -270,14 +321,46 @@ TEST_F(LagerPageTest, ReadOnlyModeRefusesBookingsAlsoWhenTheHandlerIsReachedDire
     AppContext().ReadOnlyMode = true;
     p->edLagerMani->setText("3");
     s->edKisteMani->setText("3");
-    // As a scan runs the buttons' handlers: the dataset layer refuses the write.
-    EXPECT_FALSE(CallGuarded([&] { s->btnLagerManiMClick(); }));
+    // As a scan runs the buttons' handlers: the write is refused before a reason is asked.
+    const int reasons = AppContext().ParBauteilMengeGrund;
+    AppContext().ParBauteilMengeGrund = 1;
+    {
+        TTestResponder noPrompt;
+        EXPECT_FALSE(CallGuarded([&] { s->btnLagerManiMClick(); }));
+        EXPECT_FALSE(CallGuarded([&] { s->btnLagerManiPClick(); }));
+    }
+    AppContext().ParBauteilMengeGrund = reasons;
     EXPECT_FALSE(CallGuarded([&] { s->btnKisteManiMClick(); }));  // the edit is refused
     EXPECT_FALSE(p->qBKiste->IsEditing());
     m->DB.ReadOnly = false;
     m->ReadOnlyMode = false;
     AppContext().ReadOnlyMode = false;
     EXPECT_DOUBLE_EQ(Menge(id.stockBC547A1), 50);
+}
+
+TEST_F(LagerPageTest, JournalNamesTheStockRowOfEachMovement)
+{
+    w.DB().ExecuteDirect("UPDATE bauteilbewegung SET BauteilKiste_ID=? WHERE ID=?", {id.stock1N4148A1, id.move1N4148});
+    // A row booked on a stock row made after the list of places was read, and one whose stock row is gone.
+    p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
+    p->pgBauteil->setCurrentWidget(p->tabBBeweg);
+    ASSERT_TRUE(p->qBBew->Locate("ID", id.move1N4148));
+    EXPECT_EQ(p->qBBew->FieldByName("BauteilKiste_ID")->DisplayText(), "Kiste A1");
+    const qint64 fresh = WorkshopInsert(w.DB(), "bauteilkiste",
+                                        {{"Bauteil_ID", id.part1N4148}, {"BauteilVariante_ID", id.var1N4148SOD80},
+                                         {"Kiste_ID", id.boxA2}, {"LagerNr", "F9"}, {"Menge", 0}, {"MengeV", 0},
+                                         {"Status", 0}});
+    const qint64 move = WorkshopInsert(w.DB(), "bauteilbewegung",
+                                       {{"Bauteil_ID", id.part1N4148}, {"BauteilVariante_ID", id.var1N4148SOD80},
+                                        {"BauteilKiste_ID", fresh}, {"PMMenge", 1}, {"Menge", 1}});
+    const qint64 gone = WorkshopInsert(w.DB(), "bauteilbewegung",
+                                       {{"Bauteil_ID", id.part1N4148}, {"BauteilVariante_ID", id.var1N4148SOD80},
+                                        {"BauteilKiste_ID", 999999}, {"PMMenge", 1}, {"Menge", 1}});
+    RefreshQuery(p->qBBew.get());
+    ASSERT_TRUE(p->qBBew->Locate("ID", move));
+    EXPECT_TRUE(p->qBBew->FieldByName("BauteilKiste_ID")->DisplayText().startsWith("Kiste A2"));
+    ASSERT_TRUE(p->qBBew->Locate("ID", gone));
+    EXPECT_EQ(p->qBBew->FieldByName("BauteilKiste_ID")->DisplayText(), QString());
 }
 
 TEST_F(LagerPageTest, JournalPageFiltersByVariantAndEditsTheReason)
@@ -572,7 +655,6 @@ TEST_F(LagerPageTest, PanelFollowsTheRowWithItsPicturesManualLabelAndPlace)
     EXPECT_TRUE(s->spHandbuch18->isEnabled());
     EXPECT_TRUE(s->spBKInfoEtikett->isEnabled());
     EXPECT_TRUE(s->spBLLED->isEnabled());  // a box: there is a place to light
-    EXPECT_EQ(s->spBLLED->isHidden(), LedSettings().COMPort.isEmpty());
 
     // The row in A2: no picture, place, manual or info of its own (and no info hint set).
     s->dbedBKisteInfo->setPlaceholderText(QString());
@@ -614,3 +696,54 @@ TEST_F(LagerPageTest, BoxFormButtonOpensTheDialogOnTheRowsPlace)
     EXPECT_EQ(node, QStringLiteral("F5"));
     EXPECT_EQ(content, id.stock1N4148A1);
 }
+
+namespace {
+
+// A workshop whose ini names a serial port: the controller's end is a pty.
+TEST(LagerPageLedTest, ButtonAppearsWithThePortOfTheSettingsAndSendsTheRowsPlace)
+{
+    TWorkshop w;
+    TPtyPair pty;
+    TPtyEnd device(pty.Device());
+    QByteArray ini = ReadTestFile(w.IniFile());
+    ini.replace("[Programm]\n", "[Programm]\nCOMPort=" + pty.Program().toUtf8() + "\n");
+    WriteTestFile(w.IniFile(), ini);
+    const TWorkshopIds& id = w.Ids();
+    w.DB().ExecuteDirect("UPDATE bauteilkiste SET LagerNr=' F5 ', LagerPosX=2 WHERE ID=?", {id.stock1N4148A1});
+    const qint64 loose = WorkshopInsert(w.DB(), "bauteilkiste",
+                                        {{"Bauteil_ID", id.part1N4148}, {"BauteilVariante_ID", id.var1N4148SOD80},
+                                         {"Menge", 1}, {"MengeV", 0}, {"Status", 0}});
+    TfrmMain* m = w.Main();
+    TPartsPage* p = m->Parts;
+    TLagerPage* s = m->Lager;
+    p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
+    p->pgBauteil->setCurrentWidget(p->tabBKiste);
+    ASSERT_TRUE(p->qBKiste->Locate("ID", id.stock1N4148A1));
+    EXPECT_TRUE(s->spBLLED->isVisible());
+    ASSERT_TRUE(s->spBLLED->isEnabled());
+    QTest::mouseClick(s->spBLLED, Qt::LeftButton);
+    EXPECT_EQ(device.Read(16, 1000), "K;" + QByteArray::number(id.boxA1) + ";F5;2;0;0\r");
+
+    // No box and no store number: nothing to light.
+    ASSERT_TRUE(p->qBKiste->Locate("ID", loose));
+    EXPECT_FALSE(s->spBLLED->isEnabled());
+    QTest::mouseClick(s->spBLLED, Qt::LeftButton);
+    EXPECT_EQ(device.Read(1, 300), QByteArray());
+    // A store number typed on the row lights it without a box.
+    s->dbedBKBezeichnung->setFocus();
+    p->qBKiste->Edit();
+    p->qBKiste->FieldByName("Lagernr")->SetAsString("Z9");
+    EXPECT_TRUE(s->spBLLED->isEnabled());
+    p->qBKiste->Cancel();
+    w.CloseMain();
+    LedSettings() = TLedSettings();
+}
+
+TEST_F(LagerPageTest, LedButtonStaysHiddenWithoutAPort)
+{
+    ShowStock(id.var1N4148SOD80, id.stock1N4148A1);
+    EXPECT_TRUE(s->spBLLED->isHidden());
+    EXPECT_TRUE(s->spBLLED->isEnabled());  // the row has a place, yet without a port nothing is sent
+}
+
+}  // namespace

@@ -14,19 +14,19 @@
 
 namespace {
 
-const QVariant N;
+const QVariant NullValue;
 
 struct MessageCase {
     QVariant box, nr, x, y, z;
     const char* line;
 };
 const MessageCase kMessages[] = {
-    {12, "A3", 2, N, N, "K;12;A3;2;0;0"},
-    {12, "A3", N, N, N, "K;12;A3;"},
-    {N, N, N, N, N, "K;0;;"},
-    {3, " \tA 3\t ", 0, N, N, "K;3;A 3;0;0;0"},  // trimmed, the inner blank stays
-    {3, N, N, N, -4, "K;3;;0;0;-4"},
-    {7, QString::fromUtf8("Fach Ä"), N, 1, N, "K;7;Fach \xC3\x84;0;1;0"},  // the stored UTF-8 bytes
+    {12, "A3", 2, NullValue, NullValue, "K;12;A3;2;0;0"},
+    {12, "A3", NullValue, NullValue, NullValue, "K;12;A3;"},
+    {NullValue, NullValue, NullValue, NullValue, NullValue, "K;0;;"},
+    {3, " \tA 3\t ", 0, NullValue, NullValue, "K;3;A 3;0;0;0"},  // trimmed, the inner blank stays
+    {3, NullValue, NullValue, NullValue, -4, "K;3;;0;0;-4"},
+    {7, QString::fromUtf8("Fach Ä"), NullValue, 1, NullValue, "K;7;Fach \xC3\x84;0;1;0"},  // the stored UTF-8 bytes
 };
 
 TEST(LedKiste, MessageOfAPlace)
@@ -95,7 +95,7 @@ TEST_F(TLedFixture, StockRowLightsItsPlace)
 
 TEST_F(TLedFixture, AnAnswerLineIsReadAndIgnored)
 {
-    SetRow(5, "B", N);
+    SetRow(5, "B", NullValue);
     std::thread answer([&] {
         QThread::msleep(20);
         (void)!::write(fd, "OK\r\n", 4);

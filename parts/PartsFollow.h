@@ -1,0 +1,11 @@
+#pragma once
+// What the parts page does when the rest of the program changes under it.
+class TfrmMain;
+class TPartsPage;
+
+// The read-only switch changed: the page's buttons and combos, the variants'
+// technical data and the type tree's menu follow it.
+void PartsPageReadOnlyChanged(TPartsPage* page);
+// After a part (wholePart) or variant was deleted: the open lists of orders,
+// projects, positions, costs and devices are read again.
+void RefreshUsersOfPart(TfrmMain* main, bool wholePart);

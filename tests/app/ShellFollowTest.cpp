@@ -1,0 +1,372 @@
+// The shell on the workshop: the read-only switch as the pages follow it, the
+// help page a schema update asks for, the column order the user set on
+// Ctrl+R, reopening every list, closing with an edit open, and the program's
+// German number format.
+#include "AppTestUtil.h"
+#include "support/LocaleGuard.h"
+#include "support/TestResponder.h"
+#include "support/WaitUntil.h"
+#include "support/Workshop.h"
+#include "support/WorkshopProjects.h"
+
+#include "app/fMain.h"
+#include "common/GridContext.h"
+#include "db/AppContext.h"
+#include "db/fSqlConsole.h"
+#include "db/QueryFactory.h"
+#include "db/uDatenbank.h"
+#include "online/fHilfe.h"
+#include "parts/PartsPage.h"
+#include "parts/TypTab.h"
+#include "parts/fTecDataShowInline.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "platform/widgets/DBControls.h"
+#include "platform/widgets/DBGrid.h"
+#include "projects/ProjPage.h"
+#include "projects/uProjList.h"
+#include "projects/uProjekt.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QListView>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+void SwitchMode(TfrmMain* m) { QTest::mouseDClick(m->stBarPanel0, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2)); }
+
+void ShowParts(TfrmMain* m, const char* page)
+{
+    m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabBauteil")));
+    m->pgBauteil->setCurrentWidget(m->Tab(QLatin1String(page)));
+    QApplication::processEvents();
+}
+
+}  // namespace
+
+TEST(ReadOnlySwitch, PageControlsFollowAtOnceAndTheListsAreReadAgain)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    TPartsPage* p = m->Parts;
+    m->resize(1280, 800);
+    m->show();
+    ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), w.Ids().part1N4148));
+    ShowParts(m, "tabBGehause");
+    ASSERT_TRUE(p->qBVari->Locate(QStringLiteral("ID"), w.Ids().var1N4148SOD80));
+
+    // The record buttons of the part, its variants, stock rows and suppliers, and the type tab's.
+    const char* const followers[] = {"spBNew", "spBCopy", "spBDelete", "spBNew1", "spBCopy1", "spBDelete1",
+                                     "spBKNew", "spBKCopy", "spBNew2", "spBCopy2", "spBDelete2", "spTNew",
+                                     "spTCopy", "spBauteilTyp", "spHandbuch", "spHandbuch1",
+                                     "edLagerMani", "btnLagerManiP", "cboCase", "cboAdrLG"};
+    auto control = [&](const char* n) { return m->findChild<QWidget*>(QLatin1String(n)); };
+    for (const char* n : followers) {
+        ASSERT_NE(control(n), nullptr) << n;
+        EXPECT_TRUE(control(n)->isEnabled()) << n << " before the switch";
+    }
+    QTreeWidget* tvTyp = p->TypTab->tvTyp;
+    ASSERT_NE(tvTyp, nullptr);
+    EXPECT_EQ(tvTyp->contextMenuPolicy(), Qt::CustomContextMenu);
+    ASSERT_NE(p->frmTecDataBVari, nullptr);
+    EXPECT_FALSE(p->frmTecDataBVari->IsReadOnly);
+
+    SwitchMode(m);
+    ASSERT_EQ(m->stBarPanel0->text(), QStringLiteral("RO"));
+    for (const char* n : followers) EXPECT_FALSE(control(n)->isEnabled()) << n << " in read-only mode";
+    EXPECT_EQ(tvTyp->contextMenuPolicy(), Qt::NoContextMenu);
+    EXPECT_TRUE(p->frmTecDataBVari->IsReadOnly);
+
+    // Another workstation books meanwhile.
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteilvariante SET ArtikelNr='GS08-NEU' WHERE ID=?"), {w.Ids().var1N4148SOD80});
+
+    SwitchMode(m);
+    ASSERT_EQ(m->stBarPanel0->text(), QStringLiteral("RW"));
+    for (const char* n : followers) EXPECT_TRUE(control(n)->isEnabled()) << n << " back in read-write mode";
+    EXPECT_EQ(tvTyp->contextMenuPolicy(), Qt::CustomContextMenu);
+    EXPECT_FALSE(p->frmTecDataBVari->IsReadOnly);
+    EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt(), w.Ids().var1N4148SOD80);
+    EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("ArtikelNr"))->AsString(), QStringLiteral("GS08-NEU"));
+}
+
+TEST(ShellActivation, TheHelpPageOfASchemaUpdateIsShown)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    m->show();
+    if (frmHilfe) frmHilfe->hide();
+    // What the last schema update step leaves behind.
+    PendingHelpPage = 4;
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(m, &activate);
+    EXPECT_TRUE(WaitUntil([] { return frmHilfe && frmHilfe->isVisible(); }, 3000));
+    EXPECT_EQ(GridContext().PendingHelpPage, 0);
+    if (frmHilfe) frmHilfe->hide();
+}
+
+TEST(ShellKeys, RefreshKeepsTheColumnOrderAndWidthTheUserSet)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    TPartsPage* p = m->Parts;
+    m->resize(1280, 800);
+    m->show();
+    ShowParts(m, "tabBBauteil");
+    TDBGrid* g = p->grdBauteil;
+    QHeaderView* h = g->horizontalHeader();
+    ASSERT_GE(h->count(), 3);
+    const QString second = g->Columns()[1]->Field()->FieldName();
+    // The user drags the second column to the front and widens it.
+    h->moveSection(1, 0);
+    QApplication::processEvents();
+    ASSERT_EQ(g->Columns()[0]->Field()->FieldName(), second);
+    h->resizeSection(0, 211);
+    QApplication::processEvents();
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_R, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(g->Columns()[0]->Field()->FieldName(), second);
+    EXPECT_EQ(g->Columns()[0]->Width(), 211);
+    // And the arrangement is what the next start shows.
+    w.CloseMain();
+    m = w.Main();
+    g = m->Parts->grdBauteil;
+    ASSERT_GE(g->Columns().Count(), 1);
+    EXPECT_EQ(g->Columns()[0]->Field()->FieldName(), second);
+}
+
+TEST(ShellReopen, AllesOeffnenReopensEveryListAndKeepsTheTimer)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    m->show();
+    ASSERT_NE(m->SqlConsole, nullptr);
+    auto* button = m->SqlConsole->findChild<QPushButton*>(QStringLiteral("btnDebugOeffnen"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("&Alles Öffnen"));
+    // The history and knowledge pages were never shown.
+    m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabExtras")));
+    m->pgExtra->setCurrentWidget(m->Tab(QStringLiteral("tabExtraDatabase")));
+    QApplication::processEvents();
+    ASSERT_TRUE(m->tmrBackground->isActive());
+    QStringList openBefore;
+    for (const char* q : {"qBauteil", "qAdr", "qKiste", "qGehause", "qBestell", "qTyp", "qProjekt", "qHist", "qWissen"})
+        if (TZAbstractQuery* d = m->Query(QLatin1String(q)); d && d->Active()) openBefore << QLatin1String(q);
+    ASSERT_TRUE(openBefore.contains(QStringLiteral("qBauteil")));
+    TLogLines log;
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(m->tmrBackground->isActive()) << "the background timer runs on after the reopen";
+    for (const QString& q : openBefore) EXPECT_TRUE(m->Query(q)->Active()) << q.toStdString();
+    EXPECT_FALSE(log.Has(QStringLiteral("Empty SQL statement")));
+}
+
+TEST(GermanNumbers, QuantitiesAndPricesReadTheSameOnEveryMachine)
+{
+    TWorkshop w;
+    // 996 + 4 in the two boxes: a stock of a thousand.
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteilkiste SET Menge=996 WHERE ID=?"), {w.Ids().stock1N4148A1});
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteilvariante SET EPreis=2.1 WHERE ID=?"), {w.Ids().var1N4148SOD80});
+    TfrmMain* m = w.Main();
+    TPartsPage* p = m->Parts;
+    ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), w.Ids().part1N4148));
+    ShowParts(m, "tabBGehause");
+    ASSERT_TRUE(p->qBVari->Locate(QStringLiteral("ID"), w.Ids().var1N4148SOD80));
+    TDBGrid* g = p->grdBVari;
+    auto cell = [&](const char* field) {
+        for (int c = 0; c < g->Columns().Count(); ++c)
+            if (g->Columns()[c]->Field()->FieldName() == QLatin1String(field))
+                return g->model()->index(p->qBVari->CurrentRow(), c).data(Qt::DisplayRole).toString();
+        return QStringLiteral("<no column %1>").arg(QLatin1String(field));
+    };
+    m->resize(1280, 800);
+    m->show();
+    QApplication::processEvents();
+    for (const char* locale : {"C", "en_US", "de_DE"}) {
+        LocaleGuard guard{QString::fromLatin1(locale)};
+        EXPECT_EQ(cell("Menge"), QStringLiteral("1000")) << locale;  // never "1,000"
+        EXPECT_EQ(cell("EPreis"), QStringLiteral("2,10")) << locale;
+    }
+}
+
+TEST(ShellClose, ARecordBeingEditedIsSavedDroppedOrKeptAsTheUserSays)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    TPartsPage* p = m->Parts;
+    m->show();
+    ShowParts(m, "tabBBauteil");
+    auto typeNewPart = [&] {
+        QTest::mouseClick(p->spBNew, Qt::LeftButton);
+        p->dbedBautBez->setFocus();
+        QTest::keyClicks(p->dbedBautBez, QStringLiteral("LM317"));
+        ASSERT_EQ(p->qBauteil->State(), dsInsert);
+    };
+    typeNewPart();
+    {
+        // "Cancel" stays; "Yes" on a part without a type hears why and stays too.
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("gespeichert werden"), mrCancel);
+        r.ExpectMessage(QStringLiteral("gespeichert werden"), mrYes);
+        r.ExpectMessage(QStringLiteral("Bitte Bauteil Typ auswählen!"), mrOK);
+        EXPECT_FALSE(m->close());
+        EXPECT_FALSE(m->close());
+    }
+    EXPECT_TRUE(m->isVisible());
+    EXPECT_EQ(p->qBauteil->State(), dsInsert);
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteil WHERE Bezeichnung='LM317'").toInt(), 0);
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("gespeichert werden"), mrNo);
+        EXPECT_TRUE(m->close());
+    }
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteil WHERE Bezeichnung='LM317'").toInt(), 0);
+}
+
+TEST(ShellKeys, CtrlCCopiesTheSelectedLineOfTheDebugList)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    m->show();
+    m->ShowLogPage();
+    QApplication::processEvents();
+    ASSERT_NE(m->lstDebug, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return m->lstDebug->model()->rowCount() > 0; }));
+    const QModelIndex first = m->lstDebug->model()->index(0, 0);
+    m->lstDebug->setCurrentIndex(first);
+    m->lstDebug->setFocus();
+    QApplication::clipboard()->clear();
+    QTest::keyClick(m->lstDebug, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), first.data(Qt::DisplayRole).toString());
+    EXPECT_FALSE(QApplication::clipboard()->text().isEmpty());
+}
+
+TEST(ShellKeys, CtrlSOnThePartListSavesTheShownVariantAndCtrlRReadsItsListsAgain)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    TPartsPage* p = m->Parts;
+    m->show();
+    ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), w.Ids().part1N4148));
+    ShowParts(m, "tabBGehause");
+    ASSERT_TRUE(p->qBVari->Locate(QStringLiteral("ID"), w.Ids().var1N4148DO35));
+    p->qBVari->Edit();
+    p->qBVari->FieldByName(QStringLiteral("ArtikelNr"))->SetAsString(QStringLiteral("DO35-X"));
+    p->grdBauteil->setFocus();
+    QTest::keyClick(p->grdBauteil, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(p->qBVari->State(), dsBrowse);
+    EXPECT_EQ(w.Value("SELECT ArtikelNr FROM bauteilvariante WHERE ID=?", {w.Ids().var1N4148DO35}).toString(),
+              QStringLiteral("DO35-X"));
+
+    // Written elsewhere: Ctrl+R in the variants list shows it, at the same variant.
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteilvariante SET ArtikelNr='DO35-Y' WHERE ID=?"), {w.Ids().var1N4148DO35});
+    p->grdBVari->setFocus();
+    QTest::keyClick(p->grdBVari, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt(), w.Ids().var1N4148DO35);
+    EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("ArtikelNr"))->AsString(), QStringLiteral("DO35-Y"));
+}
+
+TEST(PartDelete, TheOpenOrderListForgetsTheDeletedPart)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    TPartsPage* p = m->Parts;
+    m->show();
+    m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabBestell")));
+    QApplication::processEvents();
+    TZAbstractQuery* orders = m->Query(QStringLiteral("qBestell"));
+    ASSERT_NE(orders, nullptr);
+    ASSERT_TRUE(orders->Active());
+    ASSERT_TRUE(orders->Locate(QStringLiteral("ID"), w.Ids().orderBC547));
+    ASSERT_EQ(orders->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt(), w.Ids().partBC547);
+
+    ShowParts(m, "tabBBauteil");
+    ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), w.Ids().partBC547));
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("Wollen Sie wirklich den Datensatz löschen?"), mrYes);
+        QTest::mouseClick(p->spBDelete, Qt::LeftButton);
+    }
+    ASSERT_FALSE(w.Value("SELECT ID FROM bauteil WHERE ID=?", {w.Ids().partBC547}).isValid());
+    ASSERT_TRUE(orders->Locate(QStringLiteral("ID"), w.Ids().orderBC547));
+    EXPECT_TRUE(orders->FieldByName(QStringLiteral("Bauteil_ID"))->IsNull() ||
+                orders->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt() == 0);
+}
+
+TEST(GridSorting, TheSearchInLabelOfThePositionsNamesTheSortedColumn)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    m->show();
+    TProjPage* page = ShowTwinPage(m, ProjectTwin());
+    SelectTwinNode(page, w.Ids().projNetzteil);
+    page->pgSub->setCurrentWidget(page->posTab);
+    QApplication::processEvents();
+    ASSERT_TRUE(page->Pos->q->Active());
+    auto* label = m->findChild<QLabel*>(QStringLiteral("lbPPosSuchIn"));
+    ASSERT_NE(label, nullptr);
+    TDBGrid* g = page->posGrid;
+    int col = -1;
+    for (int c = 0; c < g->Columns().Count() && col < 0; ++c)
+        if (g->Columns()[c]->Field()->FieldName() == QLatin1String("Menge")) col = c;
+    ASSERT_GE(col, 0);
+    QHeaderView* h = g->horizontalHeader();
+    const QPoint at(h->sectionViewportPosition(col) + h->sectionSize(col) / 2, h->height() / 2);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QApplication::processEvents();
+    ASSERT_TRUE(page->Pos->q->SortedFields().startsWith(QLatin1String("Menge"))) << page->Pos->q->SortedFields().toStdString();
+    EXPECT_EQ(label->text(), QLatin1Char('(') + page->Pos->q->FieldByName(QStringLiteral("Menge"))->DisplayLabel() + QLatin1Char(')'));
+}
+
+TEST(GridDrawing, ThePageGridsShowTheSharedSelectionColour)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    m->show();
+    const struct {
+        const char* tab;
+        const char* sub;  // page of pgBauteil, or nullptr
+        const char* grid;
+    } grids[] = {{"tabBauteil", "tabBBauteil", "grdBauteil"}, {"tabBauteil", "tabBGehause", "grdBVari"},
+                 {"tabBestell", nullptr, "grdBestell"},       {"tabCase", nullptr, "grdCase"},
+                 {"tabKiste", nullptr, "grdKiste"}};
+    auto selectedColour = [&](TDBGrid* g) {
+        g->setFocus();
+        QApplication::processEvents();
+        const QModelIndex at = g->currentIndex();
+        if (!at.isValid()) return QColor();
+        const QRect cell = g->visualRect(at);
+        return QColor(g->viewport()->grab().toImage().pixel(cell.left() + 1, cell.top() + 2));
+    };
+    w.DB().ExecuteDirect(QStringLiteral("INSERT INTO adr (Bezeichnung) VALUES ('Farbe')"));
+    m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabAdr")));
+    QApplication::processEvents();
+    auto* addresses = m->findChild<TDBGrid*>(QStringLiteral("grdAddr"));
+    ASSERT_NE(addresses, nullptr);
+    if (addresses->DataSet()) RefreshQuery(addresses->DataSet());
+    const QColor shared = selectedColour(addresses);
+    ASSERT_TRUE(shared.isValid());
+    for (const auto& c : grids) {
+        m->pgMain->setCurrentWidget(m->Tab(QLatin1String(c.tab)));
+        if (c.sub) m->pgBauteil->setCurrentWidget(m->Tab(QLatin1String(c.sub)));
+        QApplication::processEvents();
+        auto* g = m->findChild<TDBGrid*>(QLatin1String(c.grid));
+        ASSERT_NE(g, nullptr) << c.grid;
+        ASSERT_TRUE(g->DataSet() && g->DataSet()->Active() && !g->DataSet()->IsEmpty()) << c.grid;
+        EXPECT_EQ(selectedColour(g), shared) << c.grid;
+    }
+}
