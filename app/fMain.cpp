@@ -153,6 +153,7 @@ void TfrmMain::RegisterQuery(TZAbstractQuery* query)
 void TfrmMain::CreatePageObjects()
 {
     auto tab = [this](const char* n) { return Tab(QLatin1String(n)); };
+    Print = new TPrintPage(this);  // first: the pages wire their print buttons to its menu
     Parts = new TPartsPage(tab("tabBauteil"), pgBauteil, tab("tabSuche"), tab("tabCase"), tab("tabTyp"), this);
     Stock = new TStockPage(tab("tabKiste"), this);
     Lager = new TLagerPage(Parts, this);
@@ -161,7 +162,6 @@ void TfrmMain::CreatePageObjects()
     Devices = new TDevicesPage(tab("tabPGeraet"), pgGeraet, pgGeraetPos, pgPGKost, tab("tabPEinzelgeraet"),
                                pgProjektEinzel, tab("tabExtraHistorie"), this);
     Orders->AttachOrderGrids();  // the order lists of the project and device pages paint as the orders tab
-    Print = new TPrintPage(this);
     new TScanPage(this);  // scanner input and its dispatch, found by ScanPageOf
     Docs = new TDocsPage(tab("tabPDoku"), this);
     Contacts = new TContactsPage(tab("tabAdr"), pgAdr, tab("tabExtraWissen"), tab("tabExtraTermin"), this);

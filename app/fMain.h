@@ -5,6 +5,7 @@
 // page objects; the rest of the program reaches the shell through here.
 #include <QMainWindow>
 #include <QDateTime>
+#include <QPointer>
 #include <QHash>
 #include <QSet>
 #include <QRect>
@@ -16,6 +17,7 @@
 
 class QAction;
 class QCheckBox;
+class QKeyEvent;
 class QLabel;
 class QListView;
 class QMenu;
@@ -239,6 +241,10 @@ public:
     // The scanner's characters collected by FormUTF8KeyPress, and the time of the last one.
     QString ScanBuffer;
     QDateTime ScanTime;
+    // A scan is a burst: its start character counts only when the next key
+    // follows within this many milliseconds; else Ctrl+A and what was held go
+    // back to the control that had the focus.
+    static constexpr int ScanBurstMs = 50;
     // The parts page's search timer with its request bits (4: parse the scan buffer).
     std::function<void(int request)> RequestSearch;
     // Enter on the search page: go to the selected result.
@@ -298,7 +304,20 @@ private:
     bool ExportCommand();
     void FocusEdit(const char* name, bool afterStar);
     void QuickSearchFocus();
-    bool CollectScan(QChar c);
+    // The key event and its receiver let a start character that was no scan go back.
+    bool CollectScan(QChar c, const QKeyEvent* key = nullptr, QWidget* target = nullptr);
+    void ScanGiveBack();
+    struct TScanHeldKey {
+        int key;
+        Qt::KeyboardModifiers mods;
+        QString text;
+    };
+    QList<TScanHeldKey> scanHeld_;
+    QPointer<QWidget> scanHeldTarget_;
+    bool scanConfirmed_ = false;
+    bool scanReplaying_ = false;
+    qint64 scanLastMs_ = 0;
+    QTimer* tmrScanBurst_ = nullptr;
     bool RecordCommand(QChar c);
 
     QVector<TZAbstractQuery*> queries_;

@@ -7,6 +7,7 @@
 #include "db/AppContext.h"
 #include "db/RecordToolbar.h"
 #include "platform/core/Exceptions.h"
+#include "platform/forms/Application.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
@@ -19,6 +20,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -370,20 +374,61 @@ void TfrmMain::QuickSearchFocus()
         if (main == Tab(QLatin1String(tab))) FocusEdit(edit, false);
 }
 
-// Ctrl+A starts a scan; its characters go to the buffer until the parser takes it.
-bool TfrmMain::CollectScan(QChar c)
+namespace {
+// Milliseconds of a clock that never goes back.
+qint64 ScanClockMs()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid()) clock.start();
+    return clock.elapsed();
+}
+}  // namespace
+
+// Ctrl+A starts a scan; its characters go to the buffer until the parser takes
+// it. Until the second key shows the burst of a scanner, the start key is held:
+// a user's Ctrl+A followed by typing goes back to the edit as select-all.
+bool TfrmMain::CollectScan(QChar c, const QKeyEvent* key, QWidget* target)
 {
     const QDateTime now = QDateTime::currentDateTime();
+    const qint64 ms = ScanClockMs();
     bool start = c.unicode() == 1;
     if (!start && pgMain->currentWidget() == Tab(QStringLiteral("tabBestell")) &&
         (c == QLatin1Char('[') || c == QLatin1Char('>')))
         if (auto* b = findChild<QAbstractButton*>(QStringLiteral("spBestelltScanner")); b && b->isChecked())
             start = true;
+    if (!ScanBuffer.isEmpty() && !scanConfirmed_ && ms - scanLastMs_ > ScanBurstMs) {
+        // Typed at human speed: what was held goes back, this key takes its own way.
+        ScanGiveBack();
+        if (!start) return false;
+    }
     if (ScanBuffer.isEmpty() && !start) return false;
     if (!ScanBuffer.isEmpty() && ScanTime.msecsTo(now) > 1000) ScanBuffer.clear();
     if (ScanBuffer.isEmpty() && !start) return false;
+    if (ScanBuffer.isEmpty()) {
+        scanConfirmed_ = false;
+        scanHeld_.clear();
+        scanHeldTarget_ = target;
+        if (key) scanHeld_ << TScanHeldKey{key->key(), key->modifiers(), key->text()};
+        if (!tmrScanBurst_) {
+            tmrScanBurst_ = new QTimer(this);
+            tmrScanBurst_->setObjectName(QStringLiteral("tmrScanBurst"));
+            tmrScanBurst_->setSingleShot(true);
+            connect(tmrScanBurst_, &QTimer::timeout, this, [this] {
+                CallGuarded([this] {
+                    if (!scanConfirmed_ && !ScanBuffer.isEmpty()) ScanGiveBack();
+                });
+            });
+        }
+        tmrScanBurst_->start(ScanBurstMs + 1);
+    } else if (!scanConfirmed_) {
+        scanConfirmed_ = true;
+        scanHeld_.clear();
+        scanHeldTarget_ = nullptr;
+        if (tmrScanBurst_) tmrScanBurst_->stop();
+    }
     ScanBuffer += c;
     ScanTime = now;
+    scanLastMs_ = ms;
     if (RequestSearch) RequestSearch(4);
     return true;
 }
@@ -466,6 +511,27 @@ void SaveCommand(TfrmMain& m, TDataSet* ds)
 }
 
 }  // namespace
+
+void TfrmMain::ScanGiveBack()
+{
+    const QList<TScanHeldKey> held = scanHeld_;
+    QPointer<QWidget> target = scanHeldTarget_;
+    scanHeld_.clear();
+    scanHeldTarget_ = nullptr;
+    scanConfirmed_ = false;
+    ScanBuffer.clear();
+    if (tmrScanBurst_) tmrScanBurst_->stop();
+    if (!target) return;
+    scanReplaying_ = true;
+    for (const TScanHeldKey& k : held) {
+        if (!target) break;
+        QKeyEvent press(QEvent::KeyPress, k.key, k.mods, k.text);
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, k.key, k.mods, k.text);
+        if (target) QApplication::sendEvent(target, &release);
+    }
+    scanReplaying_ = false;
+}
 
 // The record commands of FormUTF8KeyPress; true when c is one of them.
 bool TfrmMain::RecordCommand(QChar c)

@@ -50,6 +50,30 @@ int DigitKeyOfScanCode(quint32 scan)
     if (scan == 19) return Qt::Key_0;
     return 0;
 }
+
+// The character a wedge scanner means by a key: its text, or, where the
+// platform gives none, the control character of Ctrl with a letter or with
+// [, backslash, ], ^ or _ (GS is Ctrl+], RS Ctrl+^ or Ctrl+Shift+6), and CR for Enter.
+QChar WedgeChar(const QKeyEvent* ke)
+{
+    const Qt::KeyboardModifiers mods = ke->modifiers() & ~Qt::KeypadModifier;
+    const int key = ke->key();
+    // Ctrl with Alt is AltGr on some systems: its text is the character.
+    if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier)) {
+        if (key >= Qt::Key_A && key <= Qt::Key_Z) return QChar(key - Qt::Key_A + 1);
+        if (!ke->text().isEmpty() && ke->text().at(0).unicode() < 32) return ke->text().at(0);
+        const bool shift = mods & Qt::ShiftModifier;
+        if (key == Qt::Key_BracketLeft) return QChar(0x1B);
+        if (key == Qt::Key_Backslash) return QChar(0x1C);
+        if (key == Qt::Key_BracketRight) return QChar(0x1D);
+        if (key == Qt::Key_AsciiCircum || (shift && key == Qt::Key_6)) return QChar(0x1E);
+        if (key == Qt::Key_Underscore || (shift && key == Qt::Key_Minus)) return QChar(0x1F);
+    }
+    if (!ke->text().isEmpty()) return ke->text().at(0);
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) return QChar(0x0D);
+    if (key == Qt::Key_Tab) return QChar(0x09);
+    return QChar();
+}
 }  // namespace
 
 QString TfrmMain::TabPath(QTabWidget* changed, int before) const
@@ -343,6 +367,8 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* e)
         return true;
     }
     if (e->type() == QEvent::KeyPress) {
+        // A start key given back after all: the control's own handling.
+        if (scanReplaying_) return false;
         auto* w = qobject_cast<QWidget*>(watched);
         if (!w || w->window() != this) return false;
         QWidget* focus = QApplication::focusWidget();
@@ -355,16 +381,10 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* e)
         CallGuarded([&] {
             // A scan being typed takes its characters before any shortcut: a wedge
             // types RS as Ctrl+Shift+6 and GS as Ctrl+], which are shortcuts too.
-            if (!ke->text().isEmpty()) {
-                QChar c = ke->text().at(0);
-                if ((ke->modifiers() & Qt::ControlModifier) && ke->key() >= Qt::Key_A && ke->key() <= Qt::Key_Z)
-                    c = QChar(ke->key() - Qt::Key_A + 1);
-                const bool scanning = !ScanBuffer.isEmpty() && ScanTime.msecsTo(QDateTime::currentDateTime()) <= 1000;
-                if (c.unicode() == 1 || scanning) {
-                    handled = CollectScan(c);
-                    for (qsizetype i = 1; handled && i < ke->text().size(); ++i) CollectScan(ke->text().at(i));
-                    if (handled) return;
-                }
+            if (const QChar c = WedgeChar(ke); !c.isNull()) {
+                handled = CollectScan(c, ke, w);
+                for (qsizetype i = 1; handled && i < ke->text().size(); ++i) CollectScan(ke->text().at(i));
+                if (handled) return;
             }
             handled = FormKeyDown(key, ke->modifiers());
             if (!handled && !ke->text().isEmpty()) {

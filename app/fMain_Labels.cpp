@@ -24,6 +24,7 @@
 #include "print/labels/fDruckEtikett.h"
 #include "print/codes/DataMatrix.h"
 #include "print/scan/ScanPage.h"
+#include "print/templates/PrintButton.h"
 #include "print/templates/PrintMenu.h"
 #include "print/scan/fScaner.h"
 #include "online/fHilfe.h"
@@ -404,12 +405,10 @@ void SetupInfoLabels(TfrmMain* m)
             if (!s && m->Parts) s = m->Parts->qBKiste.get();
             InfoLabelOf(m, s, true);
         });
-        for (const char* name : {"spBPrint", "spBPrint1", "spBKPrint"})
-            if (auto* b = m->findChild<QToolButton*>(QLatin1String(name))) {
-                b->setContextMenuPolicy(Qt::CustomContextMenu);
-                QObject::connect(b, &QWidget::customContextMenuRequested, m,
-                                 [b, popBInfo] { popBInfo->popup(b->mapToGlobal(QPoint(0, b->height()))); });
-            }
+        // spBPrintMouseUp: the parts page's print buttons offer the info labels.
+        for (const char* name : {"spBPrint", "spBPrint1", "spBKPrint", "spBPrint2"})
+            if (auto* b = m->findChild<QToolButton*>(QLatin1String(name)))
+                OnRightMouseUp(b, [b, popBInfo] { popBInfo->popup(b->mapToGlobal(QPoint(0, b->height()))); });
     }
 
     // The print menu of the record pages (popHP): the menu's dataset.

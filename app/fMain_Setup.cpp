@@ -7,6 +7,7 @@
 #include "settings/uCaptionEdit.h"
 #include "settings/uLangFormDB.h"
 #include "app/fMain.h"
+#include "app/fMain_Print.h"
 #include "docs/uHandbuch.h"
 #include "docs/TBildList.h"
 
@@ -431,13 +432,9 @@ void TfrmMain::FillContexts()
     print.TempDir = Settings.TempDir;
     print.DB = &DB;
     print.ReadOnlyMode = [this] { return ReadOnlyMode; };
-    // The page title of a table page: the main page, on the extras page with its sub-page.
-    ctx.PrintDataset = [this](TDataSet* ds) {
-        QString title = pgMain->tabText(pgMain->currentIndex());
-        if (pgMain->currentWidget() == Tab(QStringLiteral("tabExtras")) && pgExtra)
-            title += QStringLiteral(" / ") + pgExtra->tabText(pgExtra->currentIndex());
-        PrintDataSetPage(ds, title);
-    };
+    // The page title of a table page: the page in view, its sub-page or panel (fMain_Print.cpp).
+    ctx.PrintDataset = [this](TDataSet* ds) { PrintTableOf(this, ds, nullptr); };
+    SetupPrinting(this);
     ctx.SetFocusLater = [](QWidget* w) { tmrSetFocus(w); };
     // The grid of a dataset: the first grid of the window bound to it.
     ctx.FindGrid = [this](TDataSet* ds) -> TDBGrid* {
@@ -503,6 +500,7 @@ void TfrmMain::ClearContexts()
     ctx.CloseAll = nullptr;
     ctx.FindGrid = nullptr;
     ctx.PrintDataset = nullptr;
+    ClearPrinting();
     PrintContext() = TPrintContext();
     LabelContext() = TLabelContext();
     SchemaHooks() = TSchemaHooks();
@@ -536,7 +534,8 @@ void TfrmMain::FindHelpFile()
 void TfrmMain::ExtensionFields()
 {
     const bool errorCode = DLLFctList.IndexOf(QStringLiteral("HistErrorCode")) >= 0;
-    if (QWidget* b = findChild<QWidget*>(QStringLiteral("spGetErrorCode"))) b->setVisible(errorCode);
+    for (const char* n : {"spGetErrorCode", "spGetErrorCode1", "spGetErrorCode2", "spGetErrorCode3"})
+        if (QWidget* b = findChild<QWidget*>(QLatin1String(n))) b->setVisible(errorCode);
     if (!errorCode)
         if (auto* ed = findChild<QLineEdit*>(QStringLiteral("dbedH1ErrCode"))) {
             if (QWidget* nr = findChild<QWidget*>(QStringLiteral("dbedH1GerNr"))) ed->setFixedWidth(nr->width());

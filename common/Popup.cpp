@@ -2,9 +2,11 @@
 
 #include "common/GridContext.h"
 #include "common/GridExport.h"
+#include "common/Navigate.h"
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
 #include "platform/forms/Application.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
@@ -92,6 +94,25 @@ TGridCommandMenu::TGridCommandMenu(QWidget* owner) : popPrint(new QMenu(owner))
     mnGotoBautLgGeh = Item(QStringLiteral("Gehezu Bauteil / Gehäuse/Variante"), "mnGotoBautLgGeh");
     mnGotoBautKiste = Item(QStringLiteral("Gehezu Bauteil / Kiste/Lagerplatz"), "mnGotoBautKiste");
     mnPopSQLCopy = Item(QStringLiteral("Kopiere SQL Befehl in Zwischenablage"), "mnPopSQLCopy");
+    // The jump entries: the row's variant (or part), and its stock row.
+    QObject::connect(mnGotoBautLgGeh, &QAction::triggered, popPrint, [this] {
+        CallGuarded([this] {
+            auto* part = static_cast<TField*>(mnGotoBautLgGeh->data().value<void*>());
+            if (!part || !part->DataSet()->Active() || part->AsLargeInt() <= 0) return;
+            TRACE("mnGotoBautLgGehClick");
+            TField* variant = part->DataSet()->FindField(QStringLiteral("BauteilVariante_ID"));
+            if (variant && variant->AsLargeInt() > 0) Navigator().Go(TNavTarget::Variant, variant->AsLargeInt(), part->AsLargeInt());
+            else Navigator().Go(TNavTarget::Part, part->AsLargeInt());
+        });
+    });
+    QObject::connect(mnGotoBautKiste, &QAction::triggered, popPrint, [this] {
+        CallGuarded([this] {
+            const qint64 variant = mnGotoBautKiste->property("Tag").toLongLong();
+            if (variant <= 0) return;
+            TRACE("mnGotoBautKisteClick");
+            Navigator().Go(TNavTarget::StockRow, GotoLagerID, variant);
+        });
+    });
     QObject::connect(mnPopRefresh, &QAction::triggered, popPrint, [this] {
         CallGuarded([this] {
             TDataSet* ds = DatasetOf(mnPopRefresh);

@@ -15,6 +15,9 @@
 #include "contacts/uAdr.h"
 #include "contacts/uAdrPrint.h"
 #include "common/GridEditors.h"
+#include "common/Popup.h"
+#include "common/Navigate.h"
+#include "platform/db/Field.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
@@ -25,6 +28,8 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/widgets/DBGrid.h"
 
+#include <QAction>
+#include <QToolButton>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -95,6 +100,7 @@ TContactsPage::TContactsPage(QWidget* tabAdr, QTabWidget* pgAdr, QWidget* tabExt
     for (TZAbstractQuery* q : {static_cast<TZAbstractQuery*>(qAdr), static_cast<TZAbstractQuery*>(qWissen),
                                static_cast<TZAbstractQuery*>(qTermin), static_cast<TZAbstractQuery*>(frmKontakte->qAdrK)})
         frmMain->RegisterQuery(q);
+    RegisterJumps();
 }
 
 TContactsPage::~TContactsPage()
@@ -348,6 +354,7 @@ void TContactsPage::BuildAdrPage()
     grdAdrBaut = new TDBGrid(panAdrBBauteil, QStringLiteral("grdAdrBaut"));
     grdAdrBaut->SetDataSource(dsAdrB);
     grdAdrBaut->SetReadOnly(true);
+    grdAdrBaut->OnDblClick = [this](TDBGrid*) { CallGuarded([this] { grdAdrBautDblClick(); }); };
     pb->addWidget(grdAdrBaut);
     panAdrBBestellung = new QWidget(lower);
     panAdrBBestellung->setObjectName(QStringLiteral("panAdrBBestellung"));
@@ -356,6 +363,7 @@ void TContactsPage::BuildAdrPage()
     grdAdrBest = new TDBGrid(panAdrBBestellung, QStringLiteral("grdAdrBest"));
     grdAdrBest->SetDataSource(dsAdrB1);
     grdAdrBest->SetReadOnly(true);
+    grdAdrBest->OnDblClick = [this](TDBGrid*) { CallGuarded([this] { grdAdrBestDblClick(); }); };
     pbe->addWidget(grdAdrBest);
     panAdrBBestellung->hide();
     lowerLay->addWidget(panAdrBBauteil, 1);
@@ -401,6 +409,11 @@ void TContactsPage::BuildAdrPage()
         panAdrBBestellung->show();
     });
     connect(popAdr, &QMenu::aboutToShow, this, [this] { CallGuarded([this] { popAdrPopup(); }); });
+    // The same choice from the lists' own grid menu.
+    if (TGridCommandMenu* gm = frmMain->GridMenu()) {
+        Guarded(this, gm->mnAdrAnsBaut, [this] { mnAdrAnsBaut->trigger(); });
+        Guarded(this, gm->mnAdrAnsBest, [this] { mnAdrAnsBest->trigger(); });
+    }
 
     // The contacts page shows every contact of the address.
     QWidget* kTab = pgAdr->widget(1);
@@ -1097,20 +1110,26 @@ void TContactsPage::AdrTabCheckAdd()
     ShowSecrets(secretsShown_);
 }
 
-void TContactsPage::spGotoAdrClick(qint64 adrId, qint64 contactId)
+bool TContactsPage::spGotoAdrClick(qint64 adrId, qint64 contactId)
 {
     TRACE(QStringLiteral("TfrmMain.spGotoAdrClick"));
-    if (adrId == 0) return;
-    if (spFilterAdr->isChecked()) {
+    if (adrId == 0) return false;
+    // A filtered list, or one never opened, is opened unfiltered first.
+    if (spFilterAdr->isChecked() || !qAdr->Active()) {
         spFilterAdr->setChecked(false);
         spFilterAdrClick(false);
     }
-    if (!qAdr->Active() || !qAdr->Locate(QStringLiteral("ID"), adrId)) return;
+    if (!qAdr->Active() || !qAdr->Locate(QStringLiteral("ID"), adrId)) return false;
     frmMain->pgMain->setCurrentWidget(tabAdr);
+    frmMain->CentreRecord(qAdr);
     pgAdr->setCurrentIndex(0);
-    if (contactId == 0) return;
+    if (contactId == 0) return true;
     dsAdrDataChange(false);
-    if (frmKontakte->qAdrK->Active() && frmKontakte->qAdrK->Locate(QStringLiteral("ID"), contactId)) pgAdr->setCurrentIndex(1);
+    if (frmKontakte->qAdrK->Active() && frmKontakte->qAdrK->Locate(QStringLiteral("ID"), contactId)) {
+        frmMain->CentreRecord(frmKontakte->qAdrK);
+        pgAdr->setCurrentIndex(1);
+    }
+    return true;
 }
 
 void TContactsPage::mnMoveAdrKontaktMoveXClick(int tag, TDataSet* target)
@@ -1127,4 +1146,80 @@ void TContactsPage::mnMoveAdrKontaktMoveXClick(int tag, TDataSet* target)
     target->Post();
     for (TfrmAdrInline* fr : QList<TfrmAdrInline*>{frmKontakte} + frames)
         if (fr->qAdrK != target && fr->qAdrK->Active()) RefreshQuery(fr->qAdrK);
+}
+
+// ---- the records of the addresses and the knowledge page, and the jumps out of an address's lists ----
+
+namespace {
+
+bool AdrJumpOnKey(TDataSet* d, qint64 id)
+{
+    return d && d->Active() && !d->IsEmpty() && d->FieldByName(QStringLiteral("ID"))->AsLargeInt() == id;
+}
+
+}  // namespace
+
+void TContactsPage::RegisterJumps()
+{
+    TNavigator& nav = Navigator();
+    nav.Register(TNavTarget::Address, this, [this](const TNavKey& k) {
+        return k.id > 0 && spGotoAdrClick(k.id) && AdrJumpOnKey(qAdr, k.id);
+    });
+    nav.Register(TNavTarget::Contact, this, [this](const TNavKey& k) {
+        if (k.id <= 0) return false;
+        qint64 adr = k.id2;
+        if (adr <= 0) {
+            auto q = CreateROQuery(&frmMain->DB);
+            q->SQL.SetText(QStringLiteral("SELECT ID_ID FROM adr WHERE ID=:ID"));
+            q->ParamByName(QStringLiteral("ID"))->SetValue(k.id);
+            q->Open();
+            if (q->IsEmpty()) return false;
+            adr = q->Fields(0)->AsLargeInt();
+        }
+        // A contact that is gone still shows its address.
+        return spGotoAdrClick(adr, k.id) && AdrJumpOnKey(frmKontakte->qAdrK, k.id);
+    });
+    if (tabExtraWissen)
+        nav.Register(TNavTarget::Knowledge, this, [this](const TNavKey& k) {
+            if (k.id <= 0) return false;
+            frmMain->pgMain->setCurrentWidget(frmMain->Tab(QStringLiteral("tabExtras")));
+            frmMain->pgExtra->setCurrentWidget(tabExtraWissen);
+            if (!qWissen->Active()) DoOpenWissen();
+            if (qWissen->IsEditing()) qWissen->Post();
+            if (!qWissen->Locate(QStringLiteral("ID"), k.id)) {
+                // Hidden by the search, the status or the topic filter: list everything.
+                for (QToolButton* b : {spFilterWissen, spWissenFilterS, spFilterWissenThema})
+                    if (b) b->setChecked(false);
+                spFilterWissenClick(false);
+                if (spFilterWissenThema) spFilterWissenThemaClick();
+                if (!qWissen->Locate(QStringLiteral("ID"), k.id)) return false;
+            }
+            frmMain->CentreRecord(qWissen);
+            return true;
+        });
+}
+
+void TContactsPage::grdAdrBautDblClick()
+{
+    if (!qAdrB->Active() || qAdrB->IsEmpty()) return;
+    TRACE(QStringLiteral("TfrmMain.grdAdrBautDblClick"));
+    const qint64 part = qAdrB->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt();
+    TField* variant = qAdrB->FieldByName(QStringLiteral("BauteilVariante_ID"));
+    if (part <= 0) return;
+    if (variant->IsNull() || variant->AsLargeInt() <= 0) Navigator().Go(TNavTarget::Part, part);
+    else Navigator().Go(TNavTarget::Variant, variant->AsLargeInt(), part);
+}
+
+void TContactsPage::grdAdrBestDblClick()
+{
+    if (!qAdrB1->Active() || qAdrB1->IsEmpty()) return;
+    TRACE(QStringLiteral("TfrmMain.grdAdrBestDblClick"));
+    const qint64 id = qAdrB1->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    if (id <= 0) return;
+    auto q = CreateROQuery(&frmMain->DB);
+    q->SQL.SetText(QStringLiteral("SELECT ID, Archiv FROM bestellen WHERE ID=:ID"));
+    q->ParamByName(QStringLiteral("ID"))->SetValue(id);
+    q->Open();
+    if (q->IsEmpty()) return;
+    Navigator().Go(TNavTarget::OrderLine, id, 0, q->FieldByName(QStringLiteral("Archiv"))->AsInteger());
 }

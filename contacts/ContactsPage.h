@@ -90,7 +90,11 @@ public:
     TDataSet* MoveTarget = nullptr;
     // The go-to-address buttons of the other pages: shows the address, and the
     // contact on the contacts page when one is given and found.
-    void spGotoAdrClick(qint64 adrId, qint64 contactId = 0);
+    // Shows the address (and its contact when given and found); false when the address is not found.
+    bool spGotoAdrClick(qint64 adrId, qint64 contactId = 0);
+    void RegisterJumps();
+    void grdAdrBautDblClick();
+    void grdAdrBestDblClick();
 
     void spFilterAdrClick(bool withSender);
     void edSchnellsucheAdrChange();

@@ -2,6 +2,8 @@
 #include "contacts/ContactsPage.h"
 #include "common/GridDrawRule.h"
 
+#include "common/Navigate.h"
+
 #include "app/fMain.h"
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
@@ -203,10 +205,12 @@ void TContactsPage::grdTerminDblClick()
         frmKontakte->qAdrK->Locate(QStringLiteral("ID"), id);
         return;
     }
-    // Orders, projects, devices and single devices: the shell's jump to the record's page.
-    static const char* const fields[] = {"", "projekt.ID", "bestellen.ID", "", "projekt.ID", "projekteinzel.ID"};
-    if (typ >= 1 && typ <= 5 && AppContext().GotoRecord) {
-        const QString f = QLatin1String(fields[typ]);
-        AppContext().GotoRecord(nullptr, f, int(id), 0);
+    // Orders, projects, devices and single devices on their own pages.
+    switch (typ) {
+    case 1: Navigator().Go(TNavTarget::Project, id); break;
+    case 2: Navigator().Go(TNavTarget::OrderLine, id, 1); break;  // every order filter cleared first
+    case 4: Navigator().Go(TNavTarget::Device, id); break;
+    case 5: Navigator().Go(TNavTarget::SingleDevice, id); break;
+    default: break;
     }
 }

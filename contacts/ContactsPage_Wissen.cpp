@@ -17,6 +17,7 @@
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
 #include "platform/widgets/DBGrid.h"
+#include "print/templates/PrintButton.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -66,7 +67,10 @@ void TContactsPage::BuildWissenPage()
     auto* spWSave = Btn(w, "spWSave", QStringLiteral("Speichern"), QStringLiteral("Speichern"));
     auto* spWAbort = Btn(w, "spWAbort", QStringLiteral("Abbruch"), QStringLiteral("Abbruch"));
     auto* spWDelete = Btn(w, "spWDelete", QStringLiteral("Löschen"), QStringLiteral("Löschen"));
-    for (QToolButton* b : {spWNew, spWSave, spWAbort, spWDelete}) top->addWidget(b);
+    auto* spWPrint = Btn(w, "spWPrint", QStringLiteral("Drucken"), QStringLiteral("Drucken"));
+    spWPrint->setEnabled(false);
+    WirePrintButton(spWPrint, qWissen);
+    for (QToolButton* b : {spWNew, spWSave, spWAbort, spWDelete, spWPrint}) top->addWidget(b);
     top->addSpacing(12);
     spFilterWissen = Btn(w, "spFilterWissen", QStringLiteral("Y"), QStringLiteral("Filter auf Text"), true);
     edSchnellsucheWissen = new QLineEdit(w);
@@ -317,6 +321,7 @@ void TContactsPage::WissenToolbarState(int what)
     b("spWSave")->setEnabled(what == 1);
     b("spWAbort")->setEnabled(what == 1);
     b("spWDelete")->setEnabled(open && !ro && !qWissen->IsEmpty());
+    b("spWPrint")->setEnabled(open && !qWissen->IsEmpty());
 }
 
 void TContactsPage::DoOpenWissen()

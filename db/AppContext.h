@@ -61,7 +61,6 @@ struct TAppContext {
     std::function<void()> CloseAll;         // btnDebugOeffnenClick: the pages' lists closed, cached dialogs and caches freed
     std::function<void()> ReopenAll;        // btnDebugOeffnenClick's reopening of the pages
     std::function<void()> CloseMainWindow;  // DBLogin cancelled, batch run over
-    std::function<void(QObject* target, const QString& fieldName, int id, int id2)> GotoRecord;  // console jumps
     std::function<void(TDataSet*)> PrintDataset;  // spPrintClick on a dataset
 };
 

@@ -6,6 +6,7 @@
 
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
+#include "common/Navigate.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
@@ -591,19 +592,19 @@ void TfrmSqlConsole::grdDebugDblClick()
 {
     TRACE(QStringLiteral("grdDebugDblClick"));
     TField* f = grdDebug->SelectedField();
-    if (!f || qDebugSet->IsEmpty() || !AppContext().GotoRecord) return;
+    if (!f || qDebugSet->IsEmpty()) return;
     bool ok = false;
     const qint64 v = f->AsString().toLongLong(&ok);
     if (!ok || v <= 0) return;
-    const QString n = f->FieldName();
-    auto is = [&](const char* name) { return n.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
-    if (is("BauteilVariante_ID")) {
+    const std::optional<TNavTarget> target = NavTargetOfField(f->FieldName());
+    if (!target) return;
+    if (*target == TNavTarget::Variant) {
+        // A variant is shown with its part: the result must name it.
         TField* part = qDebugSet->FindField(QStringLiteral("Bauteil_ID"));
-        if (part && part->AsLargeInt() > 0) AppContext().GotoRecord(this, QStringLiteral("Bauteil_ID"), int(part->AsLargeInt()), int(v));
-    } else {
-        for (const char* jump : {"Bauteil_ID", "Projekt_ID", "Bestellen_ID", "Gehause_ID", "Kiste_ID"})
-            if (is(jump)) AppContext().GotoRecord(this, QString::fromLatin1(jump), int(v), 0);
+        if (part && part->AsLargeInt() > 0) Navigator().Go(TNavTarget::Variant, v, part->AsLargeInt());
+        return;
     }
+    Navigator().Go(*target, v);
 }
 
 void TfrmSqlConsole::SynCplExecute(QPlainTextEdit* editor)

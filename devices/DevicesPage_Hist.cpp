@@ -1,4 +1,5 @@
 #include "devices/DevicesPage.h"
+#include "devices/EinzelPage.h"
 #include "devices/uEinzel.h"
 
 #include "app/fMain.h"
@@ -181,6 +182,8 @@ void TDevicesPage::BuildHistory()
     if (Hist1) Hist1->Sibling = Hist;
     Hist2->Sibling = Hist;
     Hist3->OwnerID = [this] { return single_; };
+    // The single device's name, else its project's or device's, decides the stamp.
+    Hist3->StampVersion = [this](const QString& field) { return Einzel && Einzel->StampHistoryVersion(field); };
 }
 
 void TDevicesPage::DoOpenHist3(qint64 projekteinzelId)

@@ -1,5 +1,6 @@
 #include "devices/EinzelPage.h"
 #include "common/GridDrawRule.h"
+#include "print/templates/PrintButton.h"
 
 #include "app/fMain.h"
 #include "common/FieldTexts.h"
@@ -8,6 +9,7 @@
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
+#include "common/Navigate.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
 #include "devices/DevicesPage.h"
@@ -470,9 +472,7 @@ void TEinzelPage::Wire()
     RecordToolbar().Bind(spPESave, TRecordToolbar::acSave);
     RecordToolbar().Bind(spPEAbort, TRecordToolbar::acAbort);
     RecordToolbar().Bind(spPEDelete, TRecordToolbar::acDelete);
-    OnClick(spPEPrint, this, [q] {
-        if (AppContext().PrintDataset) AppContext().PrintDataset(q);
-    });
+    WirePrintButton(spPEPrint, q);
 
     List->ProjektText = [this](qint64 id) {
         if (cboPEProjekt->count() == 0) Fillcbo(QStringLiteral("projekt"), cboPEProjekt, QStringLiteral("ID_ID_Version IS NULL"));
@@ -624,14 +624,15 @@ void TEinzelPage::Wire()
         if (const qint64 p = EinzelIntOf(List->q.get(), "Projekt_ID"); p >= 1) GotoProjektGerat(p);
     });
     OnClick(spGotoBauteil11, this, [this] {
-        if (frmMain->Parts) frmMain->Parts->GotoBauteil(EinzelIntOf(List->q.get(), "Bauteil_ID"));
+        if (const qint64 p = EinzelIntOf(List->q.get(), "Bauteil_ID"); p > 0) Navigator().Go(TNavTarget::Part, p);
     });
     OnClick(spGotoBauteilLG11, this, [this] {
-        if (frmMain->Parts)
-            frmMain->Parts->GotoBauteil(EinzelIntOf(List->q.get(), "Bauteil_ID"), EinzelIntOf(List->q.get(), "BauteilVariante_ID"));
+        if (const qint64 v = EinzelIntOf(List->q.get(), "BauteilVariante_ID"); v > 0)
+            Navigator().Go(TNavTarget::Variant, v, EinzelIntOf(List->q.get(), "Bauteil_ID"));
     });
     OnClick(spGotoAdrPE, this, [this] {
-        if (AppContext().GotoRecord) AppContext().GotoRecord(grdPGEinzel, QStringLiteral("Adr_ID"), int(EinzelIntOf(List->q.get(), "Adr_ID")), 0);
+        spGotoAdrPE->parentWidget()->setFocus();
+        GotoAdrOf(List->q.get());
     });
     for (const auto& [b, field] : std::initializer_list<std::pair<QToolButton*, const char*>>{
              {spPEBearb, "BearbeiterD"}, {spPELief, "DLief"}, {spPEService, "ServiceD"}, {spPEPruef, "PrueferD"}})
@@ -663,11 +664,13 @@ void TEinzelPage::Wire()
     };
     connect(frmMain->pgProjMain, &QTabWidget::currentChanged, this, [shown](int) { CallGuarded(shown); });
     // Jumps to a unit from other pages and the console.
-    auto goBefore = AppContext().GotoRecord;
-    AppContext().GotoRecord = [this, goBefore](QObject* target, const QString& field, int id, int id2) {
-        if (field.compare(QLatin1String("Projekteinzel_ID"), Qt::CaseInsensitive) == 0) GotoEinzelgerat(id);
-        else if (goBefore) goBefore(target, field, id, id2);
-    };
+    Navigator().Register(TNavTarget::SingleDevice, this, [this](const TNavKey& k) {
+        if (k.id <= 0) return false;
+        GotoEinzelgerat(k.id);
+        TDataSet* d = List->q.get();
+        return frmMain->pgProjMain->currentWidget() == tabPEinzelgeraet && d->Active() && !d->IsEmpty() &&
+               d->FieldByName(QStringLiteral("ID"))->AsLargeInt() == k.id;
+    });
     ButtonStates();
 }
 

@@ -1,4 +1,6 @@
 #include "devices/HistPage.h"
+#include "print/templates/PrintButton.h"
+#include "devices/uEinzel.h"
 
 #include "docs/TBildList.h"
 #include "docs/THandbuchButtons.h"
@@ -15,6 +17,7 @@
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
+#include "common/Navigate.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
 #include "platform/db/Connection.h"
@@ -384,7 +387,12 @@ void THistPage::BuildControls()
     };
     edit(0, 0, QStringLiteral("Datum"), Name("dbedH", N, "Datum"), "Datum");
     edit(0, 2, QStringLiteral("&Bezeichnung"), Name("dbedH", N, "Bez"), "Bezeichnung", 3);
-    edit(1, 0, QStringLiteral("Version"), Name("dbedH", N, "Version"), "Version");
+    // The version edits of the owners' histories: a double click stamps the program's version.
+    static const char* const kVersionEdits[4][2] = {
+        {nullptr, nullptr}, {"DBEdit54", "DBEdit76"}, {"DBEdit109", "DBEdit153"}, {"DBEdit70", "DBEdit182"}};
+    const auto* versionNames = kVersionEdits[int(Kind)];
+    versionEdit_ = edit(1, 0, QStringLiteral("Version"), versionNames[0] ? QByteArray(versionNames[0]) : Name("dbedH", N, "Version"),
+                        "Version");
     {
         auto* l = new QLabel(QStringLiteral("Datum fertig"), panDet);
         auto* w = new QWidget(panDet);
@@ -401,7 +409,10 @@ void THistPage::BuildControls()
         g->addWidget(l, 1, 2);
         g->addWidget(w, 1, 3);
     }
-    edit(1, 4, QStringLiteral("Version fertig"), Name("dbedH", N, "FVersion"), "FVersion");
+    fVersionEdit_ = edit(1, 4, QStringLiteral("Version fertig"),
+                         versionNames[1] ? QByteArray(versionNames[1]) : Name("dbedH", N, "FVersion"), "FVersion");
+    if (Kind != THistKind::General)
+        for (TDBEdit* e : {versionEdit_, fVersionEdit_}) e->installEventFilter(this);
     {
         auto* l = new QLabel(QStringLiteral("Aufwand"), panDet);
         auto* w = new QWidget(panDet);
@@ -442,7 +453,29 @@ void THistPage::BuildControls()
         g->addWidget(l, 2, 4);
         g->addWidget(w, 2, 5);
     }
-    edit(1, 6, QStringLiteral("Fehlercode"), Name("dbedH", N, "ErrCode"), "RepFehler");
+    {
+        // The fault code from the extension library: the button shows when it offers "HistErrorCode".
+        TDBEdit* e = edit(1, 6, QStringLiteral("Fehlercode"), Name("dbedH", N, "ErrCode"), "RepFehler");
+        static const char* const kErrorCodeButtons[4] = {"spGetErrorCode1", "spGetErrorCode", "spGetErrorCode2", "spGetErrorCode3"};
+        spGetErrorCode = Button(panDet, kErrorCodeButtons[int(Kind)], QStringLiteral("?"), QStringLiteral("Fehlercode ermitteln"));
+        spGetErrorCode->setVisible(false);
+        g->removeWidget(e);
+        auto* w = new QWidget(panDet);
+        auto* wl = new QHBoxLayout(w);
+        wl->setContentsMargins(0, 0, 0, 0);
+        wl->setSpacing(2);
+        e->setParent(w);
+        spGetErrorCode->setParent(w);
+        wl->addWidget(e, 1);
+        wl->addWidget(spGetErrorCode);
+        g->addWidget(w, 1, 7);
+        connect(spGetErrorCode, &QToolButton::clicked, this, [this] {
+            CallGuarded([this] {
+                TRACE(QStringLiteral("TfrmMain.") + spGetErrorCode->objectName() + QStringLiteral("Click"));
+                spGetErrorCodeClick(q.get());
+            });
+        });
+    }
     edit(2, 6, QStringLiteral("Info"), Name("dbedH", N, "Info"), "Info");
     {
         // The manual with its choose and open buttons (spHandbuch4, 3, 19, 27 by page).
@@ -477,10 +510,23 @@ void THistPage::BuildControls()
         g->addWidget(e, 3, 5);
         cboProjekt = Combo(panDet, "cboProjekt", true);
         cboProjektEinzel = Combo(panDet, "cboProjektEinzel", true);
+        spGotoProjekt = Button(panDet, "spGotoProjekt", QStringLiteral("→"), QStringLiteral("Gehe zu Projekt"));
+        spGotoProjektEinzel = Button(panDet, "spGotoProjektEinzel", QStringLiteral("→"), QStringLiteral("Gehe zu Einzelgerät"));
+        auto pair = [this](QComboBox* c, QToolButton* b) {
+            auto* w = new QWidget(panDet);
+            auto* l = new QHBoxLayout(w);
+            l->setContentsMargins(0, 0, 0, 0);
+            l->setSpacing(2);
+            c->setParent(w);
+            b->setParent(w);
+            l->addWidget(c, 1);
+            l->addWidget(b);
+            return w;
+        };
         g->addWidget(new QLabel(QStringLiteral("Projekt"), panDet), 4, 0);
-        g->addWidget(cboProjekt, 4, 1, 1, 3);
+        g->addWidget(pair(cboProjekt, spGotoProjekt), 4, 1, 1, 3);
         g->addWidget(new QLabel(QStringLiteral("Einzelgerät"), panDet), 4, 4);
-        g->addWidget(cboProjektEinzel, 4, 5, 1, 3);
+        g->addWidget(pair(cboProjektEinzel, spGotoProjektEinzel), 4, 5, 1, 3);
     } else {
         spGotoKost = single ? nullptr : Button(panDet, Name("spH", N, "GotoKost"), QStringLiteral("→K"), QStringLiteral("Gehe zu Kostenvoranschlag"));
         spGotoPPos = single ? nullptr : Button(panDet, Name("spH", N, "GotoPPos"), QStringLiteral("→P"), QStringLiteral("Gehe zu Projekt Pos"));
@@ -549,8 +595,12 @@ void THistPage::BuildControls()
     }
     cboAdr = Combo(panDet2, Name("cboH", N, "Adr"));
     cboAdr1 = Combo(panDet2, Name("cboH", N, "Adr1"));
+    spGotoAdr = Button(panDet2, Name("spGotoAdrH", N), QStringLiteral("→"), QStringLiteral("Gehe zu Adresse"));
     g2->addWidget(new QLabel(QStringLiteral("Adresse"), panDet2), r + 2, 0);
     g2->addWidget(cboAdr, r + 2, 1, 1, 3);
+    g2->addWidget(spGotoAdr, r + 2, 4);
+    for (QToolButton* b : {spGotoAdr, spGotoProjekt, spGotoProjektEinzel})
+        if (b) b->setEnabled(false);
     g2->addWidget(new QLabel(QStringLiteral("Kontakt"), panDet2), r + 2, 5);
     g2->addWidget(cboAdr1, r + 2, 6, 1, 2);
     auto* kunde = new TDBMemo(panDet2, QStringLiteral("DBMemoHist") + N + QStringLiteral("K"));
@@ -620,6 +670,36 @@ void THistPage::BuildControls()
 
 void THistPage::BindEvents()
 {
+    // The buttons' parent takes the focus first, so a pending edit reaches its field.
+    OnClick(spGotoAdr, this, [this] {
+        spGotoAdr->parentWidget()->setFocus();
+        GotoAdrOf(q.get());
+    });
+    if (spGotoProjekt)
+        OnClick(spGotoProjekt, this, [this] {
+            if (IdOf(q.get(), "Projekt_ID") <= 0) return;
+            TRACE(QStringLiteral("TfrmMain.spGotoProjektClick"));
+            spGotoProjekt->parentWidget()->setFocus();
+            Navigator().Go(TNavTarget::Project, IdOf(q.get(), "Projekt_ID"));
+        });
+    if (spGotoProjektEinzel)
+        OnClick(spGotoProjektEinzel, this, [this] {
+            if (IdOf(q.get(), "Projekteinzel_ID") <= 0) return;
+            TRACE(QStringLiteral("TfrmMain.spGotoProjektEinzelClick"));
+            spGotoProjektEinzel->parentWidget()->setFocus();
+            Navigator().Go(TNavTarget::SingleDevice, IdOf(q.get(), "Projekteinzel_ID"));
+        });
+    if (Kind == THistKind::General)
+        Navigator().Register(TNavTarget::HistoryEntry, this, [this](const TNavKey& k) {
+            if (k.id <= 0) return false;
+            frmMain->pgMain->setCurrentWidget(frmMain->Tab(QStringLiteral("tabExtras")));
+            frmMain->pgExtra->setCurrentWidget(tab);
+            if (!q->Active()) DoOpen();
+            if (q->IsEditing()) q->Post();
+            if (!q->Locate(QStringLiteral("ID"), k.id)) return false;
+            frmMain->CentreRecord(q.get());
+            return true;
+        });
     TZQuery* d = q.get();
     AttachGenericEvents(d, geOpen | geClose | geRefresh | geCancel | geDelete);
     d->OnNewRecord = [this](TDataSet* s) {
@@ -630,7 +710,20 @@ void THistPage::BindEvents()
             s->FieldByName(QStringLiteral("Projekt_ID"))->SetValue(Owner());
             if (OwnerName) s->FieldByName(QStringLiteral("Projekt"))->SetAsString(OwnerName());
         } else if (Kind == THistKind::Single) {
-            WriteReadOnly(s->FieldByName(QStringLiteral("Projekteinzel_ID")), Owner());
+            const qint64 unit = Owner();
+            WriteReadOnly(s->FieldByName(QStringLiteral("Projekteinzel_ID")), unit);
+            // The entry names the unit's serial and device number and belongs to its project or device.
+            if (unit > 0) {
+                auto r = CreateROQuery(&frmMain->DB);
+                r->SQL.SetText(QStringLiteral("SELECT SNr, GNr, Projekt_ID FROM projekteinzel WHERE ID=:ID"));
+                r->ParamByName(QStringLiteral("ID"))->SetValue(unit);
+                r->Open();
+                if (!r->IsEmpty()) {
+                    for (const char* n : {"SNr", "GNr", "Projekt_ID"})
+                        if (TField* f = s->FindField(QLatin1String(n)); f && !r->FieldByName(QLatin1String(n))->IsNull())
+                            WriteReadOnly(f, r->FieldByName(QLatin1String(n))->Value());
+                }
+            }
         }
     };
     d->BeforePost = [this](TDataSet* s) {
@@ -664,9 +757,7 @@ void THistPage::BindEvents()
     RecordToolbar().Bind(spAbort, TRecordToolbar::acAbort);
     RecordToolbar().Bind(spCopy, TRecordToolbar::acCopy);
     RecordToolbar().Bind(spDelete, TRecordToolbar::acDelete);
-    OnClick(spPrint, this, [this] {
-        if (q->Active() && AppContext().PrintDataset) AppContext().PrintDataset(q.get());
-    });
+    WirePrintButton(spPrint, q.get());
     OnClick(spExp, this, [this] {
         TRACE(QStringLiteral("TfrmMain.spHExp") + N + QStringLiteral("Click"));
         mnHInfoEtikett->setEnabled(q->Active() && !q->IsEmpty() && !q->FieldByName(QStringLiteral("Info"))->AsString().isEmpty());
@@ -739,6 +830,16 @@ void THistPage::BindEvents()
 
 bool THistPage::eventFilter(QObject* o, QEvent* e)
 {
+    if (e->type() == QEvent::MouseButtonDblClick && (o == versionEdit_ || o == fVersionEdit_)) {
+        const QString field = o == versionEdit_ ? QStringLiteral("Version") : QStringLiteral("FVersion");
+        CallGuarded([this, field] {
+            TRACE(field == QLatin1String("Version") ? QStringLiteral("TfrmMain.DBEdit54DblClick") : QStringLiteral("TfrmMain.DBEdit76DblClick"));
+            if (ReadOnly()) return;
+            if (StampVersion) StampVersion(field);
+            else ::StampHistoryVersion(q.get(), field, OwnerName ? OwnerName() : QString());
+        });
+        return true;
+    }
     // Right button on a filter button: its popup.
     if (e->type() == QEvent::MouseButtonRelease && (o == spFilter || o == spFilterBF)) {
         auto* me = static_cast<QMouseEvent*>(e);
@@ -1159,6 +1260,9 @@ void THistPage::DataChange()
     }
     if (spGotoKost) spGotoKost->setEnabled(IdOf(q.get(), "Kosten_ID") > 0);
     if (spGotoPPos) spGotoPPos->setEnabled(IdOf(q.get(), "ProjektPos_ID") > 0);
+    spGotoAdr->setEnabled(IdOf(q.get(), "Adr_ID") > 0);
+    if (spGotoProjekt) spGotoProjekt->setEnabled(IdOf(q.get(), "Projekt_ID") > 0);
+    if (spGotoProjektEinzel) spGotoProjektEinzel->setEnabled(IdOf(q.get(), "Projekteinzel_ID") > 0);
     auto clamp = [](QComboBox* c, qint64 v) { SetIndexQuiet(c, int(qBound<qint64>(0, v, qint64(c->count()) - 1))); };
     clamp(cboVorg, IdOf(q.get(), "Vorgehen"));
     clamp(cboAbrech, IdOf(q.get(), "Abrechnung"));

@@ -44,6 +44,9 @@ public:
     // the general list has none.
     std::function<qint64()> OwnerID;
     std::function<QString()> OwnerName;
+    // The version stamp of a double click on a version edit (DBEdit54DblClick /
+    // DBEdit76DblClick); unset: the owner's name decides.
+    std::function<bool(const QString& field)> StampVersion;
     // The list refreshed after a post here (general <-> project history).
     THistPage* Sibling = nullptr;
     // Names of the status buttons of the single-device page (free entries).
@@ -60,7 +63,8 @@ public:
     std::array<QToolButton*, 4> spBF{};
     QToolButton *spFilter = nullptr, *spFilterBF = nullptr, *spFilterDatumF = nullptr, *spFilterVersionF = nullptr,
                 *spFilterSearch = nullptr, *spFDatum = nullptr, *spDet = nullptr, *spGetRMACode = nullptr,
-                *spGotoKost = nullptr, *spGotoPPos = nullptr;
+                *spGotoKost = nullptr, *spGotoPPos = nullptr, *spGotoAdr = nullptr,
+                *spGotoProjekt = nullptr, *spGotoProjektEinzel = nullptr;  // spGotoAdrH.. ; the last two: general list
     QMenu *popStatus = nullptr, *popFStatus = nullptr, *popChg = nullptr, *popNrCode = nullptr, *popHExp = nullptr;
     QList<QAction*> statusItems, bfItems;
     QAction *mnHistRMA = nullptr, *mnHInfoEtikett = nullptr;
@@ -122,5 +126,9 @@ private:
     qint64 lastOwner_ = -1;
     bool inDataChange_ = false;
     QLineEdit* aufwandEditor_ = nullptr;
+    TDBEdit *versionEdit_ = nullptr, *fVersionEdit_ = nullptr;  // Version / FVersion
+
+public:
+    QToolButton* spGetErrorCode = nullptr;  // spGetErrorCode, spGetErrorCode1 .. 3 (by kind)
     QPointer<TDBGrid> gridGuard_;
 };

@@ -1,4 +1,5 @@
 #include "docs/DocsPage.h"
+#include "print/templates/PrintButton.h"
 
 #include "app/fMain.h"
 #include "common/FieldTexts.h"
@@ -7,6 +8,7 @@
 #include "common/GridEditors.h"
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
+#include "common/Navigate.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
@@ -77,6 +79,7 @@ TDocsPage::TDocsPage(QWidget* tabPDoku_, QObject* parent) : QObject(parent), tab
     dsDokuB = new TDataSource(qDokuB, QStringLiteral("dsDokuB"));
     frmMain->RegisterQuery(qDoku);
     frmMain->RegisterQuery(qDokuB);
+    Navigator().Register(TNavTarget::Document, this, [this](const TNavKey& k) { return GotoDoku(k.id); });
     Build();
     BindEvents();
     DocsContext().DownloadManual = [](TField* f, const QString& link) { DownloadManualPdf(f, link); };
@@ -316,9 +319,7 @@ void TDocsPage::Build()
     RecordToolbar().Bind(spPDSave, TRecordToolbar::acSave);
     RecordToolbar().Bind(spPDAbort, TRecordToolbar::acAbort);
     RecordToolbar().Bind(spPDDelete, TRecordToolbar::acDelete);
-    OnClick(spPDPrint, this, [this] {
-        if (AppContext().PrintDataset) AppContext().PrintDataset(qDoku);
-    });
+    WirePrintButton(spPDPrint, qDoku);
     OnClick(spPDokuDatum, this, [this] {
         if (!qDoku->Active() || frmMain->ReadOnlyMode) return;
         CalendarClick(tabPDoku, qDoku->FieldByName(QStringLiteral("Datum")));

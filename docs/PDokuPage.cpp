@@ -1,10 +1,12 @@
 #include "docs/PDokuPage.h"
+#include "print/templates/PrintButton.h"
 
 #include "app/fMain.h"
 #include "common/FieldTexts.h"
 #include "common/GridDraw.h"
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
+#include "common/Navigate.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
@@ -347,9 +349,7 @@ void TPDokuPage::Build()
     RecordToolbar().Bind(spSave, TRecordToolbar::acSave);
     RecordToolbar().Bind(spAbort, TRecordToolbar::acAbort);
     RecordToolbar().Bind(spDelete, TRecordToolbar::acDelete);
-    OnClick(spPrint, this, [this] {
-        if (AppContext().PrintDataset) AppContext().PrintDataset(q);
-    });
+    WirePrintButton(spPrint, q);
     OnClick(spDatum, this, [this] {
         if (q->Active() && !frmMain->ReadOnlyMode) CalendarClick(tab, q->FieldByName(QStringLiteral("Datum")));
     });
@@ -364,11 +364,10 @@ void TPDokuPage::Build()
     OnClick(spGotoDoku, this, [this] { GotoDoku(); });
     OnClick(spPart, this, [this] { ChoosePart(); });
     OnClick(spGotoPart, this, [this] {
-        if (IdOf(q, "Bauteil_ID") > 0 && frmMain->Parts) frmMain->Parts->GotoBauteil(IdOf(q, "Bauteil_ID"), 0);
+        if (IdOf(q, "Bauteil_ID") > 0) GotoPartOrVariant(IdOf(q, "Bauteil_ID"), 0);
     });
     OnClick(spGotoVariant, this, [this] {
-        if (IdOf(q, "BauteilVariante_ID") > 0 && frmMain->Parts)
-            frmMain->Parts->GotoBauteil(IdOf(q, "Bauteil_ID"), IdOf(q, "BauteilVariante_ID"));
+        if (IdOf(q, "BauteilVariante_ID") > 0) GotoPartOrVariant(IdOf(q, "Bauteil_ID"), IdOf(q, "BauteilVariante_ID"));
     });
     connect(cboDoku, &QComboBox::activated, this, [this](int) { CallGuarded([this] { DokuChanged(); }); });
     connect(cboPart, &QComboBox::activated, this, [this](int) { CallGuarded([this] { PartChanged(); }); });
@@ -912,7 +911,7 @@ void TPDokuPage::GotoDoku()
     const qint64 id = IdOf(q, "Doku_ID");
     if (id <= 0) return;
     spGotoDoku->parentWidget()->setFocus();
-    if (TDocsPage* d = DocsPageOf()) d->GotoDoku(id);
+    Navigator().Go(TNavTarget::Document, id);
 }
 
 bool TPDokuPage::LocateDoku(qint64 dokuId)

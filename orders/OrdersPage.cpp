@@ -5,6 +5,7 @@
 #include "common/FormBuild.h"
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
+#include "common/Navigate.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
@@ -98,6 +99,17 @@ TOrdersPage::TOrdersPage(QWidget* tabBestell, QObject* parent) : QObject(parent)
         }
         if (main_->Parts) PartOrders = new TPartOrdersPage(main_->Parts, this);
         WireOrderCallers();
+        Navigator().Register(TNavTarget::OrderLine, this, [this](const TNavKey& k) {
+            if (k.id <= 0) return false;
+            QWidget* before = main_->pgMain->currentWidget();
+            if (k.id2 == 1 && qBestell->Active()) BestellNoFilter(false);
+            GotoBestellen(k.id, k.flag);
+            const bool found = qBestell->Active() && !qBestell->IsEmpty() && F("ID")->AsLargeInt() == k.id;
+            if (found) main_->CentreRecord(qBestell.get());
+            else if (k.id2 == 1) main_->pgMain->setCurrentWidget(before);
+            main_->FormNeuberechnung();
+            return found;
+        });
     }
 }
 
@@ -416,7 +428,8 @@ void TOrdersPage::BuildEditor(QWidget* outer)
         QStringLiteral("Menge:"), dbedBestellMenge);
     row(QStringLiteral("Variante:"), cboBestellCase, spGotoBauteilLG, QStringLiteral("Auftrag:"), dbcboBestellAuftrag,
         QStringLiteral("Status Datum:"), dbedBestellSDatum);
-    row(QStringLiteral("Projekt:"), cboBestellProjekt, nullptr, QStringLiteral("Info:"), dbedBestInfo,
+    spGotoProjektBestell = Button(panBestell, "spGotoProjektBestell", QStringLiteral("→"), QStringLiteral("Gehe zu Projekt"));
+    row(QStringLiteral("Projekt:"), cboBestellProjekt, spGotoProjektBestell, QStringLiteral("Info:"), dbedBestInfo,
         QStringLiteral("Termin:"), withButtons(dbedBestTerm1, {spBestTerm1}));
     g->addWidget(Label(panBestell, QStringLiteral("Termin Best.:"), dbedBestTerm2), r, 4);
     g->addWidget(withButtons(dbedBestTerm2, {spBestTerm2}), r, 5);
@@ -484,6 +497,8 @@ void TOrdersPage::BuildEditor(QWidget* outer)
         spGotoBestLOnline[b] = Button(panBestellLief, name("spGotoBestL").append("Online").constData(), QStringLiteral("www"),
                                       QStringLiteral("Gehe zu Homepage Lieferant"));
         spGotoAdrL[b] = Button(panBestellLief, name("spGotoAdrL").constData(), QStringLiteral("→"), QStringLiteral("Gehe zu Adresse"));
+        spGotoBauteilA[b] = Button(panBestellLief, name("spGotoBauteilA").constData(), QStringLiteral("→B"),
+                                   QStringLiteral("Gehe zu Bauteil-Lieferant"));
         spBestellLiefSetStaffel[b] = Button(panBestellLief, name("spBestellLief").append("SetStaffel").constData(),
                                             QStringLiteral("→ Bauteil"),
                                             QStringLiteral("Bestell-Nr/Preis in Bauteil > Lieferant übernehmen"));
@@ -495,6 +510,7 @@ void TOrdersPage::BuildEditor(QWidget* outer)
         lg->addWidget(chkBestellLief[b], b, c++);
         lg->addWidget(cboBestellAdr[b], b, c++);
         lg->addWidget(spGotoAdrL[b], b, c++);
+        lg->addWidget(spGotoBauteilA[b], b, c++);
         lg->addWidget(Label(panBestellLief, QStringLiteral("Bestell-Nr:"), dbedBestellLiefNr[b]), b, c++);
         lg->addWidget(dbedBestellLiefNr[b], b, c++);
         lg->addWidget(spGotoBestLOnline[b], b, c++);
@@ -599,20 +615,38 @@ void TOrdersPage::ConnectControls()
         click(spBestellLiefSetStaffel[b], [this, b] { spBestellLiefSetStaffelClick(b); });
         connect(cboBestellAdr[b], &QComboBox::activated, this, [this, b](int) { CallGuarded([this, b] { cboBestellAdrChange(b); }); });
         click(spGotoAdrL[b], [this, b] {
-            if (main_ && F(b == 0 ? "Lief1_Adr_ID" : "Lief2_Adr_ID")->AsLargeInt() > 0)
-                main_->pgMain->setCurrentWidget(main_->Tab(QStringLiteral("tabAdr")));
+            const qint64 adr = F(b == 0 ? "Lief1_Adr_ID" : "Lief2_Adr_ID")->AsLargeInt();
+            if (adr <= 0) return;
+            TRACE(QStringLiteral("TfrmMain.spGotoAdrL%1Click").arg(b + 1));
+            Navigator().Go(TNavTarget::Address, adr);
+        });
+        click(spGotoBauteilA[b], [this, b] {
+            const qint64 row = F(b == 0 ? "Lief1_BauteilAdr_ID" : "Lief2_BauteilAdr_ID")->AsLargeInt();
+            if (row == 0) return;
+            TRACE(QStringLiteral("TfrmMain.spGotoBauteilA%1Click").arg(b + 1));
+            spGotoBauteilA[b]->parentWidget()->setFocus();
+            Navigator().Go(TNavTarget::SupplierRow, row);
         });
     }
     connect(cboBestellBauteil, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboBestellBauteilChange(); }); });
     connect(cboBestellCase, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboBestellCaseChange(); }); });
     connect(cboBestellProjekt, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboBestellProjektChange(); }); });
     click(spGotoBauteil, [this] {
-        if (main_ && main_->Parts && F("Bauteil_ID")->AsLargeInt() > 0)
-            main_->Parts->GotoBauteil(F("Bauteil_ID")->AsLargeInt(), 0, 0);
+        if (F("Bauteil_ID")->AsLargeInt() <= 0) return;
+        TRACE(QStringLiteral("TfrmMain.spGotoBauteilClick"));
+        Navigator().Go(TNavTarget::Part, F("Bauteil_ID")->AsLargeInt());
     });
     click(spGotoBauteilLG, [this] {
-        if (main_ && main_->Parts && F("BauteilVariante_ID")->AsLargeInt() > 0)
-            main_->Parts->GotoBauteil(F("Bauteil_ID")->AsLargeInt(), F("BauteilVariante_ID")->AsLargeInt(), 0);
+        if (F("BauteilVariante_ID")->AsLargeInt() <= 0) return;
+        TRACE(QStringLiteral("TfrmMain.spGotoBauteilLGClick"));
+        spGotoBauteilLG->parentWidget()->setFocus();
+        Navigator().Go(TNavTarget::Variant, F("BauteilVariante_ID")->AsLargeInt(), F("Bauteil_ID")->AsLargeInt());
+    });
+    click(spGotoProjektBestell, [this] {
+        if (F("Projekt_ID")->AsLargeInt() == 0) return;
+        spGotoProjektBestell->parentWidget()->setFocus();
+        TRACE(QStringLiteral("TfrmMain.spGotoProjektBestellClick"));
+        Navigator().Go(TNavTarget::Project, F("Projekt_ID")->AsLargeInt());
     });
     connect(edSchnellsucheBest, &QLineEdit::textChanged, this, [this](const QString& t) {
         CallGuarded([this, t] {

@@ -72,8 +72,8 @@ public:
     QLabel* lbBestLStck[2] = {};
     QLineEdit* edBestellMengeStck[2] = {};
     QCheckBox* chkBestellLief[2] = {};
-    QToolButton *spGotoBestLOnline[2] = {}, *spGotoAdrL[2] = {}, *spBestellLiefSetStaffel[2] = {};
-    QToolButton *spGotoBauteil = nullptr, *spGotoBauteilLG = nullptr, *spBestellResetStaffel = nullptr,
+    QToolButton *spGotoBestLOnline[2] = {}, *spGotoAdrL[2] = {}, *spGotoBauteilA[2] = {}, *spBestellLiefSetStaffel[2] = {};
+    QToolButton *spGotoBauteil = nullptr, *spGotoBauteilLG = nullptr, *spGotoProjektBestell = nullptr, *spBestellResetStaffel = nullptr,
                 *spOAuftAutoNum = nullptr;
     QToolButton *btnBestellLiefBuch = nullptr, *btnBestellLagerBuch = nullptr, *mnBestBucheLager = nullptr;
     QGroupBox* grpSum = nullptr;
@@ -165,7 +165,7 @@ public:
     bool ReadOnlyMode() const;
 
     // ---- order tools: states, bulk changes, proposal, baskets, lists, print, chart ----
-    QToolButton *spBestOExp = nullptr, *spBestOAr = nullptr, *spBestPrint = nullptr, *spBestAuftragFct = nullptr,
+    QToolButton *spOExp = nullptr, *spBestOAr = nullptr, *spOPrint = nullptr, *spBestAuftragFct = nullptr,
                 *spBestChart = nullptr;
     QMenu *popOExp = nullptr, *popOAr = nullptr, *popOAuft = nullptr;
     QAction *mnBestMengeMin = nullptr, *mnExpReichelt = nullptr, *mnImpBest = nullptr, *mnExpBestNr = nullptr,

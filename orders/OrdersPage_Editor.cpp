@@ -80,7 +80,11 @@ void TOrdersPage::dsBestellDataChange(QObject* sender)
     auto id = [&](const char* n) { return empty ? 0 : F(n)->AsLargeInt(); };
     spGotoBauteil->setEnabled(id("Bauteil_ID") > 0);
     spGotoBauteilLG->setEnabled(id("BauteilVariante_ID") > 0);
-    for (int b = 0; b < 2; ++b) spGotoAdrL[b]->setEnabled(id(b == 0 ? "Lief1_Adr_ID" : "Lief2_Adr_ID") > 0);
+    for (int b = 0; b < 2; ++b) {
+        spGotoAdrL[b]->setEnabled(id(b == 0 ? "Lief1_Adr_ID" : "Lief2_Adr_ID") > 0);
+        spGotoBauteilA[b]->setEnabled(id(b == 0 ? "Lief1_BauteilAdr_ID" : "Lief2_BauteilAdr_ID") > 0);
+    }
+    spGotoProjektBestell->setEnabled(id("Projekt_ID") > 0);
     const int status = empty ? 0 : F("Status")->AsInteger();
     const bool w = !ReadOnlyMode() && !empty && id("Archiv") == 0 && status != 3;
     spBestellResetStaffel->setEnabled(w && status == 0);

@@ -27,6 +27,7 @@
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
 #include "print/PrintPage.h"
+#include "print/templates/PrintButton.h"
 #include "print/templates/PrintMenu.h"
 
 #include <QAction>
@@ -70,8 +71,8 @@ void PlaceBelow(QWidget* dialog, QWidget* button)
 void TOrdersPage::BuildTools()
 {
     QWidget* p = tabBestell;
-    spBestOExp = Button(p, "spBestOExp", QStringLiteral("Import/Export"), QStringLiteral("Import/Export"));
-    popOExp = new QMenu(spBestOExp);
+    spOExp = Button(p, "spOExp", QStringLiteral("Import/Export"), QStringLiteral("Import/Export"));
+    popOExp = new QMenu(spOExp);
     popOExp->setObjectName(QStringLiteral("popOExp"));
     mnBestMengeMin = popOExp->addAction(QStringLiteral("Bauteile mit Min-Menge unterschritten"));
     mnBestMengeMin->setObjectName(QStringLiteral("mnBestMengeMin"));
@@ -82,8 +83,8 @@ void TOrdersPage::BuildTools()
     mnImpBest->setObjectName(QStringLiteral("mnImpBest"));
     mnExpBestNr = popOExp->addAction(QStringLiteral("BestellNr Export"));
     mnExpBestNr->setObjectName(QStringLiteral("mnExpBestNr"));
-    spBestOExp->setMenu(popOExp);
-    spBestOExp->setPopupMode(QToolButton::InstantPopup);
+    spOExp->setMenu(popOExp);
+    spOExp->setPopupMode(QToolButton::InstantPopup);
 
     spBestOAr = Button(p, "spBestOAr", QStringLiteral("Archivieren"), QStringLiteral("Archiv Funktionen"));
     popOAr = new QMenu(spBestOAr);
@@ -93,14 +94,14 @@ void TOrdersPage::BuildTools()
     spBestOAr->setMenu(popOAr);
     spBestOAr->setPopupMode(QToolButton::InstantPopup);
 
-    spBestPrint = Button(p, "spBestPrint", QStringLiteral("Drucken"), QStringLiteral("Drucken"));
+    spOPrint = Button(p, "spOPrint", QStringLiteral("Drucken"), QStringLiteral("Drucken"));
     // The list commands stand at the right of the sums: the tool bar above is full.
     auto* host = qobject_cast<QVBoxLayout*>(panBestell->parentWidget()->layout());
     QLayout* bottom = host && host->count() > 0 ? host->itemAt(host->count() - 1)->layout() : nullptr;
     if (auto* hb = qobject_cast<QHBoxLayout*>(bottom)) {
         auto* col = new QVBoxLayout;
         col->setSpacing(3);
-        for (QToolButton* b : {spBestOExp, spBestOAr, spBestPrint}) {
+        for (QToolButton* b : {spOExp, spBestOAr, spOPrint}) {
             b->setToolButtonStyle(Qt::ToolButtonTextOnly);
             b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             col->addWidget(b);
@@ -168,16 +169,13 @@ void TOrdersPage::ConnectTools()
         connect(chkBestellLief[k], &QCheckBox::clicked, this, [this, k] { CallGuarded([this, k] { chkBestellLiefClick(k); }); });
     connect(dbBestArchiv, &QCheckBox::clicked, this, [this] { CallGuarded([this] { dbBestArchivClick(); }); });
     connect(spBestChart, &QToolButton::clicked, this, [this] { CallGuarded([this] { spBestChartClick(); }); });
-    connect(spBestPrint, &QToolButton::clicked, this, [this] {
-        CallGuarded([this] {
-            if (!main_ || !main_->Print) return;
-            TPrintMenu* menu = main_->Print->PrintMenu(main_);
-            menu->PurchaseOrder = [this](TDataSet*, const QString& path, const QString& caption) {
-                mnHPrintSonderBestell(path, caption);
-            };
-            menu->Popup(spBestPrint, qBestell.get());
-        });
-    });
+    // Left click: the order list as a table page; right click: popHP, whose
+    // purchase order print asks for the supplier first.
+    WirePrintButton(spOPrint, qBestell.get());
+    if (main_ && main_->Print)
+        main_->Print->PrintMenu(main_)->PurchaseOrder = [this](TDataSet*, const QString& path, const QString& caption) {
+            mnHPrintSonderBestell(path, caption);
+        };
 }
 
 void TOrdersPage::ShowToolState()
@@ -191,6 +189,7 @@ void TOrdersPage::ShowToolState()
     dbBestArchiv->setEnabled(has && !ReadOnlyMode() && !qBestell->ReadOnly());
     spBestChart->setEnabled(has && F("BauteilVariante_ID")->AsLargeInt() > 0);
     spBestAuftragFct->setEnabled(has);
+    spOPrint->setEnabled(qBestell->Active());
 }
 
 QList<qint64> TOrdersPage::VisibleIDs()
@@ -459,7 +458,7 @@ void TOrdersPage::mnHPrintSonderBestell(const QString& templatePath, const QStri
 {
     TRACE(QStringLiteral("mnHPrintSonderClick"));
     TfrmBestellDruck dlg(main_ ? static_cast<QWidget*>(main_) : tabBestell, Db());
-    PlaceBelow(&dlg, spBestPrint);
+    PlaceBelow(&dlg, spOPrint);
     dlg.lbForm->setText(caption);
     if (dlg.ShowModal() != mrOK) return;
     const TfrmBestellDruck::TChoice c = dlg.Choice();

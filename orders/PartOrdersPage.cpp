@@ -1,5 +1,7 @@
 #include "orders/PartOrdersPage.h"
 
+#include "common/Navigate.h"
+
 #include "common/FormBuild.h"
 #include "common/GridDraw.h"
 #include "common/uErrMessages.h"
@@ -211,7 +213,7 @@ void TPartOrdersPage::grdBBestellDblClick()
     TDataSet* q = Parts->qBBestell.get();
     const qint64 id = RowId(q, "ID");
     if (id <= 0) return;
-    Orders->GotoBestellen(id, int(RowId(q, "Archiv")));
+    Navigator().Go(TNavTarget::OrderLine, id, 0, int(RowId(q, "Archiv")));
 }
 
 void TPartOrdersPage::spGotoLager1Click()

@@ -1,4 +1,5 @@
 #include "orders/SuppliersPage.h"
+#include "print/templates/PrintButton.h"
 
 #include "orders/OrdersPage.h"
 #include "orders/fChart.h"
@@ -12,6 +13,7 @@
 #include "online/uBrowserLinks.h"
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
+#include "common/Navigate.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
@@ -43,7 +45,7 @@ using formbuild::Button;
 
 namespace {
 
-QString Price(double v) { return FormatPrice(v); }
+QString SupplierPrice(double v) { return FormatPrice(v); }
 
 qint64 CurrentID(TDataSet* ds)
 {
@@ -198,11 +200,14 @@ void TSuppliersPage::Build()
     spBAbort2 = Button(tab, "spBAbort2", QStringLiteral("Abbrechen"));
     spBDelete2 = Button(tab, "spBDelete2", QStringLiteral("Löschen"));
     spBCopy2 = Button(tab, "spBCopy2", QStringLiteral("Kopie"), QStringLiteral("Kopiere Datensatz"));
+    spBPrint2 = Button(tab, "spBPrint2", QStringLiteral("Drucken"), QStringLiteral("Drucken"));
+    spBPrint2->setEnabled(false);
+    WirePrintClick(spBPrint2, Parts->qBAdr.get());  // the right click opens popBInfo (shell)
     spGotoLager = Button(tab, "spGotoLager", QStringLiteral("Variante"), QStringLiteral("Gehe zu Gehäuse/Variante"));
     spGotoLiefOnline = Button(tab, "spGotoLiefOnline", QStringLiteral("www"), QStringLiteral("Gehe zu Homepage Lieferant"));
     btnBestellBauteil3 = Button(tab, "btnBestellBauteil3", QStringLiteral("Bestellvorschlag"),
                                 QStringLiteral("Bauteil in Bestellvorschlag übernehmen"));
-    for (QToolButton* b : {spBNew2, spBSave2, spBAbort2, spBDelete2, spBCopy2}) bar->addWidget(b);
+    for (QToolButton* b : {spBNew2, spBSave2, spBAbort2, spBDelete2, spBCopy2, spBPrint2}) bar->addWidget(b);
     bar->addSpacing(12);
     spBChart = Button(tab, "spBChart", QStringLiteral("Preis Chart"), QStringLiteral("Preis Chart"));
     spBLiefWeb = Button(tab, "spBLiefWeb", QStringLiteral("Webabfrage"), QStringLiteral("Preise und Daten beim Web-Shop abfragen"));
@@ -247,7 +252,15 @@ void TSuppliersPage::Build()
     lbBLiefSum = new QLabel(tab);
     lbBLiefSum->setObjectName(QStringLiteral("lbBLiefSum"));
     g->addWidget(label(QStringLiteral("Lieferant:"), cboAdr), 0, 0);
-    g->addWidget(cboAdr, 0, 1);
+    spGotoAdr = Button(tab, "spGotoAdr", QStringLiteral("→"), QStringLiteral("Gehe zu Adresse"));
+    {
+        auto* h = new QHBoxLayout;
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(2);
+        h->addWidget(cboAdr, 1);
+        h->addWidget(spGotoAdr);
+        g->addLayout(h, 0, 1);
+    }
     g->addWidget(label(QStringLiteral("Bestell-Nr:"), dbedLiefBestNr), 0, 2);
     g->addWidget(dbedLiefBestNr, 0, 3);
     g->addWidget(label(QStringLiteral("Ab Menge:"), dbedLiefEPMenge), 0, 4);
@@ -363,6 +376,12 @@ void TSuppliersPage::Wire()
     Parts->grdBLief->OnSelectEditor = [this](TDBGrid*, int, TField* f, QWidget*& editor) {
         CallGuarded([&] { grdBLiefSelectEditor(f, editor); });
     };
+    connect(spGotoAdr, &QToolButton::clicked, this, [this] {
+        CallGuarded([this] {
+            spGotoAdr->parentWidget()->setFocus();
+            GotoAdrOf(Parts->qBAdr.get());
+        });
+    });
     // The list follows the variant shown: when the page comes up and when the variant list moves.
     QPointer<TSuppliersPage> self(this);
     auto ensure = [self] {
@@ -456,12 +475,14 @@ void TSuppliersPage::dsBAdrDataChange()
         spBCopy2->setEnabled(!ro && !empty);
         spBDelete2->setEnabled(!ro && !empty);
         spGotoLager->setEnabled(!empty && f("BauteilVariante_ID")->AsLargeInt() > 0);
+        spGotoAdr->setEnabled(!empty && f("Adr_ID")->AsLargeInt() > 0);
         // A blocked variant (status 7) is not ordered.
         const TDataSet* v = Parts->qBVari.get();
         const bool blocked = v->Active() && !v->IsEmpty() && Parts->qBVari->FieldByName(QStringLiteral("Status"))->AsInteger() == 7;
         btnBestellBauteil3->setEnabled(!ro && !empty && !a->ReadOnly() && !blocked);
         spBLiefOctopart->setEnabled(!empty && !f("BestellNr")->AsString().trimmed().isEmpty());
         spBChart->setEnabled(!empty);
+        spBPrint2->setEnabled(open);
     }
     UrlLiefOnline.clear();
     if (!empty && f("Adr_ID")->AsLargeInt() > 0) {
@@ -489,7 +510,7 @@ void TSuppliersPage::dsBAdrDataChange()
         if (!empty) {
             const double ep = f("EPreis")->AsFloat(), vpe = f("VPEMenge")->AsFloat();
             const double each = vpe != 0 ? ep / vpe : ep;
-            t = QStringLiteral("= ") + Price(std::max(1, f("EPMenge")->AsInteger()) * ep) + QStringLiteral(" / á ") + Price(each);
+            t = QStringLiteral("= ") + SupplierPrice(std::max(1, f("EPMenge")->AsInteger()) * ep) + QStringLiteral(" / á ") + SupplierPrice(each);
         }
         lbBLiefSum->setText(t);
     }

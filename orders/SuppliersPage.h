@@ -34,10 +34,11 @@ public:
     TBildList* BildBauteilAdr = nullptr;  // the row's pictures, then its variant's as links
     QToolButton *spBNew2 = nullptr, *spBSave2 = nullptr, *spBAbort2 = nullptr, *spBDelete2 = nullptr, *spBCopy2 = nullptr,
                 *spGotoLager = nullptr, *spGotoLiefOnline = nullptr, *btnBestellBauteil3 = nullptr,
-                *spBChart = nullptr;
+                *spBChart = nullptr, *spBPrint2 = nullptr;
     QToolButton* spBLiefNexar = nullptr;  // Nexar price search (online services)
     QLineEdit* edLagerCase = nullptr;     // the row's variant, read-only
     QToolButton *spBLiefOctopart = nullptr, *spGotoLiefArtikelNrOnline = nullptr;
+    QToolButton* spGotoAdr = nullptr;     // the supplier's address
     QString UrlLiefOnline;
     // In-grid editors of grdBLief: the supplier column gets a copy of cboAdr.
     void grdBLiefSelectEditor(TField* field, QWidget*& editor);

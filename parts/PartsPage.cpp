@@ -4,10 +4,13 @@
 #include "common/GridDrawRule.h"
 #include "parts/PartsPage.h"
 #include "parts/PartsFollow.h"
+#include "print/templates/PrintButton.h"
 
 #include "app/fMain.h"
 #include "parts/TypTab.h"
 #include "parts/CasePage.h"
+#include "common/Navigate.h"
+#include "common/uErrMessages.h"
 #include "parts/ECadRefs.h"
 #include "parts/PartsExport.h"
 #include "parts/fTecDataShowInline.h"
@@ -123,6 +126,7 @@ TPartsPage::TPartsPage(QWidget* tabBauteil, QTabWidget* pgBauteil, QWidget* tabS
     new TECadRefs(this, main_);     // library drop-downs and the footprint references
     if (Search && CasePage)
         Search->CaseQuickFilter = [this](QObject* timer) { CasePage->edSchnellsucheCaseChange(timer); };
+    if (main_) RegisterJumps();
 }
 
 void TPartsPage::ConnectTypTab()
@@ -537,6 +541,8 @@ void TPartsPage::BuildListArea()
         b->setEnabled(false);
         bl->addWidget(b);
     }
+    // The right click opens the info-label menu popBInfo (shell).
+    WirePrintClick(spBPrint, qBauteil.get());
     bl->addStretch(1);
     rl->addWidget(bar);
     grdBauteil = new TDBGrid(right, QStringLiteral("grdBauteil"));
@@ -668,11 +674,31 @@ void TPartsPage::BuildPartPage()
     connect(spBauteilOctopart, &QToolButton::clicked, this, [this] {
         CallGuarded([this] { OctopartOpen(qBauteil->FindField(QStringLiteral("Bezeichnung"))); });
     });
-    connect(spBauteilTyp, &QToolButton::clicked, this, [this] {
+    popBTyp = new QMenu(spBauteilTyp);
+    popBTyp->setObjectName(QStringLiteral("popBTyp"));
+    mnBTypGoto = popBTyp->addAction(QStringLiteral("Gehe zu Typ"));
+    mnBTypGoto->setObjectName(QStringLiteral("mnBTypGoto"));
+    mnBTypAend = popBTyp->addAction(QStringLiteral("Typ ändern"));
+    mnBTypAend->setObjectName(QStringLiteral("mnBTypAend"));
+    connect(popBTyp, &QMenu::aboutToShow, this, [this] {
+        mnBTypGoto->setEnabled(qBauteil->Active() && !qBauteil->IsEmpty() &&
+                               qBauteil->FieldByName(QStringLiteral("tree_typ_ID"))->AsLargeInt() > 0);
+    });
+    connect(mnBTypGoto, &QAction::triggered, this, [this] {
+        CallGuarded([this] {
+            if (!qBauteil->Active() || qBauteil->IsEmpty()) return;
+            TRACE(QStringLiteral("mnBTypGotoClick"));
+            const qint64 typ = qBauteil->FieldByName(QStringLiteral("tree_typ_ID"))->AsLargeInt();
+            if (typ > 0) Navigator().Go(TNavTarget::Type, typ);
+        });
+    });
+    connect(mnBTypAend, &QAction::triggered, this, [this] {
         CallGuarded([this] {
             if (ChooseBauteilTyp) ChooseBauteilTyp();
         });
     });
+    connect(spBauteilTyp, &QToolButton::clicked, this, [this] { CallGuarded([this] { spBauteilTypClick(); }); });
+    dbedTyp->installEventFilter(this);
     QWidget::setTabOrder(dbedBautBez, dbedBautInfo);
     QWidget::setTabOrder(dbedBautInfo, dbmBeschreibung);
     QWidget::setTabOrder(dbmBeschreibung, dbedHandbuch);
@@ -707,6 +733,7 @@ void TPartsPage::BuildVariantPage()
         b->setEnabled(false);
         bl->addWidget(b);
     }
+    WirePrintClick(spBPrint1, qBVari.get());
     bl->addSpacing(16);
     bl->addWidget(new QLabel(QStringLiteral("Status"), bar));
     for (int s = 0; s < 8; ++s) {
@@ -938,6 +965,12 @@ void TPartsPage::BuildVariantPage()
         b->setEnabled(false);
     edLagerMani->setEnabled(false);
     connect(spGotoHerstOnline, &QToolButton::clicked, this, [this] { CallGuarded([this] { spGotoHerstOnlineClick(); }); });
+    connect(spGotoAdrLG, &QToolButton::clicked, this, [this] {
+        CallGuarded([this] {
+            spGotoAdrLG->parentWidget()->setFocus();
+            GotoAdrOf(qBVari.get());
+        });
+    });
     // Octopart searches (online services)
     for (auto [b, field] : {std::pair{spBLagerOctopart, "Bezeichnung"}, std::pair{spBLagerArtOctopart, "ArtikelNr"}}) {
         b->setToolTip(QStringLiteral("Öffne Octopart Teileabfrage"));
@@ -1012,10 +1045,53 @@ void TPartsPage::BindToolbar()
     for (QToolButton* b : {spBAbort, spBSave, spBNew, spBCopy, spBDelete}) b->setEnabled(false);
 }
 
+void TPartsPage::spBauteilTypClick()
+{
+    if (!qBauteil->Active()) return;
+    const bool noTyp = qBauteil->IsEmpty() || qBauteil->FieldByName(QStringLiteral("tree_typ_ID"))->AsLargeInt() <= 0;
+    if (qBauteil->State() == dsInsert || noTyp) {
+        if (ChooseBauteilTyp) ChooseBauteilTyp();
+        return;
+    }
+    popBTyp->popup(spBauteilTyp->mapToGlobal(QPoint(0, spBauteilTyp->height())));
+}
+
+// The part's type as the filter, or the filter off when it already is.
+void TPartsPage::dbedTypDblClick()
+{
+    if (!tvBTyp || !qBauteil->Active() || qBauteil->IsEmpty()) return;
+    TRACE(QStringLiteral("dbedTypDblClick"));
+    const qint64 typ = qBauteil->FieldByName(QStringLiteral("tree_typ_ID"))->AsLargeInt();
+    QTreeWidgetItem* cur = tvBTyp->currentItem();
+    const qint64 shown = cur ? cur->data(0, Qt::UserRole).toLongLong() : 0;
+    const qint64 part = qBauteil->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    if (shown != 0 && shown == typ) {
+        if (tvBTyp->topLevelItemCount() > 0) tvBTyp->setCurrentItem(tvBTyp->topLevelItem(0));
+    } else if (QTreeWidgetItem* node = FindTypNode(tvBTyp, typ)) {
+        tvBTyp->setCurrentItem(node);
+    }
+    if (part > 0) qBauteil->Locate(QStringLiteral("ID"), part);
+}
+
 bool TPartsPage::eventFilter(QObject* watched, QEvent* e)
 {
+    if (watched == dbedTyp && e->type() == QEvent::MouseButtonDblClick) {
+        CallGuarded([this] { dbedTypDblClick(); });
+        return true;
+    }
     if (e->type() != QEvent::KeyPress) return QObject::eventFilter(watched, e);
     auto* ke = static_cast<QKeyEvent*>(e);
+    if (watched == dbedTyp && (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter)) {
+        const auto mods = ke->modifiers() & ~Qt::KeypadModifier;
+        if (mods == Qt::NoModifier) {
+            CallGuarded([this] { dbedTypDblClick(); });
+            return true;
+        }
+        if (mods == Qt::ControlModifier) {
+            if (spBauteilTyp->isEnabled()) CallGuarded([this] { spBauteilTypClick(); });
+            return true;
+        }
+    }
     if (watched == edSchnellsuche) {
         const bool enter = ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;
         const auto mods = ke->modifiers() & ~Qt::KeypadModifier;

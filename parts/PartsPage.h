@@ -14,6 +14,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QAction;
 class QMenu;
 class QSplitter;
 class QTabWidget;
@@ -91,6 +92,8 @@ public:
     TDBComboBox* cboBauteilLib = nullptr;
     QWidget* panBauteilBild = nullptr;
     TBildList* BildBauteil = nullptr;  // the part's pictures, else its type's
+    QMenu* popBTyp = nullptr;
+    QAction *mnBTypGoto = nullptr, *mnBTypAend = nullptr;
     QToolButton *spBauteilTyp = nullptr, *spHandbuch = nullptr, *spHandbuchExec = nullptr,
                 *btnBestellBauteil1 = nullptr, *spBInfoEtikett = nullptr, *spBauteilOctopart = nullptr;
     // Variants page.
@@ -204,8 +207,6 @@ public:
     void grdBVariSelectEditor(TField* field, QWidget*& editor);
     // Jumps from other lists: the popup's "Gehezu Bauteil / Gehäuse/Variante" on a grid's
     // Bauteil_ID field, "Gehezu Bauteil / Kiste/Lagerplatz" on a variant and compartment.
-    void mnGotoBautLgGehClick(TField* partField);
-    void mnGotoBautKisteClick(qint64 variantId, qint64 compartmentId);
     // Enter in a variant list of another page runs its double click; true when handled.
     bool grdGotoBautKeyDown(TDBGrid* grid, int key, Qt::KeyboardModifiers mods);
 
@@ -237,6 +238,9 @@ protected:
 private:
     TfrmMain* main_;
     void ConnectTypTab();
+    void RegisterJumps();  // PartsPage_Navigation.cpp
+    void spBauteilTypClick();
+    void dbedTypDblClick();
     void tvBTypChange(QTreeWidgetItem* item);
     void BuildListArea();
     void BuildPartPage();

@@ -3,6 +3,8 @@
 // the current part and variant.
 #include "parts/PartsPage.h"
 #include "parts/PartsFollow.h"
+#include "parts/CasePage.h"
+#include "parts/TypTab.h"
 #include "parts/PartsPage_Hooks.h"
 #include "parts/SearchPage.h"
 #include "parts/TypTab.h"
@@ -16,6 +18,7 @@
 #include "common/GridEditors.h"
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
+#include "common/Navigate.h"
 #include "db/AppContext.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
@@ -378,11 +381,10 @@ void TPartsPage::grdBauteilDblClick()
 
 void TPartsPage::grdBProjektDblClick()
 {
-    // The projects tab is not built yet: its jump hook decides where to go.
     if (!qBProjekt->Active() || qBProjekt->IsEmpty()) return;
     const qint64 project = qBProjekt->FieldByName(QStringLiteral("Projekt_ID"))->AsLargeInt();
     if (project <= 0) return;
-    if (AppContext().GotoRecord) AppContext().GotoRecord(nullptr, QStringLiteral("Projekt_ID"), int(project), 0);
+    Navigator().Go(TNavTarget::Project, project);
 }
 
 void TPartsPage::spBLagerS0Click(int status)
@@ -598,30 +600,97 @@ void TPartsPage::grdBVariSelectEditor(TField* field, QWidget*& editor)
 
 // ---- jumps from other lists ------------------------------------------------------
 
-void TPartsPage::mnGotoBautLgGehClick(TField* partField)
-{
-    if (!partField || !partField->DataSet()->Active() || partField->AsLargeInt() <= 0) return;
-    TField* variant = partField->DataSet()->FindField(QStringLiteral("BauteilVariante_ID"));
-    GotoBauteil(partField->AsLargeInt(), variant ? variant->AsLargeInt() : 0, 0);
-}
-
-void TPartsPage::mnGotoBautKisteClick(qint64 variantId, qint64 compartmentId)
-{
-    if (variantId <= 0) return;
-    auto q = CreateROQuery(Db());
-    q->SQL.SetText(QStringLiteral("SELECT Bauteil_ID FROM bauteilvariante WHERE ID = :ID"));
-    q->ParamByName(QStringLiteral("ID"))->SetValue(variantId);
-    q->Open();
-    if (q->IsEmpty()) return;
-    GotoBauteil(q->Fields(0)->AsLargeInt(), variantId, compartmentId);
-    if (main_ && main_->pgMain && main_->pgMain->currentWidget() == tabBauteil && tabBKiste &&
-        pgBauteil->isTabVisible(pgBauteil->indexOf(tabBKiste)))
-        pgBauteil->setCurrentWidget(tabBKiste);
-}
-
 bool TPartsPage::grdGotoBautKeyDown(TDBGrid* grid, int key, Qt::KeyboardModifiers mods)
 {
     if ((key != Qt::Key_Return && key != Qt::Key_Enter) || (mods & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
     if (grid && grid->OnDblClick) grid->OnDblClick(grid);
     return true;
+}
+
+// ---- the records the parts tab shows to the rest of the program ----
+
+namespace {
+
+bool PartsJumpOnKey(TDataSet* d, qint64 id)
+{
+    return d && d->Active() && !d->IsEmpty() && d->FieldByName(QStringLiteral("ID"))->AsLargeInt() == id;
+}
+
+// Part and variant of a row of `table` (bauteilkiste, bauteiladr), 0 when gone.
+std::pair<qint64, qint64> PartsJumpPartOf(TZConnection* db, const QString& table, qint64 id)
+{
+    auto q = CreateROQuery(db);
+    q->SQL.SetText(QStringLiteral("SELECT Bauteil_ID, BauteilVariante_ID FROM ") + table + QStringLiteral(" WHERE ID = :ID"));
+    q->ParamByName(QStringLiteral("ID"))->SetValue(id);
+    q->Open();
+    if (q->IsEmpty()) return {0, 0};
+    return {q->Fields(0)->AsLargeInt(), q->Fields(1)->AsLargeInt()};
+}
+
+qint64 PartsJumpPartOfVariant(TZConnection* db, qint64 variant)
+{
+    auto q = CreateROQuery(db);
+    q->SQL.SetText(QStringLiteral("SELECT Bauteil_ID FROM bauteilvariante WHERE ID = :ID"));
+    q->ParamByName(QStringLiteral("ID"))->SetValue(variant);
+    q->Open();
+    return q->IsEmpty() ? 0 : q->Fields(0)->AsLargeInt();
+}
+
+}  // namespace
+
+void TPartsPage::RegisterJumps()
+{
+    TNavigator& nav = Navigator();
+    nav.Register(TNavTarget::Part, this, [this](const TNavKey& k) {
+        if (k.id <= 0) return false;
+        UnfilterBauteil();
+        GotoBauteil(k.id, 0, 0);
+        main_->FormNeuberechnung();
+        return PartsJumpOnKey(qBauteil.get(), k.id);
+    });
+    nav.Register(TNavTarget::Variant, this, [this](const TNavKey& k) {
+        if (k.id <= 0) return false;
+        const qint64 part = k.id2 > 0 ? k.id2 : PartsJumpPartOfVariant(Db(), k.id);
+        if (part <= 0) return false;
+        GotoBauteil(part, k.id, 0);
+        main_->FormNeuberechnung();
+        return PartsJumpOnKey(qBVari.get(), k.id);
+    });
+    nav.Register(TNavTarget::StockRow, this, [this](const TNavKey& k) {
+        auto [part, variant] = k.id > 0 ? PartsJumpPartOf(Db(), QStringLiteral("bauteilkiste"), k.id) : std::pair<qint64, qint64>{};
+        if (k.id <= 0 && k.id2 > 0) part = PartsJumpPartOfVariant(Db(), variant = k.id2);
+        if (part <= 0 || variant <= 0) return false;
+        GotoBauteil(part, variant, k.id);
+        if (!PartsJumpOnKey(qBVari.get(), variant) || !tabBKiste) return false;
+        pgBauteil->setCurrentWidget(tabBKiste);
+        if (k.id > 0 && qBKiste->Active() && !PartsJumpOnKey(qBKiste.get(), k.id)) qBKiste->Locate(QStringLiteral("ID"), k.id);
+        main_->CentreRecord(qBKiste.get());
+        main_->FormNeuberechnung();
+        return k.id <= 0 || PartsJumpOnKey(qBKiste.get(), k.id);
+    });
+    nav.Register(TNavTarget::SupplierRow, this, [this](const TNavKey& k) {
+        if (k.id <= 0) return false;
+        const auto [part, variant] = PartsJumpPartOf(Db(), QStringLiteral("bauteiladr"), k.id);
+        if (part <= 0) return false;
+        GotoBauteil(part, variant, 0);
+        if (!PartsJumpOnKey(qBauteil.get(), part) || !tabBLief) return false;
+        pgBauteil->setCurrentWidget(tabBLief);
+        if (qBAdr->Active() && !PartsJumpOnKey(qBAdr.get(), k.id)) qBAdr->Locate(QStringLiteral("ID"), k.id);
+        main_->CentreRecord(qBAdr.get());
+        main_->FormNeuberechnung();
+        return PartsJumpOnKey(qBAdr.get(), k.id);
+    });
+    if (CasePage)
+        nav.Register(TNavTarget::Case, this, [this](const TNavKey& k) {
+            if (k.id <= 0) return false;
+            CasePage->GotoGehause(k.id);
+            return main_->pgMain->currentWidget() == tabCase;
+        });
+    if (TypTab && tabTyp)
+        nav.Register(TNavTarget::Type, this, [this](const TNavKey& k) {
+            if (k.id <= 0) return false;
+            TypTab->GotoTyp(k.id);
+            QTreeWidgetItem* node = TypTab->tvTyp ? TypTab->tvTyp->currentItem() : nullptr;
+            return node && node->data(0, Qt::UserRole).toLongLong() == k.id;
+        });
 }

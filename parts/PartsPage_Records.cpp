@@ -145,6 +145,7 @@ void TPartsPage::qBauteilAfterOpen(TDataSet*)
         spBNew->setEnabled(!ro);
         spBCopy->setEnabled(!ro);
         spBDelete->setEnabled(!ro && !qBauteil->IsEmpty());
+        spBPrint->setEnabled(true);
     }
     if (PartID() > 0) {
         if (cboCase && cboCase->count() > 0) cboCase->setCurrentIndex(0);
@@ -164,7 +165,7 @@ void TPartsPage::qBauteilBeforeClose(TDataSet* ds)
 
 void TPartsPage::qBauteilAfterClose(TDataSet*)
 {
-    for (QToolButton* b : {spBAbort, spBSave, spBNew, spBCopy, spBDelete, spBauteilTyp, spHandbuch, btnBestellBauteil1})
+    for (QToolButton* b : {spBAbort, spBSave, spBNew, spBCopy, spBDelete, spBPrint, spBauteilTyp, spHandbuch, btnBestellBauteil1})
         if (b) b->setEnabled(false);
     for (TDataSet* d : std::initializer_list<TDataSet*>{qBVari.get(), qBKiste.get(), qBAdr.get()}) d->Close();
 }

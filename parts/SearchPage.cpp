@@ -2,6 +2,7 @@
 #include "parts/SearchPage.h"
 
 #include "app/fMain.h"
+#include "print/templates/PrintButton.h"
 #include "common/FieldTexts.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
@@ -246,6 +247,7 @@ void TSearchPage::Build(QWidget* tab)
     };
     spSPrint = button("spSPrint", QStringLiteral("Drucken"), QStringLiteral("Drucken"));
     spSPrint->setEnabled(false);
+    WirePrintClick(spSPrint, qSuch.get());
     spSTecData = button("spSTecData", QStringLiteral("TD"), QStringLiteral("Technische Daten"));
     // The filter rows come with the technical-data search; until then the button has nothing to add.
     spSTecData->setEnabled(false);

@@ -1,5 +1,6 @@
 #include "projects/ProjPage.h"
 #include "common/GridSort.h"
+#include "print/templates/PrintButton.h"
 #include "projects/ProjPage_Kosten.h"
 #include "projects/ProjVersDet.h"
 
@@ -8,6 +9,7 @@
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
+#include "common/Navigate.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "docs/PDokuPage.h"
@@ -35,6 +37,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cstring>
 #include <tuple>
@@ -216,6 +219,7 @@ TProjPage::TProjPage(const TProjTwin& twin, const TProjPageNames& names, QWidget
         const qint64 rowParent = q->FieldByName(QStringLiteral("ID_ID"))->AsLargeInt();
         if (q->FieldByName(QStringLiteral("ID_ID_Version"))->AsLargeInt() <= 0 && (!n || parentId != rowParent)) TreeRefresh();
     };
+    List->AfterDeleted = [this] { TreeRefresh(); };
     Pos->AfterSums = [this] { ShowSums(); };
     Pages() << this;
     connect(pgSub, &QTabWidget::currentChanged, this, [this](int) { CallGuarded([this] { SubPageChange(); }); });
@@ -230,6 +234,7 @@ TProjPage::~TProjPage()
             d->OnStateChange = nullptr;
         }
     List->AfterChange = nullptr;
+    List->AfterDeleted = nullptr;
     Pos->AfterSums = nullptr;
     Pages().removeAll(this);
     if (!frmMain) return;
@@ -289,7 +294,10 @@ void TProjPage::BuildOwner(QWidget* ownerTab)
     spSave = Btn(top, N.saveB, QStringLiteral("Speichern"));
     spAbort = Btn(top, N.abortB, QStringLiteral("Abbruch"));
     spDelete = Btn(top, N.deleteB, QStringLiteral("Löschen"));
-    for (QToolButton* b : {spNew, spSave, spAbort, spDelete}) bar->addWidget(b);
+    spPrint = Btn(top, device ? "spPGPrint" : "spPPrint", QStringLiteral("Drucken"), QStringLiteral("Drucken"));
+    spPrint->setEnabled(false);
+    WirePrintButton(spPrint, List->q.get());
+    for (QToolButton* b : {spNew, spSave, spAbort, spDelete, spPrint}) bar->addWidget(b);
     spExp = Btn(top, device ? "spPGExp" : "spPExp", QStringLiteral("Funktionen"));
     auto* popExp = new QMenu(spExp);
     popExp->setObjectName(device ? QStringLiteral("popPGExp") : QStringLiteral("popPExp"));
@@ -339,7 +347,8 @@ void TProjPage::BuildOwner(QWidget* ownerTab)
     g->setContentsMargins(4, 4, 4, 4);
     Edit(g, 0, 0, QStringLiteral("&Bezeichnung"), det, N.bez, ds, "Bezeichnung");
     Edit(g, 0, 2, QStringLiteral("Auftrag"), det, N.auftrag, ds, "Auftrag");
-    Edit(g, 1, 0, QStringLiteral("Menge offen"), det, N.menge, ds, "MengeOffen");
+    mengeEdit_ = Edit(g, 1, 0, QStringLiteral("Menge offen"), det, N.menge, ds, "MengeOffen");
+    connect(mengeEdit_, &QLineEdit::textEdited, this, [this] { CallGuarded([this] { MengeButtonStates(); }); });
     Edit(g, 1, 2, QStringLiteral("Termin"), det, N.termin, ds, "Termin");
     auto* memo = new TDBMemo(det, QLatin1String(N.memo));
     memo->SetDataSource(ds);
@@ -393,6 +402,7 @@ void TProjPage::BuildOwner(QWidget* ownerTab)
     connect(tree, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* i) { GotoID = NodeData(i); });
     ds->OnDataChange = [this](TDataSource*, TField* f) {
         if (!f) CallGuarded([this] { DataChange(); });
+        else if (f->FieldName().compare(QLatin1String("MengeOffen"), Qt::CaseInsensitive) == 0) MengeButtonStates();
     };
     List->q->AfterOpen = [this, inner = List->q->AfterOpen](TDataSet* d) {
         if (TField* f = d->FindField(QStringLiteral("Status")))
@@ -418,7 +428,10 @@ void TProjPage::BuildPositions()
     spPosSave = Btn(w, N.posSave, QStringLiteral("Speichern"));
     spPosAbort = Btn(w, N.posAbort, QStringLiteral("Abbruch"));
     spPosDelete = Btn(w, N.posDelete, QStringLiteral("Löschen"));
-    for (QToolButton* b : {spPosNew, spPosSave, spPosAbort, spPosDelete}) bar->addWidget(b);
+    spPosPrint = Btn(w, Twin.Typ == 1 ? "spPGPrint1" : "spPPrint1", QStringLiteral("Drucken"), QStringLiteral("Drucken"));
+    spPosPrint->setEnabled(false);
+    WirePrintButton(spPosPrint, Pos->q.get());
+    for (QToolButton* b : {spPosNew, spPosSave, spPosAbort, spPosDelete, spPosPrint}) bar->addWidget(b);
     bar->addSpacing(8);
     spVersZeig = Btn(w, N.versZeig, QStringLiteral("Version Zeigen"));
     popVersZeig = new QMenu(spVersZeig);
@@ -487,7 +500,45 @@ void TProjPage::BuildPositions()
     auto* g = new QGridLayout(det);
     g->setContentsMargins(0, 2, 0, 0);
     Edit(g, 0, 0, QStringLiteral("Bezeichnung"), det, N.posBez, dsPos, "Bezeichnung");
-    Edit(g, 0, 2, QStringLiteral("Menge"), det, N.posMenge, dsPos, "Menge");
+    posMengeEdit = Edit(g, 0, 2, QStringLiteral("Menge"), det, N.posMenge, dsPos, "Menge");
+    // The default quantity of a new position is selected, so typing replaces it.
+    posMengeEdit->installEventFilter(this);
+    // The position's texts and, for a board, its placement.
+    auto* texts = new QHBoxLayout;
+    auto field = [&](QBoxLayout* row, const QString& caption, const char* name, const char* f, int width) {
+        auto* l = new QLabel(caption, det);
+        auto* e = new TDBEdit(det, QLatin1String(name));
+        e->SetDataSource(dsPos);
+        e->SetDataField(QLatin1String(f));
+        if (width > 0) e->setMaximumWidth(width);
+        l->setBuddy(e);
+        row->addWidget(l);
+        row->addWidget(e, width > 0 ? 0 : 1);
+        posDetEdits << e;
+    };
+    if (!device) field(texts, QStringLiteral("Symbol"), "DBEdit47", "Symbol", 0);
+    field(texts, QStringLiteral("Wert"), device ? "DBEdit146" : "DBEdit48", "Wert", 0);
+    field(texts, QStringLiteral("Gehäuse"), device ? "DBEdit104" : "DBEdit49", "Gehause", 0);
+    field(texts, QStringLiteral("SNr"), device ? "DBEdit105" : "DBEdit74", "SNr", 0);
+    g->addLayout(texts, 3, 0, 1, 4);
+    if (!device) {
+        auto* place = new QHBoxLayout;
+        field(place, QStringLiteral("PosX"), "DBEdit51", "PosX", 70);
+        field(place, QStringLiteral("PosY"), "DBEdit52", "PosY", 70);
+        field(place, QStringLiteral("PosR"), "DBEdit81", "PosR", 60);
+        for (const auto& [name, f, caption] : std::initializer_list<std::tuple<const char*, const char*, const char*>>{
+                 {"lbPPosSMD", "SMD", "SMD"}, {"lbPPosTop", "Top", "Top"}}) {
+            auto* c = new TDBCheckBox(det, QLatin1String(name));
+            c->setText(QLatin1String(caption));
+            c->SetDataSource(dsPos);
+            c->SetDataField(QLatin1String(f));
+            place->addSpacing(8);
+            place->addWidget(c);
+            posDetChecks << c;
+        }
+        place->addStretch(1);
+        g->addLayout(place, 4, 0, 1, 4);
+    }
     auto* lbPart = new QLabel(QStringLiteral("Bauteil"), det);
     cboPart = new QComboBox(det);
     cboPart->setObjectName(device ? QStringLiteral("cboPGPosBauteil") : QStringLiteral("cboPPosBauteil"));
@@ -555,7 +606,7 @@ void TProjPage::BuildPositions()
     vbGrid->setMaximumHeight(90);
     g2->addWidget(vbLabel, 0, Qt::AlignTop);
     g2->addWidget(vbGrid, 1);
-    g->addWidget(panPosDet2, 3, 0, 1, 5);
+    g->addWidget(panPosDet2, 5, 0, 1, 5);
     panPosDet2->hide();
     connect(spPosDet, &QToolButton::toggled, this, [this](bool down) {
         CallGuarded([this, down] {
@@ -794,6 +845,11 @@ void TProjPage::BuildBestell()
 
 bool TProjPage::eventFilter(QObject* o, QEvent* e)
 {
+    if (e->type() == QEvent::FocusIn && o == posMengeEdit && Pos->q->State() == dsInsert)
+        // After the edit has loaded its text and the click has placed the cursor.
+        QTimer::singleShot(0, posMengeEdit, [e = posMengeEdit] {
+            if (e->hasFocus()) e->selectAll();
+        });
     if (e->type() == QEvent::MouseButtonDblClick)
         if (auto* edit = dynamic_cast<TDBEdit*>(o); edit && userEdits_.contains(edit)) {
             CallGuarded([edit] { WriteUserName(edit->DataSource() ? edit->DataSource()->DataSet() : nullptr, edit->DataField()); });
@@ -947,8 +1003,16 @@ void TProjPage::ButtonStates()
     spSave->setEnabled(editing);
     spAbort->setEnabled(editing);
     spDelete->setEnabled(!editing && DeleteEnabled());
-    const bool saved = List->ID() > 0;
-    for (QWidget* t : {posTab, versTab, bestellTab})
+    spPrint->setEnabled(q->Active());
+    MengeButtonStates();
+    // The sheets of a saved row only; a new, unsaved row has none of them.
+    const bool saved = List->ID() > 0 && q->State() != dsInsert;
+    const bool device = Twin.Typ == 1;
+    QList<QWidget*> sheets{posTab, versTab, bestellTab};
+    for (const char* n : {device ? "tabPGHistorie" : "tabPHistorie", device ? "tabPGDoku" : "tabPPDoku",
+                          device ? "tabPGKost" : "tabPKost"})
+        if (QWidget* t = frmMain->Tab(QLatin1String(n))) sheets << t;
+    for (QWidget* t : sheets)
         if (pgSub->indexOf(t) >= 0) pgSub->setTabVisible(pgSub->indexOf(t), saved);
 }
 
@@ -961,6 +1025,7 @@ void TProjPage::PosButtonStates()
     spPosSave->setEnabled(editing);
     spPosAbort->setEnabled(editing);
     spPosDelete->setEnabled(q->Active() && !q->IsEmpty() && !ro && !editing && !Pos->OwnerFrozen());
+    spPosPrint->setEnabled(q->Active());
 }
 
 void TProjPage::DataChange()
@@ -1017,13 +1082,25 @@ void TProjPage::PosDataChange()
     const int st = q->Active() && !q->IsEmpty() && !q->FieldByName(QStringLiteral("Status"))->IsNull()
                        ? q->FieldByName(QStringLiteral("Status"))->AsInteger()
                        : -1;
+    // NULL, "n.v. CSV Import", "n.v. Vanto" and any other value press no button.
     if (st >= 0 && st < 6) spPosStatus[st]->setChecked(true);
+    else if (QButtonGroup* g = spPosStatus[0]->group()) {
+        g->setExclusive(false);
+        for (QToolButton* b : spPosStatus) b->setChecked(false);
+        g->setExclusive(true);
+    }
     // The part and variant drop-downs follow the position.
     const bool has = q->Active() && !q->IsEmpty();
+    for (QToolButton* b : spPosStatus) b->setEnabled(has);
     const qint64 part = has ? q->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt() : 0;
     const qint64 variant = has ? q->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt() : 0;
     const bool w = has && !frmMain->ReadOnlyMode && !q->ReadOnly() && !Pos->OwnerFrozen();
     Pos->EnableFields(!frmMain->ReadOnlyMode && !Pos->OwnerFrozen());
+    // Only on a change: a reload would drop what the user is typing.
+    for (TDBEdit* e : posDetEdits)
+        if (e->ReadOnly() != !w) e->SetReadOnly(!w);
+    for (TDBCheckBox* c : posDetChecks)
+        if (c->ReadOnly() != !w) c->SetReadOnly(!w);
     ShowRowPartCombos(cboPart, cboCase, part, variant, lastPart_);
     cboPart->setEnabled(w);
     cboCase->setEnabled(w && part > 0);
@@ -1098,37 +1175,80 @@ void TProjPage::Goto(qint64 id)
     }
 }
 
-void GotoProjektGerat(qint64 id)
+namespace {
+
+// The live row of a project or device ID (a stored version row names it), its kind; {0, -1} when gone.
+std::pair<qint64, int> ProjJumpLiveOwner(qint64 id)
 {
-    TRACE(QStringLiteral("GotoProjektGerat"));
-    auto r = CreateROQuery(&frmMain->DB);
+    auto r = CreateROQuery(AppContext().DB);
     r->SQL.SetText(QStringLiteral("SELECT ID, ID_ID_Version, Typ FROM projekt WHERE ID=:ID"));
     r->ParamByName(QStringLiteral("ID"))->SetValue(id);
     r->Open();
-    if (r->IsEmpty()) return;
-    const qint64 target = r->Fields(1)->AsLargeInt() != 0 ? r->Fields(1)->AsLargeInt() : id;
-    const int typ = r->Fields(2)->AsInteger() != 0 ? 1 : 0;
-    for (TProjPage* p : Pages())
-        if (p->Twin.Typ == typ) {
-            frmMain->pgMain->setCurrentWidget(frmMain->Tab(QStringLiteral("tabProjekt")));
-            frmMain->pgProjMain->setCurrentWidget(p->ownerTab);
-            p->Goto(target);
-        }
+    if (r->IsEmpty()) return {0, -1};
+    return {r->Fields(1)->AsLargeInt() != 0 ? r->Fields(1)->AsLargeInt() : id, r->Fields(2)->AsInteger() != 0 ? 1 : 0};
+}
+
+qint64 ProjJumpPosOwner(qint64 pos)
+{
+    auto r = CreateROQuery(AppContext().DB);
+    r->SQL.SetText(QStringLiteral("SELECT Projekt_ID FROM projektpos WHERE ID=:ID"));
+    r->ParamByName(QStringLiteral("ID"))->SetValue(pos);
+    r->Open();
+    return r->IsEmpty() ? 0 : r->Fields(0)->AsLargeInt();
+}
+
+bool ProjJumpOnKey(TDataSet* d, qint64 id)
+{
+    return d->Active() && !d->IsEmpty() && d->FieldByName(QStringLiteral("ID"))->AsLargeInt() == id;
+}
+
+}  // namespace
+
+void GotoProjektGerat(qint64 id)
+{
+    TRACE(QStringLiteral("GotoProjektGerat"));
+    const auto [target, typ] = ProjJumpLiveOwner(id);
+    if (typ < 0) return;
+    Navigator().Go(typ == 1 ? TNavTarget::Device : TNavTarget::Project, target);
+}
+
+// The page of its kind shows the owner (project or device) and its overview; a
+// key of the other kind goes to the other page.
+static bool ProjJumpShowOwner(TProjPage* page, QTabWidget* pgProjMain, QWidget* tabProjekt, qint64 id)
+{
+    const auto [target, typ] = ProjJumpLiveOwner(id);
+    if (typ < 0) return false;
+    if (typ != page->Twin.Typ) return Navigator().Go(typ == 1 ? TNavTarget::Device : TNavTarget::Project, target);
+    frmMain->pgMain->setCurrentWidget(tabProjekt);
+    pgProjMain->setCurrentWidget(page->ownerTab);
+    page->Goto(target);
+    if (!ProjJumpOnKey(page->List->q.get(), target)) return false;
+    frmMain->CentreRecord(page->List->q.get());
+    frmMain->FormNeuberechnung();
+    return true;
 }
 
 void InstallOwnerPage(TProjPage* page, QTabWidget* pgProjMain, QWidget* tabProjekt, QWidget* ownerTab)
 {
     page->ownerTab = ownerTab;
-    // Jumps to a project row from other pages (the parts' project list, the console).
-    static bool jumpInstalled = false;
-    if (!jumpInstalled) {
-        jumpInstalled = true;
-        auto before = AppContext().GotoRecord;
-        AppContext().GotoRecord = [before](QObject* target, const QString& field, int id, int id2) {
-            if (field.compare(QLatin1String("Projekt_ID"), Qt::CaseInsensitive) == 0) GotoProjektGerat(id);
-            else if (before) before(target, field, id, id2);
-        };
-    }
+    // Jumps to a project or device and to their positions from other pages and the console.
+    const bool device = page->Twin.Typ == 1;
+    Navigator().Register(device ? TNavTarget::Device : TNavTarget::Project, page, [=](const TNavKey& k) {
+        if (k.id <= 0 || !ProjJumpShowOwner(page, pgProjMain, tabProjekt, k.id)) return false;
+        if (page->overviewTab) page->pgSub->setCurrentWidget(page->overviewTab);
+        return true;
+    });
+    Navigator().Register(device ? TNavTarget::DevicePos : TNavTarget::ProjectPos, page, [=](const TNavKey& k) {
+        if (k.id <= 0) return false;
+        const qint64 owner = k.id2 > 0 ? k.id2 : ProjJumpPosOwner(k.id);
+        if (owner <= 0 || !ProjJumpShowOwner(page, pgProjMain, tabProjekt, owner)) return false;
+        if (!page->posTab) return false;
+        page->pgSub->setCurrentWidget(page->posTab);
+        TDataSet* pos = page->Pos->q.get();
+        if (!ProjJumpOnKey(pos, k.id) && !(pos->Active() && pos->Locate(QStringLiteral("ID"), k.id))) return false;
+        frmMain->CentreRecord(pos);
+        return true;
+    });
     auto shown = [page, pgProjMain, tabProjekt, ownerTab] {
         if (frmMain->pgMain->currentWidget() == tabProjekt && pgProjMain->currentWidget() == ownerTab) page->Shown();
     };

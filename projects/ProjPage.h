@@ -32,6 +32,7 @@ class TDBGrid;
 class TBildList;
 class THandbuchButtons;
 class TDBEdit;
+class TDBCheckBox;
 class TZReadOnlyQuery;
 
 // The control names that differ between the twins.
@@ -78,9 +79,11 @@ public:
     TDBGrid *grid = nullptr, *posGrid = nullptr, *vbGrid = nullptr, *versGrid = nullptr, *bestellGrid = nullptr;
     TDataSource *ds = nullptr, *dsPos = nullptr, *dsVB = nullptr, *dsVers = nullptr, *dsBestell = nullptr;
     QLineEdit *edSearch = nullptr, *edPosSearch = nullptr;
-    QToolButton *spFilter = nullptr, *spNew = nullptr, *spSave = nullptr, *spAbort = nullptr, *spDelete = nullptr;
+    QToolButton *spFilter = nullptr, *spNew = nullptr, *spSave = nullptr, *spAbort = nullptr, *spDelete = nullptr,
+                *spPrint = nullptr;
     std::array<QToolButton*, 8> spStatus{};
-    QToolButton *spPosNew = nullptr, *spPosSave = nullptr, *spPosAbort = nullptr, *spPosDelete = nullptr;
+    QToolButton *spPosNew = nullptr, *spPosSave = nullptr, *spPosAbort = nullptr, *spPosDelete = nullptr,
+                *spPosPrint = nullptr;
     // The position's detail area in the splitter below the grid (panPPos / panPGPos), its
     // folding part with the version records (panPPosDet2 / panPGPosDet2) and the toggle.
     QWidget *panPosDet = nullptr, *panPosDet2 = nullptr;
@@ -127,12 +130,15 @@ public:
     void MengeBuche(bool partial);       // mnProjMengeBucheClick
     void ProjKisteToggle();              // mnPPProjKisteClick
     void PPBuchen();                     // mnPPBuchenClick
+    // spProjektBuch / spPGeraetBuch with "Prüfe" and "Bestand": an open quantity to produce.
+    void MengeButtonStates();
     // CAD parts-list import and quick entry of positions (ProjPage_Import.cpp).
     QAction *mnImportCAD = nullptr, *mnSchnell = nullptr;  // mnPPImportCAD / mnPPSchnell
     void BuildImport();
     void ImportCAD();                    // mnPPImportCADClick
     void ImportCADFile(const QString& fileName);
     void Schnell();                      // mnPPSchnellClick
+    void ReleaseFilterButtons();         // the filters are off: every position is listed
     // Exports (ProjPage_Export.cpp): project file, BOM and material list, template exports, folders.
     QAction *mnPExport = nullptr, *mnPVerz = nullptr, *mnPPExpBOM = nullptr, *mnPPExpMaterial = nullptr;
     QMenu* mnExpVorlage1 = nullptr;
@@ -191,6 +197,10 @@ protected:
 
 private:
     QList<TDBEdit*> userEdits_;
+    TDBEdit* posMengeEdit = nullptr;
+    TDBEdit* mengeEdit_ = nullptr;        // DBEdit43 / DBEdit44 (MengeOffen)      // DBEdit45 / DBEdit101
+    QList<TDBEdit*> posDetEdits;          // the position's texts and placement
+    QList<TDBCheckBox*> posDetChecks;     // lbPPosSMD, lbPPosTop
     void BuildOwner(QWidget* ownerTab);
     void BuildPositions();
     void BuildVersions();

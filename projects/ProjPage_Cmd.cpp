@@ -65,17 +65,7 @@ void TProjPage::BuildPosCommands()
                                             mnProjMengeTest->text());
         bar->insertWidget(bar->indexOf(spMenge) + 1, spProjMengeTest);
         connect(spProjMengeTest, &QToolButton::clicked, this, [this] { CallGuarded([this] { MengeTest(); }); });
-        auto follow = [this] {
-            TDataSet* q = List->q.get();
-            spProjMengeTest->setEnabled(q->Active() && !q->IsEmpty() && q->State() != dsInsert &&
-                                        IntOf(q, "MengeOffen") >= 1);
-        };
-        auto before = ds->OnDataChange;
-        ds->OnDataChange = [before, follow](TDataSource* s, TField* f) {
-            if (before) before(s, f);
-            follow();
-        };
-        follow();
+        MengeButtonStates();
     }
 }
 

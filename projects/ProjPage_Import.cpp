@@ -11,11 +11,15 @@
 #include "projects/uCADImport.h"
 
 #include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressDialog>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
+#include <memory>
 
 namespace {
 
@@ -24,6 +28,9 @@ public:
     TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
     ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
 };
+
+// From this many rows on the progress shows at once.
+constexpr int kCadProgressRows = 2000;
 
 }  // namespace
 
@@ -58,7 +65,47 @@ void TProjPage::ImportCAD()
 void TProjPage::ImportCADFile(const QString& fileName)
 {
     TRACE(Twin.Typ == 1 ? QStringLiteral("mnPGPImportCADClick") : QStringLiteral("mnPPImportCADClick"));
-    // The list is read again after the command, also when it failed half-way.
+    const QString caption = QStringLiteral("Import CAD CSV");
+    const QString name = QFileInfo(fileName).fileName();
+    const QString nothing = QStringLiteral("\nEs wurde nichts geändert.");
+    auto say = [&](const QString& text, TMsgDlgType type) { MessageDlg(caption, text, type, mbOK); };
+    {
+        QFile f(fileName);
+        if (!f.open(QIODevice::ReadOnly)) {
+            say(QStringLiteral("Die Datei „%1“ kann nicht gelesen werden.").arg(name) + nothing, mtError);
+            return;
+        }
+        // NUL bytes outside UCS-2 text: a program, a picture, an archive.
+        const QByteArray head = f.read(4096);
+        if (head.contains('\0') && !head.startsWith("\xFF\xFE") && !head.startsWith("\xFE\xFF")) {
+            say(QStringLiteral("„%1“ ist keine Textdatei und keine Stückliste.").arg(name) + nothing, mtWarning);
+            return;
+        }
+    }
+    std::unique_ptr<TWaitCursor> wait = std::make_unique<TWaitCursor>();
+    const TCadList list = CadReadFile(fileName);
+    if (list.Layout == 0) {
+        wait.reset();
+        say(QStringLiteral("In „%1“ wurde keine Stückliste erkannt: keine Kopfzeile mit Spalten, getrennt durch Semikolon, "
+                           "Komma oder Tabulator.").arg(name) + nothing,
+            mtWarning);
+        return;
+    }
+    if (!list.Has(TCadRole::Symbol)) {
+        wait.reset();
+        say(QStringLiteral("In „%1“ fehlt die Spalte der Bauteilbezeichnung (%2).")
+                    .arg(name, CadRoleNames(TCadRole::Symbol).join(QStringLiteral(", "))) + nothing,
+            mtWarning);
+        return;
+    }
+    if (list.Rows.isEmpty()) {
+        wait.reset();
+        say(QStringLiteral("„%1“ enthält keine Position, nur die Kopfzeile (so exportiert KiCad, wenn kein Bauteil den "
+                           "Exporteinstellungen entspricht). Keine Position wurde als fehlend markiert.").arg(name) + nothing,
+            mtWarning);
+        return;
+    }
+    // The list is read again after the command, also when it failed half-way or was cancelled.
     struct TReopen {
         TProjPage* page;
         ~TReopen()
@@ -66,14 +113,42 @@ void TProjPage::ImportCADFile(const QString& fileName)
             QTimer::singleShot(0, page, [p = page] { CallGuarded([p] { p->Pos->DoOpen(); }); });
         }
     } reopen{this};
-    TWaitCursor wait;
-    const TCadList list = CadReadFile(fileName);
-    if (list.Layout == 0) return;
     // The filter buttons follow the list, which shows every position now.
-    for (QToolButton* b : {spFilterGeh, spFilterStatus})
-        if (b) b->setChecked(false);
-    for (QAction* a : statItems) a->setChecked(true);
-    CadImport(Pos, list);
+    ReleaseFilterButtons();
+    // Progress with a cancel for a long file; the cancel leaves the positions unchanged.
+    QProgressDialog progress(QStringLiteral("Importiere „%1“ …").arg(name), QStringLiteral("Abbrechen"), 0, int(list.Rows.size()), frmMain);
+    progress.setObjectName(QStringLiteral("dlgCadImportProgress"));
+    progress.setWindowTitle(caption);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(list.Rows.size() >= kCadProgressRows ? 0 : 1000);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    TCadImportResult r;
+    try {
+        r = CadImport(Pos, list, [&progress](int done, int total) {
+            progress.setMaximum(total);
+            progress.setValue(done);
+            return !progress.wasCanceled();
+        });
+    } catch (const ECadImportCancelled&) {
+        progress.close();
+        wait.reset();
+        say(QStringLiteral("Der Import von „%1“ wurde abgebrochen.").arg(name) + nothing, mtInformation);
+        return;
+    }
+    progress.close();
+    wait.reset();
+    QString text = QStringLiteral("„%1“: %2 Zeilen gelesen.\n\nNeu: %3\nGeändert: %4\nUnverändert: %5\nNicht mehr in der Liste "
+                                  "(„n.v. CSV Import“): %6")
+                       .arg(name)
+                       .arg(r.Rows)
+                       .arg(r.Added)
+                       .arg(r.Changed)
+                       .arg(r.Unchanged)
+                       .arg(r.Missing);
+    if (!r.Twice.isEmpty())
+        text += QStringLiteral("\n\nMehrfach in der Datei (die letzte Zeile gilt): ") + r.Twice.join(QStringLiteral(", "));
+    say(text, r.Twice.isEmpty() ? mtInformation : mtWarning);
 }
 
 void TProjPage::Schnell()
@@ -82,5 +157,14 @@ void TProjPage::Schnell()
     if (frmMain->ReadOnlyMode || Pos->OwnerFrozen() || Pos->OwnerID() < 1) return;
     if (!frmSchnell) new TfrmSchnell(frmMain, &frmMain->DB);
     if (frmSchnell->ShowModal() != mrOK) return;
+    ReleaseFilterButtons();
     SchnellApply(Pos, &frmSchnell->qMem);
+}
+
+void TProjPage::ReleaseFilterButtons()
+{
+    // The list shows every position after these commands.
+    for (QToolButton* b : {spFilterGeh, spFilterStatus, spFilterSmd, spFilterTop, spFilterVariante})
+        if (b) b->setChecked(false);
+    for (QAction* a : statItems) a->setChecked(true);
 }

@@ -1,13 +1,16 @@
 #include "projects/ProjPage_Kosten.h"
+#include "print/templates/PrintButton.h"
 
 #include "app/fMain.h"
 #include "orders/OrdersPage.h"
+#include "common/ExtLib.h"
 #include "common/FormBuild.h"
 #include "common/GridDraw.h"
 #include "common/SharedHandlers.h"
 #include "common/fIntervall.h"
 #include "common/uErrMessages.h"
 #include "contacts/ContactsPage.h"
+#include "common/Navigate.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
 #include "parts/CasePage.h"
@@ -416,11 +419,10 @@ void TProjKostPage::BuildCosts()
         if (q->Active() && !q->IsEmpty()) DeleteRecord(q);
     });
     BuildCopyMenu();
-    formbuild::OnClick(spPrint, this, [q] {
-        if (q->Active() && AppContext().PrintDataset) AppContext().PrintDataset(q);
-    });
-    formbuild::OnClick(spGotoAdr, this, [q] {
-        if (frmMain->Contacts && IntOf(q, "Adr_ID") > 0) frmMain->Contacts->spGotoAdrClick(IntOf(q, "Adr_ID"));
+    WirePrintButton(spPrint, q);
+    formbuild::OnClick(spGotoAdr, this, [this, q] {
+        spGotoAdr->parentWidget()->setFocus();
+        GotoAdrOf(q);
     });
     for (int v = 0; v < 6; ++v)
         formbuild::OnClick(spStatus[v], this, [this, v] { StatusClick(List->q.get(), v, [this] { DataChange(); }); });
@@ -432,8 +434,13 @@ void TProjKostPage::BuildCosts()
     popNr->setObjectName(List->Twin.Typ == 1 ? QStringLiteral("popPGKNrCode") : QStringLiteral("popNrCode"));
     mnKVAuftrag = popNr->addAction(QStringLiteral("Nächste Auftrags Nummer"));
     mnKVAuftrag->setObjectName(QStringLiteral("mnKVAuftrag"));
-    spKVCode->setMenu(popNr);
-    spKVCode->setPopupMode(QToolButton::InstantPopup);
+    popNrCode = popNr;
+    // spGetKVCodeClick: the extension library's order number when it offers
+    // one, else the menu with the program's own next number. A right-button
+    // release does the same (spGetKVCodeMouseUp).
+    formbuild::OnClick(spKVCode, this, [this] { KVCodeClick(); });
+    spKVCode->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(spKVCode, &QToolButton::customContextMenuRequested, this, [this](const QPoint&) { CallGuarded([this] { KVCodeClick(); }); });
     connect(popNr, &QMenu::aboutToShow, this, [this] {
         TDataSet* d = List->q.get();
         mnKVAuftrag->setEnabled(!frmMain->ReadOnlyMode && d->Active() && !d->IsEmpty() &&
@@ -907,4 +914,9 @@ void TProjKostPage::mnCpPKostMitClick()
     if (copy <= 0) return;
     List->DoOpen();
     q->Locate(QStringLiteral("ID"), copy);
+}
+
+void TProjKostPage::KVCodeClick()
+{
+    spGetNrCodeClick(spKVCode, List->q.get(), TNrCode::KVAuftrag, popNrCode);
 }

@@ -62,6 +62,8 @@ public:
     std::array<QToolButton*, 6> spStatus{}, spPosStatus{};
     QMenu *popFilter = nullptr, *popPosFilter = nullptr, *popPosExp = nullptr, *popIntv = nullptr;
     QList<QAction*> filterItems, posFilterItems;
+    QMenu* popNrCode = nullptr;  // popNrCode / popPGKNrCode
+    void KVCodeClick();          // spGetKVCodeClick
     QAction *mnKVAuftrag = nullptr, *mnProjAuftrag = nullptr, *mnPKPVPreis = nullptr, *mnPKPNr = nullptr,
             *mnPKPProjPos = nullptr, *mnPKPProjPosEinzeln = nullptr, *mnPIntvEinstell = nullptr, *mnPIntvWart = nullptr;
     QToolButton *spOwnerAuftrag = nullptr, *spIntv = nullptr;

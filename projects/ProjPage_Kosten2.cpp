@@ -2,6 +2,8 @@
 // manual fields, picture strips and grid editors, and the history combos that
 // list the owner's costs.
 #include "projects/ProjPage_Kosten.h"
+#include "print/templates/PrintButton.h"
+#include "common/Navigate.h"
 
 #include "app/fMain.h"
 #include "common/FieldTexts.h"
@@ -157,16 +159,14 @@ void TProjKostPage::WireExtras()
         b->setEnabled(false);
         formbuild::OnClick(b, this, [this, pos, withVariant = withVariant] {
             const qint64 part = IntOf(pos, "Bauteil_ID"), variant = IntOf(pos, "BauteilVariante_ID");
-            if ((withVariant ? variant : part) <= 0 || !frmMain->Parts) return;
+            if ((withVariant ? variant : part) <= 0) return;
             TRACE(QStringLiteral("TfrmMain.") + QLatin1String(withVariant ? N.gotoVariant : N.gotoPart) + QStringLiteral("Click"));
             // An edit of the position ends before the jump.
             if (pos->IsEditing()) pos->Post();
-            frmMain->Parts->GotoBauteil(part, withVariant ? variant : 0);
+            GotoPartOrVariant(part, withVariant ? variant : 0);
         });
     }
-    formbuild::OnClick(spPosPrint, this, [pos] {
-        if (pos->Active() && AppContext().PrintDataset) AppContext().PrintDataset(pos);
-    });
+    WirePrintButton(spPosPrint, pos);
     // The generic copy: a new position (its own number) with the row's values, the variant's catalogue columns left out.
     RecordToolbar().Register(spPosCopy->objectName(), pos);
     TToolbarRules rules;

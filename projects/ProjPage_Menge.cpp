@@ -2,6 +2,7 @@
 // dialog, the quick check, the production booking, the preferred own box and
 // the stock booking of one position. The logic is uProjMenge.
 #include "projects/ProjPage.h"
+#include "common/Navigate.h"
 
 #include "app/fMain.h"
 #include "common/FormBuild.h"
@@ -14,6 +15,7 @@
 #include "parts/fAuswahl.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/widgets/DBControls.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 #include "projects/ProjPage_Lager.h"
@@ -22,6 +24,8 @@
 #include "stock/uLagerListe.h"
 
 #include <QHBoxLayout>
+#include <QLocale>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
 #include <QToolButton>
@@ -65,7 +69,8 @@ void PostPending(TDataSet* q)
 void TProjPage::BuildMengeMenu(QWidget* parent, QHBoxLayout* bar)
 {
     const bool device = Twin.Typ == 1;
-    spMenge = formbuild::Button(parent, device ? "spPGMenge" : "spPMenge", QStringLiteral("Menge"), QStringLiteral("Menge und Lager"));
+    spMenge = formbuild::Button(parent, device ? "spPGeraetBuch" : "spProjektBuch", QStringLiteral("Menge"),
+                                QStringLiteral("Menge und Lager"));
     popPMenge = new QMenu(spMenge);
     popPMenge->setObjectName(device ? QStringLiteral("popPGMenge") : QStringLiteral("popPMenge"));
     mnProjMengeTest = popPMenge->addAction(QStringLiteral("Prüfe Menge für Produktion"));
@@ -105,6 +110,22 @@ void TProjPage::BuildMengeMenu(QWidget* parent, QHBoxLayout* bar)
     connect(mnProjMengeBuche, &QAction::triggered, this, [this] { CallGuarded([this] { MengeBuche(false); }); });
     connect(mnProjMengeBucheX, &QAction::triggered, this, [this] { CallGuarded([this] { MengeBuche(true); }); });
     connect(mnPProjKiste, &QAction::triggered, this, [this] { CallGuarded([this] { ProjKisteToggle(); }); });
+}
+
+void TProjPage::MengeButtonStates()
+{
+    TDataSet* q = List->q.get();
+    bool on = q->Active() && !q->IsEmpty() && q->State() != dsInsert;
+    // While the open quantity is typed, its text counts.
+    if (on && mengeEdit_ && mengeEdit_->hasFocus() && q->IsEditing()) {
+        bool ok = false;
+        on = QLocale().toDouble(mengeEdit_->text(), &ok) >= 1 && ok;
+    } else if (on) {
+        on = q->FieldByName(QStringLiteral("MengeOffen"))->AsFloat() >= 1;
+    }
+    spMenge->setEnabled(on);
+    spProjMengePruefe->setEnabled(on);
+    if (spProjMengeTest) spProjMengeTest->setEnabled(on);
 }
 
 void TProjPage::BuildPosBooking(QWidget* parent, QHBoxLayout* bar)
@@ -158,9 +179,7 @@ void TProjPage::MengeTest()
         if (q->Active()) RefreshQuery(q);
         frmMain->Orders->CalcBestellTree();
     };
-    dlg->GotoBauteil = [](qint64 part, qint64 variant) {
-        if (frmMain && frmMain->Parts) frmMain->Parts->GotoBauteil(part, variant);
-    };
+    dlg->GotoBauteil = [](qint64 part, qint64 variant) { GotoPartOrVariant(part, variant); };
     dlg->AfterStockChange = [] {
         RefreshQLager(-1);
         if (frmMain && frmMain->Parts) frmMain->Parts->RefreshBauteil();
@@ -177,7 +196,8 @@ void TProjPage::MengePruefe()
     if (pgSub->currentWidget() == overviewTab) pgSub->setCurrentWidget(posTab);
     PostPending(List->q.get());
     PostPending(Pos->q.get());
-    const qint64 variant = ProjMengeTest(List->Conn, id);
+    QStringList missing;
+    const qint64 variant = ProjMengeTest(List->Conn, id, &missing);
     const QString caption = QStringLiteral("Prüfe Menge nach Produktion");
     if (variant != 0) {
         if (Pos->q->Active() && Pos->q->Locate(QStringLiteral("BauteilVariante_ID"), variant)) {
@@ -186,7 +206,8 @@ void TProjPage::MengePruefe()
             Pos->Filter.RelatedVariant = variant;
             FilterClicked();
         }
-        MessageDlg(caption, LangConstText(172), mtWarning, mbOK);
+        // How many of what are missing, not only that something is.
+        MessageDlg(caption, LangConstText(172) + QStringLiteral("\n\n") + missing.join(QLatin1Char('\n')), mtWarning, mbOK);
     } else {
         MessageDlg(caption, LangConstText(171), mtInformation, mbOK);
     }

@@ -12,6 +12,7 @@
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
 #include "common/uscaledpi.h"
+#include "common/Navigate.h"
 #include "db/AppContext.h"
 #include "db/QueryFactory.h"
 #include "contacts/ContactsPage.h"
@@ -138,6 +139,12 @@ void TProjRecPos::BuildRecordFields()
         return c;
     };
     cboAdr = combo(2, 0, QStringLiteral("Kunde"), device ? "cboPGAdr" : "cboPAdr", 1);
+    spGotoAdr = formbuild::Button(det, device ? "spGotoAdrPG" : "spGotoAdrP", QStringLiteral("→"), QStringLiteral("Gehe zu Adresse"));
+    g->addWidget(spGotoAdr, 2, 2, Qt::AlignLeft);
+    formbuild::OnClick(spGotoAdr, this, [this] {
+        spGotoAdr->parentWidget()->setFocus();
+        GotoAdrOf(List->q.get());
+    });
     cboOwnerPart = combo(3, 0, QStringLiteral("Bauteil"), device ? "cboPGeraetBauteil" : "cboProjektBauteil", 1);
     cboOwnerCase = combo(3, 2, QStringLiteral("Gehäuse/Variante"), device ? "cboPGeraetCase" : "cboProjektCase", 1);
     auto* parts = new QHBoxLayout;
@@ -392,21 +399,20 @@ void TProjRecPos::BuildBestellJumps()
     };
     auto toOrder = [q] {
         const qint64 id = IntOf(q, "ID");
-        if (id <= 0 || !frmMain->Orders) return;
+        if (id <= 0) return;
         TRACE(QStringLiteral("TfrmMain.grdPBestellDblClick"));
-        frmMain->Orders->GotoBestellen(id, int(IntOf(q, "Archiv")));
+        Navigator().Go(TNavTarget::OrderLine, id, 0, int(IntOf(q, "Archiv")));
     };
     QObject::connect(gotoBestell, &QToolButton::clicked, page, [toOrder] { CallGuarded(toOrder); });
     page->bestellGrid->OnDblClick = [toOrder](TDBGrid*) { CallGuarded(toOrder); };
     QObject::connect(gotoLager, &QToolButton::clicked, page, [q, gotoLager] {
         CallGuarded([q, gotoLager] {
             const qint64 part = IntOf(q, "Bauteil_ID"), variant = IntOf(q, "BauteilVariante_ID");
-            if (part <= 0 || !frmMain->Parts) return;
+            if (part <= 0) return;
             TRACE(QStringLiteral("TfrmMain.spGotoLager3Click"));
             gotoLager->parentWidget()->setFocus();
-            frmMain->Parts->GotoBauteil(part, variant);
-            TPartsPage* p = frmMain->Parts;
-            if (variant > 0 && p->pgBauteil && p->tabBGehause) p->pgBauteil->setCurrentWidget(p->tabBGehause);
+            if (variant > 0) Navigator().Go(TNavTarget::Variant, variant, part);
+            else Navigator().Go(TNavTarget::Part, part);
         });
     });
 }
@@ -454,6 +460,7 @@ void TProjRecPos::RecordDataChange()
     cboOwnerCase->setEnabled(w && part > 0);
     spOwnerPart->setEnabled(w);
     spOwnerGotoBauteil->setEnabled(part > 0);
+    spGotoAdr->setEnabled(IntOf(q, "Adr_ID") > 0);
     spOwnerGotoBauteilLG->setEnabled(IntOf(q, "BauteilVariante_ID") > 0);
     spTermin->setEnabled(w && has);
     spWartung->setEnabled(w && has);
@@ -558,10 +565,10 @@ void TProjRecPos::OwnerVersionTypEdit(QComboBox* sender)
 void TProjRecPos::GotoPart(TDataSet* d, bool withVariant)
 {
     const qint64 part = IntOf(d, "Bauteil_ID"), variant = IntOf(d, "BauteilVariante_ID");
-    if ((withVariant ? variant : part) == 0 || !frmMain->Parts) return;
+    if ((withVariant ? variant : part) == 0) return;
     TRACE((withVariant ? QStringLiteral("TfrmMain.spGotoBauteilLG1Click[") : QStringLiteral("TfrmMain.spGotoBauteil1Click[")) +
           d->Name + QLatin1Char(']'));
     // An in-grid edit ends before the jump.
     if (d->IsEditing()) d->Post();
-    frmMain->Parts->GotoBauteil(part, withVariant ? variant : 0);
+    GotoPartOrVariant(part, withVariant ? variant : 0);
 }

@@ -1,6 +1,7 @@
 // The detail of the version sheet: tool bar, fields, part and variant, dates,
 // manual, the positions frozen in the selected version and its pictures.
 #include "projects/ProjVersDet.h"
+#include "print/templates/PrintButton.h"
 
 #include "app/fMain.h"
 #include "common/FieldTexts.h"
@@ -289,10 +290,16 @@ void TProjVersDet::WireDataset()
     formbuild::OnClick(spAbort, this, [q] {
         if (q->IsEditing()) q->Cancel();
     });
-    formbuild::OnClick(spPrint, this, [q] {
-        if (q->Active() && AppContext().PrintDataset) AppContext().PrintDataset(q);
-    });
+    WirePrintButton(spPrint, q);
     formbuild::OnClick(spPart, this, [this] { PartPick(); });
+    // spPGVDelete: the generic delete, guarded by the dataset's BeforeDelete.
+    P->List->VersDeleteAllowed = [this] { return VersDeleteAllowed(); };
+    formbuild::OnClick(spDelete, this, [this, q] {
+        if (!VersDeleteAllowed()) return;
+        TRACE(QStringLiteral("TfrmMain.spPGVDeleteClick"));
+        q->Delete();
+        ButtonStates();
+    });
     for (const auto& [b, withVariant] : {std::pair{spGotoPart, false}, std::pair{spGotoCase, true}})
         formbuild::OnClick(b, this, [this, q, withVariant = withVariant] {
             if (TProjRecPos* rp = RecPosOf(P)) rp->GotoPart(q, withVariant);
@@ -418,8 +425,17 @@ void TProjVersDet::ButtonStates()
     spPrint->setEnabled(v->Active());
     spNew->setEnabled(false);
     spCopy->setEnabled(false);
-    spDelete->setEnabled(false);
+    spDelete->setEnabled(P->Twin.Typ == 1 && !editing && VersDeleteAllowed());
     spExp->setEnabled(false);
+}
+
+bool TProjVersDet::VersDeleteAllowed() const
+{
+    // A device version goes only while the device itself may be deleted and the
+    // delete buttons are offered; project versions stay.
+    TDataSet* v = P->List->qVers.get();
+    return P->Twin.Typ == 1 && !frmMain->ReadOnlyMode && v->Active() && !v->IsEmpty() && IntOf(v, "ID") > 0 &&
+           P->spDelete->isEnabled() && !spDelete->isHidden();
 }
 
 void TProjVersDet::DataChange(bool fromSource)

@@ -27,6 +27,7 @@ public:
 
     TProjPage* const P;
     QComboBox *cboAdr = nullptr, *cboOwnerPart = nullptr, *cboOwnerCase = nullptr;  // cboPAdr, cboProjektBauteil, cboProjektCase
+    QToolButton* spGotoAdr = nullptr;  // spGotoAdrP / spGotoAdrPG
     QToolButton *spOwnerPart = nullptr, *spTermin = nullptr, *spWartung = nullptr, *spCalc = nullptr;
     QToolButton *spOwnerGotoBauteil = nullptr, *spOwnerGotoBauteilLG = nullptr;  // spGotoBauteil2 / 4, spGotoBauteilLG2 / 4
     QToolButton *spPosCopy = nullptr, *spPPBauteil = nullptr, *spBauteilNeu = nullptr;  // spPCopy1 / spPGCopy1, spBauteilNeu1

@@ -53,6 +53,7 @@ public:
 
     void DataChange(bool fromSource);  // dsPVersDataChange
     void ButtonStates();               // the record buttons follow the dataset's state
+    bool VersDeleteAllowed() const;    // qPGVersBeforeDelete's guard
     void PartChange(QComboBox* sender);  // cboPVersBauteilChange
     void CaseChange(QComboBox* sender);  // cboPVersCaseChange
     void PartPick();                     // spPVersBauteilClick

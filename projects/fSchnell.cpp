@@ -470,6 +470,9 @@ int SchnellApply(TPosList* pl, TDataSet* mem)
     TDataSet* q = pl->q.get();
     if (!mem->Active() || mem->IsEmpty() || !q->Active() || pl->OwnerID() < 1) return 0;
     q->CheckBrowseMode();
+    // A designator is looked up in the whole project, case ignored, as the import does:
+    // a filter that hides C1 must not make a second C1.
+    pl->ShowAll();
     TZConnection* c = pl->Owner->Conn;
     int written = 0;
     TTransactionGuard tx(c);
@@ -478,7 +481,7 @@ int SchnellApply(TPosList* pl, TDataSet* mem)
             const QString symbol = mem->FieldByName(QStringLiteral("Symbol"))->AsString();
             const QString name = mem->FieldByName(QStringLiteral("Bauteil"))->AsString();
             const qint64 variant = mem->FieldByName(QStringLiteral("VID"))->AsLargeInt();
-            if (q->Locate(QStringLiteral("Symbol"), symbol)) {
+            if (q->Locate(QStringLiteral("Symbol"), symbol, loCaseInsensitive)) {
                 q->Edit();
             } else {
                 q->Append();

@@ -275,7 +275,9 @@ double CadTierPrice(TZConnection* c, qint64 partId, qint64 variantId, double qua
         if (better(smallest, false)) smallest = tier;
         if (threshold <= quantity && better(best, true)) best = tier;
     }
-    if (quantity <= 0) best = smallest;
+    // Below every tier (KiCad files carry no quantity: each row is one piece)
+    // the smallest tier's price holds, as for no quantity at all.
+    if (quantity <= 0 || !best) best = smallest;
     return best ? best->second : 0.0;
 }
 
@@ -481,15 +483,54 @@ private:
     TDataSet* d_;
 };
 
-void ApplyRow(TDataSet* q, TZConnection* c, const TCadList& list, int row, const TSnapshot& snapshot, QList<qint64>& shown,
-              TCadImportResult& result)
+// Where the positions of the list are: by designator (case ignored) and by ID
+// the record number, checked before use; a locate only when the rows moved.
+class TPosIndex {
+public:
+    explicit TPosIndex(TDataSet* q) : q_(q), id_(q->FieldByName(QStringLiteral("ID"))), symbol_(q->FieldByName(QStringLiteral("Symbol")))
+    {
+        for (q->First(); !q->Eof(); q->Next()) Add();
+    }
+    void Add()
+    {
+        const qint64 id = id_->AsLargeInt();
+        recNo_.insert(id, q_->RecNo());
+        if (!symbol_->IsNull()) bySymbol_.insert(Key(symbol_->AsString()), id);
+        order_ << id;
+    }
+    qint64 Find(const QString& symbol) const { return bySymbol_.value(Key(symbol), 0); }
+    bool Go(qint64 id)
+    {
+        if (id <= 0) return false;
+        const int at = recNo_.value(id, 0);
+        if (at > 0) {
+            q_->SetRecNo(at);
+            if (id_->AsLargeInt() == id) return true;
+        }
+        if (!q_->Locate(QStringLiteral("ID"), id)) return false;
+        recNo_.insert(id, q_->RecNo());
+        return true;
+    }
+    const QList<qint64>& Order() const { return order_; }
+    static QString Key(const QString& s) { return s.toLower(); }
+
+private:
+    TDataSet* q_;
+    TField *id_, *symbol_;
+    QHash<QString, qint64> bySymbol_;
+    QHash<qint64, int> recNo_;
+    QList<qint64> order_;
+};
+
+void ApplyRow(TDataSet* q, TZConnection* c, const TCadList& list, int row, const TSnapshot& snapshot, TPosIndex& index,
+              QSet<qint64>& met, TCadImportResult& result)
 {
     const QString designator = list.Value(row, TCadRole::Symbol);
     ErrMsgLog(QStringLiteral("Import: ") + designator, 0, 0);
     const QVariant symbol = CadText(designator, 50);
-    if (!symbol.isNull() && q->Locate(QStringLiteral("Symbol"), symbol.toString(), loCaseInsensitive)) {
+    if (!symbol.isNull() && index.Go(index.Find(symbol.toString()))) {
         q->Edit();
-        shown.removeAll(q->FieldByName(QStringLiteral("ID"))->AsLargeInt());
+        met.insert(q->FieldByName(QStringLiteral("ID"))->AsLargeInt());
         if (StatusOf(q) == 6) SetStatus(q, 0);
     } else {
         q->Append();
@@ -537,8 +578,13 @@ void ApplyRow(TDataSet* q, TZConnection* c, const TCadList& list, int row, const
         changed = true;
     }
     if (changed) {
-        ++(q->State() == dsInsert ? result.Added : result.Changed);
+        const bool added = q->State() == dsInsert;
+        ++(added ? result.Added : result.Changed);
         q->Post();
+        if (added) {
+            index.Add();
+            met.insert(q->FieldByName(QStringLiteral("ID"))->AsLargeInt());
+        }
     } else {
         ++result.Unchanged;
         QuietCancel(q);
@@ -547,41 +593,55 @@ void ApplyRow(TDataSet* q, TZConnection* c, const TCadList& list, int row, const
 
 }  // namespace
 
-TCadImportResult CadImport(TPosList* pl, const TCadList& list)
+TCadImportResult CadImport(TPosList* pl, const TCadList& list, const TCadProgress& progress)
 {
     TCadImportResult result;
     TDataSet* q = pl->q.get();
     TZConnection* c = pl->Owner->Conn;
     const qint64 owner = pl->OwnerID();
     if (!list.Has(TCadRole::Symbol) || owner < 1 || !q->Active()) return result;
+    // A list without a single row says nothing about the board: nothing is marked missing.
+    if (list.Rows.isEmpty()) return result;
     q->CheckBrowseMode();
+    // Designators the file holds more than once (case ignored): the last line wins.
+    {
+        QHash<QString, int> seen;
+        for (int row = 0; row < list.Rows.size(); ++row) {
+            const QString d = list.Value(row, TCadRole::Symbol).trimmed();
+            if (d.isEmpty()) continue;
+            if (++seen[d.toLower()] == 2) result.Twice << d;
+        }
+    }
     // Every position takes part, whatever the list showed.
-    TPosFilter& f = pl->Filter;
-    const bool filtered = f.StatusOn || f.RelatedOn || !f.Variants.isEmpty();
-    f.StatusOn = f.RelatedOn = false;
-    f.Statuses.clear();
-    f.Variants.clear();
-    if (filtered) pl->Reopen();
+    pl->ShowAll();
 
     TControlsOff off(q);
     const TSnapshot snapshot = ReadSnapshot(c, owner);
-    QList<qint64> shown;
-    TField* idField = q->FieldByName(QStringLiteral("ID"));
-    for (q->First(); !q->Eof(); q->Next()) shown << idField->AsLargeInt();
+    TPosIndex index(q);
+    const QList<qint64> shown = index.Order();
+    QSet<qint64> met;
+    // The sums are made once at the end, not after every row.
+    struct TBulk {
+        TPosList* p;
+        explicit TBulk(TPosList* l) : p(l) { p->Bulk = true; }
+        ~TBulk() { p->Bulk = false; }
+    } bulk(pl);
     TTransactionGuard tx(c);
     try {
         for (int row = 0; row < list.Rows.size(); ++row) {
+            if (progress && row % 200 == 0 && !progress(row, int(list.Rows.size()))) throw ECadImportCancelled();
             ++result.Rows;
-            ApplyRow(q, c, list, row, snapshot, shown, result);
+            ApplyRow(q, c, list, row, snapshot, index, met, result);
         }
         // Positions the list no longer holds.
         for (qint64 id : shown) {
-            if (!q->Locate(QStringLiteral("ID"), id) || StatusOf(q) == 6) continue;
+            if (met.contains(id) || !index.Go(id) || StatusOf(q) == 6) continue;
             q->Edit();
             SetStatus(q, 6);
             q->Post();
             ++result.Missing;
         }
+        if (progress && !progress(int(list.Rows.size()), int(list.Rows.size()))) throw ECadImportCancelled();
         tx.Commit();
     } catch (...) {
         // The rows the dataset already shows as posted are rolled back with the rest.
@@ -592,5 +652,6 @@ TCadImportResult CadImport(TPosList* pl, const TCadList& list)
         pl->Model.Clear();
         throw;
     }
+    pl->Model.Clear();
     return result;
 }

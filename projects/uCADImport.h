@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <exception>
+#include <functional>
 
 class TPosList;
 class TZConnection;
@@ -62,15 +64,25 @@ bool CadNotFitted(const QString& text);
 
 struct TCadImportResult {
     int Rows = 0, Added = 0, Changed = 0, Unchanged = 0, Missing = 0;
+    QStringList Twice;  // designators the file holds more than once (the last line wins)
+};
+
+// Told how far the rows are (done of total); false cancels the import.
+using TCadProgress = std::function<bool(int done, int total)>;
+// Thrown when the progress cancels: the transaction is rolled back.
+class ECadImportCancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "CAD import cancelled"; }
 };
 
 // Brings the owner's positions in line with the list: one transaction, so a
-// failure leaves every position as it was (the exception passes on). A row
-// that changes nothing leaves its position untouched. The list's filters are
-// switched off first. Nothing without a designator column.
-TCadImportResult CadImport(TPosList* pos, const TCadList& list);
+// failure or a cancel leaves every position as it was (the exception passes
+// on). A row that changes nothing leaves its position untouched. The list's
+// filters are switched off first. Nothing without a designator column, and
+// nothing for a list without rows (no position is marked missing then).
+TCadImportResult CadImport(TPosList* pos, const TCadList& list, const TCadProgress& progress = {});
 
 // The supplier price per piece of a variant for a quantity in pieces: the
-// highest tier the quantity reaches (tiers count packing units); 0 when no
-// tier is reached or its price is 0.
+// highest tier the quantity reaches (tiers count packing units); below every
+// tier, or without a quantity, the smallest tier; 0 without tiers.
 double CadTierPrice(TZConnection* c, qint64 partId, qint64 variantId, double quantity);

@@ -473,9 +473,28 @@ void BuildMaterialList(TDataSet* pos, TMemDataset& m)
         TField* f = pos->Fields(i);
         m.AddFieldDef(f->FieldName(), f->DataType(), f->Size());
     }
+    // The shipped template prints the part and variant names, which the positions only link.
+    for (const char* n : {"Bauteil", "bauteilvariante"})
+        if (!pos->FindField(QLatin1String(n))) m.AddFieldDef(QLatin1String(n), TFieldType::ftString, 400);
     m.CreateTable();
     for (int i = 0; i < pos->FieldCount(); ++i)
         if (TField* f = m.FindField(pos->Fields(i)->FieldName())) f->DisplayFormat = pos->Fields(i)->DisplayFormat;
+    auto* posQuery = dynamic_cast<TZAbstractQuery*>(pos);
+    TZConnection* db = posQuery ? posQuery->Connection : nullptr;
+    QHash<QString, QString> names;
+    auto nameOf = [&](const char* table, const char* idColumn) {
+        const qint64 id = IdOf(pos, idColumn);
+        if (id <= 0 || !db) return QString();
+        const QString key = QLatin1String(table) + QString::number(id);
+        if (auto it = names.constFind(key); it != names.constEnd()) return *it;
+        auto q = CreateROQuery(db);
+        q->SQL.SetText(QStringLiteral("SELECT Bezeichnung FROM ") + QLatin1String(table) + QStringLiteral(" WHERE ID=:ID"));
+        q->ParamByName(QStringLiteral("ID"))->SetValue(id);
+        q->Open();
+        const QString n = q->IsEmpty() ? QString() : q->Fields(0)->AsString();
+        names.insert(key, n);
+        return n;
+    };
     WalkPositions(pos, [&] {
         TField* pv = pos->FindField(QStringLiteral("BauteilVariante_ID"));
         const bool nullVariant = !pv || pv->IsNull();
@@ -499,6 +518,10 @@ void BuildMaterialList(TDataSet* pos, TMemDataset& m)
                 if (n == QLatin1String("ID") || n == QLatin1String("IDGUID") || n == QLatin1String("IDGUIDT")) continue;
                 if (TField* t = m.FindField(n)) t->SetValue(s->Value());
             }
+            if (!pos->FindField(QStringLiteral("Bauteil")))
+                m.FieldByName(QStringLiteral("Bauteil"))->SetAsString(nameOf("bauteil", "Bauteil_ID"));
+            if (!pos->FindField(QStringLiteral("bauteilvariante")))
+                m.FieldByName(QStringLiteral("bauteilvariante"))->SetAsString(nameOf("bauteilvariante", "BauteilVariante_ID"));
         }
         m.Post();
     });

@@ -4,6 +4,7 @@
 #include "orders/uBestell.h"
 
 #include "common/uErrMessages.h"
+#include "common/Navigate.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
@@ -83,7 +84,18 @@ TProjList::TProjList(const TProjTwin& twin, TZConnection* connection, QObject* p
     qVers->BeforeCancel = qryBeforeCancel;
     // New versions and their removal are the version commands' work; here only their fields are edited.
     qVers->BeforeInsert = [](TDataSet*) { Abort(); };
-    qVers->BeforeDelete = [](TDataSet*) { Abort(); };
+    // Only a device version is deleted here, while the page offers it (VersDeleteAllowed).
+    qVers->BeforeDelete = [this](TDataSet* d) {
+        if (IntOf(d, "ID") <= 0 || !VersDeleteAllowed || !VersDeleteAllowed()) {
+            ErrMsgClear();
+            Abort();
+        }
+        versionNames_.remove(IntOf(d, "ID"));
+        qryBeforeDelete(d);
+    };
+    qVers->AfterDelete = [this](TDataSet*) {
+        if (AfterChange) AfterChange();
+    };
     qVers->BeforeEdit = [](TDataSet* d) {
         if (IntOf(d, "ID") <= 0) Abort();
     };
@@ -268,7 +280,8 @@ void TProjList::Bind()
                         q->BeforeCancel = nullptr;
                         if (q->IsEditing()) q->Cancel();
                         q->BeforeCancel = cancel;
-                        q->Locate(QStringLiteral("ID"), found);
+                        // Also when the tree node or the search hides it.
+                        Navigator().Go(Twin.Typ == 1 ? TNavTarget::Device : TNavTarget::Project, found);
                     });
                 });
                 ErrMsgClear();
@@ -310,6 +323,7 @@ void TProjList::Bind()
         if (SelectID > 0) q->Locate(QStringLiteral("ID"), SelectID);
         SelectID = 0;
         if (AfterChange) AfterChange();
+        if (AfterDeleted) AfterDeleted();
     };
     ds->AfterOpen = [this](TDataSet* d) {
         for (const char* h : {"ID", "ID_ID", "ID_ID_Version", "Foto_ID", "IDGUID", "IDGUIDT", "TecData", "Geloescht", "AendDatum",
@@ -361,6 +375,16 @@ TSqlPart TPosList::Conditions()
     return PosConditions(Owner->Conn, Model, f, QStringLiteral("p."));
 }
 
+void TPosList::ShowAll()
+{
+    TPosFilter& f = Filter;
+    const bool filtered = f.StatusOn || f.RelatedOn || f.SmdOn || f.TopOn || !f.Variants.isEmpty();
+    f.StatusOn = f.RelatedOn = f.SmdOn = f.TopOn = false;
+    f.Statuses.clear();
+    f.Variants.clear();
+    if (filtered) Reopen();
+}
+
 void TPosList::DoOpen()
 {
     TRACE(Twin.Typ == 1 ? QStringLiteral("qPGPosDoOpen") : QStringLiteral("qPPosDoOpen"));
@@ -405,6 +429,10 @@ void TPosList::Reopen()
     }
     Apply(q.get(), PosListSQL(Owner->Conn->Kind(), id, Conditions()));
     q->Open();
+    // Read to the end at once: a statement left open after the first block holds
+    // SQLite's read lock, and another workstation's write gets "database is locked".
+    // A project's positions are few enough to hold.
+    if (Owner->Conn->Kind() == 0) q->RecordCount();
     CalcSumme();
     // The owner row remembers the chosen assembly variants.
     TDataSet* o = Owner->q.get();
@@ -535,7 +563,7 @@ void TPosList::Bind()
             }
         Model.Clear();
         qVB->Tag = 0;
-        CalcSumme();
+        if (!Bulk) CalcSumme();
     };
     ds->AfterCancel = [this](TDataSet*) { Model.Clear(); };
     ds->BeforeDelete = [this](TDataSet* d) {
@@ -567,7 +595,7 @@ void TPosList::Bind()
         Stale = false;
         for (const char* h : {"ID", "Projekt_ID", "Foto_ID", "ID_ID", "ID_ID_Version", "Bauteil_ID", "BauteilVariante_ID",
                               "tree_typ_ID", "VEinheit", "VArtikelNr", "VArtikelNr2", "VBarcode", "VHersteller", "VPinout",
-                              "PosZ", "PosR", "Druck", "AendDatum", "Geloescht", "IDGUID", "IDGUIDT", "Projekt_Pos_ID"})
+                              "PosZ", "Druck", "AendDatum", "Geloescht", "IDGUID", "IDGUIDT", "Projekt_Pos_ID"})
             if (TField* f = d->FindField(QLatin1String(h))) f->SetVisible(false);
         for (const char* r : {"ID", "Projekt_ID", "Foto_ID", "ID_ID_Version", "ProjektVersion_ID", "Status", "GPreis", "LMenge"})
             if (TField* f = d->FindField(QLatin1String(r))) f->SetReadOnly(true);

@@ -51,6 +51,8 @@ public:
     std::function<qint64()> SelectedNode;     // node of the tree (new rows go below it)
     std::function<void()> AfterChange;        // post, cancel, delete, open: buttons and tree follow
     std::function<void(const QString& name)> RenameNode;
+    std::function<void()> AfterDeleted;       // the deleted row's node leaves the tree
+    std::function<bool()> VersDeleteAllowed;  // a version row may be deleted (devices only)
 
 private:
     void Bind();
@@ -72,6 +74,7 @@ public:
     QStringList VariantNames;              // "" first, then every assembly variant of the owner
     TPosSums Sums;
     bool Stale = false;
+    bool Bulk = false;  // many posts in a row (an import): the sums wait for the end
 
     qint64 OwnerID() const { return Owner->ID(); }
     bool OwnerFrozen() const { return Owner->Frozen(); }
@@ -80,6 +83,10 @@ public:
     void DoOpen();
     // Rebuilds the list with every filter and keeps the row.
     void Reopen();
+    // Switches every filter off (status, related, SMD, side, assembly
+    // variants) and reopens when one was on: commands that look positions up
+    // by designator see the whole owner.
+    void ShowAll();
     void CalcSumme();
     // The position fields the user edits are read-only unless w (owner open, not read-only mode).
     void EnableFields(bool w);

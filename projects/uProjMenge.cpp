@@ -773,13 +773,22 @@ TProdResult ProjMengeBuche(TZConnection* c, const TProjTwin& twin, qint64 id, bo
     return TProdResult::Booked;
 }
 
-qint64 ProjMengeTest(TZConnection* c, qint64 id)
+qint64 ProjMengeTest(TZConnection* c, qint64 id, QStringList* missing)
 {
     TRACE(QStringLiteral("mnProjMengePruefeClick"));
     const TProjRow row = ReadProjRow(c, id);
     if (!row.Found) return 0;
     auto totals = CollectTotals(c, row, row.MengeOffen);
-    return ProjMengePruefe(c, totals);
+    const qint64 result = ProjMengePruefe(c, totals);
+    if (missing)
+        for (const auto& t : totals)
+            if (t->Menge > 0 && t->LagerMenge < t->Menge) {
+                const QLocale l;
+                *missing << QStringLiteral("„%1“: %2 fehlen (benötigt %3, im Lager %4)")
+                                .arg(PosCaption(c, TotalPosition(c, row, *t)), l.toString(t->Menge - std::max(0.0, t->LagerMenge), 'g', 12),
+                                     l.toString(t->Menge, 'g', 12), l.toString(std::max(0.0, t->LagerMenge), 'g', 12));
+            }
+    return result;
 }
 
 // ---- a position -----------------------------------------------------------------

@@ -205,7 +205,7 @@ enum class TProdResult { Booked, Refused, Cancelled };
 TProdResult ProjMengeBuche(TZConnection* c, const TProjTwin& twin, qint64 id, bool partial, const TProdHooks& hooks);
 
 // The quick check: the variant of the last short total for the row's open quantity; 0 when covered.
-qint64 ProjMengeTest(TZConnection* c, qint64 id);
+qint64 ProjMengeTest(TZConnection* c, qint64 id, QStringList* missing = nullptr);
 
 // ---- a position out of stock ------------------------------------------------
 

@@ -655,12 +655,21 @@ void PosGetBauteilEP(TDataSet* pos)
 int PosRefreshPrices(TZConnection* c, qint64 ownerId)
 {
     TRACE(QStringLiteral("TfrmMain.mnPPEPreisClick"));
+    {
+        // A frozen owner keeps its prices.
+        auto o = CreateROQuery(c);
+        o->SQL.SetText(QStringLiteral("SELECT ProjektVersion_ID FROM projekt WHERE ID=:P"));
+        o->ParamByName(QStringLiteral("P"))->SetValue(ownerId);
+        o->Open();
+        if (o->IsEmpty() || (!o->Fields(0)->IsNull() && o->Fields(0)->AsLargeInt() != 0)) return 0;
+    }
     auto q = CreateQuery(c);
-    // Only open rows: a frozen state or a kept version copy never changes its price here.
-    q->SQL.SetText(QStringLiteral("SELECT ID, EPreis, GPreis, Menge, Bauteil_ID, BauteilVariante_ID FROM projektpos\n"
+    // The open rows, also those a version stamped: they change through the version
+    // rule. A kept version copy or a deleted row never changes its price here.
+    q->SQL.SetText(QStringLiteral("SELECT * FROM projektpos\n"
                                   "WHERE Projekt_ID=:P AND Bauteil_ID>0 AND BauteilVariante_ID>0\n"
-                                  "AND (ProjektVersion_ID IS NULL OR ProjektVersion_ID=0) AND ID_ID_Version IS NULL\n"
-                                  "AND (Geloescht IS NULL OR Geloescht<>1)"));
+                                  "AND (ID_ID_Version IS NULL OR ID_ID_Version=0)\n"
+                                  "AND (Geloescht IS NULL OR Geloescht<>1)\nORDER BY ID"));
     q->ParamByName(QStringLiteral("P"))->SetValue(ownerId);
     q->Open();
     int changed = 0;
@@ -668,6 +677,7 @@ int PosRefreshPrices(TZConnection* c, qint64 ownerId)
     for (q->First(); !q->Eof(); q->Next()) {
         PosGetBauteilEP(q.get());
         if (q->IsEditing()) {
+            if (PosNeedsVersionCopy(q.get())) PosCopyVersion(q.get());
             q->Post();
             ++changed;
         }
@@ -692,11 +702,25 @@ qint64 PosSetPart(TDataSet* pos, qint64 partId, const QString& text)
         vid->Clear();
         return 0;
     }
-    bid->SetAsInteger(partId);
     TField* wert = pos->FieldByName(QStringLiteral("Wert"));
     TField* bez = pos->FieldByName(QStringLiteral("Bezeichnung"));
+    // A designation the user typed stays; an empty one, the name of the part
+    // linked so far or a copy of the value (as an import or quick entry leaves it)
+    // follows the new part.
+    QString oldPartName;
+    if (const qint64 oldPart = bid->IsNull() ? 0 : bid->AsLargeInt(); oldPart > 0) {
+        auto n = CreateROQuery(ConnOf(pos));
+        n->SQL.SetText(QStringLiteral("SELECT Bezeichnung FROM bauteil WHERE ID=:B"));
+        n->ParamByName(QStringLiteral("B"))->SetValue(oldPart);
+        n->Open();
+        if (!n->IsEmpty()) oldPartName = n->Fields(0)->AsString();
+    }
+    const QString typed = bez->AsString().trimmed();
+    const bool takeName = typed.isEmpty() || (!oldPartName.isEmpty() && typed == oldPartName.trimmed()) ||
+                          typed == wert->AsString().trimmed();
+    bid->SetAsInteger(partId);
     if (wert->IsNull() || wert->AsString() == bez->AsString()) wert->SetAsString(text);
-    bez->SetAsString(text);
+    if (takeName) bez->SetAsString(text);
     auto r = CreateROQuery(ConnOf(pos));
     r->SQL.SetText(QStringLiteral("SELECT MAX(ID) AS ID, COUNT(ID) AS CNT FROM bauteilvariante WHERE Bauteil_ID = :B"));
     r->ParamByName(QStringLiteral("B"))->SetValue(partId);

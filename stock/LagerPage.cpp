@@ -1,4 +1,5 @@
 #include "stock/LagerPage.h"
+#include "print/templates/PrintButton.h"
 
 #include "app/fMain.h"
 #include "common/FieldTexts.h"
@@ -12,6 +13,7 @@
 #include "db/AppContext.h"
 #include "db/DBKinds.h"
 #include "db/DatasetEvents.h"
+#include "common/Navigate.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
 #include "db/uLookup.h"
@@ -369,7 +371,10 @@ void TLagerPage::BuildStockPage()
     spBKAbort = Button(tab, "spBKAbort", QStringLiteral("Abbrechen"), QStringLiteral("Eingabe abbrechen"));
     spBKDelete = Button(tab, "spBKDelete", QStringLiteral("Löschen"), QStringLiteral("Lösche Datensatz"));
     spBKCopy = Button(tab, "spBKCopy", QStringLiteral("Kopieren"), QStringLiteral("Kopiere Datensatz"));
-    for (QToolButton* b : {spBKNew, spBKSave, spBKAbort, spBKDelete, spBKCopy}) bar->addWidget(b);
+    spBKPrint = Button(tab, "spBKPrint", QStringLiteral("Drucken"), QStringLiteral("Drucken"));
+    spBKPrint->setEnabled(false);
+    WirePrintClick(spBKPrint, Parts->qBKiste.get());  // the right click opens popBInfo (shell)
+    for (QToolButton* b : {spBKNew, spBKSave, spBKAbort, spBKDelete, spBKCopy, spBKPrint}) bar->addWidget(b);
     bar->addStretch(1);
     bar->addWidget(new QLabel(QStringLiteral("Summe:"), tab));
     lbBKisteSumM = new QLabel(QStringLiteral("0"), tab);
@@ -406,6 +411,8 @@ void TLagerPage::BuildStockPage()
     auto* caseRow = new QHBoxLayout;
     caseRow->addWidget(edKisteCase, 1);
     caseRow->addWidget(spBKVerwandt);
+    spGotoKisteLager = Button(panel, "spGotoKisteLager", QStringLiteral("→"), QStringLiteral("Gehe zu Gehäuse/Variante"));
+    caseRow->addWidget(spGotoKisteLager);
     g->addWidget(Caption(panel, QStringLiteral("Variante"), edKisteCase), r, 0);
     g->addLayout(caseRow, r++, 1);
 
@@ -566,7 +573,19 @@ void TLagerPage::BuildStockPage()
     connect(spGotoKiste, &QToolButton::clicked, this, [this] {
         CallGuarded([this] {
             const qint64 id = Parts->qBKiste->Active() ? Parts->qBKiste->FieldByName(QStringLiteral("Kiste_ID"))->AsLargeInt() : 0;
-            if (id > 0 && GotoKiste) GotoKiste(id);
+            if (id <= 0) return;
+            if (spGotoKiste->parentWidget()) spGotoKiste->parentWidget()->setFocus();
+            Navigator().Go(TNavTarget::Box, id);
+        });
+    });
+    connect(spGotoKisteLager, &QToolButton::clicked, this, [this] {
+        CallGuarded([this] {
+            TDataSet* k = Parts->qBKiste.get();
+            const qint64 variant = k->Active() && !k->IsEmpty() ? k->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt() : 0;
+            if (variant == 0) return;
+            TRACE(QStringLiteral("spGotoKisteLagerClick"));
+            if (spGotoKisteLager->parentWidget()) spGotoKisteLager->parentWidget()->setFocus();
+            Navigator().Go(TNavTarget::Variant, variant, k->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt());
         });
     });
     connect(cboLagerNr, &QComboBox::activated, this, [this] { CallGuarded([this] { cboLagerNrCloseUp(cboLagerNr); }); });
@@ -660,6 +679,7 @@ void TLagerPage::qBKisteAfterScroll()
     spBKAbort->setEnabled(editing);
     const bool own = !empty && k->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt() == VariantID();
     spBKDelete->setEnabled(spBKCopy->isEnabled() && own);
+    spBKPrint->setEnabled(!empty);
 }
 
 void TLagerPage::dsBKisteDataChange()
@@ -697,7 +717,8 @@ void TLagerPage::dsBKisteDataChange()
         if (i < 0 && num("Kiste_ID") > 0) FillcboKiste();
         cboKiste->setCurrentIndex(std::max(0, cboKiste->findData(num("Kiste_ID"))));
     }
-    spGotoKiste->setEnabled(num("Kiste_ID") > 0 && GotoKiste);
+    spGotoKiste->setEnabled(num("Kiste_ID") > 0);
+    spGotoKisteLager->setEnabled(num("BauteilVariante_ID") != 0);
     {
         const QSignalBlocker block(cboBKisteBWare);
         const int b = int(num("BWare"));
@@ -1305,13 +1326,31 @@ void TLagerPage::BuildJournalPage()
     grdBBew->OnDblClick = [this](TDBGrid*) { CallGuarded([this] { grdBBewDblClick(); }); };
     auto cur = [this](const char* n) { return Parts->qBBew->FieldByName(QLatin1String(n))->AsLargeInt(); };
     connect(spGotoLager4, &QToolButton::clicked, this, [this, cur] {
-        CallGuarded([this, cur] { Parts->GotoBauteil(cur("Bauteil_ID"), cur("BauteilVariante_ID")); });
+        CallGuarded([cur] {
+            if (cur("BauteilVariante_ID") > 0) Navigator().Go(TNavTarget::Variant, cur("BauteilVariante_ID"), cur("Bauteil_ID"));
+        });
     });
     connect(spGotoBestell2, &QToolButton::clicked, this, [this, cur] {
-        CallGuarded([this, cur] { if (GotoBestellen) GotoBestellen(cur("Bestellen_ID")); });
+        CallGuarded([this, cur] {
+            const qint64 order = cur("Bestellen_ID");
+            if (order <= 0) return;
+            TRACE(QStringLiteral("spGotoBestell2Click"));
+            auto q = CreateROQuery(Db());
+            q->SQL.SetText(QStringLiteral("SELECT ID, Archiv FROM bestellen WHERE ID = :ID"));
+            q->ParamByName(QStringLiteral("ID"))->SetValue(order);
+            q->Open();
+            // A line deleted since the movement: nothing to show.
+            if (q->IsEmpty()) return;
+            Navigator().Go(TNavTarget::OrderLine, order, 0, q->FieldByName(QStringLiteral("Archiv"))->AsInteger());
+        });
     });
     connect(spGotoProjekt2, &QToolButton::clicked, this, [this, cur] {
-        CallGuarded([this, cur] { if (GotoProjekt) GotoProjekt(cur("Projekt_ID")); });
+        CallGuarded([cur] {
+            const qint64 project = cur("Projekt_ID"), pos = cur("ProjektPos_ID");
+            if (project <= 0) return;
+            if (pos > 0) Navigator().Go(TNavTarget::ProjectPos, pos, project);
+            else Navigator().Go(TNavTarget::Project, project);
+        });
     });
 }
 
@@ -1379,8 +1418,8 @@ void TLagerPage::dsBBewDataChange()
     const bool row = m->Active() && !m->IsEmpty() && m->FieldByName(QStringLiteral("ID"))->AsLargeInt() > 0;
     auto id = [m](const char* n) { return m->FieldByName(QLatin1String(n))->AsLargeInt(); };
     spGotoLager4->setEnabled(row);
-    spGotoBestell2->setEnabled(row && id("Bestellen_ID") > 0 && GotoBestellen);
-    spGotoProjekt2->setEnabled(row && id("Bestellen_ID") <= 0 && id("Projekt_ID") > 0 && GotoProjekt);
+    spGotoBestell2->setEnabled(row && id("Bestellen_ID") > 0);
+    spGotoProjekt2->setEnabled(row && id("Bestellen_ID") <= 0 && id("Projekt_ID") > 0);
 }
 
 void TLagerPage::grdBBewDblClick()

@@ -59,7 +59,7 @@ public:
     // ---- page "Kiste/Lager" ----
     TDBGrid* grdBKiste = nullptr;
     QToolButton *spBKNew = nullptr, *spBKSave = nullptr, *spBKAbort = nullptr, *spBKDelete = nullptr,
-                *spBKCopy = nullptr;
+                *spBKCopy = nullptr, *spBKPrint = nullptr;
     QToolButton* spBKS[7] = {};  // status buttons, Tag = status
     QToolButton* spBKVerwandt = nullptr;
     QLineEdit* edKisteCase = nullptr;
@@ -71,7 +71,7 @@ public:
     QLabel *lbBKHaltbarRest = nullptr, *lbMHDRest = nullptr;
     QToolButton* spHaltbarBis = nullptr;
     QLineEdit* edKisteMani = nullptr;
-    QToolButton *btnKisteManiP = nullptr, *btnKisteManiM = nullptr, *spGotoKiste = nullptr;
+    QToolButton *btnKisteManiP = nullptr, *btnKisteManiM = nullptr, *spGotoKiste = nullptr, *spGotoKisteLager = nullptr;
     QLabel* lbBKisteSumM = nullptr;
     QMenu* popKisteMani = nullptr;
 
@@ -95,10 +95,6 @@ public:
     QToolButton *spGotoLager4 = nullptr, *spGotoBestell2 = nullptr, *spGotoProjekt2 = nullptr;
     qint64 BBewPendingVariant = 0;  // selects the variant filter at the next opening
 
-    // Jumps of the journal list; unset: the buttons stay disabled.
-    std::function<void(qint64 orderId)> GotoBestellen;
-    std::function<void(qint64 projectId)> GotoProjekt;
-    std::function<void(qint64 boxId)> GotoKiste;
     // The stock-row choice of the variant booking (default: the selection dialog); 0 = cancelled.
     std::function<qint64(qint64 partId, qint64 variantId, double amount, bool withStockOnly)> ChooseStockRow;
 

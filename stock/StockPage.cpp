@@ -7,6 +7,7 @@
 #include "common/FormBuild.h"
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
+#include "common/Navigate.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
@@ -99,6 +100,12 @@ TStockPage::TStockPage(QWidget* tab, QObject* parent)
             else dsKisteDataChange();
         });
         main->spFachClick = [this](QWidget* sender) { CallGuarded([&] { spFachClick(sender); }); };
+        Navigator().Register(TNavTarget::Box, this, [this, main](const TNavKey& k) {
+            if (k.id <= 0) return false;
+            GotoKiste(k.id);
+            return main->pgMain->currentWidget() == tabKiste && qKiste.Active() && !qKiste.IsEmpty() &&
+                   qKiste.FieldByName(QStringLiteral("ID"))->AsLargeInt() == k.id;
+        });
     }
 }
 
@@ -682,13 +689,11 @@ void TStockPage::dsKisteBDataChange()
 
 void TStockPage::grdKisteBautDblClick()
 {
-    TfrmMain* m = Main();
-    if (!m || !m->Parts || !qKisteB.Active() || qKisteB.IsEmpty()) return;
+    if (!qKisteB.Active() || qKisteB.IsEmpty()) return;
     const qint64 part = qKisteB.FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt();
     const qint64 variant = qKisteB.FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
-    m->Parts->UnfilterBauteil();
-    m->Parts->GotoBauteil(part, variant);
-    m->FormNeuberechnung();
+    if (variant > 0) Navigator().Go(TNavTarget::Variant, variant, part);
+    else if (part > 0) Navigator().Go(TNavTarget::Part, part);
 }
 
 void TStockPage::GotoKiste(qint64 id)
@@ -813,11 +818,7 @@ void TStockPage::spFachClick(QWidget* sender)
     auto dlg = std::make_unique<TfrmKisteTausch>(m ? static_cast<QWidget*>(m) : tabKiste, Db());
     TPartsPage* page = m ? m->Parts : nullptr;
     dlg->DoSetReadOnly(ReadOnlyMode() || (page && page->qBauteil && page->qBauteil->ReadOnly()));
-    dlg->GotoBauteil = [m](qint64 part, qint64 variant) {
-        if (!m || !m->Parts) return;
-        m->Parts->UnfilterBauteil();
-        m->Parts->GotoBauteil(part, variant);
-    };
+    dlg->GotoBauteil = [](qint64 part, qint64 variant) { GotoPartOrVariant(part, variant); };
     const QString from = sender ? sender->objectName() : QString();
     if (from != QLatin1String("spKFach") && page) {
         // From the variants' stock page: the part, its variant and its stock row's place.

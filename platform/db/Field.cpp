@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/DateFormat.h"
 
 #include <QLocale>
 #include <QTimeZone>
@@ -93,6 +94,40 @@ bool TField::IsNull() const
 }
 
 void TField::SetValue(const QVariant& v) { dataset_->SetFieldValue(this, v); }
+
+QString DateFormatToQt(const QString& format)
+{
+    QString out;
+    bool afterHour = false;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            out += c;
+            continue;
+        }
+        if (quoted) {
+            out += c;
+            continue;
+        }
+        switch (c.toLower().unicode()) {
+        case 'm': out += afterHour ? QLatin1Char('m') : QLatin1Char('M'); continue;
+        case 'n': out += QLatin1Char('m'); break;
+        case 'h': out += QLatin1Char('h'); afterHour = true; continue;
+        case 'y': case 'd': case 's': case 'z': out += c.toLower(); break;
+        default:
+            if (c == QLatin1Char(':')) {
+                out += c;
+                continue;
+            }
+            if (c.isLetter()) out += QLatin1Char('\'') + QString(c) + QLatin1Char('\'');
+            else out += c;
+        }
+        afterHour = false;
+    }
+    return out;
+}
 
 QString TField::AsString() const
 {
@@ -191,7 +226,7 @@ QString TField::DisplayText() const
     }
     if (IsNull()) return QString();
     if (!DisplayFormat.isEmpty()) {
-        if (IsDateTimeType()) return AsDateTime().toString(DisplayFormat);
+        if (IsDateTimeType()) return AsDateTime().toString(DateFormatToQt(DisplayFormat));
         if (IsNumeric()) {
             // "0.00" / "#,##0.0#" style: after the point "0" is a digit always
             // shown, "#" one shown only when it is not a trailing zero.

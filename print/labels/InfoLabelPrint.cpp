@@ -74,14 +74,13 @@ TInfoLabelJob PrintInfoLabel(TInfoLabel& label)
     const double dpmmX = printer.resolution() / 25.4, dpmmY = printer.resolution() / 25.4;
     const QRect work = printer.pageRect(QPrinter::DevicePixel).toRect();
     const QRect paper = printer.paperRect(QPrinter::DevicePixel).toRect();
-    const int workW = work.width(), workLeft = work.left(), pageW = printer.width();
+    const int workW = work.width(), pageW = printer.width();
     const int lineGap = Round(dpmmY * 0.5), copyGap = Round(dpmmY * 2.0);
     job.workW = workW;
 
     // Measure.
     SetupBarcode(label, dpmmX, dpmmY, workW);
     int y = 0;
-    bool text = false;
     for (const TInfoLine& l : label.lines) {
         if (IsPictureLine(l)) {
             if (l.picture > 0) {
@@ -92,7 +91,6 @@ TInfoLabelJob PrintInfoLabel(TInfoLabel& label)
             y += label.barcode.Height;
         } else {
             y += QFontMetrics(LineFont(l, l.text, pageW, &printer), &printer).height();
-            text = true;
         }
         y += lineGap;
     }
@@ -110,9 +108,8 @@ TInfoLabelJob PrintInfoLabel(TInfoLabel& label)
             y += side + 2 * m;
         }
     }
-    int length = (paper.height() - work.height()) + y * copies + Round((copies - 1) * 2 * dpmmY);
-    // Text and barcodes are drawn lower by the left margin: the tape must reach past them.
-    if (text || label.hasBarcode) length += workLeft;
+    // Every line is drawn where it was measured, so the measured length holds the label.
+    const int length = (paper.height() - work.height()) + y * copies + Round((copies - 1) * 2 * dpmmY);
     const int length10 = SetPaperLength(printer, length);
     SetTapePageLength(printer, length10);
     job.logLine = QStringLiteral("Printer: %1  DPI X %2 (%3px)  Y %4  PaperLen %5 mm")
@@ -148,9 +145,10 @@ TInfoLabelJob PrintInfoLabel(TInfoLabel& label)
                 } else if (l.text == QLatin1String("$B$") && label.hasBarcode) {
                     int x = pageW - label.barcode.Width();
                     x = x > 1 ? x / 2 : 0;
-                    // never left of the printable area, where the tape printer cannot print
-                    label.barcode.Left = qMax(0, x - workLeft);
-                    label.barcode.Top = y + workLeft;
+                    // The painter's origin is the printable area's corner: a margin moves
+                    // nothing further, or the bars would run into the next line or the 2D code.
+                    label.barcode.Left = x;
+                    label.barcode.Top = y;
                     y += label.barcode.Height + lineGap;
                     label.barcode.DrawBarcode(painter);
                 } else {
@@ -165,7 +163,7 @@ TInfoLabelJob PrintInfoLabel(TInfoLabel& label)
                     }
                     painter.setFont(f);
                     painter.setPen(Qt::black);
-                    painter.drawText(qMax(0, x - workLeft), y + workLeft + fm.ascent(), l.text);
+                    painter.drawText(qMax(0, x), y + fm.ascent(), l.text);
                     y += fm.height() + lineGap;
                 }
             }

@@ -199,7 +199,7 @@ void Print2DCode(const QByteArray& code, const QString& caption)
     const double dpmmY = printer.resolution() / 25.4;
     const QRect work = printer.pageRect(QPrinter::DevicePixel).toRect();
     const QRect paper = printer.paperRect(QPrinter::DevicePixel).toRect();
-    const int workW = work.width(), workLeft = work.left();
+    const int workW = work.width();
     const int pageW = printer.width();
     const int m = ModuleSize2D(dpmmX, GetParamFloat(ParNr2DCodePixelSize), n, workW);
     const int s = (n + 2) * m;
@@ -212,8 +212,6 @@ void Print2DCode(const QByteArray& code, const QString& caption)
     const int gap = int(std::nearbyint(dpmmY * 2.0));
     int length = (s + 2 * m + t) * copies + (paper.height() - work.height());
     if (copies > 1) length += (copies - 1) * gap;
-    // The caption is drawn lower by the left margin; the tape must hold it.
-    if (!caption.isEmpty()) length += workLeft;
     const int length10 = SetPaperLength(printer, length);
     SetTapePageLength(printer, length10);
     info.logLine = QStringLiteral("Printer: %1  DPI X %2  Y %3  PaperLen %4 mm")
@@ -245,8 +243,9 @@ void Print2DCode(const QByteArray& code, const QString& caption)
                 const QFontMetrics fm(font, &printer);
                 int x = pageW - fm.horizontalAdvance(caption);
                 x = x > 1 ? x / 2 : 0;
-                // never left of the printable area, where the tape printer cannot print
-                painter.drawText(qMax(0, x - workLeft), y + workLeft + fm.ascent(), caption);
+                // Where it was measured (the origin is the printable area's corner): a
+                // margin moved down would run the caption into the next copy's code.
+                painter.drawText(qMax(0, x), y + fm.ascent(), caption);
                 y += fm.height() + int(std::nearbyint(dpmmY * 0.5));
             }
             y += m + gap;

@@ -1,5 +1,7 @@
 #include "print/scan/ScanPage.h"
+#include "common/Navigate.h"
 
+#include "app/Globals.h"
 #include "app/fMain.h"
 #include "common/uErrMessages.h"
 #include "contacts/ContactsPage.h"
@@ -96,6 +98,8 @@ TScanPage::~TScanPage()
     }
 }
 
+QString TScanPage::ScanSuffix() { return Settings.ScannerSuffix; }
+
 const TScanValues& TScanPage::Values() const { return frmScanList ? frmScanList->ScanValues : kNoValues; }
 
 void TScanPage::Log(const QString& text, bool found) { Main->AddLogMsg(text, 0, found ? clScanFound : clScanNotFound); }
@@ -128,7 +132,12 @@ bool TScanPage::Calc2DScan()
 {
     TRACE(QStringLiteral("Calc2DScan"));
     ScanVarianteID = ScanKisteID = 0;
-    const TScanParse p = Parse2DScan(Main->ScanBuffer);
+    // A start character given back to the edit, or alone, is no scan.
+    if (StripScanSuffix(Main->ScanBuffer, ScanSuffix()).remove(QChar(1)).isEmpty()) {
+        Main->ScanBuffer.clear();
+        return true;
+    }
+    const TScanParse p = Parse2DScan(Main->ScanBuffer, ScanSuffix());
     if (p.kind == TScanParse::Control) {
         Log(QStringLiteral("Vanto 2D Control: ") + ScanDisplayText(QLatin1String(ControlCodePrefix) + p.control), true);
         Main->ScanBuffer.clear();
@@ -148,8 +157,8 @@ bool TScanPage::Calc2DScan()
 void TScanPage::Calc1DScan()
 {
     TRACE(QStringLiteral("Calc1DScan"));
-    const QString text = Scan1DSearchText(Main->ScanBuffer);
-    const QString display = ScanDisplayText(GuessScanEncoding(Main->ScanBuffer));
+    const QString text = Scan1DSearchText(Main->ScanBuffer, ScanSuffix());
+    const QString display = ScanDisplayText(GuessScanEncoding(StripScanSuffix(Main->ScanBuffer, ScanSuffix())));
     if (!text.isEmpty()) {
         EnsureScanList();
         frmScanList->ClearAll();
@@ -162,7 +171,8 @@ void TScanPage::Calc1DScan()
     bool found = false;
     if (is("tabBauteil")) {
         if (h.part > 0) {
-            Main->Parts->GotoBauteil(h.part, h.variant, 0);
+            // A compartment's own number shows that compartment.
+            Calc2DScanBauteilGoto(1, h.part, h.variant, h.compartment, 0, 0, 0);
             found = true;
         }
     } else if (is("tabProjekt")) {
@@ -195,8 +205,11 @@ void TScanPage::Calc1DScan()
     } else if (is("tabKiste")) {
         TStockPage* k = Main->Stock;
         if (h.variant > 0) {
-            if (const qint64 box = ScanBoxOfVariant(&Main->DB, h.variant); box > 0 && k->qKiste.Active() &&
-                                                                          k->qKiste.Locate(QStringLiteral("ID"), box)) {
+            const qint64 box = h.compartment > 0
+                                   ? FirstValue(&Main->DB, QStringLiteral("SELECT Kiste_ID FROM bauteilkiste WHERE ID=") +
+                                                              QString::number(h.compartment)).toLongLong()
+                                   : ScanBoxOfVariant(&Main->DB, h.variant);
+            if (box > 0 && k->qKiste.Active() && k->qKiste.Locate(QStringLiteral("ID"), box)) {
                 Main->CentreRecord(&k->qKiste);
                 if (k->qKisteB.Active() && k->qKisteB.Locate(QStringLiteral("BauteilVariante_ID"), h.variant))
                     Main->CentreRecord(&k->qKisteB);
@@ -208,7 +221,19 @@ void TScanPage::Calc1DScan()
         }
     }
     Log(QStringLiteral("Scan 1D: ") + display, found);
-    if (!found) MarkNotFound();
+    if (!found) {
+        MarkNotFound();
+        // Said in words: a red log line alone does not tell a user what the scanner read.
+        const QString shown = ScanDisplayText(text);
+        const QString note = QStringLiteral("Kein Datensatz gefunden: Der gelesene Code \u201E%1\u201C hat kein bekanntes Format "
+                                            "und passt zu keinem Barcode, keiner Artikel- oder Bestellnummer.")
+                                 .arg(shown);
+        if (frmScanList) {
+            frmScanList->SetNote(note);
+            ShowScanList();
+        }
+        Log(note, false);
+    }
     Main->ScanBuffer.clear();
 }
 

@@ -43,6 +43,8 @@ public:
     qint64 ScanVarianteID = 0, ScanKisteID = 0;
     // The TME shop's host of its product links.
     QString TmeHost;
+    // The scanner's configured suffix (ini [Programm] ScannerSuffix), dropped like Enter from every scan.
+    static QString ScanSuffix();
 
     // The timer's scanner request.
     bool Calc2DScan();

@@ -18,7 +18,7 @@
 
 namespace {
 // The selection dialog while it is open.
-TfrmAuswahl* OpenAuswahl()
+TfrmAuswahl* OpenAuswahlDialog()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* a = dynamic_cast<TfrmAuswahl*>(w); a && a->isVisible()) return a;
@@ -36,6 +36,11 @@ TfrmScanList::TfrmScanList(QWidget* owner) : TForm(owner, QStringLiteral("frmSca
     resize(320, 240);
     SetHelpContext(this, 580);
     ScanValues = EmptyScanValues();
+    lbNote = new QLabel(this);
+    lbNote->setObjectName(QStringLiteral("lbNote"));
+    lbNote->setWordWrap(true);
+    lbNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lbNote->hide();
     SetColor(clMoneyGreen);
     installEventFilter(this);
     if (owner) {
@@ -66,6 +71,14 @@ void TfrmScanList::ClearAll()
     Rows.clear();
     RowsHeight = 0;
     ScanValues = EmptyScanValues();
+    lbNote->clear();
+    lbNote->hide();
+}
+
+void TfrmScanList::SetNote(const QString& text)
+{
+    lbNote->setText(text);
+    lbNote->setVisible(!text.isEmpty());
 }
 
 void TfrmScanList::AddElem(const QString& element, bool is1D)
@@ -121,7 +134,12 @@ void TfrmScanList::SetHeight()
     }
     const int screenHalf = screen() ? screen()->availableGeometry().width() / 2 : 640;
     const int w = qBound(320, 20 + caption + 12 + value, qMax(320, screenHalf));
-    resize(w, RowsHeight + 5);
+    int noteHeight = 0;
+    if (lbNote->isVisibleTo(this)) {
+        noteHeight = lbNote->heightForWidth(w - 20) + 5;
+        lbNote->setGeometry(10, RowsHeight + 5, w - 20, noteHeight - 5);
+    }
+    resize(w, RowsHeight + noteHeight + 5);
     for (QWidget* row : Rows) {
         row->findChild<QLabel*>()->setFixedWidth(caption);
         row->resize(w - 20, row->height());
@@ -131,7 +149,7 @@ void TfrmScanList::SetHeight()
 void TfrmScanList::edDoubleClick(QLineEdit* ed)
 {
     const QString value = ed->property("ScanValue").toString();
-    if (TfrmAuswahl* a = OpenAuswahl(); a && a->edSuch) a->edSuch->setText(value);
+    if (TfrmAuswahl* a = OpenAuswahlDialog(); a && a->edSuch) a->edSuch->setText(value);
     QApplication::clipboard()->setText(value);
 }
 

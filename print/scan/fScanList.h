@@ -25,6 +25,9 @@ public:
     void ClearAll();
     void AddElem(const QString& element, bool is1D);
     void SetHeight();
+    // A sentence under the rows for the user (a code that matched nothing); ClearAll removes it.
+    void SetNote(const QString& text);
+    QLabel* lbNote = nullptr;
     // The window's colour (clMoneyGreen normally, light red when nothing was found).
     void SetColor(TColor color);
     TColor Color() const { return color_; }

@@ -151,10 +151,43 @@ bool Calc2D_LCSC(QString& text)
     return true;
 }
 
-TScanParse Parse2DScan(const QString& buffer)
+QString ScanSuffixFromIni(const QString& text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\\') && i + 1 < text.size()) {
+            const QChar n = text[i + 1];
+            if (n == QLatin1Char('r')) out += CR;
+            else if (n == QLatin1Char('n')) out += LF;
+            else if (n == QLatin1Char('t')) out += QChar(0x09);
+            else out += n;
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+QString StripScanSuffix(const QString& text, const QString& suffix)
+{
+    QString t = text;
+    auto dropLineEnds = [&t] {
+        while (!t.isEmpty() && (t.back() == CR || t.back() == LF || t.back() == QChar(0x09))) t.chop(1);
+    };
+    dropLineEnds();
+    const QString own = ScanSuffixFromIni(suffix);
+    if (!own.isEmpty() && t.size() > own.size() && t.endsWith(own)) {
+        t.chop(own.size());
+        dropLineEnds();
+    }
+    return t;
+}
+
+TScanParse Parse2DScan(const QString& buffer, const QString& suffix)
 {
     TScanParse r;
-    QString text = GuessScanEncoding(buffer);
+    QString text = GuessScanEncoding(StripScanSuffix(buffer, suffix));
     Calc2D_FixHeader(text);
     r.display = ScanDisplayText(text);
     if (text.startsWith(SOH)) text.remove(0, 1);
@@ -220,9 +253,9 @@ bool StoreScanElement(TScanValues& values, const TScanElement& element)
     return true;
 }
 
-QString Scan1DSearchText(const QString& buffer)
+QString Scan1DSearchText(const QString& buffer, const QString& suffix)
 {
-    QString t = GuessScanEncoding(buffer);
+    QString t = GuessScanEncoding(StripScanSuffix(buffer, suffix));
     for (QChar c : {SOH, EOT, CR, GS, RS}) t.remove(c);
     return t;
 }
@@ -238,6 +271,20 @@ QString StripCheckDigit(const QString& code)
     const int check = (10 - sum % 10) % 10;
     if (code[n - 1].unicode() - '0' != check) return {};
     return code.left(n - 1);
+}
+
+QStringList ScanNumberCandidates(const QString& text)
+{
+    QStringList out{text};
+    QString t = StripCheckDigit(text);
+    if (t.isEmpty()) return out;
+    out << t;
+    // Only the zeros the printing can have added: at most down to a single digit.
+    while (t.size() > 1 && t.startsWith(QLatin1Char('0'))) {
+        t.remove(0, 1);
+        out << t;
+    }
+    return out;
 }
 
 qint64 ScanInt(const QString& text)

@@ -44,6 +44,14 @@ bool IsTmeLabelText(const QString& text);
 // LCSC's "{pc:C25,pm:R-1,qty:100,...}" as an envelope of K, 1P and Q; false when it is none.
 bool Calc2D_LCSC(QString& text);
 
+// What a wedge scanner sends after every code (Enter, CR LF, Tab, or a text
+// of its own configuration) is no part of the code: the scan without it.
+// Trailing CR, LF and Tab go in any mix; `suffix` (as the ini writes it, with \r, \n and \t
+// as those characters) goes once, before or after them.
+QString StripScanSuffix(const QString& text, const QString& suffix = {});
+// The ini text of a configured suffix as characters (\r\n gives CR LF).
+QString ScanSuffixFromIni(const QString& text);
+
 // One scan taken apart.
 struct TScanParse {
     enum Kind { NotRecognised, Control, Envelope };
@@ -54,7 +62,7 @@ struct TScanParse {
 };
 // The buffer as the timer hands it over (SOH first); the TME/LCSC converters
 // and the header repair run on it.
-TScanParse Parse2DScan(const QString& buffer);
+TScanParse Parse2DScan(const QString& buffer, const QString& suffix = {});
 
 // An element split into identifier (a letter, or one or two digits and a
 // letter) and its value (blanks and control characters trimmed at both ends).
@@ -67,9 +75,14 @@ TScanElement SplitScanElement(const QString& element);
 bool StoreScanElement(TScanValues& values, const TScanElement& element);
 
 // The 1D search text: the converted buffer without SOH, EOT, CR, GS and RS.
-QString Scan1DSearchText(const QString& buffer);
+QString Scan1DSearchText(const QString& buffer, const QString& suffix = {});
 // A number whose last digit is its GS1 modulo-10 check digit (EAN-13, ITF
 // with check digit): the number without it; empty when it is none.
 QString StripCheckDigit(const QString& code);
+// The texts a printed number may read back as, in the order to try them: the
+// text itself; without a valid check digit (EAN-13, interleaved 2 of 5); and
+// without the zeros the printing put in front (an even-length number gets one
+// for interleaved 2 of 5, a short one up to twelve digits for EAN-13).
+QStringList ScanNumberCandidates(const QString& text);
 // "Integer or 0" of an ID slot.
 qint64 ScanInt(const QString& text);

@@ -156,11 +156,21 @@ TScanHit ScanLookup1D(TZConnection* db, const QString& text)
             h.variant = rows[pick].value(0).toLongLong();
             return;
         }
-        Take(h, Rows(db, QStringLiteral("SELECT ID, Bauteil_ID, BauteilVariante_ID FROM bauteiladr WHERE\n") + Eq("BestellNr"), t), 1, 2);
+        if (Take(h, Rows(db, QStringLiteral("SELECT ID, Bauteil_ID, BauteilVariante_ID FROM bauteiladr WHERE\n") + Eq("BestellNr"), t), 1, 2))
+            return;
+        // A compartment label carries the compartment's own number.
+        const auto kiste = Rows(db,
+                                QStringLiteral("SELECT k.ID, v.Bauteil_ID, k.BauteilVariante_ID FROM bauteilkiste k\n"
+                                              "JOIN bauteilvariante v ON (v.ID = k.BauteilVariante_ID)\nWHERE ") +
+                                   Eq("k.Barcode") + QStringLiteral(" AND k.Geloescht IS NULL"),
+                               t);
+        if (Take(h, kiste, 1, 2)) h.compartment = kiste[0].value(0).toLongLong();
     };
-    lookFor(text);
-    if (!h.part)
-        if (const QString shorter = StripCheckDigit(text); !shorter.isEmpty()) lookFor(shorter);
+    // The printed form of a number may carry a check digit and leading zeros.
+    for (const QString& t : ScanNumberCandidates(text)) {
+        lookFor(t);
+        if (h.part) break;
+    }
     return h;
 }
 

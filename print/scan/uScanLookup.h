@@ -16,8 +16,10 @@ struct TScanHit {
 TScanHit ScanLookupBauteil(TZConnection* db, const TScanValues& values);
 
 // The 1D look-up: a variant by barcode, article numbers or name (the exact
-// barcode first), else a supplier's order number; a number with a valid
-// check digit is tried without it when the full text finds nothing.
+// barcode first), else a supplier's order number, else a compartment by its
+// barcode (compartment set); a number with a valid check digit is tried
+// without it, and then without the zeros its printing put in front, when the
+// full text finds nothing.
 TScanHit ScanLookup1D(TZConnection* db, const QString& text);
 
 // The orders a scan names on the order page.

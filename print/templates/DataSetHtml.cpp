@@ -137,6 +137,9 @@ private:
     bool on_ = false;
 };
 
+// Columns that fit across an A4 page upright.
+constexpr int kHtmlPortraitColumns = 10;
+
 }  // namespace
 
 void DataSetToHTML(TDataSet* ds, const QString& title, const QString& path)
@@ -187,6 +190,12 @@ void DataSetToHTML(TDataSet* ds, const QString& title, const QString& path)
         lines << QStringLiteral("<style> {") << QStringLiteral("  @media screen {") << sel << font << QStringLiteral("    }")
               << QStringLiteral("  @media print {") << sel << font << QStringLiteral("    } }") << QStringLiteral("</style>");
     }
+    // A wide list on paper: landscape, smaller type and cells that may break
+    // anywhere, so that no column falls off the right edge of the page.
+    if (cols.size() > kHtmlPortraitColumns)
+        lines << QStringLiteral("<style>@media print { @page { size: A4 landscape; margin: 8mm; }"
+                                " table { font-size: %1pt; } td, th { word-break: break-all; } }</style>")
+                     .arg(cols.size() > 2 * kHtmlPortraitColumns ? 6 : 8);
     lines << QStringLiteral("</head>") << QStringLiteral("<body><font size=1 face=\"Arial, Helvetica, sans-serif\">")
           << QStringLiteral("<table border=\"0\" width=\"100%\" cellspacing=\"0\"><tr><td align=\"center\">")
           << QStringLiteral("<font size=4><b>") + titleHtml + QStringLiteral("</b></font></td></tr></table>");

@@ -392,12 +392,16 @@ void ReplaceDetWWW(QString& text, TDataSet* detail)
     const QString ph = QStringLiteral("$DET.WWW$");
     if (!text.contains(ph) || !detail || !detail->FindField(QStringLiteral("Adr_ID")) || !detail->FindField(QStringLiteral("BestellNr")))
         return;
+    // A supplier line without an article page shows an empty cell, not the placeholder.
     const QString nr = detail->FieldByName(QStringLiteral("BestellNr"))->AsString();
-    if (nr.isEmpty()) return;
     const qint64 adr = IntField(detail, QStringLiteral("Adr_ID"));
     const TPrintContext& c = PrintContext();
-    QString url = c.UrlBestnr ? c.UrlBestnr(adr, URLEncodeStr(nr)) : BuiltInUrlBestnr(adr, URLEncodeStr(nr));
-    if (url.isEmpty()) return;
+    QString url;
+    if (!nr.isEmpty()) url = c.UrlBestnr ? c.UrlBestnr(adr, URLEncodeStr(nr)) : BuiltInUrlBestnr(adr, URLEncodeStr(nr));
+    if (url.isEmpty()) {
+        text.replace(ph, QStringLiteral("&nbsp;"));
+        return;
+    }
     const QString lower = url.toLower();
     if (!lower.startsWith(QLatin1String("http://")) && !lower.startsWith(QLatin1String("https://"))) url = QStringLiteral("http://") + url;
     url.replace(QStringLiteral("Ä"), QLatin1String("Ae"));

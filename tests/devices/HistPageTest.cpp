@@ -1,21 +1,26 @@
 // The history pages of the real main window, driven through their controls:
 // what the general and the project history list, the sum beside the effort
 // edit, typed efforts, the change of all statuses and the next RMA number.
+#include "support/TempDir.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
 #include "support/WorkshopHist.h"
 #include "support/WorkshopProjects.h"
 
 #include "app/fMain.h"
+#include "common/ExtLib.h"
 #include "devices/DevicesPage.h"
 #include "devices/HistPage.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "platform/widgets/DBControls.h"
 #include "projects/ProjPage.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,6 +28,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 namespace {
@@ -210,6 +216,90 @@ TEST_F(HistPage, SingleDeviceHistoryOpensForTheDeviceGiven)
     p->q->Cancel();
     m->Devices->DoOpenHist3(0);
     EXPECT_FALSE(p->q->Active());
+}
+
+TEST_F(HistPage, ANewEntryOfASingleDeviceNamesItsNumbersAndItsDevice)
+{
+    QSqlQuery(w.DB().Handle())
+        .exec(QStringLiteral("UPDATE projekteinzel SET SNr='S-1001', GNr='G-77' WHERE ID=%1").arg(h.single));
+    m->Devices->DoOpenHist3(h.single);
+    THistPage* p = m->Devices->Hist3;
+    ASSERT_TRUE(p->q->Active());
+    p->spNew->click();
+    ASSERT_EQ(p->q->State(), dsInsert);
+    EXPECT_EQ(p->q->FieldByName(QStringLiteral("SNr"))->AsString(), QStringLiteral("S-1001"));
+    EXPECT_EQ(p->q->FieldByName(QStringLiteral("GNr"))->AsString(), QStringLiteral("G-77"));
+    EXPECT_EQ(p->q->FieldByName(QStringLiteral("Projekt_ID"))->AsLargeInt(), h.device);
+    p->q->Cancel();
+}
+
+TEST_F(HistPage, ADoubleClickOnAVersionEditStampsTheProgramsVersion)
+{
+    // Only the history of the program itself gets its version.
+    QSqlQuery(w.DB().Handle())
+        .exec(QStringLiteral("UPDATE historie SET Version=NULL, FVersion=NULL WHERE ID=%1").arg(h.hOffen));
+    THistPage* p = ShowProjectHistory();
+    ASSERT_TRUE(p->q->Locate(QStringLiteral("ID"), h.hOffen));
+    auto* version = p->tab->findChild<TDBEdit*>(QStringLiteral("DBEdit54"));
+    auto* finished = p->tab->findChild<TDBEdit*>(QStringLiteral("DBEdit76"));
+    ASSERT_NE(version, nullptr);
+    ASSERT_NE(finished, nullptr);
+    QTest::mouseDClick(version, Qt::LeftButton);
+    EXPECT_FALSE(p->q->IsEditing()) << "the project is not the program";
+    QSqlQuery(w.DB().Handle())
+        .exec(QStringLiteral("UPDATE projekt SET Bezeichnung='Vanto' WHERE ID=%1").arg(w.Ids().projNetzteil));
+    TProjPage* page = ShowTwinPage(m, ProjectTwin());
+    page->List->q->Refresh();
+    p = ShowProjectHistory();
+    ASSERT_TRUE(p->q->Locate(QStringLiteral("ID"), h.hOffen));
+    QTest::mouseDClick(version, Qt::LeftButton);
+    QTest::mouseDClick(finished, Qt::LeftButton);
+    ASSERT_TRUE(p->q->IsEditing());
+    p->q->Post();
+    const QString stamp = w.Value(QStringLiteral("SELECT Version FROM historie WHERE ID=?"), {h.hOffen}).toString();
+    EXPECT_TRUE(stamp.startsWith(QLatin1Char('V'))) << stamp.toStdString();
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT FVersion FROM historie WHERE ID=?"), {h.hOffen}).toString(), stamp);
+    // A version already there stays.
+    QTest::mouseDClick(version, Qt::LeftButton);
+    EXPECT_FALSE(p->q->IsEditing());
+}
+
+TEST_F(HistPage, TheFaultCodeButtonsAskTheExtensionLibrary)
+{
+    // One button per history; hidden while no library offers the fault code.
+    THistPage* p = ShowProjectHistory();
+    const std::pair<THistPage*, const char*> buttons[] = {{m->Devices->Hist, "spGetErrorCode1"},
+                                                          {m->Devices->Hist1, "spGetErrorCode"},
+                                                          {m->Devices->Hist2, "spGetErrorCode2"},
+                                                          {m->Devices->Hist3, "spGetErrorCode3"}};
+    for (const auto& [hp, name] : buttons) {
+        ASSERT_NE(hp->spGetErrorCode, nullptr);
+        EXPECT_EQ(hp->spGetErrorCode->objectName(), QLatin1String(name));
+        EXPECT_TRUE(hp->spGetErrorCode->isHidden()) << name;
+    }
+    TestTempDir dir;
+    const QString lib = dir.File(QStringLiteral("LibVantoExt.so"));
+    ASSERT_TRUE(QFile::copy(QString::fromUtf8(VANTO_EXTLIB_FULL), lib));
+    QFile::setPermissions(lib, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                   QFile::ReadOther | QFile::ExeOther);
+    ExtDllFileName = lib;
+    QString fct;
+    ExtDllGetFct(fct);
+    ASSERT_TRUE(p->q->Locate(QStringLiteral("ID"), h.hOffen));
+    p->q->Edit();
+    TField* f = p->q->FieldByName(QStringLiteral("RepFehler"));
+    const bool ro = f->ReadOnly();
+    f->SetReadOnly(false);
+    f->SetAsString(QStringLiteral("E7"));
+    f->SetReadOnly(ro);
+    p->q->Post();
+    p->spGetErrorCode->click();
+    EXPECT_EQ(f->AsString(), QStringLiteral("F-E7"));
+    p->q->Post();
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT RepFehler FROM historie WHERE ID=?"), {h.hOffen}).toString(), QStringLiteral("F-E7"));
+    ExtDllUnload(true);
+    ExtDllFileName.clear();
+    DLLFctList.Clear();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The search page of the real main window offscreen on the workshop: typing,
 // the delayed-request timer, literal matching, the stock value and opening a
 // hit; the part statement also on MariaDB and PostgreSQL.
+#include "support/Files.h"
 #include "support/QtPrinters.h"
 #include "support/TestServers.h"
 #include "support/Workshop.h"
@@ -16,6 +17,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/SqlMonitor.h"
 #include "platform/widgets/DBGrid.h"
+#include "print/templates/PrintTemplate.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -132,6 +134,19 @@ TEST_F(SearchPageTest, KeystrokesWithinTheIntervalMakeOneQuery)
     EXPECT_EQ(Distinct(s->qSuch.get(), "VBez"), (QStringList{"1N4148 DO-35", "1N4148 SOD-80"}));
     EXPECT_TRUE(s->spSPrint->isEnabled());
     EXPECT_EQ(s->dsSuch->DataSet(), s->qSuch.get());
+
+    // The print button writes the result as the page's table page.
+    QStringList opened;
+    PrintContext().TempDir = w.Dir() + QLatin1Char('/');
+    PrintContext().OpenOutput = [&](const QString& path, bool) { opened << path; };
+    QTest::mouseClick(s->spSPrint, Qt::LeftButton);
+    PrintContext().OpenOutput = nullptr;
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], w.Dir() + QStringLiteral("/Suche.htm"));
+    const QString page = QString::fromUtf8(ReadTestFile(opened[0]));
+    EXPECT_TRUE(page.contains(QStringLiteral("<title>Suche</title>")));
+    EXPECT_TRUE(page.contains(QStringLiteral(">1N4148 DO-35<")) && page.contains(QStringLiteral(">1N4148 SOD-80<")));
+    EXPECT_FALSE(page.contains(QStringLiteral("S1N4")));
 
     // The field's menu copies the statement; the text itself went in as a value.
     s->popSuchSQL->actions().first()->trigger();

@@ -87,4 +87,34 @@ TEST(DataSetHtml, PicturesOfRecordsAndTypes)
     EXPECT_EQ(HtmlXPath(path, QStringLiteral("string(//head/style)")), QStringLiteral("body { color: #123456; }"));
 }
 
+// A list as wide as the history's: every column and the "Aufwand" total stay
+// on the page, printed landscape with smaller type; a narrow list stays upright.
+TEST(DataSetHtml, WideListPrintsAllColumnsLandscape)
+{
+    TPrintWorkshop w;
+    auto page = [&](int columns) {
+        TMemDataset ds(QStringLiteral("qBreit%1").arg(columns));
+        for (int c = 1; c < columns; ++c) ds.AddFieldDef(QStringLiteral("Spalte%1").arg(c), TFieldType::ftString, 20);
+        ds.AddFieldDef(QStringLiteral("Aufwand"), TFieldType::ftFloat);
+        ds.CreateTable();
+        for (double a : {1.5, 2.0}) {
+            ds.Append();
+            for (int c = 1; c < columns; ++c) ds.FieldByName(QStringLiteral("Spalte%1").arg(c))->SetAsString(QStringLiteral("Wert%1").arg(c));
+            ds.FieldByName(QStringLiteral("Aufwand"))->SetAsFloat(a);
+            ds.Post();
+        }
+        return PrintDataSetPage(&ds, QStringLiteral("Breit %1").arg(columns));
+    };
+    const QString wide = page(24);
+    EXPECT_EQ(HtmlXPath(wide, QStringLiteral("count(//thead/tr/th)")), QStringLiteral("24"));
+    EXPECT_EQ(HtmlXPath(wide, QStringLiteral("string(//thead/tr/th[24])")), QStringLiteral("Aufwand"));
+    EXPECT_EQ(HtmlXPath(wide, QStringLiteral("string(//table[2]/tr[last()]/td[last()])")),
+              QStringLiteral("3") + QLocale().decimalPoint() + QStringLiteral("5"));
+    const QString style = HtmlXPath(wide, QStringLiteral("string(//head/style[last()])"));
+    EXPECT_TRUE(style.contains(QStringLiteral("size: A4 landscape"))) << style.toStdString();
+    EXPECT_TRUE(style.contains(QStringLiteral("word-break: break-all"))) << style.toStdString();
+    const QString narrow = page(6);
+    EXPECT_FALSE(w.Output(narrow).contains(QStringLiteral("landscape")));
+}
+
 }  // namespace

@@ -167,6 +167,14 @@ protected:
         TLogListModel* model = m->LogSink->Model();
         return model->Count() ? model->Line(model->Count() - 1) : QString();
     }
+    QString RecentLog(int n)
+    {
+        m->LogSink->Flush();
+        TLogListModel* model = m->LogSink->Model();
+        QStringList lines;
+        for (int i = qMax(0, model->Count() - n); i < model->Count(); ++i) lines << model->Line(i);
+        return lines.join(QLatin1Char('\n'));
+    }
     double Menge(qint64 row) { return w.Value("SELECT Menge FROM bauteilkiste WHERE ID=?", {row}).toDouble(); }
     int Journal() { return w.Value("SELECT COUNT(*) FROM bauteilbewegung").toInt(); }
 };
@@ -243,7 +251,9 @@ TEST_F(ScanPageTest, ScannedTextsMatchOnlyTheirOwnRecord)
     m->Parts->GotoBauteil(id.partBC547, id.varBC547B);
     Scan(QStringLiteral("4006381333932"));  // a wrong check digit finds nothing
     EXPECT_EQ(Current(m->Parts->qBVari.get()), id.varBC547B);
-    EXPECT_TRUE(LastLog().contains(QStringLiteral("Scan 1D: ║4006381333932"))) << LastLog().toStdString();
+    // The scan's own line, then the plain note of what was read.
+    EXPECT_TRUE(RecentLog(2).contains(QStringLiteral("Scan 1D: ║4006381333932"))) << RecentLog(2).toStdString();
+    EXPECT_TRUE(LastLog().contains(QStringLiteral("\u201E4006381333932\u201C"))) << LastLog().toStdString();
     EXPECT_EQ(scan->frmScanList->Color(), clScanNotFound);
 }
 

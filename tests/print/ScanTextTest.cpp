@@ -171,4 +171,62 @@ TEST(ScanText, CheckDigitOfEanAndItf)
     for (const Case& c : cases) EXPECT_EQ(StripCheckDigit(QLatin1String(c.code)), c.stripped) << c.code;
 }
 
+// A wedge ends every code with its suffix; what the code means never changes.
+TEST(ScanText, TheScannersSuffixNeverChangesWhatAScanMeans)
+{
+    struct Suffix {
+        const char* name;
+        QString sent, configured;
+    } suffixes[] = {
+        {"none", {}, {}},          {"Enter", QStringLiteral("\r"), {}},
+        {"LF", QStringLiteral("\n"), {}}, {"CR LF", QStringLiteral("\r\n"), {}},
+        {"Tab", QStringLiteral("\t"), {}},
+        {"configured text", QStringLiteral("#END"), QStringLiteral("#END")},
+        {"configured text and Enter", QStringLiteral("#END\r\n"), QStringLiteral("#END")},
+        {"configured as the ini writes CR LF", QStringLiteral("\r\n"), QStringLiteral("\\r\\n")},
+    };
+    QStringList texts;
+    for (const char* name : {"digikey", "mouser", "lcsc", "tme"}) texts << QString::fromLatin1(VendorLabel(QLatin1String(name)));
+    texts << QStringLiteral("Vanto:F2>-1") << QStringLiteral("Vanto:F4>L") + EOT << QStringLiteral("4006381333931")
+          << QStringLiteral("{pc:C25,pm:R-1,qty:100,on:X}");
+    for (const QString& text : texts) {
+        ASSERT_FALSE(text.isEmpty());
+        const TScanParse bare = Parse2DScan(SOH + text);
+        for (const Suffix& s : suffixes) {
+            SCOPED_TRACE(QStringLiteral("%1 + %2").arg(ScanDisplayText(text.left(20)), QLatin1String(s.name)).toStdString());
+            const TScanParse p = Parse2DScan(SOH + text + s.sent, s.configured);
+            EXPECT_EQ(p.kind, bare.kind);
+            EXPECT_EQ(p.control, bare.control);
+            EXPECT_EQ(p.elements, bare.elements);
+            EXPECT_EQ(Scan1DSearchText(SOH + text + s.sent, s.configured), Scan1DSearchText(SOH + text));
+        }
+    }
+    EXPECT_EQ(Parse2DScan(SOH + QStringLiteral("Vanto:F2>-1\r")).control, QStringLiteral("F2>-1"));
+    // Only at the end, and the configured text only as a suffix: inside a code it stays.
+    EXPECT_EQ(StripScanSuffix(QStringLiteral("A\tB\r\n")), QStringLiteral("A\tB"));
+    EXPECT_EQ(StripScanSuffix(QStringLiteral("#END"), QStringLiteral("#END")), QStringLiteral("#END"));
+    EXPECT_EQ(StripScanSuffix(QStringLiteral("X#ENDY"), QStringLiteral("#END")), QStringLiteral("X#ENDY"));
+    EXPECT_EQ(ScanSuffixFromIni(QStringLiteral("\\r\\n\\t\\\\")), QStringLiteral("\r\n\t\\"));
+}
+
+// What a printed number reads back as: interleaved 2 of 5 makes an even-length
+// number odd with a leading zero before its check digit, EAN-13 fills a short
+// number with zeros up to twelve digits.
+TEST(ScanText, PrintedNumbersReadBackToTheirOwnText)
+{
+    struct Case {
+        const char* read;
+        QStringList candidates;
+    } cases[] = {
+        {"AB-12", {"AB-12"}},
+        {"4006381333932", {"4006381333932"}},  // wrong check digit: only itself
+        {"0000120000058", {"0000120000058", "000012000005", "00012000005", "0012000005", "012000005", "12000005"}},
+        {"00001205", {"00001205", "0000120", "000120", "00120", "0120", "120"}},
+        {"0000000123457", {"0000000123457", "000000012345", "00000012345", "0000012345", "000012345", "00012345",
+                           "0012345", "012345", "12345"}},
+        {"00", {"00", "0"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ScanNumberCandidates(QLatin1String(c.read)), c.candidates) << c.read;
+}
+
 }  // namespace

@@ -224,7 +224,7 @@ TEST(TemplatePrint, DetailLinkToTheSupplierPage)
     PrintListeDet(w.Templates() + QStringLiteral("/Det.htm"), &grouped, detail.get(), nullptr);
     const QString path = w.Out() + QStringLiteral("/Det.htm");
     EXPECT_EQ(HtmlXPath(path, QStringLiteral("string(//div[1]/a/@href)")), QStringLiteral("http://www.Aerger-Shop.invalid/suche?q=123-456"));
-    EXPECT_EQ(HtmlXPath(path, QStringLiteral("string(//div[2])")), QStringLiteral("$DET.WWW$"));  // no order number: no link
+    EXPECT_EQ(HtmlXPath(path, QStringLiteral("string(//div[2])")), QString());  // no order number: an empty cell
 }
 
 }  // namespace

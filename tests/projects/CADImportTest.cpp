@@ -18,6 +18,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -213,14 +215,20 @@ protected:
         f.write(bytes);
         return path;
     }
-    // Through the menu item and the file dialog, as the user does.
-    void Import(const QString& file)
+    // Through the menu item and the file dialog, as the user does; the import
+    // ends with its report, whose text is returned.
+    QString Import(const QString& file, const QString& report = QStringLiteral("Import CAD CSV"))
     {
         TTestResponder r;
         r.ExpectFile(TDialogKind::OpenFile, QStringLiteral("Importieren"), file);
+        r.ExpectMessage(report, mrOK);
+        auto* pop = qobject_cast<QMenu*>(page->mnImportCAD->parent());
+        if (pop) emit pop->aboutToShow();
+        EXPECT_TRUE(page->mnImportCAD->isEnabled());
         page->mnImportCAD->trigger();
         QApplication::processEvents();  // the queued reopening of the positions
         r.Verify();
+        return r.Seen().isEmpty() ? QString() : r.Seen().back().Text;
     }
     QList<QVariantList> Positions(qint64 owner)
     {
@@ -317,7 +325,8 @@ TEST_P(CadImport, TierPricesCountPiecesAgainstPacksAndTakeATierTheQuantityReache
         double price;
     };
     int n = 0;
-    for (const Case c : {Case{5, 0.25}, Case{10, 0.10}, Case{50, 0.10}, Case{100, 0.06}, Case{150, 0.06}}) {
+    // Below every tier the smallest tier holds (a KiCad file has one piece per row).
+    for (const Case c : {Case{1, 0.10}, Case{5, 0.10}, Case{10, 0.10}, Case{50, 0.10}, Case{100, 0.06}, Case{150, 0.06}}) {
         SCOPED_TRACE(c.pieces);
         const QByteArray sym = "P" + QByteArray::number(++n);
         Import(Write(QStringLiteral("tier%1.csv").arg(n),
@@ -390,11 +399,77 @@ TEST_P(CadImport, TheMenuItemFollowsReadOnlyModeAndFrozenOwners)
     ASSERT_NE(pop, nullptr);
     emit pop->aboutToShow();
     EXPECT_TRUE(page->mnImportCAD->isEnabled());
+    EXPECT_TRUE(page->mnSchnell->isEnabled());
     m->ReadOnlyMode = true;
     emit pop->aboutToShow();
     EXPECT_FALSE(page->mnImportCAD->isEnabled());
     EXPECT_FALSE(page->mnSchnell->isEnabled());
     m->ReadOnlyMode = false;
+    // Frozen at a version: both entries are off.
+    const qint64 version = WorkshopInsert(w.DB(), QStringLiteral("projektversion"), {{"Projekt_ID", x.board}, {"Bezeichnung", "1.0"}});
+    QSqlQuery(w.DB().Handle()).exec(QStringLiteral("UPDATE projekt SET ProjektVersion_ID=%1 WHERE ID=%2").arg(version).arg(x.board));
+    page->List->q->Refresh();
+    emit pop->aboutToShow();
+    EXPECT_FALSE(page->mnImportCAD->isEnabled());
+    EXPECT_FALSE(page->mnSchnell->isEnabled());
+}
+
+TEST_P(CadImport, TheReportTellsWhatWasReadAddedChangedAndMissing)
+{
+    QSqlQuery(w.DB().Handle()).exec(QStringLiteral("UPDATE projektpos SET Status=0 WHERE ID=%1").arg(x.posR9));
+    Show(x.board);
+    const int before = Positions(x.board).size();
+    // C06 changes, R77 and R78 are new, r77 repeats R77 in another case; the rest of the board (R9) is missing.
+    const QString text = Import(Write(QStringLiteral("report.csv"), "Name;Wert\nC06;neu\nR77;1k\nR78;2k\nr77;3k\n"));
+    EXPECT_TRUE(text.contains(QStringLiteral("4 Zeilen gelesen"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Neu: 2"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Geändert: 2"))) << text.toStdString();  // C06, and R77 again by r77
+    EXPECT_TRUE(text.contains(QStringLiteral("(„n.v. CSV Import“): %1").arg(before - 1))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Mehrfach in der Datei (die letzte Zeile gilt): r77"))) << text.toStdString();
+    EXPECT_EQ(Col(x.board, "R77", "Wert").toString(), QStringLiteral("3k"));
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT COUNT(*) FROM projektpos WHERE Projekt_ID=? AND Symbol='R77'"), {x.board}).toInt(), 1);
+}
+
+TEST_P(CadImport, AFileWithoutPositionsChangesNothingAndSaysWhy)
+{
+    Show(x.board);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        // KiCad's placement export when no footprint matches its options.
+        {"kicad-empty.csv", "Ref,Val,Package,PosX,PosY,Rot,Side\n", "keine Position"},
+        {"empty.csv", "", "keine Stückliste"},
+        {"prosa.txt", "Dies ist ein Brief ohne Spalten\nZweite Zeile\n", "keine Stückliste"},
+        {"bild.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "keine Textdatei"},
+        {"fremd.csv", "Artikel;Menge;Preis\n4711;3;1,20\n", "Spalte der Bauteilbezeichnung"},
+    };
+    const QList<QVariantList> before = Positions(x.board);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = Import(Write(QLatin1String(c.name), c.bytes));
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.why))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("nichts geändert"))) << text.toStdString();
+        EXPECT_EQ(Positions(x.board), before);
+    }
+}
+
+TEST_P(CadImport, ACancelDuringALongImportLeavesTheProjectUnchanged)
+{
+    Show(x.board);
+    QByteArray file = "Ref,Val,Package,PosX,PosY,Rot,Side\n";
+    for (int i = 1; i <= 2500; ++i) file += "\"Q" + QByteArray::number(i) + "\",\"BC547\",\"TO-92\",1.0,2.0,0,top\n";
+    const QList<QVariantList> before = Positions(x.board);
+    // The user presses "Abbrechen" as soon as the progress shows.
+    QTimer::singleShot(0, m, [this] {
+        if (auto* p = m->findChild<QProgressDialog*>(QStringLiteral("dlgCadImportProgress"))) p->cancel();
+    });
+    const QString text = Import(Write(QStringLiteral("long.csv"), file));
+    EXPECT_TRUE(text.contains(QStringLiteral("abgebrochen"))) << text.toStdString();
+    EXPECT_EQ(Positions(x.board), before);
+    EXPECT_EQ(page->Pos->q->RecordCount(), before.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Twins, CadImport, ::testing::Values(&ProjectTwin(), &DeviceTwin()),

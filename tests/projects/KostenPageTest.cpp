@@ -1,12 +1,14 @@
 // The cost sub-page of the project page and of the device page, one
 // implementation, driven through its real controls in the real main window;
 // every test runs on both twins.
+#include "support/TempDir.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
 #include "support/WorkshopKosten.h"
 #include "support/WorkshopProjects.h"
 
 #include "app/fMain.h"
+#include "common/ExtLib.h"
 #include "common/GridEditors.h"
 #include "contacts/ContactsPage.h"
 #include "devices/DevicesPage.h"
@@ -28,6 +30,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
@@ -175,7 +178,7 @@ TEST_P(KostenPage, OrderNumbersAndMaintenanceOnThePage)
 {
     w.DB().ExecuteDirect(QStringLiteral("UPDATE projekt SET Wartung=? WHERE ID=?"), {QDate(2020, 1, 1), x.owner});
     ShowCosts(x.k1);
-    Trigger(k->spKVCode->menu(), k->mnKVAuftrag);
+    Trigger(k->popNrCode, k->mnKVAuftrag);
     EXPECT_EQ(k->List->q->FieldByName(QStringLiteral("Auftrag"))->AsString(), QStringLiteral("KV000042"));
     Click(k->spAbort);  // the counter stays moved
     EXPECT_EQ(Value(QStringLiteral("SELECT ValInt FROM param WHERE ParNr=15")).toInt(), 42);
@@ -187,6 +190,35 @@ TEST_P(KostenPage, OrderNumbersAndMaintenanceOnThePage)
     EXPECT_EQ(o->FieldByName(QStringLiteral("Wartung"))->AsDateTime().date(), QDate::currentDate().addMonths(3));
     o->Post();
     EXPECT_EQ(Value(QStringLiteral("SELECT Wartung FROM projekt WHERE ID=?"), {x.owner}).toDate(), QDate::currentDate().addMonths(3));
+}
+
+TEST_P(KostenPage, TheOrderNumberComesFromTheExtensionLibraryWhenItOffersOne)
+{
+    TestTempDir dir;
+    const QString lib = dir.File(QStringLiteral("LibVantoExt.so"));
+    ASSERT_TRUE(QFile::copy(QString::fromUtf8(VANTO_EXTLIB_FULL), lib));
+    QFile::setPermissions(lib, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                   QFile::ReadOther | QFile::ExeOther);
+    ExtDllFileName = lib;
+    QString fct;
+    ExtDllGetFct(fct);
+    ASSERT_GE(DLLFctList.IndexOf(QStringLiteral("KVAuftrag")), 0);
+    const int counter = Value(QStringLiteral("SELECT ValInt FROM param WHERE ParNr=15")).toInt();
+    ShowCosts(x.k1);
+    ASSERT_TRUE(k->List->q->FieldByName(QStringLiteral("Auftrag"))->AsString().isEmpty());
+    Click(k->spKVCode);
+    EXPECT_FALSE(k->popNrCode->isVisible());
+    EXPECT_EQ(k->List->q->FieldByName(QStringLiteral("Auftrag"))->AsString(), QStringLiteral("KV000042"));
+    Click(k->spSave);
+    EXPECT_EQ(Value(QStringLiteral("SELECT Auftrag FROM kosten WHERE ID=?"), {x.k1}).toString(), QStringLiteral("KV000042"));
+    // The library's number, not the program's counter.
+    EXPECT_EQ(Value(QStringLiteral("SELECT ValInt FROM param WHERE ParNr=15")).toInt(), counter);
+    // A number that is set stays as it is: no edit.
+    Click(k->spKVCode);
+    EXPECT_FALSE(k->List->q->IsEditing());
+    ExtDllUnload(true);
+    ExtDllFileName.clear();
+    DLLFctList.Clear();
 }
 
 TEST_P(KostenPage, ReadOnlyModeRefusesEveryWrite)
@@ -201,7 +233,7 @@ TEST_P(KostenPage, ReadOnlyModeRefusesEveryWrite)
     EXPECT_FALSE(k->spPosDelete->isEnabled());
     const auto before = w.Rows(QStringLiteral("SELECT ID, Nr, Status, Menge FROM kostenpos ORDER BY ID"));
     for (QAction* a : {k->mnPKPNr, k->mnPKPProjPos, k->mnPKPVPreis}) Trigger(k->popPosExp, a);
-    Trigger(k->spKVCode->menu(), k->mnKVAuftrag);
+    Trigger(k->popNrCode, k->mnKVAuftrag);
     QTest::mouseClick(k->spPosStatus[2], Qt::LeftButton);
     EXPECT_FALSE(k->List->qPos->IsEditing());
     EXPECT_EQ(w.Rows(QStringLiteral("SELECT ID, Nr, Status, Menge FROM kostenpos ORDER BY ID")), before);

@@ -9,6 +9,7 @@
 #include "platform/db/Query.h"
 #include "projects/uProjekt.h"
 
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 namespace {
@@ -94,16 +95,22 @@ TEST(PosPrice, VariantPriceElseTheFittingTier)
     EXPECT_TRUE(q->FieldByName(QStringLiteral("GPreis"))->IsNull());
 }
 
-TEST(PosPrice, RefreshChangesOnlyOpenRows)
+TEST(PosPrice, RefreshChangesOpenRowsAlsoAfterAVersion)
 {
     PriceFixture f;
     const qint64 open = f.Pos(7, f.part, f.varTiers);
-    const qint64 frozen = f.Pos(7, f.part, f.varTiers, R{{"EPreis", 5.0}, {"ProjektVersion_ID", 3}});
+    // Stamped by version 3 and open again (the project was unlocked): it takes the price too.
+    const qint64 stamped = f.Pos(7, f.part, f.varTiers, R{{"EPreis", 5.0}, {"ProjektVersion_ID", 3}});
     const qint64 copy = f.Pos(7, f.part, f.varTiers, R{{"EPreis", 5.0}, {"ID_ID_Version", open}, {"ProjektVersion_ID", 2}});
     const qint64 deleted = f.Pos(7, f.part, f.varTiers, R{{"EPreis", 5.0}, {"Geloescht", 1}});
-    EXPECT_EQ(PosRefreshPrices(&f.w.DB(), f.owner), 1);
-    EXPECT_NEAR(f.w.Value("SELECT EPreis FROM projektpos WHERE ID=?", {open}).toDouble(), 0.10, 1e-9);
-    for (qint64 id : {frozen, copy, deleted}) EXPECT_DOUBLE_EQ(f.w.Value("SELECT EPreis FROM projektpos WHERE ID=?", {id}).toDouble(), 5.0);
+    EXPECT_EQ(PosRefreshPrices(&f.w.DB(), f.owner), 2);
+    for (qint64 id : {open, stamped}) EXPECT_NEAR(f.w.Value("SELECT EPreis FROM projektpos WHERE ID=?", {id}).toDouble(), 0.10, 1e-9);
+    for (qint64 id : {copy, deleted}) EXPECT_DOUBLE_EQ(f.w.Value("SELECT EPreis FROM projektpos WHERE ID=?", {id}).toDouble(), 5.0);
+    // A frozen project keeps every price.
+    const qint64 cheap = f.Pos(7, f.part, f.varTiers, R{{"EPreis", 5.0}});
+    QSqlQuery(f.w.DB().Handle()).exec(QStringLiteral("UPDATE projekt SET ProjektVersion_ID=3 WHERE ID=%1").arg(f.owner));
+    EXPECT_EQ(PosRefreshPrices(&f.w.DB(), f.owner), 0);
+    EXPECT_DOUBLE_EQ(f.w.Value("SELECT EPreis FROM projektpos WHERE ID=?", {cheap}).toDouble(), 5.0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "support/WorkshopProjects.h"
 
 #include "app/fMain.h"
+#include "common/Navigate.h"
 #include "db/AppContext.h"
 #include "devices/DevicesPage.h"
 #include "platform/db/Connection.h"
@@ -160,10 +161,9 @@ TEST_P(ProjPage, ThePartDropDownGivesThePositionItsOnlyVariant)
 
 TEST_P(ProjPage, AJumpFollowsAVersionRowToItsProject)
 {
-    // The parts page's project list and the console jump through this hook.
+    // The parts page's project list and the console name a project key; a device's key reaches the device page.
     m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabBauteil")));
-    ASSERT_TRUE(AppContext().GotoRecord);
-    AppContext().GotoRecord(nullptr, QStringLiteral("Projekt_ID"), int(x.cCopy), 0);
+    ASSERT_TRUE(Navigator().Go(TNavTarget::Project, x.cCopy));
     EXPECT_EQ(m->pgMain->currentWidget(), m->Tab(QStringLiteral("tabProjekt")));
     EXPECT_EQ(m->pgProjMain->currentWidget(), page->ownerTab);
     EXPECT_EQ(page->List->ID(), x.c);

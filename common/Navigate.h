@@ -1,0 +1,90 @@
+#pragma once
+// One way to show another record: a "Gehe zu" button, a jump entry of a menu
+// or a double-click names a target kind and its key; the page that shows that
+// kind registered, when it was built, how it brings one into view. A jump to a
+// kind nobody registered is an error in the log (and fails a test), never a
+// silent no-op.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+enum class TNavTarget {
+    Part,          // bauteil.ID
+    Variant,       // bauteilvariante.ID (id2: its part when known)
+    StockRow,      // bauteilkiste.ID; 0 with id2 a variant: that variant's stock page
+    Box,           // kiste.ID (box or compartment)
+    SupplierRow,   // bauteiladr.ID
+    OrderLine,     // bestellen.ID (flag: archive state, negative when unknown; id2 1: every filter cleared first)
+    Project,       // projekt.ID of a project (Typ 0)
+    ProjectPos,    // projektpos.ID of a project
+    Device,        // projekt.ID of a device (Typ 1)
+    DevicePos,     // projektpos.ID of a device
+    SingleDevice,  // projekteinzel.ID
+    HistoryEntry,  // historie.ID
+    Address,       // adr.ID
+    Contact,       // adrkontakt.ID (id2: its address when known)
+    Knowledge,     // wissen.ID
+    Document,      // doku.ID
+    Type,          // tree_typ.ID
+    Case,          // gehause.ID (package)
+    Count
+};
+
+struct TNavKey {
+    qint64 id = 0;
+    qint64 id2 = 0;
+    int flag = -1;
+};
+
+// Brings the record into view; false when it is not found (the target list
+// stays where it was).
+using TNavHandler = std::function<bool(const TNavKey&)>;
+
+class QObject;
+
+class TNavigator {
+public:
+    // The handler lives as long as its owner (the page object): a page that
+    // goes away takes its targets along.
+    void Register(TNavTarget target, QObject* owner, TNavHandler handler);
+    void Unregister(TNavTarget target, QObject* owner);
+    bool IsRegistered(TNavTarget target) const;
+    QObject* Owner(TNavTarget target) const;
+
+    // Shows the record; false when not found or when nobody shows the kind
+    // (then an error is logged and the error hook runs).
+    bool Go(TNavTarget target, const TNavKey& key);
+    bool Go(TNavTarget target, qint64 id, qint64 id2 = 0, int flag = -1) { return Go(target, TNavKey{id, id2, flag}); }
+
+    // Every jump that reached no handler, oldest first.
+    const QStringList& Errors() const { return errors_; }
+    void ClearErrors() { errors_.clear(); }
+    // Called with the message of each such jump (tests fail on it).
+    std::function<void(const QString&)> OnError;
+    // Called after every handled jump with the kind and whether it was found.
+    std::function<void(TNavTarget, const TNavKey&, bool found)> OnJump;
+
+private:
+    struct Entry {
+        QObject* owner = nullptr;
+        TNavHandler handler;
+    };
+    Entry entries_[int(TNavTarget::Count)];
+    QStringList errors_;
+};
+
+TNavigator& Navigator();
+
+// The kind's name for the log ("OrderLine").
+QString NavTargetName(TNavTarget target);
+// The kind a key column names ("Bauteil_ID", "Kiste_ID", "projekt.ID"...),
+// none when the column is no known reference.
+std::optional<TNavTarget> NavTargetOfField(const QString& fieldName);
+
+class TDataSet;
+// "Gehe zu Adresse" of a record: its contact (AdrK_ID) when it names one, else
+// its address (Adr_ID); false when it names none or the record is not shown.
+bool GotoAdrOf(TDataSet* d);
+// A part, or its variant when one is given (> 0).
+bool GotoPartOrVariant(qint64 part, qint64 variant);

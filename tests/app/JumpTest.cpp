@@ -1,0 +1,432 @@
+// Every "Gehe zu" button, jump entry and double-click, driven through the real
+// control of the real main window on the workshop: afterwards the expected
+// sheets are current and the target list stands on the expected record.
+#include "app/fMain.h"
+#include "common/Navigate.h"
+#include "contacts/ContactsPage.h"
+#include "contacts/fAdrInline.h"
+#include "db/fSqlConsole.h"
+#include "devices/DevicesPage.h"
+#include "devices/EinzelPage.h"
+#include "devices/HistPage.h"
+#include "devices/uEinzel.h"
+#include "orders/OrdersPage.h"
+#include "parts/PartsPage.h"
+#include "parts/TypTab.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "platform/widgets/DBGrid.h"
+#include "projects/ProjPage.h"
+#include "projects/ProjectsPage.h"
+#include "projects/uProjList.h"
+#include "stock/StockPage.h"
+#include "support/TestResponder.h"
+#include "support/Workshop.h"
+#include "support/WorkshopEinzel.h"
+#include "support/WorkshopHist.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDate>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+#include <cctype>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Rows a case adds before the main window opens.
+struct TJumpExtra {
+    qint64 moveOrder = 0, moveProject = 0;  // journal rows naming an order, a project position
+    qint64 projectOrder = 0;                // an order line of a project
+    workshop::TEinzelRows einzel;
+    TWorkshopHistIds hist;
+};
+
+struct TJumpCtx {
+    TWorkshop& w;
+    TfrmMain* m;
+    const TWorkshopIds& id;
+    TJumpExtra& x;
+};
+
+enum class TJumpAct { Click, DblClick, MenuOfButton, GridMenu, Return };
+
+struct TJumpCase {
+    const char* name;
+    std::function<void(TWorkshop&, TJumpExtra&)> data;  // may be empty
+    std::function<TDataSet*(TJumpCtx&)> source;           // shows the source page, stands on the record
+    const char* control;                               // the button, grid or edit by objectName
+    TJumpAct act;
+    const char* entry;                                 // the menu entry for the menu acts, the column for a grid
+    QStringList sheets;                                // sheets that must be current afterwards
+    std::function<TDataSet*(TJumpCtx&)> target;
+    std::function<qint64(TJumpCtx&)> key;
+};
+
+// Shows the sheets, outermost first.
+void JumpShow(TfrmMain* m, const QStringList& sheets)
+{
+    for (const QString& s : sheets) {
+        QWidget* sheet = m->Tab(s);
+        ASSERT_TRUE(sheet) << s.toStdString();
+        for (QWidget* p = sheet->parentWidget(); p; p = p->parentWidget())
+            if (auto* t = qobject_cast<QTabWidget*>(p)) {
+                t->setCurrentWidget(sheet);
+                break;
+            }
+        QApplication::processEvents();
+    }
+}
+
+TDataSet* JumpOn(TDataSet* d, qint64 key)
+{
+    EXPECT_TRUE(d && d->Active()) << "source list not open";
+    if (d && d->Active()) {
+        EXPECT_TRUE(d->Locate(QStringLiteral("ID"), key)) << "source record " << key;
+    }
+    QApplication::processEvents();
+    return d;
+}
+
+QWidget* JumpVisible(TfrmMain* m, const QString& name)
+{
+    for (QWidget* w : m->findChildren<QWidget*>(name))
+        if (w->isVisible()) return w;
+    return nullptr;
+}
+
+bool JumpSheetCurrent(TfrmMain* m, const QString& name)
+{
+    QWidget* sheet = m->Tab(name);
+    for (QWidget* p = sheet ? sheet->parentWidget() : nullptr; p; p = p->parentWidget())
+        if (auto* t = qobject_cast<QTabWidget*>(p)) return t->currentWidget() == sheet;
+    return false;
+}
+
+void JumpClickEntry(QMenu* menu, const QString& entry)
+{
+    ASSERT_TRUE(menu) << "no menu came up";
+    QAction* hit = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->objectName() == entry && a->isVisible()) hit = a;
+    ASSERT_TRUE(hit) << entry.toStdString();
+    ASSERT_TRUE(hit->isEnabled()) << entry.toStdString() << " disabled";
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(hit).center());
+}
+
+// The grid cell of the current row, in the named column (else the first).
+QPoint JumpCellOf(TDBGrid* g, const char* column)
+{
+    int col = 0;
+    if (column) {
+        TColumn* c = g->Columns().ColumnByFieldName(QLatin1String(column));
+        EXPECT_TRUE(c) << "no column " << column;
+        if (c) col = c->Index();
+    }
+    const QModelIndex at = g->model()->index(std::max(0, g->currentIndex().row()), col);
+    g->scrollTo(at);
+    return g->visualRect(at).center();
+}
+
+void JumpAct(TfrmMain* m, const TJumpCase& c)
+{
+    QWidget* control = JumpVisible(m, QLatin1String(c.control));
+    ASSERT_TRUE(control) << "no visible " << c.control;
+    ASSERT_TRUE(control->isEnabled()) << c.control << " is disabled";
+    switch (c.act) {
+    case TJumpAct::Click:
+        QTest::mouseClick(control, Qt::LeftButton);
+        break;
+    case TJumpAct::MenuOfButton:
+        QTest::mouseClick(control, Qt::LeftButton);
+        JumpClickEntry(qobject_cast<QMenu*>(QApplication::activePopupWidget()), QLatin1String(c.entry));
+        break;
+    case TJumpAct::DblClick: {
+        auto* g = dynamic_cast<TDBGrid*>(control);
+        ASSERT_TRUE(g) << c.control << " is no grid";
+        const QPoint at = JumpCellOf(g, c.entry);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);
+        break;
+    }
+    case TJumpAct::GridMenu: {
+        auto* g = dynamic_cast<TDBGrid*>(control);
+        ASSERT_TRUE(g) << c.control << " is no grid";
+        const QPoint at = JumpCellOf(g, nullptr);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseClick(g->viewport(), Qt::RightButton, {}, at);
+        JumpClickEntry(qobject_cast<QMenu*>(QApplication::activePopupWidget()), QLatin1String(c.entry));
+        break;
+    }
+    case TJumpAct::Return:
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_Return);
+        break;
+    }
+    QApplication::processEvents();
+}
+
+qint64 JumpIdOf(TDataSet* d)
+{
+    return d && d->Active() && !d->IsEmpty() ? d->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
+}
+
+TProjPage* JumpProjectPage(TfrmMain* m) { return m->Projects->Page; }
+
+// ---- the cases -----------------------------------------------------------------------
+
+TDataSet* JumpOrders(TJumpCtx& c, qint64 order)
+{
+    JumpShow(c.m, {QStringLiteral("tabBestell")});
+    return JumpOn(c.m->Orders->qBestell.get(), order);
+}
+
+TDataSet* JumpPartsSheet(TJumpCtx& c, const char* sheet, qint64 part, qint64 variant)
+{
+    c.m->Parts->GotoBauteil(part, variant);
+    JumpShow(c.m, {QStringLiteral("tabBauteil"), QLatin1String(sheet)});
+    return c.m->Parts->qBVari.get();
+}
+
+TDataSet* JumpAddresses(TJumpCtx& c, qint64 adr)
+{
+    JumpShow(c.m, {QStringLiteral("tabAdr"), QStringLiteral("tabAdrUeb")});
+    return JumpOn(c.m->Contacts->qAdr, adr);
+}
+
+const std::vector<TJumpCase>& JumpCases()
+{
+    static const std::vector<TJumpCase> cases = {
+        // ---- orders tab ----
+        {"order line to its first supplier", {}, [](TJumpCtx& c) { return JumpOrders(c, c.id.order1N4148); }, "spGotoAdrL1",
+         TJumpAct::Click, nullptr, {"tabAdr", "tabAdrUeb"}, [](TJumpCtx& c) -> TDataSet* { return c.m->Contacts->qAdr; },
+         [](TJumpCtx& c) { return c.id.adrReichelt; }},
+        {"order line to its second supplier", {}, [](TJumpCtx& c) { return JumpOrders(c, c.id.orderBC547); }, "spGotoAdrL2",
+         TJumpAct::Click, nullptr, {"tabAdr", "tabAdrUeb"}, [](TJumpCtx& c) -> TDataSet* { return c.m->Contacts->qAdr; },
+         [](TJumpCtx& c) { return c.id.adrReichelt; }},
+        {"order line to its part", {}, [](TJumpCtx& c) { return JumpOrders(c, c.id.orderBC547); }, "spGotoBauteil", TJumpAct::Click,
+         nullptr, {"tabBauteil", "tabBBauteil"}, [](TJumpCtx& c) -> TDataSet* { return c.m->Parts->qBauteil.get(); },
+         [](TJumpCtx& c) { return c.id.partBC547; }},
+        {"order line to its variant", {}, [](TJumpCtx& c) { return JumpOrders(c, c.id.orderBC547); }, "spGotoBauteilLG",
+         TJumpAct::Click, nullptr, {"tabBauteil", "tabBGehause"}, [](TJumpCtx& c) -> TDataSet* { return c.m->Parts->qBVari.get(); },
+         [](TJumpCtx& c) { return c.id.varBC547B; }},
+        {"order line to its first supplier row", {}, [](TJumpCtx& c) { return JumpOrders(c, c.id.order1N4148); }, "spGotoBauteilA1",
+         TJumpAct::Click, nullptr, {"tabBauteil", "tabBLief"}, [](TJumpCtx& c) -> TDataSet* { return c.m->Parts->qBAdr.get(); },
+         [](TJumpCtx& c) { return c.id.supplier1N4148; }},
+        {"order line to its second supplier row", {}, [](TJumpCtx& c) { return JumpOrders(c, c.id.orderBC547); }, "spGotoBauteilA2",
+         TJumpAct::Click, nullptr, {"tabBauteil", "tabBLief"}, [](TJumpCtx& c) -> TDataSet* { return c.m->Parts->qBAdr.get(); },
+         [](TJumpCtx& c) { return c.id.supplierBC547; }},
+        {"order line to its project",
+         [](TWorkshop& w, TJumpExtra&) {
+             w.DB().ExecuteDirect("UPDATE bestellen SET Projekt_ID=? WHERE ID=?", {w.Ids().projLichtorgel, w.Ids().orderBC547});
+         },
+         [](TJumpCtx& c) { return JumpOrders(c, c.id.orderBC547); }, "spGotoProjektBestell", TJumpAct::Click, nullptr,
+         {"tabProjekt", "tabPProjekt", "tabPUebers"}, [](TJumpCtx& c) -> TDataSet* { return JumpProjectPage(c.m)->List->q.get(); },
+         [](TJumpCtx& c) { return c.id.projLichtorgel; }},
+        {"orders list menu to the variant", {}, [](TJumpCtx& c) { return JumpOrders(c, c.id.orderBC547); }, "grdBestell",
+         TJumpAct::GridMenu, "mnGotoBautLgGeh", {"tabBauteil", "tabBGehause"},
+         [](TJumpCtx& c) -> TDataSet* { return c.m->Parts->qBVari.get(); }, [](TJumpCtx& c) { return c.id.varBC547B; }},
+        {"orders stock list menu to the stock row", {}, [](TJumpCtx& c) { return JumpOrders(c, c.id.orderBC547); },
+         "grdLagerBestell", TJumpAct::GridMenu, "mnGotoBautKiste", {"tabBauteil", "tabBKiste"},
+         [](TJumpCtx& c) -> TDataSet* { return c.m->Parts->qBKiste.get(); }, [](TJumpCtx& c) { return c.id.stockBC547A1; }},
+        {"appointment of an order to the order line",
+         [](TWorkshop& w, TJumpExtra&) {
+             w.DB().ExecuteDirect("UPDATE bestellen SET Termin1=? WHERE ID=?", {QDate::currentDate().addDays(5), w.Ids().orderBC547});
+         },
+         [](TJumpCtx& c) -> TDataSet* {
+             JumpShow(c.m, {QStringLiteral("tabExtras"), QStringLiteral("tabExtraTermin")});
+             TDataSet* t = c.m->Contacts->qTermin;
+             EXPECT_TRUE(t->Active());
+             for (t->First(); t->Active() && !t->Eof(); t->Next())
+                 if (t->FieldByName(QStringLiteral("Typ"))->AsInteger() == 2 &&
+                     t->FieldByName(QStringLiteral("ID"))->AsLargeInt() == c.id.orderBC547)
+                     break;
+             EXPECT_FALSE(t->Eof()) << "no appointment row of the order";
+             return t;
+         },
+         "grdTermin", TJumpAct::DblClick, nullptr, {"tabBestell"},
+         [](TJumpCtx& c) -> TDataSet* { return c.m->Orders->qBestell.get(); }, [](TJumpCtx& c) { return c.id.orderBC547; }},
+        // ---- parts tab ----
+        {"stock row to its box", {},
+         [](TJumpCtx& c) { JumpPartsSheet(c, "tabBKiste", c.id.part1N4148, c.id.var1N4148SOD80); return JumpOn(c.m->Parts->qBKiste.get(), c.id.stock1N4148A2); },
+         "spGotoKiste", TJumpAct::Click, nullptr, {"tabKiste"}, [](TJumpCtx& c) -> TDataSet* { return &c.m->Stock->qKiste; },
+         [](TJumpCtx& c) { return c.id.boxA2; }},
+        {"stock row to its variant", {},
+         [](TJumpCtx& c) { JumpPartsSheet(c, "tabBKiste", c.id.partBC547, c.id.varBC547B); return JumpOn(c.m->Parts->qBKiste.get(), c.id.stockBC547A1); },
+         "spGotoKisteLager", TJumpAct::Click, nullptr, {"tabBauteil", "tabBGehause"},
+         [](TJumpCtx& c) -> TDataSet* { return c.m->Parts->qBVari.get(); }, [](TJumpCtx& c) { return c.id.varBC547B; }},
+        {"journal row to its order",
+         [](TWorkshop& w, TJumpExtra& x) {
+             x.moveOrder = WorkshopInsert(w.DB(), "bauteilbewegung",
+                                          {{"Bauteil_ID", w.Ids().part1N4148}, {"BauteilVariante_ID", w.Ids().var1N4148SOD80},
+                                           {"BauteilKiste_ID", w.Ids().stock1N4148A1}, {"PMMenge", 10}, {"Menge", 13},
+                                           {"Bestellen_ID", w.Ids().orderArchived}});
+         },
+         [](TJumpCtx& c) { JumpPartsSheet(c, "tabBBeweg", c.id.part1N4148, c.id.var1N4148SOD80); return JumpOn(c.m->Parts->qBBew.get(), c.x.moveOrder); },
+         "spGotoBestell2", TJumpAct::Click, nullptr, {"tabBestell"}, [](TJumpCtx& c) -> TDataSet* { return c.m->Orders->qBestell.get(); },
+         [](TJumpCtx& c) { return c.id.orderArchived; }},
+        {"journal row to its project position",
+         [](TWorkshop& w, TJumpExtra& x) {
+             x.moveProject = WorkshopInsert(w.DB(), "bauteilbewegung",
+                                            {{"Bauteil_ID", w.Ids().part1N4148}, {"BauteilVariante_ID", w.Ids().var1N4148SOD80},
+                                             {"BauteilKiste_ID", w.Ids().stock1N4148A1}, {"PMMenge", -3}, {"Menge", 0},
+                                             {"Projekt_ID", w.Ids().projNetzteil}, {"ProjektPos_ID", w.Ids().posNetzteil}});
+         },
+         [](TJumpCtx& c) { JumpPartsSheet(c, "tabBBeweg", c.id.part1N4148, c.id.var1N4148SOD80); return JumpOn(c.m->Parts->qBBew.get(), c.x.moveProject); },
+         "spGotoProjekt2", TJumpAct::Click, nullptr, {"tabProjekt", "tabPProjekt", "tabPPos"},
+         [](TJumpCtx& c) -> TDataSet* { return JumpProjectPage(c.m)->Pos->q.get(); }, [](TJumpCtx& c) { return c.id.posNetzteil; }},
+        {"supplier row to its address", {},
+         [](TJumpCtx& c) { JumpPartsSheet(c, "tabBLief", c.id.part1N4148, c.id.var1N4148SOD80); return JumpOn(c.m->Parts->qBAdr.get(), c.id.supplier1N4148); },
+         "spGotoAdr", TJumpAct::Click, nullptr, {"tabAdr", "tabAdrUeb"}, [](TJumpCtx& c) -> TDataSet* { return c.m->Contacts->qAdr; },
+         [](TJumpCtx& c) { return c.id.adrReichelt; }},
+        {"variant to its manufacturer", {},
+         [](TJumpCtx& c) { return JumpPartsSheet(c, "tabBGehause", c.id.part1N4148, c.id.var1N4148SOD80); }, "spGotoAdrLG",
+         TJumpAct::Click, nullptr, {"tabAdr", "tabAdrUeb"}, [](TJumpCtx& c) -> TDataSet* { return c.m->Contacts->qAdr; },
+         [](TJumpCtx& c) { return c.id.adrVishay; }},
+        {"part to its type", {},
+         [](TJumpCtx& c) { return JumpPartsSheet(c, "tabBBauteil", c.id.part1N4148, 0); }, "spBauteilTyp", TJumpAct::MenuOfButton,
+         "mnBTypGoto", {"tabTyp"}, [](TJumpCtx& c) -> TDataSet* { return &c.m->Parts->TypTab->qTyp; },
+         [](TJumpCtx& c) { return c.id.typSchaltdioden; }},
+        // ---- addresses ----
+        {"address's part to the variant", {}, [](TJumpCtx& c) -> TDataSet* {
+             JumpAddresses(c, c.id.adrReichelt);
+             TDataSet* d = c.m->Contacts->qAdrB;
+             EXPECT_TRUE(d->Active() && d->Locate(QStringLiteral("BauteilVariante_ID"), c.id.varBC547B));
+             return d;
+         },
+         "grdAdrBaut", TJumpAct::DblClick, nullptr, {"tabBauteil", "tabBGehause"},
+         [](TJumpCtx& c) -> TDataSet* { return c.m->Parts->qBVari.get(); }, [](TJumpCtx& c) { return c.id.varBC547B; }},
+        {"address's order to the order line", {},
+         [](TJumpCtx& c) {
+             JumpAddresses(c, c.id.adrReichelt);
+             c.m->Contacts->mnAdrAnsBest->trigger();
+             return JumpOn(c.m->Contacts->qAdrB1, c.id.orderArchived);
+         },
+         "grdAdrBest", TJumpAct::DblClick, nullptr, {"tabBestell"}, [](TJumpCtx& c) -> TDataSet* { return c.m->Orders->qBestell.get(); },
+         [](TJumpCtx& c) { return c.id.orderArchived; }},
+        // ---- projects, devices, single devices, history ----
+        {"project to its customer",
+         [](TWorkshop& w, TJumpExtra&) { w.DB().ExecuteDirect("UPDATE projekt SET Adr_ID=? WHERE ID=?", {w.Ids().adrVishay, w.Ids().projNetzteil}); },
+         [](TJumpCtx& c) {
+             JumpShow(c.m, {QStringLiteral("tabProjekt"), QStringLiteral("tabPProjekt"), QStringLiteral("tabPUebers")});
+             return JumpOn(JumpProjectPage(c.m)->List->q.get(), c.id.projNetzteil);
+         },
+         "spGotoAdrP", TJumpAct::Click, nullptr, {"tabAdr", "tabAdrUeb"}, [](TJumpCtx& c) -> TDataSet* { return c.m->Contacts->qAdr; },
+         [](TJumpCtx& c) { return c.id.adrVishay; }},
+        {"device to its customer",
+         [](TWorkshop& w, TJumpExtra& x) {
+             x.hist = AddWorkshopHistory(w.DB(), w.Ids());
+             w.DB().ExecuteDirect("UPDATE projekt SET Adr_ID=? WHERE ID=?", {w.Ids().adrReichelt, x.hist.device});
+         },
+         [](TJumpCtx& c) {
+             JumpShow(c.m, {QStringLiteral("tabProjekt"), QStringLiteral("tabPGeraet"), QStringLiteral("tabPGUebers")});
+             return JumpOn(c.m->Devices->Page->List->q.get(), c.x.hist.device);
+         },
+         "spGotoAdrPG", TJumpAct::Click, nullptr, {"tabAdr", "tabAdrUeb"}, [](TJumpCtx& c) -> TDataSet* { return c.m->Contacts->qAdr; },
+         [](TJumpCtx& c) { return c.id.adrReichelt; }},
+        {"single device to its customer's contact", [](TWorkshop& w, TJumpExtra& x) { x.einzel = workshop::AddEinzelRows(w.DB()); },
+         [](TJumpCtx& c) {
+             JumpShow(c.m, {QStringLiteral("tabProjekt"), QStringLiteral("tabPEinzelgeraet"), QStringLiteral("tabPEUebers")});
+             return JumpOn(c.m->Devices->Einzel->List->q.get(), c.x.einzel.unit);
+         },
+         "spGotoAdrPE", TJumpAct::Click, nullptr, {"tabAdr", "tabAdrKontakt"},
+         [](TJumpCtx& c) -> TDataSet* { return c.m->Contacts->frmKontakte->qAdrK; }, [](TJumpCtx& c) { return c.x.einzel.frauNord; }},
+        {"history entry to its project", [](TWorkshop& w, TJumpExtra& x) { x.hist = AddWorkshopHistory(w.DB(), w.Ids()); },
+         [](TJumpCtx& c) {
+             JumpShow(c.m, {QStringLiteral("tabExtras"), QStringLiteral("tabExtraHistorie")});
+             return JumpOn(c.m->Devices->Hist->q.get(), c.x.hist.hBoth);
+         },
+         "spGotoProjekt", TJumpAct::Click, nullptr, {"tabProjekt", "tabPProjekt"},
+         [](TJumpCtx& c) -> TDataSet* { return JumpProjectPage(c.m)->List->q.get(); }, [](TJumpCtx& c) { return c.id.projNetzteil; }},
+        {"history entry to its single device", [](TWorkshop& w, TJumpExtra& x) { x.hist = AddWorkshopHistory(w.DB(), w.Ids()); },
+         [](TJumpCtx& c) {
+             JumpShow(c.m, {QStringLiteral("tabExtras"), QStringLiteral("tabExtraHistorie")});
+             return JumpOn(c.m->Devices->Hist->q.get(), c.x.hist.hBoth);
+         },
+         "spGotoProjektEinzel", TJumpAct::Click, nullptr, {"tabProjekt", "tabPEinzelgeraet"},
+         [](TJumpCtx& c) -> TDataSet* { return c.m->Devices->Einzel->List->q.get(); }, [](TJumpCtx& c) { return c.x.hist.single; }},
+        // ---- the SQL console's result ----
+        {"console result to a box",
+         {},
+         [](TJumpCtx& c) {
+             JumpShow(c.m, {QStringLiteral("tabExtras"), QStringLiteral("tabExtraDatabase")});
+             c.m->SqlConsole->memDebugSQL->setPlainText(
+                 QStringLiteral("SELECT ID, Kiste_ID FROM bauteilkiste WHERE ID=%1").arg(c.id.stock1N4148A2));
+             QTest::mouseClick(c.m->SqlConsole->btnDebugSQL, Qt::LeftButton);
+             return c.m->SqlConsole->qDebugSet.get();
+         },
+         "grdDebug", TJumpAct::DblClick, "Kiste_ID", {"tabKiste"}, [](TJumpCtx& c) -> TDataSet* { return &c.m->Stock->qKiste; },
+         [](TJumpCtx& c) { return c.id.boxA2; }},
+        {"console result to an order line",
+         {},
+         [](TJumpCtx& c) {
+             JumpShow(c.m, {QStringLiteral("tabExtras"), QStringLiteral("tabExtraDatabase")});
+             c.m->SqlConsole->memDebugSQL->setPlainText(QStringLiteral("SELECT ID AS Bestellen_ID FROM bestellen WHERE ID=%1").arg(c.id.orderArchived));
+             QTest::mouseClick(c.m->SqlConsole->btnDebugSQL, Qt::LeftButton);
+             return c.m->SqlConsole->qDebugSet.get();
+         },
+         "grdDebug", TJumpAct::DblClick, "Bestellen_ID", {"tabBestell"},
+         [](TJumpCtx& c) -> TDataSet* { return c.m->Orders->qBestell.get(); }, [](TJumpCtx& c) { return c.id.orderArchived; }},
+        {"console result to an address",
+         {},
+         [](TJumpCtx& c) {
+             JumpShow(c.m, {QStringLiteral("tabExtras"), QStringLiteral("tabExtraDatabase")});
+             c.m->SqlConsole->memDebugSQL->setPlainText(QStringLiteral("SELECT ID, Adr_ID FROM bauteiladr WHERE ID=%1").arg(c.id.supplierBC547));
+             QTest::mouseClick(c.m->SqlConsole->btnDebugSQL, Qt::LeftButton);
+             return c.m->SqlConsole->qDebugSet.get();
+         },
+         "grdDebug", TJumpAct::DblClick, "Adr_ID", {"tabAdr", "tabAdrUeb"},
+         [](TJumpCtx& c) -> TDataSet* { return c.m->Contacts->qAdr; }, [](TJumpCtx& c) { return c.id.adrReichelt; }},
+        {"console result to a variant with its part",
+         {},
+         [](TJumpCtx& c) {
+             JumpShow(c.m, {QStringLiteral("tabExtras"), QStringLiteral("tabExtraDatabase")});
+             c.m->SqlConsole->memDebugSQL->setPlainText(
+                 QStringLiteral("SELECT ID, Bauteil_ID, ID AS BauteilVariante_ID FROM bauteilvariante WHERE ID=%1").arg(c.id.var1N4148DO35));
+             QTest::mouseClick(c.m->SqlConsole->btnDebugSQL, Qt::LeftButton);
+             return c.m->SqlConsole->qDebugSet.get();
+         },
+         "grdDebug", TJumpAct::DblClick, "BauteilVariante_ID", {"tabBauteil", "tabBGehause"},
+         [](TJumpCtx& c) -> TDataSet* { return c.m->Parts->qBVari.get(); }, [](TJumpCtx& c) { return c.id.var1N4148DO35; }},
+    };
+    return cases;
+}
+
+class Jump : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(Jump, TheControlShowsItsRecord)
+{
+    const TJumpCase& c = JumpCases()[GetParam()];
+    SCOPED_TRACE(c.name);
+    TWorkshop w;
+    TJumpExtra x;
+    if (c.data) c.data(w, x);
+    TTestResponder responder;
+    TfrmMain* m = w.Main();
+    ASSERT_TRUE(m->StartComplete);
+    TJumpCtx ctx{w, m, w.Ids(), x};
+    TDataSet* source = c.source(ctx);
+    ASSERT_TRUE(source && source->Active() && !source->IsEmpty()) << "no source record";
+    if (HasFatalFailure()) return;
+    JumpAct(m, c);
+    if (HasFatalFailure()) return;
+    for (const QString& s : c.sheets) EXPECT_TRUE(JumpSheetCurrent(m, s)) << s.toStdString() << " is not shown";
+    EXPECT_EQ(JumpIdOf(c.target(ctx)), c.key(ctx));
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, Jump, ::testing::Range<size_t>(0, JumpCases().size()), [](const auto& info) {
+    std::string n;
+    for (char ch : std::string(JumpCases()[info.param].name)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return n;
+});
+
+}  // namespace

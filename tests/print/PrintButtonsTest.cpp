@@ -1,0 +1,292 @@
+// The print buttons of the real main window on the workshop: a left click
+// writes the page's list as a table page under the page's title, a right click
+// opens the print menu whose single-record and special prints fill the shipped
+// templates; the grid menu's "Drucken" prints the grid's list.
+#include "PrintTestUtil.h"
+
+#include "app/fMain.h"
+#include "db/AppContext.h"
+#include "common/Popup.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "platform/widgets/DBGrid.h"
+#include "print/PrintPage.h"
+#include "print/templates/PrintMenu.h"
+#include "projects/ProjPage.h"
+#include "projects/ProjectsPage.h"
+#include "support/Workshop.h"
+#include "support/WorkshopDocs.h"
+#include "support/WorkshopHist.h"
+#include "support/WorkshopProjects.h"
+#include "support/WaitUntil.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+
+namespace {
+
+class PrintButtons : public ::testing::Test {
+public:
+    TWorkshop w;
+    TWorkshopHistIds h = AddWorkshopHistory(w.DB(), w.Ids());
+    TWorkshopDocIds d = AddWorkshopDocs(w.DB(), w.Ids().projNetzteil);
+    qint64 wissen = WorkshopInsert(w.DB(), "wissen", {{"Bezeichnung", QStringLiteral("Lötstation <reinigen>")},
+                                                      {"Beschreibung", QStringLiteral("Spitze verzinnen")}});
+    TfrmMain* m = nullptr;
+    QString out = w.Dir() + QStringLiteral("/out");
+    QStringList opened;
+
+    void SetUp() override
+    {
+        QDir().mkpath(out);
+        m = w.Main();
+        TPrintContext& p = PrintContext();
+        p.TempDir = out + QLatin1Char('/');
+        p.VorlageDir = QStringLiteral(VANTO_SOURCE_DIR "/resources/Vorlage/");
+        p.OpenOutput = [this](const QString& path, bool) { opened << path; };
+        AppContext().TempDir = out + QLatin1Char('/');
+    }
+    void TearDown() override { PrintContext().OpenOutput = nullptr; }
+
+    // Brings a page into view with every tab around it, outermost first.
+    void Show(const char* name)
+    {
+        QList<QPair<QTabWidget*, QWidget*>> chain;
+        for (QWidget* page = m->Tab(QLatin1String(name)); page; page = page->parentWidget())
+            if (auto* tabs = qobject_cast<QTabWidget*>(page->parentWidget() ? page->parentWidget()->parentWidget() : nullptr);
+                tabs && tabs->indexOf(page) >= 0)
+                chain.prepend({tabs, page});
+        ASSERT_FALSE(chain.isEmpty()) << name;
+        for (const auto& [tabs, page] : chain) tabs->setCurrentWidget(page);
+        QApplication::processEvents();
+    }
+    TProjPage* ShowProject()
+    {
+        TProjPage* page = ShowTwinPage(m, ProjectTwin());
+        page->Goto(w.Ids().projNetzteil);
+        QApplication::processEvents();
+        return page;
+    }
+    QToolButton* Button(const char* name)
+    {
+        auto* b = m->findChild<QToolButton*>(QLatin1String(name));
+        EXPECT_NE(b, nullptr) << name;
+        return b;
+    }
+    // Right click on the button, then a left click on the menu item.
+    void MenuPrint(QToolButton* b, const std::function<bool(QAction*)>& which)
+    {
+        QMenu* popHP = m->Print->PrintMenu(m)->popHP;
+        QTest::mouseClick(b, Qt::RightButton);
+        ASSERT_TRUE(WaitUntil([&] { return popHP->isVisible(); }, 2000)) << b->objectName().toStdString();
+        QAction* item = nullptr;
+        for (QAction* a : popHP->actions())
+            if (a->isVisible() && which(a)) item = a;
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isEnabled()) << item->text().toStdString();
+        QTest::mouseClick(popHP, Qt::LeftButton, {}, popHP->actionGeometry(item).center());
+        popHP->hide();
+    }
+    QString Xpath(const QString& expr) { return opened.isEmpty() ? QString() : HtmlXPath(opened.last(), expr); }
+    qint64 CurrentID(const char* dataset) { return m->Query(QLatin1String(dataset))->FieldByName(QStringLiteral("ID"))->AsLargeInt(); }
+};
+
+struct TPrintTableCase {
+    const char* button;
+    std::function<void(PrintButtons*)> show;
+    const char* title;
+    const char* file;
+    const char* cell;  // a value one of the printed rows shows
+};
+
+// Each case shows its page as a user would get there.
+auto ShowPageOf(const char* name)
+{
+    return [name](PrintButtons* t) { t->Show(name); };
+}
+
+TEST_F(PrintButtons, EveryPagesButtonPrintsItsListUnderItsOwnTitle)
+{
+    const qint64 part = w.Ids().part1N4148;
+    auto onPart = [part](const char* sub) {
+        return [part, sub](PrintButtons* t) {
+            t->Show("tabBBauteil");
+            ASSERT_TRUE(t->m->Query(QStringLiteral("qBauteil"))->Locate(QStringLiteral("ID"), part));
+            t->Show(sub);
+        };
+    };
+    auto onProject = [](const char* sub) {
+        return [sub](PrintButtons* t) {
+            t->ShowProject();
+            if (sub) t->Show(sub);
+        };
+    };
+    const TPrintTableCase cases[] = {
+        {"spBPrint", ShowPageOf("tabBBauteil"), "Bauteil", "Bauteil.htm", "1N4148"},
+        {"spBPrint1", onPart("tabBGehause"), "Bauteil / Varianten", "Bauteil_Varianten.htm", "1N4148 SOD-80"},
+        {"spBKPrint", onPart("tabBKiste"), "Bauteil / Kiste/Lager", "Bauteil_Kiste_Lager.htm", "Kiste A2"},
+        {"spBPrint2", onPart("tabBLief"), "Bauteil / Lieferanten", "Bauteil_Lieferanten.htm", "1N 4148"},
+        {"spOPrint", ShowPageOf("tabBestell"), "Bestellung", "Bestellung.htm", "BC547B"},
+        {"spPPrint", onProject("tabPUebers"), "Projekte: Netzteil 5V", "Projekte_Netzteil_5V.htm", "Netzteil 5V"},
+        {"spPPrint1", onProject("tabPPos"), "Projekte: Netzteil 5V / Positionen", "Projekte_Netzteil_5V_Positionen.htm",
+         "1N4148 SOD-80"},
+        {"spHPrint1", onProject("tabPHistorie"), "Projekte / Historie Netzteil 5V", "Projekte_Historie_Netzteil_5V.htm",
+         "Gehäuse gebohrt"},
+        {"spPPDPrint", onProject("tabPPDoku"), "Projekte / Dokumentation", "Projekte_Dokumentation.htm", "Gehäusezeichnung"},
+        {"spPDPrint", ShowPageOf("tabPDoku"), "Dokumentation", "Dokumentation.htm", "Bohrplan"},
+        {"spPGPrint", ShowPageOf("tabPGUebers"), "Geräte", "Geräte.htm", "Labornetzgerät"},
+        {"spPEPrint", ShowPageOf("tabPEUebers"), "Einzelgeräte", "Einzelgeräte.htm", "LN-0001"},
+        {"spHPrint", ShowPageOf("tabExtraHistorie"), "Extras / Historie", "Extras_Historie.htm", "Werkstattnotiz"},
+        {"spWPrint", ShowPageOf("tabExtraWissen"), "Extras / Wissen", "Extras_Wissen.htm", "Lötstation <reinigen>"},
+    };
+    QStringList files;
+    for (const TPrintTableCase& c : cases) {
+        SCOPED_TRACE(c.button);
+        opened.clear();
+        c.show(this);
+        QToolButton* b = Button(c.button);
+        ASSERT_NE(b, nullptr);
+        ASSERT_TRUE(b->isVisibleTo(m) && b->isEnabled());
+        QTest::mouseClick(b, Qt::LeftButton);
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_EQ(QFileInfo(opened[0]).fileName(), QString::fromUtf8(c.file));
+        EXPECT_EQ(Xpath(QStringLiteral("string(//title)")), QString::fromUtf8(c.title));
+        EXPECT_NE(Xpath(QStringLiteral("count(//tr/td[contains(., \"%1\")])").arg(QString::fromUtf8(c.cell))), QStringLiteral("0"));
+        EXPECT_FALSE(files.contains(opened[0])) << "a second list printed into " << opened[0].toStdString();
+        files << opened[0];
+    }
+}
+
+TEST_F(PrintButtons, SearchResultAndGridMenuPrintTheirList)
+{
+    // The grid menu's "Drucken" on the boxes page prints the boxes.
+    Show("tabKiste");
+    auto* grid = m->findChild<TDBGrid*>(QStringLiteral("grdKiste"));
+    ASSERT_NE(grid, nullptr);
+    QApplication::processEvents();
+    const QRect cell = grid->visualRect(grid->model()->index(0, 0));
+    QTest::mouseClick(grid->viewport(), Qt::RightButton, {}, cell.center());
+    QMenu* popPrint = m->GridMenu()->popPrint;
+    ASSERT_TRUE(WaitUntil([&] { return popPrint->isVisible(); }, 2000));
+    QAction* print = m->GridMenu()->mnPopPrint;
+    ASSERT_TRUE(print->isEnabled());
+    QTest::mouseClick(popPrint, Qt::LeftButton, {}, popPrint->actionGeometry(print).center());
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(QFileInfo(opened[0]).fileName(), QStringLiteral("Kiste.htm"));
+    EXPECT_NE(Xpath(QStringLiteral("count(//tr/td[contains(., \"Regal A\")])")), QStringLiteral("0"));
+}
+
+// The print menu of a record page: its single-record print and its special prints.
+struct TPrintMenuCase {
+    const char* button;
+    std::function<void(PrintButtons*)> show;
+    const char* dataset;
+    const char* item;    // empty: "Drucke aktueller Datensatz"
+    const char* prefix;  // the output's name begins so
+    const char* text;    // the filled output holds it
+};
+
+TEST_F(PrintButtons, RightClickPrintsTheRecordThroughItsTemplates)
+{
+    auto project = [](const char* sub) {
+        return [sub](PrintButtons* t) {
+            t->ShowProject();
+            t->Show(sub);
+        };
+    };
+    const TPrintMenuCase cases[] = {
+        {"spWPrint", ShowPageOf("tabExtraWissen"), "qWissen", "", "Wissen_1_", "Lötstation &lt;reinigen&gt;"},
+        {"spHPrint", ShowPageOf("tabExtraHistorie"), "qHist", "", "Hist_1_", "Kostenvoranschlag"},
+        {"spHPrint", ShowPageOf("tabExtraHistorie"), "qHist", "Bericht", "Hist_Bericht", "Bericht"},
+        {"spPPrint", project("tabPUebers"), "qProjekt", "", "Projekt_1_", "Netzteil 5V"},
+        {"spPPrint", project("tabPUebers"), "qProjekt", "Positionen", "Projekt_Positionen", "1N4148 SOD-80"},
+        {"spPKPrint", project("tabPKost"), "qPKost", "", "Kosten_1_", "KV Netzteil"},
+        {"spPKPrint", project("tabPKost"), "qPKost", "Angebot", "Kosten_Angebot", "KV Netzteil"},
+        {"spPDPrint", ShowPageOf("tabPDoku"), "qDoku", "", "Doku_1_", "Doku"},
+        {"spOPrint", ShowPageOf("tabBestell"), "qBestell", "", "Bestellen_1_", "Bestellen"},
+    };
+    for (const TPrintMenuCase& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " " + c.item);
+        opened.clear();
+        c.show(this);
+        QToolButton* b = Button(c.button);
+        ASSERT_NE(b, nullptr);
+        ASSERT_TRUE(b->isVisibleTo(m) && b->isEnabled());
+        const QString item = QString::fromUtf8(c.item);
+        MenuPrint(b, [&](QAction* a) { return item.isEmpty() ? a->objectName() == QLatin1String("mnHPrintEinzel") : a->text() == item; });
+        ASSERT_EQ(opened.size(), 1);
+        const QString name = QFileInfo(opened[0]).fileName();
+        EXPECT_TRUE(name.startsWith(QLatin1String(c.prefix))) << name.toStdString();
+        if (item.isEmpty()) {
+            EXPECT_EQ(name, QLatin1String(c.prefix) + QString::number(CurrentID(c.dataset)) + QStringLiteral(".htm"));
+        }
+        const QString text = QString::fromUtf8(ReadTestFile(opened[0]));
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.text))) << name.toStdString();
+        EXPECT_EQ(LeftPlaceholders(text), QStringList()) << name.toStdString();
+    }
+}
+
+// The positions' export menu: the bill of materials, the stock list and the
+// shipped placement template, each through its own menu entry.
+TEST_F(PrintButtons, PositionsMenuFillsTheShippedTemplates)
+{
+    ShowProject();
+    Show("tabPPos");
+    auto* menu = m->findChild<QMenu*>(QStringLiteral("popPPExp"));
+    ASSERT_NE(menu, nullptr);
+    auto open = [&] {
+        menu->popup(QPoint(10, 10));
+        return WaitUntil([&] { return menu->isVisible(); }, 2000);
+    };
+    for (const char* entry : {"mnPPExpBOM", "mnPPExpMaterial"}) {
+        SCOPED_TRACE(entry);
+        opened.clear();
+        ASSERT_TRUE(open());
+        QAction* a = menu->findChild<QAction*>(QLatin1String(entry));
+        ASSERT_NE(a, nullptr);
+        ASSERT_TRUE(a->isEnabled());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+        menu->hide();
+        ASSERT_EQ(opened.size(), 1);
+        const QString text = QString::fromUtf8(ReadTestFile(opened[0]));
+        EXPECT_EQ(LeftPlaceholders(text), QStringList());
+        EXPECT_TRUE(text.contains(QStringLiteral("1N4148 SOD-80"))) << text.toStdString();
+    }
+    ASSERT_TRUE(open());
+    auto* templates = m->findChild<QMenu*>(QStringLiteral("mnExpVorlage1"));
+    ASSERT_NE(templates, nullptr);
+    ASSERT_TRUE(templates->menuAction()->isEnabled());
+    QAction* placement = nullptr;
+    for (QAction* a : templates->actions())
+        if (a->text() == QStringLiteral("Bestückung")) placement = a;
+    ASSERT_NE(placement, nullptr);
+    placement->trigger();
+    menu->hide();
+    const QString csv = QString::fromUtf8(ReadTestFile(out + QStringLiteral("/Netzteil_5V.csv")));
+    EXPECT_TRUE(csv.startsWith(QStringLiteral("Designator;Wert;Gehäuse;X;Y;Drehung;Seite;Artikel\n"))) << csv.toStdString();
+    EXPECT_EQ(csv.count(QLatin1Char('\n')), 2) << csv.toStdString();  // the title and the one position
+}
+
+// Ctrl+E on the orders page opens the page's export menu.
+TEST_F(PrintButtons, CtrlEOnTheOrdersPageOpensItsExportMenu)
+{
+    Show("tabBestell");
+    QString shown;
+    QTimer::singleShot(300, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            shown = popup->objectName();
+            popup->close();
+        }
+    });
+    EXPECT_TRUE(m->FormKeyDown(Qt::Key_E, Qt::ControlModifier));
+    EXPECT_EQ(shown, QStringLiteral("popOExp"));
+}
+
+}  // namespace
