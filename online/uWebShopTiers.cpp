@@ -13,7 +13,7 @@
 
 namespace {
 
-int IntOr(const QString& text, int def)
+int TierIntOr(const QString& text, int def)
 {
     bool ok = false;
     const int v = text.trimmed().toInt(&ok);
@@ -48,7 +48,7 @@ int WriteWebTiers(TZConnection& db, const TWebTierTarget& t, const QStringList& 
         for (const TWebPriceRow& r : rows) {
             const bool belongs = t.BestellNrHidden || r.SubItems < 2 || r.BestellNr.trimmed() == entry.trimmed();
             if (!belongs || !r.Checked) continue;
-            const int menge = IntOr(r.Menge, 0);
+            const int menge = TierIntOr(r.Menge, 0);
             const QString key = QString::number(menge);
             if (stored.contains(key) && q->Locate(QStringLiteral("ID"), stored.value(key))) {
                 q->Edit();
@@ -65,8 +65,8 @@ int WriteWebTiers(TZConnection& db, const TWebTierTarget& t, const QStringList& 
             q->FieldByName(QStringLiteral("MengeEP"))->SetAsFloat(1);
             q->FieldByName(QStringLiteral("EPreis"))->SetAsFloat(preis * 1);
             q->FieldByName(QStringLiteral("EPMenge"))->SetAsInteger(menge);
-            q->FieldByName(QStringLiteral("VPEMenge"))->SetAsFloat(r.SubItems < 5 ? t.MengeVPE : IntOr(r.VPE, 1));
-            q->FieldByName(QStringLiteral("DivMenge"))->SetAsFloat(r.SubItems < 4 ? t.MengeDiv : IntOr(r.Stueckelung, 1));
+            q->FieldByName(QStringLiteral("VPEMenge"))->SetAsFloat(r.SubItems < 5 ? t.MengeVPE : TierIntOr(r.VPE, 1));
+            q->FieldByName(QStringLiteral("DivMenge"))->SetAsFloat(r.SubItems < 4 ? t.MengeDiv : TierIntOr(r.Stueckelung, 1));
             q->FieldByName(QStringLiteral("WDatum"))->SetAsDateTime(QDateTime(QDate::currentDate(), QTime()));
             q->Post();
             ++written;
