@@ -13,7 +13,8 @@ namespace {
 const TDBDialect kDialects[] = {
     {0, "SQLite", "UTF-8", "`", true, false, true, false, " %1 COLLATE NOCASE"},
     {1, "MySQL", "utf8", "`", true, true, true, false, " %1"},
-    {2, "Firebird", "UTF8", "`", false, false, false, false, " %1"},
+    // A back-quote is no quote on Firebird.
+    {2, "Firebird", "UTF8", "\"", false, false, false, false, " %1"},
     {3, "PostgreSQL", "UTF8", "\"", true, true, true, true, " UPPER(%1)"},
     {4, "MsSQL", "UTF-8", "\"", false, true, true, false, " %1"},
     {5, "FreeTDS MsSQL", "UTF-8", "\"", false, true, true, false, " %1"},

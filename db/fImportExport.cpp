@@ -446,6 +446,17 @@ void TDatabaseCopy::Import(const QString& fileNameIn)
             CreateForeignKey(*q, QString::fromLatin1(fk.table), QString::fromLatin1(fk.field), QString::fromLatin1(fk.refTable),
                              QStringLiteral("ID"), fk.onUpdate, fk.onDelete, kind);
     }
+    if (kind == 2) {
+        // Firebird: each table's generator goes on from its largest imported ID.
+        for (const QString& t : tables) {
+            auto s = CreateROQuery(main_);
+            s->SQL.SetText(QStringLiteral("SELECT COALESCE(MAX(ID), 0) FROM %1").arg(main_->QuoteIdentifier(t)));
+            s->Open();
+            const qint64 largest = s->Fields(0)->AsLargeInt();
+            s->Close();
+            SQLExecute(*q, QStringLiteral("SET GENERATOR %1_ID_GEN TO %2").arg(CheckIdentifier(t).toUpper()).arg(largest));
+        }
+    }
     tx.Commit();
     file.Disconnect();
 }

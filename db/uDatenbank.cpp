@@ -114,6 +114,9 @@ void CreateTableFromDef(TZAbstractQuery& q, const TTableDef& def, int kind)
     q.SQL.Assign(GenericCreateSQL(def));
     if (!ChgQueryCreateSQL(q, table, kind)) return;
     SQLExecute(q);
+    // Firebird numbers new rows through a generator and a trigger per table.
+    if (kind == 2)
+        for (const QString& statement : FirebirdKeyGeneratorSQL(table)) SQLExecute(q, statement);
     if (table == QLatin1String("adr")) SchemaLog(QStringLiteral("CreateIndex (adr,ID_ID_Bezeichnung)"));
     for (const TIndexDef& ix : def.indexes)
         CreateIndex(q, table, QLatin1String(ix.field), kind, ix.unique, QLatin1String(ix.field2));

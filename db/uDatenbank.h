@@ -222,6 +222,8 @@ void CreateOneTable(TZAbstractQuery& q, const QString& table, int kind);
 void CreateMyDesigner(TZAbstractQuery& q, int kind);
 std::unique_ptr<TZQuery> CreateQueryLike(TZAbstractQuery& q);
 QStringList PgIfFunctionSQL();
+// The generator T_ID_GEN and the trigger T_ID_SET that number a Firebird table's new rows.
+QStringList FirebirdKeyGeneratorSQL(const QString& table);
 
 // ---- Schema primitives ----------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include "db/uDatenbank.h"
 #include "db/AppContext.h"
 #include "db/SQLiteFile.h"
+#include "db/DBKinds.h"
 
 #include "common/uErrMessages.h"
 #include "platform/core/Exceptions.h"
@@ -14,19 +15,21 @@
 void CreateTableMp3(TZConnection* connection, int kind)
 {
     auto q = CreateQuery(connection);
+    // On Firebird the table's generator MP3_ID_GEN and trigger MP3_ID_SET come with it.
     CreateTableFromDef(*q, TableDefMp3(), kind);
-    if (kind == 2) {
-        SQLExecute(*q, QStringLiteral("CREATE GENERATOR MP3_ID_GEN;"));
-        q->SQL.SetText(QStringList{QStringLiteral("SET TERM ^ ;"),
-                                   QStringLiteral("CREATE TRIGGER MP3_ID_SET FOR MP3 BEFORE INSERT AS"),
-                                   QStringLiteral("BEGIN"),
-                                   QStringLiteral("  IF ((NEW.ID IS NULL) OR (NEW.ID = 0)) THEN"),
-                                   QStringLiteral("    NEW.ID = GEN_ID(MP3_ID_GEN, 1);"),
-                                   QStringLiteral("END^"),
-                                   QStringLiteral("SET TERM ; ^")}
-                           .join(QLatin1Char('\n')));
-        SQLExecute(*q);
-    }
+}
+
+QStringList FirebirdKeyGeneratorSQL(const QString& table)
+{
+    // Executed statement by statement: SET TERM is a word of the isql tool, not of the server.
+    const QString t = CheckIdentifier(table).toUpper();
+    return {QStringLiteral("CREATE GENERATOR %1_ID_GEN").arg(t),
+            QStringLiteral("CREATE TRIGGER %1_ID_SET FOR %1 BEFORE INSERT AS\n"
+                           "BEGIN\n"
+                           "  IF ((NEW.ID IS NULL) OR (NEW.ID = 0)) THEN\n"
+                           "    NEW.ID = GEN_ID(%1_ID_GEN, 1);\n"
+                           "END")
+                .arg(t)};
 }
 
 QStringList PgIfFunctionSQL()

@@ -4,6 +4,8 @@
 #include "common/uErrMessages.h"
 #include "platform/core/Exceptions.h"
 
+#include <QRegularExpression>
+
 namespace {
 QString TrimCtl(const QString& s)
 {
@@ -105,6 +107,33 @@ void RewritePostgresLines(TStringList& sql)
     }
 }
 
+// Firebird 3 knows neither IF NOT EXISTS nor the types DOUBLE, DATETIME,
+// TEXT and JSON, wants a default before NOT NULL, and reads CURRENT as a word
+// of its own.
+void RewriteFirebird(TStringList& sql)
+{
+    static const QRegularExpression notNullDefault(QStringLiteral("^(\\S+ \\S+) NOT NULL DEFAULT (.*?)(,?)$"));
+    static const QString memo = QStringLiteral(" BLOB SUB_TYPE 1 SEGMENT SIZE 80");
+    if (sql.Count()) {
+        QString first = sql[0];
+        ReplaceFirst(first, QStringLiteral("IF NOT EXISTS "), QString());
+        sql.SetStrings(0, first);
+    }
+    for (int i = 1; i < sql.Count(); ++i) {
+        QString l = sql[i];
+        if (l.startsWith(QLatin1String("AendDatum DATETIME")))
+            l = QStringLiteral("AendDatum TIMESTAMP DEFAULT CURRENT_TIMESTAMP NOT NULL") + l.mid(18);
+        const QRegularExpressionMatch m = notNullDefault.match(l);
+        if (m.hasMatch()) l = m.captured(1) + QStringLiteral(" DEFAULT ") + m.captured(2) + QStringLiteral(" NOT NULL") + m.captured(3);
+        ReplaceFrom2(l, QStringLiteral(" DOUBLE"), QStringLiteral(" DOUBLE PRECISION"));
+        ReplaceFrom2(l, QStringLiteral(" DATETIME"), QStringLiteral(" TIMESTAMP"));
+        ReplaceFrom2(l, QStringLiteral(" TEXT"), memo);
+        ReplaceFrom2(l, QStringLiteral(" JSON"), memo);
+        if (l.startsWith(QLatin1String("Current "))) l = QStringLiteral("\"CURRENT\"") + l.mid(7);
+        sql.SetStrings(i, l);
+    }
+}
+
 void RewriteMsSQL(TStringList& sql, const QString& table)
 {
     if (!sql.Count()) return;
@@ -159,6 +188,8 @@ void ChgCreateSQLLines(TStringList& sql, const QString& table, int kind)
     } else if (kind == 3) {
         RewritePostgresHead(sql);
         RewritePostgresLines(sql);
+    } else if (kind == 2) {
+        RewriteFirebird(sql);
     } else if (IsMsSQLKind(kind)) {
         RewriteMsSQL(sql, table);
     }
@@ -167,6 +198,19 @@ void ChgCreateSQLLines(TStringList& sql, const QString& table, int kind)
 bool ChgQueryCreateSQL(TZAbstractQuery& q, const QString& table, int kind)
 {
     TRACE(QStringLiteral("ChgQueryCreateSQL"));
+    if (kind == 2) {
+        // No IF NOT EXISTS on Firebird: the catalogue says whether the table is there.
+        TStringList lines;
+        lines.Assign(q.SQL);
+        RewriteFirebird(lines);
+        q.SQL.SetText(QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :N1"));
+        q.ParamByName(QStringLiteral("N1"))->SetValue(table.toUpper());
+        q.Open();
+        const bool result = q.IsEmpty();
+        q.Close();
+        q.SQL.Assign(lines);
+        return result;
+    }
     if (kind != 3) {
         TStringList lines;
         lines.Assign(q.SQL);

@@ -135,8 +135,10 @@ QString MapFieldType(const QString& type, int kind)
         return x;
     }
     if (kind == 2) {
-        if (up == QLatin1String("TEXT")) return QStringLiteral("BLOB SUB_TYPE 1 SEGMENT SIZE 80");
+        // Firebird 3 has no JSON and no DATETIME type either.
+        if (up == QLatin1String("TEXT") || up == QLatin1String("JSON")) return QStringLiteral("BLOB SUB_TYPE 1 SEGMENT SIZE 80");
         if (up == QLatin1String("DOUBLE")) return QStringLiteral("DOUBLE PRECISION");
+        if (up == QLatin1String("DATETIME")) return QStringLiteral("TIMESTAMP");
         return x;
     }
     if (kind == 3) return up == QLatin1String("DOUBLE") ? QStringLiteral("DOUBLE PRECISION") : x;
@@ -180,8 +182,9 @@ QStringList CreateNewFieldSQL(const QString& table, const QString& field, const 
     case 2:
         l << QStringLiteral("ALTER TABLE ") + kDq + table.toUpper() + kDq + QStringLiteral(" ADD ") + kDq
                  + field.toUpper() + kDq + QLatin1Char(' ') + x;
+        // Firebird takes the default only before NOT NULL.
+        if (!defaultValue.isEmpty()) l << QStringLiteral(" DEFAULT ") + defaultValue;
         if (!allowNull) l << QStringLiteral(" NOT NULL");
-        if (!defaultValue.isEmpty()) l << QStringLiteral("DEFAULT ") + defaultValue;
         break;
     case 3:
         if (field == QLatin1String("AendDatum")) {

@@ -203,6 +203,7 @@ bool TestUpdateDatabase(TZConnection* connection, int kind)
     SchemaDBKind = kind;
     if (kind == 0) SetSchemaQuotes(QStringLiteral("`"));
     else if (IsMsSQLKind(kind)) SetSchemaQuotes(QStringLiteral("[]"));
+    else if (kind == 2) SetSchemaQuotes(QStringLiteral("\""));  // the names are upper-cased there; a back-quote is no quote
     else SetSchemaQuotes(SQLQuoteChar);
     ReconnectNeeded = false;
     UpdateDone = false;

@@ -7,13 +7,14 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev
   qt6-multimedia-dev qt6-tools-dev-tools
-  libqt6sql6-sqlite libqt6sql6-mysql libqt6sql6-psql libqt6sql6-odbc
+  libqt6sql6-sqlite libqt6sql6-mysql libqt6sql6-psql libqt6sql6-odbc libqt6sql6-ibase
   tdsodbc unixodbc-dev unixodbc libsqliteodbc
   libgl-dev libxkbcommon-dev
   nlohmann-json3-dev libssl-dev libtag1-dev libzint-dev libzbar-dev zbar-tools libdmtx-dev dmtx-utils poppler-utils
   libquazip1-qt6-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   sqlite3 mariadb-server mariadb-client postgresql postgresql-client
+  firebird3.0-server-core firebird3.0-utils
   socat xvfb xauth xdotool imagemagick libxml2-utils id3v2
   gstreamer1.0-plugins-good
 )

@@ -2,7 +2,9 @@
 # Throw-away MariaDB and PostgreSQL servers for the tests: loopback only, free
 # ports, data and sockets in one temporary folder (in /dev/shm when it has
 # room, else $TMPDIR or /tmp; VANTO_TEST_SERVERS_TMP overrides), a password
-# made per run.
+# made per run. Firebird runs embedded in the test processes (no server and
+# no system service): its database files and lock files lie in the same
+# folder, which only its owner can enter; the tests copy an empty template.
 #
 #   eval "$(bash scripts/test-servers.sh start)"   # starts both, prints export lines
 #   bash scripts/test-servers.sh start mariadb       # MariaDB alone
@@ -15,6 +17,7 @@
 set -euo pipefail
 
 TEST_USER=vanto_test
+FB_TEST_USER=VANTO_TEST
 TEST_DB=vanto_test
 MARKER=.vanto-test-servers
 WAIT_SECONDS=${VANTO_TEST_SERVER_WAIT:-60}
@@ -222,6 +225,29 @@ SQL
   log "PostgreSQL ready on 127.0.0.1:$port"
 }
 
+# The embedded engine opens the files itself and checks no password: the
+# folder's mode 0700 is what keeps others out.
+start_firebird() {
+  local dir=$1 pw=$2
+  local fdir=$dir/firebird isql
+  isql=$(find_tool isql-fb)
+  [ -f /usr/lib/x86_64-linux-gnu/firebird/3.0/plugins/libEngine12.so ] \
+    || ls /usr/lib/*/firebird/3.0/plugins/libEngine12.so >/dev/null 2>&1 \
+    || die "Firebird engine not found (install firebird3.0-server-core: bash scripts/install-deps.sh)"
+  mkdir -m 700 "$fdir" "$fdir/lock"
+  # The path is our own folder name, so it cannot break the statement.
+  if ! FIREBIRD_LOCK=$fdir/lock "$isql" -q >"$fdir/create.log" 2>&1 <<SQL
+CREATE DATABASE '$fdir/template.fdb' USER '$FB_TEST_USER' PASSWORD '$pw' PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8;
+COMMIT;
+SQL
+  then
+    die_log "$fdir/create.log" "creating the Firebird template database failed"
+  fi
+  [ -s "$fdir/template.fdb" ] || die_log "$fdir/create.log" "no Firebird template database was made"
+  FIREBIRD_DIR=$fdir
+  log "Firebird (embedded) ready in $fdir"
+}
+
 stop_servers() {
   local dir=$1 pid i
   [ -d "$dir" ] || { log "nothing to stop: $dir does not exist"; return 0; }
@@ -301,6 +327,8 @@ cmd_start() {
   # "start mariadb": a MariaDB of its own (a test that restarts it disturbs nobody).
   POSTGRES_PORT=
   [ "${1:-}" = mariadb ] || start_postgres "$base" "$pw"
+  FIREBIRD_DIR=
+  [ "${1:-}" = mariadb ] || start_firebird "$base" "$pw"
 
   local env_file=$base/env.sh
   (
@@ -317,6 +345,12 @@ cmd_start() {
       printf 'export VANTO_TEST_PG_USER=%q\n' "$TEST_USER"
       printf 'export VANTO_TEST_PG_PASSWORD=%q\n' "$pw"
       printf 'export VANTO_TEST_PG_DB=%q\n' "$TEST_DB"
+      if [ -n "$FIREBIRD_DIR" ]; then
+        printf 'export VANTO_TEST_FB_DIR=%q\n' "$FIREBIRD_DIR"
+        printf 'export VANTO_TEST_FB_USER=%q\n' "$FB_TEST_USER"
+        printf 'export VANTO_TEST_FB_PASSWORD=%q\n' "$pw"
+        printf 'export FIREBIRD_LOCK=%q\n' "$FIREBIRD_DIR/lock"
+      fi
     } >"$env_file"
   )
   trap - EXIT

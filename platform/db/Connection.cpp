@@ -230,6 +230,7 @@ QString TZConnection::ServerVersion() const
     switch (Kind()) {
     case 0: sql = QStringLiteral("SELECT sqlite_version()"); break;
     case 1: sql = QStringLiteral("SELECT VERSION()"); break;
+    case 2: sql = QStringLiteral("SELECT RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') FROM RDB$DATABASE"); break;
     case 3: sql = QStringLiteral("SHOW server_version"); break;
     case 4: case 5: case 6: case 7: sql = QStringLiteral("SELECT @@VERSION"); break;
     default: return QString();
@@ -278,6 +279,8 @@ QString TZConnection::QuoteIdentifier(const QString& name) const
         if (!(c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char(' ')) || c.unicode() > 127)
             throw EDatabaseError(QStringLiteral("Invalid identifier \"%1\"").arg(name));
     switch (Kind()) {
+    // Firebird keeps unquoted names in upper case; a quoted name must match that.
+    case 2: return QLatin1Char('"') + name.toUpper() + QLatin1Char('"');
     case 3: return QLatin1Char('"') + name + QLatin1Char('"');
     case 4: case 5: case 6: case 7: return QLatin1Char('[') + name + QLatin1Char(']');
     default: return QLatin1Char('`') + name + QLatin1Char('`');
@@ -310,6 +313,36 @@ const QVector<TColumnInfo>& TZConnection::TableColumnInfo(const QString& table)
                 c.name = q.value(1).toString();
                 typeAndSize(q.value(2).toString(), 0, c);
                 c.notNull = q.value(3).toInt() != 0;
+                cols.push_back(c);
+            }
+        }
+    } else if (kind == 2) {
+        q.prepare(QStringLiteral(
+            "SELECT TRIM(rf.RDB$FIELD_NAME), f.RDB$FIELD_TYPE, f.RDB$FIELD_SUB_TYPE, f.RDB$CHARACTER_LENGTH, "
+            "rf.RDB$NULL_FLAG FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+            "WHERE rf.RDB$RELATION_NAME = ? ORDER BY rf.RDB$FIELD_POSITION"));
+        q.bindValue(0, table.toUpper());
+        if (q.exec()) {
+            while (q.next()) {
+                TColumnInfo c;
+                c.name = q.value(0).toString();
+                QString type;
+                switch (q.value(1).toInt()) {
+                case 7: type = QStringLiteral("SMALLINT"); break;
+                case 8: type = QStringLiteral("INTEGER"); break;
+                case 10: type = QStringLiteral("FLOAT"); break;
+                case 12: type = QStringLiteral("DATE"); break;
+                case 13: type = QStringLiteral("TIME"); break;
+                case 14: type = QStringLiteral("CHAR"); break;
+                case 16: type = QStringLiteral("BIGINT"); break;
+                case 27: type = QStringLiteral("DOUBLE PRECISION"); break;
+                case 35: type = QStringLiteral("TIMESTAMP"); break;
+                case 37: type = QStringLiteral("VARCHAR"); break;
+                case 261: type = q.value(2).toInt() == 1 ? QStringLiteral("TEXT") : QStringLiteral("BLOB"); break;
+                default: type = QString::number(q.value(1).toInt()); break;
+                }
+                typeAndSize(type, q.value(3).toInt(), c);
+                c.notNull = q.value(4).toInt() != 0;
                 cols.push_back(c);
             }
         }

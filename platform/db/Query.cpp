@@ -491,7 +491,8 @@ void TZAbstractQuery::InternalInsert(QVector<QVariant>& values)
     else
         sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                   .arg(Connection->QuoteIdentifier(table), names.join(QStringLiteral(", ")), markers.join(QStringLiteral(", ")));
-    const bool returning = kind == 3 && keyField && IsNullValue(key);
+    // The server numbers the key (PostgreSQL's sequence, Firebird's trigger) and says which.
+    const bool returning = (kind == 3 || kind == 2) && keyField && IsNullValue(key);
     if (returning) sql += QStringLiteral(" RETURNING ") + Connection->QuoteIdentifier(keyField->FieldName());
     SqlMonitor::Trace(QStringLiteral("Post"), sql);
     QSqlQuery q(Connection->Handle());

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QThread>
@@ -55,13 +56,15 @@ void AsUser(QProcess& p, bool asNobody, QStringList& args, QString& program)
     Q_UNUSED(p);
 }
 
-TRun RunVanto(const QStringList& argsIn, const QString& home, int tickMs = 30, int quitAfterTicks = 0, bool asNobody = false)
+TRun RunVanto(const QStringList& argsIn, const QString& home, int tickMs = 30, int quitAfterTicks = 0, bool asNobody = false,
+             const QString& otherProgram = QString())
 {
     QProcess p;
     p.setProcessEnvironment(Env(home, tickMs, quitAfterTicks));
     QStringList args = argsIn;
     QString program;
     AsUser(p, asNobody, args, program);
+    if (!otherProgram.isEmpty()) program = otherProgram;
     p.start(program, args);
     TRun r;
     const bool finished = p.waitForFinished(90000);
@@ -350,7 +353,38 @@ struct TLockedCase {
     std::function<QStringList(const TestTempDir&)> setup;
     const char* errorPart;
     const char* notPart;
+    // A database driver file the program must not find (every driver this
+    // build speaks may be installed here).
+    const char* hiddenDriver = nullptr;
 };
+
+// The program in a folder of its own whose qt.conf points at a copy of Qt's
+// plugin folder that lacks one database driver; returns the program's path.
+QString ProgramWithoutDriver(const TestTempDir& bin, const QString& driverFile)
+{
+    const QString real = QLibraryInfo::path(QLibraryInfo::PluginsPath);
+    const QString plugins = bin.File(QStringLiteral("plugins"));
+    EXPECT_TRUE(QDir().mkpath(plugins + QStringLiteral("/sqldrivers")));
+    for (const QFileInfo& fi : QDir(real).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (fi.fileName() != QLatin1String("sqldrivers")) {
+            EXPECT_TRUE(QFile::link(fi.filePath(), plugins + QLatin1Char('/') + fi.fileName()));
+        }
+    }
+    for (const QFileInfo& fi : QDir(real + QStringLiteral("/sqldrivers")).entryInfoList(QDir::Files)) {
+        if (fi.fileName() != driverFile) {
+            EXPECT_TRUE(QFile::link(fi.filePath(), plugins + QStringLiteral("/sqldrivers/") + fi.fileName()));
+        }
+    }
+    WriteTestFile(bin.File(QStringLiteral("qt.conf")), ("[Paths]\nPlugins=" + plugins + "\n").toUtf8());
+    // The program reads qt.conf beside the path it was started by: a hard
+    // link does (a symbolic one would lead back), else a copy.
+    const QString exe = bin.File(QStringLiteral("vanto"));
+    if (::link(VANTO_EXE, exe.toLocal8Bit().constData()) != 0) {
+        EXPECT_TRUE(QFile::copy(QStringLiteral(VANTO_EXE), exe));
+        QFile::setPermissions(exe, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    return exe;
+}
 
 TEST(StartProcess, AStartThatCannotGoOnSaysWhyOnceAndLocks)
 {
@@ -422,7 +456,7 @@ TEST(StartProcess, AStartThatCannotGoOnSaysWhyOnceAndLocks)
          [](const TestTempDir& d) {
              return QStringList{WriteIni(d, "[DB]\nProtocol=firebird-3.0;2;`;UTF8\nHostName=127.0.0.1\nDatabase=lager\n")};
          },
-         "Protocol \"firebird-3.0\" has no database driver", nullptr},
+         "Protocol \"firebird-3.0\" has no database driver", nullptr, "libqsqlibase.so"},
         {"missing ini named on the command line",
          [](const TestTempDir& d) { return QStringList{d.File(QStringLiteral("gibtsnicht/vanto.ini"))}; },
          "Cannot read the INI file", nullptr},
@@ -439,7 +473,9 @@ TEST(StartProcess, AStartThatCannotGoOnSaysWhyOnceAndLocks)
         const QStringList args = c.setup(dir);
         QMap<QString, QByteArray> before;
         for (const QFileInfo& fi : QDir(dir.Path()).entryInfoList(QDir::Files)) before[fi.fileName()] = ReadTestFile(fi.filePath());
-        const TRun r = RunVanto(args, dir.Path(), 30, 1000);
+        TestTempDir bin;
+        const QString program = c.hiddenDriver ? ProgramWithoutDriver(bin, QLatin1String(c.hiddenDriver)) : QString();
+        const TRun r = RunVanto(args, dir.Path(), 30, 1000, false, program);
         EXPECT_EQ(r.rc, 3) << r.Why();
         int said = 0;
         for (const QString& line : r.err.split(QLatin1Char('\n')))

@@ -301,7 +301,7 @@ TEST_P(EventsOnKind, SharedPicturesStayUntilTheirLastRecordGoes)
     EXPECT_EQ(db.Count(QStringLiteral("foto")), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, EventsOnKind, ::testing::Values(0, 1, 3),
+INSTANTIATE_TEST_SUITE_P(Kinds, EventsOnKind, ::testing::Values(0, 1, 2, 3),
                          [](const auto& info) { return std::string(KindName(info.param)); });
 
 TEST(EventsDialogs, CancelAsksOnlyWhenSwitchedOn)

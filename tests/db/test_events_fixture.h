@@ -1,6 +1,6 @@
 #pragma once
 // A database with the program's schema for the shared-handler tests: an
-// SQLite file, or a fresh MariaDB or PostgreSQL database (kind 1 / 3), with
+// SQLite file, or a fresh MariaDB, Firebird or PostgreSQL database (kind 1 / 2 / 3), with
 // the generic handlers installed and the context pointing at it.
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
@@ -25,7 +25,9 @@ public:
             c.Database = dir.File(QStringLiteral("Vanto.sq3"));
             if (withSchema) CreateTables(&c, 0);
         } else {
-            fresh_ = std::make_unique<TFreshDatabase>(kind == 1 ? MariaDBParams() : PostgresParams(),
+            fresh_ = std::make_unique<TFreshDatabase>(kind == 1   ? MariaDBParams()
+                                                      : kind == 2 ? FirebirdParams()
+                                                                  : PostgresParams(),
                                                       QStringLiteral("h6"));
             ApplyTo(c, fresh_->Params());
         }
@@ -108,4 +110,7 @@ struct TLogCapture {
     TLogCapture& operator=(const TLogCapture&) = delete;
 };
 
-inline const char* KindName(int kind) { return kind == 0 ? "SQLite" : kind == 1 ? "MariaDB" : "PostgreSQL"; }
+inline const char* KindName(int kind)
+{
+    return kind == 0 ? "SQLite" : kind == 1 ? "MariaDB" : kind == 2 ? "Firebird" : "PostgreSQL";
+}

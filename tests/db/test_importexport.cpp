@@ -85,7 +85,7 @@ TEST_P(ImportIntoServer, SqliteExportImportsWithEqualCountsAndKeys)
 
     TSchemaDb server(GetParam());
     auto keysOf = [&]() -> qint64 {
-        if (GetParam() == 0) return 1;
+        if (GetParam() == 0 || GetParam() == 2) return 1;  // no foreign keys there
         return GetParam() == 3 ? server.Value(QStringLiteral("SELECT COUNT(*) FROM pg_constraint WHERE contype='f'")).toLongLong()
                                : server.Value(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLE_CONSTRAINTS WHERE CONSTRAINT_TYPE='FOREIGN KEY' AND TABLE_SCHEMA=DATABASE()")).toLongLong();
     };
@@ -121,20 +121,25 @@ TEST_P(ImportIntoServer, AFailingRowRollsBackAndMissingTablesStay)
     server.Exec(QStringLiteral("UPDATE kiste SET Bezeichnung='server box'"));
     const auto before = Facts(server);
     {
-        // A file whose type tree breaks a unique name rule of the main database.
+        // A file whose type tree breaks a unique name rule of the main database
+        // (Firebird, which has no such index here: a name longer than its column).
         TZConnection f;
         f.Protocol = QStringLiteral("sqlite-3");
         f.Database = file;
         f.Connect();
-        auto q = CreateROQuery(&f);
-        q->SQL.SetText(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='tree_typ' AND sql LIKE '%UNIQUE%'"));
-        q->Open();
-        QStringList names;
-        for (q->First(); !q->Eof(); q->Next()) names << q->Fields(0)->AsString();
-        q->Close();
-        ASSERT_FALSE(names.isEmpty());
-        for (const QString& n : names) f.ExecuteDirect(QStringLiteral("DROP INDEX ") + n);
-        f.ExecuteDirect(QStringLiteral("INSERT INTO tree_typ (ID, Bezeichnung, ID_ID) VALUES (6, 'Widerstand', 9)"));
+        if (GetParam() == 2) {
+            f.ExecuteDirect(QStringLiteral("INSERT INTO tree_typ (ID, Bezeichnung, ID_ID) VALUES (6, ?, 9)"), {QString(300, QLatin1Char('W'))});
+        } else {
+            auto q = CreateROQuery(&f);
+            q->SQL.SetText(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='tree_typ' AND sql LIKE '%UNIQUE%'"));
+            q->Open();
+            QStringList names;
+            for (q->First(); !q->Eof(); q->Next()) names << q->Fields(0)->AsString();
+            q->Close();
+            ASSERT_FALSE(names.isEmpty());
+            for (const QString& n : names) f.ExecuteDirect(QStringLiteral("DROP INDEX ") + n);
+            f.ExecuteDirect(QStringLiteral("INSERT INTO tree_typ (ID, Bezeichnung, ID_ID) VALUES (6, 'Widerstand', 9)"));
+        }
         f.ExecuteDirect(QStringLiteral("DROP TABLE kiste"));  // not in the file: must not be emptied
         f.Disconnect();
     }
@@ -164,7 +169,7 @@ TEST_P(ImportIntoServer, AFailingRowRollsBackAndMissingTablesStay)
     EXPECT_EQ(server.Value(QStringLiteral("SELECT Bezeichnung FROM kiste")).toString(), QStringLiteral("server box"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ImportIntoServer, ::testing::Values(0, 1, 3),
+INSTANTIATE_TEST_SUITE_P(Kinds, ImportIntoServer, ::testing::Values(0, 1, 2, 3),
                          [](const auto& info) { return std::string(KindName(info.param)); });
 
 TEST(ImportOnly, ChosenTablesAloneAndSkippedRowsPassNothingOn)

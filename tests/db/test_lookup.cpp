@@ -60,7 +60,7 @@ TEST_P(LookupOnKind, ReReadsOnChangesAndNoticesDeletedRows)
     EXPECT_EQ(l->List.Count(), 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, LookupOnKind, ::testing::Values(0, 1, 3),
+INSTANTIATE_TEST_SUITE_P(Kinds, LookupOnKind, ::testing::Values(0, 1, 2, 3),
                          [](const auto& info) { return std::string(KindName(info.param)); });
 
 TEST(RecordCopy, ByTypeLeavingKeysAndGuids)

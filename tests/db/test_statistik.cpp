@@ -52,7 +52,7 @@ TEST_P(StatistikOnKind, StandardRowsValuesAndOnlyReadingStatements)
     EXPECT_FALSE(db.c.InTransaction());
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, StatistikOnKind, ::testing::Values(0, 1, 3),
+INSTANTIATE_TEST_SUITE_P(Kinds, StatistikOnKind, ::testing::Values(0, 1, 2, 3),
                          [](const auto& info) { return std::string(KindName(info.param)); });
 
 TEST(StatistikStatements, OnlyOneSelect)

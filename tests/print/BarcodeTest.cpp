@@ -117,7 +117,7 @@ TEST_P(BarcodeCounter, StationsNeverShareANumber)
     ParBarcodeFormat.clear();
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, BarcodeCounter, ::testing::Values(0, 1, 3),
+INSTANTIATE_TEST_SUITE_P(Kinds, BarcodeCounter, ::testing::Values(0, 1, 2, 3),
                          [](const auto& info) { return std::string(KindName(info.param)); });
 
 TEST(Barcode, BulkRunFillsOnlyEmptyBarcodes)

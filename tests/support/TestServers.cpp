@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
 #include <atomic>
@@ -64,6 +66,7 @@ QString KindName(const ServerParams& p)
     switch (ProtocolKind(p.protocol)) {
     case 1: return QStringLiteral("MariaDB");
     case 3: return QStringLiteral("PostgreSQL");
+    case 2: return QStringLiteral("Firebird");
     default: return p.protocol;
     }
 }
@@ -109,7 +112,34 @@ void RunOnServer(const ServerParams& server, const QString& sql, const QString& 
     FailTest(lastError);
 }
 
+QString FirebirdFile(const ServerParams& p, const QString& name)
+{
+    return QDir(p.database).filePath(name + QStringLiteral(".fdb"));
+}
+
+bool IsFirebird(const ServerParams& p) { return ProtocolKind(p.protocol) == 2; }
+
 }  // namespace
+
+ServerParams FirebirdParams()
+{
+    QStringList missing;
+    auto read = [&](const char* name) {
+        if (!qEnvironmentVariableIsSet(name)) missing << QString::fromLatin1(name);
+        return qEnvironmentVariable(name);
+    };
+    ServerParams p;
+    p.protocol = QStringLiteral("firebird-3.0");
+    p.database = read("VANTO_TEST_FB_DIR");
+    p.user = read("VANTO_TEST_FB_USER");
+    p.password = read("VANTO_TEST_FB_PASSWORD");
+    if (!missing.isEmpty())
+        FailTest(QStringLiteral("Firebird test database not configured: %1 not set; %2")
+                     .arg(missing.join(QStringLiteral(", ")), QString::fromLatin1(kHowToStart)));
+    if (!QFile::exists(QDir(p.database).filePath(QStringLiteral("template.fdb"))))
+        FailTest(QStringLiteral("no Firebird template database in %1; %2").arg(p.database, QString::fromLatin1(kHowToStart)));
+    return p;
+}
 
 ServerParams MariaDBParams()
 {
@@ -144,6 +174,12 @@ QString CreateFreshDatabase(const ServerParams& server, const QString& prefix)
                                .arg(QString::number(QDateTime::currentMSecsSinceEpoch(), 36))
                                .arg(counter.fetch_add(1));
     const QString name = (prefix.left(62 - int(unique.size())) + QLatin1Char('_') + unique).toLower();
+    if (IsFirebird(server)) {
+        // The embedded engine has no server to ask: a copy of the empty template is a new database.
+        if (!QFile::copy(QDir(server.database).filePath(QStringLiteral("template.fdb")), FirebirdFile(server, name)))
+            FailTest(QStringLiteral("cannot copy the Firebird template to %1").arg(FirebirdFile(server, name)));
+        return name;
+    }
     QString sql = QStringLiteral("CREATE DATABASE ") + QuotedName(server, name);
     if (ProtocolKind(server.protocol) == 1)
         sql += QStringLiteral(" CHARACTER SET utf8mb4");
@@ -153,6 +189,11 @@ QString CreateFreshDatabase(const ServerParams& server, const QString& prefix)
 
 void DropDatabase(const ServerParams& server, const QString& name)
 {
+    if (IsFirebird(server)) {
+        QuotedName(server, name);  // checks the name
+        QFile::remove(FirebirdFile(server, name));
+        return;
+    }
     QString sql = QStringLiteral("DROP DATABASE IF EXISTS ") + QuotedName(server, name);
     if (ProtocolKind(server.protocol) == 3)
         sql += QStringLiteral(" WITH (FORCE)");  // a test's connection may still be open
@@ -176,6 +217,6 @@ TFreshDatabase::~TFreshDatabase()
 ServerParams TFreshDatabase::Params() const
 {
     ServerParams p = server_;
-    p.database = name_;
+    p.database = IsFirebird(server_) ? FirebirdFile(server_, name_) : name_;
     return p;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The MariaDB and PostgreSQL servers that scripts/test-servers.sh starts for
+// The MariaDB, PostgreSQL and Firebird databases that scripts/test-servers.sh provides for
 // the tests, and fresh databases on them so that no two tests share state.
 // Every function here makes the running test FAIL (never skip) when the
 // servers' variables are missing or a server cannot be reached.
@@ -16,6 +16,9 @@ struct ServerParams {
 // From VANTO_TEST_MYSQL_* ("MariaDB-10") and VANTO_TEST_PG_* ("postgresql-9").
 ServerParams MariaDBParams();
 ServerParams PostgresParams();
+// From VANTO_TEST_FB_* ("firebird-3.0"): the embedded engine, no host and
+// no port; database is the folder of the database files until a fresh one is made.
+ServerParams FirebirdParams();
 
 void ApplyTo(TZConnection& connection, const ServerParams& params);
 
