@@ -12,13 +12,13 @@
 namespace {
 const QString kBq = QStringLiteral("`");
 const QString kDq = QStringLiteral("\"");
-const QString kMsCollate = QStringLiteral(" COLLATE Latin1_General_100_CI_AS_SC");
+const QString kMsColumnCollate = QStringLiteral(" COLLATE Latin1_General_100_CI_AS_SC");
 
 QString Qo() { return SchemaQuoteOpen; }
 QString Qc() { return SchemaQuoteClose; }
 QString Sq(const QString& name) { return Qo() + CheckIdentifier(name) + Qc(); }
 
-QString TrimCtl(const QString& s)
+QString TrimColumnCtl(const QString& s)
 {
     int a = 0, b = int(s.size());
     while (a < b && s[a].unicode() <= 32) ++a;
@@ -146,8 +146,8 @@ QString MapFieldType(const QString& type, int kind)
         if (up == QLatin1String("DOUBLE")) x = QStringLiteral("DOUBLE PRECISION");
         else if (up == QLatin1String("DATE")) x = QStringLiteral("DATETIME");
         else if (up == QLatin1String("BLOB")) x = QStringLiteral("VARBINARY(MAX)");
-        else if (up == QLatin1String("TEXT") || up == QLatin1String("JSON")) x = QStringLiteral("NVARCHAR(MAX)") + kMsCollate;
-        if (x.left(8) == QLatin1String("VARCHAR(")) x = QLatin1Char('N') + x + kMsCollate;
+        else if (up == QLatin1String("TEXT") || up == QLatin1String("JSON")) x = QStringLiteral("NVARCHAR(MAX)") + kMsColumnCollate;
+        if (x.left(8) == QLatin1String("VARCHAR(")) x = QLatin1Char('N') + x + kMsColumnCollate;
         return x;
     }
     return x;
@@ -262,10 +262,10 @@ QStringList RenameFieldSQL(const QString& table, const QString& oldField, const 
         if (newType == QLatin1String("DATE")) typeLine = QStringLiteral(" DATETIME");
         else if (newType == QLatin1String("BLOB")) typeLine = QStringLiteral(" VARBINARY(MAX)");
         else if (newType == QLatin1String("TEXT") || newType == QLatin1String("JSON"))
-            typeLine = QStringLiteral(" NVARCHAR(MAX)") + kMsCollate;
+            typeLine = QStringLiteral(" NVARCHAR(MAX)") + kMsColumnCollate;
         else if (newType == QLatin1String("DOUBLE")) typeLine = QStringLiteral(" DOUBLE PRECISION");
         else if (newType.left(8).compare(QLatin1String("VARCHAR("), Qt::CaseInsensitive) == 0)
-            typeLine = QStringLiteral(" N") + newType + kMsCollate;
+            typeLine = QStringLiteral(" N") + newType + kMsColumnCollate;
         else typeLine = QLatin1Char(' ') + newType;
         out << Joined({QStringLiteral("ALTER TABLE ") + Sq(table) + QStringLiteral(" ALTER COLUMN ") + Sq(newField), typeLine,
                        allowNull ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL")});
@@ -431,7 +431,7 @@ void LoadCreateTableSQL(TZAbstractQuery& q, const QString& table, int)
         QString piece = pieces[i];
         const bool last = i + 1 == pieces.size();
         if (!last) {
-            const QString t = TrimCtl(piece);
+            const QString t = TrimColumnCtl(piece);
             if (!t.startsWith(kBq)) {
                 const int blank = int(t.indexOf(QLatin1Char(' ')));
                 piece = blank > 0 ? QLatin1Char(' ') + kBq + t.left(blank) + kBq + t.mid(blank)
@@ -451,7 +451,7 @@ enum class TRebuild { Retype, Rename, Drop };
 // the name otherwise than the caller does.
 bool LineNamesColumn(const QString& line, const QString& column)
 {
-    const QString t = TrimCtl(line);
+    const QString t = TrimColumnCtl(line);
     return t.startsWith(column + QLatin1Char(' '), Qt::CaseInsensitive)
            || (t.startsWith(kBq) && t.mid(1).startsWith(column + kBq, Qt::CaseInsensitive));
 }
@@ -459,7 +459,7 @@ bool LineNamesColumn(const QString& line, const QString& column)
 // The ending of a column line: its comma, or on the last one its closing parenthesis.
 QString LineEnding(const QString& line)
 {
-    const QString t = TrimCtl(line);
+    const QString t = TrimColumnCtl(line);
     if (t.endsWith(QLatin1Char(','))) return QStringLiteral(",");
     if (t.endsWith(QLatin1String(");"))) return QStringLiteral(");");
     if (t.endsWith(QLatin1Char(')'))) return QStringLiteral(")");
@@ -516,7 +516,7 @@ void SqliteRebuild(TZAbstractQuery& q, const QString& table, TRebuild how, const
         const QString ending = LineEnding(create[hit]);
         create.Delete(hit);
         if (ending != QLatin1String(",") && hit - 1 >= 1) {
-            QString prev = TrimCtl(create[hit - 1]);
+            QString prev = TrimColumnCtl(create[hit - 1]);
             prev.chop(1);
             create.SetStrings(hit - 1, prev + ending);
         }

@@ -90,7 +90,7 @@ bool LooksLocal(const QString& s)
     return s.size() > 2 && s[0].isLetter() && s[1] == QLatin1Char(':') && s[2] == QLatin1Char('/');
 }
 
-void Status(const QString& text)
+void ManualStatus(const QString& text)
 {
     if (GridContext().StatusMessage) GridContext().StatusMessage(text);
 }
@@ -114,13 +114,13 @@ bool OpenManualPath(const QString& shownPath, bool folderOfFile)
     switch (t.kind) {
     case TOpenTarget::None: return false;
     case TOpenTarget::File:
-        Status(GridLangRaw(12) + QLatin1Char(' ') + t.text);
+        ManualStatus(GridLangRaw(12) + QLatin1Char(' ') + t.text);
         return g.OpenDocument ? g.OpenDocument(t.text) : ShellOpenDocument(t.text);
     case TOpenTarget::Url:
-        Status(GridLangRaw(11) + QLatin1Char(' ') + t.text);
+        ManualStatus(GridLangRaw(11) + QLatin1Char(' ') + t.text);
         return g.OpenURL ? g.OpenURL(t.text) : ShellOpenURL(t.text);
     case TOpenTarget::Missing:
-        Status(QStringLiteral("Datei nicht gefunden: ") + t.text);
+        ManualStatus(QStringLiteral("Datei nicht gefunden: ") + t.text);
         MessageDlg(QStringLiteral("Datei nicht gefunden:\n") + t.text, mtWarning, mbOK);
         return false;
     }

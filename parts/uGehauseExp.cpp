@@ -27,7 +27,7 @@ void SetField(TDataSet* ds, const QString& name, const QVariant& value)
     else f->SetValue(value);
 }
 
-qint64 PostedId(TZQuery& q)
+qint64 PostedCaseId(TZQuery& q)
 {
     qint64 id = q.FieldByName(QStringLiteral("ID"))->AsLargeInt();
     if (id <= 0) id = q.LastInsertId().toLongLong();
@@ -240,12 +240,12 @@ qint64 GehauseCopy(TZConnection* source, qint64 id, TZConnection* target, bool s
             }
             SetField(foto.get(), QStringLiteral("ID_ID"), head > 0 ? QVariant(head) : QVariant());
             foto->Post();
-            if (head == 0) head = PostedId(*foto);
+            if (head == 0) head = PostedCaseId(*foto);
         }
     }
     SetField(to.get(), QStringLiteral("Foto_ID"), head > 0 ? QVariant(head) : QVariant());
     to->Post();
-    const qint64 targetId = PostedId(*to);
+    const qint64 targetId = PostedCaseId(*to);
     // The old pictures go once the new ones are stored, unless another record still shows them.
     if (oldFoto > 0 && oldFoto != head && FotoUseCount(target, oldFoto) == 0) {
         Exec(target, QStringLiteral("DELETE FROM foto WHERE ID_ID = :F"), oldFoto);

@@ -38,7 +38,7 @@ void Guarded(QAbstractButton* b, QObject* ctx, Fn fn)
     QObject::connect(b, &QAbstractButton::clicked, ctx, [fn](bool) { CallGuarded(fn); });
 }
 
-QToolButton* Tool(QWidget* parent, const char* name, const char* caption, const char* hint)
+QToolButton* SchnellTool(QWidget* parent, const char* name, const char* caption, const char* hint)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
@@ -47,7 +47,7 @@ QToolButton* Tool(QWidget* parent, const char* name, const char* caption, const 
     return b;
 }
 
-QPushButton* Push(QWidget* parent, const char* name, const char* caption)
+QPushButton* SchnellPush(QWidget* parent, const char* name, const char* caption)
 {
     auto* b = new QPushButton(QString::fromUtf8(caption), parent);
     b->setObjectName(QLatin1String(name));
@@ -135,15 +135,15 @@ TfrmSchnell::TfrmSchnell(QWidget* owner, TZConnection* db)
     cboBaut->setObjectName(QStringLiteral("cboBaut"));
     cboBaut->setMaxVisibleItems(32);
     cboBaut->setMinimumWidth(200);
-    spBauteilSuch = Tool(left, "spBauteilSuch", "...", "Auswahl Bauteil");
+    spBauteilSuch = SchnellTool(left, "spBauteilSuch", "...", "Auswahl Bauteil");
     label("&Bauteil", cboBaut);
     g->addWidget(cboBaut, row, 0, 1, 2);
     g->addWidget(spBauteilSuch, row, 2);
     ++row;
     edTyp = Line(left, "edTyp", "");
     edTyp->setReadOnly(true);
-    spBauteilTyp = Tool(left, "spBauteilTyp", "...", "Auswahl Typ");
-    spFilterTyp = Tool(left, "spFilterTyp", "Y", "Filter auf aktuellen Typ");
+    spBauteilTyp = SchnellTool(left, "spBauteilTyp", "...", "Auswahl Typ");
+    spFilterTyp = SchnellTool(left, "spFilterTyp", "Y", "Filter auf aktuellen Typ");
     spFilterTyp->setCheckable(true);
     label("Typ", edTyp);
     auto* typRow = new QHBoxLayout;
@@ -185,17 +185,17 @@ TfrmSchnell::TfrmSchnell(QWidget* owner, TZConnection* db)
     g->addWidget(lbDemo, row, 0);
     g->addWidget(lbD, row, 1, 1, 2);
     ++row;
-    btnErz = Push(left, "btnErz", "Er&zeuge >>>");
+    btnErz = SchnellPush(left, "btnErz", "Er&zeuge >>>");
     g->addWidget(btnErz, row, 0, 1, 3);
     ++row;
-    btnDel = Push(left, "btnDel", "Entfernen");
-    btnClear = Push(left, "btnClear", "Leeren");
+    btnDel = SchnellPush(left, "btnDel", "Entfernen");
+    btnClear = SchnellPush(left, "btnClear", "Leeren");
     g->addWidget(btnDel, row, 0);
     g->addWidget(btnClear, row, 1, 1, 2);
     ++row;
     g->setRowStretch(row++, 1);
-    btnOK = Push(left, "btnOK", "&Hinzufügen");
-    btnCancel = Push(left, "btnCancel", "&Abbruch");
+    btnOK = SchnellPush(left, "btnOK", "&Hinzufügen");
+    btnCancel = SchnellPush(left, "btnCancel", "&Abbruch");
     g->addWidget(btnOK, row, 0);
     g->addWidget(btnCancel, row, 1, 1, 2);
     g->setColumnStretch(0, 1);
