@@ -150,6 +150,8 @@ THistPage::THistPage(THistKind kind, QWidget* tab_, QObject* parent)
     BindEvents();
     frmMain->RegisterQuery(q.get());
     RecordToolbar().Register(panHist->objectName(), q.get());
+    // On the extras pages the toolbar looks from the shown extras tab, not from the button.
+    if (Kind == THistKind::General && tab) RecordToolbar().Register(tab->objectName(), q.get());
     ButtonsAfterClose();
 }
 

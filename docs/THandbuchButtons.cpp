@@ -4,6 +4,7 @@
 #include "common/uErrMessages.h"
 #include "docs/uHandbuch.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/widgets/DBControls.h"
@@ -125,16 +126,21 @@ void UpdateAllHandbuchButtons()
 void THandbuchButtons::Wire(QLineEdit* edit)
 {
     AllManualPairs().append(this);
-    TDataSet* dataset = DataSet;
-    const QString fieldName = FieldName;
-    const bool folderField = FolderField;
     connect(spChoose, &QToolButton::clicked, this, [this] { spHandbuchClick(); });
     connect(spExec, &QToolButton::clicked, this, [this] { spHandbuchExecClick(); });
     spChoose->installEventFilter(this);
     spExec->installEventFilter(this);
     if (edit) edit->installEventFilter(this);
-    if (!folderField) AttachHandbuchTexts(dataset, {fieldName});
-    else if (TField* f = dataset->FindField(fieldName)) {
+    AttachTexts();
+    watch_ = std::make_unique<TDataSource>(DataSet);
+    watch_->OnStateChange = [this](TDataSource*) { AttachTexts(); };
+}
+
+void THandbuchButtons::AttachTexts()
+{
+    if (!DataSet || !DataSet->Active()) return;
+    if (!FolderField) AttachHandbuchTexts(DataSet, {FieldName});
+    else if (TField* f = DataSet->FindField(FieldName)) {
         f->OnGetText = qHandbuchGetText;
         f->OnSetText = qHandbuchSetText;
     }

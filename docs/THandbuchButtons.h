@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class QLineEdit;
 class QMenu;
 class QToolButton;
@@ -49,8 +51,11 @@ public:
 
 private:
     void Wire(QLineEdit* edit);
+    void AttachTexts();
     bool eventFilter(QObject* o, QEvent* e) override;
     bool choosePopup_;
+    // Hears the dataset open again: its fields are new then and need the path texts once more.
+    std::unique_ptr<TDataSource> watch_;
 };
 
 // Runs UpdateState of every pair (the read-only switch changed).

@@ -204,8 +204,9 @@ void TOrdersPage::SetBestellLiefEnable()
     dbedBestTerm2->SetReadOnly(!T);
     dbedBestellSDatum->setEnabled(E);
     dbedBestInfo->SetReadOnly(!E);
-    if (dbedHandbuch9) dbedHandbuch9->SetReadOnly(!E);
-    if (DBMemoBestellen) DBMemoBestellen->SetReadOnly(!E);
+    // Only a change of state reloads them: the first key typed starts the edit and must stay.
+    if (dbedHandbuch9 && dbedHandbuch9->ReadOnly() != !E) dbedHandbuch9->SetReadOnly(!E);
+    if (DBMemoBestellen && DBMemoBestellen->ReadOnly() != !E) DBMemoBestellen->SetReadOnly(!E);
     // An amount being typed counts at once; the field takes it when the edit is left.
     const double lief = !has ? 0
                         : dbedBestellMenge1->isModified() ? StrToFloatPosDef(dbedBestellMenge1->text(), 0)

@@ -61,6 +61,17 @@ TEST(EveryStrip, InsertsAndDeletesAPictureOnItsRecord)
         if (!strip->PopupMenu) return;  // a strip that only shows (no menu) writes nothing
         ASSERT_NE(ds, nullptr);
         QApplication::processEvents();
+        // Lists the fixture leaves empty under the shown owner get a record of their own first.
+        static const QStringList startEmpty{QStringLiteral("BildBauteilAdr"), QStringLiteral("BildWissen"),
+                                            QStringLiteral("BildHist1"), QStringLiteral("BildHist2")};
+        if (startEmpty.contains(name) && ds->Active() && ds->IsEmpty() && ds->CanModify()) {
+            ds->Append();
+            if (TField* b = ds->FindField(QStringLiteral("Bezeichnung"))) b->SetAsString(QStringLiteral("Neu"));
+            if (TField* a = ds->FindField(QStringLiteral("Adr_ID")); a && a->IsNull())
+                a->SetAsInteger(w.Value("SELECT MIN(ID) FROM adr").toLongLong());
+            ds->Post();
+            QApplication::processEvents();
+        }
         const int before = w.Value("SELECT COUNT(*) FROM foto").toInt();
         auto menu = [&](QWidget* at) {
             QTest::mouseClick(at, Qt::RightButton, Qt::NoModifier, QPoint(2, 2));

@@ -273,6 +273,12 @@ TEST_F(PageManuals, EveryTechnicalDataFrameWritesItsTable)
         BringIntoView(frame);
         QApplication::processEvents();
         TDataSet* ds = frame->TecDataSet;
+        // A table the fixture leaves empty gets a record first.
+        if (ds && ds->Active() && ds->IsEmpty() && ds->CanModify()) {
+            ds->Append();
+            if (TField* b = ds->FindField(QStringLiteral("Bezeichnung"))) b->SetAsString(QStringLiteral("Neu"));
+            ds->Post();
+        }
         ASSERT_TRUE(ds && ds->Active() && !ds->IsEmpty());
         const qint64 id = ManualRecordID(ds);
         w.Value(QStringLiteral("UPDATE %1 SET TecData = ? WHERE ID = ?").arg(QLatin1String(c.table)),
