@@ -39,9 +39,9 @@ const QSet<QString>& CensusStillToWire()
         QStringLiteral("spHandbuch"), QStringLiteral("spHandbuchExec"), QStringLiteral("spHandbuch1"),
         QStringLiteral("spHandbuch1Exec"), QStringLiteral("spCHandbuch"), QStringLiteral("spCHandbuchExec"),
         // print buttons (printing)
-        QStringLiteral("spBPrint"), QStringLiteral("spBPrint1"), QStringLiteral("spSPrint"),
+        QStringLiteral("spSPrint"),
         // stock and orders
-        QStringLiteral("spPGVDelete"), QStringLiteral("spBestellLief1SetStaffel"), QStringLiteral("spBestellLief2SetStaffel"),
+        QStringLiteral("spPGVDelete"), QStringLiteral("spBestellLief2SetStaffel"),
     };
     return names;
 }
