@@ -25,11 +25,13 @@
 #include "support/Workshop.h"
 #include "support/WorkshopScan.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
@@ -368,6 +370,65 @@ TEST_F(ScanWedgeTest, ACodeThatMatchesNothingIsNamedInPlainWords)
         Serve();
         EXPECT_FALSE(scan->frmScanList->lbNote->isVisible());
     }
+}
+
+// The export menu's bulk commands give every variant and compartment without
+// a number one; each number, typed as a wedge types it, lands on its record,
+// and no two variants end up sharing one.
+TEST_F(ScanWedgeTest, EveryNumberTheBulkCommandsGenerateLandsOnItsRecord)
+{
+    QMenu* pop = m->findChild<QMenu*>(QStringLiteral("popBExp"));
+    ASSERT_TRUE(pop);
+    auto item = [pop](const char* name) { return pop->findChild<QAction*>(QLatin1String(name)); };
+    auto run = [&](const char* name, const std::function<void(TTestResponder&)>& answer) {
+        m->pgMain->setCurrentWidget(m->Parts->tabBauteil);
+        QAction* a = item(name);
+        ASSERT_TRUE(a);
+        QTest::mouseClick(m->Parts->spBExp, Qt::LeftButton);
+        ASSERT_TRUE(pop->isVisible());
+        ASSERT_TRUE(a->isEnabled()) << name;
+        TTestResponder r;
+        answer(r);
+        a->trigger();
+        pop->hide();
+        r.Verify();
+    };
+    struct Row {
+        const char* item;
+        const char* table;
+        QWidget* tab;
+        TDataSet* shown;
+    } rows[] = {{"mnBBarcodeErzeuge", "bauteilvariante", m->Parts->tabBGehause, m->Parts->qBVari.get()},
+                {"mnBKBarcodeErzeuge", "bauteilkiste", m->Parts->tabBKiste, m->Parts->qBKiste.get()}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.item);
+        const QString table = QLatin1String(row.table);
+        QList<qint64> missing;
+        for (const QVariantList& r :
+             w.Rows(QStringLiteral("SELECT ID FROM %1 WHERE Barcode IS NULL OR Barcode='' ORDER BY ID").arg(table)))
+            missing << r.value(0).toLongLong();
+        ASSERT_FALSE(missing.isEmpty());
+        run(row.item, [&](TTestResponder& r) { r.ExpectMessage(item(row.item)->text(), mrYes); });
+        QSet<QString> codes;
+        for (qint64 record : missing) {
+            const QString code = w.Value(QStringLiteral("SELECT Barcode FROM %1 WHERE ID=?").arg(table), {record}).toString();
+            SCOPED_TRACE(code.toStdString());
+            ASSERT_FALSE(code.isEmpty()) << record;
+            codes << code;
+            m->Parts->GotoBauteil(id.partBC547, id.varBC547B);
+            QLineEdit* ed = PartsEdit();
+            WedgeType(ed, code, TWedgeCtrl::WithControlChar);
+            QTest::keyClick(ed, Qt::Key_Return);
+            Serve();
+            EXPECT_EQ(scan->frmScanList->Color(), clMoneyGreen);
+            EXPECT_EQ(m->Parts->pgBauteil->currentWidget(), row.tab);
+            EXPECT_EQ(Current(row.shown), record);
+        }
+        EXPECT_EQ(codes.size(), missing.size());
+        // A second run finds nothing left to number and asks nothing.
+        run(row.item, [](TTestResponder&) {});
+    }
+    run("mnBBarcodeTest", [](TTestResponder& r) { r.ExpectMessage(QStringLiteral("Es gibt keine doppelten Barcodes."), mrOK); });
 }
 
 // The label form of the boxes page prints the compartments' numbers as every
