@@ -9,6 +9,8 @@
 #include "common/uErrMessages_LogSink.h"
 #include "orders/OrdersPage.h"
 #include "parts/PartsPage.h"
+#include "parts/PartsTools.h"
+#include "parts/fAuswahl.h"
 #include "parts/SearchPage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
@@ -429,6 +431,48 @@ TEST_F(ScanWedgeTest, EveryNumberTheBulkCommandsGenerateLandsOnItsRecord)
         run(row.item, [](TTestResponder&) {});
     }
     run("mnBBarcodeTest", [](TTestResponder& r) { r.ExpectMessage(QStringLiteral("Es gibt keine doppelten Barcodes."), mrOK); });
+}
+
+// The selection dialog keeps the window's rule: a user's Ctrl+A selects the
+// focused edit and typing replaces it, a burst is a scan and types nothing.
+TEST_F(ScanWedgeTest, SelectionDialogSelectsAllAtHumanSpeedAndTakesABurstAsAScan)
+{
+    m->Parts->GotoBauteil(id.part1N4148, id.var1N4148DO35);
+    QAction* move = m->Parts->Tools->mnBauteilMove;
+    ASSERT_TRUE(move);
+    m->Parts->Tools->popPosMovePopup();
+    ASSERT_TRUE(move->isEnabled());
+    bool ran = false;
+    TTestResponder r;
+    r.ExpectModalRun(QStringLiteral("frmAuswahl"), [&](QWidget* wdg) {
+        auto* dlg = static_cast<TfrmAuswahl*>(wdg);
+        QLineEdit* ed = dlg->edSuch;
+        QApplication::setActiveWindow(dlg);
+        ed->setFocus();
+        EXPECT_EQ(QApplication::focusWidget(), ed);
+        ed->setText(QStringLiteral("alt"));
+        ed->setCursorPosition(3);
+        QTest::keyClick(ed, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(ed, QStringLiteral("neu"), Qt::NoModifier, 120);  // a user's pace
+        EXPECT_EQ(ed->text(), QStringLiteral("neu"));
+        EXPECT_TRUE(m->ScanBuffer.isEmpty());
+        // Ctrl+A alone, then the timer: selected.
+        ed->setText(QStringLiteral("alt"));
+        QTest::keyClick(ed, Qt::Key_A, Qt::ControlModifier);
+        WaitUntil([] { return false; }, 200);
+        EXPECT_EQ(ed->selectedText(), QStringLiteral("alt"));
+        // A burst: the scanner's code, nothing typed.
+        ed->setText(QStringLiteral("1N"));
+        WedgeType(ed, QStringLiteral("400638133393"), TWedgeCtrl::AsQtTestTypes);
+        EXPECT_EQ(ed->text(), QStringLiteral("1N"));
+        EXPECT_EQ(m->ScanBuffer, QString(QChar(1)) + QStringLiteral("400638133393"));
+        m->Parts->Search->Timer()->stop();
+        m->ScanBuffer.clear();
+        ran = true;
+        dlg->SetModalResult(mrCancel);
+    });
+    move->trigger();
+    EXPECT_TRUE(ran);
 }
 
 // The label form of the boxes page prints the compartments' numbers as every
