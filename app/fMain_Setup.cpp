@@ -9,6 +9,7 @@
 #include "app/fMain.h"
 #include "app/fMain_Print.h"
 #include "docs/uHandbuch.h"
+#include "docs/TBildList.h"
 
 #include "app/Globals.h"
 #include "app/Resources.h"
@@ -60,6 +61,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QDropEvent>
+#include <QUrl>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -83,6 +87,42 @@ public:
 
 private:
     TDBMemo* memo_;
+};
+
+// Files dropped on a manual or target-folder edit are stored with their placeholder.
+class TFileFieldDrop : public QObject {
+public:
+    explicit TFileFieldDrop(TDBEdit* edit) : QObject(edit), edit_(edit) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        const QEvent::Type t = e->type();
+        if (t != QEvent::DragEnter && t != QEvent::DragMove && t != QEvent::Drop) return false;
+        auto* d = static_cast<QDropEvent*>(e);
+        if (!d->mimeData()->hasUrls() || !TakesFiles()) return false;
+        if (t != QEvent::Drop) {
+            d->acceptProposedAction();
+            return true;
+        }
+        QStringList names;
+        for (const QUrl& u : d->mimeData()->urls())
+            if (u.isLocalFile()) names << u.toLocalFile();
+        bool taken = false;
+        CallGuarded([&] { taken = FormDropFiles(edit_, names); });
+        if (taken) d->acceptProposedAction();
+        else d->ignore();
+        return true;
+    }
+
+private:
+    bool TakesFiles() const
+    {
+        TField* f = edit_->Field();
+        if (!f || AppContext().ReadOnlyMode || !f->DataSet()->Active() || !f->DataSet()->CanModify()) return false;
+        const QString n = f->FieldName();
+        return n.left(8).compare(QLatin1String("Handbuch"), Qt::CaseInsensitive) == 0 ||
+               n.compare(QLatin1String("DirZiel"), Qt::CaseInsensitive) == 0;
+    }
+    TDBEdit* edit_;
 };
 
 const char* const kSetUpDone = "vantoSetUp";
@@ -195,6 +235,7 @@ void TfrmMain::SetupControls()
             }
     for (QLineEdit* edit : findChildren<QLineEdit*>()) {
         if (!FirstTime(edit) || qobject_cast<QComboBox*>(edit->parentWidget())) continue;
+        if (auto* dbedit = dynamic_cast<TDBEdit*>(edit)) edit->installEventFilter(new TFileFieldDrop(dbedit));
         if (edit->property("ownMouseDown").toBool()) {
             if (Settings.DebugMode > 0)
                 AddLogMsg(QStringLiteral("*DEBUG-Info: Assigend(TEdit(Components[i]).OnMouseDown) on ") +

@@ -5,6 +5,7 @@
 #include "app/Resources.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
+#include "docs/THandbuchButtons.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "db/fSqlConsole.h"
@@ -51,6 +52,7 @@ void TfrmMain::stBarDblClick(int x)
         if (q->Active()) q->DataEvent(TDataEvent::deRecordChange);
     }
     setAcceptDrops(!ReadOnlyMode);
+    UpdateAllHandbuchButtons();
     if (Stock) Stock->ReadOnlyChanged();
     if (Parts) PartsPageReadOnlyChanged(Parts);
     const bool rw = !ReadOnlyMode;

@@ -1,6 +1,8 @@
 #include "contacts/ContactsPage.h"
 #include "contacts/AdrPosMove.h"
 #include "docs/TBildList.h"
+#include "docs/THandbuchButtons.h"
+#include "parts/fTecDataShowInline.h"
 
 #include "app/fMain.h"
 #include "common/FieldTexts.h"
@@ -227,7 +229,16 @@ void TContactsPage::BuildAdrPage()
     edAdrI = Row(g, 6, 0, "lbAdrINet", QStringLiteral("Internet"), det, "edAdrI", dsAdr, "Internet", spInternet);
     Row(g, 7, 0, "lbAdrKundNr", QStringLiteral("Kunden-Nr."), det, "DBEdit8", dsAdr, "KundNr");
     Row(g, 8, 0, "lbAdrUsSTID", QStringLiteral("USt-ID"), det, "DBEdit9", dsAdr, "UsSTID");
-    Row(g, 9, 0, "lbAdrHandbuch", QStringLiteral("Handbuch"), det, "dbedHandbuch10", dsAdr, "Handbuch");
+    {
+        auto* hbBox = new QWidget(det);
+        auto* hbLay = new QHBoxLayout(hbBox);
+        hbLay->setContentsMargins(0, 0, 0, 0);
+        hbLay->setSpacing(2);
+        TDBEdit* hbEdit = Row(g, 9, 0, "lbAdrHandbuch", QStringLiteral("Handbuch"), det, "dbedHandbuch10", dsAdr, "Handbuch", hbBox);
+        HandbuchAdr = AddHandbuchButtons(hbBox, qAdr, QStringLiteral("Handbuch"), QStringLiteral("spHandbuch10"), TManualFolder::Bauteil, hbEdit);
+        HandbuchAdr->spChoose->setToolTip(QStringLiteral("Auswahl Handbuch (Datei)"));
+        HandbuchAdr->spExec->setToolTip(QStringLiteral("Öffne Handbuch"));
+    }
 
     spTel1 = Btn(det, "spTel1", QStringLiteral("☎"), QStringLiteral("Wähle Telefonnummer"), true);
     spTel2 = Btn(det, "spTel2", QStringLiteral("☎"), QStringLiteral("Wähle Telefonnummer"), true);
@@ -313,6 +324,13 @@ void TContactsPage::BuildAdrPage()
     panAdrBild->setMinimumWidth(160);
     detLay->addWidget(panAdrBild);
     BildAdr = AddBildList(panAdrBild, qAdr, QStringLiteral("BildAdr"));
+    // The address's technical data (adr.TecData), right of its pictures.
+    panATecData = new QWidget(det);
+    panATecData->setObjectName(QStringLiteral("panATecData"));
+    panATecData->setMinimumWidth(220);
+    detLay->addWidget(panATecData);
+    tcsiAdr = TfrmTecDataShowInline::AddTecDataShow(panATecData, QStringLiteral("tcsiAdr"), false);
+    tcsiAdr->SetTecDataField(qAdr, QStringLiteral("TecData"));
     lowerLay->addWidget(det);
 
     panAdrBank = new QWidget(lower);
@@ -834,6 +852,7 @@ void TContactsPage::dsAdrDataChange(bool withSender)
     const unsigned mark = d.isValid() ? BirthdayMarkColor(d, frmMain->Today()) : 0;
     dbedAdrGebDat->setStyleSheet(mark ? QStringLiteral("background-color: %1; color: #1F1F1F;").arg(ToQColor(TColor(mark)).name())
                                       : QString());
+    if (HandbuchAdr) HandbuchAdr->UpdateState();
     if (BildAdr) {
         TField* foto = open ? qAdr->FindField(QStringLiteral("Foto_ID")) : nullptr;
         BildAdr->SetFotoID(false, foto ? foto->AsLargeInt() : 0, 0, 0, 0, 0, 0, QString());

@@ -33,6 +33,8 @@ class TField;
 class TZQuery;
 class TZReadOnlyQuery;
 class TfrmAdrInline;
+class TfrmTecDataShowInline;
+class THandbuchButtons;
 
 class TContactsPage : public QObject {
 public:
@@ -67,6 +69,9 @@ public:
     QLabel* lbAdrLv = nullptr;
     QWidget* panAdrBank = nullptr;
     QWidget* panAdrBild = nullptr;
+    QWidget* panATecData = nullptr;
+    TfrmTecDataShowInline* tcsiAdr = nullptr;  // the address's TecData
+    THandbuchButtons* HandbuchAdr = nullptr;  // spHandbuch10 / spHandbuch10Exec
     TBildList* BildAdr = nullptr;  // the address's pictures
     QMenu* popAdr = nullptr;
     QAction *mnAdrDruck = nullptr, *mnAdrPDruck = nullptr, *mnAdrNPDruck = nullptr, *mnAdrAnsBaut = nullptr,
@@ -140,6 +145,11 @@ public:
     QMenu* popWissenStatus = nullptr;
     QList<QAction*> wissenStatusItems;
     TDBComboBox* cboWissenThema = nullptr;
+    TDBEdit* dbedHandbuch5 = nullptr;
+    QToolButton *spHandbuch5 = nullptr, *spHandbuch5Exec = nullptr;
+    QWidget *panWissenBild = nullptr, *panWTecData = nullptr;
+    TBildList* BildWissen = nullptr;                // the entry's pictures
+    TfrmTecDataShowInline* tcsiWissen = nullptr;   // the entry's TecData
     QString wissenThemaFilter;
     bool wissenThemaSub = false;
     void DoOpenWissen();

@@ -10,6 +10,9 @@
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
+#include "docs/TBildList.h"
+#include "docs/THandbuchButtons.h"
+#include "parts/fTecDataShowInline.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
@@ -17,7 +20,9 @@
 #include "print/templates/PrintButton.h"
 
 #include <QButtonGroup>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QSplitter>
 #include <QTimer>
@@ -120,16 +125,51 @@ void TContactsPage::BuildWissenPage()
     g->addWidget(lbThema, 1, 0);
     g->addWidget(cboWissenThema, 1, 1);
     Row(g, 2, 0, "lbWissenInfo", QStringLiteral("Info"), det, "dbedWissenInfo", dsWissen, "Info");
-    auto* besch = new TDBMemo(det, QStringLiteral("DBMemoWissenBeschreibung"));
+    auto* besch = new TDBMemo(det, QStringLiteral("DBMemoWissen"));
     besch->SetDataSource(dsWissen);
     besch->SetDataField(QStringLiteral("Beschreibung"));
-    auto* bem = new TDBMemo(det, QStringLiteral("DBMemoWissenBemerkung"));
+    auto* bem = new TDBMemo(det, QStringLiteral("DBMemoWissenBem"));
     bem->SetDataSource(dsWissen);
     bem->SetDataField(QStringLiteral("Bemerkung"));
     g->addWidget(new QLabel(QStringLiteral("Beschreibung"), det), 3, 0, Qt::AlignTop);
     g->addWidget(besch, 3, 1);
     g->addWidget(new QLabel(QStringLiteral("Bemerkung"), det), 4, 0, Qt::AlignTop);
     g->addWidget(bem, 4, 1);
+    {
+        auto* l = new QLabel(QStringLiteral("Handbuch"), det);
+        auto* hw = new QWidget(det);
+        auto* hl = new QHBoxLayout(hw);
+        hl->setContentsMargins(0, 0, 0, 0);
+        hl->setSpacing(2);
+        dbedHandbuch5 = new TDBEdit(hw, QStringLiteral("dbedHandbuch5"));
+        dbedHandbuch5->SetDataSource(dsWissen);
+        dbedHandbuch5->SetDataField(QStringLiteral("Handbuch"));
+        hl->addWidget(dbedHandbuch5, 1);
+        THandbuchButtons* hb = AddHandbuchButtons(hw, qWissen, QStringLiteral("Handbuch"), QStringLiteral("spHandbuch5"),
+                                                  TManualFolder::Bauteil, dbedHandbuch5);
+        spHandbuch5 = hb->spChoose;
+        spHandbuch5Exec = hb->spExec;
+        spHandbuch5->setToolTip(QStringLiteral("Auswahl Handbuch (Datei)"));
+        spHandbuch5Exec->setToolTip(QStringLiteral("Öffne Handbuch"));
+        l->setBuddy(dbedHandbuch5);
+        g->addWidget(l, 5, 0);
+        g->addWidget(hw, 5, 1);
+    }
+    // The entry's pictures and technical data beside its text.
+    panWissenBild = new QWidget(det);
+    panWissenBild->setObjectName(QStringLiteral("panWissenBild"));
+    panWissenBild->setMinimumWidth(180);
+    g->addWidget(panWissenBild, 0, 2, 6, 1);
+    BildWissen = AddBildList(panWissenBild, qWissen, QStringLiteral("BildWissen"));
+    panWTecData = new QWidget(det);
+    panWTecData->setObjectName(QStringLiteral("panWTecData"));
+    panWTecData->setMinimumWidth(240);
+    g->addWidget(panWTecData, 0, 3, 6, 1);
+    tcsiWissen = TfrmTecDataShowInline::AddTecDataShow(panWTecData, QStringLiteral("tcsiWissen"), false);
+    tcsiWissen->SetTecDataField(qWissen, QStringLiteral("TecData"));
+    g->setColumnStretch(1, 3);
+    g->setColumnStretch(2, 1);
+    g->setColumnStretch(3, 1);
     right->addWidget(grdWissen);
     right->addWidget(det);
     split->addWidget(tvWissen);
@@ -258,6 +298,14 @@ void TContactsPage::BindWissenEvents()
     qWissen->AfterInsert = qWissen->AfterEdit;
     qWissen->AfterClose = [this](TDataSet*) { WissenToolbarState(2); };
     dsWissen->OnDataChange = [this](TDataSource*, TField*) {
+        const bool has = qWissen->Active() && !(qWissen->IsEmpty() && !qWissen->IsEditing());
+        if (spHandbuch5) {
+            spHandbuch5->setEnabled(has && !qWissen->ReadOnly() && !frmMain->ReadOnlyMode);
+            spHandbuch5Exec->setEnabled(has && !qWissen->FieldByName(QStringLiteral("Handbuch"))->AsString().isEmpty());
+        }
+        if (BildWissen)
+            BildWissen->SetFotoID(false, has && qWissen->State() != dsInsert ? qWissen->FieldByName(QStringLiteral("Foto_ID"))->AsLargeInt() : 0,
+                                  0, 0, 0, 0, 0, QString());
         if (!qWissen->Active() || qWissen->IsEmpty()) return;
         TField* st = qWissen->FieldByName(QStringLiteral("Status"));
         if (!st->IsNull() && st->AsInteger() >= 0 && st->AsInteger() <= 6) spWissenStat[st->AsInteger()]->setChecked(true);

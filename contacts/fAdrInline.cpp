@@ -1,6 +1,7 @@
 #include "contacts/fAdrInline.h"
 #include "contacts/AdrPosMove.h"
 #include "docs/TBildList.h"
+#include "docs/THandbuchButtons.h"
 
 #include "app/fMain.h"
 #include "common/FieldTexts.h"
@@ -101,7 +102,16 @@ TfrmAdrInline::TfrmAdrInline(QWidget* parent, TContactsPage* page, bool withCate
     spInternetK = Btn(det, "spInternetK", QStringLiteral("Web"), QStringLiteral("Öffne Link"));
     Row(g, 6, 0, "lbAdrKINet", QStringLiteral("Internet"), det, "edAdrKI", dsAdrK, "Internet", spInternetK);
     Row(g, 7, 0, "lbAdrKKundNr", QStringLiteral("Kunden-Nr."), det, "DBEdit132", dsAdrK, "KundNr");
-    Row(g, 8, 0, "lbAdrKHandbuch", QStringLiteral("Handbuch"), det, "dbedHandbuch11", dsAdrK, "Handbuch");
+    {
+        auto* hbBox = new QWidget(det);
+        auto* hbLay = new QHBoxLayout(hbBox);
+        hbLay->setContentsMargins(0, 0, 0, 0);
+        hbLay->setSpacing(2);
+        TDBEdit* hbEdit = Row(g, 8, 0, "lbAdrKHandbuch", QStringLiteral("Handbuch"), det, "dbedHandbuch11", dsAdrK, "Handbuch", hbBox);
+        HandbuchKontakt = AddHandbuchButtons(hbBox, qAdrK, QStringLiteral("Handbuch"), QStringLiteral("spHandbuch11"), TManualFolder::Bauteil, hbEdit);
+        HandbuchKontakt->spChoose->setToolTip(QStringLiteral("Auswahl Handbuch (Datei)"));
+        HandbuchKontakt->spExec->setToolTip(QStringLiteral("Öffne Handbuch"));
+    }
 
     spTelK1 = Btn(det, "spTelK1", QStringLiteral("☎"), QStringLiteral("Wähle Telefonnummer"), true);
     spTelK2 = Btn(det, "spTelK2", QStringLiteral("☎"), QStringLiteral("Wähle Telefonnummer"), true);
@@ -245,6 +255,7 @@ void TfrmAdrInline::dsAdrKDataChange()
     const unsigned mark = d.isValid() ? BirthdayMarkColor(d, frmMain->Today()) : 0;
     dbedAdrGebDatK->setStyleSheet(mark ? QStringLiteral("background-color: %1; color: #1F1F1F;").arg(ToQColor(TColor(mark)).name())
                                        : QString());
+    if (HandbuchKontakt) HandbuchKontakt->UpdateState();
     if (BildAdrKontakt) {
         TField* foto = open ? qAdrK->FindField(QStringLiteral("Foto_ID")) : nullptr;
         TField* parent = open ? qAdrK->FindField(QStringLiteral("ID_ID")) : nullptr;

@@ -8,6 +8,7 @@
 #include <array>
 
 class TBildList;
+class THandbuchButtons;
 class QLabel;
 class QToolButton;
 class TContactsPage;
@@ -46,6 +47,7 @@ public:
     TDBMemo* DBMemoAdr1 = nullptr;
     QLabel* lbAdrLvK = nullptr;
     QWidget* panAdrKontaktBild = nullptr;
+    THandbuchButtons* HandbuchKontakt = nullptr;  // spHandbuch11 / spHandbuch11Exec
     TBildList* BildAdrKontakt = nullptr;  // the contact's pictures, then its address's
 
     void spAKCopyClick();

@@ -303,7 +303,9 @@ void CreateNewField(TZAbstractQuery& q, const QString& table, const QString& fie
         qo = QStringLiteral("[");
         qc = QStringLiteral("]");
     }
-    q.SQL.SetText(QStringLiteral("SELECT * FROM ") + qo + CheckIdentifier(table) + qc + QStringLiteral(" WHERE 0=1"));
+    // Firebird keeps the names in upper case, and a quoted name must match exactly.
+    const QString probed = kind == 2 ? CheckIdentifier(table).toUpper() : CheckIdentifier(table);
+    q.SQL.SetText(QStringLiteral("SELECT * FROM ") + qo + probed + qc + QStringLiteral(" WHERE 0=1"));
     q.Open();
     const bool exists = q.FindField(field) != nullptr;
     q.Close();

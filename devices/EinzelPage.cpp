@@ -16,6 +16,7 @@
 #include "devices/fEinzelgeratErz.h"
 #include "devices/uEinzel.h"
 #include "docs/TBildList.h"
+#include "docs/THandbuchButtons.h"
 #include "parts/CasePage.h"
 #include "parts/PartsPage.h"
 #include "parts/fAuswahl.h"
@@ -218,8 +219,9 @@ void TEinzelPage::Build()
     dbedPEInfo = BoundEdit(d, "dbedPEInfo", dsPEinzel, "Info");
     dbedPEInfo->setPlaceholderText(AppContext().ParEinzelInfo);
     spPEinzelInfoEtikett = Button(d, "spPEinzelInfoEtikett", QStringLiteral("..."), QStringLiteral("Drucke Etikett"));
-    // Manual files and info labels belong to their own features.
-    for (QToolButton* b : {spHandbuch21, spHandbuch21Exec, spPEinzelInfoEtikett}) b->setVisible(false);
+    // Info labels belong to their own feature.
+    spPEinzelInfoEtikett->setVisible(false);
+    Handbuch21 = WireHandbuchButtons(spHandbuch21, spHandbuch21Exec, List->q.get(), TManualFolder::Geraet, dbedHandbuch21);
 
     auto* status = new QHBoxLayout;
     status->setSpacing(1);
@@ -791,6 +793,7 @@ void TEinzelPage::DataChange(TField* field)
     for (QToolButton* b : {spPELief, spPEBearb, spPEPruef, spPEService}) b->setEnabled(!ro && rows);
     const qint64 adrId = EinzelIntOf(d, "Adr_ID"), part = EinzelIntOf(d, "Bauteil_ID"), variant = EinzelIntOf(d, "BauteilVariante_ID");
     spGotoAdrPE->setEnabled(adrId > 0);
+    if (Handbuch21) Handbuch21->UpdateState();
     cboPEAdr->setEnabled(!ro);
     cboPECase->setEnabled(!ro && part >= 1);
     cboPEProjekt->setEnabled(!ro);

@@ -23,6 +23,8 @@ class TEinzelList;
 class TField;
 class TStatusButton;
 
+class THandbuchButtons;
+
 class TEinzelPage : public QObject {
 public:
     TEinzelPage(QWidget* tabPEinzelgeraet, QTabWidget* pgProjektEinzel, QObject* parent);
@@ -44,6 +46,7 @@ public:
                 *spHandbuch21 = nullptr, *spHandbuch21Exec = nullptr, *spPEBarFormat = nullptr,
                 *spPEinzelInfoEtikett = nullptr, *spPEBearb = nullptr, *spPEPruef = nullptr, *spPEService = nullptr,
                 *spPELief = nullptr;
+    THandbuchButtons* Handbuch21 = nullptr;  // spHandbuch21 / spHandbuch21Exec
     std::array<TStatusButton*, 7> spPE{};
     TDBEdit *dbedPESerNr = nullptr, *dbedPEGerNr = nullptr, *dbedHandbuch21 = nullptr, *dbedPEBarc = nullptr,
             *dbedPEInfo = nullptr, *dbedPEinzelBez = nullptr, *dbedPEVari = nullptr, *dbedPEVers = nullptr,

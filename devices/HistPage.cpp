@@ -2,6 +2,9 @@
 #include "print/templates/PrintButton.h"
 #include "devices/uEinzel.h"
 
+#include "docs/TBildList.h"
+#include "docs/THandbuchButtons.h"
+
 #include "app/fMain.h"
 #include "common/ExtLib.h"
 #include "common/FieldTexts.h"
@@ -147,6 +150,8 @@ THistPage::THistPage(THistKind kind, QWidget* tab_, QObject* parent)
     BindEvents();
     frmMain->RegisterQuery(q.get());
     RecordToolbar().Register(panHist->objectName(), q.get());
+    // On the extras pages the toolbar looks from the shown extras tab, not from the button.
+    if (Kind == THistKind::General && tab) RecordToolbar().Register(tab->objectName(), q.get());
     ButtonsAfterClose();
 }
 
@@ -474,7 +479,30 @@ void THistPage::BuildControls()
         });
     }
     edit(2, 6, QStringLiteral("Info"), Name("dbedH", N, "Info"), "Info");
-    edit(3, 0, QStringLiteral("Handbuch"), Name("dbedH", N, "Handbuch"), "Handbuch", 3);
+    {
+        // The manual with its choose and open buttons (spHandbuch4, 3, 19, 27 by page).
+        const QString base = QLatin1String(pn.handbuch);
+        auto* l = new QLabel(QStringLiteral("Handbuch"), panDet);
+        auto* w = new QWidget(panDet);
+        auto* wl = new QHBoxLayout(w);
+        wl->setContentsMargins(0, 0, 0, 0);
+        wl->setSpacing(2);
+        dbedHandbuch = new TDBEdit(w, QStringLiteral("dbedHandbuch") + base.mid(QStringLiteral("spHandbuch").size()));
+        dbedHandbuch->SetDataSource(ds);
+        dbedHandbuch->SetDataField(QStringLiteral("Handbuch"));
+        wl->addWidget(dbedHandbuch, 1);
+        THandbuchButtons* hb = AddHandbuchButtons(w, q.get(), QStringLiteral("Handbuch"), base,
+                                                  Kind == THistKind::Device || single ? TManualFolder::Geraet : TManualFolder::Projekt, dbedHandbuch,
+                                                  !single);
+        spHandbuch = hb->spChoose;
+        spHandbuchExec = hb->spExec;
+        spHandbuch->setToolTip(QStringLiteral("Auswahl Handbuch (Datei)"));
+        spHandbuchExec->setToolTip(QStringLiteral("Öffne Handbuch"));
+        w->setFocusProxy(dbedHandbuch);
+        l->setBuddy(dbedHandbuch);
+        g->addWidget(l, 3, 0);
+        g->addWidget(w, 3, 1, 1, 3);
+    }
     if (general) {
         auto* l = new QLabel(QStringLiteral("Projekt Bez."), panDet);
         auto* e = new TDBEdit(panDet, QStringLiteral("dbedHProjekt"));
@@ -512,6 +540,12 @@ void THistPage::BuildControls()
     memo->setMaximumHeight(96);  // the grid keeps most of the page
     g->addWidget(new QLabel(QStringLiteral("Beschreibung"), panDet), general ? 5 : 4, 0, Qt::AlignTop);
     g->addWidget(memo, general ? 5 : 4, 1, 1, 7);
+    // The entry's pictures, right of its detail.
+    panBild = new QWidget(panDet);
+    panBild->setObjectName(QStringLiteral("panHist") + N + QStringLiteral("Bild"));
+    panBild->setMinimumWidth(170);
+    g->addWidget(panBild, 0, 8, general ? 6 : 5, 1);
+    Bild = AddBildList(panBild, q.get(), QStringLiteral("BildHist") + N);
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
     g->setColumnStretch(5, 1);
@@ -571,10 +605,10 @@ void THistPage::BuildControls()
         if (b) b->setEnabled(false);
     g2->addWidget(new QLabel(QStringLiteral("Kontakt"), panDet2), r + 2, 5);
     g2->addWidget(cboAdr1, r + 2, 6, 1, 2);
-    auto* kunde = new TDBMemo(panDet2, QStringLiteral("DBMemoHist") + N + QStringLiteral("Kunde"));
+    auto* kunde = new TDBMemo(panDet2, QStringLiteral("DBMemoHist") + N + QStringLiteral("K"));
     kunde->SetDataSource(ds);
     kunde->SetDataField(QStringLiteral("KundeBes"));
-    auto* rep = new TDBMemo(panDet2, QStringLiteral("DBMemoHist") + N + QStringLiteral("Rep"));
+    auto* rep = new TDBMemo(panDet2, QStringLiteral("DBMemoHist") + N + QStringLiteral("R"));
     rep->SetDataSource(ds);
     rep->SetDataField(QStringLiteral("RepBes"));
     for (TDBMemo* m : {kunde, rep}) m->setMinimumHeight(44);
@@ -1211,6 +1245,11 @@ void THistPage::DataChange()
     }
     spFDatum->setEnabled(enabled);
     spGetRMACode->setEnabled(enabled);
+    if (spHandbuch) {
+        spHandbuch->setEnabled(enabled && !q->ReadOnly());
+        spHandbuchExec->setEnabled(has && !q->FieldByName(QStringLiteral("Handbuch"))->AsString().isEmpty());
+    }
+    if (Bild) Bild->SetFotoID(false, has && q->State() != dsInsert ? IdOf(q.get(), "Foto_ID") : 0, 0, 0, 0, 0, 0, QString());
     cboVorg->setEnabled(enabled);
     cboAbrech->setEnabled(enabled);
     if (cboKost) {

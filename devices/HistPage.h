@@ -23,6 +23,7 @@ class QWidget;
 class TDataSource;
 class TDBGrid;
 class TDBEdit;
+class TBildList;
 class TField;
 class TZQuery;
 
@@ -71,6 +72,10 @@ public:
     QLabel* lbAufwandSum = nullptr;
     QComboBox *cboVorg = nullptr, *cboAbrech = nullptr, *cboKost = nullptr, *cboPos = nullptr, *cboAdr = nullptr,
               *cboAdr1 = nullptr, *cboProjekt = nullptr, *cboProjektEinzel = nullptr;
+    TDBEdit* dbedHandbuch = nullptr;  // dbedHandbuch4, 3, 19, 27 by page
+    QToolButton *spHandbuch = nullptr, *spHandbuchExec = nullptr;
+    QWidget* panBild = nullptr;   // panHistBild .. panHist3Bild
+    TBildList* Bild = nullptr;    // BildHist .. BildHist3
     int FilterDatumTag = 0;  // spHistNFilterDatumF.Tag: the remembered day (days since 30.12.1899)
 
     qint64 Owner() const { return OwnerID ? OwnerID() : 0; }

@@ -17,6 +17,7 @@
 #include "platform/widgets/DBControls.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QBuffer>
 #include <QClipboard>
 #include <QDir>
@@ -1024,4 +1025,25 @@ bool FormDropFiles(QWidget* control, const QStringList& fileNames)
         if (patterns.contains(pat) && QFileInfo(s).isFile()) return strip->BildEinfDatei(s);
     }
     return false;
+}
+
+void ShowStockListPictures(TBildList* strip, TDataSet* rows)
+{
+    if (!strip) return;
+    if (!rows || !rows->Active() || rows->IsEmpty()) {
+        strip->SetPosBauteil(-1, 0, 0, 0);
+        strip->SetFotoID(true, 0, 0, 0, 0, 0, 0, QString());
+        return;
+    }
+    auto id = [rows](const char* n) {
+        TField* f = rows->FindField(QLatin1String(n));
+        return f && !f->IsNull() ? f->AsLargeInt() : qint64(0);
+    };
+    const qint64 box = id("Kiste_ID"), variant = id("BauteilVariante_ID"), part = id("Bauteil_ID");
+    strip->SetFotoID(true, id("Foto_ID"), 0, 0, box > 0 ? strip->GetKisteFotoID(box) : 0,
+                     variant > 0 ? strip->GetBVarianteFotoID(variant) : 0, part > 0 ? strip->GetBauteilFotoID(part) : 0,
+                     QString());
+    const qint64 x = id("LagerPosX"), y = id("LagerPosY");
+    if (x != 0 && y != 0) strip->SetPosBauteil(1, double(std::max<qint64>(0, x - 1)), double(std::max<qint64>(0, y - 1)), 0);
+    else strip->SetPosBauteil(-1, 0, 0, 0);
 }

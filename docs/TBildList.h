@@ -210,3 +210,8 @@ bool FormDropFiles(QWidget* control, const QStringList& fileNames);
 // The picture files a strip accepts ("*.png" ... "*.gif").
 QStringList BildFilePatterns();
 QString BildFileFilter();
+
+// A stock side list's strip: the current row's own pictures, then its box's,
+// its variant's and its part's, all as links; its compartment is marked.
+// An empty or closed list shows nothing.
+void ShowStockListPictures(TBildList* strip, TDataSet* rows);

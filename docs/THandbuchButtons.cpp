@@ -4,14 +4,18 @@
 #include "common/uErrMessages.h"
 #include "docs/uHandbuch.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/widgets/DBControls.h"
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QHBoxLayout>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QHash>
+#include <QList>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -21,6 +25,11 @@
 #include <QUrl>
 
 namespace {
+QList<THandbuchButtons*>& AllManualPairs()
+{
+    static QList<THandbuchButtons*> pairs;
+    return pairs;
+}
 QPointer<QMenu>& ManualMenu()
 {
     static QPointer<QMenu> menu;
@@ -81,13 +90,57 @@ THandbuchButtons::THandbuchButtons(QWidget* host, TDataSet* dataset, const QStri
         box->addWidget(spChoose);
         box->addWidget(spExec);
     }
+    Wire(edit);
+}
+
+THandbuchButtons::THandbuchButtons(QToolButton* choose, QToolButton* exec, TDataSet* dataset, const QString& fieldName,
+                                   TManualFolder folder, QLineEdit* edit, bool choosePopup)
+    : QObject(choose->parentWidget()), DataSet(dataset), FieldName(fieldName), Folder(folder), FolderField(false),
+      spChoose(choose), spExec(exec), Edit(edit), choosePopup_(choosePopup)
+{
+    Wire(edit);
+}
+
+THandbuchButtons::~THandbuchButtons() { AllManualPairs().removeAll(this); }
+
+
+void UpdateAllHandbuchButtons()
+{
+    // Into read-only mode every choose button closes; out of it each gets back
+    // the state its page gave it (the pages whose lists are read again then
+    // compute it anew). A target-folder chooser does not follow the mode.
+    static QHash<THandbuchButtons*, bool> before;
+    const bool ro = GridReadOnlyMode();
+    for (THandbuchButtons* b : AllManualPairs()) {
+        if (b->FolderField) continue;
+        if (ro) {
+            if (!before.contains(b)) before.insert(b, b->spChoose->isEnabled());
+            b->spChoose->setEnabled(false);
+        } else if (before.contains(b)) {
+            b->spChoose->setEnabled(before.take(b));
+        }
+    }
+    if (!ro) before.clear();
+}
+
+void THandbuchButtons::Wire(QLineEdit* edit)
+{
+    AllManualPairs().append(this);
     connect(spChoose, &QToolButton::clicked, this, [this] { spHandbuchClick(); });
     connect(spExec, &QToolButton::clicked, this, [this] { spHandbuchExecClick(); });
     spChoose->installEventFilter(this);
     spExec->installEventFilter(this);
     if (edit) edit->installEventFilter(this);
-    if (!folderField) AttachHandbuchTexts(dataset, {fieldName});
-    else if (TField* f = dataset->FindField(fieldName)) {
+    AttachTexts();
+    watch_ = std::make_unique<TDataSource>(DataSet);
+    watch_->OnStateChange = [this](TDataSource*) { AttachTexts(); };
+}
+
+void THandbuchButtons::AttachTexts()
+{
+    if (!DataSet || !DataSet->Active()) return;
+    if (!FolderField) AttachHandbuchTexts(DataSet, {FieldName});
+    else if (TField* f = DataSet->FindField(FieldName)) {
         f->OnGetText = qHandbuchGetText;
         f->OnSetText = qHandbuchSetText;
     }
@@ -209,8 +262,43 @@ THandbuchButtons* AddHandbuchButtons(QWidget* host, TDataSet* dataset, const QSt
     return new THandbuchButtons(host, dataset, fieldName, baseName, folder, edit, choosePopup, false);
 }
 
+THandbuchButtons* WireHandbuchButtons(QToolButton* choose, QToolButton* exec, TDataSet* dataset, TManualFolder folder,
+                                      QLineEdit* edit, const QString& fieldName, bool choosePopup)
+{
+    return new THandbuchButtons(choose, exec, dataset, fieldName, folder, edit, choosePopup);
+}
+
 THandbuchButtons* AddDirZielButtons(QWidget* host, TDataSet* dataset, QLineEdit* edit)
 {
     return new THandbuchButtons(host, dataset, QStringLiteral("DirZiel"), QStringLiteral("spDirZiel"), TManualFolder::Doku,
                                 edit, false, true);
+}
+
+void THandbuchButtons::UpdateState()
+{
+    const bool has = DataSet && DataSet->Active() && !(DataSet->IsEmpty() && !DataSet->IsEditing());
+    TField* f = has ? DataSet->FindField(FieldName) : nullptr;
+    spChoose->setEnabled(f && (FolderField || (DataSet->CanModify() && !GridReadOnlyMode())));
+    spExec->setEnabled(f && !f->AsString().isEmpty());
+}
+
+TManualRow AddManualRow(QWidget* parent, TDataSource* source, TDataSet* dataset, const QString& number,
+                        TManualFolder folder, bool choosePopup)
+{
+    TManualRow r;
+    r.box = new QWidget(parent);
+    auto* h = new QHBoxLayout(r.box);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(2);
+    r.edit = new TDBEdit(r.box, QStringLiteral("dbedHandbuch") + number);
+    r.edit->SetDataSource(source);
+    r.edit->SetDataField(QStringLiteral("Handbuch"));
+    h->addWidget(r.edit, 1);
+    r.buttons = AddHandbuchButtons(r.box, dataset, QStringLiteral("Handbuch"), QStringLiteral("spHandbuch") + number, folder,
+                                   r.edit, choosePopup);
+    r.buttons->spChoose->setToolTip(QStringLiteral("Auswahl Handbuch (Datei)"));
+    r.buttons->spExec->setToolTip(QStringLiteral("Öffne Handbuch"));
+    r.box->setFocusProxy(r.edit);
+    r.buttons->UpdateState();
+    return r;
 }

@@ -10,6 +10,8 @@
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
+#include "docs/TBildList.h"
+#include "docs/THandbuchButtons.h"
 #include "orders/PartOrdersPage.h"
 #include "orders/SuppliersPage.h"
 #include "parts/PartsPage.h"
@@ -431,6 +433,35 @@ void TOrdersPage::BuildEditor(QWidget* outer)
         QStringLiteral("Termin:"), withButtons(dbedBestTerm1, {spBestTerm1}));
     g->addWidget(Label(panBestell, QStringLiteral("Termin Best.:"), dbedBestTerm2), r, 4);
     g->addWidget(withButtons(dbedBestTerm2, {spBestTerm2}), r, 5);
+    {
+        dbedHandbuch9 = dbedit(panBestell, "dbedHandbuch9", "Handbuch");
+        auto* box = new QWidget(panBestell);
+        auto* h = new QHBoxLayout(box);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(2);
+        h->addWidget(dbedHandbuch9, 1);
+        THandbuchButtons* hb = AddHandbuchButtons(box, qBestell.get(), QStringLiteral("Handbuch"), QStringLiteral("spHandbuch9"),
+                                                  TManualFolder::Bauteil, dbedHandbuch9);
+        spHandbuch9 = hb->spChoose;
+        spHandbuch9Exec = hb->spExec;
+        spHandbuch9->setToolTip(QStringLiteral("Auswahl Handbuch (Datei)"));
+        spHandbuch9Exec->setToolTip(QStringLiteral("Öffne Handbuch"));
+        box->setFocusProxy(dbedHandbuch9);
+        g->addWidget(Label(panBestell, QStringLiteral("Handbuch:"), dbedHandbuch9), r, 0);
+        g->addWidget(box, r, 1, 1, 3);
+    }
+    ++r;
+    DBMemoBestellen = new TDBMemo(panBestell, QStringLiteral("DBMemoBestellen"));
+    DBMemoBestellen->SetDataSource(dsBestell.get());
+    DBMemoBestellen->SetDataField(QStringLiteral("Bemerkung"));
+    DBMemoBestellen->setMinimumHeight(40);
+    DBMemoBestellen->setMaximumHeight(60);
+    g->addWidget(Label(panBestell, QStringLiteral("Bemerkung:"), DBMemoBestellen), r, 0, Qt::AlignTop);
+    g->addWidget(DBMemoBestellen, r, 1, 1, 6);
+    panBestellungBild = Named<QWidget>(panBestell, "panBestellungBild");
+    panBestellungBild->setMinimumWidth(180);
+    g->addWidget(panBestellungBild, 0, 7, r + 1, 1);
+    BildBestellung = AddBildList(panBestellungBild, qBestell.get(), QStringLiteral("BildBestellung"));
     g->addWidget(spOAuftAutoNum, 1, 6);
     g->addWidget(spBestellResetStaffel, 0, 6);
     g->setColumnStretch(1, 2);

@@ -26,6 +26,7 @@ class TDBComboBox;
 class TDBEdit;
 class TDBGrid;
 class TDBMemo;
+class TBildList;
 class TField;
 class TfrmMain;
 class TZConnection;
@@ -60,7 +61,11 @@ public:
     TDBEdit *dbedBestellBez = nullptr, *dbedBestellMenge = nullptr, *dbedBestellSDatum = nullptr,
             *dbedBestTerm1 = nullptr, *dbedBestTerm2 = nullptr, *dbedBestInfo = nullptr;
     TDBComboBox* dbcboBestellAuftrag = nullptr;
-    TDBMemo* DBMemoBestellen = nullptr;
+    TDBMemo* DBMemoBestellen = nullptr;  // the line's Bemerkung
+    TDBEdit* dbedHandbuch9 = nullptr;
+    QToolButton *spHandbuch9 = nullptr, *spHandbuch9Exec = nullptr;
+    QWidget *panBestellungBild = nullptr, *panBestellKisteBild = nullptr;
+    TBildList *BildBestellung = nullptr, *BildBestellKiste = nullptr;  // the line's pictures, the stock row's
     TDBEdit *dbedBestellMenge1 = nullptr, *dbedBestellMenge2 = nullptr, *dbedBestellMenge3 = nullptr;
     TDBEdit *dbedBestellLiefNr[2] = {}, *dbedBestellLiefMVpe[2] = {}, *dbedBestellLiefEP[2] = {},
             *dbedBestellLiefGP[2] = {};
@@ -128,6 +133,7 @@ public:
     void ShowBestellSumme();
     TBestellFilter CurrentFilter() const;
     void dsBestellDataChange(QObject* sender);
+    void ShowLinePictures(bool empty);  // strip and manual buttons of the current line
     void FillcboBestellLief();
     void SetBestellLiefEnable();
     void SetBestellMengeColor();

@@ -8,6 +8,7 @@
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "db/QueryFactory.h"
+#include "docs/TBildList.h"
 #include "parts/PartsPage.h"
 #include "parts/fAuswahl.h"
 #include "platform/core/Color.h"
@@ -87,6 +88,7 @@ void TOrdersPage::dsBestellDataChange(QObject* sender)
     const int status = empty ? 0 : F("Status")->AsInteger();
     const bool w = !ReadOnlyMode() && !empty && id("Archiv") == 0 && status != 3;
     spBestellResetStaffel->setEnabled(w && status == 0);
+    ShowLinePictures(empty);
     for (int s = 0; s < 7; ++s) spBestStatus[s]->setChecked(!empty && s == status);
     SetBestellDeleteBtn();
     {
@@ -202,6 +204,9 @@ void TOrdersPage::SetBestellLiefEnable()
     dbedBestTerm2->SetReadOnly(!T);
     dbedBestellSDatum->setEnabled(E);
     dbedBestInfo->SetReadOnly(!E);
+    // Only a change of state reloads them: the first key typed starts the edit and must stay.
+    if (dbedHandbuch9 && dbedHandbuch9->ReadOnly() != !E) dbedHandbuch9->SetReadOnly(!E);
+    if (DBMemoBestellen && DBMemoBestellen->ReadOnly() != !E) DBMemoBestellen->SetReadOnly(!E);
     // An amount being typed counts at once; the field takes it when the edit is left.
     const double lief = !has ? 0
                         : dbedBestellMenge1->isModified() ? StrToFloatPosDef(dbedBestellMenge1->text(), 0)
@@ -611,4 +616,25 @@ void TOrdersPage::spGotoBestLOnlineClick(int block)
 {
     TRACE(QStringLiteral("spGotoBestLOnlineClick"));
     OpenArticlePage(UrlBestLOnline[block], OpenLink, false);
+}
+
+void TOrdersPage::ShowLinePictures(bool empty)
+{
+    // An archived line keeps its manual as it is.
+    const bool rw = !empty && !ReadOnlyMode() && !qBestell->ReadOnly() && F("Archiv")->AsInteger() == 0;
+    if (spHandbuch9) {
+        spHandbuch9->setEnabled(rw);
+        spHandbuch9Exec->setEnabled(!empty && !F("Handbuch")->AsString().isEmpty());
+    }
+    if (!BildBestellung) return;
+    if (empty) {
+        BildBestellung->SetFotoID(false, 0, 0, 0, 0, 0, 0, QString());
+        return;
+    }
+    // The line's own pictures; without them its part's (or its type's), then its variant's and package's as links.
+    const qint64 variant = F("BauteilVariante_ID")->AsLargeInt();
+    const qint64 foto = qBestell->State() == dsInsert ? 0 : F("Foto_ID")->AsLargeInt();
+    BildBestellung->SetFotoID(false, foto, F("Bauteil_ID")->AsLargeInt(), 0,
+                              variant > 0 ? BildBestellung->GetBVarianteFotoID(variant) : 0,
+                              variant > 0 ? BildBestellung->GetGehauseFotoID(variant) : 0, 0, QString());
 }

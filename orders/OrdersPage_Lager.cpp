@@ -7,6 +7,7 @@
 #include "common/uErrMessages.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
+#include "docs/TBildList.h"
 #include "parts/PartsPage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"
@@ -17,6 +18,7 @@
 #include "stock/LagerPage.h"
 #include "stock/uLagerListe.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QSplitter>
 #include <QTabWidget>
@@ -43,6 +45,7 @@ void TOrdersPage::CreateStockList()
     qLagerBestell->AfterClose = [this](TDataSet*) {
         lagerBestellShown_ = -1;
         if (lbBestInKiste) lbBestInKiste->clear();
+        ShowStockListPictures(BildBestellKiste, nullptr);
     };
     dsLagerBestell->OnDataChange = [this](TDataSource*, TField*) { dsLagerBestellDataChange(); };
     RegisterLagerListe(qLagerBestell.get());
@@ -71,7 +74,15 @@ QWidget* TOrdersPage::BuildStockList(QWidget* host)
     };
     grdLagerBestell->OnDblClick = [this](TDBGrid*) { CallGuarded([this] { grdLagerKisteDblClick(); }); };
     l->addWidget(lbBestInKiste);
-    l->addWidget(grdLagerBestell, 1);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(2);
+    row->addWidget(grdLagerBestell, 1);
+    panBestellKisteBild = new QWidget(panBestellKiste);
+    panBestellKisteBild->setObjectName(QStringLiteral("panBestellKisteBild"));
+    panBestellKisteBild->setMinimumWidth(160);
+    row->addWidget(panBestellKisteBild);
+    l->addLayout(row, 1);
+    BildBestellKiste = AddBildList(panBestellKisteBild, qLagerBestell.get(), QStringLiteral("BildBestellKiste"));
     connect(spBestelltKiste, &QToolButton::toggled, this, [this] { CallGuarded([this] { spBestelltKisteClick(); }); });
     return panBestellKiste;
 }
@@ -94,6 +105,7 @@ void TOrdersPage::dsLagerBestellDataChange()
     if (id == lagerBestellShown_) return;
     lagerBestellShown_ = id;
     if (lbBestInKiste) lbBestInKiste->setText(LagerPlaceText(q));
+    ShowStockListPictures(BildBestellKiste, q);
 }
 
 void TOrdersPage::FollowLineVariant()

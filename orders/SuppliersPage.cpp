@@ -17,6 +17,7 @@
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
+#include "docs/TBildList.h"
 #include "online/fWebShop.h"
 #include "online/uWebabfrage.h"
 #include "parts/PartsPage.h"
@@ -285,6 +286,20 @@ void TSuppliersPage::Build()
     g->addWidget(edLagerCase, 2, 1, 1, 3);
     g->setColumnStretch(3, 1);
     l->addLayout(g);
+    // The row's remark and pictures below the list; without own pictures the variant's show as links.
+    auto* lower = new QHBoxLayout;
+    DBMemoBLief = new TDBMemo(tab, QStringLiteral("DBMemoBLief"));
+    DBMemoBLief->SetDataSource(Parts->dsBAdr.get());
+    DBMemoBLief->SetDataField(QStringLiteral("Bemerkung"));
+    DBMemoBLief->setMaximumHeight(80);
+    lower->addWidget(label(QStringLiteral("Bemerkung:"), DBMemoBLief), 0, Qt::AlignTop);
+    lower->addWidget(DBMemoBLief, 1);
+    panBauteilAdr = new QWidget(tab);
+    panBauteilAdr->setObjectName(QStringLiteral("panBauteilAdr"));
+    panBauteilAdr->setMinimumSize(200, 80);
+    lower->addWidget(panBauteilAdr, 1);
+    l->addLayout(lower);
+    BildBauteilAdr = AddBildList(panBauteilAdr, Parts->qBAdr.get(), QStringLiteral("BildBauteilAdr"));
     QWidget::setTabOrder(cboAdr, dbedLiefBestNr);
     QWidget::setTabOrder(dbedLiefBestNr, dbedLiefEPMenge);
     QWidget::setTabOrder(dbedLiefEPMenge, dbedLiefEPreis);
@@ -476,6 +491,11 @@ void TSuppliersPage::dsBAdrDataChange()
         UrlLiefOnline = GetUrlBestnr(a->Connection, f("Adr_ID")->AsLargeInt(), nr);
     }
     if (spGotoLiefOnline) spGotoLiefOnline->setEnabled(!UrlLiefOnline.isEmpty());
+    if (TBildList* b = BildBauteilAdr) {
+        const qint64 variant = empty ? 0 : f("BauteilVariante_ID")->AsLargeInt();
+        b->SetFotoID(false, empty || a->State() == dsInsert ? 0 : f("Foto_ID")->AsLargeInt(), 0, 0,
+                     variant > 0 ? b->GetBVarianteFotoID(variant) : 0, 0, 0, QString());
+    }
     if (spGotoLiefArtikelNrOnline)
         spGotoLiefArtikelNrOnline->setEnabled(!UrlLiefOnline.isEmpty() && !SupplierRowArtikelNr().isEmpty());
     if (edLagerCase) {

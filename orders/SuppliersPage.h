@@ -14,6 +14,8 @@ class QLineEdit;
 class QToolButton;
 class TField;
 class TDBEdit;
+class TDBMemo;
+class TBildList;
 class TPartsPage;
 class TfrmMain;
 
@@ -27,6 +29,9 @@ public:
     TDBEdit *dbedLiefBestNr = nullptr, *dbedLiefEPMenge = nullptr, *dbedLiefEPreis = nullptr, *dbedLiefEPreisM = nullptr,
             *dbedLiefMengeEP = nullptr, *dbedLiefVPE = nullptr, *dbedLiefDiv = nullptr, *dbedLiefRabatt = nullptr;
     QLabel* lbBLiefSum = nullptr;
+    TDBMemo* DBMemoBLief = nullptr;     // the row's Bemerkung
+    QWidget* panBauteilAdr = nullptr;
+    TBildList* BildBauteilAdr = nullptr;  // the row's pictures, then its variant's as links
     QToolButton *spBNew2 = nullptr, *spBSave2 = nullptr, *spBAbort2 = nullptr, *spBDelete2 = nullptr, *spBCopy2 = nullptr,
                 *spGotoLager = nullptr, *spGotoLiefOnline = nullptr, *btnBestellBauteil3 = nullptr,
                 *spBChart = nullptr, *spBPrint2 = nullptr;

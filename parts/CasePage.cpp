@@ -12,6 +12,8 @@
 #include "db/RecordToolbar.h"
 #include "db/SqlLike.h"
 #include "docs/TBildList.h"
+#include "docs/THandbuchButtons.h"
+#include "parts/fTecDataShowInline.h"
 #include "parts/PartsPage.h"
 #include "parts/SearchPage.h"
 #include "parts/fTypAuswahl.h"
@@ -331,7 +333,7 @@ void TCasePage::BuildControls()
     spCaseLibRef = Button(detail, "spCaseLibRef", QStringLiteral("..."), QStringLiteral("Footprint Referenzen"));
     // The editors of the library, manual and label belong to their own features.
     for (QToolButton* b : {spCHandbuchExec, spCHandbuch, spCInfoEtikett, spCaseLibRef}) b->setEnabled(false);
-    dbmCaseBemerkung = Bound<TDBMemo>(detail, "dbmCaseBemerkung", &dsGehause, "Bemerkung");
+    dbmCaseBemerkung = Bound<TDBMemo>(detail, "DBMemoCase", &dsGehause, "Bemerkung");
     dbmCaseBemerkung->setMaximumHeight(64);
 
     auto* status = new QHBoxLayout;
@@ -388,6 +390,7 @@ void TCasePage::BuildControls()
     g->addWidget(dbedCaseHerstellerbez, r, 1);
     g->addWidget(label(QStringLiteral("Ha&ndbuch"), dbedCaseHandbuch), r, 2);
     g->addLayout(row({dbedCaseHandbuch, spCHandbuchExec, spCHandbuch}), r, 3);
+    WireHandbuchButtons(spCHandbuch, spCHandbuchExec, &qGehause, TManualFolder::Bauteil, dbedCaseHandbuch);
     ++r;
     g->addWidget(label(QStringLiteral("Status"), spCaseS[0]), r, 0);
     g->addLayout(status, r, 1);
@@ -403,6 +406,13 @@ void TCasePage::BuildControls()
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
     BildCase = AddBildList(panCaseBild, &qGehause, QStringLiteral("BildCase"));
+    // The package's technical data, right of its detail.
+    panGTecData = new QWidget(detail);
+    panGTecData->setObjectName(QStringLiteral("panGTecData"));
+    panGTecData->setMinimumWidth(260);
+    g->addWidget(panGTecData, 0, 4, r + 1, 1);
+    tcsiGehause = TfrmTecDataShowInline::AddTecDataShow(panGTecData, QStringLiteral("tcsiGehause"), false);
+    tcsiGehause->SetTecDataField(&qGehause, QStringLiteral("TecData"));
 
     auto* lower = new QWidget(split);
     auto* ll = new QVBoxLayout(lower);
@@ -859,7 +869,8 @@ void TCasePage::dsGehauseDataChange()
     auto text = [this, open](const char* n) {
         return open ? qGehause.FieldByName(QLatin1String(n))->AsString() : QString();
     };
-    spCHandbuchExec->setEnabled(false);  // the manual opener of the documents feature is not wired here yet
+    spCHandbuchExec->setEnabled(!text("Handbuch").isEmpty());
+    spCHandbuch->setEnabled(open && !qGehause.ReadOnly() && !AppContext().ReadOnlyMode);
     const qint64 status = open && !qGehause.FieldByName(QStringLiteral("Status"))->IsNull()
                               ? qGehause.FieldByName(QStringLiteral("Status"))->AsLargeInt()
                               : -1;

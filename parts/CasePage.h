@@ -42,6 +42,8 @@ QStringList GehauseTypElements(const QString& typ);
 // The combo's signals are blocked meanwhile.
 void FillcboCase(TZConnection* connection, qint64 partId, qint64 variantId, QComboBox* combo);
 
+class TfrmTecDataShowInline;
+
 class TCasePage : public QObject {
 public:
     TCasePage(QWidget* tabCase, TPartsPage* page);
@@ -66,6 +68,8 @@ public:
             *dbedCaseLibRef = nullptr, *dbedCaseGewicht = nullptr;
     TDBCheckBox* chkCaseSMD = nullptr;
     TDBComboBox *cboCaseTyp = nullptr, *cboCaseLib = nullptr;
+    QWidget* panGTecData = nullptr;
+    TfrmTecDataShowInline* tcsiGehause = nullptr;  // the package's TecData
     QToolButton *spCHandbuchExec = nullptr, *spCHandbuch = nullptr, *spCInfoEtikett = nullptr,
                 *spCaseLibRef = nullptr;
     QToolButton* spCaseS[8] = {};

@@ -19,6 +19,7 @@
 #include "parts/CaseExchange.h"
 #include "parts/SuchTecData.h"
 #include "docs/TBildList.h"
+#include "docs/THandbuchButtons.h"
 #include "online/uBrowserLinks.h"
 #include "common/FieldTexts.h"
 #include "db/AppContext.h"
@@ -645,6 +646,7 @@ void TPartsPage::BuildPartPage()
     g->setRowStretch(r, 1);
     ++r;
     row(QStringLiteral("Handbuch"), dbedHandbuch, {spHandbuch, spHandbuchExec});
+    WireHandbuchButtons(spHandbuch, spHandbuchExec, qBauteil.get(), TManualFolder::Bauteil, dbedHandbuch);
     g->addWidget(Label(tabBBauteil, QStringLiteral("Library"), cboBauteilLib), r, 0);
     g->addWidget(cboBauteilLib, r, 1);
     g->addWidget(Label(tabBBauteil, QStringLiteral("Symbol"), dbedLibRef), r, 2);
@@ -912,7 +914,12 @@ void TPartsPage::BuildVariantPage()
     g->addWidget(Label(detail, QStringLiteral("Info"), dbedBVarInfo), r, 0);
     g->addLayout(pair(dbedBVarInfo, {spVInfoEtikett}), r, 1);
     g->addWidget(Label(detail, QStringLiteral("Einheit"), dbedBVarEinheit), r, 2);
-    g->addLayout(pair(dbedBVarEinheit, {spBVerwandt, spBLBarFormat, spHandbuch1, spHandbuch1Exec}), r, 3);
+    g->addLayout(pair(dbedBVarEinheit, {spBVerwandt, spBLBarFormat}), r, 3);
+    ++r;
+    dbedHandbuch1 = edit("dbedHandbuch1", "Handbuch");
+    g->addWidget(Label(detail, QStringLiteral("Handbuch"), dbedHandbuch1), r, 0);
+    g->addLayout(pair(dbedHandbuch1, {spHandbuch1, spHandbuch1Exec}), r, 1, 1, 3);
+    WireHandbuchButtons(spHandbuch1, spHandbuch1Exec, qBVari.get(), TManualFolder::Bauteil, dbedHandbuch1);
     ++r;
     g->addWidget(Label(detail, QStringLiteral("Menge"), edLagerMani), r, 0);
     g->addWidget(panBLagerPM, r, 1);
@@ -924,7 +931,13 @@ void TPartsPage::BuildVariantPage()
     orderBtns->addWidget(btnBestellBauteil8);
     g->addLayout(orderBtns, r, 3);
     ++r;
+    // The variant's pictures; without own ones its part's, then its package's as links.
+    panCaseBauteil = Named<QFrame>(detail, "panCaseBauteil");
+    panCaseBauteil->setMinimumHeight(80);
+    g->addWidget(panCaseBauteil, r, 0, 1, 4);
+    BildCaseBauteil = AddBildList(panCaseBauteil, qBVari.get(), QStringLiteral("BildCaseBauteil"));
     g->setRowStretch(r, 1);
+    ++r;
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
     // The variant's technical data, right of its detail.

@@ -108,7 +108,9 @@ public:
     TDBComboBox* cboBLagerLibRef = nullptr;  // symbol of the library: a list with KiCad libraries, else a plain edit
     TDBComboBox* cboBVariPinout = nullptr;
     TDBEdit *dbedBautVarBez = nullptr, *dbedBArtNr = nullptr, *dbedBArtNr2 = nullptr, *dbedBVarInfo = nullptr,
-            *dbedBautVarBezKurz = nullptr, *dbedBVarEinheit = nullptr;
+            *dbedBautVarBezKurz = nullptr, *dbedBVarEinheit = nullptr, *dbedHandbuch1 = nullptr;
+    QWidget* panCaseBauteil = nullptr;
+    TBildList* BildCaseBauteil = nullptr;  // the variant's pictures, else its part's; its package's as links
     QToolButton *spGotoCase = nullptr, *spGotoAdrLG = nullptr, *spGotoHerstOnline = nullptr,
                 *spBVerwandt = nullptr, *spBLBarFormat = nullptr, *spHandbuch1 = nullptr,
                 *spHandbuch1Exec = nullptr, *btnBestellBauteil2 = nullptr, *btnBestellBauteil8 = nullptr,

@@ -326,6 +326,11 @@ void TPartsPage::dsBVariDataChange()
     const bool rw = open && !empty && !qBVari->ReadOnly() && !ro;
     spBLBarFormat->setEnabled(rw);
     spHandbuch1->setEnabled(rw);
+    if (BildCaseBauteil) {
+        const qint64 variant = empty ? 0 : id;
+        BildCaseBauteil->SetFotoID(false, qBVari->State() == dsInsert ? 0 : num("Foto_ID"), variant > 0 ? num("Bauteil_ID") : 0, 0,
+                                   variant > 0 ? BildCaseBauteil->GetGehauseFotoID(variant) : 0, 0, 0, QString());
+    }
     const bool orderable = rw && num("Art") != 1 && num("Status") != 7;
     btnBestellBauteil2->setEnabled(orderable);
     btnBestellBauteil8->setEnabled(orderable);

@@ -1,6 +1,9 @@
 #include "common/FormBuild.h"
 #include "parts/TypTab.h"
 
+#include "docs/TBildList.h"
+#include "parts/fTecDataShowInline.h"
+
 #include "app/fMain.h"
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
@@ -157,6 +160,10 @@ TTypTab::TTypTab(QWidget* tab, TPartsPage* page) : QObject(page), tabTyp(tab), d
         TypEditNode = nullptr;
     };
     dsTyp.OnDataChange = [this](TDataSource*, TField* field) { CallGuarded([&] { dsTypDataChange(field == nullptr); }); };
+    dsTypB.OnDataChange = [this](TDataSource*, TField* field) {
+        if (!field) CallGuarded([&] { dsTypBDataChange(); });
+    };
+    dsTypB.OnStateChange = [this](TDataSource*) { CallGuarded([&] { dsTypBDataChange(); }); };
     qTypB.OnFilterRecord = [this](TDataSet* ds) {
         return PackageFilterAccepts(caseChecked_, ds->FieldByName(QStringLiteral("Gehause"))->AsString());
     };
@@ -189,6 +196,8 @@ TTypTab::~TTypTab()
         ds->BeforeCancel = nullptr;
     }
     dsTyp.OnDataChange = nullptr;
+    dsTypB.OnDataChange = nullptr;
+    dsTypB.OnStateChange = nullptr;
     RecordToolbar().SetTypeTree(nullptr, {});
     qTypB.Close();
     qTyp.Close();
@@ -328,7 +337,7 @@ void TTypTab::BuildControls()
     dbedTypVBezKurz = new TDBEdit(right, QStringLiteral("dbedTypVBezKurz"));
     dbedTypVBezKurz->SetDataSource(&dsTyp);
     dbedTypVBezKurz->SetDataField(QStringLiteral("VBezKurz"));
-    dbmTypBemerkung = new TDBMemo(right, QStringLiteral("dbmTypBemerkung"));
+    dbmTypBemerkung = new TDBMemo(right, QStringLiteral("DBMemoTyp"));
     dbmTypBemerkung->SetDataSource(&dsTyp);
     dbmTypBemerkung->SetDataField(QStringLiteral("Bemerkung"));
     dbmTypBemerkung->setMaximumHeight(70);
@@ -348,7 +357,15 @@ void TTypTab::BuildControls()
     fields->addWidget(dbmTypBemerkung, 3, 1, 1, 3);
     fields->setColumnStretch(1, 1);
     fields->setColumnStretch(3, 1);
-    rl->addLayout(fields);
+    // The node's own pictures beside its fields: the parts of the type show them while they have none.
+    auto* fieldsRow = new QHBoxLayout;
+    fieldsRow->addLayout(fields, 1);
+    panTypBild = new QWidget(right);
+    panTypBild->setObjectName(QStringLiteral("panTypBild"));
+    panTypBild->setMinimumSize(200, 90);
+    fieldsRow->addWidget(panTypBild);
+    rl->addLayout(fieldsRow);
+    BildTyp = AddBildList(panTypBild, &qTyp, QStringLiteral("BildTyp"));
 
     auto* view = new QHBoxLayout;
     rbTypAnsichtNur = new QRadioButton(QStringLiteral("&Nur gewählter Typ"), right);
@@ -377,7 +394,20 @@ void TTypTab::BuildControls()
     grdTypBaut->viewport()->installEventFilter(this);
     grdWatched_ = grdTypBaut;
     grdViewport_ = grdTypBaut->viewport();
-    rl->addWidget(grdTypBaut, 1);
+    auto* gridRow = new QHBoxLayout;
+    gridRow->addWidget(grdTypBaut, 1);
+    panTypBildDet = new QWidget(right);
+    panTypBildDet->setObjectName(QStringLiteral("panTypBildDet"));
+    panTypBildDet->setMinimumWidth(200);
+    gridRow->addWidget(panTypBildDet);
+    // The row's variant's technical data, only shown.
+    panTypTecData = new QWidget(right);
+    panTypTecData->setObjectName(QStringLiteral("panTypTecData"));
+    panTypTecData->setMinimumWidth(220);
+    gridRow->addWidget(panTypTecData);
+    TypTecDataShow = TfrmTecDataShowInline::AddTecDataShow(panTypTecData, QStringLiteral("tcsiTyp"), true);
+    rl->addLayout(gridRow, 1);
+    BildTypDet = AddBildList(panTypBildDet, &qTypB, QStringLiteral("BildTypDet"));
 
     split->addWidget(tvTyp);
     split->addWidget(right);
@@ -649,6 +679,8 @@ void TTypTab::dsTypDataChange(bool wholeRow)
     const QString parent = qTyp.IsEmpty() ? QString() : qTyp.FieldByName(QStringLiteral("ID_ID"))->AsString();
     lbTypIDID->setText(QStringLiteral("ID_ID: %1").arg(parent));
     lbTypAendDatum->setText(qTyp.IsEmpty() ? QString() : qTyp.FieldByName(QStringLiteral("AendDatum"))->AsString());
+    if (BildTyp) BildTyp->SetFotoID(false, qTyp.IsEmpty() || qTyp.State() == dsInsert ? 0 : qTyp.FieldByName(QStringLiteral("Foto_ID"))->AsLargeInt(),
+                                    0, 0, 0, 0, 0, QString());
     if (key == TypShownKey && !wholeRow) return;
     TypShownKey = key;
     if (qTyp.IsEditing()) return;  // the list follows once the node is stored
@@ -829,4 +861,21 @@ bool TTypTab::eventFilter(QObject* watched, QEvent* e)
         }
     }
     return QObject::eventFilter(watched, e);
+}
+
+void TTypTab::dsTypBDataChange()
+{
+    if (!BildTypDet) return;
+    if (!qTypB.Active() || qTypB.IsEmpty()) {
+        BildTypDet->SetFotoID(true, 0, 0, 0, 0, 0, 0, QString());
+        if (TypTecDataShow) TypTecDataShow->SetTecDataI(0);
+        return;
+    }
+    if (TypTecDataShow) TypTecDataShow->SetTecDataI(qTypB.FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt());
+    // The row's variant's pictures, then its part's and its package's.
+    const qint64 variant = qTypB.FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
+    const qint64 part = qTypB.FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt();
+    BildTypDet->SetFotoID(true, variant > 0 ? BildTypDet->GetBVarianteFotoID(variant) : 0, 0, 0,
+                          part > 0 ? BildTypDet->GetBauteilFotoID(part) : 0,
+                          variant > 0 ? BildTypDet->GetGehauseFotoID(variant) : 0, 0, QString());
 }

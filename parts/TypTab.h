@@ -35,6 +35,9 @@ QTreeWidgetItem* FillTypTree(QTreeWidget* tree, const TTypTree& types, bool star
 // The node whose ID is id, nullptr when none.
 QTreeWidgetItem* FindTypNode(QTreeWidget* tree, qint64 id);
 
+class TBildList;
+class TfrmTecDataShowInline;
+
 class TTypTab : public QObject {
 public:
     // page may be nullptr (the tab alone); then DB is taken from the query
@@ -70,6 +73,11 @@ public:
     QRadioButton *rbTypAnsichtNur = nullptr, *rbTypAnsichtAlle = nullptr;
     QGroupBox* chkTypCase = nullptr;
     TDBGrid* grdTypBaut = nullptr;
+    QWidget *panTypBild = nullptr, *panTypBildDet = nullptr;
+    TBildList *BildTyp = nullptr, *BildTypDet = nullptr;  // the node's pictures; the list row's variant, part, package
+    QWidget* panTypTecData = nullptr;
+    TfrmTecDataShowInline* TypTecDataShow = nullptr;  // tcsiTyp: the row's variant's data
+    void dsTypBDataChange();
     // The parts page's filter tree; set by that page, filled by TypTreeCopyToBTyp.
     QTreeWidget* tvBTyp = nullptr;
 

@@ -10,6 +10,8 @@
 #include "db/DatasetEvents.h"
 #include "db/SqlLike.h"
 #include "db/QueryFactory.h"
+#include "docs/TBildList.h"
+#include "parts/fTecDataShowInline.h"
 #include "parts/TypTab.h"
 #include "parts/uTypTree.h"
 #include "platform/core/StringList.h"
@@ -146,7 +148,17 @@ TfrmAuswahl::TfrmAuswahl(QWidget* owner, TZConnection* db) : TForm(owner, QStrin
     grdLagerPos->SetDataSource(&dsLagerPos);
     grdLagerPos->SetReadOnly(true);
     grdLagerPos->setToolTip(QStringLiteral("Das in der Bestellung gewählte Bauteil befindet sich in diesen Kisten"));
-    kl->addWidget(grdLagerPos);
+    auto* kisteRow = new QHBoxLayout;
+    kisteRow->addWidget(grdLagerPos, 1);
+    panKisteBild = new QWidget(panMiddleKiste);
+    panKisteBild->setObjectName(QStringLiteral("panKisteBild"));
+    panKisteBild->setMinimumWidth(150);
+    kisteRow->addWidget(panKisteBild);
+    kl->addLayout(kisteRow, 1);
+    BildListKiste = AddBildList(panKisteBild, nullptr, QString(), false, db_);
+    dsLagerPos.OnDataChange = [this](TDataSource*, TField* f) {
+        if (!f) CallGuarded([&] { dsLagerPosDataChange(); });
+    };
     panMiddleKiste->hide();
     lists->addWidget(grd);
     lists->addWidget(panMiddleKiste);
@@ -166,15 +178,26 @@ TfrmAuswahl::TfrmAuswahl(QWidget* owner, TZConnection* db) : TForm(owner, QStrin
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     rl->addWidget(btnOK);
     rl->addWidget(btnCancel);
-    rl->addStretch(1);
+    panBild = new QWidget(panRight);
+    panBild->setObjectName(QStringLiteral("panBild"));
+    panBild->setMinimumSize(100, 120);
+    rl->addWidget(panBild, 1);
+    BildList = AddBildList(panBild, nullptr, QString(), false, db_);
     connect(btnOK, &QPushButton::clicked, this, [this] { CallGuarded([&] { btnOKClick(); }); });
     SetButtonResult(btnCancel, mrCancel);
 
     Splitter1->addWidget(tvTyp);
     Splitter1->addWidget(panMiddleMain);
     Splitter1->addWidget(panRight);
+    // The chosen variant's or package's technical data, shown only in modes 1 and 2.
+    panTecData = new QWidget(Splitter1);
+    panTecData->setObjectName(QStringLiteral("panTecData"));
+    panTecData->setMinimumWidth(200);
+    Splitter1->addWidget(panTecData);
+    TecDataShow = TfrmTecDataShowInline::AddTecDataShow(panTecData, QStringLiteral("tcsiListe"), true);
+    panTecData->hide();
     Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({220, 640, 110});
+    Splitter1->setSizes({220, 640, 150, 220});
     if (frmMain) {
         ScanTarget.Buffer = &frmMain->ScanBuffer;
         ScanTarget.Time = &frmMain->ScanTime;
@@ -356,6 +379,7 @@ QTreeWidgetItem* TfrmAuswahl::BuildPathTree(QTreeWidget* tree, const QStringList
 void TfrmAuswahl::FormShow()
 {
     TRACE(QStringLiteral("TfrmAuswahl.FormShow"));
+    panTecData->setVisible(SelectMode == 1 || SelectMode == 2);
     TZReadOnlyQuery* q = ModeQuery();
     ds.SetDataSet(q);
     building_ = true;
@@ -627,6 +651,7 @@ void TfrmAuswahl::dsDataChange()
     TDataSet* q = ds.DataSet();
     const bool rows = q && q->Active() && !q->IsEmpty();
     btnOK->setEnabled(rows);
+    ShowRowPictures(rows ? q : nullptr);
     if (SelectMode == 9 && rows) {
         const bool short_ = RestOf(q) <= BuchMenge;
         edAnzahl->setStyleSheet(short_ ? QStringLiteral("background-color: #FFC0C0;") : QString());
@@ -736,4 +761,61 @@ void TfrmAuswahl::SaveLayout()
     if (list.Values(LayoutKey()) == value) return;
     list.SetValues(LayoutKey(), value);
     SaveStringsUTF8(list, file);
+}
+
+void TfrmAuswahl::ShowRowPictures(TDataSet* q)
+{
+    if (!BildList) return;
+    auto id = [q](const char* n) {
+        TField* f = q ? q->FindField(QLatin1String(n)) : nullptr;
+        return f && !f->IsNull() ? f->AsLargeInt() : qint64(0);
+    };
+    if (!q) {
+        BildList->SetPosBauteil(-1, 0, 0, 0);
+        BildList->SetFotoID(true, 0, 0, 0, 0, 0, 0, QString());
+        return;
+    }
+    switch (SelectMode) {
+    case 1: {
+        const qint64 v = id("VID");
+        BildList->SetFotoID(true, id("VFID"), id("ID"), 0, v > 0 ? BildList->GetGehauseFotoID(v) : 0, 0, 0, QString());
+        if (TecDataShow) TecDataShow->SetTecDataI(v);
+        break;
+    }
+    case 2:
+        BildList->SetFotoID(true, id("Foto_ID"), 0, 0, 0, 0, 0, QString());
+        if (TecDataShow) {
+            TField* t = q->FindField(QStringLiteral("TecData"));
+            TecDataShow->SetTecDataS(t ? t->AsString() : QString());
+        }
+        break;
+    case 3: BildList->SetFotoID(true, id("Foto_ID"), id("ID"), 0, 0, 0, 0, QString()); break;
+    case 9:
+        BildList->SetFotoID(true, id("Foto_ID"), 0, 0, id("KFoto_ID"), 0, 0, QString());
+        MarkCompartment(BildList, q);
+        break;
+    default: BildList->SetFotoID(true, id("Foto_ID"), 0, 0, 0, 0, 0, QString()); break;
+    }
+}
+
+void TfrmAuswahl::MarkCompartment(TBildList* strip, TDataSet* q)
+{
+    TField* x = q->FindField(QStringLiteral("LagerPosX"));
+    TField* y = q->FindField(QStringLiteral("LagerPosY"));
+    if (!x || !y || x->IsNull() || y->IsNull()) strip->SetPosBauteil(-1, 0, 0, 0);
+    else strip->SetPosBauteil(1, std::max(0, x->AsInteger() - 1), std::max(0, y->AsInteger() - 1), 0);
+}
+
+void TfrmAuswahl::dsLagerPosDataChange()
+{
+    if (!BildListKiste || !panMiddleKiste->isVisible()) return;
+    if (!qryLagerPos.Active() || qryLagerPos.IsEmpty()) {
+        BildListKiste->SetPosBauteil(-1, 0, 0, 0);
+        BildListKiste->SetFotoID(true, 0, 0, 0, 0, 0, 0, QString());
+        return;
+    }
+    const qint64 box = qryLagerPos.FieldByName(QStringLiteral("Kiste_ID"))->AsLargeInt();
+    BildListKiste->SetFotoID(true, qryLagerPos.FieldByName(QStringLiteral("Foto_ID"))->AsLargeInt(), 0, 0,
+                             box > 0 ? BildListKiste->GetKisteFotoID(box) : 0, 0, 0, QString());
+    MarkCompartment(BildListKiste, &qryLagerPos);
 }

@@ -22,6 +22,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 class TDBGrid;
+class TBildList;
+class TfrmTecDataShowInline;
 class TTypTree;
 class TZConnection;
 
@@ -69,6 +71,9 @@ public:
     QLineEdit* edAnzahl = nullptr;
     QWidget* panMiddleKiste = nullptr;
     TDBGrid* grdLagerPos = nullptr;
+    QWidget *panBild = nullptr, *panKisteBild = nullptr, *panTecData = nullptr;
+    TBildList *BildList = nullptr, *BildListKiste = nullptr;  // the row's pictures, the compartment's
+    TfrmTecDataShowInline* TecDataShow = nullptr;              // tcsiListe
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
 
@@ -97,6 +102,9 @@ public:
     void tvTypChange();
     void btnOKClick();
     void dsDataChange();
+    void dsLagerPosDataChange();
+    void ShowRowPictures(TDataSet* rows);  // nullptr: an empty list
+    static void MarkCompartment(TBildList* strip, TDataSet* row);
     // Path of a node of the package or topic tree ("   " counts as empty).
     static QString NodePath(const QTreeWidgetItem* node);
     // Builds a package-type or topic tree from path values; returns the node

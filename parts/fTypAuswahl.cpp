@@ -4,6 +4,7 @@
 #include "common/QxUtilK.h"
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
+#include "docs/TBildList.h"
 #include "platform/core/StringList.h"
 #include "platform/forms/Application.h"
 
@@ -40,6 +41,8 @@ TfrmTypAuswahl::TfrmTypAuswahl(QWidget* owner) : TForm(owner, QStringLiteral("fr
     panBild->setObjectName(QStringLiteral("panBild"));
     splBild->addWidget(tvTyp);
     splBild->addWidget(panBild);
+    // The highlighted node's pictures, only shown (no menu), on the program's connection.
+    BildList = AddBildList(panBild, nullptr, QString(), false);
     lay->addWidget(splBild, 1);
 
     panWithSubItems = new QWidget(this);
@@ -150,13 +153,18 @@ void TfrmTypAuswahl::SaveLayout()
     SaveStringsUTF8(list, file);
 }
 
-void TfrmTypAuswahl::tvTypChange() { btnOK->setEnabled(tvTyp->currentItem() != nullptr); }
+void TfrmTypAuswahl::tvTypChange()
+{
+    QTreeWidgetItem* node = tvTyp->currentItem();
+    btnOK->setEnabled(node != nullptr);
+    if (node && ShowBild && BildList)
+        BildList->SetFotoID(true, 0, 0, node->data(0, Qt::UserRole).toLongLong(), 0, 0, 0, QString());
+}
 
 void TfrmTypAuswahl::tvTypClick()
 {
     tvTypChange();
     if (QTreeWidgetItem* node = tvTyp->currentItem()) node->setExpanded(true);
-    // The picture strip of the node follows once pictures are shown here.
 }
 
 void TfrmTypAuswahl::btnOKClick()

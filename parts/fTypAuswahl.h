@@ -11,6 +11,7 @@ class QPushButton;
 class QSplitter;
 class QTreeWidget;
 class QWidget;
+class TBildList;
 
 class TfrmTypAuswahl : public TForm {
 public:
@@ -24,6 +25,7 @@ public:
     QCheckBox* chkSubItems = nullptr;
     QWidget* panBild = nullptr;
     QSplitter* splBild = nullptr;
+    TBildList* BildList = nullptr;  // the highlighted node's pictures while ShowBild
 
     qint64 SelectedID = 0;
     bool ShowBild = false;

@@ -30,6 +30,7 @@ class QBoxLayout;
 class QLayout;
 class TDBGrid;
 class TBildList;
+class THandbuchButtons;
 class TDBEdit;
 class TDBCheckBox;
 class TZReadOnlyQuery;
@@ -173,6 +174,7 @@ public:
     // The positions' pictures (ProjPage_PosBild.cpp): BildProjektPos / BildPGeraetPos
     // on panProjektPosBild / panProjektGPosBild, right of the position's fields.
     TBildList* BildPos = nullptr;
+    THandbuchButtons* PosHandbuch = nullptr;  // spHandbuch8(Exec) / spHandbuch16(Exec)
     void BuildPosPictures();
     void PosPicturesShow();          // the strip follows the position and the owner's edit state
     void PosPicturesBeforeChange();  // qPPosCopyVersion / qPGPosCopyVersion as the strip's hook

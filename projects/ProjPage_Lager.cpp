@@ -8,6 +8,7 @@
 #include "common/uErrMessages.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
+#include "docs/TBildList.h"
 #include "parts/PartsPage.h"
 #include "parts/fAuswahl.h"
 #include "parts/fTecDataShowInline.h"
@@ -51,7 +52,9 @@ TProjPage::TPosLager::TPosLager(TProjPage* page) : QObject(page), Page(page)
     q->BeforeClose = [this](TDataSet* d) { keep_ = d->IsEmpty() ? 0 : IntOf(d, "ID"); };
     q->AfterOpen = [this](TDataSet* d) {
         if (keep_ > 0) d->Locate(QStringLiteral("ID"), keep_);
+        ShowStockListPictures(Bild, d);
     };
+    q->AfterClose = [this](TDataSet*) { ShowStockListPictures(Bild, nullptr); };
     RegisterLagerListe(q.get());
     frmMain->RegisterQuery(q.get());
     ChooseStockRow = [](qint64 partId, qint64 variantId, bool related) -> qint64 {
@@ -69,6 +72,8 @@ TProjPage::TPosLager::TPosLager(TProjPage* page) : QObject(page), Page(page)
 TProjPage::TPosLager::~TPosLager()
 {
     UnregisterLagerListe(q.get());
+    q->AfterClose = nullptr;
+    ds->OnDataChange = nullptr;
     if (frmMain) frmMain->UnregisterQuery(q.get());
     if (grid) grid->SetDataSource(nullptr);
 }
@@ -97,6 +102,14 @@ void TProjPage::TPosLager::Build()
     };
     grid->OnDblClick = [this](TDBGrid*) { CallGuarded([this] { DblClick(); }); };
     kl->addWidget(grid, 1);
+    panBild = new QWidget(panKiste);
+    panBild->setObjectName(QLatin1String(Name(device, "panPPosKisteBild", "panPGPosKisteBild")));
+    panBild->setMinimumWidth(160);
+    kl->addWidget(panBild);
+    Bild = AddBildList(panBild, q.get(), QLatin1String(Name(device, "BildPPosKiste", "BildPGPosKiste")));
+    ds->OnDataChange = [this](TDataSource*, TField* f) {
+        if (!f) CallGuarded([this] { ShowStockListPictures(Bild, q.get()); });
+    };
     // The LED button sits beside the position's booking button: it also works with the panel hidden.
     QWidget* bookHost = Page->spPosBuchen->parentWidget();
     spLED = formbuild::Button(bookHost, Name(device, "spPLED", "spPGLED"), QStringLiteral("LED"),

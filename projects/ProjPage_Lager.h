@@ -18,6 +18,7 @@ class TField;
 class TGridCanvas;
 struct TGridDrawState;
 class TfrmTecDataShowInline;
+class TBildList;
 class TZReadOnlyQuery;
 struct TPosBooking;
 
@@ -33,6 +34,8 @@ public:
     QSplitter *splKiste = nullptr, *splTecData = nullptr;  // the splitters whose handles are Splitter79 / Splitter81, spPPTecData / spGPTecData
     QPointer<TDBGrid> grid;              // grdLagerPPos / grdLagerPGPos; the page may free it first
     QToolButton* spLED = nullptr;        // spPLED / spPGLED
+    QWidget* panBild = nullptr;          // panPPosKisteBild / panPGPosKisteBild
+    QPointer<TBildList> Bild;            // BildPPosKiste / BildPGPosKiste: the stock row's pictures
     QAction *mnKisteBauteil = nullptr, *mnTecData = nullptr;  // mnPPKisteBauteil / mnPGPKisteBauteil, mnPPTecData / mnGPTecData
     TfrmTecDataShowInline* TecData = nullptr;  // tcsiPPos / tcsiGPos
     // The compartment chooser of the LED button when the position has several (0: none).

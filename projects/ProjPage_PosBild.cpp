@@ -6,16 +6,20 @@
 #include "projects/ProjPage.h"
 
 #include "common/uErrMessages.h"
+#include "common/FormBuild.h"
 #include "docs/TBildList.h"
+#include "docs/THandbuchButtons.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/forms/Application.h"
+#include "platform/widgets/DBControls.h"
 #include "projects/ProjRecPos.h"
 #include "projects/uProjekt.h"
 
 #include <QFrame>
 #include <QGridLayout>
+#include <QLabel>
 
 using projrow::IntOf;
 
@@ -26,6 +30,16 @@ void TProjPage::BuildPosPictures()
     auto* g = det ? qobject_cast<QGridLayout*>(det->layout()) : nullptr;
     if (!g) return;
 
+    // The position's manual below its status row (dbedHandbuch8 / dbedHandbuch16).
+    formbuild::InsertGridRows(g, 3, 1);
+    const TManualRow m = AddManualRow(det, dsPos, Pos->q.get(), device ? QStringLiteral("16") : QStringLiteral("8"),
+                                      device ? TManualFolder::Geraet : TManualFolder::Projekt);
+    PosHandbuch = m.buttons;
+    auto* lbH = new QLabel(QStringLiteral("Handbuch"), det);
+    lbH->setBuddy(m.edit);
+    g->addWidget(lbH, 3, 0);
+    g->addWidget(m.box, 3, 1, 1, 3);
+
     // Right of the position's fields, as tall as their first rows: the
     // positions keep their height; the folding part below spans the strip's column too.
     auto* pan = new QFrame(det);
@@ -34,7 +48,7 @@ void TProjPage::BuildPosPictures()
     pan->setMinimumWidth(180);
     pan->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     const int col = g->columnCount();
-    g->addWidget(pan, 0, col, 3, 1);
+    g->addWidget(pan, 0, col, 4, 1);
     g->setColumnStretch(col, 2);
     if (const int i = panPosDet2 ? g->indexOf(panPosDet2) : -1; i >= 0) {
         int r = 0, c = 0, rs = 1, cs = 1;
@@ -54,6 +68,7 @@ void TProjPage::BuildPosPictures()
 
 void TProjPage::PosPicturesShow()
 {
+    if (PosHandbuch) PosHandbuch->UpdateState();
     if (!BildPos) return;
     TDataSet* q = Pos->q.get();
     // A frozen owner keeps the pictures of its positions as they are.

@@ -10,6 +10,8 @@
 #include "common/uErrMessages.h"
 #include "docs/PDokuPage.h"
 #include "docs/TBildList.h"
+#include "docs/THandbuchButtons.h"
+#include "parts/fTecDataShowInline.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -59,6 +61,24 @@ void TProjRecPos::BuildRecordInfo()
         lb->setBuddy(edInfo);
         g->addWidget(lb, row, 0);
         g->addWidget(edInfo, row, 1, 1, 3);
+        // The manual below it (dbedHandbuch2 / dbedHandbuch13).
+        formbuild::InsertGridRows(g, row + 1, 1);
+        const TManualRow m = AddManualRow(det, ds, q, device ? QStringLiteral("13") : QStringLiteral("2"),
+                                          device ? TManualFolder::Geraet : TManualFolder::Projekt);
+        Handbuch = m.buttons;
+        auto* lbH = new QLabel(QStringLiteral("Handbuch"), det);
+        lbH->setBuddy(m.edit);
+        g->addWidget(lbH, row + 1, 0);
+        g->addWidget(m.box, row + 1, 1, 1, 3);
+        QWidget::setTabOrder(edInfo, m.edit);
+
+        // The record's technical data right of its fields.
+        auto* tec = new QWidget(det);
+        tec->setObjectName(device ? QStringLiteral("panPGTecData") : QStringLiteral("panPTecData"));
+        tec->setMinimumWidth(240);
+        g->addWidget(tec, 0, g->columnCount(), g->rowCount(), 1);
+        TecData = TfrmTecDataShowInline::AddTecDataShow(tec, device ? QStringLiteral("tcsiPGeraet") : QStringLiteral("tcsiProjekt"), false);
+        TecData->SetTecDataField(q, QStringLiteral("TecData"));
 
         // The pictures of the record along the bottom of the sheet.
         auto* pan = new QFrame(det);
@@ -104,6 +124,7 @@ void TProjRecPos::RecordInfoState()
     TDataSet* q = List->q.get();
     // The row's edit state is set by now; the edit may have loaded before it.
     if (edInfo) edInfo->setReadOnly(!edInfo->Binding().CanModify());
+    if (Handbuch) Handbuch->UpdateState();
     if (!Bild) return;
     // A row frozen at a version keeps its pictures as they are.
     Bild->ReadOnly = List->Frozen() && q->State() != dsInsert;

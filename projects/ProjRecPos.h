@@ -16,6 +16,8 @@ class QGridLayout;
 class QMenu;
 class QToolButton;
 class TBildList;
+class THandbuchButtons;
+class TfrmTecDataShowInline;
 class TDBComboBox;
 class TDBEdit;
 
@@ -40,6 +42,8 @@ public:
     // The record's pictures ("BildProjekt" / "BildPGeraet") and the Info edits of
     // the record and of the version detail (ProjPage_RecInfo.cpp).
     TBildList* Bild = nullptr;
+    THandbuchButtons* Handbuch = nullptr;         // spHandbuch2(Exec) / spHandbuch13(Exec)
+    TfrmTecDataShowInline* TecData = nullptr;     // tcsiProjekt / tcsiPGeraet
     TDBEdit *edInfo = nullptr, *edVersInfo = nullptr;  // dbedProjektInfo / dbedPGeraetInfo, dbedPVersInfo / dbedPGVersInfo
     void RecordInfoState();                            // the strip and the Info edit follow the row and its edit state
     void PictureClick(int side, double x, double y);  // BildOnClickProjekt / BildOnClickPGeraet

@@ -165,6 +165,19 @@ TLagerPage::TLagerPage(TPartsPage* parts, TfrmMain* main) : QObject(main), Parts
     Parts->grdBVarKiste->OnDrawColumnCell = [this](TDBGrid* g, const QRect& r, int col, TField* f, TGridDrawState st,
                                                    TGridCanvas& cv) { DrawStockCell(g, r, col, f, st, cv); };
     Parts->grdBVarKiste->OnDblClick = [this](TDBGrid*) { CallGuarded([this] { grdBVarKisteDblClick(); }); };
+    if (auto* kl = Parts->panBVarKiste ? Parts->panBVarKiste->layout() : nullptr) {
+        panBVarKisteBild = new QWidget(Parts->panBVarKiste);
+        panBVarKisteBild->setObjectName(QStringLiteral("panBVarKisteBild"));
+        panBVarKisteBild->setMinimumHeight(72);
+        kl->addWidget(panBVarKisteBild);
+        BildBVarKiste = AddBildList(panBVarKisteBild, qLagerBVar.get(), QStringLiteral("BildBVarKiste"));
+        dsLagerBVar->OnDataChange = [this](TDataSource*, TField* f) {
+            if (!f) CallGuarded([this] { ShowStockListPictures(BildBVarKiste, qLagerBVar.get()); });
+        };
+        dsLagerBVar->OnStateChange = [this](TDataSource*) {
+            CallGuarded([this] { ShowStockListPictures(BildBVarKiste, qLagerBVar.get()); });
+        };
+    }
     connect(Parts->btnLagerManiM, &QToolButton::clicked, this, [this] { CallGuarded([this] { btnLagerManiMClick(); }); });
     connect(Parts->btnLagerManiP, &QToolButton::clicked, this, [this] { CallGuarded([this] { btnLagerManiPClick(); }); });
     Parts->edLagerMani->installEventFilter(this);
@@ -225,6 +238,7 @@ void TLagerPage::Detach()
     Parts->dsBKiste->OnDataChange = nullptr;
     Parts->dsBBew->OnDataChange = nullptr;
     dsLagerBVar->OnDataChange = nullptr;
+    dsLagerBVar->OnStateChange = nullptr;
 }
 
 TZConnection* TLagerPage::Db() const { return main_ ? &main_->DB : AppContext().DB; }

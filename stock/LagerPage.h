@@ -156,6 +156,8 @@ public:
     TDBEdit* dbedBKHandbuch = nullptr;
     QWidget* panBKisteBild = nullptr;
     TBildList* BildKisteBauteil = nullptr;
+    QWidget* panBVarKisteBild = nullptr;
+    TBildList* BildBVarKiste = nullptr;  // the variant page's stock row: its pictures, its box's, variant's, part's
     // The panel's buttons and pictures follow the current row (part of dsBKisteDataChange).
     void ShowPanelExtras();
     // Visible with a port of the settings, enabled for a row with a box or a store number.

@@ -297,7 +297,7 @@ void TStockPage::BuildControls()
     spKInfoEtikett = Button(detail, "spKInfoEtikett", QStringLiteral("..."), QStringLiteral("Drucke Etikett"));
     spKBarFormat = Button(detail, "spKBarFormat", QStringLiteral("Barcode"), QStringLiteral("Barcode"));
     for (QToolButton* b : {spHandbuch7Exec, spHandbuch7, spKInfoEtikett, spKBarFormat}) b->setEnabled(false);
-    dbmKisteBemerkung = Bound<TDBMemo>(detail, "dbmKisteBemerkung", &dsKiste, "Bemerkung");
+    dbmKisteBemerkung = Bound<TDBMemo>(detail, "DBMemoKiste", &dsKiste, "Bemerkung");
     dbmKisteBemerkung->setMaximumHeight(64);
 
     auto* status = new QHBoxLayout;

@@ -38,7 +38,11 @@ TEST(CreateTableText, WorkedExampleOfRelatedPartsPerKind)
                               "IDGUID VARCHAR(38),", "IDGUIDT DOUBLE,", "Bezeichnung VARCHAR(100) NOT NULL,",
                               "AendDatum DATETIME", ");"};
     EXPECT_EQ(Rewrite(TableDefBauteilVerwandt(), 0), generic);
-    EXPECT_EQ(Rewrite(TableDefBauteilVerwandt(), 2), generic);
+    // Firebird has neither IF NOT EXISTS nor DOUBLE or DATETIME, and takes a default only before NOT NULL.
+    EXPECT_EQ(Rewrite(TableDefBauteilVerwandt(), 2),
+              (QStringList{"CREATE TABLE bauteilverwandt (", "ID INTEGER NOT NULL PRIMARY KEY,", "IDGUID VARCHAR(38),",
+                           "IDGUIDT DOUBLE PRECISION,", "Bezeichnung VARCHAR(100) NOT NULL,",
+                           "AendDatum TIMESTAMP DEFAULT CURRENT_TIMESTAMP NOT NULL", ");"}));
     EXPECT_EQ(Rewrite(TableDefBauteilVerwandt(), 1),
               (QStringList{"CREATE TABLE IF NOT EXISTS bauteilverwandt (",
                            "ID int(11) NOT NULL AUTO_INCREMENT PRIMARY KEY,",
@@ -239,7 +243,8 @@ TEST(PrimitiveText, NewColumnPerKind)
         {1, "VARCHAR(50)", true, "", {"ALTER TABLE `adr` ADD `Status` VARCHAR(50) COLLATE utf8_unicode_ci", " NULL", " AFTER `Bezeichnung`"}},
         {1, "BLOB", false, "", {"ALTER TABLE `adr` ADD `Status` LONGBLOB", " NOT NULL", " AFTER `Bezeichnung`"}},
         {2, "TEXT", true, "", {"ALTER TABLE \"ADR\" ADD \"STATUS\" BLOB SUB_TYPE 1 SEGMENT SIZE 80"}},
-        {2, "DOUBLE", false, "1", {"ALTER TABLE \"ADR\" ADD \"STATUS\" DOUBLE PRECISION", " NOT NULL", "DEFAULT 1"}},
+        // Firebird takes the default only before NOT NULL.
+        {2, "DOUBLE", false, "1", {"ALTER TABLE \"ADR\" ADD \"STATUS\" DOUBLE PRECISION", " DEFAULT 1", " NOT NULL"}},
         {3, "DOUBLE", true, "", {"ALTER TABLE \"adr\" ADD \"status\" DOUBLE PRECISION"}},
         {4, "DATE", true, "", {"ALTER TABLE [adr] ADD [Status] DATETIME", " NULL"}},
         {5, "JSON", true, "", {"ALTER TABLE [adr] ADD [Status] NVARCHAR(MAX)" + kCol, " NULL"}},

@@ -228,6 +228,9 @@ TEST_P(EventsOnKind, PartDeleteCascadesInOneTransaction)
             db.Exec(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON bauteilvariante BEGIN SELECT RAISE(ABORT, 'refused'); END"));
         } else if (k == 1) {
             db.Exec(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON bauteilvariante FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'"));
+        } else if (k == 2) {
+            db.Exec(QStringLiteral("CREATE EXCEPTION refused_delete 'refused'"));
+            db.Exec(QStringLiteral("CREATE TRIGGER refuse FOR bauteilvariante BEFORE DELETE AS BEGIN EXCEPTION refused_delete; END"));
         } else {
             db.Exec(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql"));
             db.Exec(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON bauteilvariante FOR EACH ROW EXECUTE FUNCTION refuse()"));
@@ -238,7 +241,7 @@ TEST_P(EventsOnKind, PartDeleteCascadesInOneTransaction)
         EXPECT_THROW(DeleteRecord(q.get()), EDatabaseError);
         EXPECT_EQ(Counts(db), start);
         EXPECT_FALSE(db.c.InTransaction());
-        db.Exec(k == 1 || k == 0 ? QStringLiteral("DROP TRIGGER refuse") : QStringLiteral("DROP TRIGGER refuse ON bauteilvariante"));
+        db.Exec(k <= 2 ? QStringLiteral("DROP TRIGGER refuse") : QStringLiteral("DROP TRIGGER refuse ON bauteilvariante"));
     }
     {
         TTestResponder responder;
@@ -263,7 +266,8 @@ TEST_P(EventsOnKind, ServersRefuseBeforeAnyWrite)
     // A single device names the variant but not the part: its key restricts.
     db.Insert(QStringLiteral("projekteinzel"), {QStringLiteral("BauteilVariante_ID")}, {r.variant});
     const QList<qint64> start = Counts(db);
-    if (GetParam() == 0) {
+    // The Firebird schema has no foreign keys, so nothing refuses there either.
+    if (GetParam() == 0 || GetParam() == 2) {
         EXPECT_TRUE(DeleteRefusals(&db.c, *StandardCascade(QStringLiteral("qBauteil")), r.part).isEmpty());
         return;
     }

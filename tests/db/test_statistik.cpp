@@ -29,12 +29,17 @@ TEST_P(StatistikOnKind, StandardRowsValuesAndOnlyReadingStatements)
     const qint64 var = db.Insert(QStringLiteral("bauteilvariante"), {QStringLiteral("Bauteil_ID"), QStringLiteral("EPreis")}, {part, 0.125});
     db.Insert(QStringLiteral("bauteilkiste"), {QStringLiteral("Bauteil_ID"), QStringLiteral("BauteilVariante_ID"), QStringLiteral("Menge")}, {part, var, 3.0});
     // User rows: one replacing the variant count, a failing one, refused ones, memo before text.
-    db.Exec(QStringLiteral("UPDATE param SET ParName='Varianten', ValMemo=NULL, ValText='SELECT ''viele''' WHERE ParNr=20 AND ValInt=2"));
+    // A select without a table is written against Firebird's one-row table there; a text
+    // literal is cast there, as Firebird's driver pads a UTF8 CHAR to four bytes a letter.
+    const bool fb = GetParam() == 2;
+    const QString noTable = fb ? QStringLiteral(" FROM RDB$DATABASE") : QString();
+    const QString viele = fb ? QStringLiteral("CAST(''viele'' AS VARCHAR(10))") : QStringLiteral("''viele''");
+    db.Exec(QStringLiteral("UPDATE param SET ParName='Varianten', ValMemo=NULL, ValText='SELECT %1%2' WHERE ParNr=20 AND ValInt=2").arg(viele, noTable));
     const QStringList cols{QStringLiteral("ParNr"), QStringLiteral("ValInt"), QStringLiteral("ParName"), QStringLiteral("ValText"), QStringLiteral("ValMemo")};
     db.Insert(QStringLiteral("param"), cols, {20, 5, QStringLiteral("Kaputt"), QStringLiteral("SELEC nothing"), QString()});
     db.Insert(QStringLiteral("param"), cols, {20, 6, QStringLiteral("Boese"), QString(), QStringLiteral("DELETE FROM bauteilkiste")});
     db.Insert(QStringLiteral("param"), cols, {20, 7, QStringLiteral("Boese2"), QString(), QStringLiteral("SELECT 1; DELETE FROM bauteilkiste")});
-    db.Insert(QStringLiteral("param"), cols, {20, 8, QStringLiteral("Memo"), QStringLiteral("SELECT 1"), QStringLiteral("SELECT 2")});
+    db.Insert(QStringLiteral("param"), cols, {20, 8, QStringLiteral("Memo"), QStringLiteral("SELECT 1") + noTable, QStringLiteral("SELECT 2") + noTable});
     QStringList log;
     std::optional<TLogCapture> capture(std::in_place, log);
     CalcInfoStatistik(&grid);

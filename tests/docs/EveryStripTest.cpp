@@ -3,10 +3,12 @@
 // picture file is inserted through the strip's menu on its empty panel and
 // deleted again through the menu of its tile, and the foto rows and the
 // record's picture reference are read back.
+#include "support/PageView.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
 #include "support/WorkshopDocs.h"
 #include "support/WorkshopEinzel.h"
+#include "support/WorkshopHist.h"
 #include "support/WorkshopKosten.h"
 #include "support/WorkshopProjects.h"
 
@@ -22,25 +24,10 @@
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
-#include <QStackedWidget>
-#include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
-
-// Makes every tab page on the way from the main window down to w the current one, outermost first.
-void BringIntoView(QWidget* w)
-{
-    QList<QWidget*> chain;
-    for (QWidget* p = w; p; p = p->parentWidget()) chain.prepend(p);
-    for (QWidget* p : chain)
-        if (auto* stack = qobject_cast<QStackedWidget*>(p->parentWidget())) {
-            if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget())) tabs->setCurrentWidget(p);
-            else stack->setCurrentWidget(p);
-            QApplication::processEvents();
-        }
-}
 
 QAction* MenuItem(TBildList* strip, const char* name) { return strip->PopupMenu->findChild<QAction*>(QLatin1String(name)); }
 
@@ -55,6 +42,7 @@ TEST(EveryStrip, InsertsAndDeletesAPictureOnItsRecord)
     }
     workshop::AddEinzelRows(w.DB());
     AddWorkshopDocs(w.DB(), w.Ids().projNetzteil);
+    AddWorkshopHistory(w.DB(), w.Ids());
     TfrmMain* m = w.Main();
     const QString file = w.Dir() + QStringLiteral("/Probe.png");
     QImage probe(24, 16, QImage::Format_RGB32);
@@ -73,6 +61,17 @@ TEST(EveryStrip, InsertsAndDeletesAPictureOnItsRecord)
         if (!strip->PopupMenu) return;  // a strip that only shows (no menu) writes nothing
         ASSERT_NE(ds, nullptr);
         QApplication::processEvents();
+        // Lists the fixture leaves empty under the shown owner get a record of their own first.
+        static const QStringList startEmpty{QStringLiteral("BildBauteilAdr"), QStringLiteral("BildWissen"),
+                                            QStringLiteral("BildHist1"), QStringLiteral("BildHist2")};
+        if (startEmpty.contains(name) && ds->Active() && ds->IsEmpty() && ds->CanModify()) {
+            ds->Append();
+            if (TField* b = ds->FindField(QStringLiteral("Bezeichnung"))) b->SetAsString(QStringLiteral("Neu"));
+            if (TField* a = ds->FindField(QStringLiteral("Adr_ID")); a && a->IsNull())
+                a->SetAsInteger(w.Value("SELECT MIN(ID) FROM adr").toLongLong());
+            ds->Post();
+            QApplication::processEvents();
+        }
         const int before = w.Value("SELECT COUNT(*) FROM foto").toInt();
         auto menu = [&](QWidget* at) {
             QTest::mouseClick(at, Qt::RightButton, Qt::NoModifier, QPoint(2, 2));
@@ -150,8 +149,14 @@ TEST(EveryStrip, InsertsAndDeletesAPictureOnItsRecord)
     }
     RecordProperty("written", walked.join(QStringLiteral(", ")).toStdString());
     RecordProperty("without_record", shown.join(QStringLiteral(", ")).toStdString());
-    // The strips of the package and box pages write.
-    for (const char* n : {"BildCase", "BildKiste"}) EXPECT_TRUE(walked.contains(QLatin1String(n))) << n;
+    // The strips of these records write; the stock lists and the type page's part list only show.
+    for (const char* n : {"BildCase", "BildKiste", "BildBestellung", "BildCaseBauteil", "BildBauteilAdr", "BildTyp",
+                          "BildWissen", "BildHist", "BildHist1", "BildHist2", "BildHist3"})
+        EXPECT_TRUE(walked.contains(QLatin1String(n))) << n;
+    QStringList all;
+    for (TBildList* s : strips) all << s->ListName;
+    for (const char* n : {"BildTypDet", "BildBestellKiste", "BildBVarKiste", "BildPPosKiste", "BildPGPosKiste"})
+        EXPECT_TRUE(all.contains(QLatin1String(n)) && !walked.contains(QLatin1String(n))) << n;
 }
 
 }  // namespace
