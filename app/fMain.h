@@ -234,6 +234,9 @@ public:
     // Key handling of the window (also called by dialogs that pass keys on).
     bool FormKeyDown(int key, Qt::KeyboardModifiers mods);
     bool FormUTF8KeyPress(QChar c);
+    // A key of a dialog that passes scans on, with the same burst rule as the
+    // window's own keys; true when it belonged to a scan and was taken.
+    bool ScanKey(const QKeyEvent* key, QWidget* target);
     // The dataset of a control (FindQuery), nullptr when it has none.
     static TDataSet* DataSetOf(QWidget* control);
     // A registered query by its name, nullptr when none.

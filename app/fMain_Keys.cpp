@@ -356,6 +356,15 @@ bool TfrmMain::FormUTF8KeyPress(QChar c)
     }
 }
 
+bool TfrmMain::ScanKey(const QKeyEvent* ke, QWidget* target)
+{
+    if (scanReplaying_ || !ke) return false;
+    const QChar c = WedgeChar(ke);
+    if (c.isNull() || !CollectScan(c, ke, target)) return false;
+    for (qsizetype i = 1; i < ke->text().size(); ++i) CollectScan(ke->text().at(i));
+    return true;
+}
+
 bool TfrmMain::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::Show) NoteLayoutShown(watched);

@@ -19,6 +19,7 @@
 #include "platform/forms/Application.h"
 #include "platform/widgets/DBGrid.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -203,6 +204,8 @@ TfrmAuswahl::TfrmAuswahl(QWidget* owner, TZConnection* db) : TForm(owner, QStrin
         ScanTarget.RequestSearch = [](int request) {
             if (frmMain && frmMain->RequestSearch) frmMain->RequestSearch(request);
         };
+        // A user's Ctrl+A goes back to the focused edit as select-all; a burst is a scan.
+        ScanTarget.Key = [](const QKeyEvent* key, QWidget* target) { return frmMain && frmMain->ScanKey(key, target); };
     }
     // Keys reach the form before its controls (a scan must not land in the search field).
     qApp->installEventFilter(this);
@@ -228,10 +231,18 @@ bool TfrmAuswahl::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::KeyPress && watched->isWidgetType() && isVisible() &&
         (watched == this || isAncestorOf(static_cast<QWidget*>(watched)))) {
-        const QString text = static_cast<QKeyEvent*>(e)->text();
-        if (text.size() == 1) {
+        auto* ke = static_cast<QKeyEvent*>(e);
+        auto* w = static_cast<QWidget*>(watched);
+        QWidget* focus = QApplication::focusWidget();
+        if (ScanTarget.Key) {
+            // Once, at the receiver; a key passed on to the parents is the same key.
+            if (focus ? w != focus : w != this) return TForm::eventFilter(watched, e);
             bool taken = false;
-            CallGuarded([&] { taken = FormUTF8KeyPress(text[0]); });
+            CallGuarded([&] { taken = ScanTarget.Key(ke, w); });
+            if (taken) return true;
+        } else if (ke->text().size() == 1) {
+            bool taken = false;
+            CallGuarded([&] { taken = FormUTF8KeyPress(ke->text()[0]); });
             if (taken) return true;
         }
     }

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <functional>
 
+class QKeyEvent;
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -86,6 +88,8 @@ public:
         QString* Buffer = nullptr;
         QDateTime* Time = nullptr;
         std::function<void(int request)> RequestSearch;
+        // When set, takes the whole key instead (the main window's burst rule).
+        std::function<bool(const QKeyEvent* key, QWidget* target)> Key;
     } ScanTarget;
     std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
     // A typed character; true when it belonged to a scan and was taken away.

@@ -9,6 +9,8 @@
 #include "common/uErrMessages_LogSink.h"
 #include "orders/OrdersPage.h"
 #include "parts/PartsPage.h"
+#include "parts/PartsTools.h"
+#include "parts/fAuswahl.h"
 #include "parts/SearchPage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
@@ -25,11 +27,13 @@
 #include "support/Workshop.h"
 #include "support/WorkshopScan.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
@@ -368,6 +372,107 @@ TEST_F(ScanWedgeTest, ACodeThatMatchesNothingIsNamedInPlainWords)
         Serve();
         EXPECT_FALSE(scan->frmScanList->lbNote->isVisible());
     }
+}
+
+// The export menu's bulk commands give every variant and compartment without
+// a number one; each number, typed as a wedge types it, lands on its record,
+// and no two variants end up sharing one.
+TEST_F(ScanWedgeTest, EveryNumberTheBulkCommandsGenerateLandsOnItsRecord)
+{
+    QMenu* pop = m->findChild<QMenu*>(QStringLiteral("popBExp"));
+    ASSERT_TRUE(pop);
+    auto item = [pop](const char* name) { return pop->findChild<QAction*>(QLatin1String(name)); };
+    auto run = [&](const char* name, const std::function<void(TTestResponder&)>& answer) {
+        m->pgMain->setCurrentWidget(m->Parts->tabBauteil);
+        QAction* a = item(name);
+        ASSERT_TRUE(a);
+        QTest::mouseClick(m->Parts->spBExp, Qt::LeftButton);
+        ASSERT_TRUE(pop->isVisible());
+        ASSERT_TRUE(a->isEnabled()) << name;
+        TTestResponder r;
+        answer(r);
+        a->trigger();
+        pop->hide();
+        r.Verify();
+    };
+    struct Row {
+        const char* item;
+        const char* table;
+        QWidget* tab;
+        TDataSet* shown;
+    } rows[] = {{"mnBBarcodeErzeuge", "bauteilvariante", m->Parts->tabBGehause, m->Parts->qBVari.get()},
+                {"mnBKBarcodeErzeuge", "bauteilkiste", m->Parts->tabBKiste, m->Parts->qBKiste.get()}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.item);
+        const QString table = QLatin1String(row.table);
+        QList<qint64> missing;
+        for (const QVariantList& r :
+             w.Rows(QStringLiteral("SELECT ID FROM %1 WHERE Barcode IS NULL OR Barcode='' ORDER BY ID").arg(table)))
+            missing << r.value(0).toLongLong();
+        ASSERT_FALSE(missing.isEmpty());
+        run(row.item, [&](TTestResponder& r) { r.ExpectMessage(item(row.item)->text(), mrYes); });
+        QSet<QString> codes;
+        for (qint64 record : missing) {
+            const QString code = w.Value(QStringLiteral("SELECT Barcode FROM %1 WHERE ID=?").arg(table), {record}).toString();
+            SCOPED_TRACE(code.toStdString());
+            ASSERT_FALSE(code.isEmpty()) << record;
+            codes << code;
+            m->Parts->GotoBauteil(id.partBC547, id.varBC547B);
+            QLineEdit* ed = PartsEdit();
+            WedgeType(ed, code, TWedgeCtrl::WithControlChar);
+            QTest::keyClick(ed, Qt::Key_Return);
+            Serve();
+            EXPECT_EQ(scan->frmScanList->Color(), clMoneyGreen);
+            EXPECT_EQ(m->Parts->pgBauteil->currentWidget(), row.tab);
+            EXPECT_EQ(Current(row.shown), record);
+        }
+        EXPECT_EQ(codes.size(), missing.size());
+        // A second run finds nothing left to number and asks nothing.
+        run(row.item, [](TTestResponder&) {});
+    }
+    run("mnBBarcodeTest", [](TTestResponder& r) { r.ExpectMessage(QStringLiteral("Es gibt keine doppelten Barcodes."), mrOK); });
+}
+
+// The selection dialog keeps the window's rule: a user's Ctrl+A selects the
+// focused edit and typing replaces it, a burst is a scan and types nothing.
+TEST_F(ScanWedgeTest, SelectionDialogSelectsAllAtHumanSpeedAndTakesABurstAsAScan)
+{
+    m->Parts->GotoBauteil(id.part1N4148, id.var1N4148DO35);
+    QAction* move = m->Parts->Tools->mnBauteilMove;
+    ASSERT_TRUE(move);
+    m->Parts->Tools->popPosMovePopup();
+    ASSERT_TRUE(move->isEnabled());
+    bool ran = false;
+    TTestResponder r;
+    r.ExpectModalRun(QStringLiteral("frmAuswahl"), [&](QWidget* wdg) {
+        auto* dlg = static_cast<TfrmAuswahl*>(wdg);
+        QLineEdit* ed = dlg->edSuch;
+        QApplication::setActiveWindow(dlg);
+        ed->setFocus();
+        EXPECT_EQ(QApplication::focusWidget(), ed);
+        ed->setText(QStringLiteral("alt"));
+        ed->setCursorPosition(3);
+        QTest::keyClick(ed, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(ed, QStringLiteral("neu"), Qt::NoModifier, 120);  // a user's pace
+        EXPECT_EQ(ed->text(), QStringLiteral("neu"));
+        EXPECT_TRUE(m->ScanBuffer.isEmpty());
+        // Ctrl+A alone, then the timer: selected.
+        ed->setText(QStringLiteral("alt"));
+        QTest::keyClick(ed, Qt::Key_A, Qt::ControlModifier);
+        WaitUntil([] { return false; }, 200);
+        EXPECT_EQ(ed->selectedText(), QStringLiteral("alt"));
+        // A burst: the scanner's code, nothing typed.
+        ed->setText(QStringLiteral("1N"));
+        WedgeType(ed, QStringLiteral("400638133393"), TWedgeCtrl::AsQtTestTypes);
+        EXPECT_EQ(ed->text(), QStringLiteral("1N"));
+        EXPECT_EQ(m->ScanBuffer, QString(QChar(1)) + QStringLiteral("400638133393"));
+        m->Parts->Search->Timer()->stop();
+        m->ScanBuffer.clear();
+        ran = true;
+        dlg->SetModalResult(mrCancel);
+    });
+    move->trigger();
+    EXPECT_TRUE(ran);
 }
 
 // The label form of the boxes page prints the compartments' numbers as every
