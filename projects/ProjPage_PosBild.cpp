@@ -26,15 +26,24 @@ void TProjPage::BuildPosPictures()
     auto* g = det ? qobject_cast<QGridLayout*>(det->layout()) : nullptr;
     if (!g) return;
 
-    // Right of the position's fields, as tall as their first rows: the
+    // Right of the position's fields, as tall as they are: the
     // positions keep their height; the folding part below spans the strip's column too.
     auto* pan = new QFrame(det);
     pan->setObjectName(device ? QStringLiteral("panProjektGPosBild") : QStringLiteral("panProjektPosBild"));
     pan->setFrameShape(QFrame::StyledPanel);
     pan->setMinimumWidth(180);
     pan->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    // Its pictures' own minimum must not raise the lines of fields it stands beside.
+    pan->setMinimumHeight(1);
     const int col = g->columnCount();
-    g->addWidget(pan, 0, col, 3, 1);
+    // Beside every line of fields, not beside the folding part.
+    int fieldRows = g->rowCount();
+    if (const int i = panPosDet2 ? g->indexOf(panPosDet2) : -1; i >= 0) {
+        int r = 0, c = 0, rs = 1, cs = 1;
+        g->getItemPosition(i, &r, &c, &rs, &cs);
+        fieldRows = r;
+    }
+    g->addWidget(pan, 0, col, fieldRows, 1);
     g->setColumnStretch(col, 2);
     if (const int i = panPosDet2 ? g->indexOf(panPosDet2) : -1; i >= 0) {
         int r = 0, c = 0, rs = 1, cs = 1;
