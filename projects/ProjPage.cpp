@@ -498,8 +498,8 @@ void TProjPage::BuildPositions()
     det->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     panPosDet = det;
     auto* g = new QGridLayout(det);
-    g->setContentsMargins(0, 2, 0, 0);
-    g->setVerticalSpacing(2);
+    g->setContentsMargins(0, 1, 0, 0);
+    g->setVerticalSpacing(0);
     Edit(g, 0, 0, QStringLiteral("Bezeichnung"), det, N.posBez, dsPos, "Bezeichnung");
     posMengeEdit = Edit(g, 0, 2, QStringLiteral("Menge"), det, N.posMenge, dsPos, "Menge");
     // The default quantity of a new position is selected, so typing replaces it.
