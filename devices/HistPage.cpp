@@ -714,14 +714,15 @@ void THistPage::BindEvents()
         } else if (Kind == THistKind::Single) {
             const qint64 unit = Owner();
             WriteReadOnly(s->FieldByName(QStringLiteral("Projekteinzel_ID")), unit);
-            // The entry names the unit's serial and device number and belongs to its project or device.
+            // The entry names the unit's serial and device number; it takes no project link, so it
+            // stays out of the general list.
             if (unit > 0) {
                 auto r = CreateROQuery(&frmMain->DB);
-                r->SQL.SetText(QStringLiteral("SELECT SNr, GNr, Projekt_ID FROM projekteinzel WHERE ID=:ID"));
+                r->SQL.SetText(QStringLiteral("SELECT SNr, GNr FROM projekteinzel WHERE ID=:ID"));
                 r->ParamByName(QStringLiteral("ID"))->SetValue(unit);
                 r->Open();
                 if (!r->IsEmpty()) {
-                    for (const char* n : {"SNr", "GNr", "Projekt_ID"})
+                    for (const char* n : {"SNr", "GNr"})
                         if (TField* f = s->FindField(QLatin1String(n)); f && !r->FieldByName(QLatin1String(n))->IsNull())
                             WriteReadOnly(f, r->FieldByName(QLatin1String(n))->Value());
                 }

@@ -498,7 +498,8 @@ void TProjPage::BuildPositions()
     det->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     panPosDet = det;
     auto* g = new QGridLayout(det);
-    g->setContentsMargins(0, 2, 0, 0);
+    g->setContentsMargins(0, 1, 0, 0);
+    g->setVerticalSpacing(0);
     Edit(g, 0, 0, QStringLiteral("Bezeichnung"), det, N.posBez, dsPos, "Bezeichnung");
     posMengeEdit = Edit(g, 0, 2, QStringLiteral("Menge"), det, N.posMenge, dsPos, "Menge");
     // The default quantity of a new position is selected, so typing replaces it.
@@ -520,9 +521,11 @@ void TProjPage::BuildPositions()
     field(texts, QStringLiteral("Wert"), device ? "DBEdit146" : "DBEdit48", "Wert", 0);
     field(texts, QStringLiteral("Gehäuse"), device ? "DBEdit104" : "DBEdit49", "Gehause", 0);
     field(texts, QStringLiteral("SNr"), device ? "DBEdit105" : "DBEdit74", "SNr", 0);
+    // One line for texts and placement: every line here is taken from the positions' height.
     g->addLayout(texts, 3, 0, 1, 4);
     if (!device) {
-        auto* place = new QHBoxLayout;
+        QHBoxLayout* place = texts;
+        place->addSpacing(8);
         field(place, QStringLiteral("PosX"), "DBEdit51", "PosX", 70);
         field(place, QStringLiteral("PosY"), "DBEdit52", "PosY", 70);
         field(place, QStringLiteral("PosR"), "DBEdit81", "PosR", 60);
@@ -536,8 +539,6 @@ void TProjPage::BuildPositions()
             place->addWidget(c);
             posDetChecks << c;
         }
-        place->addStretch(1);
-        g->addLayout(place, 4, 0, 1, 4);
     }
     auto* lbPart = new QLabel(QStringLiteral("Bauteil"), det);
     cboPart = new QComboBox(det);
@@ -603,10 +604,13 @@ void TProjPage::BuildPositions()
     vbGrid = new TDBGrid(panPosDet2, QLatin1String(N.vbGrid));
     vbGrid->SetDataSource(dsVB);
     vbGrid->SetReadOnly(true);
-    vbGrid->setMaximumHeight(90);
+    vbGrid->setMaximumHeight(66);
     g2->addWidget(vbLabel, 0, Qt::AlignTop);
     g2->addWidget(vbGrid, 1);
-    g->addWidget(panPosDet2, 5, 0, 1, 5);
+    g->addWidget(panPosDet2, 4, 0, 1, 5);
+    // Height beyond what the version records take goes below them: the lines of fields keep theirs.
+    g->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), 5, 0);
+    g->setRowStretch(5, 1);
     panPosDet2->hide();
     connect(spPosDet, &QToolButton::toggled, this, [this](bool down) {
         CallGuarded([this, down] {

@@ -40,15 +40,24 @@ void TProjPage::BuildPosPictures()
     g->addWidget(lbH, 3, 0);
     g->addWidget(m.box, 3, 1, 1, 3);
 
-    // Right of the position's fields, as tall as their first rows: the
+    // Right of the position's fields, as tall as they are: the
     // positions keep their height; the folding part below spans the strip's column too.
     auto* pan = new QFrame(det);
     pan->setObjectName(device ? QStringLiteral("panProjektGPosBild") : QStringLiteral("panProjektPosBild"));
     pan->setFrameShape(QFrame::StyledPanel);
     pan->setMinimumWidth(180);
     pan->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    // Its pictures' own minimum must not raise the lines of fields it stands beside.
+    pan->setMinimumHeight(1);
     const int col = g->columnCount();
-    g->addWidget(pan, 0, col, 4, 1);
+    // Beside every line of fields, not beside the folding part.
+    int fieldRows = g->rowCount();
+    if (const int i = panPosDet2 ? g->indexOf(panPosDet2) : -1; i >= 0) {
+        int r = 0, c = 0, rs = 1, cs = 1;
+        g->getItemPosition(i, &r, &c, &rs, &cs);
+        fieldRows = r;
+    }
+    g->addWidget(pan, 0, col, fieldRows, 1);
     g->setColumnStretch(col, 2);
     if (const int i = panPosDet2 ? g->indexOf(panPosDet2) : -1; i >= 0) {
         int r = 0, c = 0, rs = 1, cs = 1;

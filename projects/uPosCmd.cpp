@@ -141,7 +141,7 @@ int PosSetPartAll(TPosList* list, const QList<qint64>& rows, qint64 partId, qint
         if (IntOf(v.get(), "Gehause_ID") > 0) gehause = ValueOf(v.get(), "GBez");
     }
     return WriteThroughVersionRule(list, rows, [&](TDataSet* q) {
-        PosSetPart(q, partId, partName);
+        PosSetPart(q, partId, partName, false);
         if (!hasVariant) {
             q->FieldByName(QStringLiteral("BauteilVariante_ID"))->Clear();
         } else {

@@ -686,7 +686,7 @@ int PosRefreshPrices(TZConnection* c, qint64 ownerId)
     return changed;
 }
 
-qint64 PosSetPart(TDataSet* pos, qint64 partId, const QString& text)
+qint64 PosSetPart(TDataSet* pos, qint64 partId, const QString& text, bool keepTypedName)
 {
     TRACE(QStringLiteral("TfrmMain.cboPPosBauteilChange"));
     if (!pos || !pos->Active()) return 0;
@@ -716,7 +716,7 @@ qint64 PosSetPart(TDataSet* pos, qint64 partId, const QString& text)
         if (!n->IsEmpty()) oldPartName = n->Fields(0)->AsString();
     }
     const QString typed = bez->AsString().trimmed();
-    const bool takeName = typed.isEmpty() || (!oldPartName.isEmpty() && typed == oldPartName.trimmed()) ||
+    const bool takeName = !keepTypedName || typed.isEmpty() || (!oldPartName.isEmpty() && typed == oldPartName.trimmed()) ||
                           typed == wert->AsString().trimmed();
     bid->SetAsInteger(partId);
     if (wert->IsNull() || wert->AsString() == bez->AsString()) wert->SetAsString(text);

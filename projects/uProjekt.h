@@ -163,7 +163,9 @@ int PosRefreshPrices(TZConnection* c, qint64 ownerId);
 // the position's own becomes its part and name (and its value while that was
 // empty or the name); a part with exactly one variant takes it with its
 // price, otherwise the variant is cleared. Returns the variant chosen (0 none).
-qint64 PosSetPart(TDataSet* pos, qint64 partId, const QString& partText);
+// keepTypedName: a designation the user typed on this one position stays; the
+// command that sets a part on all shown positions names them all after the part.
+qint64 PosSetPart(TDataSet* pos, qint64 partId, const QString& partText, bool keepTypedName = true);
 // The variant drop-down: the variant with its data (SMD, barcode, article
 // number, kind, package name, its name as value while the value was empty,
 // the position's name or partText) and its price.

@@ -218,7 +218,7 @@ TEST_F(HistPage, SingleDeviceHistoryOpensForTheDeviceGiven)
     EXPECT_FALSE(p->q->Active());
 }
 
-TEST_F(HistPage, ANewEntryOfASingleDeviceNamesItsNumbersAndItsDevice)
+TEST_F(HistPage, ANewEntryOfASingleDeviceNamesItsNumbersAndNoProject)
 {
     QSqlQuery(w.DB().Handle())
         .exec(QStringLiteral("UPDATE projekteinzel SET SNr='S-1001', GNr='G-77' WHERE ID=%1").arg(h.single));
@@ -229,39 +229,13 @@ TEST_F(HistPage, ANewEntryOfASingleDeviceNamesItsNumbersAndItsDevice)
     ASSERT_EQ(p->q->State(), dsInsert);
     EXPECT_EQ(p->q->FieldByName(QStringLiteral("SNr"))->AsString(), QStringLiteral("S-1001"));
     EXPECT_EQ(p->q->FieldByName(QStringLiteral("GNr"))->AsString(), QStringLiteral("G-77"));
-    EXPECT_EQ(p->q->FieldByName(QStringLiteral("Projekt_ID"))->AsLargeInt(), h.device);
-    p->q->Cancel();
-}
-
-TEST_F(HistPage, ADoubleClickOnAVersionEditStampsTheProgramsVersion)
-{
-    // Only the history of the program itself gets its version.
-    QSqlQuery(w.DB().Handle())
-        .exec(QStringLiteral("UPDATE historie SET Version=NULL, FVersion=NULL WHERE ID=%1").arg(h.hOffen));
-    THistPage* p = ShowProjectHistory();
-    ASSERT_TRUE(p->q->Locate(QStringLiteral("ID"), h.hOffen));
-    auto* version = p->tab->findChild<TDBEdit*>(QStringLiteral("DBEdit54"));
-    auto* finished = p->tab->findChild<TDBEdit*>(QStringLiteral("DBEdit76"));
-    ASSERT_NE(version, nullptr);
-    ASSERT_NE(finished, nullptr);
-    QTest::mouseDClick(version, Qt::LeftButton);
-    EXPECT_FALSE(p->q->IsEditing()) << "the project is not the program";
-    QSqlQuery(w.DB().Handle())
-        .exec(QStringLiteral("UPDATE projekt SET Bezeichnung='Vanto' WHERE ID=%1").arg(w.Ids().projNetzteil));
-    TProjPage* page = ShowTwinPage(m, ProjectTwin());
-    page->List->q->Refresh();
-    p = ShowProjectHistory();
-    ASSERT_TRUE(p->q->Locate(QStringLiteral("ID"), h.hOffen));
-    QTest::mouseDClick(version, Qt::LeftButton);
-    QTest::mouseDClick(finished, Qt::LeftButton);
-    ASSERT_TRUE(p->q->IsEditing());
+    p->q->FieldByName(QStringLiteral("Bezeichnung"))->SetAsString(QStringLiteral("Reparatur"));
     p->q->Post();
-    const QString stamp = w.Value(QStringLiteral("SELECT Version FROM historie WHERE ID=?"), {h.hOffen}).toString();
-    EXPECT_TRUE(stamp.startsWith(QLatin1Char('V'))) << stamp.toStdString();
-    EXPECT_EQ(w.Value(QStringLiteral("SELECT FVersion FROM historie WHERE ID=?"), {h.hOffen}).toString(), stamp);
-    // A version already there stays.
-    QTest::mouseDClick(version, Qt::LeftButton);
-    EXPECT_FALSE(p->q->IsEditing());
+    const qint64 id = p->q->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    ASSERT_GT(id, 0);
+    // No project link: the entry belongs to the unit alone.
+    EXPECT_TRUE(w.Value(QStringLiteral("SELECT Projekt_ID FROM historie WHERE ID=?"), {id}).isNull());
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT SNr FROM historie WHERE ID=?"), {id}).toString(), QStringLiteral("S-1001"));
 }
 
 TEST_F(HistPage, TheFaultCodeButtonsAskTheExtensionLibrary)

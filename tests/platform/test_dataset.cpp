@@ -629,7 +629,7 @@ TEST(FieldDisplayFormat, OptionalDigitsDropTrailingZeros)
     struct Case {
         const char* format;
         double value;
-        const char* text;  // "." stands for the locale's decimal point
+        const char* text;  // "." stands for the German decimal comma
     };
     const Case cases[] = {
         {"0.####", 3.0, "3"},     {"0.####", 0.25, "0.25"}, {"0.####", 120.5, "120.5"},
@@ -641,7 +641,8 @@ TEST(FieldDisplayFormat, OptionalDigitsDropTrailingZeros)
     m.CreateTable();
     m.Append();
     TField* f = m.FieldByName("Menge");
-    const QString point = QLocale::system().decimalPoint();
+    // Numbers show German on every machine, whatever the system locale.
+    const QString point = QLocale(QLocale::German, QLocale::Germany).decimalPoint();
     for (const Case& c : cases) {
         f->DisplayFormat = QLatin1String(c.format);
         f->SetAsFloat(c.value);
