@@ -35,13 +35,6 @@ namespace {
 const QSet<QString>& CensusStillToWire()
 {
     static const QSet<QString> names = {
-        // manuals (pictures and manuals)
-        QStringLiteral("spHandbuch"), QStringLiteral("spHandbuchExec"), QStringLiteral("spHandbuch1"),
-        QStringLiteral("spHandbuch1Exec"), QStringLiteral("spCHandbuch"), QStringLiteral("spCHandbuchExec"),
-        // print buttons (printing)
-        QStringLiteral("spSPrint"),
-        // stock and orders
-        QStringLiteral("spPGVDelete"), QStringLiteral("spBestellLief2SetStaffel"),
     };
     return names;
 }
