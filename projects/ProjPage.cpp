@@ -34,6 +34,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QSplitter>
+#include <QEvent>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -69,6 +70,23 @@ const TProjPageNames& DevicePageNames()
 }
 
 namespace {
+
+// Runs once, when its widget is first shown: sizes that depend on the finished layout.
+class TPosDetFirstShow : public QObject {
+public:
+    TPosDetFirstShow(QWidget* w, std::function<void()> run) : QObject(w), run_(std::move(run)) { w->installEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && run_) {
+            o->removeEventFilter(this);
+            QTimer::singleShot(0, this, [f = std::move(run_)] { f(); });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> run_;
+};
 
 const char* const kOwnerStatus[8][2] = {{"-", "kein Status"}, {"F", "Freigabe"}, {"B", "Bearbeitung"}, {"T", "Testen"},
                                         {"F", "Fehler"},      {"P", "Prototyp"}, {"V", "Verschrottet"}, {"X", "Gesperrt"}};
@@ -612,23 +630,27 @@ void TProjPage::BuildPositions()
     g->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), 5, 0);
     g->setRowStretch(5, 1);
     panPosDet2->hide();
-    connect(spPosDet, &QToolButton::toggled, this, [this](bool down) {
-        CallGuarded([this, down] {
+    // The details take the height of their content; the positions give or take the room.
+    auto fitDetails = [this] {
+        auto* split = qobject_cast<QSplitter*>(panPosDet->parentWidget());
+        if (!split || !split->isVisible()) return;
+        panPosDet->layout()->invalidate();
+        QList<int> sizes = split->sizes();
+        const int i = split->indexOf(panPosDet);
+        const int want = panPosDet->sizeHint().height();
+        sizes[0] = std::max(0, sizes[0] - (want - sizes[i]));
+        sizes[i] = want;
+        split->setSizes(sizes);
+    };
+    connect(spPosDet, &QToolButton::toggled, this, [this, fitDetails](bool down) {
+        CallGuarded([this, down, fitDetails] {
             TRACE(Twin.Typ == 1 ? QStringLiteral("TfrmMain.spPGPosDetClick") : QStringLiteral("TfrmMain.spPPosDetClick"));
             spPosDet->setText(down ? QStringLiteral("▲") : QStringLiteral("▼"));
             panPosDet2->setVisible(down);
-            // The details grow or shrink by the folding part; the positions give or take the room.
-            auto* split = qobject_cast<QSplitter*>(panPosDet->parentWidget());
-            if (!split || !split->isVisible()) return;
-            panPosDet->layout()->invalidate();
-            QList<int> sizes = split->sizes();
-            const int i = split->indexOf(panPosDet);
-            const int want = panPosDet->sizeHint().height();
-            sizes[0] = std::max(0, sizes[0] - (want - sizes[i]));
-            sizes[i] = want;
-            split->setSizes(sizes);
+            fitDetails();
         });
     });
+    new TPosDetFirstShow(det, [this, fitDetails] { CallGuarded(fitDetails); });
     g->setColumnStretch(1, 2);
     g->setColumnStretch(3, 1);
     split->addWidget(posGrid);

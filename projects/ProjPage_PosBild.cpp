@@ -30,15 +30,18 @@ void TProjPage::BuildPosPictures()
     auto* g = det ? qobject_cast<QGridLayout*>(det->layout()) : nullptr;
     if (!g) return;
 
-    // The position's manual below its status row (dbedHandbuch8 / dbedHandbuch16).
-    formbuild::InsertGridRows(g, 3, 1);
+    // The position's manual at the end of its status line (dbedHandbuch8 / dbedHandbuch16):
+    // a line of its own would take the positions' room.
     const TManualRow m = AddManualRow(det, dsPos, Pos->q.get(), device ? QStringLiteral("16") : QStringLiteral("8"),
                                       device ? TManualFolder::Geraet : TManualFolder::Projekt);
     PosHandbuch = m.buttons;
     auto* lbH = new QLabel(QStringLiteral("Handbuch"), det);
     lbH->setBuddy(m.edit);
-    g->addWidget(lbH, 3, 0);
-    g->addWidget(m.box, 3, 1, 1, 3);
+    if (QLayoutItem* it = g->itemAtPosition(2, 0); it && it->layout()) {
+        auto* stat = static_cast<QBoxLayout*>(it->layout());
+        stat->addWidget(lbH);
+        stat->addWidget(m.box, 2);
+    }
 
     // Right of the position's fields, as tall as they are: the
     // positions keep their height; the folding part below spans the strip's column too.
