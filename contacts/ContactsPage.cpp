@@ -1,4 +1,5 @@
 #include "contacts/ContactsPage.h"
+#include "db/AppEvents.h"
 #include "contacts/AdrPosMove.h"
 #include "docs/TBildList.h"
 #include "docs/THandbuchButtons.h"
@@ -437,7 +438,13 @@ void TContactsPage::BindAdrEvents()
     qAdr->BeforeRefresh = [](TDataSet* ds) { qryBeforeRefresh(ds); };
     qAdr->BeforeCancel = [](TDataSet* ds) { qryBeforeCancel(ds); };
     qAdr->AfterOpen = [this](TDataSet* ds) { qAdrAfterOpen(ds); };
-    qAdr->AfterClose = [this](TDataSet*) { AdrToolbarState(3); };
+    qAdr->AfterClose = [this](TDataSet*) {
+        AdrToolbarState(3);
+        adrNames_.clear();
+        contactNames_.clear();
+        adrNamesFilled_ = contactNamesFilled_ = false;
+        emit AppEvents().AddressesClosed();
+    };
     qAdr->AfterEdit = [this](TDataSet*) { AdrToolbarState(1); };
     qAdr->AfterInsert = qAdr->AfterEdit;
     qAdr->AfterPost = [this](TDataSet*) {
@@ -772,6 +779,8 @@ void TContactsPage::RefreshAdr(bool contactsOnly)
     contactNamesFilled_ = false;
     // Reference-text caches of the other pages empty themselves through this.
     ClearListe(false);
+    // The pages' address and contact combos refill themselves and keep their selection.
+    emit AppEvents().AddressesChanged(contactsOnly);
 }
 
 void TContactsPage::cboAdrAllFill()
