@@ -1021,10 +1021,22 @@ void TContactsPage::qAdrBeforePost(TDataSet* ds)
     }
 }
 
+QString TContactsPage::AdrDeleteQuestion(TDataSet* ds, bool contact)
+{
+    // The user sees what goes with the record before confirming, not afterwards.
+    const QStringList links = AdrDeleteLinks(&frmMain->DB, ds->FieldByName(QStringLiteral("ID"))->AsLargeInt(), contact);
+    QString text = LangConstText(9);
+    if (links.isEmpty()) return text;
+    const QString name = ds->FieldByName(QStringLiteral("Bezeichnung"))->AsString();
+    text += QStringLiteral("\n\nMit \u201E") + name + QStringLiteral("\u201C:\n");
+    for (const QString& l : links) text += QStringLiteral("- ") + l + QLatin1Char('\n');
+    return text.trimmed();
+}
+
 void TContactsPage::qAdrBeforeDelete(TDataSet* ds)
 {
     TRACE(QStringLiteral("TfrmMain.qAdrBeforeDelete"));
-    if (MessageDlg(LangConstRaw(8), LangConstText(9), mtConfirmation, mbYesNo) != mrYes) {
+    if (MessageDlg(LangConstRaw(8), AdrDeleteQuestion(ds, false), mtConfirmation, mbYesNo) != mrYes) {
         ErrMsgClear();
         Abort();
     }
@@ -1043,7 +1055,7 @@ void TContactsPage::qAdrBeforeDelete(TDataSet* ds)
 void TContactsPage::AdrKBeforeDelete(TDataSet* ds)
 {
     TRACE(QStringLiteral("TfrmMain.qAdrKBeforeDelete"));
-    if (MessageDlg(LangConstRaw(8), LangConstText(9), mtConfirmation, mbYesNo) != mrYes) {
+    if (MessageDlg(LangConstRaw(8), AdrDeleteQuestion(ds, true), mtConfirmation, mbYesNo) != mrYes) {
         ErrMsgClear();
         Abort();
     }

@@ -176,4 +176,61 @@ TEST(AdrLists, TheProjectCustomerListHoldsOnlyAddressesMarkedForProjects)
     EXPECT_LT(kunde->findData(id.adrVishay), 0);  // a manufacturer without the project mark
 }
 
+// Deleting an address others point to: the question names what goes with it
+// (counted from what the delete really clears), No keeps everything.
+struct TAdrDeleteCase {
+    const char* name;
+    qint64 TWorkshopIds::*adr;
+    const char* kept;     // a line the question must hold
+    const char* table;    // the rows whose links the delete clears
+    const char* linked;   // condition on them naming the address (?)
+    const char* lineOfN;  // the question's line for that count ("%1 ...")
+};
+
+TEST(AdrLists, TheDeleteQuestionNamesWhatGoesWithTheAddress)
+{
+    const TAdrDeleteCase cases[] = {
+        {"supplier", &TWorkshopIds::adrReichelt, "2 Lieferanten-Einträge bei Bauteilen werden gelöscht", "bestellen",
+         "Lief1_Adr_ID=? OR Lief2_Adr_ID=?", "%1 Bestellungen verlieren ihren Lieferanten"},
+        {"manufacturer", &TWorkshopIds::adrVishay, "Hersteller", "bauteilvariante", "Adr_ID=? OR Adr_ID=?",
+         "%1 Bauteil-Variante verliert ihren Hersteller"},
+    };
+    for (const TAdrDeleteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TWorkshop w;
+        TfrmMain* m = w.Main();
+        const qint64 adr = w.Ids().*c.adr;
+        const QString linked = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(QLatin1String(c.table), QLatin1String(c.linked));
+        const int before = w.Value(linked, {adr, adr}).toInt();
+        ASSERT_GT(before, 0);
+        AdrListsShow(m, {QStringLiteral("tabAdr"), QStringLiteral("tabAdrUeb")});
+        ASSERT_TRUE(m->Contacts->qAdr->Locate(QStringLiteral("ID"), adr));
+        QApplication::processEvents();
+        QString asked;
+        {
+            TTestResponder r;
+            r.Expect(TDialogKind::Message, QStringLiteral("löschen"), TDialogAnswer{mrNo},
+                     [&asked](const TDialogRequest& q) { asked = q.Text; });
+            QTest::mouseClick(AdrListsControl<QToolButton>(m, "spADelete"), Qt::LeftButton);
+            r.Verify();
+        }
+        EXPECT_TRUE(asked.startsWith(QStringLiteral("Wollen Sie wirklich den Datensatz löschen?"))) << asked.toStdString();
+        EXPECT_TRUE(asked.contains(QString::fromUtf8(c.kept))) << asked.toStdString();
+        for (const char* table : {"bauteiladr", "bestellen", "bauteilvariante", "projekt"})
+            EXPECT_FALSE(asked.contains(QLatin1String(table))) << asked.toStdString();
+        EXPECT_EQ(w.Value(QStringLiteral("SELECT COUNT(*) FROM adr WHERE ID=?"), {adr}).toInt(), 1);
+        EXPECT_EQ(w.Value(linked, {adr, adr}).toInt(), before);
+
+        {
+            TTestResponder r;
+            r.ExpectMessage(QStringLiteral("löschen"), mrYes);
+            QTest::mouseClick(AdrListsControl<QToolButton>(m, "spADelete"), Qt::LeftButton);
+            r.Verify();
+        }
+        EXPECT_EQ(w.Value(QStringLiteral("SELECT COUNT(*) FROM adr WHERE ID=?"), {adr}).toInt(), 0);
+        EXPECT_EQ(w.Value(linked, {adr, adr}).toInt(), 0);
+        EXPECT_TRUE(asked.contains(QString::fromUtf8(c.lineOfN).arg(before))) << asked.toStdString();
+    }
+}
+
 }  // namespace
