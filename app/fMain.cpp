@@ -1,4 +1,5 @@
 #include "app/fMain.h"
+#include "db/DbErrors.h"
 
 #include "app/Globals.h"
 #include "app/Resources.h"
@@ -202,6 +203,8 @@ void TfrmMain::FormCreate()
     // The window's clean-up comes first; the report of the exception follows.
     previousExceptionHandler_ = SetExceptionHandler([this](const QString& message, std::exception_ptr e) {
         AppException();
+        // What the database refused is told in German; the driver's text goes to the log.
+        if (ReportDbActionError(e, !BatchMode)) return;
         if (previousExceptionHandler_) previousExceptionHandler_(message, e);
     });
 

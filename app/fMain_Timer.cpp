@@ -38,6 +38,7 @@
 #include <QToolButton>
 #include <cstdio>
 #include <QRegularExpression>
+#include <algorithm>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -81,6 +82,18 @@ bool ConnectionLost(const Exception& e)
     for (const char* t : texts)
         if (e.Message().contains(QLatin1String(t), Qt::CaseInsensitive)) return true;
     return false;
+}
+
+// The failures of earlier start attempts are past once the database opens:
+// no box reports a lost server after it is back.
+void ForgetRetriedStartErrors(QString& errors)
+{
+    QStringList lines = errors.split(QLatin1Char('\n'));
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const QString& l) { return l.startsWith(QLatin1String("Error: Cannot open database! ")); }),
+                lines.end());
+    errors = lines.join(QLatin1Char('\n'));
+    if (errors.trimmed().isEmpty()) errors.clear();
 }
 
 // A label's caption without its first "&".
@@ -511,6 +524,7 @@ void TfrmMain::StagedStart()
         AddLogMsg(QStringLiteral("Database connected."), 0, clLogSuccess);
         SetExportEnabled();
         StartComplete = true;
+        ForgetRetriedStartErrors(StartErrors);
         ErrMsgStep(QStringLiteral("tmrBackgroundTimer17"));
         if (ReadOnlyStartPending) {
             stBarDblClick(0);
