@@ -5,6 +5,10 @@
 #include "app/fMain.h"
 
 #include "app/Globals.h"
+#include "app/StartSettings.h"
+#include "settings/SettingsPage.h"
+#include "platform/core/Queued.h"
+#include "platform/forms/Application.h"
 #include "settings/fKonfig.h"
 #include "app/Reminders.h"
 #include "common/GridContext.h"
@@ -253,6 +257,24 @@ void TfrmMain::StagedStart()
             }
             if (BatchMode && !QFileInfo(DB.Database).isFile())
                 throw EDatabaseError(QStringLiteral("File not found: ") + DB.Database);
+            // A named file that is gone (renamed, moved, a drive not mounted) is never
+            // replaced by an empty database without the user's word.
+            if (!BatchMode && StartDatabaseNamed && DB.Database != QLatin1String(":memory:") &&
+                !QFileInfo::exists(DB.Database)) {
+                const QString question =
+                    QStringLiteral("Die Datenbankdatei \"%1\" fehlt: sie wurde umbenannt, verschoben oder liegt auf "
+                                   "einem Laufwerk, das nicht eingehängt ist.\n\nSoll dort eine neue, leere Datenbank "
+                                   "angelegt werden?\n\n\"Nein\" öffnet die Einstellungen.")
+                        .arg(DB.Database);
+                if (MessageDlg(QStringLiteral("Datenbank fehlt"), question, mtConfirmation, mbYesNo) != mrYes) {
+                    StartLocked(QStringLiteral("File not found: ") + DB.Database, step);
+                    QueueCall(this, [this] { CallGuarded([this] { SettingsPage->btnKonfigClick(); }); });
+                    return;
+                }
+                AddLogMsg(QStringLiteral("W: The database file was missing and is created anew: ") + DB.Database, 0,
+                          clLogWarning);
+                CreateTables(&DB, DBKind);
+            }
             const bool readOnlyFile = SQLiteFileReadOnly(DB.Database);
             const int at = DB.Properties.IndexOf(QStringLiteral("QSQLITE_OPEN_READONLY"));
             if (readOnlyFile && at < 0) {
