@@ -334,7 +334,7 @@ void TSuppliersPage::Wire()
     connect(spGotoLager, &QToolButton::clicked, this, [this] {
         CallGuarded([this] {
             const qint64 v = Parts->qBAdr->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
-            if (v != 0 && Parts->qBVari->Locate(QStringLiteral("ID"), v)) Parts->pgBauteil->setCurrentWidget(Parts->tabBGehause);
+            if (v > 0) Navigator().Go(TNavTarget::Variant, v, Parts->qBAdr->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt());
         });
     });
     connect(cboAdr, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboAdrChange(); }); });
@@ -402,6 +402,15 @@ void TSuppliersPage::Wire()
         self->dsBAdrDataChange();
     };
     connect(Parts->pgBauteil, &QTabWidget::currentChanged, this, [refillSuppliers](int) { CallGuarded(refillSuppliers); });
+    // Shown: the details follow the row, and the supplier choice (read-only: the order number) takes the focus.
+    connect(Parts->pgBauteil, &QTabWidget::currentChanged, this, [self](int) {
+        CallGuarded([self] {
+            if (!self || !self->tab_ || self->Parts->pgBauteil->currentWidget() != self->Parts->tabBLief) return;
+            self->dsBAdrDataChange();
+            const bool ro = self->main_ && self->main_->ReadOnlyMode;
+            if (QWidget* w = ro ? static_cast<QWidget*>(self->dbedLiefBestNr) : self->cboAdr) w->setFocus();
+        });
+    });
     if (main_ && main_->pgMain)
         connect(main_->pgMain, &QTabWidget::currentChanged, this, [refillSuppliers](int) { CallGuarded(refillSuppliers); });
     for (TDataSet::Event* e : {&Parts->qBVari->AfterOpen, &Parts->qBVari->AfterScroll}) {
@@ -552,11 +561,7 @@ void TSuppliersPage::spBChartClick()
         caption = v->FieldByName(QStringLiteral("Bezeichnung"))->AsString();
     const TPriceChartResult r = ShowPriceChart(Parts->tabBLief->window(), a->Connection, part, variant, true, caption, true);
     if (r.SelectedID <= 0) return;
-    if (!a->Locate(QStringLiteral("ID"), r.SelectedID)) {
-        Parts->GotoBauteil(r.Bauteil_ID, r.BauteilVariante_ID, 0);
-        Parts->pgBauteil->setCurrentWidget(Parts->tabBLief);
-        a->Locate(QStringLiteral("ID"), r.SelectedID);
-    }
+    if (!a->Locate(QStringLiteral("ID"), r.SelectedID)) Navigator().Go(TNavTarget::SupplierRow, r.SelectedID);
 }
 
 void TSuppliersPage::SetBtnWebshop()
