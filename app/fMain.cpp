@@ -186,7 +186,6 @@ void TfrmMain::CreatePageObjects()
             m->CollectionFolders = QStringList{Settings.MP3Dir};
             pgExtra->setTabVisible(pgExtra->indexOf(Tab(QStringLiteral("tabExtraMP3"))), Settings.MP3);
         });
-    Extras->GotoVariant = [this](qint64 partId, qint64 variantId) { Parts->GotoBauteil(partId, variantId); };
     // "smdcodes.csv" in the working folder replaces the built-in marking table.
     Extras->SmdCodeSource = [] {
         TSmdCodeTable t = LoadSmdCodeTable(QDir::currentPath());

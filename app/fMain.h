@@ -279,6 +279,7 @@ private:
     void FindHelpFile();
     void ExtensionFields();
     void NoteLayoutShown(QObject* watched);
+    void FollowSplitRestore(QObject* watched);
     void CreatePageObjects();
     void FormDestroy();
     void FormShow();

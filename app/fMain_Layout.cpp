@@ -61,6 +61,45 @@ const char* const kLayoutShown = "vantoLayoutShown";
 
 QString Key(const char* name) { return QStringLiteral("frmMain.") + QLatin1String(name); }
 
+const char* const kSplitRestore = "vantoSplitRestore";
+
+// A restored share of a splitter waits until the splitter has its own size on
+// screen: shares worked out from size hints before that are scaled by the first
+// real layout, and the panel drifts at every start.
+void ApplySplitRestore(QSplitter* split)
+{
+    const QVariantMap want = split->property(kSplitRestore).toMap();
+    if (want.isEmpty() || !split->isVisible()) return;
+    const bool vertical = split->orientation() == Qt::Vertical;
+    int total = vertical ? split->contentsRect().height() : split->contentsRect().width();
+    total -= split->handleWidth() * qMax(0, split->count() - 1);
+    if (total <= 0) return;
+    QList<int> sizes = split->sizes();
+    QList<bool> fixed(sizes.size(), false);
+    int taken = 0;
+    for (auto it = want.cbegin(); it != want.cend(); ++it) {
+        const int i = it.key().toInt();
+        if (i < 0 || i >= sizes.size()) continue;
+        sizes[i] = qMax(0, qMin(it.value().toInt(), total - 16));
+        fixed[i] = true;
+        taken += sizes[i];
+    }
+    int others = 0, otherSum = 0;
+    for (int k = 0; k < sizes.size(); ++k)
+        if (!fixed[k] && !split->widget(k)->isHidden()) ++others, otherSum += sizes[k];
+    const int rest = qMax(0, total - taken);
+    for (int k = 0, given = 0, seen = 0; k < sizes.size(); ++k) {
+        if (fixed[k] || split->widget(k)->isHidden()) continue;
+        ++seen;
+        // The others keep their proportions among themselves.
+        const int share = seen == others ? rest - given
+                                         : (otherSum > 0 ? int(qint64(rest) * sizes[k] / otherSum) : rest / others);
+        sizes[k] = share;
+        given += share;
+    }
+    split->setSizes(sizes);
+}
+
 // A restored size is where the control starts, not a limit: in a splitter the
 // splitter's share, elsewhere the control's own size (the user can still drag).
 void SetRestoredSize(QWidget* c, int v, bool height)
@@ -69,26 +108,14 @@ void SetRestoredSize(QWidget* c, int v, bool height)
         const int i = split->indexOf(c);
         const bool along = (split->orientation() == Qt::Vertical) == height;
         if (i >= 0 && along) {
-            QList<int> sizes = split->sizes();
-            int total = 0;
-            for (int s : sizes) total += s;
-            if (total <= 0) {
-                // Not laid out yet: shares by the size hints, then this one.
-                sizes.clear();
-                for (int k = 0; k < split->count(); ++k) {
-                    const QSize h = split->widget(k)->sizeHint();
-                    sizes << qMax(1, height ? h.height() : h.width());
-                }
-                for (int s : sizes) total += s;
-            }
-            const int others = int(sizes.size()) - 1;
-            const int rest = qMax(0, qMax(total, v + others) - v);
-            for (int k = 0; k < sizes.size(); ++k) {
-                if (k == i) continue;
-                sizes[k] = others > 0 ? rest / others : 0;
-            }
-            sizes[i] = v;
-            split->setSizes(sizes);
+            QVariantMap want = split->property(kSplitRestore).toMap();
+            if (want.isEmpty())
+                // Once the user drags, the share is theirs.
+                QObject::connect(split, &QSplitter::splitterMoved, split,
+                                 [split] { split->setProperty(kSplitRestore, QVariant()); });
+            want.insert(QString::number(i), v);
+            split->setProperty(kSplitRestore, want);
+            ApplySplitRestore(split);
             return;
         }
     }
@@ -109,6 +136,12 @@ void TfrmMain::ReadTableFile()
         for (TZAbstractQuery* q : queries_) sets << q;
         LoadTableFile(objectName(), sets, file, Settings.TableSaveSort);
     }
+    // Tracked from the first start on, so that a size the user sets is kept even before any file exists.
+    auto track = [this](const char* k) {
+        if (QWidget* c = findChild<QWidget*>(ControlName(QLatin1String(k)))) c->setProperty(kLayoutTracked, true);
+    };
+    for (const char* k : kHeights) track(k);
+    for (const char* k : kWidths) track(k);
     if (file.isEmpty() || !UtilFileExists(file)) return;
     TStringList list;
     LoadStringsUTF8(list, file);
@@ -134,7 +167,9 @@ void TfrmMain::ReadTableFile()
         const QWidget* p = c->parentWidget() && c->parentWidget()->isVisible() ? c->parentWidget() : nullptr;
         const QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
         const int parent = p ? (height ? p->height() : p->width()) : (height ? area.height() : area.width());
-        int minimum = height ? c->height() : c->width();
+        // In a splitter the present size is only the splitter's first guess: its own minimum stands in.
+        const bool inSplit = qobject_cast<QSplitter*>(c->parentWidget()) != nullptr;
+        int minimum = inSplit ? (height ? c->minimumHeight() : c->minimumWidth()) : (height ? c->height() : c->width());
         const QString n = QLatin1String(k);
         if (n == QLatin1String("panBestMain")) minimum = c->minimumHeight();
         if (n == QLatin1String("panTypBild") || n == QLatin1String("panCaseExpMain") ||
@@ -251,4 +286,10 @@ void TfrmMain::WriteTableFile()
 void TfrmMain::NoteLayoutShown(QObject* watched)
 {
     if (watched->property("vantoLayoutTracked").toBool()) watched->setProperty("vantoLayoutShown", true);
+}
+
+void TfrmMain::FollowSplitRestore(QObject* watched)
+{
+    if (auto* split = qobject_cast<QSplitter*>(watched); split && split->property(kSplitRestore).isValid())
+        ApplySplitRestore(split);
 }

@@ -4,6 +4,7 @@
 #include "db/QueryFactory.h"
 #include "db/SqlLike.h"
 #include "orders/uBestell.h"
+#include "platform/core/ProgramLocale.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Query.h"
@@ -123,8 +124,8 @@ double HistSumme(TZConnection* c, THistKind list, qint64 owner, const THistFilte
 QString HistAufwandText(double v)
 {
     // "0.00###": two places at least, five at most.
-    QString s = QLocale().toString(v, 'f', 5);
-    const QChar dp = QLocale().decimalPoint().front();
+    QString s = ProgramLocale().toString(v, 'f', 5);
+    const QChar dp = ProgramLocale().decimalPoint().front();
     while (s.endsWith(QLatin1Char('0')) && s.indexOf(dp) >= 0 && s.size() - s.indexOf(dp) > 3) s.chop(1);
     return s;
 }

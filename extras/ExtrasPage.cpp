@@ -9,6 +9,7 @@
 #include "extras/fCalcR.h"
 #include "extras/fCalcSmall.h"
 #include "extras/fCalculator.h"
+#include "common/Navigate.h"
 #include "extras/fClacW.h"
 #include "extras/fSpielP.h"
 #include "extras/fTerminal.h"
@@ -129,8 +130,8 @@ void TExtrasPage::btnCalcWClick()
         frmClacW->UpdateWerte = [this](const QVector<double>& values) {
             if (frmCalcR) frmCalcR->UpdateWerte(values);
         };
-        frmClacW->GotoBauteil = [this](qint64 partId, qint64 variantId) {
-            if (GotoVariant) GotoVariant(partId, variantId);
+        frmClacW->GotoBauteil = [](qint64 partId, qint64 variantId) {
+            Navigator().Go(TNavTarget::Variant, variantId, partId);
         };
     }
     if (frmClacW->isVisible()) {
@@ -537,9 +538,9 @@ void TExtrasPage::grdSmdCodeDblClick()
     TRACE("TfrmMain.grdSmdCodeDblClick");
     const int row = grdSmdCode->currentRow();
     const QTableWidgetItem* item = row >= 0 ? grdSmdCode->item(row, 0) : nullptr;
-    if (!item || !GotoVariant) return;
+    if (!item) return;
     const qint64 bid = item->data(Qt::UserRole).toLongLong(), lid = item->data(Qt::UserRole + 1).toLongLong();
-    if (bid > 0 && lid > 0) GotoVariant(bid, lid);  // rows of the marking table have none
+    if (bid > 0 && lid > 0) Navigator().Go(TNavTarget::Variant, lid, bid);  // rows of the marking table have none
 }
 
 std::vector<QStringList> TExtrasPage::SearchCatalogue(const QString& code, std::vector<QPair<qint64, qint64>>& ids)

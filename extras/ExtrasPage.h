@@ -112,7 +112,6 @@ public:
     std::function<class TZConnection*()> SmdConnection;
     // Double click on a catalogue row: jump to that part and variant.
     void grdSmdCodeDblClick();
-    std::function<void(qint64 partId, qint64 variantId)> GotoVariant;  // the shell sets it
     const TSmdTable& SmdCodes() const { return qSmdCode; }
     bool SmdCodesOpen() const { return !qSmdCode.Columns.isEmpty(); }
 

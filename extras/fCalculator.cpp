@@ -67,6 +67,12 @@ void TfrmCalculator::SetConfirmValue(double v)
     for (QPushButton* b : {btnOK, btnCancel}) b->setVisible(true);
 }
 
+void TfrmCalculator::SetValue(double v)
+{
+    acc_ = 0, op_.clear(), entering_ = false, error_ = false;
+    Show(v);
+}
+
 void TfrmCalculator::Confirm()
 {
     // A pending operation is finished first, as "=" would; an error is no value.

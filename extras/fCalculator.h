@@ -20,6 +20,8 @@ public:
     // Opened to confirm a value: it starts with v, and "OK" (or Enter) ends
     // with the shown result, "Abbrechen" (or Esc) without one.
     void SetConfirmValue(double v);
+    // Starts with v shown, in the normal layout (no confirm buttons).
+    void SetValue(double v);
     bool ConfirmMode() const { return confirm_; }
 
     QLineEdit* edDisplay;

@@ -335,7 +335,7 @@ void TSuppliersPage::Wire()
     connect(spGotoLager, &QToolButton::clicked, this, [this] {
         CallGuarded([this] {
             const qint64 v = Parts->qBAdr->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
-            if (v != 0 && Parts->qBVari->Locate(QStringLiteral("ID"), v)) Parts->pgBauteil->setCurrentWidget(Parts->tabBGehause);
+            if (v > 0) Navigator().Go(TNavTarget::Variant, v, Parts->qBAdr->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt());
         });
     });
     connect(cboAdr, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboAdrChange(); }); });
@@ -396,6 +396,15 @@ void TSuppliersPage::Wire()
         a->Open();
     };
     connect(Parts->pgBauteil, &QTabWidget::currentChanged, this, [ensure](int) { CallGuarded(ensure); });
+    // Shown: the details follow the row, and the supplier choice (read-only: the order number) takes the focus.
+    connect(Parts->pgBauteil, &QTabWidget::currentChanged, this, [self](int) {
+        CallGuarded([self] {
+            if (!self || !self->tab_ || self->Parts->pgBauteil->currentWidget() != self->Parts->tabBLief) return;
+            self->dsBAdrDataChange();
+            const bool ro = self->main_ && self->main_->ReadOnlyMode;
+            if (QWidget* w = ro ? static_cast<QWidget*>(self->dbedLiefBestNr) : self->cboAdr) w->setFocus();
+        });
+    });
     // Suppliers entered on the address tab are offered at once; the row's supplier stays chosen.
     connect(&AppEvents(), &TAppEvents::AddressesChanged, this, [self](bool contactsOnly) {
         if (contactsOnly || !self || !self->cboAdr) return;
@@ -555,11 +564,7 @@ void TSuppliersPage::spBChartClick()
         caption = v->FieldByName(QStringLiteral("Bezeichnung"))->AsString();
     const TPriceChartResult r = ShowPriceChart(Parts->tabBLief->window(), a->Connection, part, variant, true, caption, true);
     if (r.SelectedID <= 0) return;
-    if (!a->Locate(QStringLiteral("ID"), r.SelectedID)) {
-        Parts->GotoBauteil(r.Bauteil_ID, r.BauteilVariante_ID, 0);
-        Parts->pgBauteil->setCurrentWidget(Parts->tabBLief);
-        a->Locate(QStringLiteral("ID"), r.SelectedID);
-    }
+    if (!a->Locate(QStringLiteral("ID"), r.SelectedID)) Navigator().Go(TNavTarget::SupplierRow, r.SelectedID);
 }
 
 void TSuppliersPage::SetBtnWebshop()

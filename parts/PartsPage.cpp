@@ -307,8 +307,13 @@ void TPartsPage::CreateDatasets()
     dsBVari->OnDataChange = [this](TDataSource*, TField*) { dsBVariDataChange(); };
     dsBVTyp->OnDataChange = [this](TDataSource*, TField*) {
         const bool empty = !qBVTyp->Active() || qBVTyp->IsEmpty();
-        const QString info = empty ? QString() : qBVTyp->FieldByName(QStringLiteral("VInfo"))->AsString().trimmed();
-        if (dbedBVarInfo) dbedBVarInfo->setPlaceholderText(info);
+        QString info = empty ? QString() : qBVTyp->FieldByName(QStringLiteral("VInfo"))->AsString().trimmed();
+        // Without a text of the type the configured caption of the info field stands in.
+        if (info.isEmpty()) info = AppContext().ParBauteilVarianteInfo;
+        if (dbedBVarInfo) {
+            dbedBVarInfo->setPlaceholderText(info);
+            dbedBVarInfo->setToolTip(info);
+        }
         // The type's default library is the library list's hint; a part without type has none.
         if (cboBLagerLib) {
             const QString hint = empty ? QString() : qBVTyp->FieldByName(QStringLiteral("VLibrary"))->AsString();

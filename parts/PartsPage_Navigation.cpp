@@ -7,6 +7,7 @@
 #include "parts/TypTab.h"
 #include "parts/PartsPage_Hooks.h"
 #include "parts/SearchPage.h"
+#include "extras/fCalculator.h"
 #include "parts/TypTab.h"
 #include "parts/fTecDataShowInline.h"
 #include "docs/TBildList.h"
@@ -416,16 +417,10 @@ void TPartsPage::spBVarKisteClick()
 
 void TPartsPage::spBauteilCalcClick()
 {
-    // A small calculator: the stock as the start value, the expression evaluated left to right.
-    QString text = qBVari->Active() && !qBVari->IsEmpty()
-                       ? FormatCalcResult(qBVari->FieldByName(QStringLiteral("Menge"))->AsFloat()) : QString();
-    while (InputQuery(QStringLiteral("Taschenrechner"), QStringLiteral("Rechnung"), text)) {
-        try {
-            text = FormatCalcResult(CalcText(text));
-        } catch (const EZeroDivide& e) {
-            ShowMessage(e.Message());
-        }
-    }
+    TRACE(QStringLiteral("spBauteilCalcClick"));
+    TfrmCalculator dlg(tabBauteil ? tabBauteil->window() : nullptr);
+    if (qBVari->Active() && !qBVari->IsEmpty()) dlg.SetValue(qBVari->FieldByName(QStringLiteral("Menge"))->AsFloat());
+    dlg.ShowModal();
 }
 
 void TPartsPage::spFilterVGehClick()

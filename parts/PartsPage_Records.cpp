@@ -2,7 +2,9 @@
 // checks before a post, the delete with its cascade, and the text getters.
 #include "parts/PartsPage.h"
 #include "parts/PartsFollow.h"
+#include "parts/CasePage.h"
 #include "parts/TypTab.h"
+#include "parts/fTecDataShowInline.h"
 
 #include "app/fMain.h"
 #include "common/uErrMessages.h"
@@ -343,6 +345,7 @@ void TPartsPage::qBVariAfterClose(TDataSet*)
     for (QToolButton* b : {spBAbort1, spBSave1, spBNew1, spBCopy1, spBDelete1, spBPrint1, spBLBarFormat, spHandbuch1,
                            btnBestellBauteil2, btnBestellBauteil8})
         if (b) b->setEnabled(false);
+    if (frmTecDataBVari) frmTecDataBVari->UpdateTecData(true, 0);
 }
 
 void TPartsPage::qBVariAfterScroll(TDataSet*)
@@ -421,6 +424,12 @@ void TPartsPage::qBVariAfterPost(TDataSet*)
                           qBVari->FieldByName(QStringLiteral("Art"))->AsInteger() != 1;
         pgBauteil->setTabVisible(pgBauteil->indexOf(tabBLief), show);
         pgBauteil->setTabVisible(pgBauteil->indexOf(tabBKiste), show);
+    }
+    // The packages tab lists the variants of its package: a variant that came or went there shows at once.
+    if (CasePage && CasePage->qGehauseB.Active() && qBVari->Active() && !qBVari->IsEmpty()) {
+        const qint64 shown = CasePage->GehauseShownID;
+        const qint64 now = qBVari->FieldByName(QStringLiteral("Gehause_ID"))->AsLargeInt();
+        if (shown > 0 && (shown == now || shown == VariantCaseBeforeEdit)) RefreshQuery(&CasePage->qGehauseB);
     }
     VariantCaseBeforeEdit = 0;
     if (RefreshTyp) RefreshTyp();

@@ -11,6 +11,14 @@
 #include "db/SqlLike.h"
 #include "db/QueryFactory.h"
 #include "docs/TBildList.h"
+#include "docs/DocsPage.h"
+#include "docs/uHandbuch.h"
+#include "common/GridDraw.h"
+#include "parts/CasePage.h"
+#include "parts/PartsPage.h"
+#include "settings/uCodedText.h"
+#include "stock/LagerPage.h"
+#include "stock/uLagerListe.h"
 #include "parts/fTecDataShowInline.h"
 #include "parts/TypTab.h"
 #include "parts/uTypTree.h"
@@ -140,6 +148,12 @@ TfrmAuswahl::TfrmAuswahl(QWidget* owner, TZConnection* db) : TForm(owner, QStrin
     grd->SetDataSource(&ds);
     grd->SetReadOnly(true);
     grd->OnDblClick = [this](TDBGrid*) { CallGuarded([&] { btnOKClick(); }); };
+    // Stock rows in the colours of the stock lists; every other list with the sort tint.
+    grd->OnDrawColumnCell = [this](TDBGrid* g, const QRect& r, int col, TField* f, TGridDrawState st, TGridCanvas& cv) {
+        if (ds.DataSet() == &qryI) return DrawStockGridCell(g, r, col, f, st, cv, BauteilVarianteID);
+        SetGridDrawColorSort(g, f, st, cv);
+        g->DefaultDrawColumnCell(r, col, f, st);
+    };
     panMiddleKiste = new QWidget(lists);
     panMiddleKiste->setObjectName(QStringLiteral("panMiddleKiste"));
     auto* kl = new QVBoxLayout(panMiddleKiste);
@@ -148,6 +162,9 @@ TfrmAuswahl::TfrmAuswahl(QWidget* owner, TZConnection* db) : TForm(owner, QStrin
     grdLagerPos->SetDataSource(&dsLagerPos);
     grdLagerPos->SetReadOnly(true);
     grdLagerPos->setToolTip(QStringLiteral("Das in der Bestellung gewählte Bauteil befindet sich in diesen Kisten"));
+    grdLagerPos->OnDrawColumnCell = [this](TDBGrid* g, const QRect& r, int col, TField* f, TGridDrawState st, TGridCanvas& cv) {
+        DrawStockGridCell(g, r, col, f, st, cv, qryLagerPos.ParamByName(QStringLiteral("ParBauteilVariante_ID"))->Value().toLongLong());
+    };
     auto* kisteRow = new QHBoxLayout;
     kisteRow->addWidget(grdLagerPos, 1);
     panKisteBild = new QWidget(panMiddleKiste);
@@ -284,6 +301,26 @@ void TfrmAuswahl::SetFieldTexts(TDataSet* q)
     if (TField* f = q->FindField(QStringLiteral("AendDatum"))) f->OnGetText = qAendDatumGetText;
     if (q == &qryC)
         if (TField* f = q->FindField(QStringLiteral("SMD"))) f->OnGetText = qJaNeinGetText;
+    for (const char* manual : {"Handbuch", "HandbuchPDF"})
+        if (TField* f = q->FindField(QLatin1String(manual)))
+            f->OnGetText = [](TField* field, QString& text, bool) {
+                text = field->IsNull() ? QString() : DirMacroToPath(field->AsString());
+            };
+    // Status numbers read as the pages name them.
+    if (TField* f = q->FindField(QStringLiteral("Status"))) {
+        if (q == &qryC && frmMain && frmMain->Parts && frmMain->Parts->CasePage) {
+            TCasePage* cases = frmMain->Parts->CasePage;
+            f->OnGetText = [cases](TField* field, QString& text, bool d) { cases->qGehauseStatusGetText(field, text, d); };
+        } else if (q == &qryG && frmMain && frmMain->Docs) {
+            TDocsPage* docs = frmMain->Docs;
+            f->OnGetText = [docs](TField* field, QString& text, bool d) { docs->qDokuStatusGetText(field, text, d); };
+        } else if (q == &qryI || q == &qryLagerPos) {
+            f->OnGetText = [](TField* field, QString& text, bool) { text = BKisteStatusText(field->Value()); };
+        }
+    }
+    if (q == &qryG)
+        for (const char* opt : {"OptA", "OptB", "OptC"})
+            if (TField* f = q->FindField(QLatin1String(opt))) f->OnGetText = qslLanguageGetText;
     // Keys, picture references and GUIDs mean nothing in a list; long texts get a readable width.
     for (int i = 0; i < q->FieldCount(); ++i) {
         TField* f = q->Fields(i);

@@ -14,6 +14,7 @@
 #include "db/QueryFactory.h"
 #include "docs/PDokuPage.h"
 #include "parts/CasePage.h"
+#include "platform/core/ProgramLocale.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
@@ -139,8 +140,8 @@ TDBEdit* Edit(QGridLayout* g, int row, int col, const QString& caption, QWidget*
 QString FormatSum(double v)
 {
     // "0.00###": two places at least, five at most.
-    QString s = QLocale().toString(v, 'f', 5);
-    const QChar dp = QLocale().decimalPoint().front();
+    QString s = ProgramLocale().toString(v, 'f', 5);
+    const QChar dp = ProgramLocale().decimalPoint().front();
     while (s.endsWith(QLatin1Char('0')) && s.indexOf(dp) >= 0 && s.size() - s.indexOf(dp) > 3) s.chop(1);
     return s;
 }
@@ -1167,7 +1168,7 @@ void TProjPage::FilterClicked()
 void TProjPage::ShowSums()
 {
     lbSumme->setText(FormatSum(Pos->Sums.Preis));
-    lbSummeM->setText(QLocale().toString(Pos->Sums.Menge, 'g', 12));
+    lbSummeM->setText(ProgramLocale().toString(Pos->Sums.Menge, 'g', 12));
 }
 
 void TProjPage::ShowVersion(int version)

@@ -202,7 +202,8 @@ TLagerPage::TLagerPage(TPartsPage* parts, TfrmMain* main) : QObject(main), Parts
     auto prevClose = Parts->qBVari->AfterClose;
     Parts->qBVari->AfterClose = [this, prevClose](TDataSet* ds) {
         if (prevClose) prevClose(ds);
-        qLagerBVar->Close();
+        qLagerBVarSetVID(0, true);
+        if (spBLLED) spBLLED->setEnabled(false);
         CalcBLagerSumMenge();
     };
     BuildVariantExtras();
@@ -360,7 +361,7 @@ void TLagerPage::BuildStockPage()
             if (!k->Active() || k->IsEmpty()) return;
             const qint64 v = k->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
             if (v > 0 && v != VariantID())
-                Parts->GotoBauteil(k->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt(), v);
+                Navigator().Go(TNavTarget::Variant, v, k->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt());
         });
     };
 
@@ -1261,8 +1262,7 @@ void TLagerPage::grdBVarKisteDblClick()
     const qint64 id = qLagerBVar->FieldByName(QStringLiteral("ID"))->AsLargeInt();
     if (id == 0) return;
     TRACE(QStringLiteral("grdBVarKisteDblClick.grdBVarKiste"));
-    if (Parts->qBKiste->Active() && Parts->qBKiste->Locate(QStringLiteral("ID"), id) && Parts->pgBauteil)
-        Parts->pgBauteil->setCurrentWidget(Parts->tabBKiste);
+    Navigator().Go(TNavTarget::StockRow, id);
 }
 
 // ---- the movement journal ------------------------------------------------------

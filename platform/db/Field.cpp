@@ -1,4 +1,5 @@
 #include "platform/db/Field.h"
+#include "platform/core/ProgramLocale.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/db/DataSet.h"
@@ -227,7 +228,10 @@ QString TField::DisplayText() const
     if (IsNull()) return QString();
     if (!DisplayFormat.isEmpty()) {
         if (IsDateTimeType()) return AsDateTime().toString(DateFormatToQt(DisplayFormat));
-        if (IsNumeric()) {
+        // A number the database hands over as text (an SQLite sum) is shown as a number too.
+        bool isNumber = IsNumeric();
+        if (!isNumber && IsStringType()) AsString().trimmed().toDouble(&isNumber);
+        if (isNumber) {
             // "0.00" / "#,##0.0#" style: after the point "0" is a digit always
             // shown, "#" one shown only when it is not a trailing zero.
             const int dot = int(DisplayFormat.lastIndexOf(QLatin1Char('.')));
@@ -237,8 +241,8 @@ QString TField::DisplayText() const
                 if (DisplayFormat[i] == QLatin1Char('0') || DisplayFormat[i] == QLatin1Char('#')) ++maxDigits;
             }
             // The program's numbers are German on every machine: "1.000,5".
-            static const QLocale locale(QLocale::German, QLocale::Germany);
-            QString text = locale.toString(AsFloat(), 'f', maxDigits);
+            const QLocale& locale = ProgramLocale();
+            QString text = locale.toString(IsNumeric() ? AsFloat() : AsString().trimmed().toDouble(), 'f', maxDigits);
             if (maxDigits > minDigits) {
                 const QString point = locale.decimalPoint();
                 const int at = int(text.lastIndexOf(point));
@@ -246,7 +250,7 @@ QString TField::DisplayText() const
                 while (at >= 0 && text.size() > keep && text.endsWith(QLatin1Char('0'))) text.chop(1);
                 if (text.endsWith(point)) text.chop(point.size());
             }
-            return text;
+            return GroupThousands(text);
         }
     }
     return AsString();

@@ -3,6 +3,7 @@
 #include "platform/db/DataSource.h"
 #include "platform/forms/Application.h"
 
+#include <QToolTip>
 #include <QKeyEvent>
 #include <QSignalBlocker>
 
@@ -165,6 +166,10 @@ TDBEdit::TDBEdit(QWidget* parent, const QString& name)
     if (!name.isEmpty()) setObjectName(name);
     connect(this, &QLineEdit::textEdited, this, [this] {
         binding_.UserChanged();
+        // The column holds no more: say so while typing, instead of cutting the text silently.
+        if (maxLength() < 32767 && text().size() >= maxLength())
+            QToolTip::showText(mapToGlobal(QPoint(0, height())),
+                               QStringLiteral("Höchstens %1 Zeichen").arg(maxLength()), this);
     });
     binding_.Reload();
 }

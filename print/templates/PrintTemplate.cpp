@@ -7,6 +7,7 @@
 #include "db/QueryFactory.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Query.h"
+#include "platform/core/ProgramLocale.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -143,9 +144,13 @@ QString FieldPrintValue(TField* field, TPlaceholderKind kind, bool html)
     const QString name = field->FieldName();
     QString value;
     if (IsDateKind(name, kind))
-        value = field->IsNull() ? QString() : QLocale().toString(field->AsDateTime().date(), QLocale::ShortFormat);
+        value = field->IsNull() ? QString() : field->AsDateTime().date().toString(QStringLiteral("dd.MM.yyyy"));
     else if (IsRawKind(name, kind))
         value = field->AsString();
+    else if (field->DisplayFormat.isEmpty() && !field->OnGetText && !field->IsNull() &&
+             (field->DataType() == TFieldType::ftFloat || field->DataType() == TFieldType::ftCurrency ||
+              field->DataType() == TFieldType::ftBCD))
+        value = ProgramLocale().toString(field->AsFloat(), 'g', 15);  // "2,1", never "2.1"
     else
         value = field->DisplayText();
     const bool escape = html || kind == TPlaceholderKind::Record || kind == TPlaceholderKind::DetListRow ||
@@ -169,9 +174,9 @@ void ReplaceTimePlaceholders(QString& text)
 {
     if (!text.contains(QLatin1Char('$'))) return;
     const QDateTime now = QDateTime::currentDateTime();
-    text.replace(QLatin1String("$NOW$"), QLocale().toString(now, QLocale::ShortFormat));
+    text.replace(QLatin1String("$NOW$"), now.toString(QStringLiteral("dd.MM.yyyy hh:mm")));
     text.replace(QLatin1String("$DATE$"), now.date().toString(QtDateFormat(ParDateFormat)));
-    text.replace(QLatin1String("$TIME$"), QLocale().toString(now.time(), QLocale::LongFormat));
+    text.replace(QLatin1String("$TIME$"), now.time().toString(QStringLiteral("hh:mm:ss")));
 }
 
 QString FormatFloatMask(const QString& mask, double value)

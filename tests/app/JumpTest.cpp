@@ -21,6 +21,7 @@
 #include "projects/ProjPage.h"
 #include "projects/ProjectsPage.h"
 #include "projects/uProjList.h"
+#include "stock/LagerPage.h"
 #include "stock/StockPage.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
@@ -32,6 +33,8 @@
 #include <QApplication>
 #include <QDate>
 #include <QMenu>
+#include <QLineEdit>
+#include <QTableWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -292,6 +295,18 @@ const std::vector<TJumpCase>& JumpCases()
          [](TJumpCtx& c) { return JumpPartsSheet(c, "tabBGehause", c.id.part1N4148, c.id.var1N4148SOD80); }, "spGotoAdrLG",
          TJumpAct::Click, nullptr, {"tabAdr", "tabAdrUeb"}, [](TJumpCtx& c) -> TDataSet* { return c.m->Contacts->qAdr; },
          [](TJumpCtx& c) { return c.id.adrVishay; }},
+        {"variant's stock list to the stock row", {},
+         [](TJumpCtx& c) {
+             JumpPartsSheet(c, "tabBGehause", c.id.part1N4148, c.id.var1N4148SOD80);
+             if (!c.m->Parts->spBVarKiste->isChecked()) QTest::mouseClick(c.m->Parts->spBVarKiste, Qt::LeftButton);
+             return JumpOn(c.m->Lager->qLagerBVar.get(), c.id.stock1N4148A2);
+         },
+         "grdBVarKiste", TJumpAct::DblClick, nullptr, {"tabBauteil", "tabBKiste"},
+         [](TJumpCtx& c) -> TDataSet* { return c.m->Parts->qBKiste.get(); }, [](TJumpCtx& c) { return c.id.stock1N4148A2; }},
+        {"supplier row to its variant", {},
+         [](TJumpCtx& c) { JumpPartsSheet(c, "tabBLief", c.id.partBC547, c.id.varBC547B); return JumpOn(c.m->Parts->qBAdr.get(), c.id.supplierBC547); },
+         "spGotoLager", TJumpAct::Click, nullptr, {"tabBauteil", "tabBGehause"},
+         [](TJumpCtx& c) -> TDataSet* { return c.m->Parts->qBVari.get(); }, [](TJumpCtx& c) { return c.id.varBC547B; }},
         {"part to its type", {},
          [](TJumpCtx& c) { return JumpPartsSheet(c, "tabBBauteil", c.id.part1N4148, 0); }, "spBauteilTyp", TJumpAct::MenuOfButton,
          "mnBTypGoto", {"tabTyp"}, [](TJumpCtx& c) -> TDataSet* { return &c.m->Parts->TypTab->qTyp; },
@@ -428,5 +443,36 @@ INSTANTIATE_TEST_SUITE_P(Controls, Jump, ::testing::Range<size_t>(0, JumpCases()
     for (char ch : std::string(JumpCases()[info.param].name)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
     return n;
 });
+
+}  // namespace
+
+namespace {
+
+TEST(JumpFromExtras, ASmdMarkingOfTheCatalogueShowsItsVariant)
+{
+    TWorkshop w;
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteilvariante SET SMD_Text = ? WHERE ID = ?"), {QStringLiteral("1A;2B"), w.Ids().varBC847B});
+    TTestResponder responder;
+    TfrmMain* m = w.Main();
+    JumpShow(m, {QStringLiteral("tabExtras"), QStringLiteral("tabExtraCalc")});
+    auto* code = m->findChild<QLineEdit*>(QStringLiteral("edSMDCode"));
+    auto* grid = m->findChild<QTableWidget*>(QStringLiteral("grdSmdCode"));
+    ASSERT_TRUE(code && grid);
+    code->setFocus();
+    QTest::keyClicks(code, QStringLiteral("1a"));
+    QApplication::processEvents();
+    int row = -1;
+    for (int r = 0; r < grid->rowCount() && row < 0; ++r)
+        if (grid->item(r, 0) && grid->item(r, 0)->data(Qt::UserRole + 1).toLongLong() == w.Ids().varBC847B) row = r;
+    ASSERT_GE(row, 0) << "the catalogue marking is listed";
+    const QPoint at = grid->visualItemRect(grid->item(row, 0)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    EXPECT_TRUE(JumpSheetCurrent(m, QStringLiteral("tabBauteil")));
+    EXPECT_TRUE(JumpSheetCurrent(m, QStringLiteral("tabBGehause")));
+    EXPECT_EQ(JumpIdOf(m->Parts->qBVari.get()), w.Ids().varBC847B);
+    EXPECT_TRUE(Navigator().Errors().isEmpty());
+}
 
 }  // namespace

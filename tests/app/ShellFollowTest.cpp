@@ -18,6 +18,8 @@
 #include "online/fHilfe.h"
 #include "parts/PartsPage.h"
 #include "parts/TypTab.h"
+#include "parts/CasePage.h"
+#include "parts/fAuswahl.h"
 #include "parts/fTecDataShowInline.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
@@ -40,6 +42,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
+#include <QLineEdit>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -185,10 +189,10 @@ TEST(GermanNumbers, QuantitiesAndPricesReadTheSameOnEveryMachine)
     ShowParts(m, "tabBGehause");
     ASSERT_TRUE(p->qBVari->Locate(QStringLiteral("ID"), w.Ids().var1N4148SOD80));
     TDBGrid* g = p->grdBVari;
-    auto cell = [&](const char* field) {
+    auto cell = [&](const char* field, int role = Qt::DisplayRole) {
         for (int c = 0; c < g->Columns().Count(); ++c)
             if (g->Columns()[c]->Field()->FieldName() == QLatin1String(field))
-                return g->model()->index(p->qBVari->CurrentRow(), c).data(Qt::DisplayRole).toString();
+                return g->model()->index(p->qBVari->CurrentRow(), c).data(role).toString();
         return QStringLiteral("<no column %1>").arg(QLatin1String(field));
     };
     m->resize(1280, 800);
@@ -196,8 +200,10 @@ TEST(GermanNumbers, QuantitiesAndPricesReadTheSameOnEveryMachine)
     QApplication::processEvents();
     for (const char* locale : {"C", "en_US", "de_DE"}) {
         LocaleGuard guard{QString::fromLatin1(locale)};
-        EXPECT_EQ(cell("Menge"), QStringLiteral("1000")) << locale;  // never "1,000"
+        EXPECT_EQ(cell("Menge"), QStringLiteral("1.000")) << locale;  // never "1,000"
         EXPECT_EQ(cell("EPreis"), QStringLiteral("2,10")) << locale;
+        // The edit text has no group separator, so it reads back as it was.
+        EXPECT_EQ(cell("EPreis", Qt::EditRole), QStringLiteral("2.1")) << locale;
     }
 }
 
@@ -369,4 +375,198 @@ TEST(GridDrawing, ThePageGridsShowTheSharedSelectionColour)
         ASSERT_TRUE(g->DataSet() && g->DataSet()->Active() && !g->DataSet()->IsEmpty()) << c.grid;
         EXPECT_EQ(selectedColour(g), shared) << c.grid;
     }
+}
+
+TEST(ShellLayout, TheAddressListKeepsItsHeightOverRestarts)
+{
+    TWorkshop w;
+    auto open = [&] {
+        TfrmMain* m = w.Main();
+        m->resize(1280, 800);
+        m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabAdr")));
+        QApplication::processEvents();
+        return m;
+    };
+    TfrmMain* m = open();
+    auto* split = m->findChild<QSplitter*>(QStringLiteral("splAdr"));
+    ASSERT_NE(split, nullptr);
+    const int total = split->sizes().value(0) + split->sizes().value(1);
+    ASSERT_GT(total, 400);
+    // The user drags the handle: the list takes 300 pixels.
+    split->setSizes({300, total - 300});
+    QApplication::processEvents();
+    ASSERT_NEAR(m->findChild<QWidget*>(QStringLiteral("grdAddr"))->height(), 300, 2);
+    const int details = m->findChild<QWidget*>(QStringLiteral("panAdrMain"))->height();
+    w.CloseMain();
+    // The details keep the height the user gave them, the list the rest: nothing drifts from start to start.
+    int list = -1;
+    for (int start = 1; start <= 3; ++start) {
+        m = open();
+        EXPECT_NEAR(m->findChild<QWidget*>(QStringLiteral("panAdrMain"))->height(), details, 2) << "start " << start;
+        const int now = m->findChild<QWidget*>(QStringLiteral("grdAddr"))->height();
+        EXPECT_GT(now, 100) << "start " << start;
+        if (list >= 0) EXPECT_NEAR(now, list, 2) << "start " << start;
+        list = now;
+        w.CloseMain();
+    }
+}
+
+TEST(ShellKeys, ABookmarkOnTheVariantPageBringsBackItsPartAndVariant)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    TPartsPage* p = m->Parts;
+    ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), w.Ids().partBC547));
+    ShowParts(m, "tabBGehause");
+    ASSERT_TRUE(p->qBVari->Locate(QStringLiteral("ID"), w.Ids().varBC847B));
+    p->grdBVari->setFocus();
+    QApplication::processEvents();
+    auto key = [&](Qt::Key k, Qt::KeyboardModifiers mod) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : m;
+        QTest::keyClick(target, k, mod);
+        QApplication::processEvents();
+    };
+    key(Qt::Key_4, Qt::ControlModifier | Qt::ShiftModifier);
+    // Elsewhere: another part on the part page.
+    ShowParts(m, "tabBBauteil");
+    ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), w.Ids().part1N4148));
+    QApplication::processEvents();
+    p->grdBauteil->setFocus();
+    key(Qt::Key_4, Qt::ControlModifier);
+    EXPECT_EQ(m->pgBauteil->currentWidget(), m->Tab(QStringLiteral("tabBGehause")));
+    EXPECT_EQ(p->qBauteil->FieldByName(QStringLiteral("ID"))->AsLargeInt(), w.Ids().partBC547);
+    ASSERT_TRUE(p->qBVari->Active());
+    EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt(), w.Ids().varBC847B);
+    EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt(), w.Ids().partBC547);
+}
+
+TEST(GermanNumbers, TheProjectSumReadsGermanOnEveryMachine)
+{
+    TWorkshop w;
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE projektpos SET GPreis=1234.5, Menge=1000 WHERE ID=?"), {w.Ids().posNetzteil});
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    for (const char* locale : {"C", "en_US"}) {
+        LocaleGuard guard{QString::fromLatin1(locale)};
+        TProjPage* page = ShowTwinPage(m, ProjectTwin());
+        SelectTwinNode(page, w.Ids().projLichtorgel);
+        SelectTwinNode(page, w.Ids().projNetzteil);
+        page->pgSub->setCurrentWidget(page->posTab);
+        QApplication::processEvents();
+        auto* sum = m->findChild<QLabel*>(QStringLiteral("lbPPosSumme"));
+        auto* count = m->findChild<QLabel*>(QStringLiteral("lbPPosSummeM"));
+        ASSERT_TRUE(sum && count);
+        EXPECT_EQ(sum->text(), QStringLiteral("1.234,50")) << locale;
+        EXPECT_EQ(count->text(), QStringLiteral("1.000")) << locale;
+    }
+}
+
+TEST(PartRules, ANameAtItsColumnsLengthShowsTheLimitAsTheUserTypes)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    ShowParts(m, "tabBBauteil");
+    auto* edit = m->findChild<QLineEdit*>(QStringLiteral("dbedBautBez"));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_EQ(edit->maxLength(), 100);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QString(99, QLatin1Char('x')));
+    EXPECT_FALSE(QToolTip::isVisible() && QToolTip::text().startsWith(QLatin1String("Höchstens")));
+    QTest::keyClicks(edit, QStringLiteral("yz"));
+    EXPECT_EQ(edit->text().size(), 100);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Höchstens 100 Zeichen"));
+    QTest::keyClick(edit, Qt::Key_Escape);
+}
+
+TEST(PartRules, TheVariantsPageFollowsItsListAndTheTypeInfo)
+{
+    TWorkshop w;
+    w.DB().ExecuteDirect(QStringLiteral("INSERT INTO param (ParNr, ValText) VALUES (31, 'Info der Varianten')"));
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE tree_typ SET VInfo=NULL WHERE ID=?"), {w.Ids().typSchaltdioden});
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    TPartsPage* p = m->Parts;
+    // The part's type has no info text of its own: the configured caption stands in.
+    ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), w.Ids().partBC547));
+    ShowParts(m, "tabBGehause");
+    ASSERT_TRUE(WaitUntil([&] { return AppContext().ParBauteilVarianteInfo == QLatin1String("Info der Varianten"); }, 5000));
+    ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), w.Ids().part1N4148));
+    QApplication::processEvents();
+    auto* info = m->findChild<QLineEdit*>(QStringLiteral("dbedBVarInfo"));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->placeholderText(), QStringLiteral("Info der Varianten"));
+    EXPECT_EQ(info->toolTip(), QStringLiteral("Info der Varianten"));
+    EXPECT_TRUE(m->findChild<QToolButton*>(QStringLiteral("spVInfoEtikett"))->isEnabled());
+
+    // A variant that moves to another package shows at once in that package's list.
+    m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabCase")));
+    QApplication::processEvents();
+    TCasePage* cases = p->CasePage;
+    ASSERT_TRUE(cases->qGehause.Locate(QStringLiteral("ID"), w.Ids().caseDO35));
+    QApplication::processEvents();
+    ASSERT_TRUE(cases->qGehauseB.Active());
+    EXPECT_EQ(cases->qGehauseB.RecordCount(), 1);
+    ShowParts(m, "tabBGehause");
+    ASSERT_TRUE(p->qBVari->Locate(QStringLiteral("ID"), w.Ids().var1N4148SOD80));
+    p->qBVari->Edit();
+    p->qBVari->FieldByName(QStringLiteral("Gehause_ID"))->SetAsInteger(w.Ids().caseDO35);
+    QApplication::processEvents();
+    ASSERT_TRUE(p->spBSave1->isEnabled());
+    QTest::mouseClick(p->spBSave1, Qt::LeftButton);
+    EXPECT_EQ(cases->qGehauseB.RecordCount(), 2);
+
+    // Closed, the variant list leaves no buttons and no stock behind.
+    p->qBVari->Close();
+    for (const char* n : {"spBNew1", "spBDelete1", "spBPrint1", "spBLBarFormat", "spHandbuch1", "btnBestellBauteil2"})
+        EXPECT_FALSE(m->findChild<QToolButton*>(QLatin1String(n))->isEnabled()) << n;
+    auto* stock = m->findChild<TDBGrid*>(QStringLiteral("grdBVarKiste"));
+    ASSERT_NE(stock, nullptr);
+    EXPECT_EQ(stock->model()->rowCount(), 0);
+}
+
+TEST(SelectionDialog, StockRowsShowTheirStatusInWordsAndColour)
+{
+    TWorkshop w;
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteilkiste SET Status=1 WHERE ID=?"), {w.Ids().stock1N4148A2});
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    TPartsPage* p = m->Parts;
+    ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), w.Ids().part1N4148));
+    ShowParts(m, "tabBGehause");
+    ASSERT_TRUE(p->qBVari->Locate(QStringLiteral("ID"), w.Ids().var1N4148SOD80));
+    QApplication::processEvents();
+    if (p->spBVarKiste->isChecked()) QTest::mouseClick(p->spBVarKiste, Qt::LeftButton);  // no row chosen beforehand
+    p->edLagerMani->setFocus();
+    p->edLagerMani->selectAll();
+    QTest::keyClicks(p->edLagerMani, QStringLiteral("1"));
+    QString status;
+    QColor shade;
+    TTestResponder r;
+    r.ExpectModalRun(QStringLiteral("frmAuswahl"), [&](QWidget* d) {
+        auto* dlg = static_cast<TfrmAuswahl*>(d);
+        dlg->resize(900, 500);
+        QApplication::processEvents();
+        TDBGrid* g = dlg->grd;
+        ASSERT_TRUE(dlg->qryI.Locate(QStringLiteral("ID"), w.Ids().stock1N4148A2));
+        QApplication::processEvents();
+        TColumn* c = g->Columns().ColumnByFieldName(QStringLiteral("Status"));
+        ASSERT_NE(c, nullptr);
+        // Another row is current, so the colour is the row's own, not the selection's.
+        const int row = dlg->qryI.CurrentRow();
+        dlg->qryI.Locate(QStringLiteral("ID"), w.Ids().stock1N4148A1);
+        QApplication::processEvents();
+        const QModelIndex at = g->model()->index(row, c->Index());
+        g->scrollTo(at);
+        QApplication::processEvents();
+        status = at.data(Qt::DisplayRole).toString();
+        const QRect cell = g->visualRect(at);
+        shade = g->viewport()->grab().toImage().pixelColor(cell.left() + 2, cell.center().y());
+        dlg->SetModalResult(mrCancel);
+    });
+    QTest::mouseClick(p->btnLagerManiM, Qt::LeftButton);
+    EXPECT_EQ(status, QStringLiteral("Gesperrt"));
+    EXPECT_GT(shade.red(), shade.green() + 40) << shade.name().toStdString();
 }

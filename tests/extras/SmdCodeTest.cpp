@@ -1,6 +1,7 @@
 // SMD marking codes: the value decoder and the marking table on the
 // calculator page, searched through its edit.
 #include "extras/ExtrasPage.h"
+#include "common/Navigate.h"
 #include "extras/uSmdCode.h"
 #include "platform/db/Connection.h"
 #include "support/Workshop.h"
@@ -125,11 +126,15 @@ void CheckCatalogueSearch(TZConnection& db, const TWorkshopIds& ids)
 
     // A double click jumps from a catalogue row only.
     QList<QPair<qint64, qint64>> jumps;
-    page->GotoVariant = [&jumps](qint64 b, qint64 l) { jumps.append({b, l}); };
+    Navigator().Register(TNavTarget::Variant, main.get(), [&jumps](const TNavKey& k) {
+        jumps.append({k.id2, k.id});
+        return true;
+    });
     for (int row : {1, 2}) {
         page->grdSmdCode->setCurrentCell(row, 0);
         emit page->grdSmdCode->cellDoubleClicked(row, 0);
     }
+    Navigator().Unregister(TNavTarget::Variant, main.get());
     EXPECT_EQ(jumps, (QList<QPair<qint64, qint64>>{{w.Ids().partBC547, w.Ids().varBC847B}}));
     // Typed wildcards are literal: "1%" finds no marking.
     page->edSMDCode->setText(QStringLiteral("1%"));

@@ -3,6 +3,7 @@
 // as a bound path, and the window driven through its controls together with
 // the divider calculator that takes the values over.
 #include "extras/ExtrasPage.h"
+#include "common/Navigate.h"
 #include "extras/fCalcR.h"
 #include "extras/fClacW.h"
 #include "extras/uClacW.h"
@@ -181,8 +182,13 @@ TEST_F(ValueCalcWindow, ListsVariantsAndFeedsTheDivider)
 
     // A double click jumps to the part and variant.
     QList<QPair<qint64, qint64>> jumps;
-    page->GotoVariant = [&jumps](qint64 b, qint64 l) { jumps.append({b, l}); };
+    QObject owner;
+    Navigator().Register(TNavTarget::Variant, &owner, [&jumps](const TNavKey& k) {
+        jumps.append({k.id2, k.id});
+        return true;
+    });
     c->grdWBautDblClick();
+    Navigator().Unregister(TNavTarget::Variant, &owner);
     EXPECT_EQ(jumps, (QList<QPair<qint64, qint64>>{{w.Ids().partBC547, w.Ids().varBC547B}}));
 
     // Closing hides; the button shows the same window again.

@@ -7,6 +7,7 @@
 
 #include "app/fMain.h"
 #include "parts/PartsPage.h"
+#include "extras/fCalculator.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -294,16 +295,21 @@ TEST_F(PartsPageTest, PackageFilterAndCalculatorOfTheVariantsPage)
     EXPECT_EQ(PageNames(p->qBVari.get()).size(), 2);
 
     p->qBVari->Locate(QStringLiteral("ID"), id.var1N4148SOD80);
+    // The calculator dialog starts with the variant's stock of 7.
     TTestResponder r;
-    TDialogAnswer sum;
-    sum.Result = mrOK;
-    sum.Text = QStringLiteral("7*3-1");
-    r.Expect(TDialogKind::Input, QStringLiteral("Rechnung"), sum);
-    r.ExpectInput(QStringLiteral("Rechnung"), QString(), false);
+    QString start, result;
+    bool confirm = true;
+    r.ExpectModal(QStringLiteral("frmCalculator"), mrCancel, [&](QWidget* w) {
+        auto* c = static_cast<TfrmCalculator*>(w);
+        start = c->edDisplay->text();
+        confirm = c->btnOK && c->btnOK->isVisible();
+        QTest::keyClicks(c, QStringLiteral("*3-1="));
+        result = c->edDisplay->text();
+    });
     QTest::mouseClick(p->spBauteilCalc, Qt::LeftButton);
-    ASSERT_EQ(r.Seen().size(), 2);
-    EXPECT_EQ(r.Seen()[0].Value, QStringLiteral("7"));
-    EXPECT_EQ(r.Seen()[1].Value, QStringLiteral("20"));
+    EXPECT_EQ(start, QStringLiteral("7"));
+    EXPECT_EQ(result, QStringLiteral("20"));
+    EXPECT_FALSE(confirm) << "the normal layout, no confirm buttons";
 }
 
 TEST_F(PartsPageTest, ManufacturerLinkOnlyForWebAddresses)

@@ -107,7 +107,7 @@ TEST(TemplatePrint, SingleRecordStopsAndPrints)
     EXPECT_EQ(path, w.Out() + QStringLiteral("/Wissen_1_91.htm"));
     EXPECT_EQ(HtmlXPath(path, QStringLiteral("string(//h1)")), QStringLiteral("Lötprofil bleifrei"));
     EXPECT_EQ(HtmlXPath(path, QStringLiteral("count(//div/br)")), QStringLiteral("1"));
-    EXPECT_EQ(HtmlXPath(path, QStringLiteral("string(//i)")), QLocale().toString(QDate(2026, 5, 4), QLocale::ShortFormat));
+    EXPECT_EQ(HtmlXPath(path, QStringLiteral("string(//i)")), QStringLiteral("04.05.2026"));
     const QString src = HtmlXPath(path, QStringLiteral("string(//img/@src)"));
     EXPECT_TRUE(src.startsWith(QStringLiteral("data:image/png;base64,"))) << src.left(40).toStdString();
     EXPECT_EQ(QByteArray::fromBase64(src.mid(22).trimmed().toLatin1()), PrintWorkshopPicture());
@@ -295,7 +295,7 @@ TEST(TemplatePrint, DateAndRawColumnsByPlace)
     QString text = QStringLiteral("$AENDDATUM$|$BEMERKUNG$|$GH_BEMERKUNG$|$LEER$|$MAIN.AENDDATUM$");
     ReplaceFieldPlaceholders(text, &ds, TPlaceholderKind::ListRow, true);
     ReplaceFieldPlaceholders(text, &ds, TPlaceholderKind::ListMain, true);
-    EXPECT_EQ(text, QLocale().toString(QDate(2026, 3, 4), QLocale::ShortFormat) + QStringLiteral("|a &lt; b<br>\nzwei|x&para;y|&nbsp;|") +
+    EXPECT_EQ(text, QStringLiteral("04.03.2026|a &lt; b<br>\nzwei|x&para;y|&nbsp;|") +
                         HtmlText(ds.FieldByName(QStringLiteral("AendDatum"))->DisplayText()));
     QString raw = QStringLiteral("[$LEER$][$BEMERKUNG$]");
     ReplaceFieldPlaceholders(raw, &ds, TPlaceholderKind::ListRow, false);

@@ -1,0 +1,25 @@
+#pragma once
+// The program's numbers and dates are German on every machine ("1.000,5",
+// "17.12.2026"), whatever the system locale says; edit texts stay plain so
+// that they read back.
+#include <QLocale>
+
+inline const QLocale& ProgramLocale()
+{
+    static const QLocale locale(QLocale::German, QLocale::Germany);
+    return locale;
+}
+
+// "1000,5" -> "1.000,5": the integer digits in groups of three (a four-digit
+// number too, which the locale's own rule leaves alone).
+inline QString GroupThousands(const QString& number)
+{
+    const qsizetype comma = number.indexOf(QLatin1Char(','));
+    const qsizetype end = comma < 0 ? number.size() : comma;
+    qsizetype start = 0;
+    while (start < end && !number[start].isDigit()) ++start;
+    QString digits = number.mid(start, end - start);
+    digits.remove(QLatin1Char('.'));
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3) digits.insert(i, QLatin1Char('.'));
+    return number.left(start) + digits + number.mid(end);
+}
