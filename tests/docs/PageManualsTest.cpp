@@ -267,6 +267,8 @@ TEST_F(PageManuals, EveryRemarkMemoIsTypedAndSaved)
         {"DBMemoProjektVers", "spPVSave", "projektversion", "Beschreibung"},
         {"DBMemoProjektGVers", "spPGVSave", "projektversion", "Beschreibung"},
     };
+    // A variant with stock rows.
+    m->Parts->GotoBauteil(w.Ids().part1N4148, w.Ids().var1N4148SOD80, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.memo);
         auto* memo = Find<TDBMemo>(c.memo);
