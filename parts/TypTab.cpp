@@ -955,6 +955,7 @@ void TTypTab::spTypFTecDataClick()
     TypTecDataList << frame;
     panTypFTecData->layout()->addWidget(panel);
     panTypFTecData->setFixedHeight(rowHeight * int(TypTecDataList.size()));
+    panel->show();  // made after the page was shown
     frame->show();
 }
 

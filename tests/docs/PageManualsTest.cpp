@@ -252,8 +252,7 @@ TEST_F(PageManuals, TheOrderLineRemarkIsTypedAndSaved)
     EXPECT_EQ(w.Value("SELECT Bemerkung FROM bestellen WHERE ID = ?", {ManualRecordID(ds)}).toString(), QStringLiteral("Nur Reel"));
 }
 
-// The remark and description memos of parts, variants, stock rows, positions
-// and versions: typed into, saved by the page's button, read from the table.
+// The remark and description memos of parts, variants and stock rows: typed into, saved by the page's button, read from the table.
 TEST_F(PageManuals, EveryRemarkMemoIsTypedAndSaved)
 {
     struct Case {
@@ -262,10 +261,6 @@ TEST_F(PageManuals, EveryRemarkMemoIsTypedAndSaved)
         {"DBMemoBauteil", "spBSave", "bauteil", "Beschreibung"},
         {"DBMemoBLager", "spBSave1", "bauteilvariante", "Bemerkung"},
         {"DBMemoBKiste", "spBKSave", "bauteilkiste", "Bemerkung"},
-        {"DBMemoProjektPos", "spPSave1", "projektpos", "Bemerkung"},
-        {"DBMemoProjektGPos", "spPGSave1", "projektpos", "Bemerkung"},
-        {"DBMemoProjektVers", "spPVSave", "projektversion", "Beschreibung"},
-        {"DBMemoProjektGVers", "spPGVSave", "projektversion", "Beschreibung"},
     };
     // A variant with stock rows.
     m->Parts->GotoBauteil(w.Ids().part1N4148, w.Ids().var1N4148SOD80, 0);

@@ -374,6 +374,7 @@ TEST_F(OrderLineRulesPageTest, ASupplierRowDeleteThatFailsKeepsTheOrderLinesBloc
     {
         TTestResponder r;
         r.ExpectMessage("wirklich den Datensatz", mrYes);
+        r.ExpectMessage("Die Datenbank meldet einen Fehler", mrOK);
         QTest::mouseClick(sp->spBDelete2, Qt::LeftButton);
         r.Verify();
     }

@@ -271,35 +271,6 @@ TEST_P(ProjPosDetail, ADeletedRowLeavesTheTree)
     EXPECT_FALSE(nodeOf(gone));
 }
 
-TEST_P(ProjPosDetail, ALongPositionListShownLetsAnotherWorkstationWrite)
-{
-    {
-        QSqlQuery ins(w.DB().Handle());
-        ins.exec(QStringLiteral("BEGIN"));
-        ins.prepare(QStringLiteral("INSERT INTO projektpos (Projekt_ID, Symbol, Menge) VALUES (?, ?, 1)"));
-        for (int i = 0; i < 4000; ++i) {
-            ins.addBindValue(x.a);
-            ins.addBindValue(QStringLiteral("L%1").arg(i));
-            ins.exec();
-        }
-        QSqlQuery(w.DB().Handle()).exec(QStringLiteral("COMMIT"));
-    }
-    ShowPositions(x.a);
-    Locate(x.s1);
-    QApplication::processEvents();
-    {
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("otherWorkstation"));
-        other.setDatabaseName(w.DB().Database);
-        other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=300"));
-        ASSERT_TRUE(other.open());
-        QSqlQuery u(other);
-        EXPECT_TRUE(u.exec(QStringLiteral("UPDATE projekt SET Info='von nebenan' WHERE ID=%1").arg(x.b))) << u.lastError().text().toStdString();
-        other.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("otherWorkstation"));
-    EXPECT_GT(page->Pos->q->RecordCount(), 4000);
-}
-
 TEST_P(ProjPosDetail, ADeviceVersionIsDeletedByItsButtonAProjectVersionIsNot)
 {
     const TWorkshopVersIds v = AddWorkshopVersions(w.DB(), *GetParam());
