@@ -11,6 +11,7 @@
 #include "platform/widgets/DBControls.h"
 
 #include <QCalendarWidget>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -221,8 +222,16 @@ public:
     {
         if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) {
             auto* edit = static_cast<QLineEdit*>(o);
-            // After the edit's own handling, which places the caret.
-            edit->event(e);
+            // After the edit's own handling, which places the caret. A double
+            // click also reaches the edit's other filters (a page's own
+            // double-click action) before that handling.
+            if (e->type() == QEvent::MouseButtonDblClick) {
+                edit->removeEventFilter(this);
+                QCoreApplication::sendEvent(edit, e);
+                edit->installEventFilter(this);
+            } else {
+                edit->event(e);
+            }
             CallGuarded([edit] { EditMouseDown(edit); });
             return true;
         }

@@ -1,6 +1,7 @@
 #pragma once
 // Small builders of the address pages' controls.
 #include "common/FormBuild.h"
+#include "docs/THandbuchButtons.h"
 #include "platform/forms/Application.h"
 #include "platform/widgets/DBControls.h"
 
@@ -46,6 +47,19 @@ inline TDBEdit* Row(QGridLayout* g, int row, int col, const char* labelName, con
         g->addWidget(e, row, col + 1);
     }
     return e;
+}
+
+// The manual row (dbedHandbuch<n>, spHandbuch<n>, spHandbuch<n>Exec) with its label in two cells.
+inline THandbuchButtons* ManualRow(QGridLayout* g, int row, int col, const char* labelName, QWidget* parent, TDataSource* ds,
+                                   TDataSet* dataset, const QString& number)
+{
+    const TManualRow m = AddManualRow(parent, ds, dataset, number, TManualFolder::Bauteil);
+    auto* l = new QLabel(QStringLiteral("Handbuch"), parent);
+    l->setObjectName(QLatin1String(labelName));
+    l->setBuddy(m.edit);
+    g->addWidget(l, row, col);
+    g->addWidget(m.box, row, col + 1);
+    return m.buttons;
 }
 
 inline TDBCheckBox* Check(QWidget* parent, const char* name, const QString& caption, TDataSource* ds, const char* field,

@@ -230,16 +230,7 @@ void TContactsPage::BuildAdrPage()
     edAdrI = Row(g, 6, 0, "lbAdrINet", QStringLiteral("Internet"), det, "edAdrI", dsAdr, "Internet", spInternet);
     Row(g, 7, 0, "lbAdrKundNr", QStringLiteral("Kunden-Nr."), det, "DBEdit8", dsAdr, "KundNr");
     Row(g, 8, 0, "lbAdrUsSTID", QStringLiteral("USt-ID"), det, "DBEdit9", dsAdr, "UsSTID");
-    {
-        auto* hbBox = new QWidget(det);
-        auto* hbLay = new QHBoxLayout(hbBox);
-        hbLay->setContentsMargins(0, 0, 0, 0);
-        hbLay->setSpacing(2);
-        TDBEdit* hbEdit = Row(g, 9, 0, "lbAdrHandbuch", QStringLiteral("Handbuch"), det, "dbedHandbuch10", dsAdr, "Handbuch", hbBox);
-        HandbuchAdr = AddHandbuchButtons(hbBox, qAdr, QStringLiteral("Handbuch"), QStringLiteral("spHandbuch10"), TManualFolder::Bauteil, hbEdit);
-        HandbuchAdr->spChoose->setToolTip(QStringLiteral("Auswahl Handbuch (Datei)"));
-        HandbuchAdr->spExec->setToolTip(QStringLiteral("Öffne Handbuch"));
-    }
+    HandbuchAdr = ManualRow(g, 9, 0, "lbAdrHandbuch", det, dsAdr, qAdr, QStringLiteral("10"));
 
     spTel1 = Btn(det, "spTel1", QStringLiteral("☎"), QStringLiteral("Wähle Telefonnummer"), true);
     spTel2 = Btn(det, "spTel2", QStringLiteral("☎"), QStringLiteral("Wähle Telefonnummer"), true);

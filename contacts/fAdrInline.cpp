@@ -102,16 +102,7 @@ TfrmAdrInline::TfrmAdrInline(QWidget* parent, TContactsPage* page, bool withCate
     spInternetK = Btn(det, "spInternetK", QStringLiteral("Web"), QStringLiteral("Öffne Link"));
     Row(g, 6, 0, "lbAdrKINet", QStringLiteral("Internet"), det, "edAdrKI", dsAdrK, "Internet", spInternetK);
     Row(g, 7, 0, "lbAdrKKundNr", QStringLiteral("Kunden-Nr."), det, "DBEdit132", dsAdrK, "KundNr");
-    {
-        auto* hbBox = new QWidget(det);
-        auto* hbLay = new QHBoxLayout(hbBox);
-        hbLay->setContentsMargins(0, 0, 0, 0);
-        hbLay->setSpacing(2);
-        TDBEdit* hbEdit = Row(g, 8, 0, "lbAdrKHandbuch", QStringLiteral("Handbuch"), det, "dbedHandbuch11", dsAdrK, "Handbuch", hbBox);
-        HandbuchKontakt = AddHandbuchButtons(hbBox, qAdrK, QStringLiteral("Handbuch"), QStringLiteral("spHandbuch11"), TManualFolder::Bauteil, hbEdit);
-        HandbuchKontakt->spChoose->setToolTip(QStringLiteral("Auswahl Handbuch (Datei)"));
-        HandbuchKontakt->spExec->setToolTip(QStringLiteral("Öffne Handbuch"));
-    }
+    HandbuchKontakt = ManualRow(g, 8, 0, "lbAdrKHandbuch", det, dsAdrK, qAdrK, QStringLiteral("11"));
 
     spTelK1 = Btn(det, "spTelK1", QStringLiteral("☎"), QStringLiteral("Wähle Telefonnummer"), true);
     spTelK2 = Btn(det, "spTelK2", QStringLiteral("☎"), QStringLiteral("Wähle Telefonnummer"), true);

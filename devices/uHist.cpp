@@ -3,6 +3,7 @@
 #include "common/uErrMessages.h"
 #include "db/QueryFactory.h"
 #include "db/SqlLike.h"
+#include "db/Counters.h"
 #include "orders/uBestell.h"
 #include "platform/core/ProgramLocale.h"
 #include "platform/db/Connection.h"

@@ -146,13 +146,7 @@ QStringList AuftragTreeSource(TZConnection* db, const TBestellFilter& f);
 
 // ---- purchase order numbers ---------------------------------------------------
 
-// The number-format scheme: "#" runs take the counter, "$D<pattern>$" the date,
-// "$DA$" and "$A$" the date code.
-QString ApplyNumberFormat(QString format, qint64 counter, const QDateTime& now);
-// Takes the next number of a number-format row (created with its default when
-// missing) in one transaction and stores the text produced.
-QString NextFormattedNumber(TZConnection* db, int parNr, const QString& parName, const QString& defaultFormat,
-                            const QDateTime& now = QDateTime::currentDateTime());
+// The purchase order number (counter row 11, see NextFormattedNumber).
 QString GetOAuftAutoNum(TZConnection* db, const QDateTime& now = QDateTime::currentDateTime());
 
 // ---- article pages ---------------------------------------------------------------

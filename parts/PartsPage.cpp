@@ -617,9 +617,9 @@ void TPartsPage::BuildPartPage()
     dbedLibRef = edit("dbedLibRef", "LibraryRef");
     dbedKennz = edit("dbedKennz", "Kennz");
     dbedKennz->setMaximumWidth(80);
-    dbmBeschreibung = new TDBMemo(tabBBauteil, QStringLiteral("dbmBeschreibung"));
-    dbmBeschreibung->SetDataSource(dsBauteil.get());
-    dbmBeschreibung->SetDataField(QStringLiteral("Beschreibung"));
+    DBMemoBauteil = new TDBMemo(tabBBauteil, QStringLiteral("DBMemoBauteil"));
+    DBMemoBauteil->SetDataSource(dsBauteil.get());
+    DBMemoBauteil->SetDataField(QStringLiteral("Beschreibung"));
     cboBauteilLib = new TDBComboBox(tabBBauteil, QStringLiteral("cboBauteilLib"));
     cboBauteilLib->SetDataSource(dsBauteil.get());
     cboBauteilLib->SetDataField(QStringLiteral("Library"));
@@ -648,8 +648,8 @@ void TPartsPage::BuildPartPage()
     row(QStringLiteral("Bezeichnung"), dbedBautBez, {spBauteilOctopart});
     row(QStringLiteral("Typ"), dbedTyp, {spBauteilTyp});
     row(QStringLiteral("Info"), dbedBautInfo, {spBInfoEtikett});
-    g->addWidget(Label(tabBBauteil, QStringLiteral("Beschreibung"), dbmBeschreibung), r, 0, Qt::AlignRight | Qt::AlignTop);
-    g->addWidget(dbmBeschreibung, r, 1, 1, 3);
+    g->addWidget(Label(tabBBauteil, QStringLiteral("Beschreibung"), DBMemoBauteil), r, 0, Qt::AlignRight | Qt::AlignTop);
+    g->addWidget(DBMemoBauteil, r, 1, 1, 3);
     g->setRowStretch(r, 1);
     ++r;
     row(QStringLiteral("Handbuch"), dbedHandbuch, {spHandbuch, spHandbuchExec});
@@ -707,8 +707,8 @@ void TPartsPage::BuildPartPage()
     connect(spBauteilTyp, &QToolButton::clicked, this, [this] { CallGuarded([this] { spBauteilTypClick(); }); });
     dbedTyp->installEventFilter(this);
     QWidget::setTabOrder(dbedBautBez, dbedBautInfo);
-    QWidget::setTabOrder(dbedBautInfo, dbmBeschreibung);
-    QWidget::setTabOrder(dbmBeschreibung, dbedHandbuch);
+    QWidget::setTabOrder(dbedBautInfo, DBMemoBauteil);
+    QWidget::setTabOrder(DBMemoBauteil, dbedHandbuch);
     QWidget::setTabOrder(dbedHandbuch, cboBauteilLib);
     QWidget::setTabOrder(cboBauteilLib, dbedLibRef);
     QWidget::setTabOrder(dbedLibRef, dbedKennz);
@@ -937,6 +937,13 @@ void TPartsPage::BuildVariantPage()
     orderBtns->addWidget(btnBestellBauteil2);
     orderBtns->addWidget(btnBestellBauteil8);
     g->addLayout(orderBtns, r, 3);
+    ++r;
+    DBMemoBLager = new TDBMemo(detail, QStringLiteral("DBMemoBLager"));
+    DBMemoBLager->SetDataSource(dsBVari.get());
+    DBMemoBLager->SetDataField(QStringLiteral("Bemerkung"));
+    DBMemoBLager->setMaximumHeight(48);
+    g->addWidget(Label(detail, QStringLiteral("Bemerkung"), DBMemoBLager), r, 0, Qt::AlignRight | Qt::AlignTop);
+    g->addWidget(DBMemoBLager, r, 1, 1, 3);
     ++r;
     // The variant's pictures; without own ones its part's, then its package's as links.
     panCaseBauteil = Named<QFrame>(detail, "panCaseBauteil");

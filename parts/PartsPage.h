@@ -88,7 +88,8 @@ public:
                 *spKEtikett = nullptr;
     TDBEdit *dbedBautBez = nullptr, *dbedTyp = nullptr, *dbedBautInfo = nullptr, *dbedHandbuch = nullptr,
             *dbedLibRef = nullptr, *dbedKennz = nullptr;
-    TDBMemo* dbmBeschreibung = nullptr;
+    TDBMemo* DBMemoBauteil = nullptr;
+    TDBMemo* DBMemoBLager = nullptr;  // the variant's remark
     TDBComboBox* cboBauteilLib = nullptr;
     QWidget* panBauteilBild = nullptr;
     TBildList* BildBauteil = nullptr;  // the part's pictures, else its type's

@@ -2,6 +2,7 @@
 #include "parts/TypTab.h"
 
 #include "docs/TBildList.h"
+#include "parts/fSuchTecDataInline.h"
 #include "parts/fTecDataShowInline.h"
 
 #include "app/fMain.h"
@@ -14,6 +15,7 @@
 #include "parts/PartsPage.h"
 #include "parts/fTypAuswahl.h"
 #include "platform/db/Connection.h"
+#include "platform/db/MemDataset.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/widgets/DBControls.h"
@@ -377,6 +379,12 @@ void TTypTab::BuildControls()
     radios->addWidget(rbTypAnsichtNur);
     radios->addWidget(rbTypAnsichtAlle);
     radios->addStretch(1);
+    // Filter rows on technical data, added one by one below their button.
+    spTypFTecData = new QToolButton(right);
+    spTypFTecData->setObjectName(QStringLiteral("spTypFTecData"));
+    spTypFTecData->setText(QStringLiteral("Technische Daten"));
+    radios->addWidget(spTypFTecData);
+    connect(spTypFTecData, &QToolButton::clicked, this, [this] { CallGuarded([&] { spTypFTecDataClick(); }); });
     view->addLayout(radios);
     connect(rbTypAnsichtAlle, &QRadioButton::toggled, this, [this] { CallGuarded([&] { dsTypDataChange(true); }); });
     chkTypCase = new QGroupBox(QStringLiteral("Filter Gehäuse"), right);
@@ -385,6 +393,13 @@ void TTypTab::BuildControls()
     chkTypCase->setVisible(false);
     view->addWidget(chkTypCase, 1);
     rl->addLayout(view);
+    panTypFTecData = new QWidget(right);
+    panTypFTecData->setObjectName(QStringLiteral("panTypFTecData"));
+    auto* tecRows = new QVBoxLayout(panTypFTecData);
+    tecRows->setContentsMargins(0, 0, 0, 0);
+    tecRows->setSpacing(0);
+    panTypFTecData->setFixedHeight(0);
+    rl->addWidget(panTypFTecData);
 
     grdTypBaut = new TDBGrid(right, QStringLiteral("grdTypBaut"));
     grdTypBaut->SetDataSource(&dsTypB);
@@ -688,12 +703,48 @@ void TTypTab::dsTypDataChange(bool wholeRow)
     QList<qint64> ids{id};
     if (all) ids += Tree.Descendants(id);
 
+    // The filter rows' result columns (a repeated name numbered) and conditions.
+    QStringList columns, conditions, taken;
+    QList<QPair<TfrmSuchTecDataInline*, QString>> tdFields;
+    for (TfrmSuchTecDataInline* f : TypTecDataList) {
+        const QString base = f->GetSpalte();
+        QString name = base;
+        for (int n = 1; !name.isEmpty() && taken.contains(name, Qt::CaseInsensitive); ++n) name = base + QString::number(n);
+        if (!name.isEmpty()) {
+            taken << name;
+            columns << f->GetSpalteSQL(QStringLiteral("TD_") + name, QStringLiteral("l.")) + QStringLiteral(", ");
+            tdFields << qMakePair(f, name);
+        }
+        conditions += f->SQLLines(QStringLiteral("l."));
+    }
+    auto withTecData = [&](QString sql, bool withColumns) {
+        if (withColumns && !columns.isEmpty()) sql.replace(0, int(sizeof("SELECT\n")) - 1, QStringLiteral("SELECT\n") + columns.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+        if (!conditions.isEmpty()) {
+            const int order = sql.lastIndexOf(QStringLiteral("\nORDER BY"));
+            sql.insert(order < 0 ? sql.size() : order, QLatin1Char('\n') + conditions.join(QLatin1Char('\n')));
+        }
+        return sql;
+    };
+    auto bindTecData = [&](TZAbstractQuery* q) {
+        for (TfrmSuchTecDataInline* f : TypTecDataList) f->SetParams(q);
+    };
+
     qTypB.Close();
     qTypB.Connection = Connection();
-    qTypB.SQL.SetText(TypPartListSQL(ids));
+    qTypB.SQL.SetText(withTecData(TypPartListSQL(ids), true));
     BindTypIds(&qTypB, ids);
+    bindTecData(&qTypB);
     qTypB.SetFiltered(false);
     qTypB.Open();
+    // The rows' own fields give the labels and the number texts.
+    for (const auto& [frame, name] : tdFields)
+        if (TField* f = qTypB.FindField(QStringLiteral("TD_") + name)) {
+            TMemDataset look;
+            if (TField* model = frame->CreateTDField(&look, 0)) {
+                f->SetDisplayLabel(model->DisplayLabel());
+                f->OnGetText = model->OnGetText;
+            }
+        }
     struct Col {
         const char* name;
         const char* label;
@@ -719,8 +770,9 @@ void TTypTab::dsTypDataChange(bool wholeRow)
     if (TField* f = qTypB.FindField(QStringLiteral("Menge"))) f->SetAlignment(TAlignment::taCenter);
 
     auto packages = CreateROQuery(Connection());
-    packages->SQL.SetText(TypPackageSQL(ids));
+    packages->SQL.SetText(withTecData(TypPackageSQL(ids), false));
     BindTypIds(packages.get(), ids);
+    bindTecData(packages.get());
     packages->Open();
     QStringList names;
     for (packages->First(); !packages->Eof(); packages->Next()) {
@@ -878,4 +930,43 @@ void TTypTab::dsTypBDataChange()
     BildTypDet->SetFotoID(true, variant > 0 ? BildTypDet->GetBVarianteFotoID(variant) : 0, 0, 0,
                           part > 0 ? BildTypDet->GetBauteilFotoID(part) : 0,
                           variant > 0 ? BildTypDet->GetGehauseFotoID(variant) : 0, 0, QString());
+}
+
+// ---- technical-data filters ---------------------------------------------------
+
+void TTypTab::spTypFTecDataClick()
+{
+    TRACE(QStringLiteral("spTypFTecDataClick"));
+    const int rowHeight = std::max(31, QLineEdit().sizeHint().height() + 6);
+    auto* panel = new QWidget(panTypFTecData);
+    panel->setFixedHeight(rowHeight);
+    auto* pl = new QVBoxLayout(panel);
+    pl->setContentsMargins(0, 0, 0, 0);
+    auto* frame = new TfrmSuchTecDataInline(panel);
+    pl->addWidget(frame);
+    frame->HostPanel = panel;
+    frame->FilterIndex = int(TypTecDataList.size());
+    frame->LoadFieldNames(Connection());
+    frame->OnFilterChange = [this](TfrmSuchTecDataInline*) { dsTypDataChange(true); };
+    frame->OnFilterRemove = [this](TfrmSuchTecDataInline*, int index) {
+        // The row's own button is on the frame that goes: remove it afterwards.
+        QMetaObject::invokeMethod(this, [this, index] { CallGuarded([&] { FreeTypTecData(index); }); }, Qt::QueuedConnection);
+    };
+    TypTecDataList << frame;
+    panTypFTecData->layout()->addWidget(panel);
+    panTypFTecData->setFixedHeight(rowHeight * int(TypTecDataList.size()));
+    panel->show();  // made after the page was shown
+    frame->show();
+}
+
+void TTypTab::FreeTypTecData(int index)
+{
+    TRACE(QStringLiteral("FreeTypTecData_") + QString::number(index));
+    if (index < 0 || index >= TypTecDataList.size()) return;
+    TfrmSuchTecDataInline* frame = TypTecDataList.takeAt(index);
+    const int rowHeight = frame->HostPanel ? frame->HostPanel->height() : 31;
+    delete frame->HostPanel;
+    for (int i = 0; i < TypTecDataList.size(); ++i) TypTecDataList[i]->FilterIndex = i;
+    panTypFTecData->setFixedHeight(rowHeight * int(TypTecDataList.size()));
+    dsTypDataChange(true);
 }

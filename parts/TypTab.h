@@ -37,6 +37,7 @@ QTreeWidgetItem* FindTypNode(QTreeWidget* tree, qint64 id);
 
 class TBildList;
 class TfrmTecDataShowInline;
+class TfrmSuchTecDataInline;
 
 class TTypTab : public QObject {
 public:
@@ -77,6 +78,12 @@ public:
     TBildList *BildTyp = nullptr, *BildTypDet = nullptr;  // the node's pictures; the list row's variant, part, package
     QWidget* panTypTecData = nullptr;
     TfrmTecDataShowInline* TypTecDataShow = nullptr;  // tcsiTyp: the row's variant's data
+    // The technical-data filter rows of the part list ("Technische Daten").
+    QToolButton* spTypFTecData = nullptr;
+    QWidget* panTypFTecData = nullptr;
+    QList<TfrmSuchTecDataInline*> TypTecDataList;
+    void spTypFTecDataClick();
+    void FreeTypTecData(int index);
     void dsTypBDataChange();
     // The parts page's filter tree; set by that page, filled by TypTreeCopyToBTyp.
     QTreeWidget* tvBTyp = nullptr;

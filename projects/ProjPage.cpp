@@ -559,6 +559,22 @@ void TProjPage::BuildPositions()
             posDetChecks << c;
         }
     }
+    // The position's remark beside its lines: it takes their height, never adds to it.
+    {
+        auto* box = new QVBoxLayout;
+        box->setSpacing(0);
+        posMemo = new TDBMemo(det, device ? QStringLiteral("DBMemoProjektGPos") : QStringLiteral("DBMemoProjektPos"));
+        posMemo->SetDataSource(dsPos);
+        posMemo->SetDataField(QStringLiteral("Bemerkung"));
+        posMemo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+        posMemo->setMinimumWidth(160);
+        auto* l = new QLabel(QStringLiteral("Bemerkung"), det);
+        l->setBuddy(posMemo);
+        box->addWidget(l);
+        box->addWidget(posMemo, 1);
+        g->addLayout(box, 0, 4, 4, 1);
+        g->setColumnStretch(4, 1);
+    }
     auto* lbPart = new QLabel(QStringLiteral("Bauteil"), det);
     cboPart = new QComboBox(det);
     cboPart->setObjectName(device ? QStringLiteral("cboPGPosBauteil") : QStringLiteral("cboPPosBauteil"));
@@ -1128,6 +1144,7 @@ void TProjPage::PosDataChange()
         if (e->ReadOnly() != !w) e->SetReadOnly(!w);
     for (TDBCheckBox* c : posDetChecks)
         if (c->ReadOnly() != !w) c->SetReadOnly(!w);
+    if (posMemo && posMemo->ReadOnly() != !w) posMemo->SetReadOnly(!w);
     ShowRowPartCombos(cboPart, cboCase, part, variant, lastPart_);
     cboPart->setEnabled(w);
     cboCase->setEnabled(w && part > 0);

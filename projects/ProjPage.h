@@ -32,6 +32,7 @@ class TDBGrid;
 class TBildList;
 class THandbuchButtons;
 class TDBEdit;
+class TDBMemo;
 class TDBCheckBox;
 class TZReadOnlyQuery;
 
@@ -201,6 +202,7 @@ private:
     TDBEdit* mengeEdit_ = nullptr;        // DBEdit43 / DBEdit44 (MengeOffen)      // DBEdit45 / DBEdit101
     QList<TDBEdit*> posDetEdits;          // the position's texts and placement
     QList<TDBCheckBox*> posDetChecks;     // lbPPosSMD, lbPPosTop
+    TDBMemo* posMemo = nullptr;           // DBMemoProjektPos / DBMemoProjektGPos
     void BuildOwner(QWidget* ownerTab);
     void BuildPositions();
     void BuildVersions();

@@ -206,7 +206,7 @@ void TProjVersDet::BuildPanel(QVBoxLayout* lay)
         g->addWidget(host, 7, 1, 1, 3);
     }
     {
-        memo = new TDBMemo(Panel, VersTwinned(device, "DBMemoPVers"));
+        memo = new TDBMemo(Panel, device ? QStringLiteral("DBMemoProjektGVers") : QStringLiteral("DBMemoProjektVers"));
         memo->SetDataSource(ds);
         memo->SetDataField(QStringLiteral("Beschreibung"));
         memo->setMinimumHeight(memo->fontMetrics().lineSpacing() * 2 + 10);

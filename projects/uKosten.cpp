@@ -1,5 +1,6 @@
 #include "projects/uKosten.h"
 
+#include "db/Counters.h"
 #include "orders/uBestell.h"
 #include "projects/uProjList.h"
 #include "projects/uProjekt.h"

@@ -505,6 +505,13 @@ void TLagerPage::BuildStockPage()
     g->addWidget(Caption(panel, QStringLiteral("Zustand"), cboBKisteBWare), r, 0);
     g->addWidget(cboBKisteBWare, r++, 1);
 
+    DBMemoBKiste = new TDBMemo(panel, QStringLiteral("DBMemoBKiste"));
+    DBMemoBKiste->SetDataSource(Parts->dsBKiste.get());
+    DBMemoBKiste->SetDataField(QStringLiteral("Bemerkung"));
+    DBMemoBKiste->setMaximumHeight(60);
+    g->addWidget(Caption(panel, QStringLiteral("Bemerkung"), DBMemoBKiste), r, 0, Qt::AlignTop);
+    g->addWidget(DBMemoBKiste, r++, 1);
+
     // Booking of the current row: the amount, then plus and minus.
     auto* pm = new QHBoxLayout;
     edKisteMani = new QLineEdit(panel);

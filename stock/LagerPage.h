@@ -26,6 +26,7 @@ struct TGridDrawState;
 class TDataSource;
 class TDBComboBox;
 class TDBEdit;
+class TDBMemo;
 class QDate;
 class QColor;
 class TDBGrid;
@@ -63,6 +64,7 @@ public:
     QToolButton* spBKS[7] = {};  // status buttons, Tag = status
     QToolButton* spBKVerwandt = nullptr;
     QLineEdit* edKisteCase = nullptr;
+    TDBMemo* DBMemoBKiste = nullptr;  // the stock row's remark
     QComboBox* cboKiste = nullptr;
     QComboBox* cboBKisteBWare = nullptr;
     TDBEdit *edBKMenge = nullptr, *dbedBKMengeMin = nullptr, *dbedBKBezeichnung = nullptr, *dbedBKisteInfo = nullptr,

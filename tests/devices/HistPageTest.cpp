@@ -10,6 +10,7 @@
 #include "app/fMain.h"
 #include "common/ExtLib.h"
 #include "devices/DevicesPage.h"
+#include "db/uDatenbank.h"
 #include "devices/HistPage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
@@ -236,6 +237,36 @@ TEST_F(HistPage, ANewEntryOfASingleDeviceNamesItsNumbersAndNoProject)
     // No project link: the entry belongs to the unit alone.
     EXPECT_TRUE(w.Value(QStringLiteral("SELECT Projekt_ID FROM historie WHERE ID=?"), {id}).isNull());
     EXPECT_EQ(w.Value(QStringLiteral("SELECT SNr FROM historie WHERE ID=?"), {id}).toString(), QStringLiteral("S-1001"));
+}
+
+TEST_F(HistPage, ADoubleClickOnAVersionEditStampsTheProgramsVersion)
+{
+    // Only the history of the program itself gets its version.
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE historie SET Version=NULL, FVersion=NULL WHERE ID=?"), {h.hOffen});
+    THistPage* p = ShowProjectHistory();
+    ASSERT_TRUE(p->q->Locate(QStringLiteral("ID"), h.hOffen));
+    auto* version = m->findChild<TDBEdit*>(QStringLiteral("DBEdit54"));
+    auto* finished = m->findChild<TDBEdit*>(QStringLiteral("DBEdit76"));
+    ASSERT_NE(version, nullptr);
+    ASSERT_NE(finished, nullptr);
+    ASSERT_TRUE(version->isVisible());
+    QTest::mouseDClick(version, Qt::LeftButton);
+    EXPECT_FALSE(p->q->IsEditing()) << "the project is not the program";
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE projekt SET Bezeichnung='Vanto' WHERE ID=?"), {w.Ids().projNetzteil});
+    TProjPage* page = ShowTwinPage(m, ProjectTwin());
+    page->List->q->Refresh();
+    p = ShowProjectHistory();
+    ASSERT_TRUE(p->q->Locate(QStringLiteral("ID"), h.hOffen));
+    QTest::mouseDClick(version, Qt::LeftButton);
+    QTest::mouseDClick(finished, Qt::LeftButton);
+    ASSERT_TRUE(p->q->IsEditing());
+    p->q->Post();
+    const QString stamp = w.Value(QStringLiteral("SELECT Version FROM historie WHERE ID=?"), {h.hOffen}).toString();
+    EXPECT_EQ(stamp, QStringLiteral("V") + QLatin1String(kProgramVersion));
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT FVersion FROM historie WHERE ID=?"), {h.hOffen}).toString(), stamp);
+    // A version already there stays.
+    QTest::mouseDClick(version, Qt::LeftButton);
+    EXPECT_FALSE(p->q->IsEditing());
 }
 
 TEST_F(HistPage, TheFaultCodeButtonsAskTheExtensionLibrary)

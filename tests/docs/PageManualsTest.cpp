@@ -252,6 +252,44 @@ TEST_F(PageManuals, TheOrderLineRemarkIsTypedAndSaved)
     EXPECT_EQ(w.Value("SELECT Bemerkung FROM bestellen WHERE ID = ?", {ManualRecordID(ds)}).toString(), QStringLiteral("Nur Reel"));
 }
 
+// The remark and description memos of parts, variants and stock rows: typed into, saved by the page's button, read from the table.
+TEST_F(PageManuals, EveryRemarkMemoIsTypedAndSaved)
+{
+    struct Case {
+        const char *memo, *save, *table, *column;
+    } cases[] = {
+        {"DBMemoBauteil", "spBSave", "bauteil", "Beschreibung"},
+        {"DBMemoBLager", "spBSave1", "bauteilvariante", "Bemerkung"},
+        {"DBMemoBKiste", "spBKSave", "bauteilkiste", "Bemerkung"},
+    };
+    // A variant with stock rows.
+    m->Parts->GotoBauteil(w.Ids().part1N4148, w.Ids().var1N4148SOD80, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.memo);
+        auto* memo = Find<TDBMemo>(c.memo);
+        if (!memo) continue;
+        EXPECT_EQ(memo->window(), m);
+        BringIntoView(memo);
+        QApplication::processEvents();
+        TDataSet* ds = memo->Field() ? memo->Field()->DataSet() : nullptr;
+        ASSERT_TRUE(ds && ds->Active() && !ds->IsEmpty()) << "no record";
+        ASSERT_TRUE(memo->isVisible());
+        ASSERT_FALSE(memo->isReadOnly());
+        memo->setFocus();
+        memo->selectAll();
+        const QString text = QStringLiteral("Bemerkung ") + QLatin1String(c.memo);
+        QTest::keyClicks(memo, text);
+        auto* save = Find<QToolButton>(c.save);
+        ASSERT_TRUE(save && save->isEnabled()) << c.save;
+        QTest::mouseClick(save, Qt::LeftButton);
+        ASSERT_FALSE(ds->IsEditing());
+        EXPECT_EQ(w.Value(QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(QLatin1String(c.column), QLatin1String(c.table)),
+                          {ManualRecordID(ds)})
+                      .toString(),
+                  text);
+    }
+}
+
 // The frames of the records that keep technical data: a value typed into the
 // frame's grid is saved into the table's TecData.
 TEST_F(PageManuals, EveryTechnicalDataFrameWritesItsTable)

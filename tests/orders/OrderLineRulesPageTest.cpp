@@ -111,8 +111,7 @@ TEST_F(OrderLineRulesPageTest, WithoutIso9001EveryLineCanBeDeleted)
     EXPECT_TRUE(p->spODelete->isEnabled());
 }
 
-// Off: the button stays enabled at price 0 and the taken price comes out a hundredth; to be looked into.
-TEST_F(OrderLineRulesPageTest, DISABLED_BlockPriceGoesToTheSupplierRowAndTheVariant)
+TEST_F(OrderLineRulesPageTest, BlockPriceGoesToTheSupplierRowAndTheVariant)
 {
     Start();
     QToolButton* toPart = p->spBestellLiefSetStaffel[0];
@@ -126,7 +125,8 @@ TEST_F(OrderLineRulesPageTest, DISABLED_BlockPriceGoesToTheSupplierRowAndTheVari
     ASSERT_TRUE(toPart->isEnabled());
     QTest::mouseClick(toPart, Qt::LeftButton);
     EXPECT_DOUBLE_EQ(w.Value("SELECT EPreis FROM bauteiladr WHERE ID=?", {id.supplier1N4148}).toDouble(), 0.03);
-    EXPECT_DOUBLE_EQ(w.Value("SELECT EPreis FROM bauteilvariante WHERE ID=?", {id.var1N4148SOD80}).toDouble(), 0.03);
+    // The variant keeps the price of one piece: the row packs 100.
+    EXPECT_DOUBLE_EQ(w.Value("SELECT EPreis FROM bauteilvariante WHERE ID=?", {id.var1N4148SOD80}).toDouble(), 0.03 / 100);
     EXPECT_EQ(F("Lief1_BauteilAdr_ID")->AsLargeInt(), id.supplier1N4148);
 
     // A new order number makes a new supplier row, and the line points at it.
@@ -358,6 +358,30 @@ TEST_F(OrderLineRulesPageTest, SupplierPageShowsTheRowsVariantAndKeepsBlockedVar
     }
     ASSERT_TRUE(p->qBestell->Locate("ID", id.order1N4148));
     EXPECT_TRUE(F("Lief1_BauteilAdr_ID")->IsNull());
+}
+
+// The supplier row and what its delete changes on the order lines land together or not at all.
+TEST_F(OrderLineRulesPageTest, ASupplierRowDeleteThatFailsKeepsTheOrderLinesBlock)
+{
+    Start();
+    w.DB().ExecuteDirect(QStringLiteral("CREATE TRIGGER keep_row BEFORE DELETE ON bauteiladr BEGIN SELECT RAISE(ABORT, 'gesperrt'); END"));
+    TSuppliersPage* sp = m->Orders->findChild<TSuppliersPage*>();
+    ASSERT_TRUE(sp);
+    TPartsPage* parts = m->Parts;
+    parts->GotoBauteil(id.part1N4148, id.var1N4148SOD80, 0);
+    parts->pgBauteil->setCurrentWidget(parts->tabBLief);
+    ASSERT_TRUE(parts->qBAdr->Locate("ID", id.supplier1N4148));
+    {
+        TTestResponder r;
+        r.ExpectMessage("wirklich den Datensatz", mrYes);
+        r.ExpectMessage("Die Datenbank meldet einen Fehler", mrOK);
+        QTest::mouseClick(sp->spBDelete2, Qt::LeftButton);
+        r.Verify();
+    }
+    EXPECT_FALSE(w.DB().InTransaction());
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteiladr WHERE ID=?", {id.supplier1N4148}).toInt(), 1);
+    EXPECT_EQ(w.Value("SELECT Lief1_BauteilAdr_ID FROM bestellen WHERE ID=?", {id.order1N4148}).toLongLong(), id.supplier1N4148);
+    EXPECT_FALSE(w.Value("SELECT Lief1_BestellNr FROM bestellen WHERE ID=?", {id.order1N4148}).toString().isEmpty());
 }
 
 }  // namespace

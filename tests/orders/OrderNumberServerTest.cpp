@@ -1,5 +1,5 @@
 // Purchase order numbers from two workstations at once: two processes on the
-// same server database never get the same number.
+// same database (a server or one SQLite file) never get the same number.
 #include "orders/uBestell.h"
 
 #include "platform/db/Connection.h"
@@ -18,10 +18,16 @@ ServerParams ServerByName(const QString& name) { return name == QLatin1String("p
 // The workstation: run as a child process by the test below.
 TEST(OrderNumberWorker, DISABLED_TakeFifty)
 {
-    ServerParams p = ServerByName(qEnvironmentVariable("VANTO_COUNTER_SERVER"));
-    p.database = qEnvironmentVariable("VANTO_COUNTER_DB");
+    const QString server = qEnvironmentVariable("VANTO_COUNTER_SERVER");
     TZConnection db;
-    ApplyTo(db, p);
+    if (server == QLatin1String("sqlite")) {
+        db.Protocol = QStringLiteral("sqlite-3");
+        db.Database = qEnvironmentVariable("VANTO_COUNTER_DB");
+    } else {
+        ServerParams p = ServerByName(server);
+        p.database = qEnvironmentVariable("VANTO_COUNTER_DB");
+        ApplyTo(db, p);
+    }
     db.Connect();
     QStringList numbers;
     for (int i = 0; i < 50; ++i) numbers << GetOAuftAutoNum(&db);
@@ -30,20 +36,17 @@ TEST(OrderNumberWorker, DISABLED_TakeFifty)
     out.write(numbers.join(QLatin1Char('\n')).toUtf8());
 }
 
-class OrderNumbers : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(OrderNumbers, TwoProcessesGetDistinctNumbers)
+// Two workstations take fifty numbers each at the same time; the counter row
+// holds the number of the last.
+void RaceTwoWorkstations(const QString& server, TZConnection& db, const QString& database, qint64 start)
 {
-    const QString server = QLatin1String(GetParam());
-    TServerWorkshop w(ServerByName(server), "ordnum");
-    GetOAuftAutoNum(&w.DB());  // the row exists before the race
     TestTempDir dir;
     QList<QProcess*> procs;
     for (int i = 0; i < 2; ++i) {
         auto* p = new QProcess;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VANTO_COUNTER_SERVER"), server);
-        env.insert(QStringLiteral("VANTO_COUNTER_DB"), w.DB().Database);
+        env.insert(QStringLiteral("VANTO_COUNTER_DB"), database);
         env.insert(QStringLiteral("VANTO_COUNTER_OUT"), dir.Path() + QStringLiteral("/n%1.txt").arg(i));
         p->setProcessEnvironment(env);
         p->start(QCoreApplication::applicationFilePath(),
@@ -62,7 +65,36 @@ TEST_P(OrderNumbers, TwoProcessesGetDistinctNumbers)
         delete procs[i];
     }
     EXPECT_EQ(all.size(), 100);
-    EXPECT_EQ(w.Value(QStringLiteral("SELECT ValInt FROM param WHERE ParNr=11")).toLongLong(), 101);
+    EXPECT_EQ(WorkshopValue(db, QStringLiteral("SELECT COUNT(*) FROM param WHERE ParNr=11")).toInt(), 1);
+    EXPECT_EQ(WorkshopValue(db, QStringLiteral("SELECT MAX(ValInt) FROM param WHERE ParNr=11")).toLongLong(), start + 100);
+}
+
+TEST(OrderNumbers, TwoProcessesOnOneSqliteFileGetDistinctNumbers)
+{
+    TWorkshop w;
+    GetOAuftAutoNum(&w.DB());
+    // A renamed counter row stays the counter: no second row appears.
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE param SET ParName='Umbenannt' WHERE ParNr=11"));
+    w.DB().Disconnect();
+    w.DB().Connect();
+    RaceTwoWorkstations(QStringLiteral("sqlite"), w.DB(), w.DB().Database, 1);
+}
+
+TEST(OrderNumbers, TheFirstNumberOfTwoWorkstationsMakesOneCounterRow)
+{
+    TWorkshop w;
+    w.DB().ExecuteDirect(QStringLiteral("DELETE FROM param WHERE ParNr=11"));
+    RaceTwoWorkstations(QStringLiteral("sqlite"), w.DB(), w.DB().Database, 0);
+}
+
+class OrderNumbers : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(OrderNumbers, TwoProcessesGetDistinctNumbers)
+{
+    const QString server = QLatin1String(GetParam());
+    TServerWorkshop w(ServerByName(server), "ordnum");
+    GetOAuftAutoNum(&w.DB());  // the row exists before the race
+    RaceTwoWorkstations(server, w.DB(), w.DB().Database, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, OrderNumbers, ::testing::Values("mysql", "pg"),

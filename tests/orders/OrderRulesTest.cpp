@@ -1,6 +1,7 @@
 // The order rules without widgets: tier choice, totals, sums, the Auftrag
 // tree, the order list's SQL and the number formats.
 #include "orders/uBestell.h"
+#include "db/Counters.h"
 
 #include "platform/db/Connection.h"
 #include "support/Workshop.h"

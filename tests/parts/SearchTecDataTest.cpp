@@ -10,6 +10,7 @@
 #include "parts/PartsPage.h"
 #include "parts/SearchPage.h"
 #include "parts/SuchTecData.h"
+#include "parts/TypTab.h"
 #include "parts/fSuchTecDataInline.h"
 #include "parts/uTecData.h"
 #include "platform/db/Field.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <QTabWidget>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -87,6 +89,56 @@ TEST(SearchTecData, RowsNarrowTheSearchAndShowTheirField)
     a->chkAktiv->setChecked(false);
     s->edSuchChange(nullptr);
     EXPECT_FALSE(s->qSuch->Active());
+}
+
+// The type page's "Technische Daten" rows narrow the parts of the type shown
+// and add their field as the list's first column; their own button removes them.
+TEST(SearchTecData, TypePageRowsNarrowItsPartList)
+{
+    TWorkshop w;
+    const TWorkshopIds& id = w.Ids();
+    w.Value(QStringLiteral("UPDATE bauteilvariante SET TecData=? WHERE ID=?"), {QStringLiteral(R"({ "Bauform" : "SMD 0805" })"), id.var1N4148SOD80});
+    w.Value(QStringLiteral("UPDATE bauteilvariante SET TecData=? WHERE ID=?"), {QStringLiteral(R"({ "Bauform" : "THT" })"), id.var1N4148DO35});
+    AddTecDataDefs(&w.DB(), {QStringLiteral("Bauform")});
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    TTypTab* t = m->Parts->TypTab;
+    ASSERT_NE(t, nullptr);
+    t->GotoTyp(id.typSchaltdioden);
+    TDataSet* list = &t->qTypB;
+    auto names = [&] {
+        QStringList out;
+        for (list->First(); !list->Eof(); list->Next()) out << list->FieldByName(QStringLiteral("LBez"))->AsString();
+        return out;
+    };
+    const int all = int(names().size());
+    ASSERT_TRUE(names().contains(QStringLiteral("1N4148 DO-35")));
+    auto* button = m->findChild<QToolButton*>(QStringLiteral("spTypFTecData"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible());
+    EXPECT_EQ(button->text(), QStringLiteral("Technische Daten"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(t->TypTecDataList.size(), 1);
+    TfrmSuchTecDataInline* row = t->TypTecDataList[0];
+    EXPECT_TRUE(row->isVisible());
+    row->cboParam->setCurrentIndex(row->cboParam->findText(QStringLiteral("Bauform")));
+    row->rbText->setChecked(true);
+    row->chkAktiv->setChecked(true);
+    row->edGleich->setFocus();
+    QTest::keyClicks(row->edGleich, QStringLiteral("SMD*"));
+    QTest::keyClick(row->edGleich, Qt::Key_Return);
+    const QStringList narrowed = names();
+    ASSERT_FALSE(narrowed.isEmpty());
+    for (const QString& n : narrowed) EXPECT_EQ(n, QStringLiteral("1N4148 SOD-80"));
+    TField* first = list->Fields(0);
+    EXPECT_EQ(first->FieldName(), QStringLiteral("TD_Bauform"));
+    EXPECT_EQ(first->DisplayLabel(), QStringLiteral("Bauform"));
+    EXPECT_EQ(first->AsString(), QStringLiteral("SMD 0805"));
+
+    QTest::mouseClick(row->spDel, Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([&] { return t->TypTecDataList.isEmpty(); }, 2000));
+    EXPECT_EQ(names().size(), all);
+    EXPECT_EQ(list->FindField(QStringLiteral("TD_Bauform")), nullptr);
 }
 
 }  // namespace
