@@ -824,7 +824,7 @@ void TProjPage::BuildPositions()
         for (const auto& [n, label] : std::initializer_list<std::pair<const char*, const char*>>{
                  {"LMenge", "Lager Menge"}, {"GBez", "LagerGehäuse"}, {"Variante", "Best.Variante"}, {"Gehause", "Gehäuse"}})
             if (TField* f = d->FindField(QLatin1String(n))) f->SetDisplayLabel(QString::fromUtf8(label));
-        for (const char* n : {"Bezeichnung", "Symbol", "Wert", "Gehause", "ArtikelNr"})
+        for (const char* n : {"Bezeichnung", "Symbol", "Wert", "Gehause", "ArtikelNr", "Bauteil", "BauteilVariante"})
             if (TField* f = d->FindField(QLatin1String(n))) f->SetDisplayWidth(16);
         for (const char* n : {"Bemerkung", "Handbuch", "Info", "Barcode", "SNr"})
             if (TField* f = d->FindField(QLatin1String(n))) f->SetDisplayWidth(12);
