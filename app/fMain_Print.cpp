@@ -15,6 +15,8 @@
 #include "print/templates/DataSetHtml.h"
 #include "print/templates/PrintButton.h"
 #include "print/templates/PrintMenu.h"
+#include "projects/ProjPage.h"
+#include "projects/ProjectsPage.h"
 
 #include <QAction>
 #include <QTabWidget>
@@ -188,6 +190,14 @@ void SetupPrinting(TfrmMain* m)
         };
         pm->ProjectId = [idOf] { return idOf("qProjekt"); };
         pm->SingleDeviceId = [idOf] { return idOf("qPEinzel"); };
+        pm->OpenPositions = [m] {
+            TProjPage* page = m->Projects ? m->Projects->Page : nullptr;
+            if (!page) return;
+            TZQuery* pos = page->Pos->q.get();
+            const qint64 owner = page->List->ID();
+            const bool other = pos->Active() && !pos->IsEmpty() && pos->FieldByName(QStringLiteral("Projekt_ID"))->AsLargeInt() != owner;
+            if (owner > 0 && (!pos->Active() || other)) page->Pos->DoOpen();
+        };
     }
     RegisterPartsExportCommands(m);
     // The grid menu's "Drucken": the grid's dataset as a table page.

@@ -129,20 +129,28 @@ TDataSet* FocusedDataset()
 void mnExpCSVClick(TDataSet* fromGridMenu)
 {
     TRACE("mnExpCSVClick");
-    TDataSet* ds = fromGridMenu ? fromGridMenu : FocusedDataset();
-    if (!Usable(ds)) return;
-    QString file = QStringLiteral("Export.csv");
-    if (!SelectFile(TFileMode::Save, QStringLiteral("Exportieren"), QStringLiteral("CSV-Datei|*.csv"), file, {},
-                    QStringLiteral(".csv")))
-        return;
-    ExportCsv(ds, fromGridMenu != nullptr, file);
-    ExportDone();
+    ExportCsvOf(fromGridMenu ? fromGridMenu : FocusedDataset(), fromGridMenu != nullptr);
 }
 
 void mnExpXMLClick()
 {
     TRACE("mnExpXMLClick");
-    TDataSet* ds = FocusedDataset();
+    ExportXmlOf(FocusedDataset());
+}
+
+void ExportCsvOf(TDataSet* ds, bool visibleOnly)
+{
+    if (!Usable(ds)) return;
+    QString file = QStringLiteral("Export.csv");
+    if (!SelectFile(TFileMode::Save, QStringLiteral("Exportieren"), QStringLiteral("CSV-Datei|*.csv"), file, {},
+                    QStringLiteral(".csv")))
+        return;
+    ExportCsv(ds, visibleOnly, file);
+    ExportDone();
+}
+
+void ExportXmlOf(TDataSet* ds)
+{
     if (!Usable(ds)) return;
     QString file = QStringLiteral("Export.xml");
     if (!SelectFile(TFileMode::Save, QStringLiteral("Exportieren"), QStringLiteral("XML-Datei|*.xml"), file, {},

@@ -22,6 +22,9 @@ void ExportXml(TDataSet* dataset, const QString& rootName, const QString& fileNa
 // nullptr: the dataset of the focused control (all columns).
 void mnExpCSVClick(TDataSet* fromGridMenu);
 void mnExpXMLClick();
+// The same for a dataset the caller names (a page's export menu): all columns.
+void ExportCsvOf(TDataSet* dataset, bool visibleOnly = false);
+void ExportXmlOf(TDataSet* dataset);
 
 // The statement with its parameters filled in as quoted literals (NULL as
 // NULL), each occurrence replaced as a whole name.

@@ -29,6 +29,8 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QGridLayout>
+#include <QHash>
+#include <memory>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -439,6 +441,35 @@ void TProjPage::BuildPositions()
 {
     dsPos = new TDataSource(Pos->q.get(), QStringLiteral("ds") + Twin.Pos.mid(1));
     dsVB = new TDataSource(Pos->qVB.get(), QStringLiteral("ds") + Twin.PosVB.mid(1));
+    // The names of the linked part and variant, so the list and its print show them.
+    if (!Pos->q->Active() && !Pos->q->FindField(QStringLiteral("Bauteil"))) {
+        Pos->q->AddCalculatedField(QStringLiteral("Bauteil"), TFieldType::ftString, 100);
+        Pos->q->AddCalculatedField(QStringLiteral("BauteilVariante"), TFieldType::ftString, 200)->SetDisplayLabel(QStringLiteral("Variante"));
+        auto names = std::make_shared<QHash<QString, QString>>();
+        auto nameOf = [names](const char* table, qint64 id) -> QString {
+            if (id <= 0) return {};
+            const QString key = QLatin1String(table) + QString::number(id);
+            if (auto it = names->constFind(key); it != names->constEnd()) return *it;
+            auto r = CreateROQuery(AppContext().DB);
+            r->SQL.SetText(QStringLiteral("SELECT Bezeichnung FROM %1 WHERE ID=:ID").arg(QLatin1String(table)));
+            r->ParamByName(QStringLiteral("ID"))->SetValue(id);
+            r->Open();
+            const QString t = r->IsEmpty() ? QString() : r->Fields(0)->AsString();
+            names->insert(key, t);
+            return t;
+        };
+        Pos->q->OnCalcFields = [nameOf](TDataSet* d) {
+            auto text = [](const QString& t) { return t.isEmpty() ? QVariant() : QVariant(t); };
+            d->FieldByName(QStringLiteral("Bauteil"))->SetValue(text(nameOf("bauteil", d->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt())));
+            d->FieldByName(QStringLiteral("BauteilVariante"))
+                ->SetValue(text(nameOf("bauteilvariante", d->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt())));
+        };
+        // A renamed part shows its new name after the list is read again.
+        Pos->q->BeforeOpen = [names, inner = Pos->q->BeforeOpen](TDataSet* d) {
+            names->clear();
+            if (inner) inner(d);
+        };
+    }
     QWidget* w = posTab;
     auto* lay = new QVBoxLayout(w);
     lay->setContentsMargins(2, 2, 2, 2);
@@ -801,7 +832,7 @@ void TProjPage::BuildPositions()
             };
         int at = 0;
         for (const char* n : {"Symbol", "Bezeichnung", "Wert", "Gehause", "Menge", "Status", "EPreis", "Rabatt", "GPreis",
-                              "Variante", "LMenge", "GBez", "ProjektVersion_ID"})
+                              "Variante", "LMenge", "GBez", "ProjektVersion_ID", "Bauteil", "BauteilVariante"})
             if (TField* f = d->FindField(QLatin1String(n))) d->MoveField(f, at++);
         if (TField* f = d->FindField(QStringLiteral("ProjektVersion_ID"))) {
             f->SetDisplayLabel(QStringLiteral("Version"));
@@ -810,7 +841,7 @@ void TProjPage::BuildPositions()
         for (const auto& [n, label] : std::initializer_list<std::pair<const char*, const char*>>{
                  {"LMenge", "Lager Menge"}, {"GBez", "LagerGehäuse"}, {"Variante", "Best.Variante"}, {"Gehause", "Gehäuse"}})
             if (TField* f = d->FindField(QLatin1String(n))) f->SetDisplayLabel(QString::fromUtf8(label));
-        for (const char* n : {"Bezeichnung", "Symbol", "Wert", "Gehause", "ArtikelNr"})
+        for (const char* n : {"Bezeichnung", "Symbol", "Wert", "Gehause", "ArtikelNr", "Bauteil", "BauteilVariante"})
             if (TField* f = d->FindField(QLatin1String(n))) f->SetDisplayWidth(16);
         for (const char* n : {"Bemerkung", "Handbuch", "Info", "Barcode", "SNr"})
             if (TField* f = d->FindField(QLatin1String(n))) f->SetDisplayWidth(12);

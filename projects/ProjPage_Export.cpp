@@ -5,6 +5,7 @@
 #include "projects/ProjPage.h"
 
 #include "app/fMain.h"
+#include "common/GridExport.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "db/QueryFactory.h"
@@ -43,11 +44,39 @@ QString WithSlash(QString dir)
 
 int FolderParNr(const TProjTwin& twin) { return twin.Typ == 1 ? 19 : 18; }
 
+// "Export CSV-Format" and "Export XML-Format" of a menu: the rows of its list.
+void AddGridExports(QObject* owner, QMenu* menu, const char* csvName, const char* xmlName, TDataSet* list)
+{
+    QAction* csv = menu->addAction(QStringLiteral("Export CSV-Format"));
+    csv->setObjectName(QLatin1String(csvName));
+    QAction* xml = menu->addAction(QStringLiteral("Export XML-Format"));
+    xml->setObjectName(QLatin1String(xmlName));
+    QObject::connect(csv, &QAction::triggered, owner, [list] {
+        CallGuarded([list] {
+            TRACE(QStringLiteral("mnExpCSVClick"));
+            ExportCsvOf(list);
+        });
+    });
+    QObject::connect(xml, &QAction::triggered, owner, [list] {
+        CallGuarded([list] {
+            TRACE(QStringLiteral("mnExpXMLClick"));
+            ExportXmlOf(list);
+        });
+    });
+    QObject::connect(menu, &QMenu::aboutToShow, owner, [csv, xml, list] {
+        const bool rows = list->Active() && !list->IsEmpty();
+        csv->setEnabled(rows);
+        xml->setEnabled(rows);
+    });
+}
+
 }  // namespace
 
 void TProjPage::BuildExportMenu(QMenu* popExp)
 {
     const bool device = Twin.Typ == 1;
+    popExp->addSeparator();
+    AddGridExports(this, popExp, device ? "mnPGExpCSV" : "mnExpCSV2", device ? "mnPGExpXML" : "mnExpXML2", List->q.get());
     popExp->addSeparator();
     if (!device) {
         mnPExport = popExp->addAction(QStringLiteral("Export Projekt"));
@@ -68,6 +97,8 @@ void TProjPage::BuildExportMenu(QMenu* popExp)
 void TProjPage::BuildPosExportMenu(QMenu* popExpPos)
 {
     const bool device = Twin.Typ == 1;
+    popExpPos->addSeparator();
+    AddGridExports(this, popExpPos, device ? "mnExpCSV3" : "mnExpCSV1", device ? "mnExpXML3" : "mnExpXML1", Pos->q.get());
     popExpPos->addSeparator();
     if (!device) {
         mnPPExpBOM = popExpPos->addAction(QStringLiteral("Export BOM"));

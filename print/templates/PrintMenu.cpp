@@ -231,7 +231,7 @@ void PrintSpecialProjekt(const QString& templatePath, qint64 projectId, TDataSet
     gcols.replace(QStringLiteral(", GH."), QStringLiteral(", g."));
     cols += gcols;
     QString sql;
-    auto* screen = dynamic_cast<TZAbstractQuery*>(positions);
+    auto* screen = positions && positions->Active() ? dynamic_cast<TZAbstractQuery*>(positions) : nullptr;
     if (screen && screen->SQL.Text().contains(QLatin1String("FROM "))) {
         sql = screen->SQL.Text();
         sql.replace(sql.indexOf(QLatin1String("FROM ")), 5, cols + QStringLiteral(" FROM "));
@@ -246,7 +246,7 @@ void PrintSpecialProjekt(const QString& templatePath, qint64 projectId, TDataSet
         for (int i = 0; i < screen->Params.Count(); ++i)
             if (TParam* p = pos->Params.FindParam(screen->Params[i]->Name())) p->SetValue(screen->Params[i]->Value());
     }
-    if (TParam* p = pos->Params.FindParam(QStringLiteral("PID")); p && !screen) p->SetValue(projectId);
+    if (TParam* p = pos->Params.FindParam(QStringLiteral("PID"))) p->SetValue(projectId);
     // Only the positions the list shows (its filter and status buttons).
     if (positions && positions->Active() && positions->FindField(QStringLiteral("ID"))) {
         QSet<qint64> shown;
@@ -437,6 +437,7 @@ void TPrintMenu::mnHPrintSonderClick(QAction* item)
     if (name == QLatin1String("qBestell")) {
         if (PurchaseOrder) PurchaseOrder(printed, path, item->text());
     } else if (name == QLatin1String("qProjekt")) {
+        if (OpenPositions) OpenPositions();
         PrintSpecialProjekt(path, ProjectId ? ProjectId() : id, FindDataset ? FindDataset(QStringLiteral("qPPos")) : nullptr);
     } else if (name == QLatin1String("qPKost") || name == QLatin1String("qPGKost")) {
         PrintSpecialKosten(path, id);

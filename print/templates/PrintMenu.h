@@ -78,6 +78,8 @@ public:
     // Project and single device in view (GetProjektID, qPEinzelID).
     std::function<qint64()> ProjectId;
     std::function<qint64()> SingleDeviceId;
+    // Opens the position list for the project in view when it is closed or shows another (qPPosDoOpen).
+    std::function<void()> OpenPositions;
 
     // spPrintMouseUp: sets the menu up for the dataset and shows it below the button.
     void Popup(QWidget* button, TDataSet* dataset);

@@ -18,6 +18,7 @@
 #include "support/WorkshopDocs.h"
 #include "support/WorkshopHist.h"
 #include "support/WorkshopProjects.h"
+#include "support/TestResponder.h"
 #include "support/WaitUntil.h"
 
 #include <QAction>
@@ -28,6 +29,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QXmlStreamReader>
 #include <functional>
 
 namespace {
@@ -39,6 +42,12 @@ public:
     TWorkshopDocIds d = AddWorkshopDocs(w.DB(), w.Ids().projNetzteil);
     qint64 wissen = WorkshopInsert(w.DB(), "wissen", {{"Bezeichnung", QStringLiteral("Lötstation <reinigen>")},
                                                       {"Beschreibung", QStringLiteral("Spitze verzinnen")}});
+    // The cost offer's one position, so its offer has a row to print.
+    qint64 kostPos = WorkshopInsert(w.DB(), "kostenpos", {{"Kosten_ID", h.kosten}, {"Projekt_ID", w.Ids().projNetzteil}, {"Nr", 1},
+                                                          {"Bezeichnung", QStringLiteral("Platine aufbauen")}, {"Menge", 2.0},
+                                                          {"VPreis", 12.5}, {"VPSum", 25.0}});
+    qint64 devPos = WorkshopInsert(w.DB(), "projektpos", {{"Projekt_ID", h.device}, {"Symbol", QStringLiteral("F1")},
+                                                          {"Wert", QStringLiteral("T1A")}, {"Menge", 1.0}});
     TfrmMain* m = nullptr;
     QString out = w.Dir() + QStringLiteral("/out");
     QStringList opened;
@@ -94,6 +103,18 @@ public:
         QTest::mouseClick(popHP, Qt::LeftButton, {}, popHP->actionGeometry(item).center());
         popHP->hide();
     }
+    // A click on the project's node of the project tree, as a user picks it.
+    void PickTreeNode(const char* tree, const QString& text)
+    {
+        auto* tv = m->findChild<QTreeWidget*>(QLatin1String(tree));
+        ASSERT_NE(tv, nullptr) << tree;
+        const QList<QTreeWidgetItem*> found = tv->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_FALSE(found.isEmpty()) << text.toStdString();
+        tv->scrollToItem(found[0]);
+        QTest::mouseClick(tv->viewport(), Qt::LeftButton, {}, tv->visualItemRect(found[0]).center());
+        ASSERT_TRUE(WaitUntil([&] { return tv->currentItem() == found[0] && found[0]->isSelected(); }, 2000));
+        QApplication::processEvents();
+    }
     QString Xpath(const QString& expr) { return opened.isEmpty() ? QString() : HtmlXPath(opened.last(), expr); }
     qint64 CurrentID(const char* dataset) { return m->Query(QLatin1String(dataset))->FieldByName(QStringLiteral("ID"))->AsLargeInt(); }
 };
@@ -114,11 +135,14 @@ auto ShowPageOf(const char* name)
 
 TEST_F(PrintButtons, EveryPagesButtonPrintsItsListUnderItsOwnTitle)
 {
-    const qint64 part = w.Ids().part1N4148;
-    auto onPart = [part](const char* sub) {
-        return [part, sub](PrintButtons* t) {
+    const qint64 part = w.Ids().part1N4148, variant = w.Ids().var1N4148SOD80;
+    // The variant SOD-80 has the stock and the supplier rows.
+    auto onPart = [part, variant](const char* sub) {
+        return [part, variant, sub](PrintButtons* t) {
             t->Show("tabBBauteil");
             ASSERT_TRUE(t->m->Query(QStringLiteral("qBauteil"))->Locate(QStringLiteral("ID"), part));
+            t->Show("tabBGehause");
+            ASSERT_TRUE(t->m->Query(QStringLiteral("qBVari"))->Locate(QStringLiteral("ID"), variant));
             t->Show(sub);
         };
     };
@@ -128,10 +152,25 @@ TEST_F(PrintButtons, EveryPagesButtonPrintsItsListUnderItsOwnTitle)
             if (sub) t->Show(sub);
         };
     };
+    // The project picked in the tree names the overview's print; the root "*" adds nothing.
+    auto onProjectNode = [](const char* node) {
+        return [node](PrintButtons* t) {
+            t->ShowProject();
+            t->Show("tabPUebers");
+            t->PickTreeNode("tvProjekt", QString::fromUtf8(node));
+        };
+    };
     const TPrintTableCase cases[] = {
         {"spBPrint", ShowPageOf("tabBBauteil"), "Bauteil", "Bauteil.htm", "1N4148"},
         // The sub page "Gehäuse/Variante" loses its "/" in the title.
         {"spBPrint1", onPart("tabBGehause"), "Bauteil / GehäuseVariante", "Bauteil_GehäuseVariante.htm", "1N4148 SOD-80"},
+        // The stock rows under a title of their own, not over the part list's page.
+        {"spBKPrint", onPart("tabBKiste"), "Bauteil / Kiste/Lager", "Bauteil_Kiste_Lager.htm", "Kiste A2"},
+        {"spBPrint2", onPart("tabBLief"), "Bauteil / Lieferanten", "Bauteil_Lieferanten.htm", "1N 4148"},
+        {"spPPrint", onProjectNode("*"), "Projekte", "Projekte.htm", "Lichtorgel"},
+        {"spPPrint", onProjectNode("Netzteil 5V"), "Projekte: Netzteil 5V", "Projekte_Netzteil_5V.htm", "Netzteil 5V"},
+        {"spPPrint1", onProject("tabPPos"), "Projekte: Netzteil 5V / Positionen", "Projekte_Netzteil_5V_Positionen.htm",
+         "1N4148 SOD-80"},
         {"spOPrint", ShowPageOf("tabBestell"), "Bestellung", "Bestellung.htm", "BC547B"},
         {"spHPrint1", onProject("tabPHistorie"), "Projekte / Historie Netzteil 5V", "Projekte_Historie_Netzteil_5V.htm",
          "Gehäuse gebohrt"},
@@ -202,7 +241,9 @@ TEST_F(PrintButtons, RightClickPrintsTheRecordThroughItsTemplates)
         {"spHPrint", ShowPageOf("tabExtraHistorie"), "qHist", "", "Hist_1_", "<h1>Historie</h1>"},
         {"spHPrint", ShowPageOf("tabExtraHistorie"), "qHist", "Bericht", "Hist_Bericht", "Bericht"},
         {"spPPrint", project("tabPUebers"), "qProjekt", "", "Projekt_1_", "Netzteil 5V"},
+        {"spPPrint", project("tabPUebers"), "qProjekt", "Positionen", "Projekt_Positionen", "D1-D3"},
         {"spPKPrint", project("tabPKost"), "qPKost", "", "Kosten_1_", "KV Netzteil"},
+        {"spPKPrint", project("tabPKost"), "qPKost", "Angebot", "Kosten_Angebot", "Platine aufbauen"},
         {"spPDPrint", ShowPageOf("tabPDoku"), "qDoku", "", "Doku_1_", "Doku"},
         {"spOPrint", ShowPageOf("tabBestell"), "qBestell", "", "Bestellen_1_", "<h1>Bestellung</h1>"},
     };
@@ -266,6 +307,81 @@ TEST_F(PrintButtons, PositionsMenuFillsTheShippedTemplates)
     const QString csv = QString::fromUtf8(ReadTestFile(out + QStringLiteral("/Netzteil 5V.csv")));
     EXPECT_TRUE(csv.startsWith(QStringLiteral("Designator;Wert;Gehäuse;X;Y;Drehung;Seite;Artikel\n"))) << csv.toStdString();
     EXPECT_EQ(csv.count(QLatin1Char('\n')), 2) << csv.toStdString();  // the title and the one position
+}
+
+// "Export CSV-Format" and "Export XML-Format" of the project and device
+// menus write the menu's list into the chosen file.
+struct TListExportCase {
+    bool device;
+    const char* sub;  // the sub page of the positions, nullptr: the list
+    const char* button;
+    const char* csv;
+    const char* xml;
+    const char* column;
+    const char* value;
+};
+
+TEST_F(PrintButtons, ProjectAndDeviceMenusExportTheirListAsCsvAndXml)
+{
+    const TListExportCase cases[] = {
+        {false, nullptr, "spPExp", "mnExpCSV2", "mnExpXML2", "Bezeichnung", "Netzteil 5V"},
+        {false, "tabPPos", "spPPExp", "mnExpCSV1", "mnExpXML1", "Symbol", "D1-D3"},
+        {true, nullptr, "spPGExp", "mnPGExpCSV", "mnPGExpXML", "Bezeichnung", "Labornetzgerät"},
+        {true, "tabPGPos", "spPGPExp", "mnExpCSV3", "mnExpXML3", "Symbol", "F1"},
+    };
+    for (const TListExportCase& c : cases) {
+        SCOPED_TRACE(c.button);
+        TProjPage* page = ShowTwinPage(m, c.device ? DeviceTwin() : ProjectTwin());
+        page->Goto(c.device ? h.device : w.Ids().projNetzteil);
+        QApplication::processEvents();
+        if (c.sub) Show(c.sub);
+        QToolButton* b = Button(c.button);
+        ASSERT_NE(b, nullptr);
+        auto* menu = b->menu();
+        ASSERT_NE(menu, nullptr);
+        for (const char* item : {c.csv, c.xml}) {
+            SCOPED_TRACE(item);
+            const bool csv = item == c.csv;
+            const QString file = out + QLatin1Char('/') + QLatin1String(item) + (csv ? QStringLiteral(".csv") : QStringLiteral(".xml"));
+            TTestResponder r;
+            r.ExpectFile(TDialogKind::SaveFile, QStringLiteral("Exportieren"), file);
+            QTimer::singleShot(0, [&] {
+                ASSERT_TRUE(WaitUntil([&] { return menu->isVisible(); }, 2000));
+                QAction* a = menu->findChild<QAction*>(QLatin1String(item));
+                ASSERT_NE(a, nullptr);
+                ASSERT_TRUE(a->isEnabled());
+                ASSERT_EQ(a->text(), csv ? QStringLiteral("Export CSV-Format") : QStringLiteral("Export XML-Format"));
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+            });
+            QTest::mouseClick(b, Qt::LeftButton);  // the menu runs until the item is clicked
+            if (menu->isVisible()) menu->hide();
+            r.Verify();
+            ASSERT_TRUE(QFileInfo::exists(file));
+            if (csv) {
+                const QStringList lines = QString::fromUtf8(ReadTestFile(file).mid(3)).split(QLatin1Char('\n'));
+                const int col = lines[0].split(QLatin1Char(';')).indexOf(QLatin1Char('"') + QLatin1String(c.column) + QLatin1Char('"'));
+                ASSERT_GE(col, 0) << lines[0].toStdString();
+                QStringList values;
+                for (const QString& l : lines.mid(1))
+                    if (!l.isEmpty()) values << l.split(QLatin1Char(';')).value(col);
+                EXPECT_TRUE(values.contains(QLatin1Char('"') + QString::fromUtf8(c.value) + QLatin1Char('"'))) << values.join(' ').toStdString();
+            } else {
+                QFile f(file);
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                QXmlStreamReader x(&f);
+                QStringList values;
+                QString root;
+                while (!x.atEnd())
+                    if (x.readNext() == QXmlStreamReader::StartElement) {
+                        if (root.isEmpty()) root = x.name().toString();
+                        else if (x.name() == QLatin1String("Data")) values << x.attributes().value(QLatin1String(c.column)).toString();
+                    }
+                EXPECT_FALSE(x.hasError()) << x.errorString().toStdString();
+                EXPECT_EQ(root, QStringLiteral("Projekt_-_F3"));
+                EXPECT_TRUE(values.contains(QString::fromUtf8(c.value))) << values.join(' ').toStdString();
+            }
+        }
+    }
 }
 
 // Ctrl+E on the orders page opens the page's export menu.
