@@ -573,6 +573,9 @@ void TfrmMain::RefuseDatabase()
     switch (why) {
     case TUpdateRefusal::NoSchema:
         lines << QStringLiteral("E: The database has no Vanto tables (table param is missing). Cannot open the database!");
+        lines << QStringLiteral("E: Die Datenbank hat noch keine Vanto-Tabellen. \"Einstellungen\", Seite \"Datenbank\": "
+                                "\"Erzeuge neue Datenbank\" legt sie an (auch in einer vorhandenen, leeren Datenbank), "
+                                "danach Vanto neu starten.");
         break;
     case TUpdateRefusal::NoVersion:
         lines << QStringLiteral("E: The database has no Vanto version (param row 1 is missing or empty). Cannot open the database!");
