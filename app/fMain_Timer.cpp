@@ -266,7 +266,18 @@ void TfrmMain::StagedStart()
                                    "einem Laufwerk, das nicht eingehängt ist.\n\nSoll dort eine neue, leere Datenbank "
                                    "angelegt werden?\n\n\"Nein\" öffnet die Einstellungen.")
                         .arg(DB.Database);
-                if (MessageDlg(QStringLiteral("Datenbank fehlt"), question, mtConfirmation, mbYesNo) != mrYes) {
+                // Without its folder (a drive not mounted) there is nothing to create it in.
+                const bool folderThere = QFileInfo(QFileInfo(DB.Database).absolutePath()).isDir();
+                const bool create =
+                    folderThere ? MessageDlg(QStringLiteral("Datenbank fehlt"), question, mtConfirmation, mbYesNo) == mrYes
+                                : (MessageDlg(QStringLiteral("Datenbank fehlt"),
+                                              QStringLiteral("Die Datenbankdatei \"%1\" fehlt und ihr Ordner auch: ist das "
+                                                             "Laufwerk nicht eingehängt?\n\nDie Einstellungen werden "
+                                                             "geöffnet.")
+                                                  .arg(DB.Database),
+                                              mtError, mbOK),
+                                   false);
+                if (!create) {
                     StartLocked(QStringLiteral("File not found: ") + DB.Database, step);
                     QueueCall(this, [this] { CallGuarded([this] { SettingsPage->btnKonfigClick(); }); });
                     return;
