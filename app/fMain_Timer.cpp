@@ -266,7 +266,18 @@ void TfrmMain::StagedStart()
                                    "einem Laufwerk, das nicht eingehängt ist.\n\nSoll dort eine neue, leere Datenbank "
                                    "angelegt werden?\n\n\"Nein\" öffnet die Einstellungen.")
                         .arg(DB.Database);
-                if (MessageDlg(QStringLiteral("Datenbank fehlt"), question, mtConfirmation, mbYesNo) != mrYes) {
+                // Without its folder (a drive not mounted) there is nothing to create it in.
+                const bool folderThere = QFileInfo(QFileInfo(DB.Database).absolutePath()).isDir();
+                const bool create =
+                    folderThere ? MessageDlg(QStringLiteral("Datenbank fehlt"), question, mtConfirmation, mbYesNo) == mrYes
+                                : (MessageDlg(QStringLiteral("Datenbank fehlt"),
+                                              QStringLiteral("Die Datenbankdatei \"%1\" fehlt und ihr Ordner auch: ist das "
+                                                             "Laufwerk nicht eingehängt?\n\nDie Einstellungen werden "
+                                                             "geöffnet.")
+                                                  .arg(DB.Database),
+                                              mtError, mbOK),
+                                   false);
+                if (!create) {
                     StartLocked(QStringLiteral("File not found: ") + DB.Database, step);
                     QueueCall(this, [this] { CallGuarded([this] { SettingsPage->btnKonfigClick(); }); });
                     return;
@@ -573,6 +584,9 @@ void TfrmMain::RefuseDatabase()
     switch (why) {
     case TUpdateRefusal::NoSchema:
         lines << QStringLiteral("E: The database has no Vanto tables (table param is missing). Cannot open the database!");
+        lines << QStringLiteral("E: Die Datenbank hat noch keine Vanto-Tabellen. \"Einstellungen\", Seite \"Datenbank\": "
+                                "\"Erzeuge neue Datenbank\" legt sie an (auch in einer vorhandenen, leeren Datenbank), "
+                                "danach Vanto neu starten.");
         break;
     case TUpdateRefusal::NoVersion:
         lines << QStringLiteral("E: The database has no Vanto version (param row 1 is missing or empty). Cannot open the database!");

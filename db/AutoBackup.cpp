@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <cstdio>
 #include <fcntl.h>
@@ -83,6 +84,11 @@ void WriteBackup(TZConnection* db, const QString& target)
         throw EBackupFailed(QStringLiteral(" Error, cannot open database. ") + e.Message());
     }
     RequireSchema(db);
+    // Work files of killed or aborted runs beside the target: ours by their name, and nobody's any more.
+    static const QRegularExpression partName(QStringLiteral("^.+\\.[A-Za-z0-9]{6}\\.part\\.sq3(-journal|-wal|-shm)?$"));
+    const QStringList leftovers = RemoveLeftoverFiles(QFileInfo(target).absolutePath(), partName);
+    if (!leftovers.isEmpty())
+        ErrMsgLog(QStringLiteral("Backup leftovers removed: ") + leftovers.join(QStringLiteral(", ")));
     const QString temp = NewTempFile(target);
     try {
         if (db->Kind() == 0) {

@@ -3,7 +3,11 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -73,4 +77,38 @@ QString SQLiteIntegrity(const QString& fileName)
         result = e.Message();
     }
     return result.isEmpty() ? QStringLiteral("no answer") : result;
+}
+
+namespace {
+// Every file some process of this machine has open (what /proc shows us).
+QSet<QString> FilesHeldOpen()
+{
+    QSet<QString> held;
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString& pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (pid.isEmpty() || !pid[0].isDigit()) continue;
+        const QDir fds(QStringLiteral("/proc/") + pid + QStringLiteral("/fd"));
+        for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+            if (fd.isSymLink()) held << fd.symLinkTarget();
+    }
+    return held;
+}
+}  // namespace
+
+QStringList RemoveLeftoverFiles(const QString& folder, const QRegularExpression& pattern, const QString& keep)
+{
+    QStringList removed;
+    const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+    QFileInfoList candidates;
+    for (const QFileInfo& fi : dir.entryInfoList(QDir::Files | QDir::Hidden))
+        if (pattern.match(fi.fileName()).hasMatch() && !fi.isSymLink()) candidates << fi;
+    if (candidates.isEmpty()) return removed;
+    const QSet<QString> held = FilesHeldOpen();
+    const QDateTime recent = QDateTime::currentDateTime().addSecs(-60);
+    for (const QFileInfo& fi : candidates) {
+        const QString path = fi.canonicalFilePath();
+        if (path.isEmpty() || path == keep || held.contains(path) || fi.lastModified() > recent) continue;
+        if (QFile::remove(path)) removed << path;
+    }
+    return removed;
 }

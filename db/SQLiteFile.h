@@ -2,6 +2,9 @@
 // Checks of an SQLite database file made before it is opened, so that a file
 // that is no database is refused instead of being written into.
 #include <QString>
+#include <QStringList>
+
+class QRegularExpression;
 
 // Why the file cannot be an SQLite database (it is a folder, it does not
 // begin with the SQLite header, it is shorter than its header says); empty
@@ -15,3 +18,9 @@ bool SQLiteFileReadOnly(const QString& fileName);
 // PRAGMA integrity_check on its own connection; "ok" when sound, else the
 // first problem it reports (or the error that stopped it).
 QString SQLiteIntegrity(const QString& fileName);
+
+// Removes the files in folder whose names match pattern (whole name) and that
+// no running process has open; files changed in the last minute stay too (a
+// run that made one may not have opened it yet), and so does keep. Returns the
+// removed paths.
+QStringList RemoveLeftoverFiles(const QString& folder, const QRegularExpression& pattern, const QString& keep = {});

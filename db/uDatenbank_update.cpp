@@ -2,6 +2,7 @@
 // frame every step runs in.
 #include "db/uDatenbank.h"
 #include "db/uDatenbank_steps.h"
+#include "db/SQLiteFile.h"
 
 #include "common/uErrMessages.h"
 #include "platform/core/Exceptions.h"
@@ -10,7 +11,10 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 int ToIntOr(const QString& s, int fallback, int base = 10)
@@ -280,9 +284,11 @@ bool TestUpdateDatabase(TZConnection* connection, int kind)
         const QString now = ReadVersionText(connection);
         if (!now.isEmpty()) SchemaLog(QStringLiteral("New Database Version: ") + now);
     }
-    // The upgrade went through: the newest copy stays, the older ones of this run go.
-    if (runCopies.size() > 1) {
-        const QString kept = runCopies.takeLast();
+    // The upgrade went through: the newest copy stays, the older ones of this run go,
+    // and so do the copies that killed runs left, once no process holds them.
+    QString kept;
+    if (!runCopies.isEmpty()) {
+        kept = runCopies.takeLast();
         QStringList removed;
         for (const QString& copy : runCopies)
             if (QFile::remove(copy)) removed << copy;
@@ -291,6 +297,24 @@ bool TestUpdateDatabase(TZConnection* connection, int kind)
                       QStringLiteral("; kept: ") + kept);
     }
     runCopies.clear();
+    if (kind == 0 && connection->Database != QLatin1String(":memory:")) {
+        const QFileInfo file(connection->Database);
+        const QRegularExpression copyName(QStringLiteral("^") + QRegularExpression::escape(file.fileName()) +
+                                          QStringLiteral("_UP[0-9]+(-journal|-wal|-shm)?$"));
+        // The newest copy is the one to go back to, whichever run made it.
+        int newest = -1;
+        QString newestPath = kept;
+        static const QRegularExpression stepOf(QStringLiteral("_UP([0-9]+)$"));
+        for (const QFileInfo& fi : QDir(file.absolutePath()).entryInfoList(QDir::Files))
+            if (const auto m = stepOf.match(fi.fileName()); m.hasMatch() && copyName.match(fi.fileName()).hasMatch() &&
+                                                             m.captured(1).toInt() > newest) {
+                newest = m.captured(1).toInt();
+                newestPath = fi.absoluteFilePath();
+            }
+        const QStringList stale =
+            RemoveLeftoverFiles(file.absolutePath(), copyName, QFileInfo(newestPath).canonicalFilePath());
+        if (!stale.isEmpty()) SchemaLog(QStringLiteral("Stale update copies removed: ") + stale.join(QStringLiteral(", ")));
+    }
     return true;
 }
 

@@ -88,8 +88,11 @@ TCreateDatabase CreateServerDatabase(TZConnection& db, int kind, const QString& 
             TZQuery q;
             q.Connection = &db;
             bool exists = false;
-            if (kind == 3) {
-                q.SQL.SetText(QStringLiteral("SELECT datname FROM pg_catalog.pg_database WHERE LOWER(datname)= :N1"));
+            // An existing (empty) database is used as it is: its user may have no right to create one.
+            if (kind == 1 || kind == 3) {
+                q.SQL.SetText(kind == 3 ? QStringLiteral("SELECT datname FROM pg_catalog.pg_database WHERE LOWER(datname)= :N1")
+                                        : QStringLiteral("SELECT SCHEMA_NAME FROM information_schema.SCHEMATA WHERE "
+                                                         "LOWER(SCHEMA_NAME)= :N1"));
                 q.ParamByName(QStringLiteral("N1"))->SetAsString(name.toLower());
                 q.Open();
                 exists = !q.IsEmpty();

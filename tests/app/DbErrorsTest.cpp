@@ -18,7 +18,9 @@
 #include <QEvent>
 #include <QTest>
 #include <QTimer>
+#include <QLineEdit>
 #include <QToolButton>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -182,6 +184,28 @@ TEST_F(DbErrorsPageTest, FailedDeleteOfALockedFileKeepsTheRow)
     lock.Release();
     EXPECT_EQ(p->qBauteil->FieldByName(QStringLiteral("ID"))->AsLargeInt(), w.Ids().part10k);
     EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteil WHERE ID=?", {w.Ids().part10k}).toInt(), 1);
+}
+
+TEST_F(DbErrorsPageTest, FailedBookingOfALockedFileBooksNothingAndCanBeRepeated)
+{
+    p->GotoBauteil(w.Ids().partBC547, w.Ids().varBC547B);  // one stock row: 50 in A1
+    const QString stockSql = QStringLiteral("SELECT Menge FROM bauteilkiste WHERE ID=?");
+    const int journal = w.Value("SELECT COUNT(*) FROM bauteilbewegung").toInt();
+    p->edLagerMani->setText(QStringLiteral("5"));
+    auto lock = std::make_unique<TFileLock>(w.DatabaseFile());
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("Die Datenbank ist gesperrt"), mrOK);
+        QTest::mouseClick(p->btnLagerManiM, Qt::LeftButton);
+        r.Verify();
+    }
+    lock.reset();
+    EXPECT_DOUBLE_EQ(w.Value(stockSql, {w.Ids().stockBC547A1}).toDouble(), 50);
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteilbewegung").toInt(), journal);
+    EXPECT_EQ(p->edLagerMani->text(), QStringLiteral("5"));
+    QTest::mouseClick(p->btnLagerManiM, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(w.Value(stockSql, {w.Ids().stockBC547A1}).toDouble(), 45);
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteilbewegung").toInt(), journal + 1);
 }
 
 TEST_F(DbErrorsPageTest, NoBoxOfAFailedStartOnceTheDatabaseIsBack)

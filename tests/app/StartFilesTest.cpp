@@ -76,6 +76,20 @@ TEST_F(StartFiles, MissingNamedDatabaseIsNeverReplacedSilently)
     EXPECT_TRUE(QFileInfo(gone).size() > 0);
 }
 
+TEST_F(StartFiles, MissingFolderOfTheDatabaseOpensTheSettings)
+{
+    const QString gone = dir.File(QStringLiteral("usb/lager.sq3"));
+    TShellTestDir::Write(dir.Ini(), ("[DB]\nProtocol=sqlite-3\nDatabase=" + gone + "\n").toUtf8());
+    TTestResponder r;
+    r.ExpectMessage(QStringLiteral("ihr Ordner auch"), mrOK);
+    r.ExpectModal(QStringLiteral("frmKonfig"), mrCancel);
+    Start({dir.Ini()});
+    EXPECT_TRUE(WaitUntil([&] { return r.Pending() == 0; }, 5000));
+    r.Verify();
+    EXPECT_TRUE(main->Locked);
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(gone).absolutePath()));
+}
+
 TEST_F(StartFiles, FreshFolderGetsItsDatabaseWithoutAQuestion)
 {
     TTestResponder r;  // any question fails the test

@@ -11,6 +11,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QSet>
 #include <algorithm>
@@ -235,4 +236,38 @@ TEST_F(SqliteUpdate, VersionsThatRunNoStepOrAreRefused)
     EXPECT_FALSE(TestUpdateDatabase(&conn, 0));  // a test already running
     UpdateRunning = false;
     EXPECT_TRUE(TestUpdateDatabase(&conn, 0));
+}
+
+namespace {
+// A file of a run killed long ago: older than any run still making it.
+void WriteOldFile(const QString& path)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("copy");
+    f.flush();
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+}
+}  // namespace
+
+TEST_F(SqliteUpdate, CopiesThatKilledRunsLeftGoWhenNoProcessHoldsThem)
+{
+    Build(TLayout::V4_2_23501, "V4.2.23501");
+    const QString other = dir.File("andere.sq3_UP60");
+    for (const QString& p : {file + "_UP60", file + "_UP61-journal", file + "_UP62", file + "_UPalt", other})
+        WriteOldFile(p);
+    QFile held(file + "_UP62");
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));  // a process still reading it
+    {
+        QFile recent(file + "_UP63");
+        ASSERT_TRUE(recent.open(QIODevice::WriteOnly));  // a run making it right now
+    }
+    ASSERT_TRUE(TestUpdateDatabase(&conn, 0));
+    EXPECT_FALSE(QFile::exists(file + "_UP60"));
+    EXPECT_FALSE(QFile::exists(file + "_UP61-journal"));
+    EXPECT_TRUE(QFile::exists(file + "_UP62"));
+    EXPECT_TRUE(QFile::exists(file + "_UP63"));
+    EXPECT_TRUE(QFile::exists(file + "_UPalt"));
+    EXPECT_TRUE(QFile::exists(other));
+    EXPECT_TRUE(Copy(74)) << "the newest copy stays";
 }

@@ -6,6 +6,7 @@
 #include "db/AutoBackup.h"
 #include "support/Files.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -93,6 +94,32 @@ TEST(Backup, SqliteCopyStatusLinesAndFailures)
     EXPECT_FALSE(QFileInfo::exists(blocker + QStringLiteral("/blocked.sq3")));
     EXPECT_EQ(ReadTestFile(blocker), QByteArray("x"));
     AppContext() = TAppContext();
+}
+
+TEST(Backup, WorkFilesOfKilledRunsGoNothingElse)
+{
+    TSchemaDb db(0);
+    TestTempDir out;
+    const QString target = out.File(QStringLiteral("nacht.sq3"));
+    auto writeOld = [](const QString& path) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("part");
+        f.flush();
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    };
+    // Yesterday's runs wrote beside another day's name; ours all the same.
+    const QStringList gone = {target + QStringLiteral(".a1B2c3.part.sq3"), target + QStringLiteral(".a1B2c3.part.sq3-journal"),
+                              out.File(QStringLiteral("171224 Backup.sq3.Zz9yX8.part.sq3"))};
+    const QStringList stay = {out.File(QStringLiteral("notiz.part.sq3.txt")), out.File(QStringLiteral("alt.sq3")),
+                              target + QStringLiteral(".kurz.part.sq3"), target + QStringLiteral(".q1w2e3.part.sq3")};
+    for (const QString& p : gone + stay) writeOld(p);
+    QFile held(stay.last());
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));  // a run still writing it
+    EXPECT_EQ(AutoBackup(target, &db.c), 0);
+    for (const QString& p : gone) EXPECT_FALSE(QFileInfo::exists(p)) << p.toStdString();
+    for (const QString& p : stay) EXPECT_TRUE(QFileInfo::exists(p)) << p.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(target));
 }
 
 TEST(Backup, ServerDatabaseIsExportedIntoTheFile)

@@ -232,6 +232,7 @@ TEST_F(CasePageTest, PostNeedsANameAndAsksBeforeADuplicate)
     {
         TTestResponder r;
         r.ExpectMessage(QStringLiteral("Gehäuse existiert bereits"), mrNo);
+        r.ExpectMessage(QStringLiteral("Die Datenbank hat die Änderung abgelehnt"), mrOK);
         QTest::mouseClick(c->spCSave, Qt::LeftButton);
     }
     EXPECT_EQ(c->qGehause.State(), dsInsert);
@@ -298,6 +299,7 @@ TEST_F(CasePageTest, DeletingAPackageInUseDetachesItsVariants)
     {
         TTestResponder r;
         r.ExpectMessage(QStringLiteral("Es sind noch Bauteile vorhanden"), mrYes);
+        r.ExpectMessage(QStringLiteral("Die Datenbank meldet einen Fehler"), mrOK);
         QTest::mouseClick(c->spCDelete, Qt::LeftButton);
     }
     EXPECT_FALSE(w.Value("SELECT ID FROM gehause WHERE ID=?", {id.caseSOD80}).isValid());
@@ -339,6 +341,7 @@ TEST_F(CasePageTest, FailedDeleteLeavesTheVariantsTheirPackage)
     {
         TTestResponder r;
         r.ExpectMessage(QStringLiteral("Es sind noch Bauteile vorhanden"), mrYes);
+        r.ExpectMessage(QStringLiteral("Die Datenbank meldet einen Fehler"), mrOK);
         QTest::mouseClick(c->spCDelete, Qt::LeftButton);
     }
     EXPECT_TRUE(w.Value("SELECT ID FROM gehause WHERE ID=?", {id.caseSOD80}).isValid());

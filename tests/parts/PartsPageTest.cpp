@@ -369,6 +369,7 @@ TEST_F(PartsPageTest, FailedDeleteLeavesEverythingAsItWas)
     {
         TTestResponder r;
         r.ExpectMessage(QStringLiteral("Wollen Sie wirklich den Datensatz löschen?"), mrYes);
+        r.ExpectMessage(QStringLiteral("Die Datenbank meldet einen Fehler"), mrOK);  // the refusal is told
         QTest::mouseClick(p->spBDelete, Qt::LeftButton);
     }
     EXPECT_TRUE(w.Value("SELECT ID FROM bauteil WHERE ID=?", {id.partBC547}).isValid());

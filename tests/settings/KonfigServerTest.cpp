@@ -9,6 +9,7 @@
 #include "app/fMain.h"
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
+#include "common/uErrMessages_LogSink.h"
 #include "db/AppContext.h"
 #include "db/DBKinds.h"
 #include "db/uDatenbank.h"
@@ -22,10 +23,13 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
@@ -250,6 +254,71 @@ TEST_P(KonfigFirebird, TheTestButtonReachesTheDatabaseFileAndTheProgramStartsOnI
 
 INSTANTIATE_TEST_SUITE_P(Embedded, KonfigFirebird, ::testing::Values(KonfigServerParams{"Firebird", FirebirdParams, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(KonfigServer, EmptyServerDatabaseGetsItsTablesFromTheSettingsOfTheStoppedWindow)
+{
+    // What an administrator hands out: an empty database on the server.
+    TFreshDatabase fresh(server, QStringLiteral("leer"));
+    const ServerParams target = fresh.Params();
+    // The ini beside the program, where the window and the dialog both find it.
+    const QString exeName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    const QString ini = dir.File(exeName + QStringLiteral(".ini"));
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[DB]\nProtocol=%1\nHostName=%2\nPort=%3\nDatabase=%4\nUser=%5\nPassword=%6\n")
+                    .arg(target.protocol, target.host)
+                    .arg(target.port)
+                    .arg(target.database, target.user, target.password)
+                    .toUtf8());
+    }
+    ExeFileName_ = dir.File(exeName);
+    ProgramArgs.clear();
+    BatchMode = false;
+    auto start = [&] {
+        Settings = TStartSettings();
+        auto main = std::make_unique<TfrmMain>();
+        main->show();
+        if (!WaitUntil([&] { return !main->FirstActivation; }, 300)) main->FormActivate();
+        EXPECT_TRUE(WaitUntil([&] { return main->StartComplete || main->Locked; }, 20000));
+        return main;
+    };
+    {
+        auto main = start();
+        ASSERT_TRUE(main->Locked) << "an empty database is not opened";
+        main->LogSink->Flush();
+        bool told = false;
+        for (int i = 0; i < main->LogSink->Model()->Count(); ++i)
+            told = told || main->LogSink->Model()->Line(i).contains(QLatin1String("\"Erzeuge neue Datenbank\" legt sie an"));
+        EXPECT_TRUE(told) << "the way on is named";
+        ASSERT_TRUE(main->btnKonfig->isEnabled());
+        TTestResponder r;
+        r.ExpectModalRun(QStringLiteral("frmKonfig"), [&](QWidget* dialog) {
+            auto* k = static_cast<TfrmKonfig*>(dialog);
+            k->pgKonfig->setCurrentWidget(k->tabDatbase);
+            // The dialog shows the connection of the ini; the button makes the tables in that database.
+            EXPECT_EQ(k->edDatabase->text(), target.database);
+            EXPECT_TRUE(k->btnErzeugeDB->isVisibleTo(k->tabDatbase));
+            QTest::mouseClick(k->btnErzeugeDB, Qt::LeftButton);
+            EXPECT_EQ(k->lbMsgDB->text(), QStringLiteral("Database and tables are\nsuccessfully created."))
+                << Log().join('\n').toStdString();
+            QTest::mouseClick(k->btnSave, Qt::LeftButton);
+            QTest::mouseClick(k->btnClose, Qt::LeftButton);
+        });
+        r.ExpectMessage(QString(), mrOK);  // the settings take effect at the next start
+        QTest::mouseClick(main->btnKonfig, Qt::LeftButton);
+        r.Verify();
+    }
+    // The next start opens it.
+    {
+        auto main = start();
+        EXPECT_TRUE(main->StartComplete) << Log().join('\n').toStdString();
+        EXPECT_EQ(main->DB.Database, target.database);
+        EXPECT_EQ(main->DB.Kind(), GetParam().kind);
+    }
+    ExeFileName_.clear();
+    ProgramArgs.clear();
+}
 
 INSTANTIATE_TEST_SUITE_P(Servers, KonfigServer,
                          ::testing::Values(KonfigServerParams{"MariaDB", MariaDBParams, 1}, KonfigServerParams{"PostgreSQL", PostgresParams, 3}),

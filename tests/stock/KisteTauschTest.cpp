@@ -274,7 +274,9 @@ TEST_F(KisteTauschTest, SeveralRowsMoveTogetherOrNotAtAll)
     // The second row's write fails: the first one's is undone.
     WorkshopValue(w.DB(), QString("CREATE TRIGGER refuse_second BEFORE UPDATE ON bauteilkiste WHEN OLD.ID = %1 "
                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(second));
+    r.ExpectMessage(QStringLiteral("Die Datenbank meldet einen Fehler"), mrOK);  // the user reads it
     QTest::mouseClick(dlg->btnBauteilKisteEntf, Qt::LeftButton);
+    r.Verify();
     EXPECT_EQ(Place(b.stock10kF1), BoxId(id.boxA2) + "|F1|-|-|old");
     WorkshopValue(w.DB(), "DROP TRIGGER refuse_second");
     dlg->grdInhalt->selectAll();
