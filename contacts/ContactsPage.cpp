@@ -1,5 +1,6 @@
 #include "contacts/ContactsPage.h"
 #include "db/AppEvents.h"
+#include "settings/uCodedText.h"
 #include "contacts/AdrPosMove.h"
 #include "docs/TBildList.h"
 #include "docs/THandbuchButtons.h"
@@ -674,6 +675,13 @@ void TContactsPage::SetupAdrFieldsPublic(TDataSet* ds, bool contacts)
         };
     }
     if (TField* f = ds->FindField(QStringLiteral("IDGUIDT"))) f->OnGetText = qIDGUIDTGetText;
+    // The two options show the items of their texts ("ja|nein").
+    for (const auto& [name, text] : {std::pair{"OptZ", 170}, std::pair{"OptQ", 169}})
+        if (TField* f = ds->FindField(QLatin1String(name))) {
+            f->Tag = text;
+            f->SetAlignment(TAlignment::taCenter);
+            f->OnGetText = qslLanguageGetText;
+        }
 }
 
 void TContactsPage::AdrGridSelectEditor(TDBGrid* grid, TField* field, QWidget*& editor)
@@ -699,6 +707,8 @@ void TContactsPage::AdrGridSelectEditor(TDBGrid* grid, TField* field, QWidget*& 
             field, editor);
         return;
     }
+    // OptQ and OptZ: the items of their texts, the empty item for NULL.
+    grdBeschreibungSelectEditor(grid, field, editor);
 }
 
 void TContactsPage::SetupSecretField(TField* f)

@@ -396,6 +396,15 @@ void TSuppliersPage::Wire()
         a->Open();
     };
     connect(Parts->pgBauteil, &QTabWidget::currentChanged, this, [ensure](int) { CallGuarded(ensure); });
+    // Suppliers entered meanwhile (by another workstation too) are offered as soon as the page is seen again.
+    auto refillSuppliers = [self] {
+        if (!self || !self->tab_ || !self->tab_->isVisible()) return;
+        self->cboAdr->clear();
+        self->dsBAdrDataChange();
+    };
+    connect(Parts->pgBauteil, &QTabWidget::currentChanged, this, [refillSuppliers](int) { CallGuarded(refillSuppliers); });
+    if (main_ && main_->pgMain)
+        connect(main_->pgMain, &QTabWidget::currentChanged, this, [refillSuppliers](int) { CallGuarded(refillSuppliers); });
     // Suppliers entered on the address tab are offered at once; the row's supplier stays chosen.
     connect(&AppEvents(), &TAppEvents::AddressesChanged, this, [self](bool contactsOnly) {
         if (contactsOnly || !self || !self->cboAdr) return;
