@@ -1129,7 +1129,7 @@ void TContactsPage::AdrTabCheckAdd()
         frame->SetKontaktArt(value);
         l->addWidget(frame);
         frames << frame;
-        frmMain->RegisterQuery(frame->qAdrK);
+        frame->LoadSortOrder();
         if (qAdr->Active() && !qAdr->IsEmpty()) {
             const qint64 idid = qAdr->FieldByName(QStringLiteral("ID_ID"))->AsLargeInt();
             frame->OpenFor(idid >= 1 ? idid : qAdr->FieldByName(QStringLiteral("ID"))->AsLargeInt());
