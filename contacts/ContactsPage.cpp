@@ -1,5 +1,6 @@
 #include "contacts/ContactsPage.h"
 #include "db/AppEvents.h"
+#include "settings/uCodedText.h"
 #include "contacts/AdrPosMove.h"
 #include "docs/TBildList.h"
 #include "docs/THandbuchButtons.h"
@@ -665,6 +666,13 @@ void TContactsPage::SetupAdrFieldsPublic(TDataSet* ds, bool contacts)
         };
     }
     if (TField* f = ds->FindField(QStringLiteral("IDGUIDT"))) f->OnGetText = qIDGUIDTGetText;
+    // The two options show the items of their texts ("ja|nein").
+    for (const auto& [name, text] : {std::pair{"OptZ", 170}, std::pair{"OptQ", 169}})
+        if (TField* f = ds->FindField(QLatin1String(name))) {
+            f->Tag = text;
+            f->SetAlignment(TAlignment::taCenter);
+            f->OnGetText = qslLanguageGetText;
+        }
 }
 
 void TContactsPage::AdrGridSelectEditor(TDBGrid* grid, TField* field, QWidget*& editor)
@@ -690,6 +698,8 @@ void TContactsPage::AdrGridSelectEditor(TDBGrid* grid, TField* field, QWidget*& 
             field, editor);
         return;
     }
+    // OptQ and OptZ: the items of their texts, the empty item for NULL.
+    grdBeschreibungSelectEditor(grid, field, editor);
 }
 
 void TContactsPage::SetupSecretField(TField* f)
@@ -1110,7 +1120,7 @@ void TContactsPage::AdrTabCheckAdd()
         frame->SetKontaktArt(value);
         l->addWidget(frame);
         frames << frame;
-        frmMain->RegisterQuery(frame->qAdrK);
+        frame->LoadSortOrder();
         if (qAdr->Active() && !qAdr->IsEmpty()) {
             const qint64 idid = qAdr->FieldByName(QStringLiteral("ID_ID"))->AsLargeInt();
             frame->OpenFor(idid >= 1 ? idid : qAdr->FieldByName(QStringLiteral("ID"))->AsLargeInt());

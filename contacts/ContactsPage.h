@@ -16,6 +16,7 @@ class TBildList;
 class QAbstractButton;
 class QAction;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -158,6 +159,9 @@ public:
     void tvWissenChange();
     void spFilterWissenThemaClick();
     void SetWissenThemaFilter(const QString& thema, bool sub, bool on);
+    void mnWissenFilterClick();
+    void spWCopyClick();
+    void grdWissenSelectEditor(TField* field, QWidget*& editor);
 
     // ---- appointments ----
     TZReadOnlyQuery* qTermin = nullptr;
@@ -206,4 +210,6 @@ private:
     int treeGuard_ = 0;
     QTimer* tmrTV_ = nullptr;
     QString wissenRememberedThema_;
+    bool wissenTreeStale_ = false;
+    std::array<QComboBox*, 3> wissenOptEditor_{};  // OptA, OptB, OptC
 };

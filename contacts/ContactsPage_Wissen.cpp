@@ -3,6 +3,7 @@
 
 #include "app/fMain.h"
 #include "common/FieldTexts.h"
+#include "common/GridEditors.h"
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
 #include "contacts/AdrWidgets.h"
@@ -12,18 +13,21 @@
 #include "db/QueryFactory.h"
 #include "docs/TBildList.h"
 #include "docs/THandbuchButtons.h"
+#include "docs/uThema.h"
 #include "parts/fTecDataShowInline.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
 #include "platform/widgets/DBGrid.h"
 #include "print/templates/PrintButton.h"
+#include "settings/uCodedText.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QSplitter>
 #include <QTimer>
 #include <QTreeWidget>
@@ -39,6 +43,28 @@ QString NodePath(QTreeWidgetItem* item)
         if (i->text(0) != QLatin1String("*")) parts.prepend(i->text(0));
     return parts.join(QLatin1Char('/'));
 }
+// The right mouse button released on the topic filter opens the topic picker.
+class TWissenRightUp : public QObject {
+public:
+    TWissenRightUp(QToolButton* b, std::function<void(Qt::MouseButtons held, Qt::KeyboardModifiers)> fn)
+        : QObject(b), fn_(std::move(fn))
+    {
+        b->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() != QEvent::MouseButtonRelease) return false;
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (m->button() != Qt::RightButton) return false;
+        const Qt::MouseButtons held = m->buttons();
+        const Qt::KeyboardModifiers mods = m->modifiers();
+        CallGuarded([&] { fn_(held, mods); });
+        return true;
+    }
+
+private:
+    std::function<void(Qt::MouseButtons, Qt::KeyboardModifiers)> fn_;
+};
 void AddNodes(QTreeWidgetItem* parent, const TTopicNode* n)
 {
     for (const auto& c : n->Children) {
@@ -64,13 +90,14 @@ void TContactsPage::BuildWissenPage()
     auto* top = new QHBoxLayout;
     QWidget* w = tabExtraWissen;
     auto* spWNew = Btn(w, "spWNew", QStringLiteral("Neu"), QStringLiteral("Neu"));
+    auto* spWCopy = Btn(w, "spWCopy", QStringLiteral("Kopie"), QStringLiteral("Kopiere Eintrag"));
     auto* spWSave = Btn(w, "spWSave", QStringLiteral("Speichern"), QStringLiteral("Speichern"));
     auto* spWAbort = Btn(w, "spWAbort", QStringLiteral("Abbruch"), QStringLiteral("Abbruch"));
     auto* spWDelete = Btn(w, "spWDelete", QStringLiteral("Löschen"), QStringLiteral("Löschen"));
     auto* spWPrint = Btn(w, "spWPrint", QStringLiteral("Drucken"), QStringLiteral("Drucken"));
     spWPrint->setEnabled(false);
     WirePrintButton(spWPrint, qWissen);
-    for (QToolButton* b : {spWNew, spWSave, spWAbort, spWDelete, spWPrint}) top->addWidget(b);
+    for (QToolButton* b : {spWNew, spWCopy, spWSave, spWAbort, spWDelete, spWPrint}) top->addWidget(b);
     top->addSpacing(12);
     spFilterWissen = Btn(w, "spFilterWissen", QStringLiteral("Y"), QStringLiteral("Filter auf Text"), true);
     edSchnellsucheWissen = new QLineEdit(w);
@@ -197,6 +224,7 @@ void TContactsPage::BuildWissenPage()
     OnClick(spWNew, this, [this] {
         if (qWissen->Active()) qWissen->Append();
     });
+    OnClick(spWCopy, this, [this] { spWCopyClick(); });
     OnClick(spWSave, this, [this] {
         if (qWissen->IsEditing()) qWissen->Post();
     });
@@ -218,6 +246,16 @@ void TContactsPage::BuildWissenPage()
         popWissenStatus->popup(spWissenFilterS->mapToGlobal(QPoint(0, spWissenFilterS->height())));
     });
     OnClick(spFilterWissenThema, this, [this] { spFilterWissenThemaClick(); });
+    new TWissenRightUp(spFilterWissenThema, [this](Qt::MouseButtons held, Qt::KeyboardModifiers mods) {
+        if ((mods & ~Qt::KeypadModifier) == Qt::NoModifier || held == Qt::NoButton) mnWissenFilterClick();
+    });
+    // cboWissenKeyDown: arrow keys do not scroll the topic of a row that is only browsed.
+    TComboEvents keys = ComboEvents(cboWissenThema);
+    keys.OnKeyDown = [this](QComboBox*, int key, Qt::KeyboardModifiers mods) {
+        return key >= Qt::Key_Left && key <= Qt::Key_Down && mods == Qt::NoModifier && qWissen->Active() && !qWissen->IsEditing();
+    };
+    SetComboEvents(cboWissenThema, keys);
+    grdWissen->OnSelectEditor = [this](TDBGrid*, int, TField* f, QWidget*& editor) { grdWissenSelectEditor(f, editor); };
     connect(edSchnellsucheWissen, &QLineEdit::textEdited, this, [this](const QString& t) {
         CallGuarded([this, t] {
             if (t.endsWith(QLatin1Char('*')) && !spFilterWissen->isChecked()) spFilterWissen->setChecked(true);
@@ -257,6 +295,13 @@ void TContactsPage::BindWissenEvents()
                 else if (fl->AsInteger() >= 0 && fl->AsInteger() <= 6) text = spWissenStat[fl->AsInteger()]->toolTip();
                 else text = QString::number(fl->AsInteger());
             };
+        // The three marks show the items of texts 79, 80 and 81.
+        for (const auto& [name, text] : {std::pair{"OptA", 79}, std::pair{"OptB", 80}, std::pair{"OptC", 81}})
+            if (TField* f = ds->FindField(QLatin1String(name))) {
+                f->Tag = text;
+                f->SetAlignment(TAlignment::taCenter);
+                f->OnGetText = qslLanguageGetText;
+            }
         for (const char* m : {"Beschreibung", "Bemerkung"})
             if (TField* f = ds->FindField(QLatin1String(m))) f->OnGetText = qBeschreibungGetText;
         // The topic combo: an empty item, then every distinct topic.
@@ -286,10 +331,20 @@ void TContactsPage::BindWissenEvents()
         TField* t = ds->FieldByName(QStringLiteral("Thema"));
         if (t->AsString() == QLatin1String("*")) t->Clear();
         wissenRememberedThema_ = t->AsString();
+        // The tree is rebuilt only when a topic came or changed.
+        wissenTreeStale_ = ds->State() == dsInsert || t->OldValue().toString() != t->AsString();
+        const QString topic = t->AsString();
+        if (!topic.isEmpty() && cboWissenThema->findText(topic) < 0) {
+            const QSignalBlocker block(cboWissenThema);
+            if (cboWissenThema->count() <= 1) cboWissenThema->addItem(topic);
+            else cboWissenThema->insertItem(1, topic);
+        }
         qryBezBeforePost(ds);
     };
     qWissen->AfterPost = [this](TDataSet*) {
         WissenToolbarState(0);
+        if (!wissenTreeStale_) return;
+        if (!tvWissen->currentItem()) wissenRememberedThema_.clear();
         CalcWissenTree(wissenRememberedThema_);
     };
     qWissen->AfterCancel = [this](TDataSet*) { WissenToolbarState(0); };
@@ -318,6 +373,7 @@ void TContactsPage::WissenToolbarState(int what)
     auto b = [this](const char* n) { return tabExtraWissen->findChild<QToolButton*>(QLatin1String(n)); };
     const bool open = what != 2 && qWissen->Active();
     b("spWNew")->setEnabled(open && !ro);
+    b("spWCopy")->setEnabled(open && !ro && !qWissen->IsEmpty());
     b("spWSave")->setEnabled(what == 1);
     b("spWAbort")->setEnabled(what == 1);
     b("spWDelete")->setEnabled(open && !ro && !qWissen->IsEmpty());
@@ -361,6 +417,8 @@ void TContactsPage::SetWissenThemaFilter(const QString& thema, bool sub, bool on
         spFilterWissenThema->setChecked(on);
     }
     if (on) spWissenFilterS->setChecked(false);
+    // A new topic while filtered must filter again.
+    if (on && qWissen->Filtered()) qWissen->SetFiltered(false);
     qWissen->SetFiltered(on);
 }
 
@@ -418,4 +476,68 @@ void TContactsPage::CalcWissenTree(const QString& selectIn)
         }
     }
     tmrTV_->start();
+    wissenTreeStale_ = false;
+}
+
+void TContactsPage::mnWissenFilterClick()
+{
+    TRACE(QStringLiteral("TfrmMain.mnWissenFilterClick"));
+    if (!qWissen->Active()) return;
+    const QString current = spFilterWissenThema->isChecked() && qWissen->Filtered()
+                                ? wissenThemaFilter + (wissenThemaSub ? QStringLiteral("*") : QString())
+                                : (qWissen->IsEmpty() ? QString() : qWissen->FieldByName(QStringLiteral("Thema"))->AsString());
+    QString picked;
+    if (ThemaAuswahl(spFilterWissenThema, QStringLiteral("wissen"), QStringLiteral("Thema"), current, picked, {}, true) != 1) return;
+    const bool sub = picked.endsWith(QLatin1Char('*'));
+    if (sub) picked.chop(1);
+    SetWissenThemaFilter(picked, sub, true);
+}
+
+void TContactsPage::spWCopyClick()
+{
+    TRACE(QStringLiteral("TfrmMain.spWCopyClick"));
+    if (!qWissen->Active() || qWissen->IsEmpty()) return;
+    qWissen->CheckBrowseMode();
+    QList<QPair<QString, QVariant>> values;
+    for (int i = 0; i < qWissen->FieldCount(); ++i) {
+        TField* f = qWissen->Fields(i);
+        const QString n = f->FieldName();
+        // The copy is a record of its own: new key, GUID, pictures and change time.
+        if (n.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 || n.compare(QLatin1String("Foto_ID"), Qt::CaseInsensitive) == 0 ||
+            n.startsWith(QLatin1String("IDGUID"), Qt::CaseInsensitive) || n.compare(QLatin1String("AendDatum"), Qt::CaseInsensitive) == 0 ||
+            f->IsNull())
+            continue;
+        values << qMakePair(n, f->Value());
+    }
+    qWissen->Append();
+    for (const auto& [n, v] : values) {
+        TField* f = qWissen->FieldByName(n);
+        const bool ro = f->ReadOnly();
+        f->SetReadOnly(false);
+        f->SetValue(v);
+        f->SetReadOnly(ro);
+    }
+}
+
+void TContactsPage::grdWissenSelectEditor(TField* field, QWidget*& editor)
+{
+    if (frmMain->ReadOnlyMode || !field) return;
+    if (grdSelectEditor(grdWissen, field, editor)) return;
+    const QString n = field->FieldName();
+    if (n.compare(QLatin1String("Thema"), Qt::CaseInsensitive) == 0) {
+        TDBComboBox* c = GetGridDBComboBox();
+        if (CopyObject(cboWissenThema, c, grdWissen->visualRect(grdWissen->currentIndex()))) editor = c;
+        return;
+    }
+    for (int i = 0; i < 3; ++i) {
+        const QString opt = QStringLiteral("Opt") + QLatin1Char(char('A' + i));
+        if (n.compare(opt, Qt::CaseInsensitive) != 0) continue;
+        const bool fresh = !wissenOptEditor_[i];
+        if (!SetLangComboEditor(wissenOptEditor_[i], editor, field, 79 + i, true)) return;
+        if (fresh) {
+            QComboBox* c = wissenOptEditor_[i];
+            connect(c, &QComboBox::activated, this, [c](int) { CallGuarded([c] { qOptABCEdit(c); }); });
+        }
+        return;
+    }
 }

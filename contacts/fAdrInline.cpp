@@ -4,6 +4,10 @@
 #include "docs/THandbuchButtons.h"
 
 #include "app/fMain.h"
+#include "app/Globals.h"
+#include "common/TableFile.h"
+#include "settings/uLangForm.h"
+#include "settings/uLangFormDB.h"
 #include "common/FieldTexts.h"
 #include "common/QxUtilK.h"
 #include "common/SharedHandlers.h"
@@ -155,6 +159,29 @@ TfrmAdrInline::TfrmAdrInline(QWidget* parent, TContactsPage* page, bool withCate
     BindEvents();
     ToolbarState(3);
     dsAdrKDataChange();
+    ApplyFrameLanguage();
+}
+
+void TfrmAdrInline::ApplyFrameLanguage()
+{
+    // Every contacts frame takes its texts from one name, whatever page it sits on.
+    const QString own = objectName();
+    setObjectName(QStringLiteral("frmAdrInline_Lng"));
+    ApplyLanguageFiles(this, Settings.LanguageFile, Settings.LanguageFile2);
+    if (TZConnection* db = AppContext().DB; db && db->Connected()) {
+        try {
+            LoadLangFormDB(this, db, db->Kind());
+        } catch (const std::exception& e) {
+            ErrMsgLog(QStringLiteral("E: Cannot load translate for frmAdrInline_Lng: ") + QString::fromUtf8(e.what()), 0, clLogError);
+        }
+    }
+    setObjectName(own);
+}
+
+void TfrmAdrInline::LoadSortOrder()
+{
+    LoadTableFile(objectName(), QVector<TDataSet*>{qAdrK}, Settings.TableFile, Settings.TableSaveSort);
+    sortLoaded_ = true;
 }
 
 TfrmAdrInline::~TfrmAdrInline()
@@ -165,6 +192,14 @@ TfrmAdrInline::~TfrmAdrInline()
         HandleCurrentException();
     }
     if (frmMain) frmMain->UnregisterQuery(qAdrK);
+    // A category frame keeps its own sort order under its own name.
+    if (sortLoaded_) {
+        try {
+            SaveTableFile(objectName(), QVector<TDataSet*>{qAdrK}, Settings.TableFile, Settings.TableSaveSort);
+        } catch (...) {
+            HandleCurrentException();
+        }
+    }
     // The controls go first: they hold the data source.
     dsAdrK->OnDataChange = nullptr;
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));

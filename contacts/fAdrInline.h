@@ -33,6 +33,8 @@ public:
 
     // Loads the contacts of the address (closed for an ID below 1).
     void OpenFor(qint64 parentId);
+    // The sort order of the frame's list from the layout file; saved again when the frame goes.
+    void LoadSortOrder();
     void FormNeuberechnung();
 
     TZQuery* qAdrK = nullptr;
@@ -59,6 +61,8 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    void ApplyFrameLanguage();
+    bool sortLoaded_ = false;
     TContactsPage* page_;
     void BindEvents();
     void qAdrKBeforePost(TDataSet* ds);

@@ -396,15 +396,23 @@ void TSuppliersPage::Wire()
         a->Open();
     };
     connect(Parts->pgBauteil, &QTabWidget::currentChanged, this, [ensure](int) { CallGuarded(ensure); });
-    // Shown: the details follow the row, and the supplier choice (read-only: the order number) takes the focus.
-    connect(Parts->pgBauteil, &QTabWidget::currentChanged, this, [self](int) {
-        CallGuarded([self] {
+    // Shown: suppliers entered meanwhile (by another workstation too) are offered, the details follow the row,
+    // and the supplier choice (read-only: the order number) takes the focus.
+    auto refillSuppliers = [self] {
+        if (!self || !self->tab_ || !self->tab_->isVisible()) return;
+        self->cboAdr->clear();
+        self->dsBAdrDataChange();
+    };
+    connect(Parts->pgBauteil, &QTabWidget::currentChanged, this, [self, refillSuppliers](int) {
+        CallGuarded([self, refillSuppliers] {
             if (!self || !self->tab_ || self->Parts->pgBauteil->currentWidget() != self->Parts->tabBLief) return;
-            self->dsBAdrDataChange();
+            refillSuppliers();
             const bool ro = self->main_ && self->main_->ReadOnlyMode;
             if (QWidget* w = ro ? static_cast<QWidget*>(self->dbedLiefBestNr) : self->cboAdr) w->setFocus();
         });
     });
+    if (main_ && main_->pgMain)
+        connect(main_->pgMain, &QTabWidget::currentChanged, this, [refillSuppliers](int) { CallGuarded(refillSuppliers); });
     // Suppliers entered on the address tab are offered at once; the row's supplier stays chosen.
     connect(&AppEvents(), &TAppEvents::AddressesChanged, this, [self](bool contactsOnly) {
         if (contactsOnly || !self || !self->cboAdr) return;

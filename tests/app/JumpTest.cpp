@@ -206,6 +206,28 @@ TDataSet* JumpAddresses(TJumpCtx& c, qint64 adr)
     return JumpOn(c.m->Contacts->qAdr, adr);
 }
 
+// The user opens the details of a history list (the address row lives there).
+void JumpHistDetails(TfrmMain* m, const char* toggle)
+{
+    auto* b = qobject_cast<QAbstractButton*>(JumpVisible(m, QLatin1String(toggle)));
+    ASSERT_TRUE(b) << toggle;
+    if (!b->isChecked()) QTest::mouseClick(b, Qt::LeftButton);
+    QApplication::processEvents();
+}
+
+// The appointments page standing on the row of the kind and record.
+TDataSet* JumpAppointment(TJumpCtx& c, int typ, qint64 id)
+{
+    JumpShow(c.m, {QStringLiteral("tabExtras"), QStringLiteral("tabExtraTermin")});
+    TDataSet* t = c.m->Contacts->qTermin;
+    EXPECT_TRUE(t->Active());
+    for (t->First(); t->Active() && !t->Eof(); t->Next())
+        if (t->FieldByName(QStringLiteral("Typ"))->AsInteger() == typ && t->FieldByName(QStringLiteral("ID"))->AsLargeInt() == id) break;
+    EXPECT_FALSE(t->Eof()) << "no appointment row of kind " << typ;
+    QApplication::processEvents();
+    return t;
+}
+
 const std::vector<TJumpCase>& JumpCases()
 {
     static const std::vector<TJumpCase> cases = {
@@ -369,6 +391,85 @@ const std::vector<TJumpCase>& JumpCases()
          },
          "spGotoProjektEinzel", TJumpAct::Click, nullptr, {"tabProjekt", "tabPEinzelgeraet"},
          [](TJumpCtx& c) -> TDataSet* { return c.m->Devices->Einzel->List->q.get(); }, [](TJumpCtx& c) { return c.x.hist.single; }},
+        // ---- history entries to their address, on each history page ----
+        {"general history entry to its address",
+         [](TWorkshop& w, TJumpExtra& x) {
+             x.hist = AddWorkshopHistory(w.DB(), w.Ids());
+             w.DB().ExecuteDirect("UPDATE historie SET Adr_ID=? WHERE ID=?", {w.Ids().adrReichelt, x.hist.hFree});
+         },
+         [](TJumpCtx& c) {
+             JumpShow(c.m, {QStringLiteral("tabExtras"), QStringLiteral("tabExtraHistorie")});
+             JumpHistDetails(c.m, "spHistDet");
+             return JumpOn(c.m->Devices->Hist->q.get(), c.x.hist.hFree);
+         },
+         "spGotoAdrH", TJumpAct::Click, nullptr, {"tabAdr", "tabAdrUeb"}, [](TJumpCtx& c) -> TDataSet* { return c.m->Contacts->qAdr; },
+         [](TJumpCtx& c) { return c.id.adrReichelt; }},
+        {"project history entry to its address",
+         [](TWorkshop& w, TJumpExtra& x) {
+             x.hist = AddWorkshopHistory(w.DB(), w.Ids());
+             w.DB().ExecuteDirect("UPDATE historie SET Adr_ID=? WHERE ID=?", {w.Ids().adrVishay, x.hist.hHist});
+         },
+         [](TJumpCtx& c) {
+             JumpShow(c.m, {QStringLiteral("tabProjekt"), QStringLiteral("tabPProjekt"), QStringLiteral("tabPUebers")});
+             JumpOn(JumpProjectPage(c.m)->List->q.get(), c.id.projNetzteil);
+             JumpShow(c.m, {QStringLiteral("tabPHistorie")});
+             JumpHistDetails(c.m, "spHist1Det");
+             return JumpOn(c.m->Devices->Hist1->q.get(), c.x.hist.hHist);
+         },
+         "spGotoAdrH1", TJumpAct::Click, nullptr, {"tabAdr", "tabAdrUeb"}, [](TJumpCtx& c) -> TDataSet* { return c.m->Contacts->qAdr; },
+         [](TJumpCtx& c) { return c.id.adrVishay; }},
+        {"device history entry to its address",
+         [](TWorkshop& w, TJumpExtra& x) {
+             x.hist = AddWorkshopHistory(w.DB(), w.Ids());
+             w.DB().ExecuteDirect("UPDATE historie SET Adr_ID=? WHERE ID=?", {w.Ids().adrReichelt, x.hist.hDevice});
+         },
+         [](TJumpCtx& c) {
+             JumpShow(c.m, {QStringLiteral("tabProjekt"), QStringLiteral("tabPGeraet"), QStringLiteral("tabPGUebers")});
+             JumpOn(c.m->Devices->Page->List->q.get(), c.x.hist.device);
+             JumpShow(c.m, {QStringLiteral("tabPGHistorie")});
+             JumpHistDetails(c.m, "spHist2Det");
+             return JumpOn(c.m->Devices->Hist2->q.get(), c.x.hist.hDevice);
+         },
+         "spGotoAdrH2", TJumpAct::Click, nullptr, {"tabAdr", "tabAdrUeb"}, [](TJumpCtx& c) -> TDataSet* { return c.m->Contacts->qAdr; },
+         [](TJumpCtx& c) { return c.id.adrReichelt; }},
+        {"single device history entry to its address",
+         [](TWorkshop& w, TJumpExtra& x) {
+             x.hist = AddWorkshopHistory(w.DB(), w.Ids());
+             w.DB().ExecuteDirect("UPDATE historie SET Adr_ID=? WHERE ID=?", {w.Ids().adrVishay, x.hist.hSingle});
+         },
+         [](TJumpCtx& c) {
+             JumpShow(c.m, {QStringLiteral("tabProjekt"), QStringLiteral("tabPEinzelgeraet"), QStringLiteral("tabPEUebers")});
+             JumpOn(c.m->Devices->Einzel->List->q.get(), c.x.hist.single);
+             JumpShow(c.m, {QStringLiteral("tabPEHistorie")});
+             JumpHistDetails(c.m, "spHist3Det");
+             return JumpOn(c.m->Devices->Hist3->q.get(), c.x.hist.hSingle);
+         },
+         "spGotoAdrH3", TJumpAct::Click, nullptr, {"tabAdr", "tabAdrUeb"}, [](TJumpCtx& c) -> TDataSet* { return c.m->Contacts->qAdr; },
+         [](TJumpCtx& c) { return c.id.adrVishay; }},
+        // ---- appointments of projects, devices and single devices ----
+        {"appointment of a project to the project",
+         [](TWorkshop& w, TJumpExtra&) {
+             w.DB().ExecuteDirect("UPDATE projekt SET Termin=? WHERE ID=?", {QDate::currentDate().addDays(5), w.Ids().projNetzteil});
+         },
+         [](TJumpCtx& c) { return JumpAppointment(c, 1, c.id.projNetzteil); }, "grdTermin", TJumpAct::DblClick, nullptr,
+         {"tabProjekt", "tabPProjekt"}, [](TJumpCtx& c) -> TDataSet* { return JumpProjectPage(c.m)->List->q.get(); },
+         [](TJumpCtx& c) { return c.id.projNetzteil; }},
+        {"appointment of a device to the device",
+         [](TWorkshop& w, TJumpExtra& x) {
+             x.hist = AddWorkshopHistory(w.DB(), w.Ids());
+             w.DB().ExecuteDirect("UPDATE projekt SET Termin=? WHERE ID=?", {QDate::currentDate().addDays(6), x.hist.device});
+         },
+         [](TJumpCtx& c) { return JumpAppointment(c, 4, c.x.hist.device); }, "grdTermin", TJumpAct::DblClick, nullptr,
+         {"tabProjekt", "tabPGeraet"}, [](TJumpCtx& c) -> TDataSet* { return c.m->Devices->Page->List->q.get(); },
+         [](TJumpCtx& c) { return c.x.hist.device; }},
+        {"appointment of a single device to the single device",
+         [](TWorkshop& w, TJumpExtra& x) {
+             x.hist = AddWorkshopHistory(w.DB(), w.Ids());
+             w.DB().ExecuteDirect("UPDATE projekteinzel SET ServiceD=?, Status=0 WHERE ID=?", {QDate::currentDate().addDays(7), x.hist.single});
+         },
+         [](TJumpCtx& c) { return JumpAppointment(c, 5, c.x.hist.single); }, "grdTermin", TJumpAct::DblClick, nullptr,
+         {"tabProjekt", "tabPEinzelgeraet"}, [](TJumpCtx& c) -> TDataSet* { return c.m->Devices->Einzel->List->q.get(); },
+         [](TJumpCtx& c) { return c.x.hist.single; }},
         // ---- the SQL console's result ----
         {"console result to a box",
          {},

@@ -389,3 +389,36 @@ TEST_F(ContactsPage, TheInfoLabelItemOfThePrintMenuPrintsTheCurrentAddress)
 }
 
 }  // namespace
+
+namespace {
+
+// A category frame keeps the sort order of its list under its own name in the layout file.
+TEST(ContactsFrame, KeepsItsOwnSortOrderInTheLayoutFile)
+{
+    TShellTestDir dir;
+    const QString tables = dir.File(QStringLiteral("Tables.txt"));
+    TShellTestDir::Write(dir.Ini(), "[Programm]\nTableSaveSort=1\nTableFile=" + tables.toUtf8() + "\n");
+    TShellTestDir::Write(tables, "Vertrieb.qAdrK=Name;0\n");
+    auto w = std::make_unique<TfrmMain>();
+    w->show();
+    if (!WaitUntil([&] { return !w->FirstActivation; }, 300)) w->FormActivate();
+    ASSERT_TRUE(WaitUntil([&] { return LogHas(*w, QStringLiteral("Database connected.")); }, 10000));
+    workshop::AddWorkshopContacts(w->DB);
+    TContactsPage* page = w->Contacts;
+    page->AdrTabCheckAdd();
+    page->spFilterAdrClick(false);
+    w->pgMain->setCurrentWidget(page->tabAdr);
+    ASSERT_TRUE(page->qAdr->Locate("ID", workshop::kMeier));
+    page->dsAdrDataChange(false);
+    ASSERT_EQ(page->frames.size(), 2);
+    TfrmAdrInline* vertrieb = page->frames.at(0);
+    ASSERT_TRUE(vertrieb->qAdrK->Active());
+    EXPECT_EQ(vertrieb->qAdrK->SortedFields(), "Name");
+    EXPECT_EQ(page->frames.at(1)->qAdrK->SortedFields(), QString());  // "Service" has none stored
+    vertrieb->qAdrK->SetSortedFields(QStringLiteral("Telefon"));
+    w.reset();
+    const QString saved = QString::fromUtf8(TShellTestDir::Read(tables));
+    EXPECT_TRUE(saved.contains(QStringLiteral("Vertrieb.qAdrK=Telefon;"))) << saved.toStdString();
+}
+
+}  // namespace

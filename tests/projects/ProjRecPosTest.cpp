@@ -80,6 +80,8 @@ protected:
 
     void SetUp() override
     {
+        // The customer list offers the addresses marked for projects.
+        w.Value(QStringLiteral("UPDATE adr SET Projekt=1 WHERE ID IN (?, ?)"), {w.Ids().adrReichelt, w.Ids().adrVishay});
         m = w.Main();
         page = ShowTwinPage(m, *GetParam());
         ASSERT_TRUE(page->List->q->Active());

@@ -1,0 +1,200 @@
+// The knowledge base page of the real main window on the workshop: the topic
+// picker on the topic filter's right click, the copy button, the marks' texts
+// and editors, and the topic tree rebuilt only when a topic changed.
+#include "app/fMain.h"
+#include "contacts/ContactsPage.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "platform/widgets/DBGrid.h"
+#include "support/TestResponder.h"
+#include "support/Workshop.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <gtest/gtest.h>
+
+namespace {
+
+class WissenPage : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto ins = [this](const char* name, const char* thema) {
+            QList<QPair<QString, QVariant>> v{{"Bezeichnung", QString::fromUtf8(name)}};
+            if (thema) v << qMakePair(QStringLiteral("Thema"), QVariant(QString::fromUtf8(thema)));
+            return WorkshopInsert(w.DB(), QStringLiteral("wissen"), v);
+        };
+        smd = ins("Lötpaste dosieren", "Löten/SMD");
+        tht = ins("Durchsteckteile", "Löten/THT");
+        messen = ins("Oszilloskop erden", "Messen");
+        ohne = ins("Werkstattregeln", nullptr);
+        m = w.Main();
+        page = m->Contacts;
+        QWidget* sheet = m->Tab(QStringLiteral("tabExtraWissen"));
+        for (QWidget* p = sheet; p; p = p->parentWidget())
+            if (auto* t = qobject_cast<QTabWidget*>(p->parentWidget() ? p->parentWidget()->parentWidget() : nullptr))
+                t->setCurrentWidget(p);
+        QApplication::processEvents();
+        ASSERT_TRUE(sheet->isVisible());
+        ASSERT_TRUE(page->qWissen->Active());
+    }
+
+    QSet<qint64> Listed()
+    {
+        QSet<qint64> ids;
+        TDataSet* q = page->qWissen;
+        for (q->First(); !q->Eof(); q->Next()) ids << q->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+        q->First();
+        return ids;
+    }
+
+    // Right click on the topic filter; the picker answers with the node of the path.
+    void PickTopic(const QString& path, bool sub)
+    {
+        TTestResponder r;
+        r.ExpectModal(QStringLiteral("frmTypAuswahl"), mrOK, [path, sub](QWidget* dlg) {
+            auto* tree = dlg->findChild<QTreeWidget*>(QStringLiteral("tvTyp"));
+            ASSERT_TRUE(tree);
+            QTreeWidgetItem* hit = nullptr;
+            for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+                QString p;
+                for (QTreeWidgetItem* i = *it; i; i = i->parent()) p = i->text(0) + (p.isEmpty() ? QString() : QStringLiteral("/") + p);
+                if (p == path) hit = *it;
+            }
+            ASSERT_TRUE(hit) << path.toStdString();
+            tree->setCurrentItem(hit);
+            auto* box = dlg->findChild<QCheckBox*>(QStringLiteral("chkSubItems"));
+            ASSERT_TRUE(box);
+            box->setChecked(sub);
+        });
+        QToolButton* b = page->spFilterWissenThema;
+        QTest::mouseClick(b, Qt::RightButton, {}, b->rect().center());
+        QApplication::processEvents();
+        r.Verify();
+    }
+
+    TWorkshop w;
+    TfrmMain* m = nullptr;
+    TContactsPage* page = nullptr;
+    qint64 smd = 0, tht = 0, messen = 0, ohne = 0;
+};
+
+TEST_F(WissenPage, TheTopicPickerFiltersTheList)
+{
+    EXPECT_EQ(Listed(), (QSet<qint64>{smd, tht, messen, ohne}));
+    PickTopic(QStringLiteral("Löten"), true);  // the topic and everything below it
+    EXPECT_TRUE(page->spFilterWissenThema->isChecked());
+    EXPECT_EQ(Listed(), (QSet<qint64>{smd, tht}));
+    PickTopic(QStringLiteral("Löten/SMD"), false);
+    EXPECT_EQ(Listed(), (QSet<qint64>{smd}));
+    PickTopic(QStringLiteral("Messen"), false);
+    EXPECT_EQ(Listed(), (QSet<qint64>{messen}));
+    // A left click releases the filter.
+    QTest::mouseClick(page->spFilterWissenThema, Qt::LeftButton);
+    EXPECT_FALSE(page->spFilterWissenThema->isChecked());
+    EXPECT_EQ(Listed(), (QSet<qint64>{smd, tht, messen, ohne}));
+}
+
+TEST_F(WissenPage, CopyMakesANewEntryWithTheSameTextsAndTopic)
+{
+    TDataSet* q = page->qWissen;
+    ASSERT_TRUE(q->Locate(QStringLiteral("ID"), messen));
+    q->Edit();
+    q->FieldByName(QStringLiteral("Info"))->SetAsString(QStringLiteral("Masse zuerst"));
+    q->FieldByName(QStringLiteral("OptA"))->SetAsInteger(1);
+    auto* copy = m->findChild<QToolButton*>(QStringLiteral("spWCopy"));
+    ASSERT_TRUE(copy && copy->isVisible());
+    QTest::mouseClick(copy, Qt::LeftButton);  // the pending edit is saved first
+    ASSERT_EQ(q->State(), dsInsert);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("Bezeichnung"))->AsString(), "Oszilloskop erden");
+    QTest::mouseClick(m->findChild<QToolButton*>(QStringLiteral("spWSave")), Qt::LeftButton);
+    ASSERT_EQ(q->State(), dsBrowse);
+    const auto rows = w.Rows(QStringLiteral("SELECT ID, Thema, Info, OptA, IDGUID FROM wissen WHERE Bezeichnung=? ORDER BY ID"),
+                             {QStringLiteral("Oszilloskop erden")});
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1][1].toString(), "Messen");
+    EXPECT_EQ(rows[1][2].toString(), "Masse zuerst");
+    EXPECT_EQ(rows[1][3].toInt(), 1);
+    EXPECT_NE(rows[1][4].toString(), rows[0][4].toString());
+    // The mark shows its text, not its number.
+    EXPECT_EQ(q->FieldByName(QStringLiteral("OptA"))->DisplayText(), "ja");
+}
+
+TEST_F(WissenPage, TheTreeIsRebuiltOnlyWhenATopicChanged)
+{
+    QTest::qWait(450);  // past the rebuild guard of the opening
+    auto topNode = [this](const QString& text) -> QTreeWidgetItem* {
+        for (int i = 0; i < page->tvWissen->topLevelItemCount(); ++i)
+            if (page->tvWissen->topLevelItem(i)->text(0) == text) return page->tvWissen->topLevelItem(i);
+        return nullptr;
+    };
+    QTreeWidgetItem* loeten = topNode(QStringLiteral("Löten"));
+    ASSERT_TRUE(loeten);
+    loeten->setData(0, Qt::UserRole, 4711);
+    TDataSet* q = page->qWissen;
+    ASSERT_TRUE(q->Locate(QStringLiteral("ID"), ohne));
+    q->Edit();
+    q->FieldByName(QStringLiteral("Info"))->SetAsString(QStringLiteral("nur der Text"));
+    QTest::mouseClick(m->findChild<QToolButton*>(QStringLiteral("spWSave")), Qt::LeftButton);
+    ASSERT_EQ(topNode(QStringLiteral("Löten")), loeten);
+    EXPECT_EQ(loeten->data(0, Qt::UserRole).toInt(), 4711);  // the same node: no rebuild
+
+    QTest::qWait(450);
+    ASSERT_TRUE(q->Locate(QStringLiteral("ID"), ohne));
+    q->Edit();
+    q->FieldByName(QStringLiteral("Thema"))->SetAsString(QStringLiteral("Ordnung"));
+    QTest::mouseClick(m->findChild<QToolButton*>(QStringLiteral("spWSave")), Qt::LeftButton);
+    EXPECT_TRUE(topNode(QStringLiteral("Ordnung")));
+    EXPECT_GE(page->cboWissenThema->findText(QStringLiteral("Ordnung")), 1);
+}
+
+TEST_F(WissenPage, TheGridEditsTopicAndMarksThroughTheirLists)
+{
+    TDataSet* q = page->qWissen;
+    TDBGrid* g = page->grdWissen;
+    // The user shows the hidden mark column through the grid's column menu.
+    q->FieldByName(QStringLiteral("OptB"))->SetVisible(true);
+    q->NotifyLayoutChange();
+    ASSERT_TRUE(q->Locate(QStringLiteral("ID"), tht));
+    QApplication::processEvents();
+    // A double click on a cell opens the cell's editor.
+    auto editCell = [g](const char* column) -> QComboBox* {
+        TColumn* c = g->Columns().ColumnByFieldName(QLatin1String(column));
+        EXPECT_TRUE(c) << column;
+        if (!c) return nullptr;
+        const QModelIndex at = g->model()->index(std::max(0, g->currentIndex().row()), c->Index());
+        g->scrollTo(at);
+        const QPoint p = g->visualRect(at).center();
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, p);
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, p);
+        QApplication::processEvents();
+        for (QComboBox* e : g->viewport()->findChildren<QComboBox*>())
+            if (e->isVisible()) return e;
+        return nullptr;
+    };
+    QComboBox* topic = editCell("Thema");
+    ASSERT_TRUE(topic);
+    EXPECT_GE(topic->findText(QStringLiteral("Löten/SMD")), 1);
+    QTest::keyClick(topic, Qt::Key_Escape);
+    QApplication::processEvents();
+    q->Cancel();
+
+    QComboBox* mark = editCell("OptB");
+    ASSERT_TRUE(mark);
+    ASSERT_EQ(mark->count(), 3);  // empty, "ja", "nein"
+    EXPECT_EQ(mark->itemText(2), "nein");
+    QTest::keyClick(mark, Qt::Key_End);  // the last item: "nein"
+    ASSERT_EQ(q->State(), dsEdit);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("OptB"))->AsInteger(), 2);
+    QTest::mouseClick(m->findChild<QToolButton*>(QStringLiteral("spWSave")), Qt::LeftButton);
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT OptB FROM wissen WHERE ID=?"), {tht}).toInt(), 2);
+}
+
+}  // namespace
