@@ -56,6 +56,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListView>
+#include <QPushButton>
 #include <QScreen>
 #include <QSslSocket>
 #include <QStatusBar>
@@ -294,6 +295,9 @@ void TfrmMain::FormCreate()
     std::fflush(stdout);
     reader.ReadSettings();
     Progress(70);
+    // Emptying the trace stack by hand only makes sense while it is traced.
+    if (auto* clearTrace = findChild<QPushButton*>(QStringLiteral("btnClearErrMsg")))
+        clearTrace->setVisible(Settings.DebugMode == 2);
     reader.ApplyKind();
     ISO9001Konform = Settings.ISO9001Konform;
     ReadOnlyStartPending = Settings.StartReadOnly;
