@@ -16,7 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDateTime>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <cstdio>
 
 namespace {
@@ -29,9 +31,41 @@ QString WithSlash(QString dir)
     return dir;
 }
 
+// A file that is no clean UTF-8 text (binary, another encoding) is copied
+// once, byte for byte, before the start rewrites it: nothing of it is lost.
+void KeepUnreadableIni(const QString& path)
+{
+    static QStringList kept;
+    if (kept.contains(path)) return;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return;
+    const QByteArray bytes = f.readAll();
+    f.close();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    bool clean = !utf8.hasError();
+    for (QChar c : text)
+        if (clean && c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            clean = false;
+    if (clean) return;
+    const QString copy = path + QLatin1Char('.') +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")) +
+                         QStringLiteral(".bak");
+    if (QFile::exists(copy) || !QFile::copy(path, copy)) {
+        ErrMsgLog(QStringLiteral("E: Cannot keep a copy of the ini file: ") + copy, 0, clLogError);
+        return;
+    }
+    QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);  // it may hold a password
+    kept << path;
+    ErrMsgLog(QStringLiteral("W: The ini file was no clean UTF-8 text; the original is kept as ") + copy, 0,
+              clLogWarning);
+}
+
 }  // namespace
 
-TStartSettingsReader::TStartSettingsReader(TZConnection& db) : db_(db) {}
+bool StartDatabaseNamed = false;
+
+TStartSettingsReader::TStartSettingsReader(TZConnection& db) : db_(db) { StartDatabaseNamed = false; }
 TStartSettingsReader::~TStartSettingsReader() = default;
 
 QString TStartSettingsReader::IniDir() const { return WithSlash(QFileInfo(IniFileName).absolutePath()); }
@@ -73,6 +107,7 @@ void TStartSettingsReader::FindAndRead(const QStringList& args)
         if (!Encoding.left(4).toLower().startsWith(QLatin1String("utf8")) && !Encoding.isEmpty() &&
             IniFileWritable(IniFileName)) {
             Log(QStringLiteral("W: Convert INI filte to UTF8: ") + IniFileName, clLogWarning);
+            KeepUnreadableIni(IniFileName);
             ini_->UpdateFile();
         }
         IniFileName = found.FileName;
@@ -274,6 +309,7 @@ void TStartSettingsReader::Connection()
         db_.Port = ReadInteger(D, QStringLiteral("Port"), port);
         db_.Database = ReadString(D, QStringLiteral("Database"), QStringLiteral("vanto"), false).trimmed();
     } else {
+        StartDatabaseNamed = !ini_->ReadString(D, QStringLiteral("Database"), QString()).trimmed().isEmpty();
         db_.HostName = ReadString(D, QStringLiteral("HostName"), QString(), false).trimmed();
         db_.Port = ReadInteger(D, QStringLiteral("Port"), 0);
         db_.Database =
@@ -422,6 +458,7 @@ void TStartSettingsReader::WriteBack()
     if (!IniChanged || !IniWritable || !ini_) return;
     // A file that holds the database password is readable by its owner only.
     ini_->SetOptions(db_.Password.isEmpty() ? ioNone : ioPrivateFile);
+    KeepUnreadableIni(IniFileName);
     ini_->UpdateFile();
     IniChanged = false;
 }

@@ -12,6 +12,9 @@
 class TMemIniFile;
 class TZConnection;
 
+// The ini named the SQLite file itself (a first start on a fresh folder names none).
+extern bool StartDatabaseNamed;
+
 class TStartSettingsReader {
 public:
     explicit TStartSettingsReader(TZConnection& db);

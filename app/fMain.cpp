@@ -1,4 +1,5 @@
 #include "app/fMain.h"
+#include "db/DbErrors.h"
 
 #include "app/Globals.h"
 #include "app/Resources.h"
@@ -203,6 +204,8 @@ void TfrmMain::FormCreate()
     // The window's clean-up comes first; the report of the exception follows.
     previousExceptionHandler_ = SetExceptionHandler([this](const QString& message, std::exception_ptr e) {
         AppException();
+        // What the database refused is told in German; the driver's text goes to the log.
+        if (ReportDbActionError(e, !BatchMode)) return;
         if (previousExceptionHandler_) previousExceptionHandler_(message, e);
     });
 
@@ -348,7 +351,10 @@ void TfrmMain::FormCreate()
         SqlConsole->chkDebErwIns->setVisible(DBKind == 0);
         SqlConsole->chkDebErwIns->setChecked(DBKind == 0);
         SqlConsole->spDExp->setEnabled(false);
-        if (DBKind == 0) CreateTables(&DB, DBKind);
+        // A named file that is missing is the start's question, never made here.
+        const bool missing = DB.Database != QLatin1String(":memory:") && !QFileInfo::exists(DB.Database) &&
+                             (StartDatabaseNamed || BatchMode);
+        if (DBKind == 0 && !missing) CreateTables(&DB, DBKind);
     } catch (const std::exception&) {
         AddLogMsg(QStringLiteral("E: Error on Test Database."), 0, clLogError);
     }
@@ -423,9 +429,22 @@ void TfrmMain::ShowLogPage()
 void TfrmMain::LockDown()
 {
     ShowLogPage();
-    for (QWidget* w : std::initializer_list<QWidget*>{pgMain, pgExtra, spDebugClear, btnKonfig, chkDebugPause, stBar})
-        if (w) w->setEnabled(false);
-    QGuiApplication::setOverrideCursor(Qt::ForbiddenCursor);
+    // Everything stops but the log and "Einstellungen": the user mends the settings from the program.
+    QWidget* extras = Tab(QStringLiteral("tabExtras"));
+    QWidget* log = Tab(QStringLiteral("tabExtraLog"));
+    for (QTabWidget* pages : {pgMain, pgExtra})
+        for (int i = 0; pages && i < pages->count(); ++i) {
+            QWidget* page = pages->widget(i);
+            if (page == extras || page == log) continue;
+            pages->setTabEnabled(i, false);
+            page->setCursor(Qt::ForbiddenCursor);
+        }
+    for (QWidget* w : std::initializer_list<QWidget*>{spDebugClear, chkDebugPause, stBar})
+        if (w) {
+            w->setEnabled(false);
+            w->setCursor(Qt::ForbiddenCursor);
+        }
+    if (btnKonfig) btnKonfig->setEnabled(true);
     FreeSplash();
 }
 

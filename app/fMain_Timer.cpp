@@ -5,6 +5,10 @@
 #include "app/fMain.h"
 
 #include "app/Globals.h"
+#include "app/StartSettings.h"
+#include "settings/SettingsPage.h"
+#include "platform/core/Queued.h"
+#include "platform/forms/Application.h"
 #include "settings/fKonfig.h"
 #include "app/Reminders.h"
 #include "common/GridContext.h"
@@ -38,6 +42,7 @@
 #include <QToolButton>
 #include <cstdio>
 #include <QRegularExpression>
+#include <algorithm>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -81,6 +86,18 @@ bool ConnectionLost(const Exception& e)
     for (const char* t : texts)
         if (e.Message().contains(QLatin1String(t), Qt::CaseInsensitive)) return true;
     return false;
+}
+
+// The failures of earlier start attempts are past once the database opens:
+// no box reports a lost server after it is back.
+void ForgetRetriedStartErrors(QString& errors)
+{
+    QStringList lines = errors.split(QLatin1Char('\n'));
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const QString& l) { return l.startsWith(QLatin1String("Error: Cannot open database! ")); }),
+                lines.end());
+    errors = lines.join(QLatin1Char('\n'));
+    if (errors.trimmed().isEmpty()) errors.clear();
 }
 
 // A label's caption without its first "&".
@@ -240,6 +257,24 @@ void TfrmMain::StagedStart()
             }
             if (BatchMode && !QFileInfo(DB.Database).isFile())
                 throw EDatabaseError(QStringLiteral("File not found: ") + DB.Database);
+            // A named file that is gone (renamed, moved, a drive not mounted) is never
+            // replaced by an empty database without the user's word.
+            if (!BatchMode && StartDatabaseNamed && DB.Database != QLatin1String(":memory:") &&
+                !QFileInfo::exists(DB.Database)) {
+                const QString question =
+                    QStringLiteral("Die Datenbankdatei \"%1\" fehlt: sie wurde umbenannt, verschoben oder liegt auf "
+                                   "einem Laufwerk, das nicht eingehängt ist.\n\nSoll dort eine neue, leere Datenbank "
+                                   "angelegt werden?\n\n\"Nein\" öffnet die Einstellungen.")
+                        .arg(DB.Database);
+                if (MessageDlg(QStringLiteral("Datenbank fehlt"), question, mtConfirmation, mbYesNo) != mrYes) {
+                    StartLocked(QStringLiteral("File not found: ") + DB.Database, step);
+                    QueueCall(this, [this] { CallGuarded([this] { SettingsPage->btnKonfigClick(); }); });
+                    return;
+                }
+                AddLogMsg(QStringLiteral("W: The database file was missing and is created anew: ") + DB.Database, 0,
+                          clLogWarning);
+                CreateTables(&DB, DBKind);
+            }
             const bool readOnlyFile = SQLiteFileReadOnly(DB.Database);
             const int at = DB.Properties.IndexOf(QStringLiteral("QSQLITE_OPEN_READONLY"));
             if (readOnlyFile && at < 0) {
@@ -511,6 +546,7 @@ void TfrmMain::StagedStart()
         AddLogMsg(QStringLiteral("Database connected."), 0, clLogSuccess);
         SetExportEnabled();
         StartComplete = true;
+        ForgetRetriedStartErrors(StartErrors);
         ErrMsgStep(QStringLiteral("tmrBackgroundTimer17"));
         if (ReadOnlyStartPending) {
             stBarDblClick(0);

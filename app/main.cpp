@@ -130,10 +130,35 @@ bool CheckCommandLine(const QStringList& args, int& rc)
     return false;
 }
 
+// The unattended modes need no display: a scheduler starts them without one.
+// The dialogs of the other modes cannot be shown there: said, not aborted.
+bool PrepareDisplay(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return true;
+    QStringList args;
+    for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    switch (ParseCommandLine(args).mode) {
+    case TCmdMode::Backup:
+    case TCmdMode::Help:
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return true;
+    case TCmdMode::Konfig:
+    case TCmdMode::Uninstall:
+        std::fprintf(stderr, "E: Kein Bildschirm (DISPLAY ist nicht gesetzt): der Dialog kann nicht gezeigt werden.\n");
+        return false;
+    case TCmdMode::Interactive:
+        break;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (!PrepareDisplay(argc, argv)) return 1;
     TApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Vanto"));
     app.setApplicationDisplayName(QStringLiteral("Vanto"));

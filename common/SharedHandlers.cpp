@@ -1,5 +1,7 @@
 #include "common/SharedHandlers.h"
 
+#include <QSignalBlocker>
+
 #include "common/GridContext.h"
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
@@ -73,6 +75,16 @@ void Fillcbo(const QString& table, QComboBox* combo, const QString& where)
     }
     combo->setUpdatesEnabled(true);
     q->Close();
+}
+
+void RefillcboKeep(const QString& table, QComboBox* combo, const QString& where)
+{
+    if (!combo || combo->count() == 0) return;
+    const QVariant chosen = combo->currentIndex() > 0 ? combo->currentData() : QVariant();
+    Fillcbo(table, combo, where);
+    const QSignalBlocker block(combo);
+    const int i = chosen.isValid() ? combo->findData(chosen) : 0;
+    combo->setCurrentIndex(i > 0 ? i : 0);
 }
 
 namespace {

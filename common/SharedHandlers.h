@@ -24,6 +24,10 @@ class QWidget;
 // table ("Bezeichnung", the row's ID as item data); blocked addresses are
 // marked. where is a condition the program writes, never user input.
 void Fillcbo(const QString& table, QComboBox* combo, const QString& where = {});
+// Refills a combo that was filled before and keeps the chosen ID selected
+// (the empty item when that row is gone); an empty combo stays empty until
+// its page fills it.
+void RefillcboKeep(const QString& table, QComboBox* combo, const QString& where = {});
 
 // Reference-text caches register how they are emptied; withFlagOnly: only ClearListe(true).
 void RegisterReferenceCache(const std::function<void()>& clear, bool withFlagOnly);

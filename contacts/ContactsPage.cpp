@@ -1,4 +1,5 @@
 #include "contacts/ContactsPage.h"
+#include "db/AppEvents.h"
 #include "contacts/AdrPosMove.h"
 #include "docs/TBildList.h"
 #include "docs/THandbuchButtons.h"
@@ -437,7 +438,13 @@ void TContactsPage::BindAdrEvents()
     qAdr->BeforeRefresh = [](TDataSet* ds) { qryBeforeRefresh(ds); };
     qAdr->BeforeCancel = [](TDataSet* ds) { qryBeforeCancel(ds); };
     qAdr->AfterOpen = [this](TDataSet* ds) { qAdrAfterOpen(ds); };
-    qAdr->AfterClose = [this](TDataSet*) { AdrToolbarState(3); };
+    qAdr->AfterClose = [this](TDataSet*) {
+        AdrToolbarState(3);
+        adrNames_.clear();
+        contactNames_.clear();
+        adrNamesFilled_ = contactNamesFilled_ = false;
+        emit AppEvents().AddressesClosed();
+    };
     qAdr->AfterEdit = [this](TDataSet*) { AdrToolbarState(1); };
     qAdr->AfterInsert = qAdr->AfterEdit;
     qAdr->AfterPost = [this](TDataSet*) {
@@ -772,6 +779,8 @@ void TContactsPage::RefreshAdr(bool contactsOnly)
     contactNamesFilled_ = false;
     // Reference-text caches of the other pages empty themselves through this.
     ClearListe(false);
+    // The pages' address and contact combos refill themselves and keep their selection.
+    emit AppEvents().AddressesChanged(contactsOnly);
 }
 
 void TContactsPage::cboAdrAllFill()
@@ -1012,10 +1021,22 @@ void TContactsPage::qAdrBeforePost(TDataSet* ds)
     }
 }
 
+QString TContactsPage::AdrDeleteQuestion(TDataSet* ds, bool contact)
+{
+    // The user sees what goes with the record before confirming, not afterwards.
+    const QStringList links = AdrDeleteLinks(&frmMain->DB, ds->FieldByName(QStringLiteral("ID"))->AsLargeInt(), contact);
+    QString text = LangConstText(9);
+    if (links.isEmpty()) return text;
+    const QString name = ds->FieldByName(QStringLiteral("Bezeichnung"))->AsString();
+    text += QStringLiteral("\n\nMit \u201E") + name + QStringLiteral("\u201C:\n");
+    for (const QString& l : links) text += QStringLiteral("- ") + l + QLatin1Char('\n');
+    return text.trimmed();
+}
+
 void TContactsPage::qAdrBeforeDelete(TDataSet* ds)
 {
     TRACE(QStringLiteral("TfrmMain.qAdrBeforeDelete"));
-    if (MessageDlg(LangConstRaw(8), LangConstText(9), mtConfirmation, mbYesNo) != mrYes) {
+    if (MessageDlg(LangConstRaw(8), AdrDeleteQuestion(ds, false), mtConfirmation, mbYesNo) != mrYes) {
         ErrMsgClear();
         Abort();
     }
@@ -1034,7 +1055,7 @@ void TContactsPage::qAdrBeforeDelete(TDataSet* ds)
 void TContactsPage::AdrKBeforeDelete(TDataSet* ds)
 {
     TRACE(QStringLiteral("TfrmMain.qAdrKBeforeDelete"));
-    if (MessageDlg(LangConstRaw(8), LangConstText(9), mtConfirmation, mbYesNo) != mrYes) {
+    if (MessageDlg(LangConstRaw(8), AdrDeleteQuestion(ds, true), mtConfirmation, mbYesNo) != mrYes) {
         ErrMsgClear();
         Abort();
     }

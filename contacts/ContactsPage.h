@@ -177,6 +177,8 @@ public:
     void SetupAdrFieldsPublic(TDataSet* ds, bool contacts);
     void ContactsChanged(TDataSet* changed);
     void AdrKBeforeDelete(TDataSet* ds);
+    // The delete question naming what the delete takes with it.
+    QString AdrDeleteQuestion(TDataSet* ds, bool contact);
     void InstallTelMenu(QToolButton* button);
     void ShowContactsPage();
     // On insert: another row of the same name under the parent (0: addresses)

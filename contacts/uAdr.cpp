@@ -279,6 +279,35 @@ void ClearOffers(TZConnection* c, qint64 id)
 }
 }  // namespace
 
+QStringList AdrDeleteLinks(TZConnection* c, qint64 id, bool contact)
+{
+    QStringList out;
+    if (id <= 0) return out;
+    auto count = [c, id](const char* sql) { return int(Ids(c, QLatin1String(sql), id).size()); };
+    auto line = [&out](int n, const char* one, const char* many) {
+        if (n > 0) out << QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(n == 1 ? one : many);
+    };
+    line(count("SELECT ID FROM bauteiladr WHERE Adr_ID=:ID"), "Lieferanten-Eintrag bei einem Bauteil wird gelöscht (Bestellnummer und Preise)",
+         "Lieferanten-Einträge bei Bauteilen werden gelöscht (Bestellnummern und Preise)");
+    if (!contact)
+        line(count("SELECT ID FROM adr WHERE ID_ID=:ID"), "Kontakt wird gelöscht", "Kontakte werden gelöscht");
+    line(count("SELECT ID FROM bestellen WHERE Lief1_Adr_ID=:ID OR Lief2_Adr_ID=:ID"
+               " OR Lief1_BauteilAdr_ID IN (SELECT ID FROM bauteiladr WHERE Adr_ID=:ID)"
+               " OR Lief2_BauteilAdr_ID IN (SELECT ID FROM bauteiladr WHERE Adr_ID=:ID)"),
+         "Bestellung verliert ihren Lieferanten", "Bestellungen verlieren ihren Lieferanten");
+    line(count("SELECT ID FROM bauteilvariante WHERE Adr_ID=:ID"), "Bauteil-Variante verliert ihren Hersteller",
+         "Bauteil-Varianten verlieren ihren Hersteller");
+    line(count("SELECT ID FROM projekt WHERE Adr_ID=:ID"), "Projekt/Gerät verliert seinen Kunden",
+         "Projekte/Geräte verlieren ihren Kunden");
+    line(count("SELECT ID FROM historie WHERE Adr_ID=:ID OR AdrK_ID=:ID"), "Historie-Eintrag verliert seine Adresse",
+         "Historie-Einträge verlieren ihre Adresse");
+    line(count("SELECT ID FROM projekteinzel WHERE Adr_ID=:ID OR AdrK_ID=:ID"), "Einzelgerät verliert seine Adresse",
+         "Einzelgeräte verlieren ihre Adresse");
+    line(count("SELECT ID FROM kosten WHERE Adr_ID=:ID OR AdrK_ID=:ID"), "Angebot/Auftrag verliert seine Adresse",
+         "Angebote/Aufträge verlieren ihre Adresse");
+    return out;
+}
+
 void DeleteAdrCascade(TZConnection* c, qint64 id)
 {
     TRACE(QStringLiteral("DeleteAdrCascade"));

@@ -61,6 +61,11 @@ struct TAdrImpliedFlags {
 TAdrImpliedFlags AdrImpliedFlags(TZConnection* c, qint64 id);
 bool AdrKImpliedProjekt(TZConnection* c, qint64 contactId);
 
+// What a delete of the address or contact takes with it or leaves without
+// its address, as lines for the delete question ("2 Bestellungen verlieren
+// ihren Lieferanten"); empty when nothing points to it.
+QStringList AdrDeleteLinks(TZConnection* c, qint64 id, bool contact);
+
 // Deletes the address with its contacts and offers and clears every
 // reference to it and to its contacts, in one transaction; a failing
 // statement rolls it all back and raises.

@@ -1,4 +1,5 @@
 #include "db/AppContext.h"
+#include "db/AppEvents.h"
 
 #include "platform/core/StringList.h"
 
@@ -16,3 +17,9 @@ QString LangConstRaw(int n)
 }
 
 QString LangConstText(int n) { return UnescapeLangText(LangConstRaw(n)); }
+
+TAppEvents& AppEvents()
+{
+    static TAppEvents events;
+    return events;
+}

@@ -1,4 +1,5 @@
 #include "db/DatasetEvents.h"
+#include "db/DbErrors.h"
 
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
@@ -12,6 +13,7 @@
 #include "platform/widgets/DBGrid.h"
 
 #include <QDate>
+#include <initializer_list>
 #include <QMetaObject>
 #include <QCoreApplication>
 
@@ -517,4 +519,87 @@ void qryDeleteFoto(TDataSet* dataset)
     TTransactionGuard tx(c);
     DeleteFotoSet(c, fotoId);
     tx.Commit();
+}
+
+// ---- database errors of a user's action ----------------------------------------
+
+namespace {
+bool DbErrContainsAny(const QString& text, std::initializer_list<const char*> parts)
+{
+    for (const char* p : parts)
+        if (text.contains(QLatin1String(p), Qt::CaseInsensitive)) return true;
+    return false;
+}
+}  // namespace
+
+TDbErrorKind DbErrorKind(const QString& driverText)
+{
+    if (DbErrContainsAny(driverText, {"database is locked", "database table is locked", "SQLITE_BUSY",
+                                   "Lock wait timeout", "Deadlock found", "deadlock detected",
+                                   "could not obtain lock", "lock timeout"}))
+        return TDbErrorKind::Locked;
+    if (DbErrContainsAny(driverText, {"readonly database", "read-only database", "unable to open database",
+                                   "disk I/O error", "database or disk is full", "read only",
+                                   "attempt to write", "--read-only option"}))
+        return TDbErrorKind::NotWritable;
+    if (DbErrContainsAny(driverText, {"server has gone away", "Lost connection", "server closed the connection",
+                                   "terminating connection", "no connection to the server", "Can't connect to",
+                                   "connection is closed", "Broken pipe", "Connection refused",
+                                   "could not connect to server", "Not connected to the database",
+                                   "connection to server", "Server shutdown"}))
+        return TDbErrorKind::ConnectionLost;
+    if (DbErrContainsAny(driverText, {"constraint", "Duplicate entry", "duplicate key", "foreign key", "violates",
+                                   "cannot be null", "NOT NULL", "Data too long", "value too long"}))
+        return TDbErrorKind::Refused;
+    return TDbErrorKind::Other;
+}
+
+QString DbErrorUserText(const EDatabaseError& e)
+{
+    switch (DbErrorKind(e.Message())) {
+    case TDbErrorKind::Locked:
+        return QStringLiteral("Die Datenbank ist gesperrt: ein anderer Arbeitsplatz oder ein anderes Programm "
+                              "schreibt gerade. Die Aktion wurde nicht ausgeführt, ungespeicherte Eingaben bleiben "
+                              "stehen. Bitte in einem Moment noch einmal versuchen.");
+    case TDbErrorKind::NotWritable:
+        return QStringLiteral("Die Datenbank kann nicht geschrieben werden: die Datei oder ihr Ordner ist "
+                              "schreibgeschützt, das Laufwerk voll oder nicht erreichbar. Die Aktion wurde nicht "
+                              "ausgeführt, ungespeicherte Eingaben bleiben stehen.");
+    case TDbErrorKind::ConnectionLost:
+        return QStringLiteral("Verbindung zum Server verloren. Die Aktion wurde nicht ausgeführt, ungespeicherte "
+                              "Eingaben bleiben stehen. Sobald der Server wieder erreichbar ist, bitte noch einmal "
+                              "versuchen.");
+    case TDbErrorKind::Refused:
+        return QStringLiteral("Die Datenbank hat die Änderung abgelehnt: ein Wert ist doppelt, fehlt oder passt "
+                              "nicht zu einem anderen Datensatz. Einzelheiten stehen im Protokoll.");
+    case TDbErrorKind::Other:
+        break;
+    }
+    return QStringLiteral("Die Datenbank meldet einen Fehler, die Aktion wurde nicht ausgeführt. Einzelheiten "
+                          "stehen im Protokoll.");
+}
+
+bool IsDbActionError(const EDatabaseError& e)
+{
+    if (dynamic_cast<const EReadOnlyError*>(&e)) return false;  // the program's own read-only switch says so
+    return !e.Sql().isEmpty() || DbErrorKind(e.Message()) != TDbErrorKind::Other;
+}
+
+bool ReportDbActionError(std::exception_ptr e, bool showDialog)
+{
+    if (!e) return false;
+    try {
+        std::rethrow_exception(e);
+    } catch (const EDatabaseError& ex) {
+        if (!IsDbActionError(ex)) return false;
+        QString details = QStringLiteral("Database error: ") + ex.Message().simplified();
+        if (!ex.Sql().isEmpty()) details += QStringLiteral(" SQL: ") + ex.Sql().simplified();
+        ErrMsgExceptionText(details);
+        const QString text = DbErrorUserText(ex);
+        ErrMsgLog(QStringLiteral("E: ") + text, 0, clLogError);
+        if (showDialog) MessageDlg(QStringLiteral("Datenbankfehler"), text, mtError, mbOK);
+        return true;
+    } catch (...) {
+        return false;
+    }
 }

@@ -59,6 +59,18 @@ bool MySqlIndexExists(TZAbstractQuery& q, const QString& table, const QString& i
     return found;
 }
 
+// Firebird keeps unquoted names in upper case.
+bool FbIndexExists(TZAbstractQuery& q, const QString& index)
+{
+    EnsureOpenHandler(q);
+    q.SQL.SetText(QStringLiteral("SELECT RDB$INDEX_NAME FROM RDB$INDICES WHERE RDB$INDEX_NAME = :Name1"));
+    q.ParamByName(QStringLiteral("Name1"))->SetValue(index.toUpper());
+    q.Open();
+    const bool found = !q.IsEmpty();
+    q.Close();
+    return found;
+}
+
 // The stored name of a PostgreSQL index, empty when there is none.
 QString PgIndexName(TZAbstractQuery& q, const QString& index)
 {
@@ -367,7 +379,10 @@ void DropIndex(TZAbstractQuery& q, const QString& table, const QString& field, c
         if (MySqlIndexExists(q, table, i))
             SQLExecute(q, QStringLiteral("ALTER TABLE ") + CheckIdentifier(table) + QStringLiteral(" DROP INDEX ") + i);
         break;
-    case 2: SQLExecute(q, QStringLiteral("DROP INDEX ") + i); break;
+    case 2:
+        // The schema makes no indexes here: only one that exists is dropped.
+        if (FbIndexExists(q, i)) SQLExecute(q, QStringLiteral("DROP INDEX ") + i);
+        break;
     case 3: {
         const QString stored = PgIndexName(q, i);
         if (stored.isEmpty()) break;

@@ -9,6 +9,7 @@
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
+#include "db/AppEvents.h"
 #include "common/Navigate.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
@@ -598,6 +599,14 @@ void TEinzelPage::Wire()
     adr.OnChange = [this](QComboBox* c) { cboPEAdrChange(c); };
     SetComboEvents(cboPEAdr, adr);
     SetComboEvents(cboPEAdrK, adr);
+    // Addresses and contacts entered on the address tab can be chosen at once; the row's choice stays.
+    connect(&AppEvents(), &TAppEvents::AddressesChanged, this, [this](bool contactsOnly) {
+        CallGuarded([this, contactsOnly] {
+            if (!contactsOnly) RefillcboKeep(QStringLiteral("adr"), cboPEAdr, QStringLiteral("(ID_ID IS NULL OR ID_ID=0)"));
+            cboPEAdrK->setProperty("Tag", 0);
+            if (List->q->Active()) cboPEinzelAdrSelect();
+        });
+    });
     // Arrow keys only move the list while a row is being edited.
     for (QComboBox* c : {cboPEProjekt, cboPEBauteil, cboPECase, cboPEAdr, cboPEAdrK}) {
         TComboEvents e = ComboEvents(c);

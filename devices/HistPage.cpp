@@ -16,6 +16,7 @@
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
+#include "db/AppEvents.h"
 #include "db/DatasetEvents.h"
 #include "common/Navigate.h"
 #include "db/QueryFactory.h"
@@ -827,6 +828,18 @@ void THistPage::BindEvents()
         ev.OnChange = [this](QComboBox* sender) { AdrChange(sender); };
         SetComboEvents(c, ev);
     }
+    // Addresses and contacts entered on the address tab can be chosen at once; the row's choice stays.
+    connect(&AppEvents(), &TAppEvents::AddressesChanged, this, [this](bool contactsOnly) {
+        CallGuarded([this, contactsOnly] {
+            if (!contactsOnly) RefillcboKeep(QStringLiteral("adr"), cboAdr, QStringLiteral("(ID_ID IS NULL OR ID_ID=0) AND Projekt=1"));
+            cboAdr1->setProperty("Tag", 0);
+            if (q->Active()) AdrSelect();
+        });
+    });
+    connect(&AppEvents(), &TAppEvents::AddressesClosed, this, [this] {
+        const QSignalBlocker b(cboAdr);
+        cboAdr->clear();
+    });
     grid->OnSelectEditor = [this](TDBGrid*, int, TField* f, QWidget*& editor) { SelectEditor(f, editor); };
     connect(edAufwand, &QLineEdit::editingFinished, this, [this] { CallGuarded([this] { AufwandExit(); }); });
 }

@@ -195,7 +195,9 @@ void TfrmWebShop::AbfrageMouser()
     QTreeWidgetItem* top = TopNode(QStringLiteral("WebQuery HttpPOST"));
     new QTreeWidgetItem(top, {Masked(w.URL)});
     auto* body = new QTreeWidgetItem(top, {Masked(QString(w.Body).replace(QLatin1Char('\r'), QStringLiteral("¶")))});
-    for (const QString& line : w.Body.split(QLatin1Char('\r'))) new QTreeWidgetItem(body, {Masked(line)});
+    QStringList lines = w.Body.split(QLatin1Char('\r'));
+    if (lines.size() > 1 && lines.last().isEmpty()) lines.removeLast();  // the SOAP form ends every line
+    for (const QString& line : lines) new QTreeWidgetItem(body, {Masked(line)});
     memDebug->clear();
     if (ok && w.XML) {
         TXMLItem* x = w.XML->Root();

@@ -11,11 +11,12 @@
 #include "platform/db/Query.h"
 
 #include <QDateTime>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QXmlStreamWriter>
 
-const QString kMouserSoapRefused =
-    QStringLiteral("Mouser: ohne TLS wird nicht abgefragt (der API-Key ginge unverschlüsselt über HTTP).");
+const QString kMouserSoapRefused = QStringLiteral(
+    "Mouser: ohne TLS wird nur an eine Adresse auf diesem Rechner gefragt (der API-Key ginge sonst unverschlüsselt durchs Netz).");
 
 namespace {
 
@@ -62,6 +63,41 @@ bool ParseJson(TWebabfrage& w, const QByteArray& body)
         w.JSON = nlohmann::ordered_json();
     }
     return w.HasJSON;
+}
+
+// Plain HTTP carries the key readable for anyone on the way: only a host on
+// this machine (a local relay, a test server) gets it so.
+bool IsLoopbackHttp(const QUrl& u)
+{
+    if (!u.isValid() || u.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0) return false;
+    const QString host = u.host();
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
+}
+
+// The host setting with its scheme made plain HTTP.
+QByteArray PlainHttpEndpoint(const QString& host, const char* path)
+{
+    QString h = host.trimmed();
+    const int scheme = h.indexOf(QLatin1String("://"));
+    if (scheme >= 0) h = h.mid(scheme + 3);
+    return Endpoint(QStringLiteral("http://") + h, path);
+}
+
+// Text for an element or attribute: a value never changes the XML around it.
+QString XmlText(const QString& s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (const QChar c : s) {
+        switch (c.unicode()) {
+        case '&': out += QLatin1String("&amp;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        case '"': out += QLatin1String("&quot;"); break;
+        default: out += c;
+        }
+    }
+    return out;
 }
 
 double Now() { return DateTimeToFloat(QDateTime::currentDateTime()); }
@@ -135,6 +171,38 @@ QString MouserRequestBody(const QString& orderNr)
     return body.trimmed();
 }
 
+QString MouserSoapBody(const QString& orderNr, const QString& key, const QString& land, const QString& waehrung,
+                       const QString& sprache)
+{
+    const QString ns = XmlText(WebHosts().MouserNamespace);
+    QStringList l;
+    l << QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>")
+      << QStringLiteral("<soap:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                        "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+                        "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">")
+      << QStringLiteral("<soap:Header>") << QStringLiteral("<MouserHeader xmlns=\"%1\">").arg(ns)
+      << QStringLiteral("<AccountInfo>") << QStringLiteral("<PartnerID>") + XmlText(key) + QStringLiteral("</PartnerID>")
+      << QStringLiteral("</AccountInfo>") << QStringLiteral("</MouserHeader>") << QStringLiteral("</soap:Header>")
+      << QStringLiteral("<soap:Body>");
+    const bool plain = land.isEmpty() || waehrung.isEmpty() || sprache.isEmpty();
+    const QString request = plain ? QStringLiteral("SearchByPartNumber") : QStringLiteral("SearchByMouserPartnumberWithCountryCurrencyLanguage");
+    l << QStringLiteral(" <%1 xmlns=\"%2\">").arg(request, ns)
+      << QStringLiteral("  <mouserPartNumber>") + XmlText(orderNr) + QStringLiteral("</mouserPartNumber>")
+      << QStringLiteral("<partSearchOptions>Exact</partSearchOptions>");
+    if (!plain) {
+        auto code = [&](const char* tag, const QString& v) {
+            l << QStringLiteral("  <%1>\"").arg(QLatin1String(tag)) + XmlText(v) + QStringLiteral("\"</%1>").arg(QLatin1String(tag));
+        };
+        code("CountryCode", land);
+        code("CurrencyCode", waehrung);
+        code("LanguageCode", sprache);
+    }
+    l << QStringLiteral(" </%1>").arg(request) << QStringLiteral("</soap:Body>") << QStringLiteral("</soap:Envelope>");
+    QString body;
+    for (const QString& line : l) body += line + QLatin1Char('\r');
+    return body;
+}
+
 bool WebAbfrageMouser()
 {
     TTraceGuard trace(QStringLiteral("WebAbfrageMouser"));
@@ -143,28 +211,33 @@ bool WebAbfrageMouser()
     w.ErrorText.clear();
     w.Response.clear();
     w.XML.reset();
-    if (!OpenSSLFound()) {
-        // The SOAP form over plain HTTP would carry the partner key in the clear.
-        w.URL.clear();
-        w.Body.clear();
-        w.ErrorText = kMouserSoapRefused;
-        ErrMsgLog(QStringLiteral("W: ") + w.ErrorText, 0, clLogWarning);
-        return w.Finish(false);
-    }
-    const QByteArray url = Endpoint(WebHosts().Mouser, "/api/v1/search/partnumber") + "?apiKey=" + UrlValue(w.Key);
-    w.URL = QString::fromUtf8(url);
-    w.Body = MouserRequestBody(w.OrderNr);
+    const bool soap = !OpenSSLFound();
     THttpRequest r;
     r.Method = "POST";
-    r.Url = QUrl::fromEncoded(url, QUrl::StrictMode);
-    if (!IsHttps(r.Url)) {
-        w.ErrorText = Refused(QStringLiteral("Mouser"));
-        ErrMsgLog(QStringLiteral("E: ") + w.ErrorText, 0, clLogError);
-        return w.Finish(false);
+    if (soap) {
+        const QByteArray url = PlainHttpEndpoint(WebHosts().Mouser, "/service/searchapi.asmx");
+        w.URL = QString::fromUtf8(url);
+        w.Body = MouserSoapBody(w.OrderNr, w.Key, w.Land, w.Waehrung, w.Sprache);
+        r.Url = QUrl::fromEncoded(url, QUrl::StrictMode);
+        if (!IsLoopbackHttp(r.Url)) {
+            w.ErrorText = kMouserSoapRefused;
+            ErrMsgLog(QStringLiteral("W: ") + w.ErrorText, 0, clLogWarning);
+            return w.Finish(false);
+        }
+    } else {
+        const QByteArray url = Endpoint(WebHosts().Mouser, "/api/v1/search/partnumber") + "?apiKey=" + UrlValue(w.Key);
+        w.URL = QString::fromUtf8(url);
+        w.Body = MouserRequestBody(w.OrderNr);
+        r.Url = QUrl::fromEncoded(url, QUrl::StrictMode);
+        if (!IsHttps(r.Url)) {
+            w.ErrorText = Refused(QStringLiteral("Mouser"));
+            ErrMsgLog(QStringLiteral("E: ") + w.ErrorText, 0, clLogError);
+            return w.Finish(false);
+        }
+        r.Headers << qMakePair(QByteArray("accept"), QByteArray("text/xml"));
     }
     r.UserAgent = kWebUserAgent;
     r.ContentType = "text/xml";
-    r.Headers << qMakePair(QByteArray("accept"), QByteArray("text/xml"));
     r.Body = w.Body.toUtf8();
     THttpResponse a;
     try {
@@ -179,7 +252,7 @@ bool WebAbfrageMouser()
         return w.Finish(false);
     }
     w.Response = QString::fromUtf8(a.Body);
-    if (!w.Response.startsWith(QLatin1String("<SearchResponseRoot"))) {
+    if (!w.Response.startsWith(soap ? QLatin1String("<?xml") : QLatin1String("<SearchResponseRoot"))) {
         w.ErrorText = QStringLiteral("Response Error");
         return w.Finish(false);
     }

@@ -13,12 +13,17 @@ class TZConnection;
 bool WebAbfrageFarnell();
 
 // Mouser search for WebMouser().OrderNr over HTTPS; true when a usable XML
-// answer was read or the cache applies. Without TLS the SOAP form over plain
-// HTTP would send the partner key in the clear: it is refused with a message
-// in ErrorText instead.
+// answer was read or the cache applies. Without TLS the SOAP form goes over
+// plain HTTP, which would show the partner key to the network: it is sent
+// only to a host on this machine, else refused with kMouserSoapRefused in
+// ErrorText.
 bool WebAbfrageMouser();
 // The HTTPS request body for an order number, written by an XML writer.
 QString MouserRequestBody(const QString& orderNr);
+// The SOAP request body: lines ended by a carriage return alone; every value
+// escaped, so none changes the request around it.
+QString MouserSoapBody(const QString& orderNr, const QString& key, const QString& land, const QString& waehrung,
+                       const QString& sprache);
 extern const QString kMouserSoapRefused;
 
 // Digi-Key access token (client-credentials grant), cached in param row 42

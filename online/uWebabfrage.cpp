@@ -157,6 +157,7 @@ void ReadWebHosts(const TMemIniFile& ini)
     take("FarnellHost", h.Farnell);
     take("FarnellStore", h.FarnellStore);
     take("MouserHost", h.Mouser);
+    take("MouserNamespace", h.MouserNamespace);
     take("DigikeyTokenHost", h.DigikeyToken);
     take("DigikeyHost", h.Digikey);
 }

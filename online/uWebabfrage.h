@@ -72,12 +72,14 @@ struct TWebHosts {
     QString Farnell = QStringLiteral("https://api.element14.com");
     QString FarnellStore = QStringLiteral("farnell.com");  // "storeInfo.id" = <country>.<store>
     QString Mouser = QStringLiteral("https://api.mouser.com");
+    QString MouserNamespace = QStringLiteral("http://api.mouser.com/service");  // of the SOAP form
     QString DigikeyToken = QStringLiteral("https://api.digikey.com");
     QString Digikey = QStringLiteral("https://api.digikey.com");
 };
 TWebHosts& WebHosts();
 // [Online] keys of the ini, each only when present (nothing is written):
-// FarnellHost, FarnellStore, MouserHost, DigikeyTokenHost, DigikeyHost.
+// FarnellHost, FarnellStore, MouserHost, MouserNamespace, DigikeyTokenHost,
+// DigikeyHost.
 void ReadWebHosts(const TMemIniFile& ini);
 
 // HTTPS can be used (the TLS library is there); tests may switch it off.

@@ -1,3 +1,4 @@
+#include "db/AppEvents.h"
 #include "orders/OrdersPage.h"
 #include "common/GridDrawRule.h"
 
@@ -629,6 +630,10 @@ void TOrdersPage::ConnectControls()
         });
     }
     connect(cboBestellBauteil, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboBestellBauteilChange(); }); });
+    // Suppliers entered on the address tab can be chosen on the shown line at once.
+    connect(&AppEvents(), &TAppEvents::AddressesChanged, this, [this](bool contactsOnly) {
+        if (!contactsOnly) CallGuarded([this] { FillcboBestellLief(); });
+    });
     connect(cboBestellCase, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboBestellCaseChange(); }); });
     connect(cboBestellProjekt, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboBestellProjektChange(); }); });
     click(spGotoBauteil, [this] {

@@ -14,6 +14,7 @@
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
 #include "common/Navigate.h"
+#include "db/AppEvents.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
@@ -395,15 +396,17 @@ void TSuppliersPage::Wire()
         a->Open();
     };
     connect(Parts->pgBauteil, &QTabWidget::currentChanged, this, [ensure](int) { CallGuarded(ensure); });
-    // Suppliers entered meanwhile (on the address tab) are offered as soon as the page is seen again.
-    auto refillSuppliers = [self] {
-        if (!self || !self->tab_ || !self->tab_->isVisible()) return;
-        self->cboAdr->clear();
-        self->dsBAdrDataChange();
-    };
-    connect(Parts->pgBauteil, &QTabWidget::currentChanged, this, [refillSuppliers](int) { CallGuarded(refillSuppliers); });
-    if (main_ && main_->pgMain)
-        connect(main_->pgMain, &QTabWidget::currentChanged, this, [refillSuppliers](int) { CallGuarded(refillSuppliers); });
+    // Suppliers entered on the address tab are offered at once; the row's supplier stays chosen.
+    connect(&AppEvents(), &TAppEvents::AddressesChanged, this, [self](bool contactsOnly) {
+        if (contactsOnly || !self || !self->cboAdr) return;
+        CallGuarded([self] {
+            self->cboAdr->clear();
+            self->dsBAdrDataChange();
+        });
+    });
+    connect(&AppEvents(), &TAppEvents::AddressesClosed, this, [self] {
+        if (self && self->cboAdr) self->cboAdr->clear();
+    });
     for (TDataSet::Event* e : {&Parts->qBVari->AfterOpen, &Parts->qBVari->AfterScroll}) {
         TDataSet::Event before = *e;
         *e = [before, ensure](TDataSet* ds) {

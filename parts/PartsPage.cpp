@@ -23,6 +23,8 @@
 #include "online/uBrowserLinks.h"
 #include "common/FieldTexts.h"
 #include "db/AppContext.h"
+#include "db/AppEvents.h"
+#include "common/SharedHandlers.h"
 #include "db/DatasetEvents.h"
 #include "db/RecordToolbar.h"
 #include "platform/db/Connection.h"
@@ -981,6 +983,12 @@ void TPartsPage::BuildVariantPage()
     // Toggled, not clicked: the layout restore sets the button and the panel must follow.
     connect(spBVarKiste, &QToolButton::toggled, this, [this] { CallGuarded([this] { spBVarKisteClick(); }); });
     connect(cboAdrLG, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboAdrLGChange(); }); });
+    // A maker entered on the address tab can be chosen at once.
+    connect(&AppEvents(), &TAppEvents::AddressesChanged, this, [this](bool contactsOnly) {
+        if (contactsOnly) return;
+        CallGuarded([this] { RefillcboKeep(QStringLiteral("adr"), cboAdrLG, QStringLiteral("Hersteller = 1 AND (ID_ID IS NULL OR ID_ID = 0)")); });
+    });
+    connect(&AppEvents(), &TAppEvents::AddressesClosed, this, [this] { cboAdrLG->clear(); });
     connect(cboCase, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboCaseChange(); }); });
     connect(cboBVariBWare, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboBVariBWareChange(); }); });
     QWidget::setTabOrder(dbedBautVarBez, dbedBArtNr);

@@ -8,8 +8,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLibrary>
 #include <QSaveFile>
 #include <QSet>
+#include <QUrl>
 #include <nlohmann/json.hpp>
 
 using ojson = nlohmann::ordered_json;
@@ -52,12 +55,85 @@ bool PlainName(const QString& n)
     return true;
 }
 
+// The ODBC calls the driver list needs, with the driver manager's own types
+// (unixODBC on 64 bits: SQLINTEGER is 32 bits, SQLSMALLINT 16).
+using TOdbcAllocHandle = short (*)(short, void*, void**);
+using TOdbcSetEnvAttr = short (*)(void*, int, void*, int);
+using TOdbcDrivers = short (*)(void*, unsigned short, unsigned char*, short, short*, unsigned char*, short, short*);
+using TOdbcFreeHandle = short (*)(short, void*);
+
+// A connection-string value that holds a separator goes between braces.
+QString OdbcValue(const QString& v)
+{
+    if (!v.contains(QLatin1Char(';')) && !v.contains(QLatin1Char('{')) && !v.contains(QLatin1Char('}')) && v.trimmed() == v)
+        return v;
+    return QLatin1Char('{') + QString(v).replace(QLatin1Char('}'), QLatin1String("}}")) + QLatin1Char('}');
+}
+
 }  // namespace
+
+QList<QPair<QString, QStringList>> OdbcDriverList()
+{
+    QList<QPair<QString, QStringList>> out;
+#ifdef Q_OS_WIN
+    QLibrary lib(QStringLiteral("odbc32"));
+#else
+    QLibrary lib(QStringLiteral("odbc"), 2);
+#endif
+    if (!lib.load()) return out;
+    auto alloc = reinterpret_cast<TOdbcAllocHandle>(lib.resolve("SQLAllocHandle"));
+    auto setAttr = reinterpret_cast<TOdbcSetEnvAttr>(lib.resolve("SQLSetEnvAttr"));
+    auto drivers = reinterpret_cast<TOdbcDrivers>(lib.resolve("SQLDrivers"));
+    auto freeHandle = reinterpret_cast<TOdbcFreeHandle>(lib.resolve("SQLFreeHandle"));
+    if (!alloc || !setAttr || !drivers || !freeHandle) return out;
+    void* env = nullptr;
+    const short kEnv = 1, kFetchNext = 1, kFetchFirst = 2;
+    if (alloc(kEnv, nullptr, &env) > 1 || !env) return out;
+    setAttr(env, 200, reinterpret_cast<void*>(quintptr(3)), 0);  // ODBC 3 behaviour
+    unsigned char name[512], attrs[4096];
+    short nameLen = 0, attrLen = 0;
+    for (unsigned short dir = kFetchFirst;; dir = kFetchNext) {
+        const short rc = drivers(env, dir, name, short(sizeof name), &nameLen, attrs, short(sizeof attrs), &attrLen);
+        if (rc != 0 && rc != 1) break;  // SQL_NO_DATA or an error ends the list
+        QStringList a;
+        // Pairs "key=value", each ended by a zero byte.
+        for (const QByteArray& pair : QByteArray(reinterpret_cast<const char*>(attrs), qBound<int>(0, attrLen, sizeof attrs)).split('\0'))
+            if (!pair.isEmpty()) a << QString::fromUtf8(pair);
+        out.append({QString::fromUtf8(reinterpret_cast<const char*>(name)), a});
+    }
+    freeHandle(kEnv, env);
+    return out;
+}
+
+QString SqliteOdbcDriverName(const QList<QPair<QString, QStringList>>& drivers)
+{
+    // The driver library decides: distributions register it under names of their own.
+    for (const auto& [name, attrs] : drivers)
+        for (const QString& a : attrs)
+            if (a.startsWith(QLatin1String("Driver="), Qt::CaseInsensitive) &&
+                QFileInfo(a.mid(7)).fileName().contains(QLatin1String("sqlite3odbc"), Qt::CaseInsensitive))
+                return name;
+    return QStringLiteral("SQLite3 ODBC Driver");
+}
+
+QString SqliteOdbcConnectionString(const QString& driver, const QString& databaseFile)
+{
+    QString db = databaseFile;
+    if (OdbcValue(db) != db) {
+        // The SQLite driver reads the value up to the next ";" and knows no
+        // braces: the path goes as a URI with every such character encoded.
+        // "mode=rw" never makes an empty database where the file is missing.
+        QString path = QDir::fromNativeSeparators(QFileInfo(db).absoluteFilePath());
+        if (!path.startsWith(QLatin1Char('/'))) path.prepend(QLatin1Char('/'));
+        db = QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(path, "/:")) + QStringLiteral("?mode=rw");
+    }
+    return QStringLiteral("DRIVER=") + OdbcValue(driver) + QStringLiteral(";DATABASE=") + db;
+}
 
 int MaxFootprintRefs(TZConnection* connection)
 {
     auto q = CreateROQuery(connection);
-    q->SQL.SetText(QStringLiteral("SELECT LibraryRef FROM gehause WHERE NOT LibraryRef IS NULL"));
+    q->SQL.SetText(QStringLiteral("SELECT LibraryRef, Bezeichnung, ID FROM gehause WHERE NOT LibraryRef IS NULL"));
     q->Open();
     int n = 1;
     for (q->First(); !q->Eof(); q->Next()) {
@@ -67,7 +143,10 @@ int MaxFootprintRefs(TZConnection* connection)
         try {
             j = ojson::parse(S(text));
         } catch (const ojson::parse_error& e) {
-            throw Exception(QString::fromUtf8(e.what()));
+            throw Exception(QStringLiteral("Die Footprint-Liste des Gehäuses \"%1\" (ID %2) ist kein gültiges JSON (Fehler bei Zeichen %3). "
+                                           "Bitte die Footprints des Gehäuses korrigieren; es wurde nichts geschrieben.")
+                                .arg(q->Fields(1)->AsString(), q->Fields(2)->AsString())
+                                .arg(qulonglong(e.byte)));
         }
         if (j.is_object()) n = std::max(n, int(j.size()));
     }
@@ -157,7 +236,8 @@ QString KiCadDblJson(int kind, const QList<TKiCadLibrary>& libraries, const QStr
     source["username"] = my ? S(user) : "";
     source["password"] = "";
     source["timeout_seconds"] = 10;
-    source["connection_string"] = my ? std::string() : S(QStringLiteral("DRIVER=SQLite3 ODBC Driver;DATABASE=") + databaseFile);
+    source["connection_string"] =
+        my ? std::string() : S(SqliteOdbcConnectionString(SqliteOdbcDriverName(OdbcDriverList()), databaseFile));
     root["source"] = source;
     ojson libs = ojson::array();
     static const char* const kColumns[] = {"ID",           "Description", "DetailDescr", "Comment", "Value",       "MPN",

@@ -4,6 +4,7 @@
 // AltiumView, as SQL text for the console. Names taken from data reach the SQL
 // only as checked or mapped identifiers; values never do.
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -15,7 +16,18 @@ struct TECadFolders {
     QString BauteilHandbuch, DefLib, ProjektHandbuch, GeraetHandbuch, DokuHandbuch, Bild;
 };
 
+// The ODBC drivers the driver manager knows: name and "key=value" attributes.
+// Empty without a driver manager.
+QList<QPair<QString, QStringList>> OdbcDriverList();
+// The name under which the SQLite 3 driver library is registered (Debian:
+// "SQLite3"); "SQLite3 ODBC Driver" when it is in no list.
+QString SqliteOdbcDriverName(const QList<QPair<QString, QStringList>>& drivers);
+// "DRIVER=<driver>;DATABASE=<file>"; a file name that holds ";", braces or
+// edge blanks goes as a percent-encoded "file:" URI that never creates a file.
+QString SqliteOdbcConnectionString(const QString& driver, const QString& databaseFile);
+
 // The largest member count of the packages' footprint objects (at least 1).
+// A list that is no JSON stops with a message naming the package.
 int MaxFootprintRefs(TZConnection* connection);
 
 // One KiCad library: a top-level type node, its view and the type IDs it covers.

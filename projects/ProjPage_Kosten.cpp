@@ -11,6 +11,7 @@
 #include "common/uErrMessages.h"
 #include "contacts/ContactsPage.h"
 #include "common/Navigate.h"
+#include "db/AppEvents.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
 #include "parts/CasePage.h"
@@ -286,10 +287,22 @@ TProjKostPage::TProjKostPage(TProjPage* owner, const TKostNames& names, QWidget*
         pgKost->setCurrentWidget(posTab);
         if (auto* e = posTab->findChild<TDBEdit*>(QLatin1String(N.posBez))) tmrSetFocus(e);
     };
-    // New or changed addresses reach the address lists of the page.
-    RegisterReferenceCache([self = QPointer<TProjKostPage>(this)] {
-        if (self && frmMain && frmMain->DB.Connected()) CallGuarded([&] { self->AdrListsChanged(); });
-    }, false);
+    // New or changed addresses and contacts reach the lists of the page, the row's choice kept.
+    connect(&AppEvents(), &TAppEvents::AddressesChanged, this, [this](bool contactsOnly) {
+        if (!frmMain || !frmMain->DB.Connected()) return;
+        CallGuarded([this, contactsOnly] {
+            if (!contactsOnly) {
+                AdrListsChanged();
+                return;
+            }
+            cboAdr1->setProperty("vantoAdr", 0);
+            AdrSelect();
+        });
+    });
+    connect(&AppEvents(), &TAppEvents::AddressesClosed, this, [this] {
+        const QSignalBlocker b(cboAdr);
+        cboAdr->clear();
+    });
     connect(pgKost, &QTabWidget::currentChanged, this, [](int) { CallGuarded([] { frmMain->FormNeuberechnung(); }); });
     connect(Owner->pgSub, &QTabWidget::currentChanged, this, [this](int) { CallGuarded([this] { OwnerChanged(); }); });
     ButtonStates();

@@ -14,6 +14,7 @@
 #include "common/uscaledpi.h"
 #include "common/Navigate.h"
 #include "db/AppContext.h"
+#include "db/AppEvents.h"
 #include "db/QueryFactory.h"
 #include "contacts/ContactsPage.h"
 #include "extras/fCalculator.h"
@@ -43,6 +44,11 @@
 #include <QTreeWidgetItemIterator>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+// The customers of projects and devices: addresses marked for projects.
+QString ProjRecAdrWhere() { return QStringLiteral("(ID_ID IS NULL OR ID_ID=0) AND Projekt=1"); }
+}  // namespace
 
 using projrow::IntOf;
 
@@ -171,6 +177,14 @@ void TProjRecPos::BuildRecordFields()
     if (QBoxLayout* bar = BoxHolding(spExp->parentWidget()->layout(), spExp)) bar->insertWidget(bar->indexOf(spExp) + 1, spCalc);
 
     connect(cboAdr, QOverload<int>::of(&QComboBox::activated), this, [this](int) { CallGuarded([this] { OwnerAdrChange(cboAdr); }); });
+    // Customers entered on the address tab can be chosen at once; the row's customer stays chosen.
+    connect(&AppEvents(), &TAppEvents::AddressesChanged, this, [this](bool contactsOnly) {
+        if (contactsOnly) return;
+        CallGuarded([this] {
+            RefillcboKeep(QStringLiteral("adr"), cboAdr, ProjRecAdrWhere());
+            SelectData(cboAdr, IntOf(List->q.get(), "Adr_ID"));
+        });
+    });
     connect(cboOwnerPart, QOverload<int>::of(&QComboBox::activated), this,
             [this](int) { CallGuarded([this] { OwnerPartChange(cboOwnerPart); }); });
     connect(cboOwnerCase, QOverload<int>::of(&QComboBox::activated), this,
@@ -442,7 +456,7 @@ void TProjRecPos::RecordDataChange()
     if (!frmMain->DB.Connected()) return;
     TDataSet* q = List->q.get();
     const bool has = q->Active() && !q->IsEmpty();
-    if (cboAdr->count() == 0) Fillcbo(QStringLiteral("adr"), cboAdr);
+    if (cboAdr->count() == 0) Fillcbo(QStringLiteral("adr"), cboAdr, ProjRecAdrWhere());
     if (cboOwnerPart->count() == 0) Fillcbo(QStringLiteral("bauteil"), cboOwnerPart);
     SelectData(cboAdr, IntOf(q, "Adr_ID"));
     SelectData(cboOwnerPart, IntOf(q, "Bauteil_ID"));

@@ -26,13 +26,28 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# KiCad reaches a SQLite database through unixODBC: libsqliteodbc registers
+# its drivers when installed; an odbcinst.ini edited since gets them back.
+sqlite_odbc_registered() {
+  local name
+  while IFS= read -r name; do
+    name=${name#[}
+    name=${name%]}
+    odbcinst -q -d -n "$name" 2>/dev/null | grep -qi '^Driver *=.*sqlite3odbc' && return 0
+  done < <(odbcinst -q -d 2>/dev/null)
+  return 1
+}
+if ! sqlite_odbc_registered; then
+  echo "Registering the SQLite ODBC drivers"
+  $SUDO odbcinst -i -d -f /usr/share/sqliteodbc/unixodbc.ini
+fi

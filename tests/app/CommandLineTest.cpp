@@ -51,12 +51,15 @@ struct RunResult {
     QStringList out;
 };
 
-RunResult RunCommandLine(const QStringList& args, const QString& home)
+// headless: as a scheduler starts it, with no display and no platform chosen.
+RunResult RunCommandLine(const QStringList& args, const QString& home, bool headless = false)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (headless)
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(QLatin1String(name));
     env.remove(QStringLiteral("VANTO_QUIT_AFTER_START"));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(VANTO_EXE), args);
@@ -144,6 +147,23 @@ TEST_F(BackupProcess, TargetThatCannotBeWrittenFails)
     // A failed backup, not a crash that merely looks like one.
     EXPECT_EQ(r.rc, 1) << r.end.toStdString();
     EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+TEST_F(BackupProcess, CommandLineModesRunWithoutADisplay)
+{
+    const QString target = tmp.File(QStringLiteral("nachts.sq3"));
+    const RunResult backup = RunCommandLine({ini, QStringLiteral("-b"), target}, tmp.Path(), true);
+    ASSERT_EQ(backup.rc, 0) << backup.end.toStdString() << '|' << backup.out.join('|').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(target));
+    QFile status(target + QStringLiteral(".END"));
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(status.readAll()).contains(QLatin1String("Backup finish.")));
+
+    const RunResult help = RunCommandLine({QStringLiteral("-h")}, tmp.Path(), true);
+    EXPECT_EQ(help.rc, 0) << help.end.toStdString();
+    // A dialog has nowhere to go: a failure that says so, not an abort.
+    const RunResult konfig = RunCommandLine({QStringLiteral("-k")}, tmp.Path(), true);
+    EXPECT_EQ(konfig.rc, 1) << konfig.end.toStdString();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The schema, its indexes and foreign keys, the change time, the primitives and
-// the update on real MariaDB and PostgreSQL servers, a fresh database per test.
+// the update on real MariaDB and PostgreSQL servers and on Firebird's embedded
+// engine, a fresh database per test. Firebird gets neither indexes nor foreign
+// keys and renames no tables: what needs them runs on the two servers.
 #include "DbTestUtil.h"
 #include "OldLayouts.h"
 #include "support/TestServers.h"
@@ -39,7 +41,7 @@ protected:
         ApplyTo(conn, db->Params());
         conn.Connect();
         ASSERT_EQ(conn.Kind(), kind);
-        SQLQuoteChar = kind == 3 ? "\"" : "`";
+        SQLQuoteChar = kind == 3 || kind == 2 ? "\"" : "`";
         SetSchemaQuotes(SQLQuoteChar);
         SchemaConnection = &conn;
         SchemaDBKind = kind;
@@ -55,7 +57,9 @@ protected:
         SQLQuoteChar = "`";
         SetSchemaQuotes("`");
     }
-    QString Name(const QString& n) const { return kind == 3 ? n.toLower() : n; }
+    QString Name(const QString& n) const { return kind == 3 ? n.toLower() : kind == 2 ? n.toUpper() : n; }
+    // The server's time now.
+    QString NowSql() const { return kind == 2 ? "SELECT CURRENT_TIMESTAMP FROM RDB$DATABASE" : "SELECT CURRENT_TIMESTAMP"; }
     QString SchemaCond() const
     {
         return kind == 3 ? QStringLiteral("table_schema = current_schema()") : QStringLiteral("table_schema = DATABASE()");
@@ -63,6 +67,20 @@ protected:
     // Column name, not-null flag and default of a table, in order.
     QList<QStringList> ColumnsOf(const QString& table)
     {
+        if (kind == 2) {
+            QSqlQuery r = Sql(conn, "SELECT TRIM(rf.RDB$FIELD_NAME), COALESCE(rf.RDB$NULL_FLAG, 0), rf.RDB$DEFAULT_SOURCE, f.RDB$FIELD_TYPE "
+                                    "FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+                                    "WHERE rf.RDB$RELATION_NAME = ? ORDER BY rf.RDB$FIELD_POSITION",
+                              {Name(table)});
+            QList<QStringList> out;
+            while (r.next()) {
+                QString def = r.value(2).toString().trimmed();
+                if (def.startsWith("DEFAULT ", Qt::CaseInsensitive)) def = def.mid(8).trimmed();
+                out << QStringList{r.value(0).toString(), r.value(1).toInt() ? "1" : "0", def,
+                                   r.value(3).toInt() == 261 ? "blob" : r.value(3).toString()};
+            }
+            return out;
+        }
         QSqlQuery r = Sql(conn, "SELECT column_name, is_nullable, column_default, data_type FROM information_schema.columns WHERE " +
                                     SchemaCond() + " AND table_name = ? ORDER BY ordinal_position",
                           {Name(table)});
@@ -76,7 +94,18 @@ protected:
     QMap<QString, QString> Indexes()
     {
         QMap<QString, QString> out;
-        if (kind == 1) {
+        if (kind == 2) {
+            // Every index of the user's, whatever its name (the primary keys' are the engine's).
+            QSqlQuery r = Sql(conn, "SELECT TRIM(i.RDB$INDEX_NAME), COALESCE(i.RDB$UNIQUE_FLAG, 0), TRIM(s.RDB$FIELD_NAME) "
+                                    "FROM RDB$INDICES i JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = i.RDB$INDEX_NAME "
+                                    "WHERE COALESCE(i.RDB$SYSTEM_FLAG, 0) = 0 AND i.RDB$INDEX_NAME NOT STARTING WITH 'RDB$' "
+                                    "ORDER BY i.RDB$INDEX_NAME, s.RDB$FIELD_POSITION");
+            while (r.next()) {
+                QString& v = out[r.value(0).toString().toLower()];
+                v = (v.isEmpty() ? QString() : v.section('|', 0, 0) + ",") + r.value(2).toString().toLower() +
+                    (r.value(1).toInt() ? "|1" : "|0");
+            }
+        } else if (kind == 1) {
             QSqlQuery r = Sql(conn, "SELECT INDEX_NAME, NON_UNIQUE, COLUMN_NAME FROM information_schema.STATISTICS "
                                     "WHERE TABLE_SCHEMA = DATABASE() ORDER BY INDEX_NAME, SEQ_IN_INDEX");
             QMap<QString, QStringList> cols;
@@ -104,6 +133,12 @@ protected:
     QMap<QString, QString> ForeignKeys()
     {
         QMap<QString, QString> out;
+        if (kind == 2) {
+            QSqlQuery r = Sql(conn, "SELECT TRIM(RDB$CONSTRAINT_NAME), TRIM(RDB$RELATION_NAME) FROM RDB$RELATION_CONSTRAINTS "
+                                    "WHERE RDB$CONSTRAINT_TYPE = 'FOREIGN KEY'");
+            while (r.next()) out[r.value(0).toString().toLower()] = r.value(1).toString().toLower();
+            return out;
+        }
         QSqlQuery r = Sql(conn, kind == 1
             ? "SELECT rc.CONSTRAINT_NAME, k.TABLE_NAME, k.COLUMN_NAME, rc.REFERENCED_TABLE_NAME, rc.UPDATE_RULE, rc.DELETE_RULE "
               "FROM information_schema.REFERENTIAL_CONSTRAINTS rc JOIN information_schema.KEY_COLUMN_USAGE k "
@@ -124,6 +159,7 @@ protected:
     QMap<QString, QString> ExpectedForeignKeyMap()
     {
         QMap<QString, QString> want;
+        if (!Dialect(kind).foreignKeys) return want;
         for (const ForeignKey& fk : ExpectedForeignKeys())
             want[(fk.table + "_" + fk.column + "_fkey").toLower()] =
                 (fk.table + "." + fk.column + ">" + fk.refTable).toLower() + "|" + fk.onUpdate + "|" + fk.onDelete;
@@ -136,6 +172,10 @@ protected:
     // An older layout: keys go first (the servers refuse to drop what they guard).
     void Shape(TLayout layout)
     {
+        if (kind == 2) {
+            ShapeOldLayout(conn, layout, [this](const QString& t, const QString& c) { Sql(conn, "ALTER TABLE " + t + " DROP " + c); });
+            return;
+        }
         QSqlQuery r = Sql(conn, kind == 1 ? "SELECT TABLE_NAME, CONSTRAINT_NAME FROM information_schema.REFERENTIAL_CONSTRAINTS "
                                             "WHERE CONSTRAINT_SCHEMA = DATABASE()"
                                           : "SELECT table_name, constraint_name FROM information_schema.table_constraints "
@@ -165,7 +205,11 @@ protected:
     TZQuery q;
 };
 
-const Server kServers[] = {{"MariaDB", &MariaDBParams, 1}, {"PostgreSQL", &PostgresParams, 3}};
+// The indexes, keys and table renames of the servers.
+class IndexedServerSchema : public ServerSchema {};
+
+const Server kServers[] = {{"MariaDB", &MariaDBParams, 1}, {"PostgreSQL", &PostgresParams, 3}, {"Firebird", &FirebirdParams, 2}};
+const Server kIndexedServers[] = {{"MariaDB", &MariaDBParams, 1}, {"PostgreSQL", &PostgresParams, 3}};
 }  // namespace
 
 TEST_P(ServerSchema, FullSchemaWithIndexesAndForeignKeysAndASecondRunAddsNothing)
@@ -192,11 +236,11 @@ TEST_P(ServerSchema, FullSchemaWithIndexesAndForeignKeysAndASecondRunAddsNothing
             }
         }
     }
-    EXPECT_EQ(ColumnsOf("foto")[7][3].toLower(), kind == 1 ? "longblob" : "bytea");
+    EXPECT_EQ(ColumnsOf("foto")[7][3].toLower(), kind == 1 ? "longblob" : kind == 2 ? "blob" : "bytea");
 
     QMap<QString, QString> wantIx;
     for (const Index& ix : ExpectedIndexes("schema_indexes.txt"))
-        if (ix.table != "mp3") wantIx[ix.name.toLower()] = ix.columns.toLower() + (ix.unique ? "|1" : "|0");
+        if (ix.table != "mp3" && Dialect(kind).indexes) wantIx[ix.name.toLower()] = ix.columns.toLower() + (ix.unique ? "|1" : "|0");
     EXPECT_EQ(Indexes(), wantIx);
     EXPECT_EQ(ForeignKeys(), ExpectedForeignKeyMap());
     EXPECT_EQ(Column0(conn, "SELECT ValText FROM param"), QStringList{"V4.2.23A04"});
@@ -219,7 +263,7 @@ TEST_P(ServerSchema, ChangeTimeIsTheTimeOfEachInsert)
     Sql(conn, "INSERT INTO bauteilverwandt (Bezeichnung) VALUES ('second')");
     const QDateTime first = Scalar(conn, "SELECT AendDatum FROM bauteilverwandt WHERE Bezeichnung='first'").toDateTime();
     const QDateTime second = Scalar(conn, "SELECT AendDatum FROM bauteilverwandt WHERE Bezeichnung='second'").toDateTime();
-    const QDateTime now = Scalar(conn, "SELECT CURRENT_TIMESTAMP").toDateTime();
+    const QDateTime now = Scalar(conn, NowSql()).toDateTime();
     ASSERT_TRUE(first.isValid() && second.isValid() && now.isValid());
     EXPECT_GE(first.secsTo(second), 1);
     EXPECT_LE(std::abs(second.secsTo(now)), 2);
@@ -234,12 +278,12 @@ TEST_P(ServerSchema, ExistingTableIsLeftAloneWithItsTextRewritten)
     ChgCreateSQLLines(rewritten, "bauteilverwandt", kind);
     EXPECT_EQ(q.SQL.ToQStringList(), rewritten.ToQStringList());
     EXPECT_FALSE(q.Active());
-    // PostgreSQL tests for the table; MySQL's statement says IF NOT EXISTS itself.
-    EXPECT_EQ(create, kind != 3);
+    // PostgreSQL and Firebird test for the table; MySQL's statement says IF NOT EXISTS itself.
+    EXPECT_EQ(create, kind == 1);
     if (create) SQLExecute(q);
 }
 
-TEST_P(ServerSchema, TwoColumnUniqueIndexesGuardNamesPerParent)
+TEST_P(IndexedServerSchema, TwoColumnUniqueIndexesGuardNamesPerParent)
 {
     CreateTables2(q, kind, false);
     Sql(conn, "INSERT INTO adr (ID, Bezeichnung) VALUES (1, 'Firma')");
@@ -262,15 +306,26 @@ TEST_P(ServerSchema, PrimitivesChangeTheTablesInPlace)
 
     CreateIndex(q, "bauteil", "Kennz", kind, false);
     CreateIndex(q, "bauteil", "Kennz", kind, false);  // exists: nothing
-    EXPECT_EQ(Indexes().value("bauteil_kennz_ix"), "kennz|0");
+    if (Dialect(kind).indexes) {
+        EXPECT_EQ(Indexes().value("bauteil_kennz_ix"), "kennz|0");
+    } else {
+        EXPECT_EQ(Indexes(), (QMap<QString, QString>{}));
+        Sql(conn, "CREATE INDEX bauteil_kennz_ix ON bauteil (Kennz)");  // made by another tool
+        EXPECT_EQ(Indexes().value("bauteil_kennz_ix"), "kennz|0");
+    }
     DropIndex(q, "bauteil", "Kennz", "", kind);
     EXPECT_FALSE(Indexes().contains("bauteil_kennz_ix"));
+    DropIndex(q, "bauteil", "Kennz", "", kind);  // missing: nothing
 
     DropForeignKey(q, "bauteilvariante", "Adr_ID", kind);
     EXPECT_FALSE(ForeignKeys().contains("bauteilvariante_adr_id_fkey"));
     DropForeignKey(q, "bauteilvariante", "Adr_ID", kind);  // missing: nothing
     CreateForeignKey(q, "bauteilvariante", "Adr_ID", "adr", "ID", raRestrict, raSetNull, kind);
-    EXPECT_EQ(ForeignKeys().value("bauteilvariante_adr_id_fkey"), "bauteilvariante.adr_id>adr|RESTRICT|SET NULL");
+    if (Dialect(kind).foreignKeys) {
+        EXPECT_EQ(ForeignKeys().value("bauteilvariante_adr_id_fkey"), "bauteilvariante.adr_id>adr|RESTRICT|SET NULL");
+    } else {
+        EXPECT_EQ(ForeignKeys(), (QMap<QString, QString>{}));
+    }
 
     Sql(conn, "INSERT INTO kiste (ID, Bezeichnung, Groesse) VALUES (1, 'K', 'gross')");
     ReconnectNeeded = false;
@@ -279,25 +334,30 @@ TEST_P(ServerSchema, PrimitivesChangeTheTablesInPlace)
     if (kind == 1) {
         EXPECT_EQ(ColumnsOf("kiste")[6][0], "Farbe");  // placed behind its after-field
     }
+    // Firebird renames neither columns nor tables: both stay as they are.
+    const bool renames = kind != 2;
     RenameField(q, "kiste", "Groesse", "Groesse2", "VARCHAR(120)", kind, true);
-    EXPECT_EQ(Scalar(conn, "SELECT Groesse2 FROM kiste WHERE ID=1").toString(), "gross");
-    DropField(q, "kiste", "Groesse2", kind);
-    EXPECT_FALSE(TableFieldExists(q, "kiste", "Groesse2", kind));
+    const QString groesse = renames ? "Groesse2" : "Groesse";
+    EXPECT_EQ(Scalar(conn, "SELECT " + groesse + " FROM kiste WHERE ID=1").toString(), "gross");
+    DropField(q, "kiste", groesse, kind);
+    EXPECT_FALSE(TableFieldExists(q, "kiste", groesse, kind));
 
     RenameTable(q, "wissen", "wissen2", kind);
     conn.Connect();
-    EXPECT_TRUE(TableExists(q, "wissen2", kind));
-    Sql(conn, "INSERT INTO wissen2 (Bezeichnung) VALUES ('numbered')");  // the key still counts up
-    DropTable(q, "wissen2", kind);
-    EXPECT_FALSE(TableExists(q, "wissen2", kind));
+    const QString wissen = renames ? "wissen2" : "wissen";
+    EXPECT_TRUE(TableExists(q, wissen, kind));
+    EXPECT_EQ(TableExists(q, "wissen2", kind), renames);
+    Sql(conn, "INSERT INTO " + wissen + " (Bezeichnung) VALUES ('numbered')");  // the key still counts up
+    DropTable(q, wissen, kind);
+    EXPECT_FALSE(TableExists(q, wissen, kind));
     VaccumDB(q, kind);
 }
 
 TEST_P(ServerSchema, PictureCheckKeepsNamedSets)
 {
     CreateTables2(q, kind, false);
-    Sql(conn, "INSERT INTO foto (ID, BildTyp) VALUES (1, 'png'), (3, 'png')");
-    Sql(conn, "INSERT INTO foto (ID, ID_ID, BildTyp) VALUES (2, 1, 'png'), (4, 3, 'png')");
+    for (const char* row : {"1, NULL", "3, NULL", "2, 1", "4, 3"})
+        Sql(conn, QStringLiteral("INSERT INTO foto (ID, ID_ID, BildTyp) VALUES (%1, 'png')").arg(QLatin1String(row)));
     Sql(conn, "INSERT INTO kiste (ID, Bezeichnung, Foto_ID) VALUES (1, 'K', 2)");
     EXPECT_FALSE(CheckFotos(q, kind));
     EXPECT_EQ(Column0(conn, "SELECT ID FROM foto ORDER BY ID"), (QStringList{"1", "2"}));
@@ -322,8 +382,9 @@ TEST_P(ServerSchema, UpdateFromFourOneKeepsRowsAndAddsKeys)
     EXPECT_EQ(Scalar(conn, "SELECT Status FROM adr WHERE ID=1").toInt(), 0);
     EXPECT_EQ(Scalar(conn, "SELECT Pins FROM gehause WHERE ID=1").toInt(), 3);
     EXPECT_EQ(Scalar(conn, "SELECT Projekt_ID FROM historie WHERE ID=1").toInt(), 1);
-    EXPECT_EQ(ForeignKeys().value("historie_projekteinzel_id_fkey"), "historie.projekteinzel_id>projekteinzel|RESTRICT|CASCADE");
-    EXPECT_TRUE(Indexes().contains("historie_projekteinzel_id_ix"));
+    EXPECT_EQ(ForeignKeys().value("historie_projekteinzel_id_fkey"),
+              Dialect(kind).foreignKeys ? "historie.projekteinzel_id>projekteinzel|RESTRICT|CASCADE" : "");
+    EXPECT_EQ(Indexes().contains("historie_projekteinzel_id_ix"), Dialect(kind).indexes);
     if (kind == 1) {
         const QList<QStringList> adr = ColumnsOf("adr");
         int bez = -1, status = -1;
@@ -335,7 +396,7 @@ TEST_P(ServerSchema, UpdateFromFourOneKeepsRowsAndAddsKeys)
     }
 }
 
-TEST_P(ServerSchema, UpdateFromThreeOneRenamesMovesAndGuardsAgain)
+TEST_P(IndexedServerSchema, UpdateFromThreeOneRenamesMovesAndGuardsAgain)
 {
     CreateTables2(q, kind, false);
     Shape(TLayout::V3_1);
@@ -387,4 +448,6 @@ TEST(MariaDBDesigner, PageAndCoordinatesOfTheTablesAreWrittenOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServerSchema, ::testing::ValuesIn(kServers),
+                         [](const ::testing::TestParamInfo<Server>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Servers, IndexedServerSchema, ::testing::ValuesIn(kIndexedServers),
                          [](const ::testing::TestParamInfo<Server>& i) { return std::string(i.param.name); });

@@ -186,12 +186,15 @@ TEST_F(WebQuery, KeysGoOverHttpsOnly)
     EXPECT_FALSE(WebAbfrageFarnell());
     WebDigikey().OrderNr = QStringLiteral("1N4148FS-ND");
     EXPECT_FALSE(AbfrageDigikeyOAuth(&w.DB()));
-    // Without TLS Mouser would have to use its SOAP form over plain HTTP.
+    // Without TLS Mouser's SOAP form goes over plain HTTP: to a host elsewhere
+    // the key would cross the network readable, so nothing is sent.
     PointWebHostsAt(srv.Base());
     SetOpenSSLFound(0);
+    WebHosts().Mouser = savedHosts.Mouser;
     WebMouser().OrderNr = QStringLiteral("512-1N4148");
     EXPECT_FALSE(WebAbfrageMouser());
     EXPECT_EQ(WebMouser().ErrorText, kMouserSoapRefused);
+    EXPECT_EQ(WebMouser().URL, QStringLiteral("http://api.mouser.com/service/searchapi.asmx"));
     EXPECT_TRUE(plain.Requests.isEmpty());
     EXPECT_TRUE(srv.Requests.isEmpty());
     EXPECT_TRUE(savedHosts.Farnell.startsWith(QLatin1String("https://"))) << "the default address is https";
@@ -224,6 +227,72 @@ TEST_F(WebQuery, MouserBodyIsWrittenByAnXmlWriterAndPricesAreCleaned)
         double value;
     } prices[] = {{"1,23 €", 1.23}, {"€ 0,456", 0.456}, {"0.10 EUR", 0.1}, {"EUR", 0}, {"", 0}, {"12,5€", 12.5}};
     for (const auto& p : prices) EXPECT_DOUBLE_EQ(MouserPriceValue(QString::fromUtf8(p.text)), p.value) << p.text;
+}
+
+TEST_F(WebQuery, MouserSoapFormWithoutTlsGoesToAHostOnThisMachine)
+{
+    TReplayServer plain;
+    ASSERT_TRUE(plain.Ok());
+    PointWebHostsAt(plain.Base());
+    SetOpenSSLFound(0);
+    const QByteArray answer =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+        "<soap:Body><SearchByPartNumberResponse xmlns=\"http://api.mouser.com/service\"><SearchByPartNumberResult>"
+        "<NumberOfResult>1</NumberOfResult><Parts><MouserPart><Description>Diode</Description></MouserPart></Parts>"
+        "</SearchByPartNumberResult></SearchByPartNumberResponse></soap:Body></soap:Envelope>";
+    plain.Route("/service/searchapi.asmx", TReplayResponse::Xml(answer));
+    const QString head = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r"
+        "<soap:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+        "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">\r"
+        "<soap:Header>\r<MouserHeader xmlns=\"http://api.mouser.com/service\">\r<AccountInfo>\r"
+        "<PartnerID>mouser-key-7f3e9a</PartnerID>\r</AccountInfo>\r</MouserHeader>\r</soap:Header>\r<soap:Body>\r");
+    const QString number = QStringLiteral("  <mouserPartNumber>A&amp;B&lt;1&gt;</mouserPartNumber>\r<partSearchOptions>Exact</partSearchOptions>\r");
+    const QString tail = QStringLiteral("</soap:Body>\r</soap:Envelope>\r");
+    const struct {
+        const char* name;
+        const char* currency;
+        QString request;
+    } cases[] = {
+        {"country, currency and language", "EUR",
+         QStringLiteral(" <SearchByMouserPartnumberWithCountryCurrencyLanguage xmlns=\"http://api.mouser.com/service\">\r") + number +
+             QStringLiteral("  <CountryCode>\"de\"</CountryCode>\r  <CurrencyCode>\"EUR\"</CurrencyCode>\r"
+                            "  <LanguageCode>\"de\"</LanguageCode>\r </SearchByMouserPartnumberWithCountryCurrencyLanguage>\r")},
+        {"no currency", "",
+         QStringLiteral(" <SearchByPartNumber xmlns=\"http://api.mouser.com/service\">\r") + number +
+             QStringLiteral(" </SearchByPartNumber>\r")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        plain.Clear();
+        WebMouser().ClearCache();
+        WebMouser().Waehrung = QLatin1String(c.currency);
+        WebMouser().OrderNr = QStringLiteral("A&B<1>");
+        ASSERT_TRUE(WebAbfrageMouser()) << WebMouser().ErrorText.toStdString();
+        ASSERT_EQ(plain.Requests.size(), 1);
+        const TReplayRequest& r = plain.Requests[0];
+        EXPECT_EQ(r.RequestLine, QByteArray("POST /service/searchapi.asmx HTTP/1.1"));
+        EXPECT_TRUE(r.Header("Content-Type").startsWith("text/xml"));
+        EXPECT_FALSE(r.HasHeader("accept")) << "only the HTTPS form asks for text/xml";
+        EXPECT_EQ(r.Header("User-Agent"), kWebUserAgent);
+        EXPECT_EQ(QString::fromUtf8(r.Body), head + c.request + tail);
+        QXmlStreamReader x(r.Body);
+        QString sent;
+        while (!x.atEnd())
+            if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("mouserPartNumber")) sent = x.readElementText();
+        EXPECT_FALSE(x.hasError()) << x.errorString().toStdString();
+        EXPECT_EQ(sent, QStringLiteral("A&B<1>")) << "the order number cannot change the request";
+        EXPECT_EQ(WebMouser().HTTPStatus, 200);
+        ASSERT_TRUE(WebMouser().XML);
+    }
+    // An answer that is no XML document (a proxy's error page) is an error.
+    TReplayResponse html;
+    html.Body = "<html>Fehler</html>";
+    plain.Route("/service/searchapi.asmx", html);
+    WebMouser().ClearCache();
+    EXPECT_FALSE(WebAbfrageMouser());
+    EXPECT_EQ(WebMouser().ErrorText, QStringLiteral("Response Error"));
+    EXPECT_FALSE(WebMouser().XML);
 }
 
 TEST_F(WebQuery, DigikeyTokenIsFetchedFormEncodedAndStoredProtectedWithItsExpiry)

@@ -196,6 +196,50 @@ TEST_F(WebShop, MouserPricesAreReadFromTheirTexts)
     EXPECT_EQ(t[1][4].toInt(), 10) << "the order multiple of the answer";
 }
 
+TEST_F(WebShop, WithoutTlsMouserIsAskedInItsSoapFormAndTheEnvelopeIsRead)
+{
+    TReplayServer plain;
+    ASSERT_TRUE(plain.Ok());
+    PointWebHostsAt(plain.Base());
+    SetOpenSSLFound(0);
+    QByteArray result = kMouserAnswer;
+    result.replace("<SearchResponseRoot>", "<SearchByMouserPartnumberWithCountryCurrencyLanguageResult>");
+    result.replace("</SearchResponseRoot>", "</SearchByMouserPartnumberWithCountryCurrencyLanguageResult>");
+    plain.Route("/service/searchapi.asmx",
+                TReplayResponse::Xml("<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                                     "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+                                     "<SearchByMouserPartnumberWithCountryCurrencyLanguageResponse xmlns=\"http://api.mouser.com/service\">" +
+                                     result +
+                                     "</SearchByMouserPartnumberWithCountryCurrencyLanguageResponse></soap:Body></soap:Envelope>"));
+    TTestResponder r;
+    r.ExpectModalRun(QStringLiteral("frmWebShop"), [](QWidget* d) {
+        auto* dlg = static_cast<TfrmWebShop*>(d);
+        ASSERT_TRUE(WaitUntil([&] { return dlg->btnOK->isEnabled(); }, 10000));
+        EXPECT_EQ(dlg->lstPreise->topLevelItemCount(), 2);
+        EXPECT_EQ(dlg->lbStatus->text(), QStringLiteral("Aktiv"));
+        // The raw data: the request with one node per body line, the key masked,
+        // and the answer from inside the envelope.
+        const QTreeWidgetItem* top = dlg->TVJSON->topLevelItem(0);
+        ASSERT_NE(top, nullptr);
+        EXPECT_EQ(top->text(0), QStringLiteral("WebQuery HttpPOST"));
+        ASSERT_GE(top->childCount(), 2);
+        EXPECT_TRUE(top->child(0)->text(0).endsWith(QLatin1String("/service/searchapi.asmx")));
+        const QTreeWidgetItem* body = top->child(1);
+        EXPECT_TRUE(body->text(0).contains(QStringLiteral("¶")));
+        ASSERT_EQ(body->childCount(), 19);
+        EXPECT_TRUE(body->child(10)->text(0).startsWith(QLatin1String(" <SearchByMouserPartnumberWithCountryCurrencyLanguage ")));
+        for (int i = 0; i < body->childCount(); ++i) EXPECT_FALSE(body->child(i)->text(0).contains(QLatin1String(kMouserKey)));
+        EXPECT_TRUE(dlg->TVJSON->findItems(QStringLiteral("soap:Envelope"), Qt::MatchRecursive).isEmpty());
+        QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+    });
+    ASSERT_TRUE(ShowWebShop(Call(web.adrMouser, "512-1N4148")));
+    ASSERT_EQ(plain.Requests.size(), 1);
+    EXPECT_TRUE(plain.Requests[0].Body.contains("<PartnerID>" + QByteArray(kMouserKey) + "</PartnerID>\r"));
+    const QList<QVariantList> t = Tiers(web.adrMouser, "512-1N4148");
+    ASSERT_EQ(t.size(), 2);
+    EXPECT_NEAR(t[1][2].toDouble(), 0.456, 1e-9);
+}
+
 TEST_F(WebShop, CancelWritesNothingAndAnUnknownSupplierOpensNothing)
 {
     srv.Route("/catalog/products", TReplayResponse::Json(kShopFarnellAnswer));

@@ -1,9 +1,10 @@
 // The ECAD database-library exports. KiCad: the console's menu entry on the
 // real main window writes "Vanto.kicad_dbl" and the view script; the script
 // runs on the database, and the file's connection string is opened through
-// ODBC (unixODBC with the SQLite ODBC driver registered in a temporary
-// ODBCSYSINI) to read every library's table by its key with the named fields,
-// as the schematic editor does. MariaDB: the same views and the Altium view.
+// ODBC (unixODBC with the SQLite ODBC driver as scripts/install-deps.sh
+// installs and registers it) to read every library's table by its key with
+// the named fields, as the schematic editor does. MariaDB: the same views and
+// the Altium view.
 #include "support/QtPrinters.h"
 #include "support/TempDir.h"
 #include "support/TestServers.h"
@@ -16,6 +17,7 @@
 #include "parts/uTecData.h"
 #include "parts/uTypTree.h"
 #include "platform/db/Connection.h"
+#include "platform/forms/Application.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 
@@ -24,6 +26,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -80,6 +83,35 @@ void RunScript(TZConnection& db, const QString& script)
     }
 }
 
+// The file's members after the byte-order mark.
+ojson ReadKiCadDbl()
+{
+    QFile f(QDir(AppContext().TempDir).filePath(QStringLiteral("Vanto.kicad_dbl")));
+    if (!f.open(QIODevice::ReadOnly)) return ojson();
+    QByteArray bytes = f.readAll();
+    if (!bytes.startsWith("\xEF\xBB\xBF")) return ojson();
+    return ojson::parse(bytes.mid(3).toStdString());
+}
+
+// The registered driver of a name, as unixODBC's own tool reports it.
+QString OdbcinstDriver(const QString& name)
+{
+    QProcess p;
+    p.start(QStringLiteral("odbcinst"), {QStringLiteral("-q"), QStringLiteral("-d"), QStringLiteral("-n"), name});
+    if (!p.waitForFinished(10000)) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The program folder made below a folder of the test's choice.
+class TTempParent {
+public:
+    explicit TTempParent(const QString& path) : old_(qgetenv("TMPDIR")) { qputenv("TMPDIR", path.toUtf8()); }
+    ~TTempParent() { qputenv("TMPDIR", old_); }
+
+private:
+    QByteArray old_;
+};
+
 TEST(ECadExport, KiCadLibraryIsReadThroughOdbcAsTheSchematicEditorDoes)
 {
     TWorkshop w;
@@ -113,7 +145,11 @@ TEST(ECadExport, KiCadLibraryIsReadThroughOdbcAsTheSchematicEditorDoes)
     EXPECT_EQ(source["password"], "");
     EXPECT_EQ(source["dsn"], "");
     const std::string conn = source["connection_string"];
-    EXPECT_EQ(conn, "DRIVER=SQLite3 ODBC Driver;DATABASE=" + w.DatabaseFile().toStdString());
+    const QRegularExpressionMatch driver =
+        QRegularExpression(QStringLiteral("^DRIVER=([^;]+);DATABASE=(.*)$")).match(QString::fromStdString(conn));
+    ASSERT_TRUE(driver.hasMatch()) << conn;
+    EXPECT_EQ(driver.captured(2), w.DatabaseFile()) << "an ordinary path goes as it is";
+    EXPECT_TRUE(OdbcinstDriver(driver.captured(1)).contains(QLatin1String("sqlite3odbc"))) << "not registered: " << conn;
     QStringList names, tables;
     for (const ojson& lib : dbl["libraries"]) {
         names << QString::fromStdString(lib["name"]);
@@ -132,16 +168,7 @@ TEST(ECadExport, KiCadLibraryIsReadThroughOdbcAsTheSchematicEditorDoes)
     EXPECT_FALSE(script.contains(QLatin1String("'$.\"F8\"'")));
     RunScript(w.DB(), script);
 
-    // ODBC, the way KiCad reads: the driver under the file's name in a private ODBCSYSINI.
-    TestTempDir odbc;
-    const QString ini = QStringLiteral("[SQLite3 ODBC Driver]\nDescription=SQLite3\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n");
-    QFile inst(odbc.File(QStringLiteral("odbcinst.ini")));
-    ASSERT_TRUE(inst.open(QIODevice::WriteOnly));
-    inst.write(ini.toUtf8());
-    inst.close();
-    QFile(odbc.File(QStringLiteral("odbc.ini"))).open(QIODevice::WriteOnly);
-    qputenv("ODBCSYSINI", odbc.Path().toUtf8());
-    qputenv("ODBCINI", odbc.File(QStringLiteral("odbc.ini")).toUtf8());
+    // ODBC, the way KiCad reads: the driver as the system registered it.
     {
         QSqlDatabase kicadDb = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("kicad_odbc"));
         kicadDb.setDatabaseName(QString::fromStdString(conn));
@@ -185,6 +212,102 @@ TEST(ECadExport, KiCadLibraryIsReadThroughOdbcAsTheSchematicEditorDoes)
         kicadDb.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("kicad_odbc"));
+}
+
+// A program folder whose path holds ";" and braces: the driver reads the very
+// database, and no empty one appears where the path would have been cut.
+TEST(ECadExport, KiCadReadsADatabaseWhosePathHoldsASemicolon)
+{
+    TestTempDir parent;
+    const QString folder = parent.File(QStringLiteral("Lager;Regal {2}"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    TTempParent inFolder(folder);
+    TWorkshop w;
+    ASSERT_TRUE(w.DatabaseFile().startsWith(folder)) << w.DatabaseFile().toStdString();
+    AddCadData(w.DB(), w.Ids());
+    TfrmMain* m = w.Main();
+    QAction* kicad = m->SqlConsole->popExp->findChild<QAction*>(QStringLiteral("mnDBKiCADSQL"));
+    ASSERT_NE(kicad, nullptr);
+    emit m->SqlConsole->popExp->aboutToShow();
+    kicad->trigger();
+    RunScript(w.DB(), m->SqlConsole->ActiveEditor()->toPlainText());
+    const ojson dbl = ReadKiCadDbl();
+    ASSERT_TRUE(dbl.is_object());
+    const QString conn = QString::fromStdString(dbl["source"]["connection_string"]);
+    EXPECT_FALSE(conn.contains(QLatin1String("Lager;"))) << conn.toStdString();
+    {
+        QSqlDatabase kicadDb = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("kicad_odbc_semicolon"));
+        kicadDb.setDatabaseName(conn);
+        ASSERT_TRUE(kicadDb.open()) << kicadDb.lastError().text().toStdString() << " " << conn.toStdString();
+        QSqlQuery row(kicadDb);
+        ASSERT_TRUE(row.exec(QStringLiteral("SELECT Symbol, Footprint FROM vanto_halbleiter WHERE ID = %1").arg(w.Ids().varBC547B)))
+            << row.lastError().text().toStdString();
+        ASSERT_TRUE(row.next());
+        EXPECT_EQ(row.value(0).toString(), QStringLiteral("Transistor_BJT:BC547"));
+        EXPECT_EQ(row.value(1).toString(), QStringLiteral("Package_TO:TO-92"));
+        kicadDb.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("kicad_odbc_semicolon"));
+    EXPECT_FALSE(QFile::exists(parent.File(QStringLiteral("Lager")))) << "an empty database at the cut-off path";
+    // A database that has gone is an error to the driver, not a new empty file.
+    w.CloseMain();
+    {
+        QSqlDatabase gone = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("kicad_odbc_gone"));
+        gone.setDatabaseName(QString(conn).replace(QLatin1String("Vanto.sq3"), QLatin1String("Fehlt.sq3")));
+        EXPECT_FALSE(gone.open());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("kicad_odbc_gone"));
+    EXPECT_FALSE(QFile::exists(QFileInfo(w.DatabaseFile()).dir().filePath(QStringLiteral("Fehlt.sq3"))));
+}
+
+TEST(ECadExport, SqliteDriverIsNamedAsRegisteredAndThePathQuotedWhereItMustBe)
+{
+    using TList = QList<QPair<QString, QStringList>>;
+    const TList debian{{"FreeTDS", {"Description=TDS driver (Sybase/MS SQL)", "Driver=libtdsodbc.so"}},
+                       {"SQLite", {"Description=SQLite ODBC Driver", "Driver=libsqliteodbc.so"}},
+                       {"SQLite3", {"Description=SQLite3 ODBC Driver", "Driver=libsqlite3odbc.so"}}};
+    const struct {
+        const char* name;
+        TList drivers;
+        QString want;
+    } drivers[] = {{"Debian", debian, "SQLite3"},
+                   {"full path, other name", {{"SQLite3 ODBC Driver", {"Driver=/usr/local/lib/libsqlite3odbc-0.9998.so"}}}, "SQLite3 ODBC Driver"},
+                   {"only the SQLite 2 driver", {debian[1]}, "SQLite3 ODBC Driver"},
+                   {"no driver manager", {}, "SQLite3 ODBC Driver"}};
+    for (const auto& c : drivers) EXPECT_EQ(SqliteOdbcDriverName(c.drivers), c.want) << c.name;
+
+    const struct {
+        const char* file;
+        const char* want;
+    } paths[] = {{"/home/werkstatt/Vanto.sq3", "DRIVER=SQLite3;DATABASE=/home/werkstatt/Vanto.sq3"},
+                 {"/srv/Lager;Regal/Vanto.sq3", "DRIVER=SQLite3;DATABASE=file:/srv/Lager%3BRegal/Vanto.sq3?mode=rw"},
+                 {"/srv/a{b}/Vanto 100%.sq3", "DRIVER=SQLite3;DATABASE=file:/srv/a%7Bb%7D/Vanto%20100%25.sq3?mode=rw"}};
+    for (const auto& p : paths)
+        EXPECT_EQ(SqliteOdbcConnectionString(QStringLiteral("SQLite3"), QString::fromUtf8(p.file)), QString::fromUtf8(p.want));
+    EXPECT_EQ(SqliteOdbcConnectionString(QStringLiteral("SQLite3;x"), QStringLiteral("/a.sq3")), QStringLiteral("DRIVER={SQLite3;x};DATABASE=/a.sq3"));
+}
+
+// A package whose footprint list is no JSON stops the export: the message
+// names the package, and no file is written.
+TEST(ECadExport, ABadFootprintListNamesItsPackageAndWritesNothing)
+{
+    TWorkshop w;
+    AddCadData(w.DB(), w.Ids());
+    w.Value("UPDATE gehause SET LibraryRef=? WHERE ID=?", {QStringLiteral("{ \"F1\" : \"Package_TO:TO-92\" "), w.Ids().caseTO92});
+    TfrmMain* m = w.Main();
+    QStringList errors;
+    const TExceptionHandler old = SetExceptionHandler([&](const QString& message, std::exception_ptr) { errors << message; });
+    QAction* kicad = m->SqlConsole->popExp->findChild<QAction*>(QStringLiteral("mnDBKiCADSQL"));
+    ASSERT_NE(kicad, nullptr);
+    emit m->SqlConsole->popExp->aboutToShow();
+    m->SqlConsole->ActiveEditor()->setPlainText(QStringLiteral("SELECT 1"));
+    kicad->trigger();
+    SetExceptionHandler(old);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("Gehäuses \"TO-92\""))) << errors[0].toStdString();
+    EXPECT_FALSE(errors[0].contains(QLatin1String("SELECT"))) << errors[0].toStdString();
+    EXPECT_FALSE(QFile::exists(QDir(AppContext().TempDir).filePath(QStringLiteral("Vanto.kicad_dbl"))));
+    EXPECT_EQ(m->SqlConsole->ActiveEditor()->toPlainText(), QStringLiteral("SELECT 1"));
 }
 
 TEST(ECadExport, TypeNamesNeverReachTheScriptAsText)

@@ -1,6 +1,8 @@
 // A new server database made by the settings dialog's create button on the
 // MariaDB and PostgreSQL test servers: the database, every table of the
 // schema, and the program then starting on it; unsafe names are refused.
+// Firebird: the test button on a database file of the embedded engine, and
+// the program starting on the saved settings.
 #include "settings/fKonfig.h"
 
 #include "app/Globals.h"
@@ -183,6 +185,71 @@ TEST_P(KonfigServer, UnsafeNamesAreRefusedBeforeAnyStatement)
         EXPECT_FALSE(after.contains(QStringLiteral("x"))) << "no part of a refused name became a database";
     }
 }
+
+class KonfigFirebird : public KonfigServer {
+protected:
+    void StartProgram(const std::function<void(TfrmMain&)>& check)
+    {
+        ExeFileName_ = dir.File(QStringLiteral("vanto"));
+        ProgramArgs = QStringList{KonfigIniFileName};
+        BatchMode = false;
+        Settings = TStartSettings();
+        {
+            auto main = std::make_unique<TfrmMain>();
+            main->show();
+            if (!WaitUntil([&] { return !main->FirstActivation; }, 300)) main->FormActivate();
+            EXPECT_TRUE(WaitUntil([&] { return main->StartComplete; }, 20000)) << Log().join('\n').toStdString();
+            check(*main);
+        }
+        ExeFileName_.clear();
+        ProgramArgs.clear();
+    }
+};
+
+TEST_P(KonfigFirebird, TheTestButtonReachesTheDatabaseFileAndTheProgramStartsOnIt)
+{
+    TFreshDatabase empty(server, "konfig_empty");
+    TServerWorkshop workshop(server, "konfig");
+    const QString workshopFile = workshop.DB().Database;
+    const struct {
+        const char* name;
+        QString file;
+        TColor lamp;
+        QString message;
+    } cases[] = {
+        {"no such file", QDir(server.database).filePath(QStringLiteral("fehlt.fdb")), clRed, QStringLiteral("Connecting failed!")},
+        {"no tables yet", empty.Params().database, clYellow, QStringLiteral("DB-Connection IO, no tables!")},
+        {"the workshop", workshopFile, clLime, QStringLiteral("DB-Version: ") + QLatin1String(kSchemaVersion)},
+    };
+    {
+        TfrmKonfig k;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            FillServer(k, c.file);
+            // Firebird is no entry of the list: the user names protocol, kind, quote and code page.
+            k.cboProtocol->setCurrentText(QStringLiteral("firebird-3.0;2;\";UTF8"));
+            k.edPort->clear();
+            EXPECT_EQ(k.edHost->text(), QString()) << "the embedded engine opens the file itself";
+            QTest::mouseClick(k.btnTestDB, Qt::LeftButton);
+            EXPECT_EQ(k.lbMsgDB->text(), c.message);
+            EXPECT_EQ(k.LampColor(), c.lamp);
+            EXPECT_FALSE(k.dbTest->Connected());
+        }
+        EXPECT_FALSE(QFile::exists(cases[0].file)) << "a test of a missing file made one";
+        QTest::mouseClick(k.btnSave, Qt::LeftButton);
+        ASSERT_TRUE(k.Saved);
+    }
+    StartProgram([&](TfrmMain& main) {
+        EXPECT_TRUE(main.DB.Connected());
+        EXPECT_EQ(main.DB.Kind(), 2);
+        EXPECT_EQ(main.DB.Database, workshopFile);
+        EXPECT_EQ(WorkshopValue(main.DB, QStringLiteral("SELECT Bezeichnung FROM bauteil WHERE ID=?"), {workshop.Ids().part1N4148}).toString(),
+                  QStringLiteral("1N4148"));
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Embedded, KonfigFirebird, ::testing::Values(KonfigServerParams{"Firebird", FirebirdParams, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Servers, KonfigServer,
                          ::testing::Values(KonfigServerParams{"MariaDB", MariaDBParams, 1}, KonfigServerParams{"PostgreSQL", PostgresParams, 3}),

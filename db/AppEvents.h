@@ -1,0 +1,21 @@
+#pragma once
+// Program-wide changes that several pages follow. The address book raises
+// AddressesChanged after an address or contact was opened, saved or deleted;
+// every page with address combos connects where it builds them, refills its
+// lists and keeps the record's selection. Pages never reach into each other
+// for this.
+#include <QObject>
+
+class TAppEvents : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+signals:
+    // contactsOnly: only contacts changed, the address lists stay.
+    void AddressesChanged(bool contactsOnly);
+    // The address list was closed: the address combos drop their items.
+    void AddressesClosed();
+};
+
+TAppEvents& AppEvents();

@@ -1,0 +1,109 @@
+// The files of the start, through the real main window: a named database file
+// that is gone is never replaced silently, a fresh folder still gets its
+// database, an ini that is no clean text is kept before it is rewritten, and a
+// start that cannot go on keeps "Einstellungen" reachable.
+#include "AppTestUtil.h"
+#include "support/TestResponder.h"
+#include "support/WaitUntil.h"
+
+#include "app/fMain.h"
+#include "db/AppContext.h"
+#include "db/DBKinds.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTabWidget>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+class StartFiles : public ::testing::Test {
+protected:
+    TShellTestDir dir;
+    std::unique_ptr<TfrmMain> main;
+    void TearDown() override
+    {
+        main.reset();
+        AppContext() = TAppContext();
+        DBKind = 0;
+    }
+    // Starts the window on the folder; done: the start reached its end (connected or locked).
+    void Start(const QStringList& args)
+    {
+        ProgramArgs = args;
+        main = std::make_unique<TfrmMain>();
+        main->show();
+        if (!WaitUntil([&] { return !main->FirstActivation; }, 300)) main->FormActivate();
+        ASSERT_TRUE(WaitUntil([&] { return main->StartComplete || main->Locked; }, 20000));
+    }
+};
+
+TEST_F(StartFiles, MissingNamedDatabaseIsNeverReplacedSilently)
+{
+    const QString gone = dir.File(QStringLiteral("lager/werkstatt.sq3"));
+    QDir().mkpath(QFileInfo(gone).absolutePath());
+    TShellTestDir::Write(dir.Ini(), ("[DB]\nProtocol=sqlite-3\nDatabase=" + gone + "\n").toUtf8());
+    {
+        // "No": nothing is created, the settings open, and stay reachable afterwards.
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("fehlt"), mrNo);
+        r.ExpectModal(QStringLiteral("frmKonfig"), mrCancel);
+        Start({dir.Ini()});
+        EXPECT_TRUE(WaitUntil([&] { return r.Pending() == 0; }, 5000));
+        r.Verify();
+    }
+    EXPECT_TRUE(main->Locked);
+    EXPECT_FALSE(QFileInfo::exists(gone));
+    EXPECT_TRUE(main->btnKonfig->isEnabled());
+    EXPECT_TRUE(main->btnKonfig->isVisibleTo(main.get()));
+    {
+        TTestResponder r;
+        r.ExpectModal(QStringLiteral("frmKonfig"), mrCancel);
+        QTest::mouseClick(main->btnKonfig, Qt::LeftButton);
+        r.Verify();
+    }
+    main.reset();
+
+    // "Yes": a new database on that place, and the window works on it.
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("fehlt"), mrYes);
+        Start({dir.Ini()});
+        r.Verify();
+    }
+    EXPECT_TRUE(main->StartComplete);
+    EXPECT_TRUE(QFileInfo(gone).size() > 0);
+}
+
+TEST_F(StartFiles, FreshFolderGetsItsDatabaseWithoutAQuestion)
+{
+    TTestResponder r;  // any question fails the test
+    Start({});
+    EXPECT_TRUE(main->StartComplete);
+    EXPECT_TRUE(QFileInfo(dir.File(QStringLiteral("Vanto.sq3"))).size() > 0);
+    EXPECT_TRUE(r.Seen().isEmpty());
+}
+
+TEST_F(StartFiles, UnreadableIniIsKeptAndUnknownProtocolLeavesTheSettingsReachable)
+{
+    const QByteArray original = QByteArray("[DB]\nProtocol=sqlight\nDatabase=lager\xff\xfe\x01\x02.sq3\n[Programm]\nCaption=L\xe4ger\n", 60);
+    TShellTestDir::Write(dir.Ini(), original);
+    Start({dir.Ini()});
+    EXPECT_TRUE(main->Locked);
+    // The window is open on the log page with the settings button usable.
+    EXPECT_EQ(main->pgMain->currentWidget(), main->Tab(QStringLiteral("tabExtras")));
+    EXPECT_TRUE(main->btnKonfig->isEnabled());
+    EXPECT_TRUE(main->btnKonfig->isVisibleTo(main.get()));
+    QStringList copies;
+    for (const QFileInfo& fi : QDir(dir.Path()).entryInfoList({QStringLiteral("vanto.ini.*.bak")}, QDir::Files))
+        copies << fi.absoluteFilePath();
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(TShellTestDir::Read(copies[0]), original);
+    TTestResponder r;
+    r.ExpectModal(QStringLiteral("frmKonfig"), mrCancel);
+    QTest::mouseClick(main->btnKonfig, Qt::LeftButton);
+    r.Verify();
+}
+
+}  // namespace

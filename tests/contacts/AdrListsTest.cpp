@@ -1,0 +1,236 @@
+// Address lists of the other pages follow the address tab at once: a supplier
+// saved there is offered by the part's supplier page, the order line and the
+// project without a restart, and the records' choices stay where they were.
+#include "app/fMain.h"
+#include "contacts/ContactsPage.h"
+#include "orders/OrdersPage.h"
+#include "parts/PartsPage.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "projects/ProjPage.h"
+#include "projects/ProjectsPage.h"
+#include "projects/uProjList.h"
+#include "support/TestResponder.h"
+#include "support/Workshop.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+void AdrListsShow(TfrmMain* m, const QStringList& sheets)
+{
+    for (const QString& s : sheets) {
+        QWidget* sheet = m->Tab(s);
+        ASSERT_TRUE(sheet) << s.toStdString();
+        for (QWidget* p = sheet->parentWidget(); p; p = p->parentWidget())
+            if (auto* t = qobject_cast<QTabWidget*>(p)) {
+                t->setCurrentWidget(sheet);
+                break;
+            }
+        QApplication::processEvents();
+    }
+}
+
+QComboBox* AdrListsCombo(TfrmMain* m, const char* name)
+{
+    auto* c = m->findChild<QComboBox*>(QLatin1String(name));
+    EXPECT_TRUE(c) << name;
+    return c;
+}
+
+template <class T>
+T* AdrListsControl(TfrmMain* m, const char* name)
+{
+    for (T* w : m->findChildren<T*>(QLatin1String(name)))
+        if (w->isVisible()) return w;
+    ADD_FAILURE() << "no visible " << name;
+    return nullptr;
+}
+
+// Picks the entry with the text, as a user does.
+void AdrListsPick(QComboBox* c, const QString& text)
+{
+    const int i = c->findText(text);
+    ASSERT_GT(i, 0) << text.toStdString();
+    ASSERT_TRUE(c->isEnabled()) << c->objectName().toStdString();
+    // Typing the start of a name on the combo chooses that entry.
+    c->setFocus();
+    QTest::keyClicks(c, text.left(6));
+    QApplication::processEvents();
+    ASSERT_EQ(c->currentIndex(), i);
+}
+
+// Enters a new address on the address tab through its controls.
+qint64 AdrListsNewAddress(TfrmMain* m, const QString& name, std::initializer_list<const char*> flags)
+{
+    AdrListsShow(m, {QStringLiteral("tabAdr"), QStringLiteral("tabAdrUeb")});
+    QTest::mouseClick(AdrListsControl<QToolButton>(m, "spANew"), Qt::LeftButton);
+    auto* bez = AdrListsControl<QLineEdit>(m, "DBEdit1");
+    if (!bez) return 0;
+    bez->setFocus();
+    QTest::keyClicks(bez, name);
+    for (const char* f : flags) {
+        QCheckBox* box = AdrListsControl<QCheckBox>(m, f);
+        if (!box) continue;
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));  // on the box, not beside the caption
+        EXPECT_TRUE(box->isChecked()) << f;
+    }
+    QTest::mouseClick(AdrListsControl<QToolButton>(m, "spASave"), Qt::LeftButton);
+    QApplication::processEvents();
+    TDataSet* q = m->Contacts->qAdr;
+    EXPECT_EQ(q->State(), dsBrowse);
+    return q->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+}
+
+TEST(AdrLists, ASupplierSavedOnTheAddressTabIsOfferedAtOnceAndChoicesStay)
+{
+    TWorkshop w;
+    TTestResponder answers;
+    TfrmMain* m = w.Main();
+    const TWorkshopIds& id = w.Ids();
+
+    // The three pages are seen once, so their lists are filled before the new address exists.
+    m->Parts->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
+    AdrListsShow(m, {QStringLiteral("tabBauteil"), QStringLiteral("tabBLief")});
+    QComboBox* lief = AdrListsCombo(m, "cboAdr");
+    ASSERT_TRUE(lief);
+    ASSERT_TRUE(m->Parts->qBAdr->Locate(QStringLiteral("ID"), id.supplier1N4148));
+    QApplication::processEvents();
+    ASSERT_GT(lief->count(), 1);
+    EXPECT_EQ(lief->currentData().toLongLong(), id.adrReichelt);
+
+    AdrListsShow(m, {QStringLiteral("tabBestell")});
+    ASSERT_TRUE(m->Orders->qBestell->Locate(QStringLiteral("ID"), id.order1N4148));
+    QApplication::processEvents();
+    QComboBox* order1 = AdrListsCombo(m, "cboBestellAdr1");
+    ASSERT_TRUE(order1);
+    const QString orderChoice = order1->currentText();
+
+    AdrListsShow(m, {QStringLiteral("tabProjekt"), QStringLiteral("tabPProjekt"), QStringLiteral("tabPUebers")});
+    TDataSet* proj = m->Projects->Page->List->q.get();
+    ASSERT_TRUE(proj->Locate(QStringLiteral("ID"), id.projNetzteil));
+    QApplication::processEvents();
+    QComboBox* kunde = AdrListsCombo(m, "cboPAdr");
+    ASSERT_TRUE(kunde);
+    ASSERT_GT(kunde->count(), 0);
+    const int kundeBefore = kunde->count();
+
+    const QString name = QStringLiteral("Quellwerk Nord");
+    const qint64 nord = AdrListsNewAddress(m, name, {"chkAdrLief", "chkAdrProjekt"});
+    ASSERT_GT(nord, 0);
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT Lieferant + Projekt FROM adr WHERE ID=?"), {nord}).toInt(), 2);
+
+    // Every list holds the new address now, and each kept its record's choice.
+    EXPECT_GT(lief->findData(nord), 0);
+    EXPECT_EQ(lief->currentData().toLongLong(), id.adrReichelt);
+    EXPECT_GE(order1->findText(name), 0);
+    EXPECT_EQ(order1->currentText(), orderChoice);
+    EXPECT_EQ(kunde->count(), kundeBefore + 1);
+    EXPECT_GT(kunde->findData(nord), 0);
+    EXPECT_EQ(kunde->currentIndex(), std::max(0, kunde->findData(proj->FieldByName(QStringLiteral("Adr_ID"))->AsLargeInt())));
+
+    // Picked and saved on each page.
+    AdrListsShow(m, {QStringLiteral("tabBauteil"), QStringLiteral("tabBLief")});
+    AdrListsPick(lief, name);
+    QTest::mouseClick(AdrListsControl<QToolButton>(m, "spBSave2"), Qt::LeftButton);
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT Adr_ID FROM bauteiladr WHERE ID=?"), {id.supplier1N4148}).toLongLong(), nord);
+
+    AdrListsShow(m, {QStringLiteral("tabBestell")});
+    ASSERT_TRUE(m->Orders->qBestell->Locate(QStringLiteral("ID"), id.order1N4148));
+    QApplication::processEvents();
+    AdrListsPick(order1, name);
+    QTest::mouseClick(AdrListsControl<QToolButton>(m, "spOSave"), Qt::LeftButton);
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT Lief1_Adr_ID FROM bestellen WHERE ID=?"), {id.order1N4148}).toLongLong(), nord);
+
+    AdrListsShow(m, {QStringLiteral("tabProjekt"), QStringLiteral("tabPProjekt"), QStringLiteral("tabPUebers")});
+    ASSERT_TRUE(proj->Locate(QStringLiteral("ID"), id.projNetzteil));
+    QApplication::processEvents();
+    AdrListsPick(kunde, name);
+    QTest::mouseClick(AdrListsControl<QToolButton>(m, "spPSave"), Qt::LeftButton);
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT Adr_ID FROM projekt WHERE ID=?"), {id.projNetzteil}).toLongLong(), nord);
+}
+
+TEST(AdrLists, TheProjectCustomerListHoldsOnlyAddressesMarkedForProjects)
+{
+    TWorkshop w;
+    const TWorkshopIds& id = w.Ids();
+    const qint64 contact = WorkshopInsert(w.DB(), QStringLiteral("adr"),
+                                          {{"Bezeichnung", QStringLiteral("Kontakt Ost")}, {"ID_ID", id.adrReichelt}, {"Projekt", 1}});
+    const qint64 customer = WorkshopInsert(w.DB(), QStringLiteral("adr"), {{"Bezeichnung", QStringLiteral("Kunde West")}, {"Projekt", 1}});
+    TfrmMain* m = w.Main();
+    AdrListsShow(m, {QStringLiteral("tabProjekt"), QStringLiteral("tabPProjekt"), QStringLiteral("tabPUebers")});
+    QComboBox* kunde = AdrListsCombo(m, "cboPAdr");
+    ASSERT_TRUE(kunde);
+    QApplication::processEvents();
+    EXPECT_GT(kunde->findData(customer), 0);
+    EXPECT_LT(kunde->findData(contact), 0);
+    EXPECT_LT(kunde->findData(id.adrVishay), 0);  // a manufacturer without the project mark
+}
+
+// Deleting an address others point to: the question names what goes with it
+// (counted from what the delete really clears), No keeps everything.
+struct TAdrDeleteCase {
+    const char* name;
+    qint64 TWorkshopIds::*adr;
+    const char* kept;     // a line the question must hold
+    const char* table;    // the rows whose links the delete clears
+    const char* linked;   // condition on them naming the address (?)
+    const char* lineOfN;  // the question's line for that count ("%1 ...")
+};
+
+TEST(AdrLists, TheDeleteQuestionNamesWhatGoesWithTheAddress)
+{
+    const TAdrDeleteCase cases[] = {
+        {"supplier", &TWorkshopIds::adrReichelt, "2 Lieferanten-Einträge bei Bauteilen werden gelöscht", "bestellen",
+         "Lief1_Adr_ID=? OR Lief2_Adr_ID=?", "%1 Bestellungen verlieren ihren Lieferanten"},
+        {"manufacturer", &TWorkshopIds::adrVishay, "Hersteller", "bauteilvariante", "Adr_ID=? OR Adr_ID=?",
+         "%1 Bauteil-Variante verliert ihren Hersteller"},
+    };
+    for (const TAdrDeleteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TWorkshop w;
+        TfrmMain* m = w.Main();
+        const qint64 adr = w.Ids().*c.adr;
+        const QString linked = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(QLatin1String(c.table), QLatin1String(c.linked));
+        const int before = w.Value(linked, {adr, adr}).toInt();
+        ASSERT_GT(before, 0);
+        AdrListsShow(m, {QStringLiteral("tabAdr"), QStringLiteral("tabAdrUeb")});
+        ASSERT_TRUE(m->Contacts->qAdr->Locate(QStringLiteral("ID"), adr));
+        QApplication::processEvents();
+        QString asked;
+        {
+            TTestResponder r;
+            r.Expect(TDialogKind::Message, QStringLiteral("löschen"), TDialogAnswer{mrNo},
+                     [&asked](const TDialogRequest& q) { asked = q.Text; });
+            QTest::mouseClick(AdrListsControl<QToolButton>(m, "spADelete"), Qt::LeftButton);
+            r.Verify();
+        }
+        EXPECT_TRUE(asked.startsWith(QStringLiteral("Wollen Sie wirklich den Datensatz löschen?"))) << asked.toStdString();
+        EXPECT_TRUE(asked.contains(QString::fromUtf8(c.kept))) << asked.toStdString();
+        for (const char* table : {"bauteiladr", "bestellen", "bauteilvariante", "projekt"})
+            EXPECT_FALSE(asked.contains(QLatin1String(table))) << asked.toStdString();
+        EXPECT_EQ(w.Value(QStringLiteral("SELECT COUNT(*) FROM adr WHERE ID=?"), {adr}).toInt(), 1);
+        EXPECT_EQ(w.Value(linked, {adr, adr}).toInt(), before);
+
+        {
+            TTestResponder r;
+            r.ExpectMessage(QStringLiteral("löschen"), mrYes);
+            QTest::mouseClick(AdrListsControl<QToolButton>(m, "spADelete"), Qt::LeftButton);
+            r.Verify();
+        }
+        EXPECT_EQ(w.Value(QStringLiteral("SELECT COUNT(*) FROM adr WHERE ID=?"), {adr}).toInt(), 0);
+        EXPECT_EQ(w.Value(linked, {adr, adr}).toInt(), 0);
+        EXPECT_TRUE(asked.contains(QString::fromUtf8(c.lineOfN).arg(before))) << asked.toStdString();
+    }
+}
+
+}  // namespace
