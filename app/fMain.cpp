@@ -57,6 +57,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListView>
+#include <QPushButton>
 #include <QScreen>
 #include <QSslSocket>
 #include <QStatusBar>
@@ -296,6 +297,9 @@ void TfrmMain::FormCreate()
     std::fflush(stdout);
     reader.ReadSettings();
     Progress(70);
+    // Emptying the trace stack by hand only makes sense while it is traced.
+    if (auto* clearTrace = findChild<QPushButton*>(QStringLiteral("btnClearErrMsg")))
+        clearTrace->setVisible(Settings.DebugMode == 2);
     reader.ApplyKind();
     ISO9001Konform = Settings.ISO9001Konform;
     ReadOnlyStartPending = Settings.StartReadOnly;

@@ -82,10 +82,14 @@ void TfrmMain::SetupDebugList()
     chkDebugPause->setText(QStringLiteral("&Pause Log"));
     spDebugClear->setToolTip(QStringLiteral("Leere Log"));
     auto* clearTrace = new QPushButton(QStringLiteral("Leere ErrMessages"), spDebugClear->parentWidget());
-    clearTrace->setObjectName(QStringLiteral("btnDebugErrClear"));
+    clearTrace->setObjectName(QStringLiteral("btnClearErrMsg"));
+    clearTrace->hide();  // shown for [Debug] Mode=2 once the settings are read
     if (QLayout* page = spDebugClear->parentWidget()->layout(); page && page->itemAt(0))
         if (auto* row = qobject_cast<QBoxLayout*>(page->itemAt(0)->layout())) row->insertWidget(2, clearTrace);
-    connect(clearTrace, &QPushButton::clicked, this, [] { ErrMsgClear(); });
+    connect(clearTrace, &QPushButton::clicked, this, [] {
+        ErrMsgClear();
+        ErrMsgSetText(QString());
+    });
 
     popDebugLog = new QMenu(lstDebug);
     popDebugLog->setObjectName(QStringLiteral("popDebugLog"));

@@ -277,6 +277,7 @@ TfrmSqlConsole::TfrmSqlConsole(QWidget* parent) : TForm(parent, QStringLiteral("
     AttachGenericEvents(qDebugSet.get(), geAll);
     dsDebug = std::make_unique<TDataSource>(qDebugSet.get(), QStringLiteral("dsDebug"));
     auto* results = new QSplitter(Qt::Vertical, right);
+    results->setObjectName(QStringLiteral("spExtraDb"));
     grdDebug = new TDBGrid(results, QStringLiteral("grdDebug"));
     grdDebug->SetDataSource(dsDebug.get());
     dbmemExtraDB = new TDBMemo(results);

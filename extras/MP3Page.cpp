@@ -354,7 +354,7 @@ void TMP3Page::BuildControls()
     auto* gf = new QGridLayout(grpFile);
     auto* edSize = Bound<TDBEdit>(grpFile, "dbedMP3Size", &dsMP3, "FileSize");
     edSize->setReadOnly(true);
-    auto* edName = Bound<TDBEdit>(grpFile, "dbedMP3Handbuch", &dsMP3, "Handbuch");
+    auto* edName = Bound<TDBEdit>(grpFile, "dbedHandbuch12", &dsMP3, "Handbuch");
     auto* hostName = new QWidget(grpFile);
     auto* hn = new QHBoxLayout(hostName);
     hn->setContentsMargins(0, 0, 0, 0);

@@ -323,9 +323,10 @@ void TCasePage::BuildControls()
     cboCaseLib->installEventFilter(this);
     dbedCaseNormbez = Bound<TDBEdit>(detail, "dbedCaseNormbez", &dsGehause, "Normbez");
     dbedCaseHerstellerbez = Bound<TDBEdit>(detail, "dbedCaseHerstellerbez", &dsGehause, "Herstellerbez");
-    dbedCaseHandbuch = Bound<TDBEdit>(detail, "dbedCaseHandbuch", &dsGehause, "Handbuch");
-    spCHandbuchExec = Button(detail, "spCHandbuchExec", QStringLiteral("▶"), QStringLiteral("Handbuch öffnen"));
-    spCHandbuch = Button(detail, "spCHandbuch", QStringLiteral("..."), QStringLiteral("Handbuch auswählen"));
+    const TManualRow manual = AddManualRow(detail, &dsGehause, &qGehause, QStringLiteral("6"), TManualFolder::Bauteil);
+    dbedCaseHandbuch = manual.edit;
+    spCHandbuch = manual.buttons->spChoose;
+    spCHandbuchExec = manual.buttons->spExec;
     dbedCaseInfo = Bound<TDBEdit>(detail, "dbedCaseInfo", &dsGehause, "Info");
     spCInfoEtikett = Button(detail, "spCInfoEtikett", QStringLiteral("..."), QStringLiteral("Info-Etikett"));
     dbedCaseLibRef = Bound<TDBEdit>(detail, "dbedCaseLibRef", &dsGehause, "LibraryRef");
@@ -389,8 +390,7 @@ void TCasePage::BuildControls()
     g->addWidget(label(QStringLiteral("&Herstellerbez."), dbedCaseHerstellerbez), r, 0);
     g->addWidget(dbedCaseHerstellerbez, r, 1);
     g->addWidget(label(QStringLiteral("Ha&ndbuch"), dbedCaseHandbuch), r, 2);
-    g->addLayout(row({dbedCaseHandbuch, spCHandbuchExec, spCHandbuch}), r, 3);
-    WireHandbuchButtons(spCHandbuch, spCHandbuchExec, &qGehause, TManualFolder::Bauteil, dbedCaseHandbuch);
+    g->addWidget(manual.box, r, 3);
     ++r;
     g->addWidget(label(QStringLiteral("Status"), spCaseS[0]), r, 0);
     g->addLayout(status, r, 1);

@@ -211,6 +211,8 @@ TfrmAuswahl::TfrmAuswahl(QWidget* owner, TZConnection* db) : TForm(owner, QStrin
     panTecData->setObjectName(QStringLiteral("panTecData"));
     panTecData->setMinimumWidth(200);
     Splitter1->addWidget(panTecData);
+    // Its splitter handle hides with the panel.
+    Splitter1->handle(Splitter1->indexOf(panTecData))->setObjectName(QStringLiteral("spTecData"));
     TecDataShow = TfrmTecDataShowInline::AddTecDataShow(panTecData, QStringLiteral("tcsiListe"), true);
     panTecData->hide();
     Splitter1->setStretchFactor(1, 1);
@@ -417,6 +419,7 @@ void TfrmAuswahl::FormShow()
 {
     TRACE(QStringLiteral("TfrmAuswahl.FormShow"));
     panTecData->setVisible(SelectMode == 1 || SelectMode == 2);
+    Splitter1->handle(Splitter1->indexOf(panTecData))->setVisible(panTecData->isVisibleTo(Splitter1));
     TZReadOnlyQuery* q = ModeQuery();
     ds.SetDataSet(q);
     building_ = true;

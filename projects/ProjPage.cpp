@@ -809,6 +809,7 @@ void TProjPage::BuildPositions()
         if (f) return;
         // A new sort is a data change: the quick search names the column it now searches.
         UpdateSuchInLabel(Pos->q.get(), lbSuchIn);
+        PosStatusState();
         CallGuarded([this] { PosDataChange(); });
     };
     dsPos->OnStateChange = [this](TDataSource*) { PosButtonStates(); };
@@ -1100,6 +1101,18 @@ void TProjPage::PosButtonStates()
     spPosAbort->setEnabled(editing);
     spPosDelete->setEnabled(q->Active() && !q->IsEmpty() && !ro && !editing && !Pos->OwnerFrozen());
     spPosPrint->setEnabled(q->Active());
+    PosStatusState();
+}
+
+void TProjPage::PosStatusState()
+{
+    if (!spPosBuchen) return;
+    TDataSet* q = Pos->q.get();
+    // A project offers the status choice while its list is open; a device only with the part choice.
+    if (Twin.Typ == 1)
+        spPosBuchen->setEnabled(q->Active() && !q->IsEmpty() && !frmMain->ReadOnlyMode && !q->ReadOnly() && !Pos->OwnerFrozen());
+    else
+        spPosBuchen->setEnabled(q->Active());
 }
 
 void TProjPage::DataChange()

@@ -212,6 +212,7 @@ private:
     void BuildPosBooking(QWidget* parent, QHBoxLayout* bar);
     void ButtonStates();
     void PosButtonStates();
+    void PosStatusState();  // spPPStatus / spPGPStatus
     QTreeWidgetItem* NodeOf(qint64 id) const;
     bool opened_ = false;
     qint64 lastPart_ = -1;

@@ -55,7 +55,7 @@ const TKostNames& ProjectKostNames()
                               "DBMemoProjektKPos",
                               "spPKPNew", "spPKPSave", "spPKPAbort", "spPKPDelete", "spPKPExp", "spPKPFilter", "popPKPFilter",
                               {"spPKPOffen", "spPKPAktiv", "spPKPFertig", "spPKPNichtB", "spPKPStorno", "spPKPTest"},
-                              "spProjAuftragFct", "spPIntv", "dbedProjWartung", "dbedProjIntervall",
+                              "spProjAuftragFct", "spProjIntervall", "dbedProjNWart", "dbedProjIntervall",
                               {"spPKAngebot", "spPKGueltig", "spPKLief", "spPKAbnahme"},
                               "spPKPTermin", "spPKPLief", "spPKPBauteil", "cboPKPPos", "spHandbuch24", "spHandbuch23",
                               "BildKost", "panPKBild", "BildKostPos", "panPKPBild",
@@ -77,7 +77,7 @@ const TKostNames& DeviceKostNames()
                               "DBEdit172", "DBMemoProjektGKPos",
                               "spPGKPNew", "spPGKPSave", "spPGKPAbort", "spPGKPDelete", "spPGKPExp", "spPGKPFilter", "popPGKPFilter",
                               {"spPGKPOffen", "spPGKPAktiv", "spPGKPFertig", "spPGKPNichtB", "spPGKPStorno", "spPGKPTest"},
-                              "spPGeraetAuftragFct", "spPGIntv", "dbedPGeraetWartung", "dbedPGeraetIntervall",
+                              "spPGeraetAuftragFct", "spPGeraetIntervall", "dbedPGeraetNWart", "dbedPGeraetIntervall",
                               {"spPGKAngebot", "spPGKGueltig", "spPGKLief", "spPGKAbnahme"},
                               "spPGKPTermin", "spPGKPLief", "spPGKPBauteil", "cboPGKPPos", "spHandbuch25", "spHandbuch26",
                               "BildPGKost", "panPGKBild", "BildPGKostPos", "panPGKPBild",
@@ -717,6 +717,26 @@ void TProjKostPage::BuildOwnerCommands()
     });
     connect(mnPIntvEinstell, &QAction::triggered, this, [this] { CallGuarded([this] { IntvEinstell(); }); });
     connect(mnPIntvWart, &QAction::triggered, this, [this] { CallGuarded([this] { IntvWart(); }); });
+    Owner->ds->OnDataChange = [this, prev = Owner->ds->OnDataChange](TDataSource* s, TField* f) {
+        if (prev) prev(s, f);
+        if (!f) OwnerCommandStates();
+    };
+    Owner->ds->OnStateChange = [this, prev = Owner->ds->OnStateChange](TDataSource* s) {
+        if (prev) prev(s);
+        OwnerCommandStates();
+    };
+    OwnerCommandStates();
+}
+
+void TProjKostPage::OwnerCommandStates()
+{
+    TDataSet* owner = Owner->List->q.get();
+    // A project row being inserted is never frozen; a device row is judged by its version alone.
+    const bool inserting = owner->State() == dsInsert && Owner->Twin.Typ != 1;
+    const bool w = owner->Active() && !owner->IsEmpty() && !frmMain->ReadOnlyMode && !owner->ReadOnly() &&
+                   (inserting || !Owner->List->Frozen());
+    spOwnerAuftrag->setEnabled(w);
+    spIntv->setEnabled(w);
 }
 
 void TProjKostPage::IntvEinstell()

@@ -121,6 +121,7 @@ private:
     void BuildCosts();
     void BuildPositions();
     void BuildOwnerCommands();
+    void OwnerCommandStates();  // order number and interval buttons follow the owner row
     void BuildCopyMenu();
     void ButtonStates();
     void PosButtonStates();

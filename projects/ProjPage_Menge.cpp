@@ -131,8 +131,9 @@ void TProjPage::MengeButtonStates()
 void TProjPage::BuildPosBooking(QWidget* parent, QHBoxLayout* bar)
 {
     const bool device = Twin.Typ == 1;
-    spPosBuchen = formbuild::Button(parent, device ? "spPGPosStatusPop" : "spPPosStatusPop", QStringLiteral("▼"),
-                                    QStringLiteral("Lagerbuchung"));
+    spPosBuchen = formbuild::Button(parent, device ? "spPGPStatus" : "spPPStatus", QStringLiteral("▼"),
+                                    QStringLiteral("Auswahl Status"));
+    spPosBuchen->setEnabled(false);
     popPosStatus = new QMenu(spPosBuchen);
     popPosStatus->setObjectName(device ? QStringLiteral("popPGPosStatus") : QStringLiteral("popPosStatus"));
     mnPPBuchen = popPosStatus->addAction(QStringLiteral("Lagerbuchung"));

@@ -468,7 +468,7 @@ void TLagerPage::BuildStockPage()
         auto* mr = new QHBoxLayout(manual);
         mr->setContentsMargins(0, 0, 0, 0);
         mr->setSpacing(2);
-        dbedBKHandbuch = new TDBEdit(manual, QStringLiteral("dbedBKHandbuch"));
+        dbedBKHandbuch = new TDBEdit(manual, QStringLiteral("dbedHandbuch18"));
         dbedBKHandbuch->SetDataSource(Parts->dsBKiste.get());
         dbedBKHandbuch->SetDataField(QStringLiteral("Handbuch"));
         mr->addWidget(dbedBKHandbuch, 1);

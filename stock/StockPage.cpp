@@ -285,7 +285,7 @@ void TStockPage::BuildControls()
     auto* manualRow = new QHBoxLayout(manual);
     manualRow->setContentsMargins(0, 0, 0, 0);
     manualRow->setSpacing(2);
-    dbedKisteHandbuch = Bound<TDBEdit>(manual, "dbedKisteHandbuch", &dsKiste, "Handbuch");
+    dbedKisteHandbuch = Bound<TDBEdit>(manual, "dbedHandbuch7", &dsKiste, "Handbuch");
     manualRow->addWidget(dbedKisteHandbuch, 1);
     THandbuchButtons* hb = AddHandbuchButtons(manual, &qKiste, QStringLiteral("Handbuch"), QStringLiteral("spHandbuch7"),
                                               TManualFolder::Bauteil, dbedKisteHandbuch);
@@ -293,7 +293,7 @@ void TStockPage::BuildControls()
     spHandbuch7Exec = hb->spExec;
     spHandbuch7->setToolTip(QStringLiteral("Auswahl Handbuch (Datei)"));
     spHandbuch7Exec->setToolTip(QStringLiteral("Öffne Handbuch"));
-    dbedKisteInfo = Bound<TDBEdit>(detail, "dbedKisteInfo", &dsKiste, "Info");
+    dbedKisteInfo = Bound<TDBEdit>(detail, "dbedBautInfo1", &dsKiste, "Info");
     spKInfoEtikett = Button(detail, "spKInfoEtikett", QStringLiteral("..."), QStringLiteral("Drucke Etikett"));
     spKBarFormat = Button(detail, "spKBarFormat", QStringLiteral("Barcode"), QStringLiteral("Barcode"));
     for (QToolButton* b : {spHandbuch7Exec, spHandbuch7, spKInfoEtikett, spKBarFormat}) b->setEnabled(false);

@@ -135,6 +135,32 @@ TEST(MainWindow, EmptyVersionAddressSendsNothing)
     EXPECT_TRUE(w->VersionURL.isEmpty());
 }
 
+// The trace stack can be emptied by hand only while it is traced ([Debug] Mode=2).
+TEST(MainWindow, ClearErrMessagesButtonFollowsTheDebugMode)
+{
+    for (const int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        TShellTestDir dir;
+        TShellTestDir::Write(dir.Ini(), "[Debug]\nMode=" + QByteArray::number(mode) + "\n");
+        auto w = StartWindow();
+        w->pgMain->setCurrentWidget(w->Tab(QStringLiteral("tabExtras")));
+        w->pgExtra->setCurrentWidget(w->Tab(QStringLiteral("tabExtraLog")));
+        QApplication::processEvents();
+        auto* clear = w->Tab(QStringLiteral("tabExtraLog"))->findChild<QPushButton*>(QStringLiteral("btnClearErrMsg"));
+        ASSERT_NE(clear, nullptr);
+        EXPECT_EQ(clear->text(), QStringLiteral("Leere ErrMessages"));
+        EXPECT_EQ(clear->isVisible(), mode == 2);
+        if (mode == 2) {
+            ErrMsgEnter(QStringLiteral("LeftOverRoutine"));
+            ErrMsgSetText(QStringLiteral("pending"));
+            ASSERT_GT(ErrMsgStackDepth(), 0);
+            QTest::mouseClick(clear, Qt::LeftButton);
+            EXPECT_EQ(ErrMsgStackDepth(), 0);
+        }
+        DebugMode = 0;  // the trace level is program-wide
+    }
+}
+
 TEST(MainWindow, StoppedServerIsRetriedAndReported)
 {
     TShellTestDir dir;

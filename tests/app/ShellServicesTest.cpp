@@ -302,9 +302,10 @@ TEST(DebugList, ClickDoubleClickAndMenu)
     w.show();
     EXPECT_EQ(w.chkDebugPause->text(), QStringLiteral("&Pause Log"));
     EXPECT_EQ(w.spDebugClear->toolTip(), QStringLiteral("Leere Log"));
-    auto* errClear = w.findChild<QPushButton*>(QStringLiteral("btnDebugErrClear"));
+    auto* errClear = w.findChild<QPushButton*>(QStringLiteral("btnClearErrMsg"));
     ASSERT_NE(errClear, nullptr);
     EXPECT_EQ(errClear->text(), QStringLiteral("Leere ErrMessages"));
+    EXPECT_TRUE(errClear->isHidden()) << "only for [Debug] Mode=2";
     w.LogSink->Flush();
     w.LogSink->Model()->Clear();
     w.pgExtra->setCurrentWidget(w.Tab(QStringLiteral("tabExtraLog")));

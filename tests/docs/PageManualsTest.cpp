@@ -115,7 +115,9 @@ TEST_F(PageManuals, EveryManualPairChoosesSavesAndOpensItsFile)
     const TManualPairCase cases[] = {
         {"dbedHandbuch", "spHandbuch", "spHandbuchExec", "spBSave", "bauteil"},
         {"dbedHandbuch1", "spHandbuch1", "spHandbuch1Exec", "spBSave1", "bauteilvariante"},
-        {"dbedCaseHandbuch", "spCHandbuch", "spCHandbuchExec", "spCSave", "gehause"},
+        {"dbedHandbuch6", "spHandbuch6", "spHandbuch6Exec", "spCSave", "gehause"},
+        {"dbedHandbuch7", "spHandbuch7", "spHandbuch7Exec", "spKSave", "kiste"},
+        {"dbedHandbuch18", "spHandbuch18", "spHandbuch18Exec", "spBKSave", "bauteilkiste"},
         {"dbedHandbuch9", "spHandbuch9", "spHandbuch9Exec", "spOSave", "bestellen"},
         {"dbedHandbuch10", "spHandbuch10", "spHandbuch10Exec", "spASave", "adr"},
         {"dbedHandbuch11", "spHandbuch11", "spHandbuch11Exec", "spAKSave", "adr"},

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <QSplitter>
 #include <gtest/gtest.h>
 
 namespace {
@@ -190,6 +191,11 @@ TEST_P(Auswahl, PackagesByTypePathWithTheEmptyTypeNode)
     Run(dlg, [&] {
         EXPECT_EQ(dlg.tvTyp->currentItem()->text(0), "Axial");
         EXPECT_EQ(TfrmAuswahl::NodePath(dlg.tvTyp->currentItem()), "THT/Axial");
+        // The package's technical data stand on the right, behind their splitter.
+        auto* tecSplit = dlg.findChild<QSplitterHandle*>(QStringLiteral("spTecData"));
+        ASSERT_NE(tecSplit, nullptr);
+        EXPECT_TRUE(tecSplit->isVisible());
+        EXPECT_TRUE(dlg.panTecData->isVisible());
         EXPECT_EQ(Column(&dlg.qryC, "Bezeichnung"), QStringList{"DO-35"});
         Select(dlg.tvTyp, "   ");
         EXPECT_EQ(Column(&dlg.qryC, "Bezeichnung"), (QStringList{"Leerer Typ", "Ohne Typ"}));
@@ -208,6 +214,8 @@ TEST_P(Auswahl, AddressesOfferNoneAsMinusOneAndNoContacts)
     dlg.AdrAllowNone = true;
     Run(dlg, [&] {
         EXPECT_FALSE(dlg.tvTyp->isVisible());
+        EXPECT_FALSE(dlg.panTecData->isVisible());
+        EXPECT_FALSE(dlg.findChild<QSplitterHandle*>(QStringLiteral("spTecData"))->isVisible());
         EXPECT_EQ(Column(&dlg.qryF, "Bezeichnung"), (QStringList{"*", "Elektro Huber"}));
         EXPECT_FALSE(dlg.qryF.FieldByName("Sort")->Visible());
         dlg.qryF.First();

@@ -35,6 +35,7 @@
 #include <QMenu>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -190,6 +191,55 @@ TEST_P(KostenPage, OrderNumbersAndMaintenanceOnThePage)
     EXPECT_EQ(o->FieldByName(QStringLiteral("Wartung"))->AsDateTime().date(), QDate::currentDate().addMonths(3));
     o->Post();
     EXPECT_EQ(Value(QStringLiteral("SELECT Wartung FROM projekt WHERE ID=?"), {x.owner}).toDate(), QDate::currentDate().addMonths(3));
+}
+
+// The interval button beside the next maintenance on the overview: enabled for a
+// writable row, its popup records a maintenance; frozen or read-only it is off.
+TEST_P(KostenPage, IntervalButtonOnTheOverviewRecordsAMaintenance)
+{
+    const bool device = GetParam()->Typ == 1;
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE projekt SET Wartung=? WHERE ID=?"), {QDate(2020, 1, 1), x.owner});
+    page->List->DoOpen(0);
+    ShowOwner();
+    page->pgSub->setCurrentWidget(page->overviewTab);
+    QApplication::processEvents();
+    auto* spIntervall = page->overviewTab->findChild<QToolButton*>(QLatin1String(device ? "spPGeraetIntervall" : "spProjIntervall"));
+    ASSERT_NE(spIntervall, nullptr);
+    auto* next = EditNamed(page->overviewTab, device ? "dbedPGeraetNWart" : "dbedProjNWart");
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->DataField(), QStringLiteral("Wartung"));
+    ASSERT_TRUE(spIntervall->isEnabled());
+    // The popup comes up under the button; its entry is clicked there.
+    bool clicked = false;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (QAction* a : menu->actions())
+            if (a->objectName() == QLatin1String("mnPIntvWart") && a->isEnabled()) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                clicked = true;
+            }
+        if (!clicked) menu->close();
+    });
+    QTest::mouseClick(spIntervall, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(clicked);
+    TDataSet* o = page->List->q.get();
+    EXPECT_EQ(o->FieldByName(QStringLiteral("Wartung"))->AsDateTime().date(), QDate::currentDate().addMonths(3));
+    o->Post();
+    EXPECT_EQ(Value(QStringLiteral("SELECT Wartung FROM projekt WHERE ID=?"), {x.owner}).toDate(), QDate::currentDate().addMonths(3));
+    // Read-only mode and a frozen row switch the button off.
+    m->stBarDblClick(0);
+    ASSERT_TRUE(m->ReadOnlyMode);
+    EXPECT_FALSE(spIntervall->isEnabled());
+    m->stBarDblClick(0);
+    EXPECT_TRUE(spIntervall->isEnabled());
+    const qint64 version =
+        WorkshopInsert(w.DB(), QStringLiteral("projektversion"), QList<QPair<QString, QVariant>>{{"Projekt_ID", x.owner}, {"Bezeichnung", "V1"}});
+    w.DB().ExecuteDirect("UPDATE projekt SET ProjektVersion_ID=? WHERE ID=?", {version, x.owner});
+    page->List->DoOpen(0);
+    ShowOwner();
+    EXPECT_FALSE(spIntervall->isEnabled());
 }
 
 TEST_P(KostenPage, TheOrderNumberComesFromTheExtensionLibraryWhenItOffersOne)

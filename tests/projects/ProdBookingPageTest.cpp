@@ -24,6 +24,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -277,6 +280,54 @@ TEST_P(ProdBooking, APositionIsBookedInFullOrNothingIs)
         EXPECT_DOUBLE_EQ(Stock(c.variant), k.booked ? 3.0 : 12.0);
         EXPECT_EQ(w.Value("SELECT Status FROM projektpos WHERE ID = ?", {c.posId}).toInt(), k.booked ? 3 : 1);
     }
+}
+
+// The status choice beside the positions opens the booking menu; it is off while
+// the positions are closed, and a device also keeps it off in read-only mode.
+TEST_P(ProdBooking, TheStatusChoiceButtonOpensTheBooking)
+{
+    const TWorkshopFertigung::Line& c = f.lines[2];
+    f.Reset(w.DB());
+    Select(f.owner);
+    QWidget* posSheet = device ? m->Tab(QStringLiteral("tabPGPos")) : page->posTab;
+    auto* spStatus = posSheet->findChild<QToolButton*>(QLatin1String(device ? "spPGPStatus" : "spPPStatus"));
+    ASSERT_NE(spStatus, nullptr);
+    EXPECT_EQ(spStatus->toolTip(), QStringLiteral("Auswahl Status"));
+    page->pgSub->setCurrentWidget(posSheet);
+    QApplication::processEvents();
+    ASSERT_TRUE(page->Pos->q->Active());
+    ASSERT_TRUE(page->Pos->q->Locate(QStringLiteral("ID"), c.posId));
+    page->Lager->mnKisteBauteil->setChecked(false);
+    ASSERT_TRUE(spStatus->isEnabled());
+    TSeen seen;
+    auto taken = std::make_shared<QHash<qint64, double>>();
+    bool clicked = false;
+    {
+        TTestResponder r;
+        Choosers(r, 3, TAnswer::Preselected, seen, taken);
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* a : menu->actions())
+                if (a->objectName() == QLatin1String(device ? "mnPGPBuchen" : "mnPPBuchen") && a->isEnabled()) {
+                    clicked = true;
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                }
+            if (!clicked) menu->close();
+        });
+        QTest::mouseClick(spStatus, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    ASSERT_TRUE(clicked);
+    EXPECT_TRUE(seen.failures.isEmpty()) << seen.failures.join('\n').toStdString();
+    EXPECT_DOUBLE_EQ(Journal(c.variant), -9.0);
+    EXPECT_EQ(w.Value("SELECT Status FROM projektpos WHERE ID = ?", {c.posId}).toInt(), 3);
+    m->stBarDblClick(0);
+    ASSERT_TRUE(m->ReadOnlyMode);
+    EXPECT_EQ(spStatus->isEnabled(), !device);
+    m->stBarDblClick(0);
+    page->Pos->q->Close();
+    EXPECT_FALSE(spStatus->isEnabled());
 }
 
 const TProjTwin* BookingTwins[] = {&ProjectTwin(), &DeviceTwin()};
