@@ -192,7 +192,7 @@ public:
         Compare("time to first row", "BM_FirstRow_TZReadOnlyQuery", "BM_FirstRow_sqlite3_cli",
                 [](double ms, double) { return ms < 20.0; }, "goal < 20 ms");
         Compare("full walk, every field", "BM_FullWalk_TZReadOnlyQuery", "BM_FullWalk_sqlite3_cli",
-                [](double ms, double cli) { return ms <= 3.0 * cli; }, "goal <= 3x sqlite3");
+                [](double ms, double cli) { return ms <= 2.0 * cli; }, "goal <= 2x sqlite3");
         const Figure& walk = figures_["BM_FullWalk_TZReadOnlyQuery"];
         if (walk.seen)
             std::printf("  memory after a full walk     %8.1f MiB for %g rows (all rows kept)\n",
