@@ -230,7 +230,9 @@ bool TField::AsBoolean() const
 
 QDateTime TField::AsDateTime() const
 {
-    const QVariant v = Value();
+    // A kept row's value alone, not its whole row through the cache.
+    const uint8_t* row = dataset_->FieldBuffer(this);
+    const QVariant v = row ? RowCodec::DecodeAt(row, fieldNo_) : Value();
     if (!v.isValid() || v.isNull()) return QDateTime();
     if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
         return FloatToDateTime(v.toDouble());
