@@ -69,6 +69,19 @@ void ReadRow(TDataSet& q, qint64& sink)
         sink += q.Fields(i)->Value().isNull() ? 0 : 1;
 }
 
+// Every field through the getter of its type, as the program reads values:
+// no QVariant, text straight from its UTF-8.
+void ReadRowTyped(TDataSet& q, qint64& sink)
+{
+    for (int i = 0; i < q.FieldCount(); ++i) {
+        TField* f = q.Fields(i);
+        if (f->IsNull()) continue;
+        if (f->IsNumeric()) sink += qint64(f->AsFloat());
+        else if (f->IsDateTimeType()) sink += f->AsDateTime().date().day();
+        else sink += f->AsString().size();
+    }
+}
+
 // First, in a fresh process state: RSS growth is only meaningful before the
 // heap has been grown by a full walk.
 void BM_MemoryAfterOpen(benchmark::State& state)
@@ -121,7 +134,7 @@ void BM_FirstRow_sqlite3_cli(benchmark::State& state)
 BENCHMARK(BM_FirstRow_sqlite3_cli)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // uniDirectional: the export path, which lets go of the rows behind the cursor.
-void FullWalk(benchmark::State& state, bool uniDirectional)
+void FullWalk(benchmark::State& state, bool uniDirectional, bool typed = false)
 {
     for (auto _ : state) {
         const double before = RssMiB();
@@ -133,7 +146,8 @@ void FullWalk(benchmark::State& state, bool uniDirectional)
         const auto start = std::chrono::steady_clock::now();
         q.Open();
         for (q.First(); !q.Eof(); q.Next()) {
-            ReadRow(q, sink);
+            if (typed) ReadRowTyped(q, sink);
+            else ReadRow(q, sink);
             ++rows;
         }
         const auto end = std::chrono::steady_clock::now();
@@ -148,10 +162,12 @@ void FullWalk(benchmark::State& state, bool uniDirectional)
 }
 void BM_FullWalk_TZReadOnlyQuery(benchmark::State& state) { FullWalk(state, false); }
 void BM_FullWalk_UniDirectional(benchmark::State& state) { FullWalk(state, true); }
+void BM_FullWalk_Typed(benchmark::State& state) { FullWalk(state, false, true); }
 // The one-way walk first: once the kept-rows walk has grown the heap, RSS
 // could no longer show growth.
 BENCHMARK(BM_FullWalk_UniDirectional)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullWalk_TZReadOnlyQuery)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullWalk_Typed)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_FullWalk_sqlite3_cli(benchmark::State& state)
 {
@@ -192,7 +208,9 @@ public:
         Compare("time to first row", "BM_FirstRow_TZReadOnlyQuery", "BM_FirstRow_sqlite3_cli",
                 [](double ms, double) { return ms < 20.0; }, "goal < 20 ms");
         Compare("full walk, every field", "BM_FullWalk_TZReadOnlyQuery", "BM_FullWalk_sqlite3_cli",
-                [](double ms, double cli) { return ms <= 3.0 * cli; }, "goal <= 3x sqlite3");
+                [](double ms, double cli) { return ms <= 2.0 * cli; }, "goal <= 2x sqlite3");
+        Compare("full walk, typed getters", "BM_FullWalk_Typed", "BM_FullWalk_sqlite3_cli",
+                [](double ms, double cli) { return ms <= 2.0 * cli; }, "goal <= 2x sqlite3");
         const Figure& walk = figures_["BM_FullWalk_TZReadOnlyQuery"];
         if (walk.seen)
             std::printf("  memory after a full walk     %8.1f MiB for %g rows (all rows kept)\n",

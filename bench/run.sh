@@ -5,6 +5,7 @@
 #   vanto_workshop_bench  the parts page's statements and the row store on a
 #                         large workshop in the program's own schema
 #   vanto_qtycheck_bench  the quantity check of a 500-position project there
+#   vanto_startup_bench   the program's start on an empty and on the large workshop
 # Extra arguments go to the benchmark binaries (e.g. --benchmark_filter=...).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +16,7 @@ WORKSHOP=$BUILD_DIR/bench/workshop.sq3
 
 bash scripts/install-deps.sh
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTO_BENCH=ON >/dev/null
-cmake --build "$BUILD_DIR" -j "$(nproc)" --target vanto_bench vanto_gen_workshop vanto_workshop_bench vanto_stock_bench vanto_qtycheck_bench
+cmake --build "$BUILD_DIR" -j "$(nproc)" --target vanto_bench vanto_gen_workshop vanto_workshop_bench vanto_stock_bench vanto_qtycheck_bench vanto_startup_bench vanto
 
 if [ ! -f "$DB" ] || [ bench/gen_sample_db.sh -nt "$DB" ]; then
   echo "Writing the sample database $DB ..." >&2
@@ -29,3 +30,4 @@ fi
 "$BUILD_DIR/bench/vanto_workshop_bench" --db="$WORKSHOP" "$@"
 "$BUILD_DIR/bench/vanto_stock_bench" --db="$WORKSHOP" "$@"
 "$BUILD_DIR/bench/vanto_qtycheck_bench" --db="$WORKSHOP" "$@"
+"$BUILD_DIR/bench/vanto_startup_bench" --db="$WORKSHOP"

@@ -210,6 +210,12 @@ void CreateExtraIndexes(TZAbstractQuery& q, int kind)
     for (const char* table : {"bestellen", "projektpos"})
         for (const char* field : {"Bauteil_ID", "BauteilVariante_ID"})
             CreateIndex(q, QLatin1String(table), QLatin1String(field), kind);
+    // The start fills the library and pin lists with DISTINCT reads; an index
+    // keeps them from reading every part and variant row.
+    if (kind == 0)
+        for (const auto& [table, field] : {std::pair{"bauteil", "Library"}, std::pair{"bauteilvariante", "Library"},
+                                           std::pair{"bauteilvariante", "Pinout"}})
+            CreateIndex(q, QLatin1String(table), QLatin1String(field), kind);
     CreateSortIndexes(q, kind);
 }
 

@@ -114,7 +114,7 @@ void TECadRefs::FillcboBLagerLib()
     TRACE("FillcboBLagerLib");
     TZConnection* db = parts_->qBauteil->Connection;
     Refill(parts_->cboBauteilLib,
-           DistinctValues(db, QStringLiteral("SELECT DISTINCT Library FROM bauteil\nWHERE NOT(Library IS NULL)\nORDER BY Library")));
+           DistinctValues(db, QStringLiteral("SELECT DISTINCT Library FROM bauteil\nWHERE Library IS NOT NULL\nORDER BY Library")));
     TLibs* libs = ECadContext().KiCadSymLibs.get();
     if (libs) {
         TStringList names;
@@ -122,7 +122,7 @@ void TECadRefs::FillcboBLagerLib()
         Refill(parts_->cboBLagerLib, names);
     } else {
         Refill(parts_->cboBLagerLib,
-               DistinctValues(db, QStringLiteral("SELECT DISTINCT Library FROM bauteilvariante\nWHERE NOT(Library IS NULL)\nORDER BY Library")));
+               DistinctValues(db, QStringLiteral("SELECT DISTINCT Library FROM bauteilvariante\nWHERE Library IS NOT NULL\nORDER BY Library")));
     }
     if (TDBComboBox* ref = parts_->cboBLagerLibRef) {
         Refill(ref, QStringList());
@@ -201,7 +201,7 @@ void TECadRefs::FillcboCaseLib()
         Refill(cases->cboCaseLib, FootprintLibraries(dirs));
     } else {
         Refill(cases->cboCaseLib, DistinctValues(cases->qGehause.Connection,
-                                                 QStringLiteral("SELECT DISTINCT Library FROM gehause\nWHERE NOT(Library IS NULL)\nORDER BY Library")));
+                                                 QStringLiteral("SELECT DISTINCT Library FROM gehause\nWHERE Library IS NOT NULL\nORDER BY Library")));
     }
 }
 
@@ -210,7 +210,7 @@ void TECadRefs::FillcboTypLib()
     if (!parts_->TypTab || !parts_->TypTab->cboTypLib) return;
     Refill(parts_->TypTab->cboTypLib,
            DistinctValues(parts_->qBauteil->Connection,
-                          QStringLiteral("SELECT DISTINCT Library FROM bauteilvariante\nWHERE NOT(Library IS NULL)\nORDER BY Library")));
+                          QStringLiteral("SELECT DISTINCT Library FROM bauteilvariante\nWHERE Library IS NOT NULL\nORDER BY Library")));
 }
 
 void TECadRefs::spCaseLibRefClick()

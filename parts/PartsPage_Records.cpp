@@ -513,7 +513,7 @@ void TPartsPage::qBauteilVariante_IDGetText(TField* field, QString& text, bool)
     text.clear();
     const qint64 id = field->IsNull() ? 0 : field->AsLargeInt();
     if (id == 0) return;
-    if (!VariantTextCache.Filled()) FillVariantCaches(Db(), &VariantTextCache, nullptr);
+    if (!VariantTextCache.Contains(id)) AddVariantTexts(Db(), id, &VariantTextCache, nullptr);
     text = VariantTextCache.Text(id);
 }
 
@@ -522,7 +522,7 @@ void TPartsPage::qBauteilVariante_ID2GetText(TField* field, QString& text, bool)
     text.clear();
     const qint64 id = field->IsNull() ? 0 : field->AsLargeInt();
     if (id == 0) return;
-    if (!VariantNameCache.Filled()) FillVariantCaches(Db(), nullptr, &VariantNameCache);
+    if (!VariantNameCache.Contains(id)) AddVariantTexts(Db(), id, nullptr, &VariantNameCache);
     text = VariantNameCache.Text(id);
 }
 

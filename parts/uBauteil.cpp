@@ -297,6 +297,24 @@ void FillVariantCaches(TZConnection* db, TIdTextCache* longTexts, TIdTextCache* 
     if (shortTexts) shortTexts->MarkFilled();
 }
 
+void AddVariantTexts(TZConnection* db, qint64 id, TIdTextCache* longTexts, TIdTextCache* shortTexts)
+{
+    auto q = CreateROQuery(db);
+    q->SQL.SetText(QStringLiteral("SELECT l.ID AS ID, l.Bezeichnung AS Bz,\nl.ArtikelNr,\nc.Bezeichnung AS Ca\n"
+                                  "FROM bauteilvariante l\nLEFT JOIN gehause c ON (l.Gehause_ID = c.ID)\nWHERE l.ID = :ID"));
+    q->ParamByName(QStringLiteral("ID"))->SetAsInteger(id);
+    q->Open();
+    QString longText, shortText;
+    if (!q->IsEmpty()) {
+        const QString bz = q->Fields(1)->AsString(), art = q->Fields(2)->AsString(), ca = q->Fields(3)->AsString();
+        longText = VariantLongText(bz, art, ca);
+        shortText = VariantShortText(bz, art, ca);
+    }
+    q->Close();
+    if (longTexts) longTexts->Add(id, longText);
+    if (shortTexts) shortTexts->Add(id, shortText);
+}
+
 void FillPartNameCache(TZConnection* db, TIdTextCache& cache, bool archive)
 {
     auto q = CreateROQuery(db);

@@ -95,6 +95,9 @@ QString VariantLongText(const QString& name, const QString& articleNo, const QSt
 QString VariantShortText(const QString& name, const QString& articleNo, const QString& packageName);
 // Fills both variant caches from one read of every variant.
 void FillVariantCaches(TZConnection* db, TIdTextCache* longTexts, TIdTextCache* shortTexts);
+// Adds one variant's texts (empty for a variant that is gone) to the caches
+// that lack it: a list reads the variants it shows, not the whole table.
+void AddVariantTexts(TZConnection* db, qint64 id, TIdTextCache* longTexts, TIdTextCache* shortTexts);
 // The part names the order lists name (archived or current orders).
 void FillPartNameCache(TZConnection* db, TIdTextCache& cache, bool archive);
 

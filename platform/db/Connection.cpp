@@ -80,6 +80,7 @@ TZConnection::TZConnection(const QString& name)
 
 TZConnection::~TZConnection()
 {
+    kept_.clear();
     if (db_.isValid()) {
         db_.close();
         db_ = QSqlDatabase();
@@ -105,6 +106,8 @@ void TZConnection::Connect()
         throw EDatabaseError(QStringLiteral("The database driver %1 for \"%2\" is not installed").arg(driver, Protocol));
     QString user = User, password = Password;
     if (LoginPrompt && OnLogin) OnLogin(this, user, password);
+    kept_.clear();
+    ++generation_;
     if (db_.isValid()) {
         db_ = QSqlDatabase();
         QSqlDatabase::removeDatabase(qtName_);
@@ -160,6 +163,8 @@ void TZConnection::Disconnect()
 {
     if (!db_.isValid()) return;
     if (BeforeDisconnect) BeforeDisconnect(this);
+    kept_.clear();
+    ++generation_;
     db_.close();
     db_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(qtName_);
@@ -260,6 +265,26 @@ QStringList TZConnection::TableColumns(const QString& table)
     }
     if (!cols.isEmpty()) columnCache_.insert(key, cols);
     return cols;
+}
+
+std::unique_ptr<TKeptStatement> TZConnection::TakeStatement(const QString& sql)
+{
+    for (auto it = kept_.rbegin(); it != kept_.rend(); ++it)
+        if (it->first.size() == sql.size() && it->first == sql) {
+            std::unique_ptr<TKeptStatement> s = std::move(it->second);
+            kept_.erase(std::next(it).base());
+            return s;
+        }
+    return nullptr;
+}
+
+void TZConnection::KeepStatement(const QString& sql, std::unique_ptr<TKeptStatement> statement, quint64 generation)
+{
+    if (!statement || generation != generation_ || !Connected()) return;
+    // Enough for the lists a page reopens; the least recently used go first.
+    constexpr size_t kKept = 48;
+    if (kept_.size() >= kKept) kept_.erase(kept_.begin());
+    kept_.emplace_back(sql, std::move(statement));
 }
 
 TTransactionGuard::~TTransactionGuard()

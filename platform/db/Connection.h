@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <memory>
+#include <vector>
 
 // Database kind by protocol: 0 SQLite, 1 MySQL/MariaDB, 2 Firebird,
 // 3 PostgreSQL, 4-7 MS SQL/Sybase, -1 unknown. The one place that maps them.
@@ -23,6 +25,12 @@ struct TColumnInfo {
     QString typeName;  // declared type, upper case, without size
     int size = 0;      // characters for text columns, 0 when unbounded
     bool notNull = false;
+};
+
+// A prepared statement kept by its connection for the next open of the same
+// SQL text; the dataset kind that made it knows what it holds.
+struct TKeptStatement {
+    virtual ~TKeptStatement() = default;
 };
 
 class TZConnection {
@@ -72,7 +80,21 @@ public:
     QStringList TableColumns(const QString& table);
     // Declared columns of a table, cached until the next schema change.
     const QVector<TColumnInfo>& TableColumnInfo(const QString& table);
-    void ClearColumnCache() { columnCache_.clear(); columnInfoCache_.clear(); }
+    void ClearColumnCache()
+    {
+        columnCache_.clear();
+        columnInfoCache_.clear();
+        kept_.clear();  // their columns may have changed with the schema
+        ++generation_;
+    }
+    // Prepared statements by SQL text: taken for an open, given back after it
+    // with the generation of the take; a reconnect or schema change since
+    // lets the statement go.
+    std::unique_ptr<TKeptStatement> TakeStatement(const QString& sql);
+    void KeepStatement(const QString& sql, std::unique_ptr<TKeptStatement> statement, quint64 generation);
+    quint64 Generation() const { return generation_; }
+    // Expires with the connection object: holders of a statement check it first.
+    std::weak_ptr<void> Alive() const { return alive_; }
     // Quotes an identifier for this connection's kind (checked: letters, digits, '_' and blanks).
     QString QuoteIdentifier(const QString& name) const;
 
@@ -86,6 +108,9 @@ private:
     int txDepth_ = 0;
     QHash<QString, QStringList> columnCache_;
     QHash<QString, QVector<TColumnInfo>> columnInfoCache_;
+    std::vector<std::pair<QString, std::unique_ptr<TKeptStatement>>> kept_;  // oldest first
+    quint64 generation_ = 0;
+    std::shared_ptr<void> alive_ = std::make_shared<int>(0);
 };
 
 // Commits on Commit(), rolls back when left without it (an exception passing).

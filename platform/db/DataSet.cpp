@@ -253,6 +253,19 @@ void TDataSet::BuildFields(const QVector<FieldDef>& defs)
     fieldIndex_.clear();
     for (TField* f : fields_) fieldIndex_.insert(f->FieldName().toLower(), f);
     calcSlots_ = calcNo;
+    columnFields_.assign(size_t(defs.size()), nullptr);
+    columnTypes_.assign(size_t(defs.size()), TFieldType::ftUnknown);
+    for (TField* f : dataFields_)
+        if (f->fieldNo_ >= 0 && f->fieldNo_ < defs.size()) {
+            columnFields_[size_t(f->fieldNo_)] = f;
+            columnTypes_[size_t(f->fieldNo_)] = f->DataType();
+        }
+}
+
+QVariant TDataSet::ConvertToColumn(int column, const QVariant& v) const
+{
+    const TField* f = column >= 0 && column < int(columnFields_.size()) ? columnFields_[size_t(column)] : nullptr;
+    return f ? Convert(f, v) : v;
 }
 
 // ---- opening ----
@@ -334,12 +347,31 @@ void TDataSet::InternalRefresh()
 
 // ---- fetching ----
 
+bool TDataSet::FetchBlock(int maxRows)
+{
+    // Rows that no handler needs to see as values go into the store as the kind encodes them.
+    if (!(hasCalc_ && OnCalcFields) && !(useView_ && filtered_ && OnFilterRecord)) {
+        std::vector<TStoredRow> rows;
+        const int more = InternalFetchEncoded(maxRows, rows);
+        if (more >= 0) {
+            for (TStoredRow& r : rows) {
+                r.serial = nextSerial_++;
+                records_.push_back(std::move(r));
+                if (useView_) view_.push_back(int(records_.size()) - 1);
+            }
+            return more > 0;
+        }
+    }
+    std::vector<TRecordData> block;
+    const bool more = InternalFetch(maxRows, block);
+    AppendFetched(block);
+    return more;
+}
+
 void TDataSet::FetchFirstRows()
 {
     ClearRows();
-    std::vector<TRecordData> block;
-    allFetched_ = !InternalFetch(FetchBlockSize(), block);
-    AppendFetched(block);
+    allFetched_ = !FetchBlock(FetchBlockSize());
     if (!sortedFields_.isEmpty() || filtered_) {
         FetchAll();
         RebuildView();
@@ -386,20 +418,14 @@ bool TDataSet::FetchMore()
         dropped_ += cur_;
         cur_ = 0;
     }
-    std::vector<TRecordData> block;
-    allFetched_ = !InternalFetch(FetchBlockSize(), block);
-    const bool got = !block.empty();
-    AppendFetched(block);
-    return got;
+    const size_t before = records_.size();
+    allFetched_ = !FetchBlock(FetchBlockSize());
+    return records_.size() > before;
 }
 
 void TDataSet::FetchAll()
 {
-    while (!allFetched_) {
-        std::vector<TRecordData> block;
-        allFetched_ = !InternalFetch(std::max(FetchBlockSize(), 5000), block);
-        AppendFetched(block);
-    }
+    while (!allFetched_) allFetched_ = !FetchBlock(std::max(FetchBlockSize(), 5000));
 }
 
 bool TDataSet::EnsureRow(int row)
@@ -688,6 +714,13 @@ QVariant TDataSet::FieldValue(const TField* f) const
     if (probe_) return probe_->values.value(f->fieldNo_);
     if (IsEditing() && otherRows_ == 0) return editBuffer_.values.value(f->fieldNo_);
     return RecordAt(cur_) ? RowValues(cur_).value(f->fieldNo_) : QVariant();
+}
+
+const uint8_t* TDataSet::FieldBuffer(const TField* f) const
+{
+    if (f->fieldNo_ < 0 || probe_ || (IsEditing() && otherRows_ == 0)) return nullptr;
+    const TStoredRow* r = RecordAt(cur_);
+    return r ? r->data.get() : nullptr;
 }
 
 QVariant TDataSet::FieldOldValue(const TField* f) const

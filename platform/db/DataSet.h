@@ -181,6 +181,9 @@ public:
     // Called by fields
     QVariant FieldValue(const TField* f) const;
     QVariant FieldOldValue(const TField* f) const;
+    // The stored row of the field's current value, or null when the value
+    // lives elsewhere (edit buffer, calculation, filter) or there is no row.
+    const uint8_t* FieldBuffer(const TField* f) const;
     void SetFieldValue(TField* f, const QVariant& v);
     void NotifyLayoutChange();
     void DataEvent(TDataEvent e, TField* field = nullptr);
@@ -196,6 +199,16 @@ protected:
     };
     virtual void InternalOpen(QVector<FieldDef>& defs) = 0;  // prepare the source, describe columns
     virtual bool InternalFetch(int maxRows, std::vector<TRecordData>& out) = 0;  // false: no more rows
+    // Rows already encoded (see ColumnFieldType and ConvertToColumn): 1 more
+    // rows follow, 0 no more, -1 the kind reads its rows only as QVariants.
+    virtual int InternalFetchEncoded(int, std::vector<TStoredRow>&) { return -1; }
+    // The type a column's values are stored as; ftUnknown: kept as read.
+    TFieldType ColumnFieldType(int column) const
+    {
+        return column < int(columnTypes_.size()) ? columnTypes_[size_t(column)] : TFieldType::ftUnknown;
+    }
+    // A value read for a column, in the form the dataset keeps it.
+    QVariant ConvertToColumn(int column, const QVariant& v) const;
     virtual void InternalClose() = 0;
     // Writes a row; values are updated in place with the re-read row.
     virtual void InternalInsert(QVector<QVariant>& values) = 0;
@@ -221,6 +234,7 @@ private:
     void FetchAll();
     void FetchFirstRows();  // the fetch path shared by open and re-open
     void AppendFetched(std::vector<TRecordData>& rows);
+    bool FetchBlock(int maxRows);  // false: no more rows
     TStoredRow* RecordAt(int row);
     const TStoredRow* RecordAt(int row) const;
     const QVector<QVariant>& RowValues(int row) const;  // decoded, through the cache
@@ -276,6 +290,8 @@ private:
     const TRecordData* probe_ = nullptr;  // row read by filter and calc handlers
     int calcSlots_ = 0;  // values per record: columns, then calculated fields
     std::vector<TField*> dataFields_;  // fields backed by a column
+    std::vector<TField*> columnFields_;  // by column: its field, or null
+    std::vector<TFieldType> columnTypes_;  // by column: its field's type, ftUnknown without one
     bool hasCalc_ = false;
     bool uniDirectional_ = false;
     bool resetOrder_ = false;

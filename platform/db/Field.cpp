@@ -4,6 +4,9 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DateFormat.h"
+#include "platform/db/RowStore.h"
+
+#include <cmath>
 
 #include <QLocale>
 #include <QTimeZone>
@@ -90,6 +93,7 @@ QVariant TField::OldValue() const { return dataset_->FieldOldValue(this); }
 
 bool TField::IsNull() const
 {
+    if (const uint8_t* row = dataset_->FieldBuffer(this)) return RowCodec::IsNullAt(row, fieldNo_);
     const QVariant v = Value();
     return !v.isValid() || v.isNull();
 }
@@ -132,6 +136,26 @@ QString DateFormatToQt(const QString& format)
 
 QString TField::AsString() const
 {
+    if (const uint8_t* row = dataset_->FieldBuffer(this)) {
+        switch (type_) {
+        case TFieldType::ftDateTime:
+        case TFieldType::ftDate:
+        case TFieldType::ftTime:
+        case TFieldType::ftFloat:
+        case TFieldType::ftCurrency:
+        case TFieldType::ftBCD:
+        case TFieldType::ftBoolean:
+        case TFieldType::ftBlob: break;
+        default: {
+            // Text straight from its UTF-8, a whole number from its digits.
+            QString text;
+            if (RowCodec::TextAt(row, fieldNo_, text)) return text;
+            qint64 n;
+            if (RowCodec::Int64At(row, fieldNo_, n)) return QString::number(n);
+            if (RowCodec::IsNullAt(row, fieldNo_)) return QString();
+        }
+        }
+    }
     const QVariant v = Value();
     if (!v.isValid() || v.isNull()) return QString();
     switch (type_) {
@@ -149,6 +173,13 @@ QString TField::AsString() const
 
 qint64 TField::AsLargeInt() const
 {
+    if (const uint8_t* row = dataset_->FieldBuffer(this)) {
+        qint64 n;
+        if (RowCodec::Int64At(row, fieldNo_, n)) return n;
+        double d;
+        if (RowCodec::DoubleAt(row, fieldNo_, d)) return qint64(std::llround(d));
+        if (RowCodec::IsNullAt(row, fieldNo_)) return 0;
+    }
     const QVariant v = Value();
     if (!v.isValid() || v.isNull()) return 0;
     if (v.typeId() == QMetaType::Double) return qint64(std::llround(v.toDouble()));
@@ -168,6 +199,11 @@ int TField::AsInteger() const { return int(AsLargeInt()); }
 
 double TField::AsFloat() const
 {
+    if (const uint8_t* row = dataset_->FieldBuffer(this)) {
+        double d;
+        if (RowCodec::DoubleAt(row, fieldNo_, d)) return d;
+        if (RowCodec::IsNullAt(row, fieldNo_)) return 0;
+    }
     const QVariant v = Value();
     if (!v.isValid() || v.isNull()) return 0;
     if (v.typeId() == QMetaType::QDateTime) return DateTimeToFloat(v.toDateTime());
@@ -195,7 +231,9 @@ bool TField::AsBoolean() const
 
 QDateTime TField::AsDateTime() const
 {
-    const QVariant v = Value();
+    // A kept row's value alone, not its whole row through the cache.
+    const uint8_t* row = dataset_->FieldBuffer(this);
+    const QVariant v = row ? RowCodec::DecodeAt(row, fieldNo_) : Value();
     if (!v.isValid() || v.isNull()) return QDateTime();
     if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
         return FloatToDateTime(v.toDouble());

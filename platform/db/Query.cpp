@@ -12,9 +12,12 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
+#include <sqlite3.h>
 
 namespace {
 bool IsNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
+QVariant SqliteColumnValue(sqlite3_stmt* st, int i);
 
 bool SameValue(const QVariant& a, const QVariant& b)
 {
@@ -115,8 +118,38 @@ bool SqlWrites(const QString& sql)
     return true;
 }
 
-struct TZAbstractQuery::Impl {
+// An SQLite statement prepared once, with the columns its last open described.
+struct TZAbstractQuery::Kept : TKeptStatement {
     std::unique_ptr<QSqlQuery> q;
+    QStringList names;  // the parameter of each marker
+    QSqlRecord rec;  // the columns as the driver described them
+    QVector<FieldDef> defs;
+    QString baseTable;
+    QVector<bool> baseColumn;
+    QVector<QString> columnNames;
+};
+
+struct TZAbstractQuery::Impl {
+    std::unique_ptr<Kept> kept;  // the statement, while it is open
+    QString keptSql;
+    TZConnection* keptBy = nullptr;  // the connection it goes back to
+    std::weak_ptr<void> keptByAlive;
+    quint64 keptGeneration = 0;
+    void GiveBack()
+    {
+        if (kept && q && keptBy && !keptByAlive.expired() && keptBy->Connected()) {
+            q->finish();
+            kept->q = std::move(q);
+            keptBy->KeepStatement(keptSql, std::move(kept), keptGeneration);
+        }
+        kept.reset();
+        q.reset();
+    }
+    std::unique_ptr<QSqlQuery> q;
+    // SQLite's own statement under q: its rows are read and encoded directly.
+    sqlite3_stmt* stmt = nullptr;
+    bool native = false;  // rows come from stmt, not through q
+    bool stepped = false;  // the statement has moved past the row the open stood on
     int columns = 0;
     QString baseTable;  // resolved at open
     QVector<bool> baseColumn;  // per column: belongs to the base table
@@ -131,7 +164,8 @@ TZAbstractQuery::TZAbstractQuery(const QString& name) : TDataSet(name), d(std::m
 TZAbstractQuery::~TZAbstractQuery()
 {
     SQL.OnChange = nullptr;
-    d->q.reset();
+    d->stmt = nullptr;
+    d->GiveBack();
 }
 
 void TZAbstractQuery::SqlChanged()
@@ -245,28 +279,77 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
     if (sql.trimmed().isEmpty()) throw EDatabaseError(QStringLiteral("%1: Empty SQL statement").arg(Name));
     if (Connection->ReadOnly && SqlWrites(sql))
         throw EReadOnlyError(QStringLiteral("The database is open read-only"));
-    d->q = std::make_unique<QSqlQuery>(Connection->Handle());
-    // PostgreSQL keeps one pending forward-only result per connection; a second
-    // statement would cut it off, so its results come whole from the client library.
-    d->q->setForwardOnly(Connection->Kind() != 3);
+    if (SqlMonitor::Active()) {
+        QStringList paramTexts;
+        for (int i = 0; i < Params.Count(); ++i) paramTexts << ParamText(Params[i]);
+        SqlMonitor::Trace(QStringLiteral("Open"), sql, paramTexts);
+    }
+    d->kept.reset();
     QString error;
-    QStringList paramTexts;
-    for (int i = 0; i < Params.Count(); ++i) paramTexts << ParamText(Params[i]);
-    SqlMonitor::Trace(QStringLiteral("Open"), sql, paramTexts);
-    const bool ok = RunStatement(*d->q, Connection, sql, [this](const QString& n) {
-        TParam* p = Params.FindParam(n);
-        return p ? p->Value() : QVariant();
-    }, &error);
+    bool ok;
+    const int kind = Connection->Kind();
+    if (kind == 0) {
+        // SQLite: the statement is prepared once and kept by the connection between opens.
+        std::unique_ptr<TKeptStatement> taken = Connection->TakeStatement(sql);
+        d->kept.reset(static_cast<Kept*>(taken.release()));
+        if (!d->kept) {
+            d->kept = std::make_unique<Kept>();
+            d->kept->q = std::make_unique<QSqlQuery>(Connection->Handle());
+            d->kept->q->setForwardOnly(true);
+            if (!d->kept->q->prepare(ParseSqlParams(sql, &d->kept->names, kind))) {
+                error = d->kept->q->lastError().text();
+                d->kept.reset();
+                throw EDatabaseError(error, sql);
+            }
+        }
+        d->keptSql = sql;
+        d->keptBy = Connection;
+        d->keptByAlive = Connection->Alive();
+        d->keptGeneration = Connection->Generation();
+        d->q = std::move(d->kept->q);
+        for (int i = 0; i < d->kept->names.size(); ++i) {
+            const TParam* p = Params.FindParam(d->kept->names[i]);
+            d->q->bindValue(i, BindableValue(p ? p->Value() : QVariant(), kind));
+        }
+        ok = d->q->exec();
+        if (!ok) error = d->q->lastError().text();
+    } else {
+        d->q = std::make_unique<QSqlQuery>(Connection->Handle());
+        // PostgreSQL keeps one pending forward-only result per connection; a second
+        // statement would cut it off, so its results come whole from the client library.
+        d->q->setForwardOnly(kind != 3);
+        ok = RunStatement(*d->q, Connection, sql, [this](const QString& n) {
+            TParam* p = Params.FindParam(n);
+            return p ? p->Value() : QVariant();
+        }, &error);
+    }
     if (!ok) {
         d->q.reset();
+        d->kept.reset();
         throw EDatabaseError(error, sql);
     }
     if (!d->q->isSelect()) {
         d->q.reset();
+        d->kept.reset();
         throw EDatabaseError(QStringLiteral("%1: The statement returns no rows").arg(Name), sql);
     }
+    d->stmt = nullptr;
+    d->stepped = false;
+    if (Connection->Kind() == 0) {
+        const QVariant h = d->q->result()->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0) d->stmt = *static_cast<sqlite3_stmt* const*>(h.constData());
+    }
+    d->native = d->stmt != nullptr;
     const QSqlRecord rec = d->q->record();
     d->columns = rec.count();
+    if (d->kept && !d->kept->defs.isEmpty() && d->kept->rec == rec) {
+        // The same columns as last time: the same fields.
+        defs = d->kept->defs;
+        d->baseTable = d->kept->baseTable;
+        d->baseColumn = d->kept->baseColumn;
+        d->columnNames = d->kept->columnNames;
+        return;
+    }
     d->baseTable = BaseTable();
     QVector<TColumnInfo> info;
     static const QRegularExpression ident(QStringLiteral("^[A-Za-z0-9_]+$"));
@@ -298,10 +381,27 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
         }
         defs.push_back(def);
     }
+    if (d->kept) {
+        d->kept->rec = rec;
+        d->kept->defs = defs;
+        d->kept->baseTable = d->baseTable;
+        d->kept->baseColumn = d->baseColumn;
+        d->kept->columnNames = d->columnNames;
+    }
 }
 
 bool TZAbstractQuery::InternalFetch(int maxRows, std::vector<TRecordData>& out)
 {
+    if (d->native) {
+        for (int n = 0; n < maxRows && d->stmt; ++n) {
+            if (!StepSqlite()) return false;
+            TRecordData r;
+            r.values.resize(d->columns);
+            for (int i = 0; i < d->columns; ++i) r.values[i] = SqliteColumnValue(d->stmt, i);
+            out.push_back(std::move(r));
+        }
+        return d->stmt != nullptr;
+    }
     if (!d->q) return false;
     for (int n = 0; n < maxRows; ++n) {
         if (!d->q->next()) {
@@ -316,7 +416,168 @@ bool TZAbstractQuery::InternalFetch(int maxRows, std::vector<TRecordData>& out)
     return true;
 }
 
-void TZAbstractQuery::InternalClose() { d->q.reset(); }
+namespace {
+// "yyyy-mm-dd[ hh:nn[:ss[.zzz]]]" as the dataset's own date-time reading takes it.
+bool Utf8DateTime(const char* t, int n, qint64& julian, int& msecs)
+{
+    while (n > 0 && (*t == ' ' || *t == '\t')) ++t, --n;
+    while (n > 0 && (t[n - 1] == ' ' || t[n - 1] == '\t')) --n;
+    auto digits = [&](int pos, int count, int& value) {
+        if (pos + count > n) return false;
+        value = 0;
+        for (int i = pos; i < pos + count; ++i) {
+            if (t[i] < '0' || t[i] > '9') return false;
+            value = value * 10 + (t[i] - '0');
+        }
+        return true;
+    };
+    int y, mo, dd, h = 0, mi = 0, sec = 0, ms = 0;
+    if (n < 10 || !digits(0, 4, y) || t[4] != '-' || !digits(5, 2, mo) || t[7] != '-' || !digits(8, 2, dd)) return false;
+    if (n > 10) {
+        if ((t[10] != ' ' && t[10] != 'T') || n < 16 || !digits(11, 2, h) || t[13] != ':' || !digits(14, 2, mi)) return false;
+        int pos = 16;
+        if (n > pos) {
+            if (t[pos] != ':' || !digits(pos + 1, 2, sec)) return false;
+            pos += 3;
+            if (n > pos) {
+                if (t[pos] != '.') return false;
+                int frac = 0, count = 0;
+                for (int i = pos + 1; i < n; ++i) {
+                    if (t[i] < '0' || t[i] > '9') return false;
+                    if (count < 3) {
+                        frac = frac * 10 + (t[i] - '0');
+                        ++count;
+                    }
+                }
+                while (count < 3) {
+                    frac *= 10;
+                    ++count;
+                }
+                ms = frac;
+            }
+        }
+    }
+    const QDate date(y, mo, dd);
+    const QTime time(h, mi, sec, ms);
+    if (!date.isValid() || !time.isValid()) return false;
+    julian = date.toJulianDay();
+    msecs = time.msecsSinceStartOfDay();
+    return true;
+}
+
+// The value as Qt's SQLite driver hands it over.
+QVariant SqliteColumnValue(sqlite3_stmt* st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
+    default:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i)));
+    }
+}
+
+bool IsIntegerType(TFieldType t)
+{
+    return t == TFieldType::ftSmallint || t == TFieldType::ftInteger || t == TFieldType::ftLargeint || t == TFieldType::ftAutoInc;
+}
+bool IsFloatType(TFieldType t) { return t == TFieldType::ftFloat || t == TFieldType::ftCurrency || t == TFieldType::ftBCD; }
+bool IsTextType(TFieldType t)
+{
+    return t == TFieldType::ftString || t == TFieldType::ftWideString || t == TFieldType::ftFixedChar ||
+           t == TFieldType::ftMemo || t == TFieldType::ftWideMemo || t == TFieldType::ftUnknown;
+}
+}  // namespace
+
+bool TZAbstractQuery::StepSqlite()
+{
+    sqlite3_stmt* st = d->stmt;
+    // The open left the statement on its first row (or past the end).
+    if (!d->stepped) {
+        d->stepped = true;
+        if (sqlite3_data_count(st) > 0) return true;
+        d->q->finish();
+        d->stmt = nullptr;
+        return false;
+    }
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) return true;
+    const QString error = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st)));
+    d->q->finish();  // releases the statement (and SQLite's read lock)
+    d->stmt = nullptr;
+    if (!error.isEmpty()) throw EDatabaseError(error, SQL.Text());
+    return false;
+}
+
+int TZAbstractQuery::InternalFetchEncoded(int maxRows, std::vector<TStoredRow>& out)
+{
+    if (!d->native) return -1;
+    if (!d->stmt) return 0;
+    sqlite3_stmt* st = d->stmt;
+    const int columns = d->columns;
+    RowCodec::TRowWriter w;
+    for (int n = 0; n < maxRows; ++n) {
+        if (!StepSqlite()) return 0;
+        w.Begin(columns);
+        for (int i = 0; i < columns; ++i) {
+            const TFieldType ft = ColumnFieldType(i);
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_NULL: w.Null(); continue;
+            case SQLITE_INTEGER:
+                if (IsIntegerType(ft) || ft == TFieldType::ftUnknown) {
+                    w.Int(sqlite3_column_int64(st, i));
+                    continue;
+                }
+                if (IsFloatType(ft)) {
+                    w.Double(double(sqlite3_column_int64(st, i)));
+                    continue;
+                }
+                break;
+            case SQLITE_FLOAT:
+                if (IsFloatType(ft) || ft == TFieldType::ftUnknown) {
+                    w.Double(sqlite3_column_double(st, i));
+                    continue;
+                }
+                break;
+            case SQLITE_TEXT: {
+                const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+                const int bytes = sqlite3_column_bytes(st, i);
+                if (IsTextType(ft)) {
+                    w.Text(text, size_t(bytes));
+                    continue;
+                }
+                qint64 julian;
+                int msecs;
+                if ((ft == TFieldType::ftDateTime || ft == TFieldType::ftDate) && Utf8DateTime(text, bytes, julian, msecs)) {
+                    w.LocalDateTime(julian, msecs);
+                    continue;
+                }
+                break;
+            }
+            case SQLITE_BLOB:
+                if (ft == TFieldType::ftBlob || ft == TFieldType::ftUnknown) {
+                    w.Bytes(sqlite3_column_blob(st, i), size_t(sqlite3_column_bytes(st, i)));
+                    continue;
+                }
+                break;
+            default: break;
+            }
+            // Everything else takes the general conversion.
+            w.Value(ConvertToColumn(i, SqliteColumnValue(st, i)));
+        }
+        out.push_back(TStoredRow{0, w.Finish()});
+    }
+    return 1;
+}
+
+void TZAbstractQuery::InternalClose()
+{
+    d->stmt = nullptr;
+    d->native = false;
+    d->GiveBack();
+}
 
 int TZAbstractQuery::ExecSQL()
 {

@@ -33,6 +33,7 @@ public:
 protected:
     void InternalOpen(QVector<FieldDef>& defs) override;
     bool InternalFetch(int maxRows, std::vector<TRecordData>& out) override;
+    int InternalFetchEncoded(int maxRows, std::vector<TStoredRow>& out) override;
     void InternalClose() override;
     void InternalInsert(QVector<QVariant>& values) override;
     void InternalModify(const QVector<QVariant>& oldValues, QVector<QVariant>& values) override;
@@ -45,10 +46,12 @@ protected:
 
 private:
     struct Impl;
+    struct Kept;
     std::unique_ptr<Impl> d;
     int rowsAffected_ = 0;
     QVariant lastInsertId_;
     void SqlChanged();
+    bool StepSqlite();  // false at the end of the rows
     QString BaseTable() const;
     void RereadRow(QVector<QVariant>& values, const QVariant& key, const QVector<QVariant>& refreshParams);
     std::function<QVariant(const QString&)> UpdateValues(const QVector<QVariant>& oldValues,

@@ -80,6 +80,18 @@ inline uint64_t ReadVar(const uint8_t*& p)
     }
 }
 
+void EncodeDouble(Writer& w, double d)
+{
+    constexpr double kExact = 9007199254740992.0;  // 2^53
+    if (std::fabs(d) < kExact && d == std::trunc(d) && !(d == 0 && std::signbit(d))) {
+        w.Byte(tWholeDouble);
+        w.Var(ZigZag(int64_t(d)));
+    } else {
+        w.Byte(tDouble);
+        w.Raw(&d, sizeof d);
+    }
+}
+
 void EncodeValue(Writer& w, const QVariant& v)
 {
     if (!v.isValid() || v.isNull()) {
@@ -95,18 +107,7 @@ void EncodeValue(Writer& w, const QVariant& v)
         w.Byte(tInt32);
         w.Var(ZigZag(v.toInt()));
         return;
-    case QMetaType::Double: {
-        const double d = v.toDouble();
-        constexpr double kExact = 9007199254740992.0;  // 2^53
-        if (std::fabs(d) < kExact && d == std::trunc(d) && !(d == 0 && std::signbit(d))) {
-            w.Byte(tWholeDouble);
-            w.Var(ZigZag(int64_t(d)));
-        } else {
-            w.Byte(tDouble);
-            w.Raw(&d, sizeof d);
-        }
-        return;
-    }
+    case QMetaType::Double: EncodeDouble(w, v.toDouble()); return;
     case QMetaType::QString: {
         const QString& text = *static_cast<const QString*>(v.constData());
         w.Byte(tString);
@@ -244,13 +245,9 @@ void SkipValue(const uint8_t*& p)
 
 namespace RowCodec {
 
-std::unique_ptr<uint8_t[]> Encode(const QVector<QVariant>& values)
+namespace {
+std::unique_ptr<uint8_t[]> WithLengthPrefix(const std::vector<uint8_t>& body)
 {
-    thread_local std::vector<uint8_t> body;
-    body.clear();
-    Writer w(body);
-    w.Var(uint64_t(values.size()));
-    for (const QVariant& v : values) EncodeValue(w, v);
     uint8_t head[10];
     size_t headLen = 0;
     for (uint64_t n = body.size();; n >>= 7) {
@@ -261,6 +258,30 @@ std::unique_ptr<uint8_t[]> Encode(const QVector<QVariant>& values)
     std::memcpy(out.get(), head, headLen);
     std::memcpy(out.get() + headLen, body.data(), body.size());
     return out;
+}
+
+// Past the length prefix and the value count: at the value of the index, or
+// null when the row holds fewer values.
+const uint8_t* SeekValue(const uint8_t* buffer, int index)
+{
+    if (!buffer || index < 0) return nullptr;
+    const uint8_t* p = buffer;
+    ReadVar(p);
+    const int stored = int(ReadVar(p));
+    if (index >= stored) return nullptr;
+    for (int i = 0; i < index; ++i) SkipValue(p);
+    return p;
+}
+}  // namespace
+
+std::unique_ptr<uint8_t[]> Encode(const QVector<QVariant>& values)
+{
+    thread_local std::vector<uint8_t> body;
+    body.clear();
+    Writer w(body);
+    w.Var(uint64_t(values.size()));
+    for (const QVariant& v : values) EncodeValue(w, v);
+    return WithLengthPrefix(body);
 }
 
 void Decode(const uint8_t* buffer, QVector<QVariant>& values, int count)
@@ -280,14 +301,109 @@ void Decode(const uint8_t* buffer, QVector<QVariant>& values, int count)
 
 QVariant DecodeAt(const uint8_t* buffer, int index)
 {
-    if (!buffer || index < 0) return QVariant();
-    const uint8_t* p = buffer;
-    ReadVar(p);
-    const int stored = int(ReadVar(p));
-    if (index >= stored) return QVariant();
-    for (int i = 0; i < index; ++i) SkipValue(p);
-    return DecodeValue(p);
+    const uint8_t* p = SeekValue(buffer, index);
+    return p ? DecodeValue(p) : QVariant();
 }
+
+bool IsNullAt(const uint8_t* buffer, int index)
+{
+    const uint8_t* p = SeekValue(buffer, index);
+    return !p || *p == tNull;
+}
+
+bool Int64At(const uint8_t* buffer, int index, qint64& out)
+{
+    const uint8_t* p = SeekValue(buffer, index);
+    if (!p) return false;
+    const uint8_t tag = *p++;
+    if (tag != tInt64 && tag != tInt32) return false;
+    out = UnZigZag(ReadVar(p));
+    return true;
+}
+
+bool DoubleAt(const uint8_t* buffer, int index, double& out)
+{
+    const uint8_t* p = SeekValue(buffer, index);
+    if (!p) return false;
+    const uint8_t tag = *p++;
+    switch (tag) {
+    case tInt64:
+    case tInt32:
+    case tWholeDouble: out = double(UnZigZag(ReadVar(p))); return true;
+    case tDouble: std::memcpy(&out, p, sizeof out); return true;
+    default: return false;
+    }
+}
+
+bool TextAt(const uint8_t* buffer, int index, QString& out)
+{
+    const uint8_t* p = SeekValue(buffer, index);
+    if (!p || *p != tString) return false;
+    ++p;
+    const qsizetype n = qsizetype(ReadVar(p));
+    const char* s = reinterpret_cast<const char*>(p);
+    if (n == 0) {
+        out = EmptyString();
+        return true;
+    }
+    bool ascii = true;
+    for (qsizetype i = 0; i < n && ascii; ++i) ascii = uint8_t(s[i]) < 0x80;
+    out = ascii ? QString::fromLatin1(s, n) : QString::fromUtf8(s, n);
+    return true;
+}
+
+void TRowWriter::Begin(int count)
+{
+    body_.clear();
+    Writer(body_).Var(uint64_t(count));
+}
+
+void TRowWriter::Null() { body_.push_back(tNull); }
+
+void TRowWriter::Int(qint64 v)
+{
+    Writer w(body_);
+    w.Byte(tInt64);
+    w.Var(ZigZag(v));
+}
+
+void TRowWriter::Double(double d)
+{
+    Writer w(body_);
+    EncodeDouble(w, d);
+}
+
+void TRowWriter::Text(const char* utf8, size_t n)
+{
+    Writer w(body_);
+    w.Byte(tString);
+    w.Var(uint64_t(n));
+    w.Raw(utf8, n);
+}
+
+void TRowWriter::Bytes(const void* p, size_t n)
+{
+    Writer w(body_);
+    w.Byte(tBytes);
+    w.Var(uint64_t(n));
+    w.Raw(p, n);
+}
+
+void TRowWriter::LocalDateTime(qint64 julianDay, int msecsOfDay)
+{
+    Writer w(body_);
+    w.Byte(tLocalDateTime);
+    w.Var(ZigZag(julianDay));
+    w.Var(uint64_t(msecsOfDay));
+}
+
+void TRowWriter::Value(const QVariant& v)
+{
+    Writer w(body_);
+    EncodeValue(w, v);
+}
+
+std::unique_ptr<uint8_t[]> TRowWriter::Finish() { return WithLengthPrefix(body_); }
 
 size_t EncodedSize(const uint8_t* buffer)
 {

@@ -57,13 +57,27 @@ TEST_F(ExtraIndexes, StartedFileSortsPartNamesAndSumsVariantsThroughIndexes)
     EXPECT_TRUE(orders.contains("bestellen_BauteilVariante_ID_IX")) << orders.toStdString();
     const QString demand = Plan("SELECT SUM(Menge) FROM projektpos WHERE BauteilVariante_ID = 5");
     EXPECT_TRUE(demand.contains("projektpos_BauteilVariante_ID_IX")) << demand.toStdString();
+    // The start's library and pin lists read an index, not every row.
+    const struct {
+        const char* sql;
+        const char* index;
+    } lists[] = {
+        {"SELECT DISTINCT Library FROM bauteil WHERE Library IS NOT NULL ORDER BY Library", "bauteil_Library_IX"},
+        {"SELECT DISTINCT Library FROM bauteilvariante WHERE Library IS NOT NULL ORDER BY Library",
+         "bauteilvariante_Library_IX"},
+        {"SELECT DISTINCT Pinout FROM bauteilvariante ORDER BY Pinout", "bauteilvariante_Pinout_IX"},
+    };
+    for (const auto& l : lists) {
+        const QString plan = Plan(QString::fromLatin1(l.sql));
+        EXPECT_TRUE(plan.contains(QLatin1String(l.index)) && !plan.contains("TEMP B-TREE")) << plan.toStdString();
+    }
 }
 
 TEST_F(ExtraIndexes, ExistingFileGetsThemOnceAndKeepsItsRows)
 {
     const QStringList full = Indexes();
     for (const char* ix : {"bauteil_Bezeichnung_NC_IX", "bestellen_BauteilVariante_ID_IX", "bestellen_Bauteil_ID_IX",
-                           "projektpos_BauteilVariante_ID_IX", "projektpos_Bauteil_ID_IX"}) {
+                           "projektpos_BauteilVariante_ID_IX", "projektpos_Bauteil_ID_IX", "bauteilvariante_Pinout_IX"}) {
         ASSERT_TRUE(full.contains(ix)) << ix;
         conn.ExecuteDirect(QStringLiteral("DROP INDEX ") + ix);
     }
