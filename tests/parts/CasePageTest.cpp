@@ -299,7 +299,6 @@ TEST_F(CasePageTest, DeletingAPackageInUseDetachesItsVariants)
     {
         TTestResponder r;
         r.ExpectMessage(QStringLiteral("Es sind noch Bauteile vorhanden"), mrYes);
-        r.ExpectMessage(QStringLiteral("Die Datenbank meldet einen Fehler"), mrOK);
         QTest::mouseClick(c->spCDelete, Qt::LeftButton);
     }
     EXPECT_FALSE(w.Value("SELECT ID FROM gehause WHERE ID=?", {id.caseSOD80}).isValid());

@@ -11,6 +11,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "platform/core/ProgramLocale.h"
 #include "projects/ProjPage.h"
 #include "projects/ProjectsPage.h"
 
@@ -59,7 +60,7 @@ protected:
         page->pgSub->setCurrentWidget(GetParam()->Typ == 1 ? m->Tab(QStringLiteral("tabPGPos")) : page->posTab);
         QApplication::processEvents();
     }
-    QString Sum(double v) const { return QLocale().toString(v, 'f', 2); }
+    QString Sum(double v) const { return GroupThousands(ProgramLocale().toString(v, 'f', 2)); }
 };
 
 TEST_P(ProjPage, ABurstOfSelectionsOpensTheListOnce)
