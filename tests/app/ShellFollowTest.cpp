@@ -67,6 +67,8 @@ TEST(ReadOnlySwitch, PageControlsFollowAtOnceAndTheListsAreReadAgain)
     TPartsPage* p = m->Parts;
     m->resize(1280, 800);
     m->show();
+    // The type list is read in the staged start; under load that can come after the first events.
+    ASSERT_TRUE(WaitUntil([&] { return m->StartComplete; }, 20000));
     ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), w.Ids().part1N4148));
     ShowParts(m, "tabBGehause");
     ASSERT_TRUE(p->qBVari->Locate(QStringLiteral("ID"), w.Ids().var1N4148SOD80));
