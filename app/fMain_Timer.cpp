@@ -571,6 +571,9 @@ void TfrmMain::StagedStart()
     } catch (const EAbort&) {
         StartFailed(QStringLiteral("Abort"), step);
     } catch (const std::exception& ex) {
+        // The statement that failed goes to the log, for whoever mends the database.
+        if (const auto* db = dynamic_cast<const EDatabaseError*>(&ex); db && !db->Sql().isEmpty())
+            AddLogMsg(QStringLiteral("SQL: ") + db->Sql());
         StartFailed(ExceptionText(ex), step);
     }
     QGuiApplication::restoreOverrideCursor();

@@ -308,7 +308,7 @@ void TPartsPage::qBVariBeforeOpen(TDataSet* ds)
 {
     if (GroupByAdaptedFor < 0) {
         GroupByAdaptedFor = Kind();
-        if (IsMsSQLKind(GroupByAdaptedFor)) {
+        if (BVariNeedsAdapting(GroupByAdaptedFor)) {
             QStringList lines = qBVari->SQL.Text().split(QLatin1Char('\n'));
             AdaptBVariGroupBy(lines, GroupByAdaptedFor);
             qBVari->SQL.SetText(lines.join(QLatin1Char('\n')));

@@ -78,8 +78,28 @@ QStringList TableColumnNames(const TTableDef& def)
 }
 }  // namespace
 
+bool BVariNeedsAdapting(int kind) { return IsMsSQLKind(kind) || kind == 2; }
+
 void AdaptBVariGroupBy(QStringList& lines, int kind)
 {
+    if (kind == 2) {
+        // Firebird groups only by what it selects, and cannot group memo columns at all:
+        // the stock sums become subqueries of their own and the grouping goes.
+        QStringList out;
+        for (const QString& line : lines) {
+            if (line.startsWith(QLatin1String("GROUP BY")) || line.startsWith(QLatin1String("LEFT JOIN bauteilkiste l")))
+                continue;
+            if (line.startsWith(QLatin1String("SELECT b.*, SUM(l.Menge)"))) {
+                out << QStringLiteral(
+                    "SELECT b.*, (SELECT SUM(l.Menge) FROM bauteilkiste l WHERE l.BauteilVariante_ID = b.ID) AS Menge, "
+                    "(SELECT SUM(l.MengeMin) FROM bauteilkiste l WHERE l.BauteilVariante_ID = b.ID) AS MengeMin,");
+                continue;
+            }
+            out << line;
+        }
+        lines = out;
+        return;
+    }
     if (!IsMsSQLKind(kind)) return;
     const QString q = QString::fromLatin1(Dialect(kind).identQuote);
     QStringList cols;

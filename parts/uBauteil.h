@@ -38,6 +38,7 @@ QString BVariProjSumExpr();
 QString BVariBestellSumExpr();
 // On the MS SQL kinds every selected column is grouped: the GROUP BY lines
 // become the variant's columns plus the joined ones. Other kinds unchanged.
+bool BVariNeedsAdapting(int kind);
 void AdaptBVariGroupBy(QStringList& lines, int kind);
 
 void SetupBauteilUpdate(TZUpdateSQL& update);

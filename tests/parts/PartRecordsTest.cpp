@@ -227,6 +227,24 @@ TEST_P(PartRecordsServer, ListsNameTestAndCascade)
     ExpectListsAndDelete(w.DB(), w.Ids());
 }
 
+// Firebird groups only by what it selects: the variant list reads its sums without grouping.
+TEST(PartRecordsFirebird, TheVariantListReadsItsSums)
+{
+    TServerWorkshop w(FirebirdParams(), "parts");
+    const TWorkshopIds& ids = w.Ids();
+    TVariantList v(w.DB(), ids.part1N4148);
+    ASSERT_TRUE(v.q.Locate(QStringLiteral("ID"), ids.var1N4148SOD80));
+    EXPECT_DOUBLE_EQ(v.F("Menge")->AsFloat(), 7.0);
+    EXPECT_DOUBLE_EQ(v.F("MengeMin")->AsFloat(), 2.0);
+    EXPECT_DOUBLE_EQ(v.F("BestellSum")->AsFloat(), 5.0);
+    EXPECT_DOUBLE_EQ(v.F("ProjSum")->AsFloat(), 6.0);
+    EXPECT_EQ(v.F("Gehause")->AsString(), QStringLiteral("SOD-80"));
+    ASSERT_TRUE(v.q.Locate(QStringLiteral("ID"), ids.var1N4148DO35));
+    EXPECT_TRUE(v.F("Menge")->IsNull());
+    EXPECT_EQ(v.q.RecordCount(), WorkshopValue(w.DB(), QStringLiteral("SELECT COUNT(*) FROM bauteilvariante WHERE Bauteil_ID=?"),
+                                               {ids.part1N4148}).toInt());
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, PartRecordsServer,
                          ::testing::Values(Server{"MariaDB", &MariaDBParams}, Server{"PostgreSQL", &PostgresParams}),
                          [](const auto& info) { return std::string(info.param.name); });
