@@ -64,8 +64,13 @@ void KeepUnreadableIni(const QString& path)
 }  // namespace
 
 bool StartDatabaseNamed = false;
+bool StartDatabaseKnown = false;
 
-TStartSettingsReader::TStartSettingsReader(TZConnection& db) : db_(db) { StartDatabaseNamed = false; }
+TStartSettingsReader::TStartSettingsReader(TZConnection& db) : db_(db)
+{
+    StartDatabaseNamed = false;
+    StartDatabaseKnown = false;
+}
 TStartSettingsReader::~TStartSettingsReader() = default;
 
 QString TStartSettingsReader::IniDir() const { return WithSlash(QFileInfo(IniFileName).absolutePath()); }
@@ -314,6 +319,8 @@ void TStartSettingsReader::Connection()
         db_.Port = ReadInteger(D, QStringLiteral("Port"), 0);
         db_.Database =
             KorrectPath(ReadString(D, QStringLiteral("Database"), IniDir() + QStringLiteral("Vanto.sq3"), true).trimmed());
+        StartDatabaseKnown = StartDatabaseNamed && !db_.Database.isEmpty() &&
+                             ini_->ReadString(D, QStringLiteral("Opened"), QString()).trimmed() == db_.Database;
     }
     db_.User = ReadString(D, QStringLiteral("User"), QString(), false).trimmed();
     db_.Password = ReadString(D, QStringLiteral("Password"), QString(), false).trimmed();

@@ -14,6 +14,9 @@ class TZConnection;
 
 // The ini named the SQLite file itself (a first start on a fresh folder names none).
 extern bool StartDatabaseNamed;
+// This workstation has opened that very file before (the ini's [DB] Opened): a
+// missing file then was moved or lost, not yet to be made.
+extern bool StartDatabaseKnown;
 
 class TStartSettingsReader {
 public:

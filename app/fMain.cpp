@@ -350,9 +350,10 @@ void TfrmMain::FormCreate()
         SqlConsole->chkDebErwIns->setVisible(DBKind == 0);
         SqlConsole->chkDebErwIns->setChecked(DBKind == 0);
         SqlConsole->spDExp->setEnabled(false);
-        // A named file that is missing is the start's question, never made here.
+        // A named file that is missing is the start's question, never made here; one never
+        // opened here (its first start) is made like the default file.
         const bool missing = DB.Database != QLatin1String(":memory:") && !QFileInfo::exists(DB.Database) &&
-                             (StartDatabaseNamed || BatchMode);
+                             ((StartDatabaseNamed && StartDatabaseKnown) || BatchMode);
         if (DBKind == 0 && !missing) CreateTables(&DB, DBKind);
     } catch (const std::exception&) {
         AddLogMsg(QStringLiteral("E: Error on Test Database."), 0, clLogError);

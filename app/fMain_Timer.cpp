@@ -259,8 +259,10 @@ void TfrmMain::StagedStart()
                 throw EDatabaseError(QStringLiteral("File not found: ") + DB.Database);
             // A named file that is gone (renamed, moved, a drive not mounted) is never
             // replaced by an empty database without the user's word.
+            // A file never opened here is a new one to make (a first start on a named file).
             if (!BatchMode && StartDatabaseNamed && DB.Database != QLatin1String(":memory:") &&
-                !QFileInfo::exists(DB.Database)) {
+                !QFileInfo::exists(DB.Database) &&
+                (StartDatabaseKnown || !QFileInfo(QFileInfo(DB.Database).absolutePath()).isDir())) {
                 const QString question =
                     QStringLiteral("Die Datenbankdatei \"%1\" fehlt: sie wurde umbenannt, verschoben oder liegt auf "
                                    "einem Laufwerk, das nicht eingehängt ist.\n\nSoll dort eine neue, leere Datenbank "
@@ -437,6 +439,17 @@ void TfrmMain::StagedStart()
                 }
             }
             q->Close();
+            // The file opened here is known from now on: missing at a later start, it is asked for.
+            if (DBKind == 0 && StartDatabaseNamed && !StartDatabaseKnown && QFileInfo(IniFileName).isWritable()) {
+                try {
+                    TMemIniFile ini(IniFileName, DB.Password.isEmpty() ? ioNone : ioPrivateFile);
+                    ini.WriteString(QStringLiteral("DB"), QStringLiteral("Opened"), DB.Database);
+                    ini.UpdateFile();
+                    StartDatabaseKnown = true;
+                } catch (const std::exception&) {
+                    // Without it a missing file is made anew without a question, as before.
+                }
+            }
 
             ErrMsgStep(QStringLiteral("tmrBackgroundTimer15"));
             {

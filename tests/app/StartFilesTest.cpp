@@ -11,6 +11,7 @@
 #include "db/DBKinds.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTabWidget>
 #include <QToolButton>
@@ -44,6 +45,15 @@ TEST_F(StartFiles, MissingNamedDatabaseIsNeverReplacedSilently)
     const QString gone = dir.File(QStringLiteral("lager/werkstatt.sq3"));
     QDir().mkpath(QFileInfo(gone).absolutePath());
     TShellTestDir::Write(dir.Ini(), ("[DB]\nProtocol=sqlite-3\nDatabase=" + gone + "\n").toUtf8());
+    {
+        // Named but never opened here: the first start makes it without a question.
+        TTestResponder r;
+        Start({dir.Ini()});
+        EXPECT_TRUE(main->StartComplete);
+        EXPECT_TRUE(r.Seen().isEmpty());
+        main.reset();
+    }
+    ASSERT_TRUE(QFile::remove(gone));
     {
         // "No": nothing is created, the settings open, and stay reachable afterwards.
         TTestResponder r;
