@@ -269,7 +269,7 @@ TEST_F(PageManuals, EveryRemarkMemoIsTypedAndSaved)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.memo);
         auto* memo = Find<TDBMemo>(c.memo);
-        if (!memo) continue;
+        ASSERT_NE(memo, nullptr);
         EXPECT_EQ(memo->window(), m);
         BringIntoView(memo);
         QApplication::processEvents();

@@ -12,6 +12,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/core/ProgramLocale.h"
+#include "platform/widgets/DBControls.h"
 #include "projects/ProjPage.h"
 #include "projects/ProjectsPage.h"
 
@@ -74,6 +75,27 @@ TEST_P(ProjPage, ABurstOfSelectionsOpensTheListOnce)
     // The newest node's subtree, positioned on its project.
     EXPECT_EQ(page->List->ID(), x.c);
     EXPECT_EQ(page->List->q->RecordCount(), 1);
+}
+
+TEST_P(ProjPage, ThePositionsRemarkIsTypedAndSaved)
+{
+    Select(x.a);
+    QApplication::processEvents();
+    ShowPositions();
+    ASSERT_TRUE(page->Pos->q->Locate(QStringLiteral("ID"), x.s1));
+    if (!page->panPosDet->isVisible()) QTest::mouseClick(page->spPosDet, Qt::LeftButton);
+    auto* memo = m->findChild<TDBMemo*>(GetParam()->Typ == 1 ? QStringLiteral("DBMemoProjektGPos") : QStringLiteral("DBMemoProjektPos"));
+    ASSERT_NE(memo, nullptr);
+    ASSERT_TRUE(memo->isVisible());
+    ASSERT_FALSE(memo->isReadOnly());
+    memo->setFocus();
+    memo->selectAll();
+    QTest::keyClicks(memo, QStringLiteral("Von Hand gesetzt"));
+    ASSERT_TRUE(page->Pos->q->IsEditing());
+    ASSERT_TRUE(page->spPosSave->isEnabled());
+    QTest::mouseClick(page->spPosSave, Qt::LeftButton);
+    EXPECT_FALSE(page->Pos->q->IsEditing());
+    EXPECT_EQ(w.Value("SELECT Bemerkung FROM projektpos WHERE ID=?", {x.s1}).toString(), QStringLiteral("Von Hand gesetzt"));
 }
 
 TEST_P(ProjPage, PositionsSumsFollowTheFilterButtons)

@@ -139,6 +139,24 @@ TEST_P(ProjVersDet, EditingTheNameAndSavingWritesTheVersion)
     EXPECT_EQ(w.Value("SELECT Bezeichnung FROM projektversion WHERE ID=?", {v.v109}).toString(), QStringLiteral("Serie 1"));
 }
 
+TEST_P(ProjVersDet, TheDescriptionMemoIsTypedAndSaved)
+{
+    Open(v.alpha);
+    Row(v.v109);
+    auto* memo = m->findChild<TDBMemo*>(device ? QStringLiteral("DBMemoProjektGVers") : QStringLiteral("DBMemoProjektVers"));
+    ASSERT_NE(memo, nullptr);
+    ASSERT_TRUE(memo->isVisible());
+    ASSERT_FALSE(memo->isReadOnly());
+    memo->setFocus();
+    memo->selectAll();
+    QTest::keyClicks(memo, QStringLiteral("Erste Serie"));
+    ASSERT_TRUE(Vers()->IsEditing());
+    ASSERT_TRUE(det->spSave->isEnabled());
+    QTest::mouseClick(det->spSave, Qt::LeftButton);
+    EXPECT_FALSE(Vers()->IsEditing());
+    EXPECT_EQ(w.Value("SELECT Beschreibung FROM projektversion WHERE ID=?", {v.v109}).toString(), QStringLiteral("Erste Serie"));
+}
+
 TEST_P(ProjVersDet, ThePseudoRowAndReadOnlyModeLockThePanel)
 {
     Open(v.alpha);
