@@ -263,6 +263,10 @@ TEST_F(PageManuals, EveryRemarkMemoIsTypedAndSaved)
         {"DBMemoBauteil", "spBSave", "bauteil", "Beschreibung"},
         {"DBMemoBLager", "spBSave1", "bauteilvariante", "Bemerkung"},
         {"DBMemoBKiste", "spBKSave", "bauteilkiste", "Bemerkung"},
+        {"DBMemoBLief", "spBSave2", "bauteiladr", "Bemerkung"},
+        {"DBMemoCase", "spCSave", "gehause", "Bemerkung"},
+        {"DBMemoKiste", "spKSave", "kiste", "Bemerkung"},
+        {"DBMemoTyp", "spTSave", "tree_typ", "Bemerkung"},
     };
     // A variant with stock rows.
     m->Parts->GotoBauteil(w.Ids().part1N4148, w.Ids().var1N4148SOD80, 0);
