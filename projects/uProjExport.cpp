@@ -390,6 +390,21 @@ QString BOMDetailSQL()
                         QStringLiteral(" LEFT JOIN adr a ON (a.ID=b.Adr_ID) ")});
 }
 
+// The name of a row the positions link to, read once per walk.
+static QString LinkedName(QHash<QString, QString>& names, TZConnection* db, const char* table, qint64 id)
+{
+    if (id <= 0 || !db) return QString();
+    const QString key = QLatin1String(table) + QString::number(id);
+    if (auto it = names.constFind(key); it != names.constEnd()) return *it;
+    auto q = CreateROQuery(db);
+    q->SQL.SetText(QStringLiteral("SELECT Bezeichnung FROM ") + QLatin1String(table) + QStringLiteral(" WHERE ID=:ID"));
+    q->ParamByName(QStringLiteral("ID"))->SetValue(id);
+    q->Open();
+    const QString n = q->IsEmpty() ? QString() : q->Fields(0)->AsString();
+    names.insert(key, n);
+    return n;
+}
+
 QString MaterialDetailSQL()
 {
     // "Kiste" is the name the shipped template prints.
@@ -418,18 +433,7 @@ void BuildBOMList(TDataSet* pos, TMemDataset& bom, TZConnection* db)
     QHash<QString, QString> names;
     auto nameOf = [&](const char* column, const char* table, const char* idColumn) {
         if (pos->FindField(QLatin1String(column))) return Str(pos, column);
-        const qint64 id = IdOf(pos, idColumn);
-        if (id <= 0 || !db) return QString();
-        const QString key = QLatin1String(table) + QString::number(id);
-        auto it = names.constFind(key);
-        if (it != names.constEnd()) return *it;
-        auto q = CreateROQuery(db);
-        q->SQL.SetText(QStringLiteral("SELECT Bezeichnung FROM ") + QLatin1String(table) + QStringLiteral(" WHERE ID=:ID"));
-        q->ParamByName(QStringLiteral("ID"))->SetValue(id);
-        q->Open();
-        const QString n = q->IsEmpty() ? QString() : q->Fields(0)->AsString();
-        names.insert(key, n);
-        return n;
+        return LinkedName(names, db, table, IdOf(pos, idColumn));
     };
     WalkPositions(pos, [&] {
         const qint64 vid = IdOf(pos, "BauteilVariante_ID");
@@ -482,19 +486,7 @@ void BuildMaterialList(TDataSet* pos, TMemDataset& m)
     auto* posQuery = dynamic_cast<TZAbstractQuery*>(pos);
     TZConnection* db = posQuery ? posQuery->Connection : nullptr;
     QHash<QString, QString> names;
-    auto nameOf = [&](const char* table, const char* idColumn) {
-        const qint64 id = IdOf(pos, idColumn);
-        if (id <= 0 || !db) return QString();
-        const QString key = QLatin1String(table) + QString::number(id);
-        if (auto it = names.constFind(key); it != names.constEnd()) return *it;
-        auto q = CreateROQuery(db);
-        q->SQL.SetText(QStringLiteral("SELECT Bezeichnung FROM ") + QLatin1String(table) + QStringLiteral(" WHERE ID=:ID"));
-        q->ParamByName(QStringLiteral("ID"))->SetValue(id);
-        q->Open();
-        const QString n = q->IsEmpty() ? QString() : q->Fields(0)->AsString();
-        names.insert(key, n);
-        return n;
-    };
+    auto nameOf = [&](const char* table, const char* idColumn) { return LinkedName(names, db, table, IdOf(pos, idColumn)); };
     WalkPositions(pos, [&] {
         TField* pv = pos->FindField(QStringLiteral("BauteilVariante_ID"));
         const bool nullVariant = !pv || pv->IsNull();
