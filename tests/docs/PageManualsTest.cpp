@@ -31,6 +31,7 @@
 #include <QCheckBox>
 #include <QTableWidget>
 #include <QTest>
+#include <QLineEdit>
 #include <QToolButton>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -259,6 +260,8 @@ TEST_F(PageManuals, EveryRemarkMemoIsTypedAndSaved)
 {
     struct Case {
         const char *memo, *save, *table, *column;
+        const char* fresh = nullptr;  // the page's new button and name edit, for a page the workshop leaves empty
+        const char* name = nullptr;
     } cases[] = {
         {"DBMemoBauteil", "spBSave", "bauteil", "Beschreibung"},
         {"DBMemoBLager", "spBSave1", "bauteilvariante", "Bemerkung"},
@@ -267,6 +270,8 @@ TEST_F(PageManuals, EveryRemarkMemoIsTypedAndSaved)
         {"DBMemoCase", "spCSave", "gehause", "Bemerkung"},
         {"DBMemoKiste", "spKSave", "kiste", "Bemerkung"},
         {"DBMemoTyp", "spTSave", "tree_typ", "Bemerkung"},
+        {"DBMemoWissen", "spWSave", "wissen", "Beschreibung", "spWNew", "dbedWissenBez"},
+        {"DBMemoWissenBem", "spWSave", "wissen", "Bemerkung"},
     };
     // A variant with stock rows.
     m->Parts->GotoBauteil(w.Ids().part1N4148, w.Ids().var1N4148SOD80, 0);
@@ -278,7 +283,16 @@ TEST_F(PageManuals, EveryRemarkMemoIsTypedAndSaved)
         BringIntoView(memo);
         QApplication::processEvents();
         TDataSet* ds = memo->Field() ? memo->Field()->DataSet() : nullptr;
-        ASSERT_TRUE(ds && ds->Active() && !ds->IsEmpty()) << "no record";
+        if (c.fresh && ds && ds->Active() && ds->IsEmpty()) {
+            auto* fresh = Find<QToolButton>(c.fresh);
+            ASSERT_TRUE(fresh && fresh->isEnabled()) << c.fresh;
+            QTest::mouseClick(fresh, Qt::LeftButton);
+            QApplication::processEvents();
+            auto* name = Find<QLineEdit>(c.name);
+            ASSERT_NE(name, nullptr) << c.name;
+            QTest::keyClicks(name, QStringLiteral("Loeten von SMD"));
+        }
+        ASSERT_TRUE(ds && ds->Active() && (!ds->IsEmpty() || ds->IsEditing())) << "no record";
         ASSERT_TRUE(memo->isVisible());
         ASSERT_FALSE(memo->isReadOnly());
         memo->setFocus();
