@@ -23,6 +23,7 @@
 #include "projects/uProjList.h"
 #include "stock/LagerPage.h"
 #include "stock/StockPage.h"
+#include "support/PageView.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
 #include "support/WorkshopEinzel.h"
@@ -81,12 +82,7 @@ void JumpShow(TfrmMain* m, const QStringList& sheets)
     for (const QString& s : sheets) {
         QWidget* sheet = m->Tab(s);
         ASSERT_TRUE(sheet) << s.toStdString();
-        for (QWidget* p = sheet->parentWidget(); p; p = p->parentWidget())
-            if (auto* t = qobject_cast<QTabWidget*>(p)) {
-                t->setCurrentWidget(sheet);
-                break;
-            }
-        QApplication::processEvents();
+        BringIntoView(sheet);
     }
 }
 

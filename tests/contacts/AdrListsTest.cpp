@@ -11,6 +11,7 @@
 #include "projects/ProjPage.h"
 #include "projects/ProjectsPage.h"
 #include "projects/uProjList.h"
+#include "support/PageView.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
 
@@ -31,12 +32,7 @@ void AdrListsShow(TfrmMain* m, const QStringList& sheets)
     for (const QString& s : sheets) {
         QWidget* sheet = m->Tab(s);
         ASSERT_TRUE(sheet) << s.toStdString();
-        for (QWidget* p = sheet->parentWidget(); p; p = p->parentWidget())
-            if (auto* t = qobject_cast<QTabWidget*>(p)) {
-                t->setCurrentWidget(sheet);
-                break;
-            }
-        QApplication::processEvents();
+        BringIntoView(sheet);
     }
 }
 

@@ -1,6 +1,7 @@
 // The history pages of the real main window, driven through their controls:
 // what the general and the project history list, the sum beside the effort
 // edit, typed efforts, the change of all statuses and the next RMA number.
+#include "support/ExtLibCopy.h"
 #include "support/TempDir.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
@@ -283,13 +284,7 @@ TEST_F(HistPage, TheFaultCodeButtonsAskTheExtensionLibrary)
         EXPECT_TRUE(hp->spGetErrorCode->isHidden()) << name;
     }
     TestTempDir dir;
-    const QString lib = dir.File(QStringLiteral("LibVantoExt.so"));
-    ASSERT_TRUE(QFile::copy(QString::fromUtf8(VANTO_EXTLIB_FULL), lib));
-    QFile::setPermissions(lib, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
-                                   QFile::ReadOther | QFile::ExeOther);
-    ExtDllFileName = lib;
-    QString fct;
-    ExtDllGetFct(fct);
+    ASSERT_TRUE(UseTestExtLib(dir, VANTO_EXTLIB_FULL));
     ASSERT_TRUE(p->q->Locate(QStringLiteral("ID"), h.hOffen));
     p->q->Edit();
     TField* f = p->q->FieldByName(QStringLiteral("RepFehler"));

@@ -1,6 +1,7 @@
 // The cost sub-page of the project page and of the device page, one
 // implementation, driven through its real controls in the real main window;
 // every test runs on both twins.
+#include "support/ExtLibCopy.h"
 #include "support/TempDir.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
@@ -245,13 +246,7 @@ TEST_P(KostenPage, IntervalButtonOnTheOverviewRecordsAMaintenance)
 TEST_P(KostenPage, TheOrderNumberComesFromTheExtensionLibraryWhenItOffersOne)
 {
     TestTempDir dir;
-    const QString lib = dir.File(QStringLiteral("LibVantoExt.so"));
-    ASSERT_TRUE(QFile::copy(QString::fromUtf8(VANTO_EXTLIB_FULL), lib));
-    QFile::setPermissions(lib, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
-                                   QFile::ReadOther | QFile::ExeOther);
-    ExtDllFileName = lib;
-    QString fct;
-    ExtDllGetFct(fct);
+    ASSERT_TRUE(UseTestExtLib(dir, VANTO_EXTLIB_FULL));
     ASSERT_GE(DLLFctList.IndexOf(QStringLiteral("KVAuftrag")), 0);
     const int counter = Value(QStringLiteral("SELECT ValInt FROM param WHERE ParNr=15")).toInt();
     ShowCosts(x.k1);
