@@ -33,6 +33,7 @@
 #include <QSet>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -101,6 +102,24 @@ protected:
         return names;
     }
 
+    // The program started on the saved settings, until its start is complete.
+    void StartProgram(const std::function<void(TfrmMain&)>& check)
+    {
+        ExeFileName_ = dir.File(QStringLiteral("vanto"));
+        ProgramArgs = QStringList{KonfigIniFileName};
+        BatchMode = false;
+        Settings = TStartSettings();
+        {
+            auto main = std::make_unique<TfrmMain>();
+            main->show();
+            if (!WaitUntil([&] { return !main->FirstActivation; }, 300)) main->FormActivate();
+            EXPECT_TRUE(WaitUntil([&] { return main->StartComplete; }, 20000)) << Log().join('\n').toStdString();
+            check(*main);
+        }
+        ExeFileName_.clear();
+        ProgramArgs.clear();
+    }
+
     ServerParams server;
     TestTempDir dir;
 
@@ -153,21 +172,11 @@ TEST_P(KonfigServer, CreateButtonMakesADatabaseTheProgramStartsOn)
     c.Disconnect();
 
     // The program starts on the saved settings.
-    ExeFileName_ = dir.File(QStringLiteral("vanto"));
-    ProgramArgs = QStringList{KonfigIniFileName};
-    BatchMode = false;
-    Settings = TStartSettings();
-    {
-        auto main = std::make_unique<TfrmMain>();
-        main->show();
-        if (!WaitUntil([&] { return !main->FirstActivation; }, 300)) main->FormActivate();
-        EXPECT_TRUE(WaitUntil([&] { return main->StartComplete; }, 20000)) << Log().join('\n').toStdString();
-        EXPECT_EQ(main->DB.Database, kNewName);
-        EXPECT_EQ(main->DB.Kind(), GetParam().kind);
-        EXPECT_TRUE(main->DB.Connected());
-    }
-    ExeFileName_.clear();
-    ProgramArgs.clear();
+    StartProgram([&](TfrmMain& main) {
+        EXPECT_EQ(main.DB.Database, kNewName);
+        EXPECT_EQ(main.DB.Kind(), GetParam().kind);
+        EXPECT_TRUE(main.DB.Connected());
+    });
 }
 
 TEST_P(KonfigServer, UnsafeNamesAreRefusedBeforeAnyStatement)
@@ -190,25 +199,7 @@ TEST_P(KonfigServer, UnsafeNamesAreRefusedBeforeAnyStatement)
     }
 }
 
-class KonfigFirebird : public KonfigServer {
-protected:
-    void StartProgram(const std::function<void(TfrmMain&)>& check)
-    {
-        ExeFileName_ = dir.File(QStringLiteral("vanto"));
-        ProgramArgs = QStringList{KonfigIniFileName};
-        BatchMode = false;
-        Settings = TStartSettings();
-        {
-            auto main = std::make_unique<TfrmMain>();
-            main->show();
-            if (!WaitUntil([&] { return !main->FirstActivation; }, 300)) main->FormActivate();
-            EXPECT_TRUE(WaitUntil([&] { return main->StartComplete; }, 20000)) << Log().join('\n').toStdString();
-            check(*main);
-        }
-        ExeFileName_.clear();
-        ProgramArgs.clear();
-    }
-};
+class KonfigFirebird : public KonfigServer {};
 
 TEST_P(KonfigFirebird, TheTestButtonReachesTheDatabaseFileAndTheProgramStartsOnIt)
 {
