@@ -1,5 +1,6 @@
 #include "common/FormBuild.h"
 #include "common/GridDrawRule.h"
+#include "common/Navigate.h"
 #include "parts/CasePage.h"
 
 #include "app/fMain.h"
@@ -909,8 +910,7 @@ void TCasePage::grdCaseBautDblClick()
     if (!page_ || !qGehauseB.Active() || qGehauseB.IsEmpty()) return;
     const qint64 part = qGehauseB.FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt();
     const qint64 variant = qGehauseB.FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
-    page_->GotoBauteil(part, variant);
-    if (auto* main = dynamic_cast<TfrmMain*>(page_->parent())) main->FormNeuberechnung();
+    GotoPartOrVariant(part, variant);
 }
 
 void TCasePage::ShowCasePage()

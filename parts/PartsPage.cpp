@@ -142,10 +142,14 @@ void TPartsPage::ConnectTypTab()
     };
     ChooseBauteilTyp = [this] {
         if (!qBauteil->Active() || qBauteil->IsEmpty()) return;
-        const qint64 id = TypTab->ChooseTyp(qBauteil->FieldByName(QStringLiteral("tree_typ_ID"))->AsLargeInt());
+        // The part's own type first; without one the type the filter tree stands on.
+        qint64 preselect = qBauteil->FieldByName(QStringLiteral("tree_typ_ID"))->AsLargeInt();
+        if (tvBTyp && tvBTyp->currentItem() && (preselect <= 0 || !FindTypNode(tvBTyp, preselect)))
+            preselect = tvBTyp->currentItem()->data(0, Qt::UserRole).toLongLong();
+        const QPoint at = spBauteilTyp->mapToGlobal(QPoint(0, spBauteilTyp->height()));
+        const qint64 id = TypTab->ChooseTyp(preselect, &at);
         if (id > 0) SetBauteilTyp(id);
     };
-    TypTab->OpenPart = [this](qint64 partId, qint64 variantId) { GotoBauteil(partId, variantId); };
     TypTab->PartsMoved = [this] {
         if (qBauteil->Active()) qBauteil->Refresh();
         RefreshBauteil();

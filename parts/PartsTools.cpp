@@ -261,7 +261,6 @@ void TPartsTools::spBVerwandtClick()
     TfrmBVerwandt dlg(page_->tabBauteil, Db());
     dlg.VerwandtGruppeID = LastVerwandtGruppeID;
     dlg.VerwandtVarianteID = variant;
-    dlg.GotoBauteil = [this](qint64 part, qint64 var) { page_->GotoBauteil(part, var); };
     const TModalResult r = dlg.ShowModal();
     LastVerwandtGruppeID = dlg.CurrentGroup();
     TField* group = v->FieldByName(QStringLiteral("BauteilVerwandt_ID"));

@@ -5,6 +5,7 @@
 #include "app/fMain.h"
 #include "common/FormBuild.h"
 #include "common/GridDraw.h"
+#include "common/Navigate.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
@@ -303,16 +304,9 @@ void TProjPage::TPosLager::DblClick()
     TDataSet* d = q.get();
     const qint64 variant = IntOf(d, "BauteilVariante_ID");
     const qint64 part = IntOf(d, "Bauteil_ID");
-    if (variant == 0 || part <= 0 || !frmMain->Parts) return;
+    if (variant == 0 || part <= 0) return;
     TRACE(QStringLiteral("grdLagerKisteDblClick.") + grid->objectName());
-    const qint64 row = IntOf(d, "ID");
-    TPartsPage* p = frmMain->Parts;
-    p->UnfilterBauteil();
-    p->GotoBauteil(part, variant);
-    if (IntOf(p->qBVari.get(), "ID") != variant) return;
-    if (!p->qBKiste->Active() || !p->qBKiste->Locate(QStringLiteral("ID"), row)) return;
-    frmMain->pgMain->setCurrentWidget(frmMain->Tab(QStringLiteral("tabBauteil")));
-    if (p->pgBauteil && p->tabBKiste) p->pgBauteil->setCurrentWidget(p->tabBKiste);
+    Navigator().Go(TNavTarget::StockRow, IntOf(d, "ID"), variant);
 }
 
 void TProjPage::TPosLager::LEDClick()

@@ -2,7 +2,6 @@
 // dialog, the quick check, the production booking, the preferred own box and
 // the stock booking of one position. The logic is uProjMenge.
 #include "projects/ProjPage.h"
-#include "common/Navigate.h"
 
 #include "app/fMain.h"
 #include "common/FormBuild.h"
@@ -180,7 +179,6 @@ void TProjPage::MengeTest()
         if (q->Active()) RefreshQuery(q);
         frmMain->Orders->CalcBestellTree();
     };
-    dlg->GotoBauteil = [](qint64 part, qint64 variant) { GotoPartOrVariant(part, variant); };
     dlg->AfterStockChange = [] {
         RefreshQLager(-1);
         if (frmMain && frmMain->Parts) frmMain->Parts->RefreshBauteil();
