@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -195,6 +196,30 @@ TEST_F(WissenPage, TheGridEditsTopicAndMarksThroughTheirLists)
     EXPECT_EQ(q->FieldByName(QStringLiteral("OptB"))->AsInteger(), 2);
     QTest::mouseClick(m->findChild<QToolButton*>(QStringLiteral("spWSave")), Qt::LeftButton);
     EXPECT_EQ(w.Value(QStringLiteral("SELECT OptB FROM wissen WHERE ID=?"), {tht}).toInt(), 2);
+}
+
+// However small the window, the description memo stays whole above the
+// remark's splitter: the remark panel gives way, down to one line.
+TEST_F(WissenPage, TheRemarkPanelGivesWayToTheDescription)
+{
+    auto* lower = m->findChild<QWidget*>(QStringLiteral("Panel50"));
+    auto* split = m->findChild<QSplitter*>(QStringLiteral("Splitter24"));
+    auto* remark = m->findChild<QWidget*>(QStringLiteral("Panel17"));
+    auto* memo = m->findChild<QWidget*>(QStringLiteral("DBMemoWissen"));
+    ASSERT_TRUE(lower && split && remark && memo);
+    ASSERT_EQ(remark->findChild<QWidget*>(QStringLiteral("DBMemoWissenBem"))->parentWidget(), remark);
+    for (int height : {800, 560, 420, 800}) {
+        SCOPED_TRACE(height);
+        m->resize(1280, height);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        ASSERT_TRUE(memo->isVisible());
+        const int memoBottom = memo->mapTo(split, QPoint(0, memo->height())).y();
+        EXPECT_LE(memoBottom, split->handle(1)->geometry().top());
+        EXPECT_GE(memo->height(), memo->minimumHeight());
+        EXPECT_GE(remark->height(), remark->minimumHeight());
+        EXPECT_GT(remark->minimumHeight(), 0);
+    }
 }
 
 }  // namespace
