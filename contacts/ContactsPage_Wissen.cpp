@@ -163,6 +163,7 @@ void TContactsPage::BuildWissenPage()
     tvWissen->setHeaderHidden(true);
     tvWissen->setMaximumWidth(700);
     auto* right = new QSplitter(Qt::Vertical, split);
+    right->setChildrenCollapsible(false);  // the list never swallows the entry's fields
     grdWissen = new TDBGrid(right, QStringLiteral("grdWissen"));
     grdWissen->SetDataSource(dsWissen);
     // The lower area: the entry's fields and description above, its remark below a splitter of their own.

@@ -214,11 +214,13 @@ TEST(AdrLists, AContactFoundByTheAddressSearchNamesItsAddress)
     ASSERT_EQ(model->rowCount(), 1);
     EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Kontakt"));
     EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("Kontakt von: Reichelt Elektronik"));
+    // The column is wide enough for the text.
+    EXPECT_GE(grid->columnWidth(0), grid->fontMetrics().horizontalAdvance(QStringLiteral("Kontakt von: Reichelt Elektronik")));
 
     const QModelIndex cell = model->index(0, 1);
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
     QApplication::processEvents();
-    EXPECT_FALSE(AdrListsControl<QToolButton>(m, "spFilterAdr")->isChecked());
+    EXPECT_FALSE(m->Contacts->spFilterAdr->isChecked());
     EXPECT_EQ(m->Contacts->qAdr->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.adrReichelt);
     auto* pages = AdrListsControl<QTabWidget>(m, "pgAdr");
     ASSERT_TRUE(pages);
