@@ -628,6 +628,7 @@ void TContactsPage::SetupAdrFieldsPublic(TDataSet* ds, bool contacts)
     if (TField* f = ds->FindField(QStringLiteral("KontaktArt"))) f->SetAlignment(TAlignment::taLeftJustify);
     if (TField* f = ds->FindField(QStringLiteral("ID_ID"))) {
         f->SetDisplayLabel(QStringLiteral("Kontakt"));
+        f->SetDisplayWidth(34);  // "Kontakt von: " and the address's name, not cut off
         f->SetReadOnly(true);
         f->OnGetText = [this](TField* fl, QString& text, bool) { text = ContactParentText(fl->AsLargeInt()); };
     }

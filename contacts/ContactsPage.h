@@ -25,6 +25,8 @@ class QTimer;
 class QToolButton;
 class QTreeWidget;
 class QWidget;
+class QSplitter;
+class TDBMemo;
 class TDataSet;
 class TDataSource;
 class TDBComboBox;
@@ -149,6 +151,12 @@ public:
     TDBEdit* dbedHandbuch5 = nullptr;
     QToolButton *spHandbuch5 = nullptr, *spHandbuch5Exec = nullptr;
     QWidget *panWissenBild = nullptr, *panWTecData = nullptr;
+    // The lower area: fields and description above Splitter24, the remark panel below it.
+    QWidget *Panel50 = nullptr, *panWissenDet = nullptr, *Panel17 = nullptr;
+    QSplitter* Splitter24 = nullptr;
+    TDBMemo* DBMemoWissen = nullptr;
+    // Keeps the description whole when the lower area shrinks: the remark panel gives way.
+    void Panel50Resize();
     TBildList* BildWissen = nullptr;                // the entry's pictures
     TfrmTecDataShowInline* tcsiWissen = nullptr;   // the entry's TecData
     QString wissenThemaFilter;

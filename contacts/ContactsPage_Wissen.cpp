@@ -22,6 +22,7 @@
 #include "settings/uCodedText.h"
 
 #include <QButtonGroup>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -42,6 +43,19 @@ QString NodePath(QTreeWidgetItem* item)
         if (i->text(0) != QLatin1String("*")) parts.prepend(i->text(0));
     return parts.join(QLatin1Char('/'));
 }
+// A resize of the lower area, handled once its layout has placed the children.
+class TWissenResized : public QObject {
+public:
+    TWissenResized(QWidget* w, std::function<void()> fn) : QObject(w), fn_(std::move(fn)) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize) QMetaObject::invokeMethod(this, [this] { CallGuarded(fn_); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    std::function<void()> fn_;
+};
 // The right mouse button released on the topic filter opens the topic picker.
 class TWissenRightUp : public QObject {
 public:
@@ -72,6 +86,18 @@ void AddNodes(QTreeWidgetItem* parent, const TTopicNode* n)
     }
 }
 }  // namespace
+
+void TContactsPage::Panel50Resize()
+{
+    if (!Splitter24 || !panWissenDet || !Panel17) return;
+    const QList<int> sizes = Splitter24->sizes();
+    if (sizes.size() != 2) return;
+    // The splitter may not lie above the description memo's bottom at its least height.
+    const int need = panWissenDet->minimumSizeHint().height();
+    if (sizes[0] >= need) return;
+    const int remark = std::max(Panel17->minimumHeight(), sizes[1] - (need - sizes[0]));
+    Splitter24->setSizes({sizes[0] + sizes[1] - remark, remark});
+}
 
 void TContactsPage::BuildWissenPage()
 {
@@ -136,11 +162,22 @@ void TContactsPage::BuildWissenPage()
     tvWissen->setHeaderHidden(true);
     tvWissen->setMaximumWidth(700);
     auto* right = new QSplitter(Qt::Vertical, split);
+    right->setChildrenCollapsible(false);  // the list never swallows the entry's fields
     grdWissen = new TDBGrid(right, QStringLiteral("grdWissen"));
     grdWissen->SetDataSource(dsWissen);
-    auto* det = new QWidget(right);
+    // The lower area: the entry's fields and description above, its remark below a splitter of their own.
+    Panel50 = new QWidget(right);
+    Panel50->setObjectName(QStringLiteral("Panel50"));
+    auto* lower = new QHBoxLayout(Panel50);
+    lower->setContentsMargins(0, 2, 0, 0);
+    Splitter24 = new QSplitter(Qt::Vertical, Panel50);
+    Splitter24->setObjectName(QStringLiteral("Splitter24"));
+    Splitter24->setChildrenCollapsible(false);
+    panWissenDet = new QWidget(Splitter24);
+    panWissenDet->setObjectName(QStringLiteral("panWissenDet"));
+    QWidget* det = panWissenDet;
     auto* g = new QGridLayout(det);
-    g->setContentsMargins(0, 2, 0, 0);
+    g->setContentsMargins(0, 0, 0, 0);
     Row(g, 0, 0, "lbWissenBez", QStringLiteral("&Bezeichnung"), det, "dbedWissenBez", dsWissen, "Bezeichnung");
     auto* lbThema = new QLabel(QStringLiteral("Thema"), det);
     cboWissenThema = new TDBComboBox(det, QStringLiteral("cboWissenThema"));
@@ -151,16 +188,6 @@ void TContactsPage::BuildWissenPage()
     g->addWidget(lbThema, 1, 0);
     g->addWidget(cboWissenThema, 1, 1);
     Row(g, 2, 0, "lbWissenInfo", QStringLiteral("Info"), det, "dbedWissenInfo", dsWissen, "Info");
-    auto* besch = new TDBMemo(det, QStringLiteral("DBMemoWissen"));
-    besch->SetDataSource(dsWissen);
-    besch->SetDataField(QStringLiteral("Beschreibung"));
-    auto* bem = new TDBMemo(det, QStringLiteral("DBMemoWissenBem"));
-    bem->SetDataSource(dsWissen);
-    bem->SetDataField(QStringLiteral("Bemerkung"));
-    g->addWidget(new QLabel(QStringLiteral("Beschreibung"), det), 3, 0, Qt::AlignTop);
-    g->addWidget(besch, 3, 1);
-    g->addWidget(new QLabel(QStringLiteral("Bemerkung"), det), 4, 0, Qt::AlignTop);
-    g->addWidget(bem, 4, 1);
     {
         auto* l = new QLabel(QStringLiteral("Handbuch"), det);
         auto* hw = new QWidget(det);
@@ -178,26 +205,51 @@ void TContactsPage::BuildWissenPage()
         spHandbuch5->setToolTip(QStringLiteral("Auswahl Handbuch (Datei)"));
         spHandbuch5Exec->setToolTip(QStringLiteral("Öffne Handbuch"));
         l->setBuddy(dbedHandbuch5);
-        g->addWidget(l, 5, 0);
-        g->addWidget(hw, 5, 1);
+        g->addWidget(l, 3, 0);
+        g->addWidget(hw, 3, 1);
     }
+    DBMemoWissen = new TDBMemo(det, QStringLiteral("DBMemoWissen"));
+    DBMemoWissen->SetDataSource(dsWissen);
+    DBMemoWissen->SetDataField(QStringLiteral("Beschreibung"));
+    DBMemoWissen->setMinimumHeight(48);
+    g->addWidget(new QLabel(QStringLiteral("Beschreibung"), det), 4, 0, Qt::AlignTop);
+    g->addWidget(DBMemoWissen, 4, 1);
+    g->setRowStretch(4, 1);
+    g->setColumnStretch(1, 1);
+    Panel17 = new QWidget(Splitter24);
+    Panel17->setObjectName(QStringLiteral("Panel17"));
+    auto* remark = new QHBoxLayout(Panel17);
+    remark->setContentsMargins(0, 0, 0, 0);
+    auto* bem = new TDBMemo(Panel17, QStringLiteral("DBMemoWissenBem"));
+    bem->SetDataSource(dsWissen);
+    bem->SetDataField(QStringLiteral("Bemerkung"));
+    auto* lbBem = new QLabel(QStringLiteral("Bemerkung"), Panel17);
+    // The remark's label stands in the description's label column.
+    lbBem->setMinimumWidth(g->itemAtPosition(4, 0)->widget()->sizeHint().width());
+    remark->addWidget(lbBem, 0, Qt::AlignTop);
+    remark->addWidget(bem, 1);
+    Panel17->setMinimumHeight(dbedHandbuch5->sizeHint().height());
+    Splitter24->addWidget(panWissenDet);
+    Splitter24->addWidget(Panel17);
+    Splitter24->setStretchFactor(0, 1);
+    Splitter24->setStretchFactor(1, 0);
+    Splitter24->setSizes({200, 80});
+    lower->addWidget(Splitter24, 3);
+    new TWissenResized(Panel50, [this] { Panel50Resize(); });
     // The entry's pictures and technical data beside its text.
-    panWissenBild = new QWidget(det);
+    panWissenBild = new QWidget(Panel50);
     panWissenBild->setObjectName(QStringLiteral("panWissenBild"));
     panWissenBild->setMinimumWidth(180);
-    g->addWidget(panWissenBild, 0, 2, 6, 1);
+    lower->addWidget(panWissenBild, 1);
     BildWissen = AddBildList(panWissenBild, qWissen, QStringLiteral("BildWissen"));
-    panWTecData = new QWidget(det);
+    panWTecData = new QWidget(Panel50);
     panWTecData->setObjectName(QStringLiteral("panWTecData"));
     panWTecData->setMinimumWidth(240);
-    g->addWidget(panWTecData, 0, 3, 6, 1);
+    lower->addWidget(panWTecData, 1);
     tcsiWissen = TfrmTecDataShowInline::AddTecDataShow(panWTecData, QStringLiteral("tcsiWissen"), false);
     tcsiWissen->SetTecDataField(qWissen, QStringLiteral("TecData"));
-    g->setColumnStretch(1, 3);
-    g->setColumnStretch(2, 1);
-    g->setColumnStretch(3, 1);
     right->addWidget(grdWissen);
-    right->addWidget(det);
+    right->addWidget(Panel50);
     split->addWidget(tvWissen);
     split->addWidget(right);
     split->setStretchFactor(1, 3);

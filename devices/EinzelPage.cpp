@@ -102,6 +102,9 @@ qint64 SelectedId(QComboBox* c)
     return v < 0 ? 0 : v;
 }
 
+// The addresses marked for projects and history, as every project combo lists them.
+QString EinzelAdrWhere() { return QStringLiteral("(ID_ID IS NULL OR ID_ID=0) AND Projekt=1"); }
+
 }  // namespace
 
 TEinzelPage::TEinzelPage(QWidget* tab, QTabWidget* pg, QObject* parent)
@@ -602,7 +605,7 @@ void TEinzelPage::Wire()
     // Addresses and contacts entered on the address tab can be chosen at once; the row's choice stays.
     connect(&AppEvents(), &TAppEvents::AddressesChanged, this, [this](bool contactsOnly) {
         CallGuarded([this, contactsOnly] {
-            if (!contactsOnly) RefillcboKeep(QStringLiteral("adr"), cboPEAdr, QStringLiteral("(ID_ID IS NULL OR ID_ID=0)"));
+            if (!contactsOnly) RefillcboKeep(QStringLiteral("adr"), cboPEAdr, EinzelAdrWhere());
             cboPEAdrK->setProperty("Tag", 0);
             if (List->q->Active()) cboPEinzelAdrSelect();
         });
@@ -855,7 +858,7 @@ void TEinzelPage::cboPEinzelAdrSelect()
 {
     TDataSet* d = List->q.get();
     const QSignalBlocker a(cboPEAdr), k(cboPEAdrK);
-    if (cboPEAdr->count() == 0) Fillcbo(QStringLiteral("adr"), cboPEAdr, QStringLiteral("(ID_ID IS NULL OR ID_ID=0)"));
+    if (cboPEAdr->count() == 0) Fillcbo(QStringLiteral("adr"), cboPEAdr, EinzelAdrWhere());
     const qint64 adrId = EinzelIntOf(d, "Adr_ID");
     if (adrId != 0) {
         cboPEAdr->setCurrentIndex(std::max(0, cboPEAdr->findData(adrId)));

@@ -13,6 +13,7 @@
 #include "common/GridEditors.h"
 #include "online/uBrowserLinks.h"
 #include "common/QxUtilK.h"
+#include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
 #include "common/Navigate.h"
 #include "db/AppEvents.h"
@@ -478,14 +479,8 @@ void TSuppliersPage::dsBAdrDataChange()
     const bool ro = !open || (main_ && AppContext().ReadOnlyMode) || a->Connection->ReadOnly;
     auto f = [&](const char* n) { return a->FieldByName(QLatin1String(n)); };
     if (cboAdr && open) {
-        if (cboAdr->count() == 0) {
-            const QSignalBlocker block(cboAdr);
-            cboAdr->addItem(QString(), 0);
-            auto q = CreateROQuery(a->Connection);
-            q->SQL.SetText(QStringLiteral("SELECT ID, Bezeichnung FROM adr WHERE Lieferant<>0 OR Hersteller<>0 ORDER BY Bezeichnung"));
-            q->Open();
-            for (; !q->Eof(); q->Next()) cboAdr->addItem(q->Fields(1)->AsString(), q->Fields(0)->AsLargeInt());
-        }
+        // Suppliers only: addresses marked so, contacts never.
+        if (cboAdr->count() == 0) Fillcbo(QStringLiteral("adr"), cboAdr, QStringLiteral("(ID_ID IS NULL OR ID_ID=0) AND Lieferant=1"));
         const QSignalBlocker block(cboAdr);
         const int i = empty ? 0 : cboAdr->findData(f("Adr_ID")->AsLargeInt());
         cboAdr->setCurrentIndex(i > 0 ? i : 0);

@@ -224,9 +224,10 @@ qint64 BauteilNameExists(TZConnection* db, const QString& name, qint64 exceptId)
 
 QString BauteilUseDetail(TZConnection* db, qint64 partId, qint64 variantId, const TUseCaptions& captions)
 {
+    // The user reads which project and which position hold the part: record names, never table names or keys.
     const QString variantCond = variantId > 0 ? QStringLiteral(" AND p.BauteilVariante_ID = :V") : QString();
     auto q = CreateROQuery(db);
-    q->SQL.SetText(QStringLiteral("SELECT p.ID, m.Bezeichnung, m.Typ FROM projektpos p\n"
+    q->SQL.SetText(QStringLiteral("SELECT p.ID, m.Bezeichnung, m.Typ, p.Symbol, p.Bezeichnung FROM projektpos p\n"
                                   "LEFT JOIN projekt m ON (m.ID = p.Projekt_ID)\n"
                                   "WHERE p.Bauteil_ID = :B") + variantCond + QStringLiteral("\nORDER BY p.ID"));
     q->ParamByName(QStringLiteral("B"))->SetValue(partId);
@@ -234,18 +235,25 @@ QString BauteilUseDetail(TZConnection* db, qint64 partId, qint64 variantId, cons
     q->Open();
     if (!q->IsEmpty()) {
         const bool device = q->Fields(2)->AsInteger() != 0;
-        return (device ? captions.Devices : captions.Projects) + QStringLiteral(": ") + q->Fields(1)->AsString() +
-               QStringLiteral(" [projektpos.") + q->Fields(0)->AsString() + QLatin1Char(']');
+        QString text = (device ? captions.Devices : captions.Projects) + QStringLiteral(": ") + q->Fields(1)->AsString().trimmed();
+        QString pos = q->Fields(3)->AsString().trimmed();
+        if (pos.isEmpty()) pos = q->Fields(4)->AsString().trimmed();
+        if (!pos.isEmpty()) text += QStringLiteral(", Position ") + pos;
+        return text;
     }
     q->Close();
-    q->SQL.SetText(QStringLiteral("SELECT p.ID, p.Bezeichnung FROM projekteinzel p WHERE p.Bauteil_ID = :B") +
+    q->SQL.SetText(QStringLiteral("SELECT p.ID, p.Bezeichnung, p.GNr, p.SNr FROM projekteinzel p WHERE p.Bauteil_ID = :B") +
                    variantCond + QStringLiteral("\nORDER BY p.ID"));
     q->ParamByName(QStringLiteral("B"))->SetValue(partId);
     if (variantId > 0) q->ParamByName(QStringLiteral("V"))->SetValue(variantId);
     q->Open();
-    if (!q->IsEmpty())
-        return captions.Singles + QStringLiteral(": ") + q->Fields(1)->AsString() + QStringLiteral(" [projekteinzel.") +
-               q->Fields(0)->AsString() + QLatin1Char(']');
+    if (!q->IsEmpty()) {
+        QString text = captions.Singles + QStringLiteral(": ") + q->Fields(1)->AsString().trimmed();
+        const QString gnr = q->Fields(2)->AsString().trimmed(), snr = q->Fields(3)->AsString().trimmed();
+        if (!gnr.isEmpty()) text += QStringLiteral(", Geräte-Nr. ") + gnr;
+        if (!snr.isEmpty()) text += QStringLiteral(", Serien-Nr. ") + snr;
+        return text;
+    }
     return {};
 }
 

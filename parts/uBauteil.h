@@ -59,7 +59,7 @@ struct TUseCaptions {
     QString Singles = QStringLiteral("Einzelgeräte");
 };
 // The first project/device position or single device that uses the part (or
-// with variantId > 0 that variant): "Projekte: Netzteil [projektpos.7]";
+// with variantId > 0 that variant): "Projekte: Netzteil 5V, Position D1-D3";
 // empty when nothing uses it.
 QString BauteilUseDetail(TZConnection* db, qint64 partId, qint64 variantId, const TUseCaptions& captions = {});
 

@@ -3,6 +3,8 @@
 // project without a restart, and the records' choices stay where they were.
 #include "app/fMain.h"
 #include "contacts/ContactsPage.h"
+#include "platform/widgets/DBGrid.h"
+#include "contacts/fAdrInline.h"
 #include "orders/OrdersPage.h"
 #include "parts/PartsPage.h"
 #include "platform/db/DataSet.h"
@@ -14,6 +16,7 @@
 #include "support/PageView.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
+#include "support/WorkshopEinzel.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -155,21 +158,74 @@ TEST(AdrLists, ASupplierSavedOnTheAddressTabIsOfferedAtOnceAndChoicesStay)
     EXPECT_EQ(w.Value(QStringLiteral("SELECT Adr_ID FROM projekt WHERE ID=?"), {id.projNetzteil}).toLongLong(), nord);
 }
 
-TEST(AdrLists, TheProjectCustomerListHoldsOnlyAddressesMarkedForProjects)
+// Each address combo lists what it is for: customers for projects and single
+// devices, suppliers for a part's supplier rows; contacts never.
+TEST(AdrLists, EveryAddressComboListsOnlyTheAddressesItIsFor)
 {
     TWorkshop w;
     const TWorkshopIds& id = w.Ids();
-    const qint64 contact = WorkshopInsert(w.DB(), QStringLiteral("adr"),
-                                          {{"Bezeichnung", QStringLiteral("Kontakt Ost")}, {"ID_ID", id.adrReichelt}, {"Projekt", 1}});
+    const qint64 contact = WorkshopInsert(w.DB(), QStringLiteral("adr"), {{"Bezeichnung", QStringLiteral("Kontakt Ost")},
+                                                                          {"ID_ID", id.adrReichelt}, {"Projekt", 1}, {"Lieferant", 1}});
     const qint64 customer = WorkshopInsert(w.DB(), QStringLiteral("adr"), {{"Bezeichnung", QStringLiteral("Kunde West")}, {"Projekt", 1}});
+    workshop::AddEinzelRows(w.DB());
     TfrmMain* m = w.Main();
-    AdrListsShow(m, {QStringLiteral("tabProjekt"), QStringLiteral("tabPProjekt"), QStringLiteral("tabPUebers")});
-    QComboBox* kunde = AdrListsCombo(m, "cboPAdr");
-    ASSERT_TRUE(kunde);
+    struct TComboCase {
+        const char* combo;
+        QStringList sheets;
+        QList<qint64> listed, left;
+    };
+    const TComboCase cases[] = {
+        {"cboPAdr", {"tabProjekt", "tabPProjekt", "tabPUebers"}, {customer}, {contact, id.adrVishay, id.adrReichelt}},
+        {"cboPEAdr", {"tabProjekt", "tabPEinzelgeraet", "tabPEUebers"}, {customer}, {contact, id.adrVishay, id.adrReichelt}},
+        {"cboAdr", {"tabBauteil", "tabBLief"}, {id.adrReichelt}, {contact, id.adrVishay, customer}},
+    };
+    m->Parts->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
+    for (const TComboCase& c : cases) {
+        SCOPED_TRACE(c.combo);
+        AdrListsShow(m, c.sheets);
+        QApplication::processEvents();
+        QComboBox* combo = AdrListsCombo(m, c.combo);
+        ASSERT_TRUE(combo);
+        ASSERT_GT(combo->count(), 1);
+        for (qint64 a : c.listed) EXPECT_GT(combo->findData(a), 0) << a;
+        for (qint64 a : c.left) EXPECT_LT(combo->findData(a), 0) << a;
+    }
+}
+
+// A contact found by the address search names its address in the "Kontakt"
+// column; a double click shows it among its address's contacts.
+TEST(AdrLists, AContactFoundByTheAddressSearchNamesItsAddress)
+{
+    TWorkshop w;
+    const TWorkshopIds& id = w.Ids();
+    const qint64 contact = WorkshopInsert(w.DB(), QStringLiteral("adr"), {{"Bezeichnung", QStringLiteral("Frau Kessler")}, {"ID_ID", id.adrReichelt}});
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    AdrListsShow(m, {QStringLiteral("tabAdr"), QStringLiteral("tabAdrUeb")});
+    auto* search = AdrListsControl<QLineEdit>(m, "edSchnellsucheAdr");
+    ASSERT_TRUE(search);
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("*Kessler"));  // a leading "*" turns the search filter on
     QApplication::processEvents();
-    EXPECT_GT(kunde->findData(customer), 0);
-    EXPECT_LT(kunde->findData(contact), 0);
-    EXPECT_LT(kunde->findData(id.adrVishay), 0);  // a manufacturer without the project mark
+    ASSERT_TRUE(AdrListsControl<QToolButton>(m, "spFilterAdr")->isChecked());
+    auto* grid = AdrListsControl<TDBGrid>(m, "grdAddr");
+    ASSERT_TRUE(grid);
+    QAbstractItemModel* model = grid->model();
+    ASSERT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Kontakt"));
+    EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("Kontakt von: Reichelt Elektronik"));
+    // The column is wide enough for the text.
+    EXPECT_GE(grid->columnWidth(0), grid->fontMetrics().horizontalAdvance(QStringLiteral("Kontakt von: Reichelt Elektronik")));
+
+    const QModelIndex cell = model->index(0, 1);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    QApplication::processEvents();
+    EXPECT_FALSE(m->Contacts->spFilterAdr->isChecked());
+    EXPECT_EQ(m->Contacts->qAdr->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.adrReichelt);
+    auto* pages = AdrListsControl<QTabWidget>(m, "pgAdr");
+    ASSERT_TRUE(pages);
+    EXPECT_EQ(pages->currentWidget()->objectName(), QStringLiteral("tabAdrKontakt"));
+    EXPECT_EQ(m->Contacts->frmKontakte->qAdrK->FieldByName(QStringLiteral("ID"))->AsLargeInt(), contact);
 }
 
 // Deleting an address others point to: the question names what goes with it

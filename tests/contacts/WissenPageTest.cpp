@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -195,6 +196,45 @@ TEST_F(WissenPage, TheGridEditsTopicAndMarksThroughTheirLists)
     EXPECT_EQ(q->FieldByName(QStringLiteral("OptB"))->AsInteger(), 2);
     QTest::mouseClick(m->findChild<QToolButton*>(QStringLiteral("spWSave")), Qt::LeftButton);
     EXPECT_EQ(w.Value(QStringLiteral("SELECT OptB FROM wissen WHERE ID=?"), {tht}).toInt(), 2);
+}
+
+// Drags a splitter's handle by dy pixels, as a user does with the mouse.
+void WissenDragHandle(QSplitter* split, int index, int dy)
+{
+    QWidget* h = split->handle(index);
+    const QPoint at = h->rect().center();
+    QTest::mousePress(h, Qt::LeftButton, {}, at);
+    for (int step = 1; step <= 4; ++step) QTest::mouseMove(h, at + QPoint(0, dy * step / 4));
+    QTest::mouseRelease(h, Qt::LeftButton, {}, at + QPoint(0, dy));
+    QApplication::processEvents();
+    QApplication::processEvents();
+}
+
+// The lower area made smaller from above: the remark panel gives way, the
+// description memo stays whole above the remark's splitter.
+TEST_F(WissenPage, TheRemarkPanelGivesWayToTheDescription)
+{
+    m->resize(1280, 800);
+    QApplication::processEvents();
+    auto* lower = m->findChild<QWidget*>(QStringLiteral("Panel50"));
+    auto* split = m->findChild<QSplitter*>(QStringLiteral("Splitter24"));
+    auto* remark = m->findChild<QWidget*>(QStringLiteral("Panel17"));
+    auto* memo = m->findChild<QWidget*>(QStringLiteral("DBMemoWissen"));
+    ASSERT_TRUE(lower && split && remark && memo);
+    ASSERT_EQ(remark->findChild<QWidget*>(QStringLiteral("DBMemoWissenBem"))->parentWidget(), remark);
+    auto* outer = qobject_cast<QSplitter*>(lower->parentWidget());
+    ASSERT_TRUE(outer);
+    // The remark as tall as it may get, then the list above pulled down over the lower area.
+    WissenDragHandle(split, 1, -400);
+    const int remarkTall = remark->height();
+    WissenDragHandle(outer, 1, 250);
+    ASSERT_TRUE(memo->isVisible());
+    const int memoBottom = memo->mapTo(split, QPoint(0, memo->height())).y();
+    EXPECT_LE(memoBottom, split->handle(1)->geometry().top());
+    EXPECT_GE(memo->height(), memo->minimumHeight());
+    EXPECT_LT(remark->height(), remarkTall);
+    EXPECT_GE(remark->height(), remark->minimumHeight());
+    EXPECT_GT(remark->minimumHeight(), 0);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "docs/uHandbuch.h"
 #include "parts/PartsPage.h"
 #include "parts/TypTab.h"
+#include "parts/fAuswahl.h"
+#include "platform/widgets/DBGrid.h"
 #include "parts/fTecDataShowInline.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -262,6 +264,7 @@ TEST_F(PageManuals, EveryRemarkMemoIsTypedAndSaved)
         const char *memo, *save, *table, *column;
         const char* fresh = nullptr;  // the page's new button and name edit, for a page the workshop leaves empty
         const char* name = nullptr;
+        const char* toggle = nullptr;  // the detail toggle that shows the memo's panel
     } cases[] = {
         {"DBMemoBauteil", "spBSave", "bauteil", "Beschreibung"},
         {"DBMemoBLager", "spBSave1", "bauteilvariante", "Bemerkung"},
@@ -272,6 +275,12 @@ TEST_F(PageManuals, EveryRemarkMemoIsTypedAndSaved)
         {"DBMemoTyp", "spTSave", "tree_typ", "Bemerkung"},
         {"DBMemoWissen", "spWSave", "wissen", "Beschreibung", "spWNew", "dbedWissenBez"},
         {"DBMemoWissenBem", "spWSave", "wissen", "Bemerkung"},
+        {"DBMemoHist", "spHSave", "historie", "Beschreibung", "spHNew", "dbedHBez"},
+        {"DBMemoHistK", "spHSave", "historie", "KundeBes", "spHNew", "dbedHBez", "spHistDet"},
+        {"DBMemoHistR", "spHSave", "historie", "RepBes", "spHNew", "dbedHBez", "spHistDet"},
+        {"DBMemoHist1", "spHSave1", "historie", "Beschreibung", "spHNew1", "dbedH1Bez"},
+        {"DBMemoHist1K", "spHSave1", "historie", "KundeBes", "spHNew1", "dbedH1Bez", "spHist1Det"},
+        {"DBMemoHist1R", "spHSave1", "historie", "RepBes", "spHNew1", "dbedH1Bez", "spHist1Det"},
     };
     // A variant with stock rows.
     m->Parts->GotoBauteil(w.Ids().part1N4148, w.Ids().var1N4148SOD80, 0);
@@ -282,6 +291,12 @@ TEST_F(PageManuals, EveryRemarkMemoIsTypedAndSaved)
         EXPECT_EQ(memo->window(), m);
         BringIntoView(memo);
         QApplication::processEvents();
+        if (c.toggle && !memo->isVisible()) {
+            auto* toggle = Find<QToolButton>(c.toggle);
+            ASSERT_TRUE(toggle && toggle->isVisible()) << c.toggle;
+            QTest::mouseClick(toggle, Qt::LeftButton);
+            QApplication::processEvents();
+        }
         TDataSet* ds = memo->Field() ? memo->Field()->DataSet() : nullptr;
         if (c.fresh && ds && ds->Active() && ds->IsEmpty()) {
             auto* fresh = Find<QToolButton>(c.fresh);
@@ -360,6 +375,80 @@ TEST_F(PageManuals, EveryTechnicalDataFrameWritesItsTable)
         EXPECT_EQ(w.Value(QStringLiteral("SELECT TecData FROM %1 WHERE ID = ?").arg(QLatin1String(c.table)), {id}).toString(),
                   QStringLiteral("{ \"Spannung [V]\" : \"12\" }"));
     }
+}
+
+// Clicks the grid's row that holds the record, as a user picks it.
+void PageManualsClickRow(TDBGrid* grid, TDataSet* ds, const char* field, qint64 value)
+{
+    ASSERT_TRUE(ds->Locate(QLatin1String(field), value)) << field;
+    const int row = ds->CurrentRow();
+    ds->First();
+    if (ds->CurrentRow() == row) ds->Next();  // start on another row, so the click moves
+    QApplication::processEvents();
+    const QModelIndex at = grid->model()->index(row, 0);
+    grid->scrollTo(at);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(at).center());
+    QApplication::processEvents();
+    ASSERT_EQ(ds->FieldByName(QLatin1String(field))->AsLargeInt(), value);
+}
+
+// The frames that only show a row's data: the type page's variant rows and the
+// selection dialog's parts show the variant's values and never write them.
+TEST_F(PageManuals, TheShowingFramesShowTheVariantsDataAndNeverWriteIt)
+{
+    const QString data = QStringLiteral("{ \"Spannung [V]\" : \"100\" }");
+    const qint64 variant = w.Ids().var1N4148SOD80;
+    w.Value(QStringLiteral("UPDATE bauteilvariante SET TecData = ? WHERE ID = ?"), {data, variant});
+    auto expectShownOnly = [&](TfrmTecDataShowInline* frame, const char* name) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->ShowName, QLatin1String(name));
+        ASSERT_TRUE(frame->isVisible());
+        QTableWidget* grid = frame->veTecData;
+        ASSERT_GE(grid->rowCount(), 1);
+        ASSERT_TRUE(grid->item(0, 0) && grid->item(0, 1));
+        EXPECT_TRUE(grid->item(0, 0)->text().startsWith(QStringLiteral("Spannung"))) << grid->item(0, 0)->text().toStdString();
+        EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("100"));
+        EXPECT_FALSE(frame->chkTecEdit->isVisible());
+        grid->setFocus();
+        grid->setCurrentCell(0, 1);
+        QTest::keyClicks(grid, QStringLiteral("7"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("100"));
+        EXPECT_EQ(w.Value(QStringLiteral("SELECT TecData FROM bauteilvariante WHERE ID = ?"), {variant}).toString(), data);
+    };
+
+    // The type page: a click on the variant's row of the type's part list.
+    TTypTab* typ = m->Parts->TypTab;
+    ASSERT_NE(typ, nullptr);
+    typ->GotoTyp(w.Ids().typSchaltdioden);
+    BringIntoView(typ->grdTypBaut);
+    QApplication::processEvents();
+    PageManualsClickRow(typ->grdTypBaut, &typ->qTypB, "BauteilVariante_ID", variant);
+    expectShownOnly(typ->TypTecDataShow, "tcsiTyp");
+
+    // The selection dialog of a project's part, opened by its button.
+    auto* choose = Find<QToolButton>("spProjektBauteil");
+    ASSERT_NE(choose, nullptr);
+    BringIntoView(choose);
+    QApplication::processEvents();
+    ASSERT_TRUE(choose->isEnabled());
+    bool seen = false;
+    {
+        TTestResponder r;
+        r.ExpectModalRun(QStringLiteral("frmAuswahl"), [&](QWidget* d) {
+            auto* dlg = static_cast<TfrmAuswahl*>(d);
+            dlg->resize(1000, 560);
+            QApplication::processEvents();
+            PageManualsClickRow(dlg->grd, &dlg->qryB, "VID", variant);
+            expectShownOnly(dlg->TecDataShow, "tcsiListe");
+            seen = true;
+            dlg->SetModalResult(mrCancel);
+        });
+        QTest::mouseClick(choose, Qt::LeftButton);
+    }
+    EXPECT_TRUE(seen);
 }
 
 // A picture inserted into a type's strip shows in the strip of a part of that

@@ -130,7 +130,7 @@ void ExpectListsAndDelete(TZConnection& db, const TWorkshopIds& ids)
     EXPECT_EQ(BauteilNameExists(&db, QStringLiteral("BC547"), ids.partBC547), 0);
 
     EXPECT_EQ(BauteilUseDetail(&db, ids.part1N4148, 0),
-              QStringLiteral("Projekte: Netzteil 5V [projektpos.%1]").arg(ids.posNetzteil));
+              QStringLiteral("Projekte: Netzteil 5V, Position D1-D3"));
     EXPECT_EQ(BauteilUseDetail(&db, ids.part1N4148, ids.var1N4148DO35), QString());
     EXPECT_EQ(BauteilUseDetail(&db, ids.partBC547, 0), QString());
 

@@ -4,8 +4,10 @@
 #include "support/TestResponder.h"
 #include "support/WaitUntil.h"
 #include "support/Workshop.h"
+#include "support/WorkshopEinzel.h"
 
 #include "app/fMain.h"
+#include "db/QueryFactory.h"
 #include "parts/PartsPage.h"
 #include "extras/fCalculator.h"
 #include "platform/db/Connection.h"
@@ -383,7 +385,7 @@ TEST_F(PartsPageTest, PartUsedByAProjectIsNotDeleted)
     p->GotoBauteil(id.part1N4148, 0);
     {
         TTestResponder r;
-        r.ExpectMessage(QStringLiteral("Projekte: Netzteil 5V [projektpos.%1]").arg(id.posNetzteil), mrOK);
+        r.ExpectMessage(QStringLiteral("Projekte: Netzteil 5V, Position D1-D3"), mrOK);
         QTest::mouseClick(p->spBDelete, Qt::LeftButton);
     }
     EXPECT_TRUE(w.Value("SELECT ID FROM bauteil WHERE ID=?", {id.part1N4148}).isValid());
@@ -396,6 +398,17 @@ TEST_F(PartsPageTest, PartUsedByAProjectIsNotDeleted)
         QTest::mouseClick(p->spBDelete1, Qt::LeftButton);
     }
     EXPECT_TRUE(w.Value("SELECT ID FROM bauteilvariante WHERE ID=?", {id.var1N4148SOD80}).isValid());
+    // A part that only a single device uses: the device is named by its name and numbers.
+    const workshop::TEinzelRows x = workshop::AddEinzelRows(w.DB());
+    RefreshQuery(p->qBauteil.get());
+    p->GotoBauteil(x.partMessgeraet, 0);
+    ASSERT_EQ(p->qBauteil->FieldByName(QStringLiteral("ID"))->AsLargeInt(), x.partMessgeraet);
+    {
+        TTestResponder r;
+        r.ExpectMessage(QString::fromUtf8("Einzelgeräte: M1 Nr. 1, Serien-Nr. 1"), mrOK);
+        QTest::mouseClick(p->spBDelete, Qt::LeftButton);
+    }
+    EXPECT_TRUE(w.Value("SELECT ID FROM bauteil WHERE ID=?", {x.partMessgeraet}).isValid());
 }
 
 TEST_F(PartsPageTest, NewPartNameIsComparedExactly)
