@@ -341,7 +341,9 @@ public:
             if (f.median && !median) continue;
             f.median = median;
             f.ms = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1000.0;
-            for (const auto& [key, counter] : r.counters) f.counters[key] = counter.value;
+            // Memory counters are the first run's: later repetitions reuse the heap it grew.
+            if (!median && !f.seen)
+                for (const auto& [key, counter] : r.counters) f.counters[key] = counter.value;
             f.seen = true;
         }
         ConsoleReporter::ReportRuns(runs);
