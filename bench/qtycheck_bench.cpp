@@ -105,11 +105,16 @@ public:
     SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                g_ms = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1000.0;
+        for (const Run& r : runs) {
+            // With --benchmark_repetitions the summary takes the median of the repetitions.
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.error_occurred || (r.run_type != Run::RT_Iteration && !median) || (median_ && !median)) continue;
+            median_ = median;
+            g_ms = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1000.0;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
+    bool median_ = false;
     void Finalize() override
     {
         ConsoleReporter::Finalize();

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -105,12 +106,16 @@ public:
     SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration) {
-                std::string name = r.benchmark_name();
-                g_ms[name.substr(0, name.find('/'))] =
-                    r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1000.0;
-            }
+        for (const Run& r : runs) {
+            // With --benchmark_repetitions the summary takes the median of the repetitions.
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.error_occurred || (r.run_type != Run::RT_Iteration && !median)) continue;
+            std::string name = r.benchmark_name();
+            name = name.substr(0, name.find('/'));
+            if (medians_.count(name) && !median) continue;
+            if (median) medians_.insert(name);
+            g_ms[name] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1000.0;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override
@@ -122,6 +127,7 @@ public:
     }
 
 private:
+    std::set<std::string> medians_;
     static void Line(const char* what, const char* name, double limitMs)
     {
         if (!g_ms.count(name) || !g_sqlite.count(name)) return;

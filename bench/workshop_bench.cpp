@@ -332,12 +332,18 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs) {
-            if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
+            // With --benchmark_repetitions the summary takes the median of the repetitions.
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.error_occurred || (r.run_type != Run::RT_Iteration && !median)) continue;
             std::string name = r.benchmark_name();
             name = name.substr(0, name.find('/'));
             Figure& f = figures_[name];
+            if (f.median && !median) continue;
+            f.median = median;
             f.ms = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1000.0;
-            for (const auto& [key, counter] : r.counters) f.counters[key] = counter.value;
+            // Memory counters are the first run's: later repetitions reuse the heap it grew.
+            if (!median && !f.seen)
+                for (const auto& [key, counter] : r.counters) f.counters[key] = counter.value;
             f.seen = true;
         }
         ConsoleReporter::ReportRuns(runs);
@@ -374,6 +380,7 @@ public:
 private:
     struct Figure {
         bool seen = false;
+        bool median = false;  // from the repetitions' median
         double ms = 0;
         std::map<std::string, double> counters;
     };

@@ -28,19 +28,6 @@
 
 namespace {
 
-QStringList DistinctValues(TZConnection* db, const QString& sql)
-{
-    auto q = CreateROQuery(db);
-    q->SQL.SetText(sql);
-    q->Open();
-    QStringList out;
-    for (q->First(); !q->Eof(); q->Next()) {
-        const QString v = q->Fields(0)->AsString();
-        if (!v.isEmpty()) out << v;
-    }
-    return out;
-}
-
 // Refills a combo without its change handlers and keeps the shown text.
 void Refill(QComboBox* cbo, const QStringList& items, const QList<qint64>& objects = {})
 {
@@ -65,6 +52,41 @@ void Refill(QComboBox* cbo, const TStringList& list)
 }
 
 }  // namespace
+
+QStringList DistinctColumnValues(TZConnection* db, const QString& table, const QString& column)
+{
+    auto q = CreateROQuery(db);
+    bool indexed = false;
+    if (db && db->Kind() == 0) {
+        // An index led by the column in its plain order, over every row.
+        q->SQL.SetText(QStringLiteral("SELECT 1 FROM pragma_index_list(:T) il JOIN pragma_index_xinfo(il.name) ix "
+                                      "ON (ix.seqno = 0) WHERE il.partial = 0 AND ix.name = :C COLLATE NOCASE "
+                                      "AND ix.coll = 'BINARY' LIMIT 1"));
+        q->ParamByName(QStringLiteral("T"))->SetAsString(table);
+        q->ParamByName(QStringLiteral("C"))->SetAsString(column);
+        q->Open();
+        indexed = !q->IsEmpty();
+        q->Close();
+    }
+    if (indexed) {
+        // SQLite reads a DISTINCT over the whole index; going from each value to
+        // the next one takes a seek per value, so a few values over many rows
+        // cost a few pages.
+        q->SQL.SetText(QStringLiteral("WITH RECURSIVE d(v) AS (SELECT MIN(%2) FROM %1 UNION ALL "
+                                      "SELECT (SELECT MIN(%2) FROM %1 WHERE %2 > d.v) FROM d WHERE d.v IS NOT NULL)\n"
+                                      "SELECT v AS %2 FROM d WHERE v IS NOT NULL")
+                           .arg(table, column));
+    } else {
+        q->SQL.SetText(QStringLiteral("SELECT DISTINCT %2 FROM %1\nWHERE %2 IS NOT NULL\nORDER BY %2").arg(table, column));
+    }
+    q->Open();
+    QStringList out;
+    for (q->First(); !q->Eof(); q->Next()) {
+        const QString v = q->Fields(0)->AsString();
+        if (!v.isEmpty()) out << v;
+    }
+    return out;
+}
 
 TECadRefs::TECadRefs(TPartsPage* parts, TfrmMain* main) : QObject(parts), parts_(parts), main_(main)
 {
@@ -114,7 +136,7 @@ void TECadRefs::FillcboBLagerLib()
     TRACE("FillcboBLagerLib");
     TZConnection* db = parts_->qBauteil->Connection;
     Refill(parts_->cboBauteilLib,
-           DistinctValues(db, QStringLiteral("SELECT DISTINCT Library FROM bauteil\nWHERE Library IS NOT NULL\nORDER BY Library")));
+           DistinctColumnValues(db, QStringLiteral("bauteil"), QStringLiteral("Library")));
     TLibs* libs = ECadContext().KiCadSymLibs.get();
     if (libs) {
         TStringList names;
@@ -122,7 +144,7 @@ void TECadRefs::FillcboBLagerLib()
         Refill(parts_->cboBLagerLib, names);
     } else {
         Refill(parts_->cboBLagerLib,
-               DistinctValues(db, QStringLiteral("SELECT DISTINCT Library FROM bauteilvariante\nWHERE Library IS NOT NULL\nORDER BY Library")));
+               DistinctColumnValues(db, QStringLiteral("bauteilvariante"), QStringLiteral("Library")));
     }
     if (TDBComboBox* ref = parts_->cboBLagerLibRef) {
         Refill(ref, QStringList());
@@ -130,7 +152,7 @@ void TECadRefs::FillcboBLagerLib()
         // Without symbol libraries there is nothing to offer: a plain edit.
         ref->SetSimpleStyle(!libs);
     }
-    Refill(parts_->cboBVariPinout, DistinctValues(db, QStringLiteral("SELECT DISTINCT Pinout FROM bauteilvariante\nORDER BY Pinout")));
+    Refill(parts_->cboBVariPinout, DistinctColumnValues(db, QStringLiteral("bauteilvariante"), QStringLiteral("Pinout")));
 }
 
 void TECadRefs::cboBLagerLibDropDown()
@@ -200,8 +222,7 @@ void TECadRefs::FillcboCaseLib()
     if (!dirs.isEmpty()) {
         Refill(cases->cboCaseLib, FootprintLibraries(dirs));
     } else {
-        Refill(cases->cboCaseLib, DistinctValues(cases->qGehause.Connection,
-                                                 QStringLiteral("SELECT DISTINCT Library FROM gehause\nWHERE Library IS NOT NULL\nORDER BY Library")));
+        Refill(cases->cboCaseLib, DistinctColumnValues(cases->qGehause.Connection, QStringLiteral("gehause"), QStringLiteral("Library")));
     }
 }
 
@@ -209,8 +230,7 @@ void TECadRefs::FillcboTypLib()
 {
     if (!parts_->TypTab || !parts_->TypTab->cboTypLib) return;
     Refill(parts_->TypTab->cboTypLib,
-           DistinctValues(parts_->qBauteil->Connection,
-                          QStringLiteral("SELECT DISTINCT Library FROM bauteilvariante\nWHERE Library IS NOT NULL\nORDER BY Library")));
+           DistinctColumnValues(parts_->qBauteil->Connection, QStringLiteral("bauteilvariante"), QStringLiteral("Library")));
 }
 
 void TECadRefs::spCaseLibRefClick()

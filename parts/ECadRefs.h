@@ -4,12 +4,17 @@
 // stored values), the package's footprint reference editor and its display.
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 
 class QToolButton;
+class TZConnection;
 
 class TField;
 class TPartsPage;
 class TfrmMain;
+
+// The distinct non-empty values of a column, in order (the library and pin lists).
+QStringList DistinctColumnValues(TZConnection* db, const QString& table, const QString& column);
 
 class TECadRefs : public QObject {
 public:

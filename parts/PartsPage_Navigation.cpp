@@ -1,6 +1,7 @@
 // Navigation of the parts tab: jumps to a part, the part filter and quick
 // search, sub page changes with their lazy lists, and the detail controls of
 // the current part and variant.
+#include "parts/ECadRefs.h"
 #include "parts/PartsPage.h"
 #include "parts/PartsFollow.h"
 #include "parts/CasePage.h"
@@ -570,13 +571,9 @@ void TPartsPage::grdBVariSelectEditor(TField* field, QWidget*& editor)
             pinoutEditor_->hide();
             pinoutEditor_->SetDataSource(dsBVari.get());
             pinoutEditor_->SetDataField(field->FieldName());
-            auto q = CreateROQuery(Db());
-            q->SQL.SetText(QStringLiteral("SELECT DISTINCT Pinout FROM bauteilvariante ORDER BY Pinout"));
-            q->Open();
             const QSignalBlocker block(pinoutEditor_);
             pinoutEditor_->addItem(QString());
-            for (q->First(); !q->Eof(); q->Next())
-                if (const QString v = q->Fields(0)->AsString(); !v.isEmpty()) pinoutEditor_->addItem(v);
+            pinoutEditor_->addItems(DistinctColumnValues(Db(), QStringLiteral("bauteilvariante"), QStringLiteral("Pinout")));
         }
         const QString value = field->AsString();
         if (!value.isEmpty() && pinoutEditor_->findText(value) < 0) {

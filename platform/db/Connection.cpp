@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <sqlite3.h>
 
 namespace {
 struct ProtocolEntry {
@@ -111,6 +112,13 @@ void TZConnection::Connect()
     if (db_.isValid()) {
         db_ = QSqlDatabase();
         QSqlDatabase::removeDatabase(qtName_);
+    }
+    if (driver == QLatin1String("QSQLITE")) {
+        // Before SQLite's first open: without a bulk page buffer per cache, a
+        // statement's temporary b-trees (UNION, DISTINCT, sorting) take single
+        // pages from the heap instead of growing and trimming it on every run.
+        static const bool configured = sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK;
+        Q_UNUSED(configured);
     }
     db_ = QSqlDatabase::addDatabase(driver, qtName_);
     QStringList options;

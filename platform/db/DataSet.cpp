@@ -155,6 +155,26 @@ void TDataSet::MoveField(TField* field, int newIndex)
 
 void TDataSet::BuildFields(const QVector<FieldDef>& defs)
 {
+    // A re-open with the columns of the last build and no field added or moved since keeps the fields as they are.
+    auto sameDefs = [&] {
+        if (defs.size() != builtDefs_.size()) return false;
+        for (int i = 0; i < defs.size(); ++i) {
+            const FieldDef &a = defs[i], &b = builtDefs_[i];
+            if (a.type != b.type || a.size != b.size || a.required != b.required || a.readOnly != b.readOnly || a.name != b.name)
+                return false;
+        }
+        return true;
+    };
+    if (!resetOrder_ && !builtFields_.empty() && fields_ == builtFields_ && persistent_.size() == builtPersistent_ && sameDefs())
+        return;
+    BuildFieldsFrom(defs);
+    builtDefs_ = defs;
+    builtFields_ = fields_;
+    builtPersistent_ = persistent_.size();
+}
+
+void TDataSet::BuildFieldsFrom(const QVector<FieldDef>& defs)
+{
     // Field objects (and so their handlers, display settings and the order the
     // user arranged) survive re-opens while their column is still there.
     auto defIndex = [&](const QString& name) {

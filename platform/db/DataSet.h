@@ -244,6 +244,7 @@ private:
     bool PassesFilter(const TRecordData& rec);
     void CalcFields(TRecordData& rec);
     void BuildFields(const QVector<FieldDef>& defs);
+    void BuildFieldsFrom(const QVector<FieldDef>& defs);
     void ClearRows();
     QVariant Convert(const TField* f, const QVariant& v) const;
     void NormalizeRow(QVector<QVariant>& values) const;  // stored values to the field types
@@ -295,6 +296,10 @@ private:
     bool hasCalc_ = false;
     bool uniDirectional_ = false;
     bool resetOrder_ = false;
+    // What the last field build saw: the columns, the fields' order, the defined fields.
+    QVector<FieldDef> builtDefs_;
+    std::vector<TField*> builtFields_;
+    size_t builtPersistent_ = 0;
     int dropped_ = 0;  // rows let go before the first kept one
     TRecordData* calcTarget_ = nullptr;
     QVector<TDataSource*> sources_;

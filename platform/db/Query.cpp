@@ -127,6 +127,10 @@ struct TZAbstractQuery::Kept : TKeptStatement {
     QString baseTable;
     QVector<bool> baseColumn;
     QVector<QString> columnNames;
+    // SQLite's statement under q once it has run through Qt, and the column
+    // names it had then: later opens bind and step it directly.
+    sqlite3_stmt* stmt = nullptr;
+    std::vector<QByteArray> sqliteNames;
 };
 
 struct TZAbstractQuery::Impl {
@@ -307,6 +311,7 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
         d->keptByAlive = Connection->Alive();
         d->keptGeneration = Connection->Generation();
         d->q = std::move(d->kept->q);
+        if (OpenSqliteDirect(defs)) return;
         for (int i = 0; i < d->kept->names.size(); ++i) {
             const TParam* p = Params.FindParam(d->kept->names[i]);
             d->q->bindValue(i, BindableValue(p ? p->Value() : QVariant(), kind));
@@ -342,6 +347,11 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
     d->native = d->stmt != nullptr;
     const QSqlRecord rec = d->q->record();
     d->columns = rec.count();
+    if (d->kept && d->stmt) {
+        d->kept->stmt = d->stmt;
+        d->kept->sqliteNames.clear();
+        for (int i = 0; i < d->columns; ++i) d->kept->sqliteNames.emplace_back(sqlite3_column_name(d->stmt, i));
+    }
     if (d->kept && !d->kept->defs.isEmpty() && d->kept->rec == rec) {
         // The same columns as last time: the same fields.
         defs = d->kept->defs;
@@ -388,6 +398,74 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
         d->kept->baseColumn = d->baseColumn;
         d->kept->columnNames = d->columnNames;
     }
+}
+
+namespace {
+// Binds a value as Qt's SQLite driver would; false for a kind it leaves to Qt.
+bool BindSqliteValue(sqlite3_stmt* st, int i, const QVariant& v)
+{
+    if (IsNullValue(v)) return sqlite3_bind_null(st, i) == SQLITE_OK;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort: return sqlite3_bind_int64(st, i, v.toLongLong()) == SQLITE_OK;
+    case QMetaType::Double: return sqlite3_bind_double(st, i, v.toDouble()) == SQLITE_OK;
+    case QMetaType::QString: {
+        const QByteArray text = v.toString().toUtf8();
+        return sqlite3_bind_text(st, i, text.constData(), int(text.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray& bytes = *static_cast<const QByteArray*>(v.constData());
+        return sqlite3_bind_blob(st, i, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    default: return false;
+    }
+}
+}  // namespace
+
+// A statement that ran before: bound and stepped to its first row without
+// Qt's execute, which would describe the columns and read that row into
+// values again each time. False leaves the open to Qt.
+bool TZAbstractQuery::OpenSqliteDirect(QVector<FieldDef>& defs)
+{
+    Kept* k = d->kept.get();
+    sqlite3_stmt* st = k->stmt;
+    if (!st || k->defs.isEmpty() || !d->q) return false;
+    sqlite3_reset(st);
+    if (sqlite3_bind_parameter_count(st) != int(k->names.size())) return false;
+    for (int i = 0; i < k->names.size(); ++i) {
+        const TParam* p = Params.FindParam(k->names[i]);
+        if (!BindSqliteValue(st, i + 1, BindableValue(p ? p->Value() : QVariant(), 0))) return false;
+    }
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        const QString error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st))) + QStringLiteral(" Unable to fetch row");
+        sqlite3_reset(st);
+        d->q.reset();
+        d->kept.reset();
+        throw EDatabaseError(error, SQL.Text());
+    }
+    // A schema change makes SQLite prepare the statement again: its columns must still be those described.
+    const int columns = sqlite3_column_count(st);
+    bool same = columns == int(k->sqliteNames.size()) && columns == k->defs.size();
+    for (int i = 0; same && i < columns; ++i) same = k->sqliteNames[size_t(i)] == sqlite3_column_name(st, i);
+    if (!same) {
+        sqlite3_reset(st);
+        k->defs.clear();
+        k->stmt = nullptr;
+        return false;
+    }
+    d->stmt = st;
+    d->native = true;
+    d->stepped = false;
+    d->columns = columns;
+    defs = k->defs;
+    d->baseTable = k->baseTable;
+    d->baseColumn = k->baseColumn;
+    d->columnNames = k->columnNames;
+    return true;
 }
 
 bool TZAbstractQuery::InternalFetch(int maxRows, std::vector<TRecordData>& out)
@@ -498,6 +576,7 @@ bool TZAbstractQuery::StepSqlite()
     if (!d->stepped) {
         d->stepped = true;
         if (sqlite3_data_count(st) > 0) return true;
+        sqlite3_reset(st);
         d->q->finish();
         d->stmt = nullptr;
         return false;
@@ -505,7 +584,8 @@ bool TZAbstractQuery::StepSqlite()
     const int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW) return true;
     const QString error = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st)));
-    d->q->finish();  // releases the statement (and SQLite's read lock)
+    sqlite3_reset(st);  // releases SQLite's read lock also when Qt never ran the statement
+    d->q->finish();
     d->stmt = nullptr;
     if (!error.isEmpty()) throw EDatabaseError(error, SQL.Text());
     return false;
@@ -574,6 +654,10 @@ int TZAbstractQuery::InternalFetchEncoded(int maxRows, std::vector<TStoredRow>& 
 
 void TZAbstractQuery::InternalClose()
 {
+    // Not after a reconnect: closing the database finalized the statement.
+    if (d->stmt && d->keptBy && !d->keptByAlive.expired() && d->keptBy->Connected() &&
+        d->keptBy->Generation() == d->keptGeneration)
+        sqlite3_reset(d->stmt);
     d->stmt = nullptr;
     d->native = false;
     d->GiveBack();

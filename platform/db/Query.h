@@ -52,6 +52,7 @@ private:
     QVariant lastInsertId_;
     void SqlChanged();
     bool StepSqlite();  // false at the end of the rows
+    bool OpenSqliteDirect(QVector<FieldDef>& defs);
     QString BaseTable() const;
     void RereadRow(QVector<QVariant>& values, const QVariant& key, const QVector<QVariant>& refreshParams);
     std::function<QVariant(const QString&)> UpdateValues(const QVector<QVariant>& oldValues,

@@ -6,6 +6,7 @@
 #include "db/AppContext.h"
 #include "db/QueryFactory.h"
 #include "db/uDatenbank.h"
+#include "parts/ECadRefs.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
@@ -87,4 +88,30 @@ TEST_F(ExtraIndexes, ExistingFileGetsThemOnceAndKeepsItsRows)
     CreateExtraIndexes(q, 0);  // a second start finds them and changes nothing
     EXPECT_EQ(Indexes(), full);
     EXPECT_EQ(Column0(conn, "SELECT Menge FROM bestellen WHERE BauteilVariante_ID = 5"), QStringList({"3"}));
+}
+
+// The library and pin lists step through their index from value to value; the
+// values, their order and the empty ones left out are those of a DISTINCT,
+// with the index and (dropped) without it.
+TEST_F(ExtraIndexes, LibraryAndPinListsGiveTheDistinctValuesInOrder)
+{
+    conn.ExecuteDirect("INSERT INTO bauteil (ID, tree_typ_ID, Bezeichnung, Library) VALUES (1, 1, 'R1', 'Device'), (2, 1, 'R2', NULL), "
+                       "(3, 1, 'R3', 'Connector'), (4, 1, 'R4', 'Device'), (5, 1, 'R5', ''), (6, 1, 'R6', 'device'), (7, 1, 'R7', 'Ätzteile')");
+    conn.ExecuteDirect("INSERT INTO bauteilvariante (ID, Bauteil_ID, Bezeichnung, Pinout) VALUES (1, 1, 'a', NULL), "
+                       "(2, 1, 'b', '1-2'), (3, 3, 'c', NULL), (4, 3, 'd', '10-1'), (5, 4, 'e', '1-2')");
+    const struct {
+        const char* table;
+        const char* column;
+        const char* index;
+        QStringList values;
+    } lists[] = {
+        {"bauteil", "Library", "bauteil_Library_IX", {"Connector", "Device", "device", "Ätzteile"}},
+        {"bauteilvariante", "Pinout", "bauteilvariante_Pinout_IX", {"1-2", "10-1"}},
+        {"bauteilvariante", "Library", "bauteilvariante_Library_IX", {}},
+    };
+    for (const auto& l : lists) {
+        EXPECT_EQ(DistinctColumnValues(&conn, l.table, l.column), l.values) << l.table << "." << l.column;
+        conn.ExecuteDirect(QStringLiteral("DROP INDEX ") + l.index);
+        EXPECT_EQ(DistinctColumnValues(&conn, l.table, l.column), l.values) << l.table << "." << l.column << " without index";
+    }
 }

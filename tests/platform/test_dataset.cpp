@@ -622,6 +622,81 @@ TEST_P(Dataset, MonitorSeesStatementsButNoSecretValues)
 INSTANTIATE_TEST_SUITE_P(Backends, Dataset, ::testing::Values("sqlite", "mariadb", "postgres"),
                          [](const auto& info) { return std::string(info.param); });
 
+// A SQLite statement is prepared once and run again on each open: new values,
+// a column added by another connection, a lock held by another connection and
+// the read lock it leaves behind all behave as on the first open.
+TEST(SqliteStatementAgain, ValuesColumnsLocksAndTheReadLockItLeaves)
+{
+    TestTempDir dir;
+    auto connect = [&](TZConnection& c) {
+        c.Protocol = "sqlite-3";
+        c.Database = dir.File("again.sq3");
+        c.Properties.Add("QSQLITE_BUSY_TIMEOUT=0");  // a lock fails at once instead of waiting
+        c.Connect();
+    };
+    TZConnection db("again"), other("other");
+    connect(db);
+    connect(other);
+    db.ExecuteDirect("CREATE TABLE kiste (ID INTEGER NOT NULL PRIMARY KEY, Bezeichnung VARCHAR(20), Menge DOUBLE)");
+    db.StartTransaction();
+    for (int i = 1; i <= 1200; ++i)
+        db.ExecuteDirect("INSERT INTO kiste (ID, Bezeichnung, Menge) VALUES (?, ?, ?)", {i, QString("K%1").arg(i), i * 0.5});
+    db.ExecuteDirect("INSERT INTO kiste (ID, Bezeichnung) VALUES (1201, 'Übertrager')");
+    db.Commit();
+
+    TZReadOnlyQuery q("q");
+    q.Connection = &db;
+    q.SQL.SetText("SELECT * FROM kiste WHERE ID >= :Von AND Bezeichnung LIKE :Muster ORDER BY ID");
+    struct Case {
+        QVariant from;
+        QString pattern;
+        int rows;
+        int firstId;
+    };
+    const Case cases[] = {
+        {1198, "K%", 3, 1198},  {QVariant(qlonglong(1199)), "K%", 2, 1199}, {1199.5, "K%", 1, 1200},
+        {"1200", "K%", 1, 1200}, {1, "K12_", 10, 120},                        {QVariant(), "K%", 0, 0},
+        {1, "Ü%", 1, 1201},     {1, "Ä%", 0, 0},
+    };
+    for (const Case& c : cases) {
+        q.ParamByName("Von")->SetValue(c.from);
+        q.ParamByName("Muster")->SetAsString(c.pattern);
+        q.Open();
+        EXPECT_EQ(q.RecordCount(), c.rows) << c.from.toString().toStdString() << " " << c.pattern.toStdString();
+        if (c.rows > 0) EXPECT_EQ(q.FieldByName("ID")->AsInteger(), c.firstId);
+        q.Close();
+    }
+
+    // Another connection adds a column: the next open shows it.
+    other.ExecuteDirect("ALTER TABLE kiste ADD COLUMN Lagerort VARCHAR(10) DEFAULT 'Regal'");
+    q.ParamByName("Von")->SetAsInteger(1);
+    q.ParamByName("Muster")->SetAsString("K%");
+    q.Open();
+    ASSERT_NE(q.FindField("Lagerort"), nullptr);
+    EXPECT_EQ(q.FieldByName("Lagerort")->AsString(), "Regal");
+    q.Close();
+    q.Open();
+    EXPECT_FALSE(q.AllFetched());  // more rows than one block: the statement still reads
+    q.Close();
+    // Closed in the middle of its rows, it holds no lock: the other connection writes.
+    EXPECT_NO_THROW(other.ExecuteDirect("UPDATE kiste SET Menge = 7 WHERE ID = 1"));
+
+    // While the other connection holds the file, an open fails with SQLite's text, and works again after.
+    other.ExecuteDirect("BEGIN EXCLUSIVE");
+    other.ExecuteDirect("UPDATE kiste SET Menge = 8 WHERE ID = 1");
+    try {
+        q.Open();
+        ADD_FAILURE() << "opened while the file was locked";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(QString(e.what()).contains("database is locked")) << e.what();
+    }
+    EXPECT_FALSE(q.Active());
+    other.ExecuteDirect("COMMIT");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("Menge")->AsFloat(), 8);
+    q.Close();
+}
+
 // "0" after the point is a digit always shown, "#" one shown only when it is
 // not a trailing zero.
 TEST(FieldDisplayFormat, OptionalDigitsDropTrailingZeros)
