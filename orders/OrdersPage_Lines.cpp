@@ -338,4 +338,5 @@ void TOrdersPage::qBestellUseLief12Edit(QComboBox* sender)
     if (qBestell->Active() && !qBestell->IsEmpty() && F("UseLief12")->AsInteger() == v) return;
     EditLine();
     F("UseLief12")->SetAsInteger(v);
+    chkBestellLiefSetCheck();  // the editor's boxes show the choice made in the grid
 }

@@ -1298,6 +1298,30 @@ void TLagerPage::SetupJournalDataset()
     LagerDef(m, "IDGUID", FT::ftString, 38, nullptr, 0, false);
     LagerDef(m, "IDGUIDT", FT::ftFloat, 0, nullptr, 0, false);
     LagerDef(m, "Geloescht", FT::ftInteger, 0, nullptr, 0, false);
+    // Every visible field is a column: the journal's order and captions; the reason is shown on
+    // demand (column menu), where a double click edits it.
+    struct JournalColumn {
+        const char* name;
+        const char* label;
+        bool visible;
+    };
+    static const JournalColumn columns[] = {
+        {"ID", nullptr, false},          {"Bauteil_ID", "Bauteil", false},
+        {"BauteilVariante_ID", "BauteilVariante", true}, {"BauteilKiste_ID", "BauteilKiste", false},
+        {"UserName", "UserName", true},  {"ComputerName", "ComputerName", true},
+        {"Grund", "Grund", false},       {"Fracht", "Fracht", true},
+        {"PMMenge", "P/M Menge", true},  {"Menge", "Menge", true},
+        {"Datum", "Datum", true},        {"Bestellen_ID", "Bestellung", true},
+        {"Projekt_ID", "Projekt", true}, {"ProjektPos_ID", "ProjektPos", false},
+        {"EPreis", "EPreis", true},      {"Auftrag", "Auftrag", true}};
+    int at = 0;
+    for (const JournalColumn& c : columns) {
+        TField* f = m->FindField(QLatin1String(c.name));
+        if (!f) continue;
+        f->SetDisplayLabel(QString::fromUtf8(c.label));
+        f->SetVisible(c.visible);
+        f->SetIndex(at++);
+    }
     m->AfterOpen = [](TDataSet* ds) {
         ds->FieldByName(QStringLiteral("BauteilVariante_ID"))->SetAlignment(TAlignment::taLeftJustify);
         TField* pm = ds->FieldByName(QStringLiteral("PMMenge"));

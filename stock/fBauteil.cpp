@@ -217,8 +217,34 @@ void TfrmBauteil::showEvent(QShowEvent* e)
         q->Open();
         if (StartID <= 0) return;
         const char* key = q->FindField(QStringLiteral("BID")) ? "BID" : q->FindField(QStringLiteral("Bauteil_ID")) ? "Bauteil_ID" : nullptr;
-        if (key && q->Locate(QLatin1String(key), StartID)) grd->scrollTo(grd->currentIndex(), QAbstractItemView::PositionAtCenter);
+        if (!key) return;
+        // The lists run over every part (the journal over millions of rows) and are read in blocks
+        // as the grid scrolls: a search for a part the list does not hold would read them all.
+        const qint64 newest = NewestRowOf(q);
+        const bool found = newest > 0 ? q->Locate(QStringLiteral("ID"), newest)
+                           : newest < 0 ? q->Locate(QLatin1String(key), StartID)
+                                        : false;
+        if (found) grd->scrollTo(grd->currentIndex(), QAbstractItemView::PositionAtCenter);
     });
+}
+
+qint64 TfrmBauteil::NewestRowOf(TZReadOnlyQuery* q)
+{
+    // Only the two lists whose rows and order are known: the journal (newest first) and the inventory.
+    if (q != &qryLBew && q != &qry) return -1;
+    if (!q->SortedFields().isEmpty()) return -1;
+    auto c = CreateROQuery(db_);
+    if (q == &qryLBew) {
+        c->SQL.SetText(QStringLiteral("SELECT MAX(ID) FROM bauteilbewegung WHERE Bauteil_ID = :ID"));
+    } else {
+        // The inventory is ordered by names: only whether the part is listed at all is asked.
+        c->SQL.SetText(QStringLiteral("SELECT COUNT(*) FROM bauteilvariante WHERE Bauteil_ID = :ID"));
+    }
+    c->ParamByName(QStringLiteral("ID"))->SetValue(StartID);
+    c->Open();
+    const qint64 v = c->IsEmpty() || c->Fields(0)->IsNull() ? 0 : c->Fields(0)->AsLargeInt();
+    if (q == &qry) return v > 0 ? -1 : 0;
+    return v;
 }
 
 QString TfrmBauteil::spPrintClick()

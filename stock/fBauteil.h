@@ -40,6 +40,9 @@ protected:
 private:
     void Configure(TDataSet* ds);
     QString LookupName(const QString& table, qint64 id);
+    // The newest row of StartID in the journal (0: the part has none), for
+    // the inventory 0 when the part is not listed; -1 when only a search tells.
+    qint64 NewestRowOf(TZReadOnlyQuery* q);
     TZConnection* db_;
     QHash<QString, QString> names_;  // "table:id" -> Bezeichnung
 };

@@ -145,7 +145,15 @@ TField* TDataSet::AddCalculatedField(const QString& name, TFieldType type, int s
 void TDataSet::MoveField(TField* field, int newIndex)
 {
     auto it = std::find(fields_.begin(), fields_.end(), field);
-    if (it == fields_.end()) return;
+    if (it == fields_.end()) {
+        // Closed, with defined fields: the definitions take the order the next open shows.
+        auto def = std::find(persistent_.begin(), persistent_.end(), field);
+        if (def == persistent_.end() || !fields_.empty()) return;
+        newIndex = std::clamp(newIndex, 0, int(persistent_.size()) - 1);
+        persistent_.erase(def);
+        persistent_.insert(persistent_.begin() + newIndex, field);
+        return;
+    }
     newIndex = std::clamp(newIndex, 0, int(fields_.size()) - 1);
     if (int(it - fields_.begin()) == newIndex) return;
     fields_.erase(it);

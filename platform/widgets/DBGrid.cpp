@@ -116,14 +116,15 @@ public:
     bool canFetchMore(const QModelIndex& parent) const override
     {
         TDataSet* ds = grid->DataSet();
-        return !parent.isValid() && ds && ds->Active() && !ds->AllFetched();
+        // Rows the dataset loaded on its own (a search through the list) count as more to show.
+        return !parent.isValid() && ds && ds->Active() && (!ds->AllFetched() || rows < ds->RowCountHint());
     }
 
     void fetchMore(const QModelIndex& parent) override
     {
         TDataSet* ds = grid->DataSet();
         if (parent.isValid() || !ds || !ds->Active()) return;
-        ds->FetchMore();
+        if (rows >= ds->RowCountHint()) ds->FetchMore();
         Sync();
     }
 

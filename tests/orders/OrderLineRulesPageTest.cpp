@@ -228,43 +228,54 @@ TEST_F(OrderLineRulesPageTest, OctopartButtonsNeedTheBlocksOrderNumber)
     EXPECT_EQ(p->spBestellOctopart[1]->isEnabled(), !F("Lief2_BestellNr")->AsString().isEmpty());
 }
 
-// Off: the grid's UseLief12 editor is not found as the cell's widget after the double click; to be looked into.
-TEST_F(OrderLineRulesPageTest, DISABLED_GridEditorsSetSupplierChoiceAndArchive)
+// The user shows the two columns (column menu) and double-clicks their cells:
+// the supplier choice and the archive flag are chosen in the grid itself.
+TEST_F(OrderLineRulesPageTest, GridEditorsSetSupplierChoiceAndArchive)
 {
     Start();
     for (const char* n : {"UseLief12", "Archiv"}) F(n)->SetVisible(true);
     p->qBestell->NotifyLayoutChange();
     TDBGrid* g = p->grdBestell;
     ASSERT_TRUE(p->qBestell->Locate("ID", id.order1N4148));
+    const int row = p->qBestell->RecNo() - 1;
+    ASSERT_TRUE(p->qBestell->Locate("ID", o.orderBC847));  // another line is current
+    // A double click as the mouse makes it: press, release, then the second press.
     auto editCell = [&](const char* field) -> QComboBox* {
         TColumn* col = g->Columns().ColumnByFieldName(field);
         if (!col) return nullptr;
-        const QModelIndex at = g->model()->index(p->qBestell->RecNo() - 1, col->Index());
+        const QModelIndex at = g->model()->index(row, col->Index());
         g->scrollTo(at);
-        g->setCurrentIndex(at);
-        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(at).center());
-        return qobject_cast<QComboBox*>(g->indexWidget(at) ? g->indexWidget(at) : QApplication::focusWidget());
+        const QPoint pt = g->visualRect(at).center();
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, pt);
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, pt);
+        return qobject_cast<QComboBox*>(g->indexWidget(at));
     };
     QComboBox* use = editCell("UseLief12");
     ASSERT_TRUE(use);
+    EXPECT_EQ(p->qBestell->FieldByName("ID")->AsLargeInt(), id.order1N4148);
+    EXPECT_EQ(use->itemText(1), "Lieferant 1");
     EXPECT_EQ(use->itemText(2), "Lieferant 2");
     ASSERT_EQ(use->currentIndex(), 0);
-    use->setCurrentIndex(2);
-    emit use->activated(2);
+    QTest::keyClick(use, Qt::Key_Down);
+    QTest::keyClick(use, Qt::Key_Down);
     EXPECT_TRUE(p->qBestell->IsEditing());
     EXPECT_EQ(F("UseLief12")->AsInteger(), 2);
     EXPECT_TRUE(p->chkBestellLief[1]->isChecked());
-    p->qBestell->Post();
+    EXPECT_FALSE(p->chkBestellLief[0]->isChecked());
+    QTest::mouseClick(p->spOSave, Qt::LeftButton);
+    ASSERT_FALSE(p->qBestell->IsEditing());
     EXPECT_EQ(w.Value("SELECT UseLief12 FROM bestellen WHERE ID=?", {id.order1N4148}).toInt(), 2);
 
-    // Archived from the grid: the line leaves the working view.
+    // Archived from the grid: saved, the line leaves the working view.
     QComboBox* archive = editCell("Archiv");
     ASSERT_TRUE(archive);
-    QTest::keyClick(archive, archive->currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up);
+    EXPECT_EQ(archive->currentText(), "Nein");
+    QTest::keyClick(archive, Qt::Key_Down);
     ASSERT_TRUE(p->qBestell->IsEditing());
-    const int archivValue = F("Archiv")->AsInteger();
-    p->qBestell->Post();
-    EXPECT_EQ(w.Value("SELECT Archiv FROM bestellen WHERE ID=?", {id.order1N4148}).toInt(), archivValue);
+    EXPECT_EQ(F("Archiv")->AsInteger(), 1);
+    QTest::mouseClick(p->spOSave, Qt::LeftButton);
+    EXPECT_EQ(w.Value("SELECT Archiv FROM bestellen WHERE ID=?", {id.order1N4148}).toInt(), 1);
+    EXPECT_FALSE(p->qBestell->Locate("ID", id.order1N4148));
 }
 
 TEST_F(OrderLineRulesPageTest, MenusOfferOnlyWhatTheListAllows)

@@ -7,6 +7,7 @@
 #include "db/AppContext.h"
 #include "parts/PartsPage.h"
 #include "platform/db/Field.h"
+#include "platform/widgets/DBGrid.h"
 #include "print/templates/PrintTemplate.h"
 #include "stock/fBauteil.h"
 
@@ -18,6 +19,8 @@
 #include <QTextDocument>
 #include <unistd.h>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -142,5 +145,79 @@ TEST_F(InventarTest, MenuListsShowTheChosenRowsVariant)
         EXPECT_EQ(p->qBauteil->FieldByName("ID")->AsLargeInt(), id.part10k);
         EXPECT_EQ(p->pgBauteil->currentWidget(), p->tabBGehause);
         EXPECT_EQ(p->qBVari->FieldByName("ID")->AsLargeInt(), id.var10k);
+    }
+}
+
+// The journal of every part runs to millions of rows: the list shows the first
+// block, reads on as the grid is scrolled, and the start part's newest row is
+// found without reading the rest.
+TEST_F(InventarTest, TheJournalOfAllPartsIsReadInBlocksAsTheGridScrolls)
+{
+    auto moves = [&](int n) {
+        w.DB().ExecuteDirect(QStringLiteral("INSERT INTO bauteilbewegung (Bauteil_ID, BauteilVariante_ID, PMMenge, Menge, Grund) "
+                                            "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %1) "
+                                            "SELECT ?, ?, 1, x, 'Zählung' FROM n")
+                                 .arg(n),
+                             {id.part10k, id.var10k});
+    };
+    moves(1500);
+    const qint64 middle = WorkshopInsert(w.DB(), "bauteilbewegung",
+                                         {{"Bauteil_ID", id.part1N4148}, {"BauteilVariante_ID", id.var1N4148SOD80},
+                                          {"PMMenge", -1}, {"Menge", 9}});
+    moves(1500);
+    const int total = w.Value("SELECT COUNT(*) FROM bauteilbewegung").toInt();
+    const qint64 newest = w.Value("SELECT MAX(ID) FROM bauteilbewegung").toLongLong();
+    const qint64 zener = w.Value("SELECT ID FROM bauteil WHERE Bezeichnung='Zener'").toLongLong();
+    const int newer = w.Value("SELECT COUNT(*) FROM bauteilbewegung WHERE ID > ?", {middle}).toInt();
+    struct Case {
+        const char* name;
+        qint64 part;
+        qint64 current;  // row current when the list shows
+        int recNo;
+    } cases[] = {{"a part without movements starts on the first row", zener, newest, 1},
+                 {"an older movement of the part", id.part1N4148, middle, newer + 1}};
+    TPartsPage* p = m->Parts;
+    QAction* a = m->findChild<QAction*>("mnBLagbew");
+    ASSERT_TRUE(a);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        p->GotoBauteil(c.part);
+        ASSERT_EQ(p->qBauteil->FieldByName("ID")->AsLargeInt(), c.part);
+        TTestResponder r;
+        int first = 0, afterScroll = 0, atEnd = 0;
+        QString lastNumber;
+        bool allAtStart = true, allAtEnd = false;
+        r.ExpectModalRun("frmBauteil", [&](QWidget* d) {
+            auto* f = static_cast<TfrmBauteil*>(d);
+            TZReadOnlyQuery* q = f->Shown();
+            auto close = qScopeGuard([f] { QTest::mouseClick(f->btnClose, Qt::LeftButton); });
+            ASSERT_EQ(q, &f->qryLBew);
+            ASSERT_TRUE(q->Active());
+            EXPECT_EQ(q->FieldByName("ID")->AsLargeInt(), c.current);
+            EXPECT_EQ(q->RecNo(), c.recNo);
+            allAtStart = q->AllFetched();
+            first = f->grd->model()->rowCount();
+            QScrollBar* bar = f->grd->verticalScrollBar();
+            bar->setValue(bar->maximum());
+            QApplication::processEvents();
+            afterScroll = f->grd->model()->rowCount();
+            for (int i = 0; i < 100 && !q->AllFetched(); ++i) {
+                bar->setValue(bar->maximum());
+                QApplication::processEvents();
+            }
+            atEnd = f->grd->model()->rowCount();
+            allAtEnd = q->AllFetched();
+            lastNumber = f->grd->model()->headerData(atEnd - 1, Qt::Vertical).toString();
+            EXPECT_EQ(q->FieldByName("ID")->AsLargeInt(), c.current);  // scrolling does not move the cursor
+        });
+        a->trigger();
+        r.Verify();
+        EXPECT_FALSE(allAtStart);
+        EXPECT_GE(first, c.recNo);
+        EXPECT_LT(first, total);
+        EXPECT_GT(afterScroll, first);
+        EXPECT_TRUE(allAtEnd);
+        EXPECT_EQ(atEnd, total);
+        EXPECT_EQ(lastNumber, QString::number(total));
     }
 }

@@ -24,6 +24,8 @@
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
 #include "support/WorkshopPictures.h"
+#include "support/WaitUntil.h"
+#include "common/GridSort.h"
 
 #include <QColor>
 #include <QComboBox>
@@ -32,6 +34,7 @@
 #include <QPalette>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -377,25 +380,48 @@ TEST_F(LagerPageTest, JournalPageFiltersByVariantAndEditsTheReason)
     EXPECT_EQ(p->qBBew->RecordCount(), 2);
     EXPECT_TRUE(s->spGotoLager4->isEnabled());
 
+    // The journal's columns, the reason among the hidden ones.
+    TDBGrid* g = s->grdBBew;
+    QStringList titles;
+    for (int c = 0; c < g->model()->columnCount(); ++c) titles << g->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(titles, (QStringList{"BauteilVariante", "UserName", "ComputerName", "Fracht", "P/M Menge", "Menge", "Datum",
+                                   "Bestellung", "Projekt", "EPreis", "Auftrag"}));
+    // The user shows it through the column menu of a title's right click.
+    QHeaderView* h = g->horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::RightButton, {}, QPoint(h->sectionViewportPosition(0) + 4, h->height() / 2));
+    QMenu* columns = ColumnMenu().popTbl();
+    ASSERT_TRUE(WaitUntil([&] { return columns->isVisible(); }));
+    QAction* reasonItem = nullptr;
+    for (QAction* a : columns->actions())
+        if (a->toolTip() == "Grund") reasonItem = a;
+    ASSERT_TRUE(reasonItem);
+    EXPECT_FALSE(reasonItem->isChecked());
+    reasonItem->trigger();
+    columns->hide();
+    TColumn* reason = g->Columns().ColumnByFieldName("Grund");
+    ASSERT_TRUE(reason);
+
     // A double click on the reason asks for it; blanks only store NULL.
     ASSERT_TRUE(p->qBBew->Locate("ID", id.move1N4148));
-    const int col = s->grdBBew->model()->columnCount() > 0 ? [&] {
-        for (int c = 0; c < s->grdBBew->model()->columnCount(); ++c)
-            if (s->grdBBew->model()->headerData(c, Qt::Horizontal).toString() == "Grund") return c;
-        return -1;
-    }() : -1;
-    ASSERT_GE(col, 0);
-    s->grdBBew->setCurrentIndex(s->grdBBew->model()->index(s->grdBBew->currentIndex().row(), col));
+    auto doubleClickReason = [&] {
+        const QModelIndex at = g->model()->index(p->qBBew->RecNo() - 1, reason->Index());
+        g->scrollTo(at);
+        const QPoint pt = g->visualRect(at).center();
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, pt);
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, pt);
+    };
     {
         TTestResponder responder;
         responder.ExpectInput("Grund der Lagerbewegung", "  Inventur ");
-        s->grdBBew->OnDblClick(s->grdBBew);
+        doubleClickReason();
     }
     EXPECT_EQ(w.Value("SELECT Grund FROM bauteilbewegung WHERE ID=?", {id.move1N4148}).toString(), "Inventur");
+    EXPECT_EQ(p->qBBew->FieldByName("ID")->AsLargeInt(), id.move1N4148);
+    EXPECT_EQ(p->qBBew->FieldByName("Grund")->AsString(), "Inventur");
     {
         TTestResponder responder;
         responder.ExpectInput("Grund der Lagerbewegung", "   ");
-        s->grdBBew->OnDblClick(s->grdBBew);
+        doubleClickReason();
     }
     EXPECT_TRUE(w.Value("SELECT Grund FROM bauteilbewegung WHERE ID=?", {id.move1N4148}).isNull());
     EXPECT_DOUBLE_EQ(w.Value("SELECT PMMenge FROM bauteilbewegung WHERE ID=?", {id.move1N4148}).toDouble(), 3);
