@@ -2,7 +2,7 @@
 // MariaDB and PostgreSQL test servers: the database, every table of the
 // schema, and the program then starting on it; unsafe names are refused.
 // Firebird: the test button on a database file of the embedded engine, and
-// the program starting on the saved settings.
+// the program starting on the saved settings and every page opening there.
 #include "settings/fKonfig.h"
 
 #include "app/Globals.h"
@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QSet>
@@ -199,9 +200,51 @@ TEST_P(KonfigServer, UnsafeNamesAreRefusedBeforeAnyStatement)
     }
 }
 
-class KonfigFirebird : public KonfigServer {};
+class KonfigFirebird : public KonfigServer {
+protected:
+    static int LogCount(TfrmMain& main)
+    {
+        main.LogSink->Flush();
+        return main.LogSink->Model()->Count();
+    }
+    // Error lines of the main window's log from line `from` on ("hh:mm:ss E: ..." or a failed open), one a line.
+    static std::string ErrorLines(TfrmMain& main, int from)
+    {
+        QStringList out;
+        for (int i = from; i < LogCount(main); ++i) {
+            const QString line = main.LogSink->Model()->Line(i);
+            const QString text = line.mid(line.indexOf(QLatin1Char(' ')) + 1);
+            if (text.startsWith(QLatin1String("E:")) || text.contains(QLatin1String("Error")) || text.startsWith(QLatin1String("SQL:")))
+                out << line;
+        }
+        return out.join(QLatin1Char('\n')).toStdString();
+    }
+    // The first line of the database part of the start (the settings' own complaints come before).
+    static int ConnectLine(TfrmMain& main)
+    {
+        int at = 0;
+        for (int i = 0; i < LogCount(main); ++i)
+            if (main.LogSink->Model()->Line(i).endsWith(QLatin1String("Connect database..."))) at = i;
+        return at;
+    }
+    // Clicks each visible, enabled tab of the page control and of the page controls on its pages.
+    static void ClickEveryTab(QTabWidget* tabs, QStringList& visited)
+    {
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (!tabs->isTabVisible(i) || !tabs->isTabEnabled(i)) continue;
+            QTabBar* bar = tabs->tabBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+            QCoreApplication::processEvents();
+            EXPECT_EQ(tabs->currentIndex(), i) << tabs->widget(i)->objectName().toStdString();
+            QWidget* page = tabs->widget(i);
+            visited << page->objectName();
+            for (QTabWidget* inner : page->findChildren<QTabWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                ClickEveryTab(inner, visited);
+        }
+    }
+};
 
-TEST_P(KonfigFirebird, TheTestButtonReachesTheDatabaseFileAndTheProgramStartsOnIt)
+TEST_P(KonfigFirebird, TheTestButtonReachesTheDatabaseFileAndTheProgramStartsOnItAndOpensEveryPage)
 {
     TFreshDatabase empty(server, "konfig_empty");
     TServerWorkshop workshop(server, "konfig");
@@ -240,6 +283,16 @@ TEST_P(KonfigFirebird, TheTestButtonReachesTheDatabaseFileAndTheProgramStartsOnI
         EXPECT_EQ(main.DB.Database, workshopFile);
         EXPECT_EQ(WorkshopValue(main.DB, QStringLiteral("SELECT Bezeichnung FROM bauteil WHERE ID=?"), {workshop.Ids().part1N4148}).toString(),
                   QStringLiteral("1N4148"));
+        EXPECT_TRUE(ErrorLines(main, ConnectLine(main)).empty()) << ErrorLines(main, ConnectLine(main));
+        // Every page and sub page opened by a click on its tab, as a user goes through them.
+        const int before = LogCount(main);
+        QStringList visited;
+        ClickEveryTab(main.pgMain, visited);
+        EXPECT_TRUE(visited.contains(QStringLiteral("tabBauteil"))) << visited.join(' ').toStdString();
+        EXPECT_TRUE(visited.contains(QStringLiteral("tabKiste")));
+        EXPECT_TRUE(visited.contains(QStringLiteral("tabBestell")));
+        EXPECT_TRUE(visited.contains(QStringLiteral("tabProjekt")));
+        EXPECT_TRUE(ErrorLines(main, before).empty()) << ErrorLines(main, before);
     });
 }
 
