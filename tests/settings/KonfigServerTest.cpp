@@ -13,6 +13,9 @@
 #include "db/AppContext.h"
 #include "db/DBKinds.h"
 #include "db/uDatenbank.h"
+#include "parts/PartsPage.h"
+#include "platform/db/Query.h"
+#include "platform/widgets/DBControls.h"
 #include "platform/db/Connection.h"
 #include "support/TempDir.h"
 #include "support/TestResponder.h"
@@ -292,6 +295,48 @@ TEST_P(KonfigFirebird, TheTestButtonReachesTheDatabaseFileAndTheProgramStartsOnI
         EXPECT_TRUE(visited.contains(QStringLiteral("tabKiste")));
         EXPECT_TRUE(visited.contains(QStringLiteral("tabBestell")));
         EXPECT_TRUE(visited.contains(QStringLiteral("tabProjekt")));
+        EXPECT_TRUE(ErrorLines(main, before).empty()) << ErrorLines(main, before);
+
+        // New rows through the page's own buttons come back with the key Firebird's trigger gave them.
+        TPartsPage* p = main.Parts;
+        const TWorkshopIds& id = workshop.Ids();
+        p->GotoBauteil(id.part1N4148);
+        ASSERT_TRUE(p->spBNew->isVisible());
+        QTest::mouseClick(p->spBNew, Qt::LeftButton);
+        ASSERT_EQ(p->qBauteil->State(), dsInsert);
+        p->SetBauteilTyp(id.typTransistoren);  // what the type picker does
+        p->dbedBautBez->setFocus();
+        QTest::keyClicks(p->dbedBautBez, QStringLiteral("BC_47"));
+        QTest::mouseClick(p->spBSave, Qt::LeftButton);
+        ASSERT_EQ(p->qBauteil->State(), dsBrowse);
+        const qint64 part = p->qBauteil->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+        EXPECT_GT(part, id.partBestueckung);
+        EXPECT_EQ(WorkshopValue(main.DB, QStringLiteral("SELECT Bezeichnung FROM bauteil WHERE ID=?"), {part}).toString(),
+                  QStringLiteral("BC_47"));
+        // The same name in other case is found by the case-free name test.
+        QTest::mouseClick(p->spBNew, Qt::LeftButton);
+        p->SetBauteilTyp(id.typTransistoren);
+        p->dbedBautBez->setFocus();
+        QTest::keyClicks(p->dbedBautBez, QStringLiteral("bc547"));
+        {
+            TTestResponder r;
+            r.ExpectMessage(QStringLiteral("Bauteil existiert bereits"), mrYes);
+            QTest::mouseClick(p->spBSave, Qt::LeftButton);
+        }
+        EXPECT_EQ(p->qBauteil->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.partBC547);
+
+        p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
+        QTest::mouseClick(p->spBNew1, Qt::LeftButton);
+        ASSERT_EQ(p->qBVari->State(), dsInsert);
+        p->dbedBautVarBez->setFocus();
+        QTest::keyClicks(p->dbedBautVarBez, QStringLiteral("1N4148 SOT-23"));
+        QTest::mouseClick(p->spBSave1, Qt::LeftButton);
+        ASSERT_EQ(p->qBVari->State(), dsBrowse);
+        const qint64 variant = p->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+        EXPECT_GT(variant, id.varBestueckung);
+        EXPECT_EQ(WorkshopValue(main.DB, QStringLiteral("SELECT Bezeichnung FROM bauteilvariante WHERE ID=?"), {variant}).toString(),
+                  QStringLiteral("1N4148 SOT-23"));
+        EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("Bezeichnung"))->AsString(), QStringLiteral("1N4148 SOT-23"));
         EXPECT_TRUE(ErrorLines(main, before).empty()) << ErrorLines(main, before);
     });
 }
