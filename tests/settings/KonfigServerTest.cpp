@@ -13,6 +13,7 @@
 #include "db/AppContext.h"
 #include "db/DBKinds.h"
 #include "db/uDatenbank.h"
+#include "orders/OrdersPage.h"
 #include "parts/PartsPage.h"
 #include "platform/db/Query.h"
 #include "platform/widgets/DBControls.h"
@@ -296,6 +297,11 @@ TEST_P(KonfigFirebird, TheTestButtonReachesTheDatabaseFileAndTheProgramStartsOnI
         EXPECT_TRUE(visited.contains(QStringLiteral("tabBestell")));
         EXPECT_TRUE(visited.contains(QStringLiteral("tabProjekt")));
         EXPECT_TRUE(ErrorLines(main, before).empty()) << ErrorLines(main, before);
+        // The order list reads the stock of the ordered variant (7 in two boxes).
+        TZQuery* orders = main.Orders->qBestell.get();
+        ASSERT_TRUE(orders->Locate(QStringLiteral("ID"), workshop.Ids().order1N4148));
+        EXPECT_DOUBLE_EQ(orders->FieldByName(QStringLiteral("LagerMenge"))->AsFloat(), 7.0);
+        EXPECT_DOUBLE_EQ(orders->FieldByName(QStringLiteral("LagerMengeMin"))->AsFloat(), 2.0);
 
         // New rows through the page's own buttons come back with the key Firebird's trigger gave them.
         TPartsPage* p = main.Parts;
