@@ -186,7 +186,6 @@ TCasePage::~TCasePage()
 
 TZConnection* TCasePage::Db() const
 {
-    if (auto* main = page_ ? dynamic_cast<TfrmMain*>(page_->parent()) : nullptr) return &main->DB;
     return AppContext().DB ? AppContext().DB : DefaultConnection();
 }
 int TCasePage::Kind() const { return Db() ? Db()->Kind() : 0; }

@@ -120,7 +120,7 @@ TPartsPage::TPartsPage(QWidget* tabBauteil, QTabWidget* pgBauteil, QWidget* tabS
         main_->PageShown.insert(QStringLiteral("tabBauteil"), [this] { OpenPartList(); });
     }
     if (tabCase) CasePage = new TCasePage(tabCase, this);
-    if (CasePage && main_) new TCaseExchange(CasePage, &main_->DB, &main_->DBExp);
+    if (CasePage && main_) new TCaseExchange(CasePage, AppContext().DB, &main_->DBExp);
     if (tabSuche) Search = new TSearchPage(this, tabSuche, main_);
     if (Search) new TSuchTecData(Search, Db());
     new TPartsExport(this, main_);  // the export menu of spBExp and the console's CAD entries
@@ -188,9 +188,9 @@ TPartsPage::~TPartsPage()
         if (s) s->OnDataChange = nullptr;
 }
 
-TZConnection* TPartsPage::Db() const { return main_ ? &main_->DB : AppContext().DB; }
+TZConnection* TPartsPage::Db() const { return AppContext().DB; }
 int TPartsPage::Kind() const { return Db() ? Db()->Kind() : 0; }
-bool TPartsPage::ReadOnlyMode() const { return main_ ? main_->ReadOnlyMode : AppContext().ReadOnlyMode; }
+bool TPartsPage::ReadOnlyMode() const { return AppContext().ReadOnlyMode; }
 
 // ---- datasets ------------------------------------------------------------------
 

@@ -75,12 +75,10 @@ TPartsTools::TPartsTools(TPartsPage* page) : QObject(page), page_(page)
 
 TZConnection* TPartsTools::Db() const
 {
-    if (auto* main = dynamic_cast<TfrmMain*>(page_->parent())) return &main->DB;
     return AppContext().DB;
 }
 bool TPartsTools::ReadOnly() const
 {
-    if (auto* main = dynamic_cast<TfrmMain*>(page_->parent())) return main->ReadOnlyMode;
     return AppContext().ReadOnlyMode;
 }
 qint64 TPartsTools::PartID() const

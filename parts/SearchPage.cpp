@@ -226,7 +226,7 @@ TSearchPage::~TSearchPage()
     dsSuch->OnDataChange = nullptr;
 }
 
-TZConnection* TSearchPage::Db() const { return main_ ? &main_->DB : AppContext().DB; }
+TZConnection* TSearchPage::Db() const { return AppContext().DB; }
 int TSearchPage::Kind() const { return Db() ? Db()->Kind() : 0; }
 
 void TSearchPage::Build(QWidget* tab)

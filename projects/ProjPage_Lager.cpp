@@ -6,6 +6,7 @@
 #include "common/FormBuild.h"
 #include "common/GridDraw.h"
 #include "common/uErrMessages.h"
+#include "db/AppContext.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "docs/TBildList.h"
@@ -45,7 +46,7 @@ TProjPage::TPosLager::TPosLager(TProjPage* page) : QObject(page), Page(page)
     const bool device = page->Twin.Typ == 1;
     q = std::make_unique<TZReadOnlyQuery>(QLatin1String(Name(device, "qLagerPPos", "qLagerPGPos")));
     ds = std::make_unique<TDataSource>(q.get(), QLatin1String(Name(device, "dsLagerPPos", "dsLagerPGPos")));
-    q->Connection = &frmMain->DB;
+    q->Connection = AppContext().DB;
     q->SQL.SetText(LagerListSQL(TLagerListKind::Position));
     q->BeforeOpen = qryBeforeOpen;
     DefLagerListFields(q.get());
@@ -58,7 +59,7 @@ TProjPage::TPosLager::TPosLager(TProjPage* page) : QObject(page), Page(page)
     RegisterLagerListe(q.get());
     frmMain->RegisterQuery(q.get());
     ChooseStockRow = [](qint64 partId, qint64 variantId, bool related) -> qint64 {
-        TfrmAuswahl dlg(frmMain, &frmMain->DB);
+        TfrmAuswahl dlg(frmMain, AppContext().DB);
         dlg.SelectMode = 9;
         dlg.BauteilID = partId;
         dlg.BauteilVarianteID = variantId;
@@ -320,5 +321,5 @@ void TProjPage::TPosLager::LEDClick()
     if (LedSettings().COMPort.isEmpty() || !spLED->isVisibleTo(Page->posTab) || !spLED->isEnabled()) return;
     if (!pos->Active() || pos->IsEmpty() || !q->Active() || q->IsEmpty() || q->FieldByName(QStringLiteral("Kiste_ID"))->IsNull())
         return;
-    SendLedForPosition(&frmMain->DB, pos, SelectedRow(), ChooseStockRow);
+    SendLedForPosition(AppContext().DB, pos, SelectedRow(), ChooseStockRow);
 }

@@ -95,7 +95,7 @@ void TProjPage::BuildMengeMenu(QWidget* parent, QHBoxLayout* bar)
     // popPMengePopup
     connect(popPMenge, &QMenu::aboutToShow, this, [this] {
         const bool rows = List->ID() > 0;
-        const bool ro = frmMain->ReadOnlyMode;
+        const bool ro = AppContext().ReadOnlyMode;
         mnProjMengeTest->setEnabled(rows);
         mnProjMengePruefe->setEnabled(rows);
         mnProjMengeBuche->setEnabled(rows && !ro);
@@ -154,7 +154,7 @@ void TProjPage::BuildPosBooking(QWidget* parent, QHBoxLayout* bar)
     });
     connect(popPosStatus, &QMenu::aboutToShow, this, [this] {
         const TProjRow row = ReadProjRow(List->Conn, RowID(List->q.get()));
-        mnPPBuchen->setEnabled(!frmMain->ReadOnlyMode && RowID(Pos->q.get()) > 0);
+        mnPPBuchen->setEnabled(!AppContext().ReadOnlyMode && RowID(Pos->q.get()) > 0);
         mnPPProjKiste->setEnabled(row.KisteID > 0);
         mnPPProjKiste->setChecked(row.KisteID > 0 && ProjKisteList().contains(row.Root));
     });
@@ -217,7 +217,7 @@ void TProjPage::MengePruefe()
 
 void TProjPage::MengeBuche(bool partial)
 {
-    if (frmMain->ReadOnlyMode) return;
+    if (AppContext().ReadOnlyMode) return;
     const qint64 id = RowID(List->q.get());
     if (id <= 0) return;
     if (pgSub->currentWidget() == overviewTab) pgSub->setCurrentWidget(posTab);
@@ -246,7 +246,7 @@ void TProjPage::ProjKisteToggle()
 
 void TProjPage::PPBuchen()
 {
-    if (frmMain->ReadOnlyMode) return;
+    if (AppContext().ReadOnlyMode) return;
     const qint64 pos = RowID(Pos->q.get());
     if (pos <= 0) return;
     PostPending(Pos->q.get());

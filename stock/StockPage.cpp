@@ -126,7 +126,6 @@ TStockPage::~TStockPage()
 TfrmMain* TStockPage::Main() const { return dynamic_cast<TfrmMain*>(parent()); }
 TZConnection* TStockPage::Db() const
 {
-    if (TfrmMain* m = Main()) return &m->DB;
     return AppContext().DB ? AppContext().DB : DefaultConnection();
 }
 int TStockPage::Kind() const { return Db() ? Db()->Kind() : 0; }
