@@ -389,7 +389,7 @@ void TfrmMain::StagedStart()
             auto q = CreateQuery(&DB);
             if (TStringList* lang = AppContext().LangConstList) {
                 try {
-                    const QString c = IsMsSQLKind(DBKind) ? QStringLiteral("\"Current\"") : QStringLiteral("Current");
+                    const QString c = SQLColumnName(DBKind, QStringLiteral("Current"));
                     q->SQL.SetText(QStringLiteral("SELECT ID, BezName, ") + c + QStringLiteral(" FROM translate \n") +
                                    QStringLiteral("WHERE (SWTyp=1) AND (BezName LIKE :sString ) \n") +
                                    QStringLiteral(" AND NOT (") + c + QStringLiteral(" IS NULL) AND (") + c +

@@ -898,7 +898,8 @@ void TContactsPage::dsAdrDataChange(bool withSender)
                 << QStringLiteral(" AND l.ID=a.BauteilVariante_ID") << QStringLiteral("UNION") << head
                 << QStringLiteral("FROM bauteilvariante l") << QStringLiteral("LEFT JOIN bauteil b ON (b.ID = l.Bauteil_ID)")
                 << QStringLiteral("LEFT JOIN gehause c ON (c.ID = l.Gehause_ID)") << QStringLiteral("WHERE l.Adr_ID=") + n
-                << QStringLiteral("ORDER BY Bezeichnung, LBez");
+                // By position: Firebird sorts a UNION by its column numbers only.
+                << QStringLiteral("ORDER BY 3, 5");
             qAdrB->SQL.SetText(sql.join(QLatin1Char('\n')));
             try {
                 qAdrB->Open();

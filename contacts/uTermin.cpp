@@ -2,6 +2,7 @@
 
 #include "common/uErrMessages.h"
 #include "contacts/uAdr.h"
+#include "db/DBKinds.h"
 #include "db/QueryFactory.h"
 #include "db/SqlLike.h"
 #include "platform/db/Connection.h"
@@ -52,14 +53,16 @@ TTerminSQL TerminSQL(TZConnection* c, const TTerminSources& src, const QString& 
 {
     TTerminSQL t;
     const QString s = TerminLike(searchText);
-    const QString esc = LikeEscapeClause(c ? c->Kind() : 0);
+    const int kind = c ? c->Kind() : 0;
+    const QString esc = LikeEscapeClause(kind);
+    const auto area = [kind](const char* param) { return SQLTextValue(kind, QLatin1String(param)); };
     auto block = [&](const QStringList& lines) {
         if (!t.SQL.isEmpty()) t.SQL << QStringLiteral("UNION");
         t.SQL << lines;
     };
     const QDate back = today.addDays(-7);
     if (src.Bestellung) {
-        block({QStringLiteral("SELECT b.ID AS ID, 2 AS Typ, :Bez2 AS Bereich, b.Bezeichnung AS Bezeichnung, b.Termin1 AS "
+        block({QStringLiteral("SELECT b.ID AS ID, 2 AS Typ, ") + area(":Bez2") + QStringLiteral(" AS Bereich, b.Bezeichnung AS Bezeichnung, b.Termin1 AS "
                               "Termin1, b.Termin2 AS Termin2"),
                QStringLiteral("FROM bestellen b"),
                QStringLiteral("WHERE ((NOT(b.Termin1 IS NULL) AND b.Termin1 >= :Date2 )"),
@@ -70,13 +73,13 @@ TTerminSQL TerminSQL(TZConnection* c, const TTerminSources& src, const QString& 
                  << std::pair{QStringLiteral("Date2"), QVariant(back)} << std::pair{QStringLiteral("Like2"), QVariant(s)};
     }
     if (src.Projekt) {
-        block({QStringLiteral("SELECT p.ID AS ID, 1 AS Typ, :Bez1 AS Bereich, p.Bezeichnung AS Bezeichnung, p.Termin AS "
+        block({QStringLiteral("SELECT p.ID AS ID, 1 AS Typ, ") + area(":Bez1") + QStringLiteral(" AS Bereich, p.Bezeichnung AS Bezeichnung, p.Termin AS "
                               "Termin1, p.Wartung AS Termin2"),
                QStringLiteral("FROM projekt p"),
                QStringLiteral("WHERE (p.Typ=0 OR p.Typ IS NULL) AND ((NOT(p.Termin IS NULL) AND p.Termin >= :Date1 )"),
                QStringLiteral("  OR (NOT(p.Wartung IS NULL) AND p.Wartung >= :Date1 ))"),
                QStringLiteral(" AND p.Bezeichnung LIKE :Like1") + esc, QStringLiteral("UNION"),
-               QStringLiteral("SELECT g.ID AS ID, 4 AS Typ, :Bez4 AS Bereich, g.Bezeichnung AS Bezeichnung, g.Termin AS "
+               QStringLiteral("SELECT g.ID AS ID, 4 AS Typ, ") + area(":Bez4") + QStringLiteral(" AS Bereich, g.Bezeichnung AS Bezeichnung, g.Termin AS "
                               "Termin1, NULL AS Termin2"),
                QStringLiteral("FROM projekt g"),
                QStringLiteral("WHERE (g.Typ=1) AND ((NOT(g.Termin IS NULL) AND g.Termin >= :Date1 )"),
@@ -87,7 +90,7 @@ TTerminSQL TerminSQL(TZConnection* c, const TTerminSources& src, const QString& 
                  << std::pair{QStringLiteral("Date1"), QVariant(back)} << std::pair{QStringLiteral("Like1"), QVariant(s)};
     }
     if (src.Einzelgeraet) {
-        block({QStringLiteral("SELECT e.ID AS ID, 5 AS Typ, :Bez5 AS Bereich, e.Bezeichnung AS Bezeichnung, e.ServiceD AS "
+        block({QStringLiteral("SELECT e.ID AS ID, 5 AS Typ, ") + area(":Bez5") + QStringLiteral(" AS Bereich, e.Bezeichnung AS Bezeichnung, e.ServiceD AS "
                               "Termin1, NULL AS Termin2"),
                QStringLiteral("FROM projekteinzel e"),
                QStringLiteral("WHERE (NOT(e.ServiceD IS NULL) AND e.ServiceD >= :Date5 AND e.ServiceD <= :Date51 )"),
@@ -103,7 +106,7 @@ TTerminSQL TerminSQL(TZConnection* c, const TTerminSources& src, const QString& 
         if (!ids.isEmpty()) {
             QStringList idText;
             for (qint64 id : ids) idText << QString::number(id);
-            block({QStringLiteral("SELECT a.ID AS ID, 3 AS Typ, :Bez3 AS Bereich, a.Bezeichnung AS Bezeichnung, a.GebDatum "
+            block({QStringLiteral("SELECT a.ID AS ID, 3 AS Typ, ") + area(":Bez3") + QStringLiteral(" AS Bereich, a.Bezeichnung AS Bezeichnung, a.GebDatum "
                                   "AS Termin1, NULL AS Termin2"),
                    QStringLiteral("FROM adr a"), QStringLiteral("WHERE ID IN (") + idText.join(QStringLiteral(", ")) + QLatin1Char(')')});
             t.Params << std::pair{QStringLiteral("Bez3"), QVariant(src.BezAdresse)};

@@ -11,17 +11,18 @@ QString SQLQuoteChar = QStringLiteral("`");
 
 namespace {
 const TDBDialect kDialects[] = {
-    {0, "SQLite", "UTF-8", "`", true, false, true, false, " %1 COLLATE NOCASE"},
-    {1, "MySQL", "utf8", "`", true, true, true, false, " %1"},
-    // A back-quote is no quote on Firebird.
-    {2, "Firebird", "UTF8", "\"", false, false, false, false, " %1"},
-    {3, "PostgreSQL", "UTF8", "\"", true, true, true, true, " UPPER(%1)"},
-    {4, "MsSQL", "UTF-8", "\"", false, true, true, false, " %1"},
-    {5, "FreeTDS MsSQL", "UTF-8", "\"", false, true, true, false, " %1"},
-    {6, "Sybase", "UTF-8", "\"", false, true, true, false, " %1"},
-    {7, "Sybase MsSQL", "UTF-8", "\"", false, true, true, false, " %1"},
+    {0, "SQLite", "UTF-8", "`", true, false, true, false, " %1 COLLATE NOCASE", "", "%1 LIKE %2", 0, "%1"},
+    {1, "MySQL", "utf8", "`", true, true, true, false, " %1", "", "%1 LIKE %2", 0, "%1"},
+    // A back-quote is no quote on Firebird; its LIKE heeds case, and UPPER folds no umlauts there.
+    {2, "Firebird", "UTF8", "\"", false, false, false, false, " %1", " FROM RDB$DATABASE", "%1 COLLATE UNICODE_CI LIKE %2", 2,
+     "CAST(%1 AS VARCHAR(255))"},
+    {3, "PostgreSQL", "UTF8", "\"", true, true, true, true, " UPPER(%1)", "", "%1 ILIKE %2", 0, "%1"},
+    {4, "MsSQL", "UTF-8", "\"", false, true, true, false, " %1", "", "%1 LIKE %2", 1, "%1"},
+    {5, "FreeTDS MsSQL", "UTF-8", "\"", false, true, true, false, " %1", "", "%1 LIKE %2", 1, "%1"},
+    {6, "Sybase", "UTF-8", "\"", false, true, true, false, " %1", "", "%1 LIKE %2", 1, "%1"},
+    {7, "Sybase MsSQL", "UTF-8", "\"", false, true, true, false, " %1", "", "%1 LIKE %2", 1, "%1"},
 };
-const TDBDialect kNoKind = {-1, "", "", "`", true, false, true, false, " %1"};
+const TDBDialect kNoKind = {-1, "", "", "`", true, false, true, false, " %1", "", "%1 LIKE %2", 0, "%1"};
 
 struct ListsInit {
     ListsInit()
@@ -94,6 +95,28 @@ int CheckProtocoll(const QString& protocolText, TZConnection* connection)
         if (items.Count() >= 4) connection->ClientCodepage = items[3];
     }
     return result;
+}
+
+QString SQLFromNoTable(int kind) { return QString::fromLatin1(Dialect(kind).noTableFrom); }
+
+QString SQLLikeNoCase(int kind, const QString& column, const QString& pattern)
+{
+    return QString::fromLatin1(Dialect(kind).likeNoCase).arg(column, pattern);
+}
+
+QString SQLTextValue(int kind, const QString& param) { return QString::fromLatin1(Dialect(kind).textValue).arg(param); }
+
+QString SQLColumnName(int kind, const QString& name)
+{
+    switch (Dialect(kind).keywordColumns) {
+    case 1: return QLatin1Char('"') + name + QLatin1Char('"');
+    case 2:
+        // Firebird's reserved words among the program's columns.
+        if (name.compare(QLatin1String("Current"), Qt::CaseInsensitive) == 0)
+            return QLatin1Char('"') + name.toUpper() + QLatin1Char('"');
+        return name;
+    default: return name;
+    }
 }
 
 QString PgLikeToILike(const QString& sql)

@@ -22,6 +22,12 @@ struct TDBDialect {
     bool indexes;             // the schema creates indexes
     bool ilike;               // LIKE is rewritten to ILIKE
     const char* sortNoCase;   // case-free sort term, %1 the column
+    const char* noTableFrom;  // what a SELECT without a table needs behind its columns
+    const char* likeNoCase;   // case-free LIKE, %1 the column, %2 the pattern
+    // How a column named by a word the kind reserves ("Current") is written:
+    // 0 bare, 1 every such column quoted as written, 2 quoted in capitals (as made there).
+    int keywordColumns;
+    const char* textValue;    // a bound text as a selected column, %1 the parameter
 };
 
 // The entry of a kind; kinds outside 0-7 get a neutral entry (kind -1).
@@ -41,6 +47,17 @@ int ProtocolListKind(const QString& protocol);
 
 // " LIKE " in any case becomes " ILIKE ", outside quoted texts and identifiers.
 QString PgLikeToILike(const QString& sql);
+
+// " FROM RDB$DATABASE" on Firebird, empty where a SELECT needs no table.
+QString SQLFromNoTable(int kind);
+// "column LIKE pattern" matching without regard to case, as the kind writes it;
+// the caller appends LikeEscapeClause().
+QString SQLLikeNoCase(int kind, const QString& column, const QString& pattern);
+// A bound text selected as a column (":Bez1 AS Bereich"): Firebird must be told its type.
+QString SQLTextValue(int kind, const QString& param);
+// A column of a fixed list (the translate columns) as the kind writes it:
+// "Current" is a reserved word on Firebird and MS SQL.
+QString SQLColumnName(int kind, const QString& name);
 
 // Identifiers that reach SQL text: letters, digits, "_" and blanks only.
 bool IsSafeIdentifier(const QString& name);

@@ -336,8 +336,16 @@ bool BestellClientFilter(const TBestellFilter& f, TDataSet* line)
 TSqlText BestellListSQL(const TBestellFilter& f, int kind)
 {
     TSqlText s;
-    s.Lines << QStringLiteral("SELECT b.*, l.ArtikelNr, l.ArtikelNr2, l.Barcode, l.Einheit AS LEinheit,")
-            << QStringLiteral("  SUM(k.Menge) AS LagerMenge, SUM(k.MengeMin) AS LagerMengeMin, l.Status AS LStatus,")
+    // Firebird groups only by what it selects, and never by a memo: there the stock sums are subqueries.
+    const bool sumsBySubquery = kind == 2;
+    s.Lines << QStringLiteral("SELECT b.*, l.ArtikelNr, l.ArtikelNr2, l.Barcode, l.Einheit AS LEinheit,");
+    if (sumsBySubquery)
+        s.Lines << QStringLiteral("  (SELECT SUM(k.Menge) FROM bauteilkiste k WHERE k.BauteilVariante_ID=b.BauteilVariante_ID) AS LagerMenge,")
+                << QStringLiteral("  (SELECT SUM(k.MengeMin) FROM bauteilkiste k WHERE k.BauteilVariante_ID=b.BauteilVariante_ID) AS LagerMengeMin,")
+                << QStringLiteral("  l.Status AS LStatus,");
+    else
+        s.Lines << QStringLiteral("  SUM(k.Menge) AS LagerMenge, SUM(k.MengeMin) AS LagerMengeMin, l.Status AS LStatus,");
+    s.Lines
             << QStringLiteral("  (SELECT SUM(P.Menge * K.MengeOffen) AS ProjSum FROM projektpos P")
             << QStringLiteral("     LEFT JOIN projekt K ON (((K.ID = P.Projekt_ID) OR (K.ID_ID_Version = P.Projekt_ID)) AND ((K.ProjektVersion_ID = P.ProjektVersion_ID) OR (K.ProjektVersion_ID IS NULL AND P.ProjektVersion_ID IS NULL)))")
             << QStringLiteral("     WHERE P.BauteilVariante_ID = l.ID AND (NOT(P.Status IN (3, 5, 6)) OR P.Status IS NULL)")
@@ -346,8 +354,8 @@ TSqlText BestellListSQL(const TBestellFilter& f, int kind)
             << QStringLiteral("   WHERE BE.BauteilVariante_ID = b.BauteilVariante_ID AND ((BE.Status IN (0, 1, 5, 2)) OR BE.Status IS NULL) AND (BE.Archiv=0 OR BE.Archiv IS NULL)")
             << QStringLiteral("  ) AS BestellSum")
             << QStringLiteral(" FROM bestellen b")
-            << QStringLiteral(" LEFT JOIN bauteilvariante l ON (l.ID=b.BauteilVariante_ID)")
-            << QStringLiteral(" LEFT JOIN bauteilkiste k ON (k.BauteilVariante_ID=b.BauteilVariante_ID)");
+            << QStringLiteral(" LEFT JOIN bauteilvariante l ON (l.ID=b.BauteilVariante_ID)");
+    if (!sumsBySubquery) s.Lines << QStringLiteral(" LEFT JOIN bauteilkiste k ON (k.BauteilVariante_ID=b.BauteilVariante_ID)");
     s.Lines << (f.Archiv ? QStringLiteral(" WHERE (b.Archiv=1)") : QStringLiteral(" WHERE (b.Archiv=0 OR b.Archiv IS NULL)"));
     s.Lines << QStringLiteral(" AND (b.Geloescht IS NULL)");
     if (f.Lief) {
@@ -378,7 +386,9 @@ TSqlText BestellListSQL(const TBestellFilter& f, int kind)
         for (qint64 id : f.ScanIDs) ids << QString::number(id);
         s.Lines << QStringLiteral(" AND (b.ID IN (") + ids.join(QStringLiteral(", ")) + QStringLiteral("))");
     }
-    if (kind >= 4 && kind <= 7)
+    if (sumsBySubquery) {
+        // one row per order line already
+    } else if (kind >= 4 && kind <= 7)
         s.Lines << QStringLiteral("GROUP BY ") + GetFieldList(QStringLiteral("bestellen"), QStringLiteral("b.")) +
                        QStringLiteral(", l.ID, l.ArtikelNr, l.ArtikelNr2, l.Barcode, l.Einheit, l.Status");
     else

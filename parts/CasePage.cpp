@@ -7,6 +7,7 @@
 #include "common/FieldTexts.h"
 #include "common/GridEditors.h"
 #include "common/uErrMessages.h"
+#include "db/DBKinds.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
@@ -79,14 +80,16 @@ QString GehauseListSQL(int kind, bool withPattern, qint64 idMatch, bool typeInSe
     QString sql = QStringLiteral("SELECT * FROM gehause ");
     QString glue = QStringLiteral("\nWHERE ");
     if (withPattern) {
-        const QString like = QStringLiteral(" LIKE :Like1") + LikeEscapeClause(kind);
+        const auto like = [kind](const QString& column) {
+            return SQLLikeNoCase(kind, column, QStringLiteral(":Like1")) + LikeEscapeClause(kind);
+        };
         // PostgreSQL has no LIKE on its JSON type.
         const QString libRef = kind == 3 ? QStringLiteral("CAST(LibraryRef AS TEXT)") : QStringLiteral("LibraryRef");
-        sql += glue + QStringLiteral("( Bezeichnung") + like;
-        if (typeInSearch) sql += QStringLiteral(" OR Typ") + like;
+        sql += glue + QStringLiteral("( ") + like(QStringLiteral("Bezeichnung"));
+        if (typeInSearch) sql += QStringLiteral(" OR ") + like(QStringLiteral("Typ"));
         for (const QString& c : {QStringLiteral("Normbez"), QStringLiteral("Herstellerbez"), QStringLiteral("Library"),
                                  libRef, QStringLiteral("Info"), QStringLiteral("Bemerkung")})
-            sql += QStringLiteral(" OR ") + c + like;
+            sql += QStringLiteral(" OR ") + like(c);
         if (idMatch > 0) sql += QStringLiteral(" OR ID = :ID1");
         sql += QStringLiteral(")");
         glue = QStringLiteral("\nAND ");

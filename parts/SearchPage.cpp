@@ -6,6 +6,7 @@
 #include "print/templates/PrintButton.h"
 #include "common/FieldTexts.h"
 #include "common/uErrMessages.h"
+#include "db/DBKinds.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
 #include "db/SqlLike.h"
@@ -38,7 +39,11 @@
 
 namespace {
 
-QString LikeWord(int kind) { return kind == 3 ? QStringLiteral("ILIKE") : QStringLiteral("LIKE"); }
+// "column LIKE :param ESCAPE '!'" without regard to case on every kind.
+QString SearchLike(int kind, const QString& column, const QString& param)
+{
+    return SQLLikeNoCase(kind, column, QLatin1Char(':') + param) + LikeEscapeClause(kind);
+}
 
 // The unit price (EPreis) and stock value (GPreis) columns with supplier rows.
 QString PriceLines(int kind)
@@ -132,16 +137,16 @@ QString SuchBauteilSQL(int kind, bool withSupplier, bool barcodeOnly, qint64 idM
         << QStringLiteral("LEFT JOIN kiste k ON (k.ID = l.Kiste_ID)");
     if (withSupplier) sql << QStringLiteral("LEFT JOIN adr ON (adr.ID = a.Adr_ID)");
 
-    const QString like = QLatin1Char(' ') + LikeWord(kind) + QStringLiteral(" :Like1") + LikeEscapeClause(kind);
+    const auto like = [kind](const QString& column) { return SearchLike(kind, column, QStringLiteral("Like1")); };
     if (barcodeOnly) {
-        sql << QStringLiteral("WHERE v.Barcode") + like;
+        sql << QStringLiteral("WHERE ") + like(QStringLiteral("v.Barcode"));
     } else {
-        sql << QStringLiteral("WHERE (b.Bezeichnung") + like;
+        sql << QStringLiteral("WHERE (") + like(QStringLiteral("b.Bezeichnung"));
         QStringList columns{"b.Beschreibung", "b.Info",      "v.Bezeichnung", "v.Bemerkung", "v.Info",
                             "v.SMD_Text",     "l.LagerNr",   "v.ArtikelNr",   "v.ArtikelNr2", "v.Barcode",
                             "v.EAN",          "l.Barcode"};
         if (withSupplier) columns << QStringLiteral("a.BestellNr");
-        for (const QString& c : columns) sql << QStringLiteral("OR ") + c + like;
+        for (const QString& c : columns) sql << QStringLiteral("OR ") + like(c);
         if (idMatch > 0) sql << QStringLiteral("OR v.ID = :ID1");
         sql << QStringLiteral(")");
     }
@@ -152,20 +157,21 @@ QString SuchBauteilSQL(int kind, bool withSupplier, bool barcodeOnly, qint64 idM
 
 QString SuchHistorieSQL(int kind)
 {
-    const QString esc = LikeEscapeClause(kind), w = LikeWord(kind);
-    QStringList sql{QStringLiteral("SELECT * FROM historie"), QStringLiteral("WHERE Bezeichnung %1 :Like1%2").arg(w, esc)};
+    QStringList sql{QStringLiteral("SELECT * FROM historie"),
+                    QStringLiteral("WHERE ") + SearchLike(kind, QStringLiteral("Bezeichnung"), QStringLiteral("Like1"))};
     for (const char* c : {"Beschreibung", "Projekt", "SNr", "GNr", "Version", "FVersion"})
-        sql << QStringLiteral("OR %1 %2 :Like2%3").arg(QLatin1String(c), w, esc);
+        sql << QStringLiteral("OR ") + SearchLike(kind, QLatin1String(c), QStringLiteral("Like2"));
     sql << QStringLiteral("ORDER BY Datum DESC");
     return sql.join(QLatin1Char('\n'));
 }
 
 QString SuchWissenSQL(int kind)
 {
-    const QString esc = LikeEscapeClause(kind), w = LikeWord(kind);
-    return QStringList{QStringLiteral("SELECT * FROM wissen"), QStringLiteral("WHERE Bezeichnung %1 :Like1%2").arg(w, esc),
-                       QStringLiteral("OR Beschreibung %1 :Like2%2").arg(w, esc),
-                       QStringLiteral("OR Info %1 :Like1%2").arg(w, esc), QStringLiteral("ORDER BY Bezeichnung")}
+    return QStringList{QStringLiteral("SELECT * FROM wissen"),
+                       QStringLiteral("WHERE ") + SearchLike(kind, QStringLiteral("Bezeichnung"), QStringLiteral("Like1")),
+                       QStringLiteral("OR ") + SearchLike(kind, QStringLiteral("Beschreibung"), QStringLiteral("Like2")),
+                       QStringLiteral("OR ") + SearchLike(kind, QStringLiteral("Info"), QStringLiteral("Like1")),
+                       QStringLiteral("ORDER BY Bezeichnung")}
         .join(QLatin1Char('\n'));
 }
 

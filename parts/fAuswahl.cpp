@@ -7,6 +7,7 @@
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
+#include "db/DBKinds.h"
 #include "db/DatasetEvents.h"
 #include "db/SqlLike.h"
 #include "db/QueryFactory.h"
@@ -633,8 +634,8 @@ void TfrmAuswahl::tvTypChange()
     case 5: {
         QString sql;
         if (AdrAllowNone)
-            sql = QStringLiteral("SELECT 0 AS Sort, -1 AS ID, NULL AS ID_ID, NULL AS Foto_ID, '*' AS Bezeichnung, ' ' AS Firma, ' ' AS Name\n"
-                                 "UNION\n");
+            sql = QStringLiteral("SELECT 0 AS Sort, -1 AS ID, NULL AS ID_ID, NULL AS Foto_ID, '*' AS Bezeichnung, ' ' AS Firma, ' ' AS Name") +
+                  SQLFromNoTable(db_->Kind()) + QStringLiteral("\nUNION\n");
         sql += QStringLiteral("SELECT 1 AS Sort, ID, ID_ID, Foto_ID, Bezeichnung, Firma, Name FROM adr\n"
                               "WHERE (ID_ID IS NULL OR ID_ID=0)");
         if (search) sql += Conditions({QStringLiteral("Bezeichnung")}, QStringLiteral(" AND ("));

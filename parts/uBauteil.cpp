@@ -28,8 +28,10 @@ QString BauteilListSQL(int kind, bool withPattern, qint64 idMatch)
     QString sql = QStringLiteral("SELECT * FROM bauteil ");
     if (withPattern) {
         const QString esc = LikeEscapeClause(kind);
-        sql += QStringLiteral("\nWHERE Bezeichnung LIKE :Like1") + esc + QStringLiteral("\n OR Info LIKE :Like1") + esc +
-               QStringLiteral("\n OR Beschreibung LIKE :Like1") + esc;
+        const QString like = QStringLiteral(":Like1");
+        sql += QStringLiteral("\nWHERE ") + SQLLikeNoCase(kind, QStringLiteral("Bezeichnung"), like) + esc +
+               QStringLiteral("\n OR ") + SQLLikeNoCase(kind, QStringLiteral("Info"), like) + esc +
+               QStringLiteral("\n OR ") + SQLLikeNoCase(kind, QStringLiteral("Beschreibung"), like) + esc;
         if (idMatch > 0) sql += QStringLiteral("\n OR ID = :ID1");
     }
     sql += QStringLiteral("\nORDER BY") + SQLSortNoCase(kind, QStringLiteral("Bezeichnung"));

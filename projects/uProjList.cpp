@@ -6,6 +6,7 @@
 #include "common/uErrMessages.h"
 #include "common/Navigate.h"
 #include "db/AppContext.h"
+#include "db/DBKinds.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "platform/core/Exceptions.h"
@@ -197,10 +198,10 @@ void TProjList::VersDoOpen()
             if (is(n, "ID")) values << QStringLiteral("0");
             else if (is(n, "Projekt_ID")) values << QString::number(p);
             else if (is(n, "Status")) values << QStringLiteral("-1");
-            else if (is(n, "Bezeichnung")) values << QStringLiteral(" :BezAkt ");
+            else if (is(n, "Bezeichnung")) values << QLatin1Char(' ') + SQLTextValue(Conn->Kind(), QStringLiteral(":BezAkt")) + QLatin1Char(' ');
             else values << QStringLiteral("NULL");
         }
-        lines << QStringLiteral("UNION") << QStringLiteral("SELECT ") + values.join(QStringLiteral(", "));
+        lines << QStringLiteral("UNION") << QStringLiteral("SELECT ") + values.join(QStringLiteral(", ")) + SQLFromNoTable(Conn->Kind());
     }
     lines << QStringLiteral(" ORDER BY ID DESC");
     qVers->SQL.SetText(lines.join(QLatin1Char('\n')));

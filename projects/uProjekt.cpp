@@ -504,9 +504,16 @@ TSqlPart ProjListSQL(TZConnection* c, const TProjTwin& twin, const TProjListArgs
 {
     TSqlPart out;
     const int kind = c->Kind();
-    out.Lines << QStringLiteral("SELECT p.*, v.ArtikelNr, v.ArtikelNr2, SUM(k.Menge) AS MengeLager FROM projekt p")
-              << QStringLiteral(" LEFT JOIN bauteilvariante v ON (v.ID=p.BauteilVariante_ID)")
-              << QStringLiteral(" LEFT JOIN bauteilkiste k ON (k.BauteilVariante_ID=p.BauteilVariante_ID)");
+    // Firebird groups only by what it selects, and never by a memo: there the stock sum is a subquery.
+    const bool sumBySubquery = kind == 2;
+    if (sumBySubquery)
+        out.Lines << QStringLiteral("SELECT p.*, v.ArtikelNr, v.ArtikelNr2, (SELECT SUM(k.Menge) FROM bauteilkiste k "
+                                    "WHERE k.BauteilVariante_ID=p.BauteilVariante_ID) AS MengeLager FROM projekt p")
+                  << QStringLiteral(" LEFT JOIN bauteilvariante v ON (v.ID=p.BauteilVariante_ID)");
+    else
+        out.Lines << QStringLiteral("SELECT p.*, v.ArtikelNr, v.ArtikelNr2, SUM(k.Menge) AS MengeLager FROM projekt p")
+                  << QStringLiteral(" LEFT JOIN bauteilvariante v ON (v.ID=p.BauteilVariante_ID)")
+                  << QStringLiteral(" LEFT JOIN bauteilkiste k ON (k.BauteilVariante_ID=p.BauteilVariante_ID)");
     QString join = QStringLiteral("WHERE");
     if (a.Node >= 1) {
         const QList<qint64> ids = SubtreeIds(c, a.Node);
@@ -530,7 +537,9 @@ TSqlPart ProjListSQL(TZConnection* c, const TProjTwin& twin, const TProjListArgs
                   << QStringLiteral(" OR (p.ID = %1 AND p.ProjektVersion_ID = %2)").arg(a.Root).arg(a.Version)
                   << QStringLiteral(" OR (p.ID_ID_Version = %1 AND p.ProjektVersion_ID = %2))").arg(a.Root).arg(a.Version);
     out.Lines << QStringLiteral("AND") + twin.TypCondP;
-    if (kind == 3) out.Lines << QStringLiteral("GROUP BY p.ID, v.ArtikelNr, v.ArtikelNr2");
+    if (sumBySubquery) {
+        // one row per project already
+    } else if (kind == 3) out.Lines << QStringLiteral("GROUP BY p.ID, v.ArtikelNr, v.ArtikelNr2");
     else if (IsMsSQLKind(kind))
         out.Lines << QStringLiteral("GROUP BY ") + GetFieldList(QStringLiteral("projekt"), QStringLiteral("p."), c) +
                          QStringLiteral(", v.ArtikelNr, v.ArtikelNr2");

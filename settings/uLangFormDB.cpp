@@ -12,7 +12,7 @@
 
 #include <QWidget>
 
-QString CurrentColumn(int kind) { return IsMsSQLKind(kind) ? QStringLiteral("\"Current\"") : QStringLiteral("Current"); }
+QString CurrentColumn(int kind) { return SQLColumnName(kind, QStringLiteral("Current")); }
 
 void LoadLangFormDB(QWidget* form, TZConnection* connection, int kind)
 {

@@ -46,7 +46,7 @@ QString TranslateColumn(const QString& name)
 QString TranslateColumnSQL(const QString& name, int kind)
 {
     const QString c = TranslateColumn(name);
-    return IsMsSQLKind(kind) ? QLatin1Char('"') + c + QLatin1Char('"') : c;
+    return SQLColumnName(kind, c);
 }
 
 QString TranslateFilterPattern(const QString& text)

@@ -770,6 +770,27 @@ void TZAbstractQuery::RunUpdateStatements(QSqlQuery& q, const TStringList& sql, 
     }
 }
 
+// Firebird's trigger numbers the new row and tells its key only through
+// RETURNING: the update object's INSERT gets one unless it has its own.
+QVariant TZAbstractQuery::InsertReturningKey(const TStringList& sql, const std::function<QVariant(const QString&)>& valueOf)
+{
+    const QString keyName = Connection->QuoteIdentifier(KeyField);
+    QVariant key;
+    for (QString stmt : SplitStatements(sql.Text(), Connection->Kind())) {
+        const bool insert = FirstKeyword(stmt) == QLatin1String("INSERT") && FindTopLevel(stmt, QStringLiteral("RETURNING"), false) < 0;
+        if (insert) {
+            while (stmt.endsWith(QLatin1Char(';')) || stmt.endsWith(QLatin1Char(' ')) || stmt.endsWith(QLatin1Char('\n'))) stmt.chop(1);
+            stmt += QStringLiteral(" RETURNING ") + keyName;
+        }
+        SqlMonitor::Trace(QStringLiteral("Post"), stmt);
+        QSqlQuery q(Connection->Handle());
+        QString error;
+        if (!RunStatement(q, Connection, stmt, valueOf, &error)) throw EDatabaseError(error, stmt);
+        if (insert && IsNullValue(key) && q.next()) key = q.value(0);
+    }
+    return key;
+}
+
 bool TZAbstractQuery::ApplyRefreshSql(QVector<QVariant>& values, const std::function<QVariant(const QString&)>& valueOf)
 {
     if (!updateObject_ || updateObject_->RefreshSQL.IsEmpty()) return false;
@@ -800,7 +821,8 @@ void TZAbstractQuery::InternalInsert(QVector<QVariant>& values)
         static const QVector<QVariant> noStoredValues;  // a new row has no ":OLD_" values
         const auto valueOf = UpdateValues(noStoredValues, values);
         QSqlQuery q(Connection->Handle());
-        RunUpdateStatements(q, updateObject_->InsertSQL, QStringLiteral("Post"), valueOf);
+        if (kind == 2 && keyField && IsNullValue(key)) key = InsertReturningKey(updateObject_->InsertSQL, valueOf);
+        else RunUpdateStatements(q, updateObject_->InsertSQL, QStringLiteral("Post"), valueOf);
         if (IsNullValue(key)) {
             key = q.lastInsertId();
             if (IsNullValue(key) && kind == 3) {

@@ -60,6 +60,7 @@ private:
     void RunUpdateStatements(QSqlQuery& q, const TStringList& sql, const QString& category,
                              const std::function<QVariant(const QString&)>& valueOf);
     bool ApplyRefreshSql(QVector<QVariant>& values, const std::function<QVariant(const QString&)>& valueOf);
+    QVariant InsertReturningKey(const TStringList& sql, const std::function<QVariant(const QString&)>& valueOf);
 };
 
 class TZQuery : public TZAbstractQuery {

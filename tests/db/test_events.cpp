@@ -6,6 +6,7 @@
 #include "db/RecordGuid.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/MemDataset.h"
+#include "platform/db/UpdateSQL.h"
 #include "platform/widgets/DBGrid.h"
 #include "support/TestResponder.h"
 
@@ -127,6 +128,39 @@ TEST_P(EventsOnKind, PostStampsTrimsAndKeepsTheStoredGuid)
     AppContext().ReadOnlyMode = false;
     EXPECT_EQ(db.Value(QStringLiteral("SELECT Name FROM adr WHERE ID=:P0"), {id}).toString(), QStringLiteral("  Ampere  "));
     EXPECT_GE(again->FieldByName(QStringLiteral("IDGUIDT"))->AsFloat(), stampBefore);
+}
+
+// A dataset that writes through its update object, as the part lists do: the
+// new row's key comes back from the database (the trigger's number on Firebird).
+TEST_P(EventsOnKind, UpdateObjectInsertReadsTheNewKeyBackAndDeletesByIt)
+{
+    TSchemaDb db(GetParam());
+    TZUpdateSQL u;
+    u.InsertSQL.SetText(QStringLiteral("INSERT INTO adr (Bezeichnung, Name) VALUES (:Bezeichnung, :Name)"));
+    u.ModifySQL.SetText(QStringLiteral("UPDATE adr SET Bezeichnung = :Bezeichnung, Name = :Name WHERE ID = :OLD_ID"));
+    u.DeleteSQL.SetText(QStringLiteral("DELETE FROM adr WHERE ID = :OLD_ID"));
+    auto q = OpenAdr(db, QStringLiteral("1=1"));
+    q->SetUpdateObject(&u);
+    qint64 previous = 0;
+    for (const char* name : {"Ohm", "Volta"}) {
+        q->Append();
+        q->FieldByName(QStringLiteral("Bezeichnung"))->SetAsString(QLatin1String(name));
+        q->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Labor"));
+        q->Post();
+        const qint64 id = q->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+        EXPECT_GT(id, previous) << name;
+        EXPECT_EQ(db.Value(QStringLiteral("SELECT Bezeichnung FROM adr WHERE ID=:P0"), {id}).toString(), QLatin1String(name));
+        previous = id;
+    }
+    // The key read back is the one the edit and the delete go by.
+    q->Edit();
+    q->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Werkstatt"));
+    q->Post();
+    EXPECT_EQ(db.Value(QStringLiteral("SELECT Name FROM adr WHERE ID=:P0"), {previous}).toString(), QStringLiteral("Werkstatt"));
+    DeleteRecord(q.get());
+    EXPECT_EQ(db.Value(QStringLiteral("SELECT COUNT(*) FROM adr WHERE ID=:P0"), {previous}).toInt(), 0);
+    EXPECT_EQ(db.Value(QStringLiteral("SELECT COUNT(*) FROM adr WHERE Bezeichnung='Ohm'")).toInt(), 1);
+    q->Close();
 }
 
 TEST_P(EventsOnKind, GuidRepairGivesDuplicatesAndMissingOnesNewGuids)

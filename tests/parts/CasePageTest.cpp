@@ -451,7 +451,8 @@ TEST_P(CaseListServer, QuickSearchAndTypeFilter)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, CaseListServer,
-                         ::testing::Values(CaseServer{"MariaDB", &MariaDBParams}, CaseServer{"PostgreSQL", &PostgresParams}),
+                         ::testing::Values(CaseServer{"MariaDB", &MariaDBParams}, CaseServer{"PostgreSQL", &PostgresParams},
+                                           CaseServer{"Firebird", &FirebirdParams}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -246,7 +246,8 @@ TEST(PartRecordsFirebird, TheVariantListReadsItsSums)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, PartRecordsServer,
-                         ::testing::Values(Server{"MariaDB", &MariaDBParams}, Server{"PostgreSQL", &PostgresParams}),
+                         ::testing::Values(Server{"MariaDB", &MariaDBParams}, Server{"PostgreSQL", &PostgresParams},
+                                           Server{"Firebird", &FirebirdParams}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,7 +2,7 @@
 // MariaDB and PostgreSQL test servers: the database, every table of the
 // schema, and the program then starting on it; unsafe names are refused.
 // Firebird: the test button on a database file of the embedded engine, and
-// the program starting on the saved settings.
+// the program starting on the saved settings and every page opening there.
 #include "settings/fKonfig.h"
 
 #include "app/Globals.h"
@@ -13,6 +13,10 @@
 #include "db/AppContext.h"
 #include "db/DBKinds.h"
 #include "db/uDatenbank.h"
+#include "orders/OrdersPage.h"
+#include "parts/PartsPage.h"
+#include "platform/db/Query.h"
+#include "platform/widgets/DBControls.h"
 #include "platform/db/Connection.h"
 #include "support/TempDir.h"
 #include "support/TestResponder.h"
@@ -28,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QSet>
@@ -199,9 +204,51 @@ TEST_P(KonfigServer, UnsafeNamesAreRefusedBeforeAnyStatement)
     }
 }
 
-class KonfigFirebird : public KonfigServer {};
+class KonfigFirebird : public KonfigServer {
+protected:
+    static int LogCount(TfrmMain& main)
+    {
+        main.LogSink->Flush();
+        return main.LogSink->Model()->Count();
+    }
+    // Error lines of the main window's log from line `from` on ("hh:mm:ss E: ..." or a failed open), one a line.
+    static std::string ErrorLines(TfrmMain& main, int from)
+    {
+        QStringList out;
+        for (int i = from; i < LogCount(main); ++i) {
+            const QString line = main.LogSink->Model()->Line(i);
+            const QString text = line.mid(line.indexOf(QLatin1Char(' ')) + 1);
+            if (text.startsWith(QLatin1String("E:")) || text.contains(QLatin1String("Error")) || text.startsWith(QLatin1String("SQL:")))
+                out << line;
+        }
+        return out.join(QLatin1Char('\n')).toStdString();
+    }
+    // The first line of the database part of the start (the settings' own complaints come before).
+    static int ConnectLine(TfrmMain& main)
+    {
+        int at = 0;
+        for (int i = 0; i < LogCount(main); ++i)
+            if (main.LogSink->Model()->Line(i).endsWith(QLatin1String("Connect database..."))) at = i;
+        return at;
+    }
+    // Clicks each visible, enabled tab of the page control and of the page controls on its pages.
+    static void ClickEveryTab(QTabWidget* tabs, QStringList& visited)
+    {
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (!tabs->isTabVisible(i) || !tabs->isTabEnabled(i)) continue;
+            QTabBar* bar = tabs->tabBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+            QCoreApplication::processEvents();
+            EXPECT_EQ(tabs->currentIndex(), i) << tabs->widget(i)->objectName().toStdString();
+            QWidget* page = tabs->widget(i);
+            visited << page->objectName();
+            for (QTabWidget* inner : page->findChildren<QTabWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                ClickEveryTab(inner, visited);
+        }
+    }
+};
 
-TEST_P(KonfigFirebird, TheTestButtonReachesTheDatabaseFileAndTheProgramStartsOnIt)
+TEST_P(KonfigFirebird, TheTestButtonReachesTheDatabaseFileAndTheProgramStartsOnItAndOpensEveryPage)
 {
     TFreshDatabase empty(server, "konfig_empty");
     TServerWorkshop workshop(server, "konfig");
@@ -240,6 +287,63 @@ TEST_P(KonfigFirebird, TheTestButtonReachesTheDatabaseFileAndTheProgramStartsOnI
         EXPECT_EQ(main.DB.Database, workshopFile);
         EXPECT_EQ(WorkshopValue(main.DB, QStringLiteral("SELECT Bezeichnung FROM bauteil WHERE ID=?"), {workshop.Ids().part1N4148}).toString(),
                   QStringLiteral("1N4148"));
+        EXPECT_TRUE(ErrorLines(main, ConnectLine(main)).empty()) << ErrorLines(main, ConnectLine(main));
+        // Every page and sub page opened by a click on its tab, as a user goes through them.
+        const int before = LogCount(main);
+        QStringList visited;
+        ClickEveryTab(main.pgMain, visited);
+        EXPECT_TRUE(visited.contains(QStringLiteral("tabBauteil"))) << visited.join(' ').toStdString();
+        EXPECT_TRUE(visited.contains(QStringLiteral("tabKiste")));
+        EXPECT_TRUE(visited.contains(QStringLiteral("tabBestell")));
+        EXPECT_TRUE(visited.contains(QStringLiteral("tabProjekt")));
+        EXPECT_TRUE(ErrorLines(main, before).empty()) << ErrorLines(main, before);
+        // The order list reads the stock of the ordered variant (7 in two boxes).
+        TZQuery* orders = main.Orders->qBestell.get();
+        ASSERT_TRUE(orders->Locate(QStringLiteral("ID"), workshop.Ids().order1N4148));
+        EXPECT_DOUBLE_EQ(orders->FieldByName(QStringLiteral("LagerMenge"))->AsFloat(), 7.0);
+        EXPECT_DOUBLE_EQ(orders->FieldByName(QStringLiteral("LagerMengeMin"))->AsFloat(), 2.0);
+
+        // New rows through the page's own buttons come back with the key Firebird's trigger gave them.
+        TPartsPage* p = main.Parts;
+        const TWorkshopIds& id = workshop.Ids();
+        p->GotoBauteil(id.part1N4148);
+        ASSERT_TRUE(p->spBNew->isVisible());
+        QTest::mouseClick(p->spBNew, Qt::LeftButton);
+        ASSERT_EQ(p->qBauteil->State(), dsInsert);
+        p->SetBauteilTyp(id.typTransistoren);  // what the type picker does
+        p->dbedBautBez->setFocus();
+        QTest::keyClicks(p->dbedBautBez, QStringLiteral("BC_47"));
+        QTest::mouseClick(p->spBSave, Qt::LeftButton);
+        ASSERT_EQ(p->qBauteil->State(), dsBrowse);
+        const qint64 part = p->qBauteil->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+        EXPECT_GT(part, id.partBestueckung);
+        EXPECT_EQ(WorkshopValue(main.DB, QStringLiteral("SELECT Bezeichnung FROM bauteil WHERE ID=?"), {part}).toString(),
+                  QStringLiteral("BC_47"));
+        // The same name in other case is found by the case-free name test.
+        QTest::mouseClick(p->spBNew, Qt::LeftButton);
+        p->SetBauteilTyp(id.typTransistoren);
+        p->dbedBautBez->setFocus();
+        QTest::keyClicks(p->dbedBautBez, QStringLiteral("bc547"));
+        {
+            TTestResponder r;
+            r.ExpectMessage(QStringLiteral("Bauteil existiert bereits"), mrYes);
+            QTest::mouseClick(p->spBSave, Qt::LeftButton);
+        }
+        EXPECT_EQ(p->qBauteil->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.partBC547);
+
+        p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
+        QTest::mouseClick(p->spBNew1, Qt::LeftButton);
+        ASSERT_EQ(p->qBVari->State(), dsInsert);
+        p->dbedBautVarBez->setFocus();
+        QTest::keyClicks(p->dbedBautVarBez, QStringLiteral("1N4148 SOT-23"));
+        QTest::mouseClick(p->spBSave1, Qt::LeftButton);
+        ASSERT_EQ(p->qBVari->State(), dsBrowse);
+        const qint64 variant = p->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+        EXPECT_GT(variant, id.varBestueckung);
+        EXPECT_EQ(WorkshopValue(main.DB, QStringLiteral("SELECT Bezeichnung FROM bauteilvariante WHERE ID=?"), {variant}).toString(),
+                  QStringLiteral("1N4148 SOT-23"));
+        EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("Bezeichnung"))->AsString(), QStringLiteral("1N4148 SOT-23"));
+        EXPECT_TRUE(ErrorLines(main, before).empty()) << ErrorLines(main, before);
     });
 }
 
