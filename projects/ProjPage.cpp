@@ -847,6 +847,13 @@ void TProjPage::BuildPositions()
         for (const char* n : {"Bemerkung", "Handbuch", "Info", "Barcode", "SNr"})
             if (TField* f = d->FindField(QLatin1String(n))) f->SetDisplayWidth(12);
         d->NotifyLayoutChange();
+        // The print flag shows as a check box the user ticks in the list.
+        if (posGrid)
+            for (int i = 0; i < posGrid->Columns().Count(); ++i)
+                if (posGrid->Columns()[i]->FieldName().compare(QLatin1String("Druck"), Qt::CaseInsensitive) == 0) {
+                    posGrid->Columns()[i]->SetButtonStyle(cbsCheckboxColumn);
+                    break;
+                }
         PosButtonStates();
     };
 }
