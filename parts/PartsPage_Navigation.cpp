@@ -229,7 +229,6 @@ void TPartsPage::FillslLagerCase()
     slLagerCasePart = -1;
     FillLagerCaseList(Db(), part, slLagerCase);
     slLagerCasePart = part;
-    qBVari->Tag = int(PartID());
     // The stock and supplier panels name their rows' variants from the list.
     QWidget* tab = tabBauteil;
     auto* kiste = tab ? tab->findChild<QLineEdit*>(QStringLiteral("edKisteCase")) : nullptr;

@@ -603,7 +603,8 @@ void TProjPage::BuildPositions()
         l->setBuddy(posMemo);
         box->addWidget(l);
         box->addWidget(posMemo, 1);
-        g->addLayout(box, 0, 4, 4, 1);
+        // Above it in the same column: the assembly variant and the part buttons.
+        g->addLayout(box, 2, 4, 2, 1);
         g->setColumnStretch(4, 1);
     }
     auto* lbPart = new QLabel(QStringLiteral("Bauteil"), det);
