@@ -1,6 +1,10 @@
 // Keyboard commands on records: previous/next, date keys, copy, delete and
 // copy buttons, export, quick search, new, cancel, refresh, save, scans.
 #include "app/fMain.h"
+#include "devices/DevicesPage.h"
+#include "projects/ProjPage.h"
+#include "projects/ProjectsPage.h"
+#include "projects/uProjList.h"
 
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
@@ -462,6 +466,20 @@ void RefreshCommand(TfrmMain& m, TDataSet* ds)
         d->Refresh();
         if (keep > 0) d->Locate(QStringLiteral("ID"), keep);
     };
+    // The project and device pages: their positions are rebuilt with their
+    // filters, their tree is read again with the list.
+    TProjPage* twins[] = {m.Projects ? m.Projects->Page : nullptr, m.Devices ? m.Devices->Page : nullptr};
+    for (TProjPage* pg : twins) {
+        if (!pg || !pg->Pos || ds != pg->Pos->q.get()) continue;
+        ClearListe(false);
+        if (ds->IsEditing()) ds->Post();
+        const qint64 keep = id(ds);
+        pg->Pos->Model.Clear();  // positions entered elsewhere count too
+        pg->Pos->Reopen();
+        if (keep > 0) ds->Locate(QStringLiteral("ID"), keep);
+        m.CentreRecord(ds);
+        return;
+    }
     TDataSet *bVari = q("qBVari"), *bKiste = q("qBKiste"), *bAdr = q("qBAdr");
     if (ds == bVari) {
         reopen(ds, "BauteilID", q("qBauteil"));
@@ -472,6 +490,21 @@ void RefreshCommand(TfrmMain& m, TDataSet* ds)
         return;
     }
     m.RefreshDataSet(ds);
+    for (TProjPage* pg : twins) {
+        if (!pg || !pg->List || ds != pg->List->q.get()) continue;
+        pg->TreeRefresh();  // keeps the selected node
+        if (pg->Pos && pg->pgSub && pg->pgSub->currentWidget() == pg->posTab) {
+            TDataSet* pos = pg->Pos->q.get();
+            if (pos->IsEditing()) pos->Post();
+            const qint64 keep = id(pos);
+            pg->Pos->Model.Clear();
+            pg->Pos->Reopen();
+            if (keep > 0) pos->Locate(QStringLiteral("ID"), keep);
+        } else if (pg->pgSub && m.Tab(QLatin1String(pg == twins[0] ? "tabPHistorie" : "tabPGHistorie")) == pg->pgSub->currentWidget()) {
+            again(q(pg == twins[0] ? "qHist1" : "qHist2"));
+        }
+        return;
+    }
     const QWidget* sub = m.pgBauteil ? m.pgBauteil->currentWidget() : nullptr;
     if (ds == q("qBauteil")) {
         if (sub == m.Tab(QStringLiteral("tabBGehause")) && bVari && bVari->Active()) reopen(bVari, "BauteilID", ds);

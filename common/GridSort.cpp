@@ -1,5 +1,6 @@
 #include "common/GridSort.h"
 
+#include "common/GridContext.h"
 #include "common/uErrMessages.h"
 #include "platform/core/StringList.h"
 #include "platform/db/DataSet.h"
@@ -166,7 +167,20 @@ void TColumnMenu::mnTbl(QObject* item)
     if (!f) return;
     TRACE("mnTbl");
     // The action toggled its check before this runs: the new check is the new visibility.
-    f->SetVisible(static_cast<QAction*>(item)->isChecked());
+    const bool show = static_cast<QAction*>(item)->isChecked();
+    f->SetVisible(show);
+    // The print flag of the positions comes back as the check box it was; a new
+    // column would otherwise show the bare number.
+    TDataSet* ds = f->DataSet();
+    const bool printFlag = ds && (ds->Name == QLatin1String("qPPos") || ds->Name == QLatin1String("qPGPos"))
+                           && f->FieldName().compare(QLatin1String("Druck"), Qt::CaseInsensitive) == 0;
+    if (printFlag && GridContext().MainWindow) {
+        const QString gridName = ds->Name == QLatin1String("qPPos") ? QStringLiteral("grdPPos") : QStringLiteral("grdPGPos");
+        for (TDBGrid* g : GridContext().MainWindow->findChildren<TDBGrid*>(gridName))
+            if (g->DataSet() == ds)
+                if (TColumn* c = g->Columns().ColumnByFieldName(f->FieldName()))
+                    c->SetButtonStyle(show ? cbsCheckboxColumn : cbsAuto);
+    }
     if (FocusedGrid) {
         if (TDBGrid* g = FocusedGrid()) {
             g->setEnabled(false);

@@ -6,6 +6,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/DataSet.h"
 #include "platform/forms/Application.h"
+#include "platform/widgets/DBGrid.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -100,6 +101,13 @@ TDataSet* TRecordToolbar::FindQuery(QObject* sender)
         return Match(c);
     } catch (const EDatabaseError&) {
     }
+    // A data grid on a page nobody registered shows its own dataset (an editor
+    // over one of its cells too), not the tab's.
+    for (QWidget* w = c; w; w = w->parentWidget())
+        if (auto* g = dynamic_cast<TDBGrid*>(w)) {
+            if (TDataSet* ds = g->DataSet()) return ds;
+            break;
+        }
     try {
         return Match(ActiveTab ? ActiveTab() : nullptr);
     } catch (const EDatabaseError&) {

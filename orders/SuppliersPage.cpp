@@ -515,9 +515,7 @@ void TSuppliersPage::dsBAdrDataChange()
     if (spGotoLiefArtikelNrOnline)
         spGotoLiefArtikelNrOnline->setEnabled(!UrlLiefOnline.isEmpty() && !SupplierRowArtikelNr().isEmpty());
     if (edLagerCase) {
-        QString text;
-        if (!empty && f("BauteilVariante_ID")->AsLargeInt() > 0)
-            Parts->qBauteilVariante_IDGetText(f("BauteilVariante_ID"), text, true);
+        const QString text = empty ? QString() : Parts->slLagerCaseText(f("BauteilVariante_ID")->AsLargeInt());
         edLagerCase->setText(text);
         edLagerCase->setCursorPosition(0);
     }

@@ -558,8 +558,9 @@ void TPartsPage::BuildListArea()
     rl->addWidget(bar);
     grdBauteil = new TDBGrid(right, QStringLiteral("grdBauteil"));
     grdBauteil->SetDataSource(dsBauteil.get());
-    grdBauteil->SetOptions(grdBauteil->Options() | dgRowSelect);
-    grdBauteil->SetReadOnly(true);
+    // Cells are edited by typing or a click on the current cell (F2 is the
+    // parts tab's key); the double-click keeps showing the variants.
+    grdBauteil->SetOptions(grdBauteil->Options() | dgEditByKey);
     rl->addWidget(grdBauteil, 1);
     top->addWidget(tvBTyp);
     top->addWidget(right);
@@ -595,6 +596,9 @@ void TPartsPage::BuildListArea()
     edSchnellsuche->installEventFilter(this);
     connect(spFilterBauteil, &QToolButton::clicked, this, [this] { CallGuarded([this] { spFilterBauteilClick(spFilterBauteil); }); });
     grdBauteil->OnDblClick = [this](TDBGrid*) { CallGuarded([this] { grdBauteilDblClick(); }); };
+    grdBauteil->OnSelectEditor = [this](TDBGrid*, int, TField* f, QWidget*& editor) {
+        CallGuarded([&] { grdBauteilSelectEditor(f, editor); });
+    };
     grdBauteil->OnDrawColumnCell = SharedDrawWithRule([](TField* f, TGridDrawState st, TGridCanvas& c) {
         if (f && f->FieldName() == QLatin1String("tree_typ") && !st.Selected) c.BrushColor = TColor(0xE8E8E8);
     });

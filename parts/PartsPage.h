@@ -5,6 +5,7 @@
 // pages of the current part: its record, its variants (qBVari), their stock,
 // suppliers, orders, projects and movements.
 #include "parts/uBauteil.h"
+#include "platform/core/StringList.h"
 
 #include <QObject>
 #include <QString>
@@ -180,6 +181,16 @@ public:
     void SetBauteilTyp(qint64 typId);
     void OpenPartList();
 
+    // The variants of the current part as the stock, supplier and order
+    // sub pages name them (FillslLagerCase): an empty entry with object 0,
+    // then one entry per variant with its ID as object.
+    TStringList slLagerCase;
+    qint64 slLagerCasePart = -1;  // the part the list was read for
+    void FillslLagerCase();
+    // The list's text of a variant (the list read first when it is another
+    // part's); empty when the variant is not in it.
+    QString slLagerCaseText(qint64 variantId);
+
     // Text getters of part and variant references (every list of the program).
     void qBauteil_IDGetText(TField* field, QString& text, bool displayText);
     void qBauteilVariante_IDGetText(TField* field, QString& text, bool displayText);
@@ -194,6 +205,8 @@ public:
     void dsBauteilDataChange(QObject* sender);
     void dsBVariDataChange();
     void grdBauteilDblClick();
+    // In-place editors of the part list (library, type path; the rest as every grid).
+    void grdBauteilSelectEditor(TField* field, QWidget*& editor);
     void grdBProjektDblClick();
     void spBLagerS0Click(int status);
     void spGotoHerstOnlineClick();
@@ -254,6 +267,7 @@ private:
     void EnsureVariantsCurrent();
     void OpenSubList(TDataSet* ds, qint64 partId, qint64 variantId);
     void FillVariantCombos();
+    void FillOrderProjectCombo();
     bool PartsTabShowsPartPage() const;
     qint64 PartID() const;
     qint64 VariantID() const;

@@ -19,6 +19,7 @@
 #include "common/CalcEdit.h"
 #include "common/GridEditors.h"
 #include "common/QxUtilK.h"
+#include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
 #include "common/Navigate.h"
 #include "db/AppContext.h"
@@ -221,6 +222,45 @@ void TPartsPage::FillVariantCombos()
                                   "ORDER BY Bezeichnung"));
 }
 
+void TPartsPage::FillslLagerCase()
+{
+    if (!qBVari->Active()) return;
+    TRACE(QStringLiteral("FillslLagerCase"));
+    const qint64 part = qBVari->ParamByName(QStringLiteral("BauteilID"))->Value().toLongLong();
+    slLagerCasePart = -1;
+    FillLagerCaseList(Db(), part, slLagerCase);
+    slLagerCasePart = part;
+    // The stock and supplier panels name their rows' variants from the list.
+    QWidget* tab = tabBauteil;
+    auto* kiste = tab ? tab->findChild<QLineEdit*>(QStringLiteral("edKisteCase")) : nullptr;
+    auto* lief = tab ? tab->findChild<QLineEdit*>(QStringLiteral("edLagerCase")) : nullptr;
+    for (QLineEdit* e : {kiste, lief})
+        if (e) e->clear();
+    auto rowVariant = [](TDataSet* ds) {
+        return ds->Active() && !ds->IsEmpty() ? ds->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt() : 0;
+    };
+    if (kiste && qBKiste->Active()) {
+        const qint64 v = rowVariant(qBKiste.get());
+        // A related variant's row belongs to another part: its text is read on its own.
+        kiste->setText(slLagerCase.IndexOfObject(v) > 0 ? slLagerCaseText(v) : LagerCaseTextOf(Db(), v));
+        kiste->setCursorPosition(0);
+    }
+    if (lief && qBAdr->Active()) {
+        lief->setText(slLagerCaseText(rowVariant(qBAdr.get())));
+        lief->setCursorPosition(0);
+    }
+}
+
+QString TPartsPage::slLagerCaseText(qint64 variantId)
+{
+    if (variantId <= 0) return {};
+    // A list of the part shown before is read again for the part now shown.
+    if (qBVari->Active() && slLagerCasePart != qBVari->ParamByName(QStringLiteral("BauteilID"))->Value().toLongLong())
+        FillslLagerCase();
+    const int i = slLagerCase.IndexOfObject(variantId);
+    return i > 0 ? slLagerCase[i] : QString();
+}
+
 void TPartsPage::pgBauteilChange()
 {
     if (!Db() || !Db()->Connected() || !pgBauteil) return;
@@ -245,21 +285,45 @@ void TPartsPage::pgBauteilChange()
         }
         VariantSumsStale = false;
         dsBVariDataChange();
+    } else if (page == tabBLief) {
+        FillslLagerCase();
+    } else if (page == tabBKiste) {
+        FillslLagerCase();
+        FillOrderProjectCombo();
     } else if (page == tabBBestell) {
         OrdersVariantSel = VariantID();
+        FillslLagerCase();
         if (DoOpenBBestell) DoOpenBBestell(0);  // every variant's lines unless one was chosen
         else OpenSubList(qBBestell.get(), part, OrdersVariantSel);
     } else if (page == tabBProjekt) {
         ProjectsVariantSel = VariantID();
+        FillOrderProjectCombo();
+        FillslLagerCase();
         // All of the part's positions first; the list's own filter narrows them.
         if (DoOpenBProjektHook()) DoOpenBProjektHook()(this, 0);
         else OpenSubList(qBProjekt.get(), part, ProjectsVariantSel);
     } else if (page == tabBBeweg) {
         MovesVariantSel = VariantID();
+        FillslLagerCase();
         if (DoOpenBBewegung) DoOpenBBewegung();
         else OpenSubList(qBBew.get(), part, MovesVariantSel);
     }
     if (main_) main_->FormNeuberechnung();
+}
+
+void TPartsPage::FillOrderProjectCombo()
+{
+    // While the project list is closed nothing else keeps the orders tab's
+    // project choice (the stock rows' reservation offers it) up to date.
+    if (!main_) return;
+    TDataSet* projects = main_->Query(QStringLiteral("qProjekt"));
+    if (projects && projects->Active()) return;
+    auto* c = main_->findChild<QComboBox*>(QStringLiteral("cboBestellProjekt"));
+    if (!c) return;
+    const QVariant chosen = c->currentData();
+    Fillcbo(QStringLiteral("projekt"), c, QStringLiteral("ID_ID_Version IS NULL"));
+    const QSignalBlocker block(c);
+    c->setCurrentIndex(std::max(0, c->findData(chosen)));
 }
 
 void TPartsPage::dsBauteilDataChange(QObject* sender)
@@ -285,14 +349,19 @@ void TPartsPage::dsBauteilDataChange(QObject* sender)
     dsBVariDataChange();
     if (!pgBauteil) return;
     QWidget* page = pgBauteil->currentWidget();
-    if (page == tabBBestell && qBBestell->Tag != id) {
+    if (page == tabBLief && slLagerCasePart != id) {
+        FillslLagerCase();
+    } else if (page == tabBBestell && qBBestell->Tag != id) {
+        FillslLagerCase();
         if (DoOpenBBestell) DoOpenBBestell(0);
         else OpenSubList(qBBestell.get(), id, 0);
     } else if (page == tabBProjekt && qBProjekt->Tag != id) {
+        FillslLagerCase();
         if (DoOpenBProjektHook()) DoOpenBProjektHook()(this, 0);
         else OpenSubList(qBProjekt.get(), id, 0);
     }
     else if (page == tabBBeweg && qBBew->Tag != id) {
+        FillslLagerCase();
         if (DoOpenBBewegung) DoOpenBBewegung();
         else OpenSubList(qBBew.get(), id, 0);
     }
@@ -517,6 +586,25 @@ void TPartsPage::VariantEditValue(const char* fieldName, const QVariant& value)
     if (qBVari->IsEmpty() && !qBVari->IsEditing()) RecordToolbar().spNewClick(grdBVari);
     else if (!qBVari->IsEditing()) qBVari->Edit();
     qBVari->FieldByName(QLatin1String(fieldName))->SetValue(value);
+}
+
+void TPartsPage::grdBauteilSelectEditor(TField* field, QWidget*& editor)
+{
+    if (ReadOnlyMode() || !field) return;
+    TRACE(QStringLiteral("grdBauteilSelectEditor"));
+    if (grdSelectEditor(grdBauteil, field, editor)) return;
+    const QString n = field->FieldName();
+    const QRect cell = grdBauteil->visualRect(grdBauteil->currentIndex());
+    if (n == QLatin1String("Library")) {
+        TDBComboBox* c = GetGridDBComboBox();
+        if (CopyObject(cboBauteilLib, c, cell)) editor = c;
+    } else if (n == QLatin1String("tree_typ")) {
+        // The path is the type node's; it is changed by the type picker only.
+        editor = GetGridEdit(field->AsString(), true);
+        editor->setGeometry(cell);
+    } else {
+        grdBeschreibungSelectEditor(grdBauteil, field, editor);
+    }
 }
 
 void TPartsPage::grdBVariSelectEditor(TField* field, QWidget*& editor)

@@ -324,6 +324,7 @@ void TPartsPage::qBVariBeforeOpen(TDataSet* ds)
 void TPartsPage::qBVariAfterOpen(TDataSet*)
 {
     qBVari->Tag = int(PartID());
+    slLagerCasePart = -1;  // the variant texts are read again when next asked for
     const bool ro = qBVari->ReadOnly() || ReadOnlyMode();
     if (spBSave1) {
         spBSave1->setEnabled(false);
@@ -409,6 +410,7 @@ void TPartsPage::qBVariBeforePost(TDataSet* ds)
 
 void TPartsPage::qBVariAfterPost(TDataSet*)
 {
+    slLagerCasePart = -1;
     if (qBVari->Active() && !qBVari->IsEmpty() &&
         qBVari->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt() != PartID()) {
         qBVari->Close();
@@ -478,6 +480,7 @@ void RefreshUsersOfPart(TfrmMain* main, bool wholePart)
 
 void TPartsPage::qBVariAfterDelete(TDataSet* ds)
 {
+    slLagerCasePart = -1;
     VariantTextCache.Clear();
     VariantNameCache.Clear();
     RefreshUsersOfPart(main_, false);

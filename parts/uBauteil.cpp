@@ -7,6 +7,7 @@
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "db/uDatenbank.h"
+#include "platform/core/StringList.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -343,6 +344,56 @@ void AddVariantTexts(TZConnection* db, qint64 id, TIdTextCache* longTexts, TIdTe
     q->Close();
     if (longTexts) longTexts->Add(id, longText);
     if (shortTexts) shortTexts->Add(id, shortText);
+}
+
+QString LagerCaseText(const QString& name, const QString& articleNo, const QString& packageName)
+{
+    QString text = name;
+    for (const QString& more : {articleNo, packageName}) {
+        if (more.isEmpty() || text.toUpper().contains(more.toUpper())) continue;
+        if (!text.isEmpty()) text += QStringLiteral(" / ");
+        text += more;
+    }
+    return text;
+}
+
+namespace {
+QString LagerCaseRowText(TDataSet* q)
+{
+    const QString package = q->FieldByName(QStringLiteral("Gehause_ID"))->AsLargeInt() > 0
+                                ? q->FieldByName(QStringLiteral("CBez"))->AsString()
+                                : QString();
+    return LagerCaseText(q->FieldByName(QStringLiteral("Bezeichnung"))->AsString(),
+                         q->FieldByName(QStringLiteral("ArtikelNr"))->AsString(), package);
+}
+}  // namespace
+
+void FillLagerCaseList(TZConnection* db, qint64 partId, TStringList& list)
+{
+    list.Clear();
+    list.AddObject(QString(), 0);
+    auto q = CreateROQuery(db);
+    q->SQL.SetText(QStringLiteral("SELECT v.*, c.Bezeichnung AS CBez FROM bauteilvariante v \n"
+                                  " LEFT JOIN gehause c ON (c.ID = v.Gehause_ID)\n"
+                                  " WHERE v.Bauteil_ID=:BauteilID\n"
+                                  " ORDER BY v.Bezeichnung, v.ArtikelNr, c.Bezeichnung"));
+    q->ParamByName(QStringLiteral("BauteilID"))->SetValue(partId);
+    q->Open();
+    for (; !q->Eof(); q->Next()) {
+        if (q->FieldByName(QStringLiteral("Art"))->AsInteger() == 1) continue;
+        list.AddObject(LagerCaseRowText(q.get()), q->FieldByName(QStringLiteral("ID"))->AsLargeInt());
+    }
+}
+
+QString LagerCaseTextOf(TZConnection* db, qint64 variantId)
+{
+    if (variantId <= 0) return {};
+    auto q = CreateROQuery(db);
+    q->SQL.SetText(QStringLiteral("SELECT v.*, c.Bezeichnung AS CBez FROM bauteilvariante v \n"
+                                  " LEFT JOIN gehause c ON (c.ID = v.Gehause_ID)\n WHERE v.ID=:ID"));
+    q->ParamByName(QStringLiteral("ID"))->SetValue(variantId);
+    q->Open();
+    return q->IsEmpty() ? QString() : LagerCaseRowText(q.get());
 }
 
 void FillPartNameCache(TZConnection* db, TIdTextCache& cache, bool archive)

@@ -12,6 +12,7 @@
 class QUrl;
 class TDataSet;
 class TField;
+class TStringList;
 class TZConnection;
 class TZUpdateSQL;
 
@@ -99,6 +100,14 @@ void FillVariantCaches(TZConnection* db, TIdTextCache* longTexts, TIdTextCache* 
 // Adds one variant's texts (empty for a variant that is gone) to the caches
 // that lack it: a list reads the variants it shows, not the whole table.
 void AddVariantTexts(TZConnection* db, qint64 id, TIdTextCache* longTexts, TIdTextCache* shortTexts);
+// The variant list of a part (slLagerCase): an empty entry with object 0, then
+// "name / article no. / package" per variant (object: its ID); an article
+// number or package already in the text is not repeated. Work time (Art 1)
+// has no stock and is left out.
+void FillLagerCaseList(TZConnection* db, qint64 partId, TStringList& list);
+QString LagerCaseText(const QString& name, const QString& articleNo, const QString& packageName);
+// The same text for one variant, whatever its part and kind; empty when there is none.
+QString LagerCaseTextOf(TZConnection* db, qint64 variantId);
 // The part names the order lists name (archived or current orders).
 void FillPartNameCache(TZConnection* db, TIdTextCache& cache, bool archive);
 

@@ -603,7 +603,8 @@ void TProjPage::BuildPositions()
         l->setBuddy(posMemo);
         box->addWidget(l);
         box->addWidget(posMemo, 1);
-        g->addLayout(box, 0, 4, 4, 1);
+        // Above it in the same column: the assembly variant and the part buttons.
+        g->addLayout(box, 2, 4, 2, 1);
         g->setColumnStretch(4, 1);
     }
     auto* lbPart = new QLabel(QStringLiteral("Bauteil"), det);
@@ -847,6 +848,13 @@ void TProjPage::BuildPositions()
         for (const char* n : {"Bemerkung", "Handbuch", "Info", "Barcode", "SNr"})
             if (TField* f = d->FindField(QLatin1String(n))) f->SetDisplayWidth(12);
         d->NotifyLayoutChange();
+        // The print flag shows as a check box the user ticks in the list.
+        if (posGrid)
+            for (int i = 0; i < posGrid->Columns().Count(); ++i)
+                if (posGrid->Columns()[i]->FieldName().compare(QLatin1String("Druck"), Qt::CaseInsensitive) == 0) {
+                    posGrid->Columns()[i]->SetButtonStyle(cbsCheckboxColumn);
+                    break;
+                }
         PosButtonStates();
     };
 }

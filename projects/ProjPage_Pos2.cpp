@@ -129,7 +129,7 @@ void TProjRecPos::BuildPosEditing()
     cboPosVariante->SetDataField(QStringLiteral("Variante"));
     cboPosVariante->setMaxVisibleItems(20);
     cboPosVariante->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    cboPosVariante->setMinimumContentsLength(10);
+    cboPosVariante->setMinimumContentsLength(6);
     cboPosVariante->OnDropDown = [this] { FillPosVariante(); };
     lbVariante->setBuddy(cboPosVariante);
     auto* hv = new QHBoxLayout;

@@ -712,13 +712,12 @@ void TLagerPage::dsBKisteDataChange()
     spHaltbarBis->setEnabled(!ReadOnlyMode() && !empty);
     if (num("Kiste_ID") != LagerNrKiste) FillcboLagerNr(num("Kiste_ID"));
     ShowHaltbar();
-    // The variant's text.
-    QString text;
-    if (v > 0) {
-        Parts->qBauteilVariante_IDGetText(k->FieldByName(QStringLiteral("BauteilVariante_ID")), text, true);
-    }
+    // The variant's text from the part's variant list; a variant missing there
+    // (a related part's, or one added meanwhile) has the list read again.
+    const QString text = Parts->slLagerCaseText(v);
     edKisteCase->setText(text);
     edKisteCase->setCursorPosition(0);
+    if (v > 0 && text.isEmpty()) Parts->FillslLagerCase();
     {
         const QSignalBlocker block(cboKiste);
         const int i = cboKiste->findData(num("Kiste_ID"));

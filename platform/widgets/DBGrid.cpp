@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QSet>
+#include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
 
@@ -84,8 +85,10 @@ public:
         Qt::ItemFlags fl = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
         TDataSet* ds = grid->DataSet();
         TField* f = FieldOf(index.column());
+        // A check-box column is toggled by click or space, never given a text editor.
         if (ds && f && (grid->options_ & dgEditing) && !grid->readOnly_ && !f->ReadOnly() && ds->CanModify()
-            && (!grid->DataSource() || grid->DataSource()->AutoEdit || ds->IsEditing()))
+            && (!grid->DataSource() || grid->DataSource()->AutoEdit || ds->IsEditing())
+            && grid->columns_[index.column()]->ButtonStyle() != cbsCheckboxColumn)
             fl |= Qt::ItemIsEditable;
         return fl;
     }
@@ -277,6 +280,12 @@ void TColumn::SetVisible(bool v)
     if (grid_) grid_->setColumnHidden(index_, !v);
 }
 
+void TColumn::SetButtonStyle(TColumnButtonStyle style)
+{
+    buttonStyle_ = style;
+    if (grid_) grid_->viewport()->update();
+}
+
 void TColumn::SetIndex(int i)
 {
     if (grid_) grid_->MoveColumn(index_, i);
@@ -380,6 +389,9 @@ void TDBGrid::UpdateEditTriggers()
 {
     if (readOnly_ || !(options_ & dgEditing))
         setEditTriggers(QAbstractItemView::NoEditTriggers);
+    else if (options_ & dgEditByKey)
+        setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed
+                        | QAbstractItemView::AnyKeyPressed);
     else
         setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                         | QAbstractItemView::AnyKeyPressed);
@@ -629,6 +641,44 @@ void TDBGrid::wheelEvent(QWheelEvent* e)
     e->accept();
 }
 
+TColumn* TDBGrid::ColumnOf(const TField* field) const
+{
+    for (const auto& c : columns_.items_)
+        if (c->field_ == field) return c.get();
+    return nullptr;
+}
+
+bool TDBGrid::CanToggle(int col) const
+{
+    TDataSet* ds = DataSet();
+    if (col < 0 || col >= columns_.Count() || columns_[col]->ButtonStyle() != cbsCheckboxColumn) return false;
+    TField* f = columns_[col]->Field();
+    return ds && ds->Active() && f && (options_ & dgEditing) && !readOnly_ && !f->ReadOnly() && ds->CanModify()
+           && (!DataSource() || DataSource()->AutoEdit || ds->IsEditing());
+}
+
+void TDBGrid::ToggleCheckBox(int row, int col)
+{
+    TDataSet* ds = DataSet();
+    if (!CanToggle(col) || row < 0) return;
+    TField* f = columns_[col]->Field();
+    CallGuarded([&] {
+        if (ds->CurrentRow() != row) ds->SetRecNo(row + 1);
+        const bool wasEditing = ds->IsEditing();
+        if (!wasEditing) ds->Edit();
+        f->SetAsInteger(!f->IsNull() && f->AsInteger() != 0 ? 0 : 1);
+        if (!wasEditing) ds->Post();  // a failed post leaves the row in edit state
+    });
+}
+
+void TDBGrid::mousePressEvent(QMouseEvent* e)
+{
+    QTableView::mousePressEvent(e);
+    if (e->button() != Qt::LeftButton) return;
+    const QModelIndex at = indexAt(e->position().toPoint());
+    if (at.isValid() && at == currentIndex()) ToggleCheckBox(at.row(), at.column());
+}
+
 void TDBGrid::mouseReleaseEvent(QMouseEvent* e)
 {
     QTableView::mouseReleaseEvent(e);
@@ -646,6 +696,12 @@ void TDBGrid::keyPressEvent(QKeyEvent* e)
     TDataSet* ds = DataSet();
     if (e->key() == Qt::Key_Escape && ds && ds->IsEditing() && state() != QAbstractItemView::EditingState) {
         ds->Cancel();
+        e->accept();
+        return;
+    }
+    if (e->key() == Qt::Key_Space && e->modifiers() == Qt::NoModifier && state() != QAbstractItemView::EditingState
+        && currentIndex().isValid() && CanToggle(currentIndex().column())) {
+        ToggleCheckBox(currentIndex().row(), currentIndex().column());
         e->accept();
         return;
     }
@@ -755,6 +811,17 @@ void TDBGrid::DefaultDrawColumnCell(const QRect& rect, int dataCol, TField* fiel
 
 void TDBGrid::DefaultPaint(QPainter* p, const QStyleOptionViewItem& option, TField* field, const TGridCanvas& canvas)
 {
+    if (const TColumn* c = ColumnOf(field); c && c->ButtonStyle() == cbsCheckboxColumn) {
+        const QColor brush = ToQColor(canvas.BrushColor);
+        if (brush.isValid()) p->fillRect(option.rect, brush);
+        QStyleOptionButton box;
+        box.state = QStyle::State_Enabled | (!field->IsNull() && field->AsInteger() != 0 ? QStyle::State_On : QStyle::State_Off);
+        QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+        const QRect ind = style->subElementRect(QStyle::SE_CheckBoxIndicator, &box, option.widget);
+        box.rect = QRect(option.rect.center() - QPoint(ind.width() / 2, ind.height() / 2), ind.size());
+        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, p, option.widget);
+        return;
+    }
     QStyleOptionViewItem opt = option;
     opt.features |= QStyleOptionViewItem::HasDisplay;
     opt.text = field->DisplayText();  // the record is current: a handler's display event applies

@@ -65,6 +65,10 @@ private:
     bool set_ = false;
 };
 
+// How a column shows and edits its value: as text, or as a check box that a
+// click or the space key toggles between 1 and 0.
+enum TColumnButtonStyle { cbsAuto, cbsCheckboxColumn };
+
 class TColumn {
 public:
     TField* Field() const { return field_; }
@@ -75,6 +79,8 @@ public:
     void SetWidth(int w);
     bool Visible() const { return visible_; }
     void SetVisible(bool v);  // hides the column only; the field keeps its Visible
+    TColumnButtonStyle ButtonStyle() const { return buttonStyle_; }
+    void SetButtonStyle(TColumnButtonStyle style);
     int Index() const { return index_; }  // position among the grid's columns
     // Moves the column, and with it the field, to another position.
     void SetIndex(int i);
@@ -91,6 +97,7 @@ private:
     bool widthSet_ = false;  // sized by the user or by code: kept over rebuilds
     bool visible_ = true;
     int index_ = 0;
+    TColumnButtonStyle buttonStyle_ = cbsAuto;
 };
 
 class TDBGridColumns {
@@ -114,6 +121,9 @@ enum TDBGridOption {
     dgMultiselect = 0x20,    // several rows can be selected (SelectedRows)
     dgRowHighlight = 0x40,   // the current record's row gets the Highlighted state
     dgAlwaysShowSelection = 0x80,
+    // Editors open by typing, F2, or a click on the current cell: a
+    // double-click stays the grid's own action (OnDblClick).
+    dgEditByKey = 0x100,
 };
 using TDBGridOptions = int;
 constexpr TDBGridOptions dgDefaultOptions = dgEditing | dgTitles | dgColumnResize | dgColumnMove;
@@ -183,6 +193,7 @@ public:
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void wheelEvent(QWheelEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
@@ -206,6 +217,9 @@ private:
     void SyncRows();
     void SyncCurrent();
     void UpdateEditTriggers();
+    TColumn* ColumnOf(const TField* field) const;
+    bool CanToggle(int col) const;
+    void ToggleCheckBox(int row, int col);
     int DefaultWidth(TField* f) const;
     void HeaderMoved(int logical, int oldVisual, int newVisual);
     void HeaderResized(int logical, int oldSize, int newSize);

@@ -11,6 +11,7 @@
 
 #include "app/fMain.h"
 #include "common/GridContext.h"
+#include "common/GridSort.h"
 #include "db/AppContext.h"
 #include "db/fSqlConsole.h"
 #include "db/QueryFactory.h"
@@ -30,10 +31,12 @@
 #include "projects/uProjList.h"
 #include "projects/uProjekt.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
 #include <QListView>
+#include <QMenu>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -45,6 +48,7 @@
 #include <QToolTip>
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -286,6 +290,46 @@ TEST(ShellKeys, CtrlSOnThePartListSavesTheShownVariantAndCtrlRReadsItsListsAgain
     EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("ArtikelNr"))->AsString(), QStringLiteral("DO35-Y"));
 }
 
+TEST(ShellKeys, CtrlROnTheProjectListReadsItsTreeAgainAndOnThePositionsRebuildsThem)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    m->show();
+    TProjPage* page = ShowTwinPage(m, ProjectTwin());
+    SelectTwinNode(page, w.Ids().projNetzteil);
+    page->pgSub->setCurrentWidget(page->posTab);
+    QApplication::processEvents();
+    TDataSet* pos = page->Pos->q.get();
+    ASSERT_TRUE(pos->Active());
+    ASSERT_TRUE(pos->Locate(QStringLiteral("ID"), w.Ids().posNetzteil));
+    const int before = pos->RecordCount();
+
+    // Written by another workstation: a position and a project.
+    WorkshopInsert(w.DB(), QStringLiteral("projektpos"),
+                   {{"Projekt_ID", w.Ids().projNetzteil}, {"Bauteil_ID", w.Ids().partBC547},
+                    {"BauteilVariante_ID", w.Ids().varBC547B}, {"Symbol", QStringLiteral("T1")}, {"Menge", 1.0}, {"Status", 0}});
+    WorkshopInsert(w.DB(), QStringLiteral("projekt"), {{"Bezeichnung", QStringLiteral("Verstaerker")}, {"Typ", 0}});
+    page->posGrid->setFocus();
+    QTest::keyClick(page->posGrid, Qt::Key_R, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(pos->RecordCount(), before + 1);
+    EXPECT_EQ(pos->FieldByName(QStringLiteral("ID"))->AsLargeInt(), w.Ids().posNetzteil);
+
+    auto nodeTexts = [&] {
+        QStringList t;
+        for (QTreeWidgetItemIterator it(page->tree); *it; ++it) t << (*it)->text(0);
+        return t;
+    };
+    EXPECT_FALSE(nodeTexts().contains(QStringLiteral("Verstaerker")));
+    page->grid->setFocus();
+    QTest::keyClick(page->grid, Qt::Key_R, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_TRUE(nodeTexts().contains(QStringLiteral("Verstaerker")));
+    ASSERT_NE(page->tree->currentItem(), nullptr);
+    EXPECT_EQ(page->tree->currentItem()->text(0), QStringLiteral("Netzteil 5V"));
+}
+
 TEST(PartDelete, TheOpenOrderListForgetsTheDeletedPart)
 {
     TWorkshop w;
@@ -311,6 +355,72 @@ TEST(PartDelete, TheOpenOrderListForgetsTheDeletedPart)
     ASSERT_TRUE(orders->Locate(QStringLiteral("ID"), w.Ids().orderBC547));
     EXPECT_TRUE(orders->FieldByName(QStringLiteral("Bauteil_ID"))->IsNull() ||
                 orders->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt() == 0);
+}
+
+TEST(GridColumns, ThePrintFlagOfThePositionsIsATickBoxAlsoWhenTheColumnMenuShowsItAgain)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    m->show();
+    TProjPage* page = ShowTwinPage(m, ProjectTwin());
+    SelectTwinNode(page, w.Ids().projNetzteil);
+    page->pgSub->setCurrentWidget(page->posTab);
+    QApplication::processEvents();
+    TDataSet* q = page->Pos->q.get();
+    TDBGrid* g = page->posGrid;
+    ASSERT_TRUE(q->Active() && !q->IsEmpty());
+    ASSERT_TRUE(q->Locate(QStringLiteral("ID"), w.Ids().posNetzteil));
+    auto columnItem = [&](const char* field) -> QAction* {
+        QHeaderView* h = g->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::RightButton, {}, QPoint(h->sectionViewportPosition(0) + 5, h->height() / 2));
+        QApplication::processEvents();
+        for (QAction* a : ColumnMenu().popTbl()->actions())
+            if (a->toolTip() == QLatin1String(field)) return a;
+        return nullptr;
+    };
+    auto toggle = [&](QAction* a) {
+        a->trigger();
+        ColumnMenu().popTbl()->hide();
+        QApplication::processEvents();
+    };
+    // Hidden and shown again through the column menu, the column is a tick box again.
+    QAction* druck = columnItem("Druck");
+    ASSERT_NE(druck, nullptr);
+    if (druck->isChecked()) {
+        ASSERT_NE(g->Columns().ColumnByFieldName(QStringLiteral("Druck")), nullptr);
+        EXPECT_EQ(g->Columns().ColumnByFieldName(QStringLiteral("Druck"))->ButtonStyle(), cbsCheckboxColumn);
+        toggle(druck);
+        EXPECT_EQ(g->Columns().ColumnByFieldName(QStringLiteral("Druck")), nullptr);
+        druck = columnItem("Druck");
+        ASSERT_NE(druck, nullptr);
+    }
+    toggle(druck);
+    TColumn* c = g->Columns().ColumnByFieldName(QStringLiteral("Druck"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->ButtonStyle(), cbsCheckboxColumn);
+
+    // A click ticks it, the space key clears it; each is saved with the position.
+    const auto stored = [&] { return w.Value("SELECT Druck FROM projektpos WHERE ID=?", {w.Ids().posNetzteil}); };
+    const bool before = stored().toInt() != 0;
+    const QModelIndex at = g->model()->index(q->RecNo() - 1, c->Index());
+    g->scrollTo(at);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(at).center());
+    QApplication::processEvents();
+    EXPECT_EQ(q->State(), dsBrowse);
+    EXPECT_EQ(stored().toInt() != 0, !before);
+    EXPECT_EQ(QApplication::focusWidget(), g);  // no text editor over the tick box
+    const QImage ticked = g->viewport()->grab(g->visualRect(at)).toImage();
+    QTest::keyClick(g, Qt::Key_Space);
+    QApplication::processEvents();
+    EXPECT_EQ(stored().toInt() != 0, before);
+    EXPECT_NE(g->viewport()->grab(g->visualRect(at)).toImage(), ticked);
+
+    // Hidden, the flag's column is gone; a text column of the same list never was a tick box.
+    toggle(columnItem("Druck"));
+    EXPECT_EQ(g->Columns().ColumnByFieldName(QStringLiteral("Druck")), nullptr);
+    ASSERT_NE(g->Columns().ColumnByFieldName(QStringLiteral("Bezeichnung")), nullptr);
+    EXPECT_EQ(g->Columns().ColumnByFieldName(QStringLiteral("Bezeichnung"))->ButtonStyle(), cbsAuto);
 }
 
 TEST(GridSorting, TheSearchInLabelOfThePositionsNamesTheSortedColumn)

@@ -7,6 +7,7 @@
 #include "support/WorkshopEinzel.h"
 
 #include "app/fMain.h"
+#include "common/GridSort.h"
 #include "db/QueryFactory.h"
 #include "parts/PartsPage.h"
 #include "extras/fCalculator.h"
@@ -17,6 +18,8 @@
 #include "platform/widgets/DBGrid.h"
 
 #include <QApplication>
+#include <QAction>
+#include <QHeaderView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -450,6 +453,151 @@ TEST_F(PartsPageTest, NewPartNameIsComparedExactly)
     }
     EXPECT_EQ(p->qBauteil->State(), dsInsert);
     QTest::mouseClick(p->spBAbort, Qt::LeftButton);
+}
+
+// A cell of the part list on the current part's row.
+QModelIndex PartCell(TPartsPage* p, const char* field)
+{
+    TColumn* c = p->grdBauteil->Columns().ColumnByFieldName(QLatin1String(field));
+    return c ? p->grdBauteil->model()->index(p->qBauteil->RecNo() - 1, c->Index()) : QModelIndex();
+}
+
+// The editor shown over a cell of the part list, nullptr when none.
+QWidget* OpenPartEditor(TPartsPage* p)
+{
+    for (QWidget* w : p->grdBauteil->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->isVisible()) return w;
+    return nullptr;
+}
+
+// Clicks the cell and opens its editor by typing a key; the editor then.
+QWidget* EditPartCell(TPartsPage* p, const char* field, Qt::Key key = Qt::Key_X)
+{
+    TDBGrid* g = p->grdBauteil;
+    const QModelIndex at = PartCell(p, field);
+    if (!at.isValid()) return nullptr;
+    g->scrollTo(at);
+    // A click on the current cell would open its editor by itself, after a pause.
+    if (g->currentIndex() != at) QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(at).center());
+    if (g->currentIndex() != at) return nullptr;
+    QTest::keyClick(g, key);
+    QApplication::processEvents();
+    return OpenPartEditor(p);
+}
+
+TEST_F(PartsPageTest, ThePartListEditsItsCellsByKeyAndTheDoubleClickStillShowsTheVariants)
+{
+    m->resize(1280, 800);
+    m->show();
+    p->GotoBauteil(id.part10k, 0);
+    QApplication::processEvents();
+    TDBGrid* g = p->grdBauteil;
+
+    // A click chooses the cell; typing edits it, Enter posts the row.
+    const QModelIndex info = PartCell(p, "Info");
+    ASSERT_TRUE(info.isValid());
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(PartCell(p, "Bezeichnung")).center());
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(info).center());
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    EXPECT_EQ(g->currentIndex(), info);
+    EXPECT_EQ(OpenPartEditor(p), nullptr);
+    auto* text = qobject_cast<QLineEdit*>(EditPartCell(p, "Info"));
+    ASSERT_NE(text, nullptr);
+    text->selectAll();
+    QTest::keyClicks(text, QStringLiteral("Metallschicht"));
+    QTest::keyClick(text, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(p->qBauteil->State(), dsBrowse);
+    EXPECT_EQ(w.Value("SELECT Info FROM bauteil WHERE ID=?", {id.part10k}).toString(), QStringLiteral("Metallschicht"));
+    EXPECT_EQ(g->model()->data(info).toString(), QStringLiteral("Metallschicht"));
+    EXPECT_EQ(p->dbedBautInfo->text(), QStringLiteral("Metallschicht"));
+
+    // The type path is shown, not edited: the type picker changes it. A click
+    // on the cell that is already current opens its editor too.
+    const QModelIndex typ = PartCell(p, "tree_typ");
+    ASSERT_TRUE(typ.isValid());
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(typ).center());
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(typ).center());
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    auto* path = qobject_cast<QLineEdit*>(OpenPartEditor(p));
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->objectName(), QStringLiteral("GridEdit"));
+    EXPECT_TRUE(path->isReadOnly());
+    EXPECT_FALSE(path->text().isEmpty());
+    EXPECT_EQ(path->text(), p->qBauteil->FieldByName(QStringLiteral("tree_typ"))->AsString());
+    QTest::keyClick(path, Qt::Key_Escape);
+    QApplication::processEvents();
+
+    // The library column, shown through the column menu, edits with the library drop-down's copy.
+    QHeaderView* h = g->horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::RightButton, {}, QPoint(h->sectionViewportPosition(0) + 5, h->height() / 2));
+    QApplication::processEvents();
+    QAction* library = nullptr;
+    for (QAction* a : ColumnMenu().popTbl()->actions())
+        if (a->toolTip() == QLatin1String("Library")) library = a;
+    ASSERT_NE(library, nullptr);
+    EXPECT_FALSE(library->isChecked());
+    library->trigger();
+    ColumnMenu().popTbl()->hide();
+    QApplication::processEvents();
+    auto* lib = dynamic_cast<TDBComboBox*>(EditPartCell(p, "Library", Qt::Key_W));
+    ASSERT_NE(lib, nullptr);
+    EXPECT_EQ(lib->objectName(), QStringLiteral("GridDBComboBox"));
+    EXPECT_EQ(lib->count(), p->cboBauteilLib->count());
+    lib->lineEdit()->selectAll();
+    QTest::keyClicks(lib->lineEdit(), QStringLiteral("Werkstatt_R"));
+    QTest::keyClick(lib->lineEdit(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(p->qBauteil->FieldByName(QStringLiteral("Library"))->AsString(), QStringLiteral("Werkstatt_R"));
+    QTest::mouseClick(p->spBSave, Qt::LeftButton);
+    EXPECT_EQ(w.Value("SELECT Library FROM bauteil WHERE ID=?", {id.part10k}).toString(), QStringLiteral("Werkstatt_R"));
+
+    // A double-click on another part opens no editor: it shows that part's variants.
+    ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), id.partBC547));
+    const QModelIndex name = PartCell(p, "Bezeichnung");
+    ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), id.part10k));
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(name).center());
+    QApplication::processEvents();
+    EXPECT_EQ(OpenPartEditor(p), nullptr);
+    EXPECT_EQ(p->qBauteil->State(), dsBrowse);
+    EXPECT_EQ(p->qBauteil->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.partBC547);
+    EXPECT_EQ(p->pgBauteil->currentWidget(), p->tabBGehause);
+    EXPECT_EQ(PageNames(p->qBVari.get()), (QStringList{"BC547B", "BC847B"}));
+}
+
+TEST_F(PartsPageTest, TheStockPageNamesThePartsVariantsAndOffersTheCurrentProjects)
+{
+    // A work-time variant has no stock: the list leaves it out.
+    WorkshopInsert(w.DB(), QStringLiteral("bauteilvariante"),
+                   {{"Bauteil_ID", id.part1N4148}, {"Bezeichnung", QStringLiteral("Sortieren")}, {"Art", 1}});
+    // A project entered elsewhere is offered; a project's version is not.
+    const qint64 fresh = WorkshopInsert(w.DB(), QStringLiteral("projekt"), {{"Bezeichnung", QStringLiteral("Verstaerker")}});
+    const qint64 version = WorkshopInsert(w.DB(), QStringLiteral("projekt"),
+                                          {{"Bezeichnung", QStringLiteral("Netzteil V2")}, {"ID_ID_Version", id.projNetzteil}});
+    p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
+    QTest::mouseClick(p->pgBauteil->tabBar(), Qt::LeftButton, {},
+                      p->pgBauteil->tabBar()->tabRect(p->pgBauteil->indexOf(p->tabBKiste)).center());
+    ASSERT_EQ(p->pgBauteil->currentWidget(), p->tabBKiste);
+    QStringList texts;
+    QList<qint64> ids;
+    for (int i = 0; i < p->slLagerCase.Count(); ++i) {
+        texts << p->slLagerCase[i];
+        ids << qint64(p->slLagerCase.Objects(i));
+    }
+    // The package already named is not repeated; the article number is added.
+    EXPECT_EQ(texts, (QStringList{QString(), "1N4148 DO-35", "1N4148 SOD-80 / 1N4148-GS08"}));
+    EXPECT_EQ(ids, (QList<qint64>{0, id.var1N4148DO35, id.var1N4148SOD80}));
+    ASSERT_TRUE(p->qBKiste->Active() && !p->qBKiste->IsEmpty());
+    auto* edKisteCase = p->tabBKiste->findChild<QLineEdit*>(QStringLiteral("edKisteCase"));
+    ASSERT_NE(edKisteCase, nullptr);
+    EXPECT_EQ(edKisteCase->text(), QStringLiteral("1N4148 SOD-80 / 1N4148-GS08"));
+
+    auto* projects = m->findChild<QComboBox*>(QStringLiteral("cboBestellProjekt"));
+    ASSERT_NE(projects, nullptr);
+    EXPECT_GE(projects->findData(fresh), 1);
+    EXPECT_LT(projects->findData(version), 0);
+    EXPECT_GE(projects->findData(id.projNetzteil), 1);
 }
 
 }  // namespace
