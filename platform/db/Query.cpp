@@ -154,6 +154,9 @@ struct TZAbstractQuery::Impl {
     QString baseTable;  // resolved at open
     QVector<bool> baseColumn;  // per column: belongs to the base table
     QVector<QString> columnNames;
+    // The re-read of a row after a write: its statement and the field of each column (-1 none).
+    QString rereadSql;
+    QVector<int> rereadField;
 };
 
 TZAbstractQuery::TZAbstractQuery(const QString& name) : TDataSet(name), d(std::make_unique<Impl>())
@@ -235,6 +238,75 @@ static bool RunStatement(QSqlQuery& q, TZConnection* c, const QString& sql,
     return ok;
 }
 
+namespace {
+// A write statement kept by the connection, with the parameter of each marker.
+struct TKeptWriteStatement : TKeptStatement {
+    std::unique_ptr<QSqlQuery> q;
+    QStringList names;
+};
+
+// One statement of the write path (insert, update, delete, the re-read of a
+// row). On SQLite it is prepared once per connection and kept for the next
+// run of the same text: a bulk of posts would otherwise parse each statement
+// anew. It is reset when given back, so no read stays open behind it.
+class TWriteStatementRun {
+public:
+    explicit TWriteStatementRun(TZConnection* c) : c_(c) {}
+    ~TWriteStatementRun() { GiveBack(); }
+    TWriteStatementRun(const TWriteStatementRun&) = delete;
+    TWriteStatementRun& operator=(const TWriteStatementRun&) = delete;
+
+    bool Run(const QString& sql, const std::function<QVariant(const QString&)>& valueOf, QString* error)
+    {
+        GiveBack();
+        if (c_->Kind() != 0) {
+            q_ = std::make_unique<QSqlQuery>(c_->Handle());
+            return RunStatement(*q_, c_, sql, valueOf, error);
+        }
+        // Marked apart from the datasets' kept statements, which share the connection's store.
+        key_ = QLatin1Char('\x01') + sql;
+        generation_ = c_->Generation();
+        std::unique_ptr<TKeptStatement> taken = c_->TakeStatement(key_);
+        kept_.reset(static_cast<TKeptWriteStatement*>(taken.release()));
+        if (!kept_) {
+            auto fresh = std::make_unique<TKeptWriteStatement>();
+            fresh->q = std::make_unique<QSqlQuery>(c_->Handle());
+            fresh->q->setForwardOnly(true);
+            if (!fresh->q->prepare(ParseSqlParams(sql, &fresh->names, 0))) {
+                if (error) *error = fresh->q->lastError().text();
+                q_ = std::move(fresh->q);
+                return false;
+            }
+            kept_ = std::move(fresh);
+        }
+        q_ = std::move(kept_->q);
+        for (int i = 0; i < kept_->names.size(); ++i) q_->bindValue(i, BindableValue(valueOf(kept_->names[i]), 0));
+        if (q_->exec()) return true;
+        if (error) *error = q_->lastError().text();
+        kept_.reset();
+        return false;
+    }
+    QSqlQuery& Query() { return *q_; }
+
+private:
+    void GiveBack()
+    {
+        if (kept_ && q_ && c_->Connected()) {
+            q_->finish();
+            kept_->q = std::move(q_);
+            c_->KeepStatement(key_, std::move(kept_), generation_);
+        }
+        kept_.reset();
+        q_.reset();
+    }
+    TZConnection* c_;
+    std::unique_ptr<TKeptWriteStatement> kept_;
+    std::unique_ptr<QSqlQuery> q_;
+    QString key_;
+    quint64 generation_ = 0;
+};
+}  // namespace
+
 QString TZAbstractQuery::BaseTable() const
 {
     if (!UpdateTable.isEmpty()) return UpdateTable;
@@ -285,6 +357,7 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
         SqlMonitor::Trace(QStringLiteral("Open"), sql, paramTexts);
     }
     d->kept.reset();
+    d->rereadSql.clear();  // the fields are made anew
     QString error;
     bool ok;
     const int kind = Connection->Kind();
@@ -621,45 +694,54 @@ void TZAbstractQuery::RereadRow(QVector<QVariant>& values, const QVariant& key, 
 {
     TField* keyField = FindField(KeyField);
     if (!keyField || IsNullValue(key)) return;
-    // The query's own statement, narrowed to the row, keeps joined and computed
-    // columns true; without a unique column set, the base table's row serves.
-    bool unique = true;
-    QSet<QString> seen;
-    for (const QString& n : d->columnNames) {
-        if (seen.contains(n.toLower())) unique = false;
-        seen.insert(n.toLower());
-    }
-    auto apply = [&](QSqlQuery& q) {
-        const QSqlRecord rec = q.record();
-        for (int i = 0; i < rec.count(); ++i)
-            if (TField* f = FindField(rec.fieldName(i)); f && f->FieldKind() == TFieldKind::fkData)
-                values[f->FieldNo()] = q.value(i);
+    // The field of each column, looked up once per statement while the fields stay.
+    auto apply = [&](QSqlQuery& q, const QString& sql) {
+        if (d->rereadSql != sql) {
+            const QSqlRecord rec = q.record();
+            d->rereadField.clear();
+            for (int i = 0; i < rec.count(); ++i) {
+                TField* f = FindField(rec.fieldName(i));
+                d->rereadField << (f && f->FieldKind() == TFieldKind::fkData ? f->FieldNo() : -1);
+            }
+            d->rereadSql = sql;
+        }
+        for (int i = 0; i < d->rereadField.size(); ++i)
+            if (d->rereadField[i] >= 0) values[d->rereadField[i]] = q.value(i);
     };
-    QString inner = SQL.Text().trimmed();
-    while (inner.endsWith(QLatin1Char(';'))) inner.chop(1);
-    const int orderBy = FindTopLevel(inner, QStringLiteral("ORDER"), true);
-    if (orderBy > 0 && FindTopLevel(inner, QStringLiteral("LIMIT"), true) < 0) inner = inner.left(orderBy);
-    if (unique && FindTopLevel(inner, QStringLiteral("LIMIT"), true) < 0 && !Connection->InTransaction()) {
-        const QString sql = QStringLiteral("SELECT * FROM (%1) vanto_row WHERE vanto_row.%2 = :VANTO_KEY")
-                                .arg(inner, Connection->QuoteIdentifier(keyField->FieldName()));
-        QSqlQuery q(Connection->Handle());
-        q.setForwardOnly(true);
-        if (RunStatement(q, Connection, sql, [&](const QString& n) {
-                if (n == QLatin1String("VANTO_KEY")) return key;
-                TParam* p = Params.FindParam(n);
-                return p ? p->Value() : QVariant();
-            }, nullptr) && q.next()) {
-            apply(q);
-            return;
+    // The query's own statement, narrowed to the row, keeps joined and computed
+    // columns true; without a unique column set, and inside a transaction, the
+    // base table's row serves.
+    if (!Connection->InTransaction()) {
+        bool unique = true;
+        QSet<QString> seen;
+        for (const QString& n : d->columnNames) {
+            if (seen.contains(n.toLower())) unique = false;
+            seen.insert(n.toLower());
+        }
+        QString inner = SQL.Text().trimmed();
+        while (inner.endsWith(QLatin1Char(';'))) inner.chop(1);
+        const int orderBy = FindTopLevel(inner, QStringLiteral("ORDER"), true);
+        if (orderBy > 0 && FindTopLevel(inner, QStringLiteral("LIMIT"), true) < 0) inner = inner.left(orderBy);
+        if (unique && FindTopLevel(inner, QStringLiteral("LIMIT"), true) < 0) {
+            const QString sql = QStringLiteral("SELECT * FROM (%1) vanto_row WHERE vanto_row.%2 = :VANTO_KEY")
+                                    .arg(inner, Connection->QuoteIdentifier(keyField->FieldName()));
+            TWriteStatementRun run(Connection);
+            if (run.Run(sql, [&](const QString& n) {
+                    if (n == QLatin1String("VANTO_KEY")) return key;
+                    TParam* p = Params.FindParam(n);
+                    return p ? p->Value() : QVariant();
+                }, nullptr) && run.Query().next()) {
+                apply(run.Query(), sql);
+                return;
+            }
         }
     }
     const QString table = d->baseTable;
     if (table.isEmpty()) return;
-    QSqlQuery q(Connection->Handle());
-    q.setForwardOnly(true);
     const QString sql = QStringLiteral("SELECT * FROM %1 WHERE %2 = :VANTO_KEY")
                             .arg(Connection->QuoteIdentifier(table), Connection->QuoteIdentifier(keyField->FieldName()));
-    if (RunStatement(q, Connection, sql, [&](const QString&) { return key; }, nullptr) && q.next()) apply(q);
+    TWriteStatementRun run(Connection);
+    if (run.Run(sql, [&](const QString&) { return key; }, nullptr) && run.Query().next()) apply(run.Query(), sql);
 }
 
 // Values for the update object's parameters: ":OLD_X" is the stored value of
@@ -756,13 +838,16 @@ void TZAbstractQuery::InternalInsert(QVector<QVariant>& values)
     const bool returning = (kind == 3 || kind == 2) && keyField && IsNullValue(key);
     if (returning) sql += QStringLiteral(" RETURNING ") + Connection->QuoteIdentifier(keyField->FieldName());
     SqlMonitor::Trace(QStringLiteral("Post"), sql);
-    QSqlQuery q(Connection->Handle());
-    QString error;
-    if (!RunStatement(q, Connection, sql, [&](const QString& n) { return vals.value(n.mid(1).toInt()); }, &error))
-        throw EDatabaseError(error, sql);
-    if (IsNullValue(key)) {
-        if (returning && q.next()) key = q.value(0);
-        else key = q.lastInsertId();
+    {
+        TWriteStatementRun run(Connection);
+        QString error;
+        if (!run.Run(sql, [&](const QString& n) { return vals.value(n.mid(1).toInt()); }, &error))
+            throw EDatabaseError(error, sql);
+        QSqlQuery& q = run.Query();
+        if (IsNullValue(key)) {
+            if (returning && q.next()) key = q.value(0);
+            else key = q.lastInsertId();
+        }
     }
     if (keyField && !IsNullValue(key)) values[keyField->FieldNo()] = key;
     RereadRow(values, key, {});
@@ -800,13 +885,14 @@ void TZAbstractQuery::InternalModify(const QVector<QVariant>& oldValues, QVector
                             .arg(Connection->QuoteIdentifier(table), sets.join(QStringLiteral(", ")),
                                  Connection->QuoteIdentifier(keyField->FieldName()));
     SqlMonitor::Trace(QStringLiteral("Post"), sql);
-    QSqlQuery q(Connection->Handle());
+    TWriteStatementRun run(Connection);
     QString error;
-    if (!RunStatement(q, Connection, sql, [&](const QString& n) {
+    if (!run.Run(sql, [&](const QString& n) {
             return n == QLatin1String("KEY") ? oldKey : vals.value(n.mid(1).toInt());
         }, &error))
         throw EDatabaseError(error, sql);
-    if (q.numRowsAffected() == 0)
+    const int affected = run.Query().numRowsAffected();
+    if (affected == 0)
         throw EDatabaseError(QStringLiteral("The row was changed or deleted by another user (%1 %2=%3)")
                                  .arg(table, keyField->FieldName(), oldKey.toString()),
                              sql);
@@ -828,8 +914,8 @@ void TZAbstractQuery::InternalDelete(const QVector<QVariant>& values)
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2 = :KEY")
                             .arg(Connection->QuoteIdentifier(table), Connection->QuoteIdentifier(keyField->FieldName()));
     SqlMonitor::Trace(QStringLiteral("Delete"), sql);
-    QSqlQuery q(Connection->Handle());
+    TWriteStatementRun run(Connection);
     QString error;
     const QVariant key = values.value(keyField->FieldNo());
-    if (!RunStatement(q, Connection, sql, [&](const QString&) { return key; }, &error)) throw EDatabaseError(error, sql);
+    if (!run.Run(sql, [&](const QString&) { return key; }, &error)) throw EDatabaseError(error, sql);
 }
