@@ -1,5 +1,6 @@
 // The CAD placement import into an empty project on SQLite: a KiCad-like
-// placement file of N lines read and applied to the positions, and the same
+// placement file of N lines read and applied to the positions (and the
+// positions opened again, as the page does afterwards), and the same
 // file imported a second time (every row unchanged). Prints seconds per run
 // and per 1,000 lines, so growth with N shows directly. The log line of each
 // row goes to the program's own log list, and pending events run at every
@@ -97,6 +98,8 @@ void BM_CadImportEmptyProject(benchmark::State& state)
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         const TCadImportResult r = CadImport(b.pos.get(), file, ProgressStep);
+        // The page shows the positions again afterwards: the user waits for that too.
+        b.pos->DoOpen();
         total += Seconds(t0, std::chrono::steady_clock::now());
         ++runs;
         if (r.Added != lines) state.SkipWithError("not every line became a position");

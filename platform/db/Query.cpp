@@ -157,6 +157,36 @@ struct TZAbstractQuery::Impl {
     // The re-read of a row after a write: its statement and the field of each column (-1 none).
     QString rereadSql;
     QVector<int> rereadField;
+    // The base table's column each field writes, by field number (-1 none), worked out once per open.
+    QVector<int> writeColumn;
+    QString writeTable;
+    const TColumnInfo* writeColumnsOf = nullptr;
+    qsizetype writeColumnCount = 0;
+    // The last generated insert: its columns and its text.
+    QVector<int> insertColumns;
+    QString insertSql;
+    const QVector<int>& WriteColumns(TDataSet* ds, const QString& table, const QVector<TColumnInfo>& cols, int valueCount)
+    {
+        if (writeTable != table || writeColumnsOf != cols.constData() || writeColumnCount != cols.size() ||
+            writeColumn.size() != valueCount) {
+            writeColumn = QVector<int>(valueCount, -1);
+            for (int i = 0; i < ds->FieldCount(); ++i) {
+                TField* f = ds->Fields(i);
+                if (f->FieldKind() != TFieldKind::fkData || !baseColumn.value(f->FieldNo()) || f->FieldNo() >= valueCount)
+                    continue;
+                for (int c = 0; c < cols.size(); ++c)
+                    if (cols[c].name.compare(f->FieldName(), Qt::CaseInsensitive) == 0) {
+                        writeColumn[f->FieldNo()] = c;
+                        break;
+                    }
+            }
+            writeTable = table;
+            writeColumnsOf = cols.constData();
+            writeColumnCount = cols.size();
+            insertSql.clear();
+        }
+        return writeColumn;
+    }
 };
 
 TZAbstractQuery::TZAbstractQuery(const QString& name) : TDataSet(name), d(std::make_unique<Impl>())
@@ -358,6 +388,7 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
     }
     d->kept.reset();
     d->rereadSql.clear();  // the fields are made anew
+    d->writeTable.clear();
     QString error;
     bool ok;
     const int kind = Connection->Kind();
@@ -813,30 +844,42 @@ void TZAbstractQuery::InternalInsert(QVector<QVariant>& values)
     const QString table = d->baseTable;
     if (table.isEmpty()) throw EDatabaseError(QStringLiteral("%1: No table to write to").arg(Name));
     const QVector<TColumnInfo>& cols = Connection->TableColumnInfo(table);
-    QStringList names, markers;
+    const QVector<int>& column = d->WriteColumns(this, table, cols, int(values.size()));
+    QVector<int> used;
     QVariantList vals;
     for (int i = 0; i < FieldCount(); ++i) {
         TField* f = Fields(i);
-        if (f->FieldKind() != TFieldKind::fkData || !d->baseColumn.value(f->FieldNo())) continue;
+        if (f->FieldKind() != TFieldKind::fkData) continue;
+        const int c = column.value(f->FieldNo(), -1);
+        if (c < 0) continue;
         const QVariant v = values.value(f->FieldNo());
         if (IsNullValue(v)) continue;  // leaves the column's default
-        for (const TColumnInfo& c : cols)
-            if (c.name.compare(f->FieldName(), Qt::CaseInsensitive) == 0) {
-                names << Connection->QuoteIdentifier(c.name);
-                markers << QStringLiteral(":P%1").arg(vals.size());
-                vals << v;
-            }
+        used << c;
+        vals << v;
     }
-    QString sql;
-    if (names.isEmpty())
-        sql = kind == 1 ? QStringLiteral("INSERT INTO %1 () VALUES ()").arg(Connection->QuoteIdentifier(table))
-                        : QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(Connection->QuoteIdentifier(table));
-    else
-        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(Connection->QuoteIdentifier(table), names.join(QStringLiteral(", ")), markers.join(QStringLiteral(", ")));
     // The server numbers the key (PostgreSQL's sequence, Firebird's trigger) and says which.
     const bool returning = (kind == 3 || kind == 2) && keyField && IsNullValue(key);
-    if (returning) sql += QStringLiteral(" RETURNING ") + Connection->QuoteIdentifier(keyField->FieldName());
+    if (returning) used << -1;
+    // Rows of a bulk mostly fill the same columns: the text is made once for them.
+    if (d->insertSql.isEmpty() || used != d->insertColumns) {
+        QStringList names, markers;
+        for (int c : used)
+            if (c >= 0) {
+                names << Connection->QuoteIdentifier(cols[c].name);
+                markers << QStringLiteral(":P%1").arg(markers.size());
+            }
+        QString sql;
+        if (names.isEmpty())
+            sql = kind == 1 ? QStringLiteral("INSERT INTO %1 () VALUES ()").arg(Connection->QuoteIdentifier(table))
+                            : QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(Connection->QuoteIdentifier(table));
+        else
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(Connection->QuoteIdentifier(table), names.join(QStringLiteral(", ")), markers.join(QStringLiteral(", ")));
+        if (returning) sql += QStringLiteral(" RETURNING ") + Connection->QuoteIdentifier(keyField->FieldName());
+        d->insertColumns = used;
+        d->insertSql = sql;
+    }
+    const QString sql = d->insertSql;
     SqlMonitor::Trace(QStringLiteral("Post"), sql);
     {
         TWriteStatementRun run(Connection);
@@ -867,17 +910,16 @@ void TZAbstractQuery::InternalModify(const QVector<QVariant>& oldValues, QVector
     const QString table = d->baseTable;
     if (table.isEmpty()) throw EDatabaseError(QStringLiteral("%1: No table to write to").arg(Name));
     const QVector<TColumnInfo>& cols = Connection->TableColumnInfo(table);
+    const QVector<int>& column = d->WriteColumns(this, table, cols, int(values.size()));
     QStringList sets;
     QVariantList vals;
     for (int i = 0; i < FieldCount(); ++i) {
         TField* f = Fields(i);
-        if (f->FieldKind() != TFieldKind::fkData || !d->baseColumn.value(f->FieldNo())) continue;
-        if (SameValue(oldValues.value(f->FieldNo()), values.value(f->FieldNo()))) continue;
-        for (const TColumnInfo& c : cols)
-            if (c.name.compare(f->FieldName(), Qt::CaseInsensitive) == 0) {
-                sets << Connection->QuoteIdentifier(c.name) + QStringLiteral(" = :P%1").arg(vals.size());
-                vals << values.value(f->FieldNo());
-            }
+        if (f->FieldKind() != TFieldKind::fkData) continue;
+        const int c = column.value(f->FieldNo(), -1);
+        if (c < 0 || SameValue(oldValues.value(f->FieldNo()), values.value(f->FieldNo()))) continue;
+        sets << Connection->QuoteIdentifier(cols[c].name) + QStringLiteral(" = :P%1").arg(vals.size());
+        vals << values.value(f->FieldNo());
     }
     if (sets.isEmpty()) return;
     const QVariant oldKey = oldValues.value(keyField->FieldNo());
