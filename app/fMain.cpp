@@ -84,10 +84,14 @@ TfrmMain::TfrmMain(QWidget* parent)
       langConst_(std::make_unique<TStringList>()),
       DB(*db_),
       DBExp(*dbExp_),
-      LangConstList(*langConst_)
+      LangConstList(*langConst_),
+      ReadOnlyMode(AppContext().ReadOnlyMode)
 {
     setObjectName(QStringLiteral("frmMain"));
     frmMain = this;
+    // The pages take the connection and the mode from the context while they are built.
+    AppContext().DB = &DB;
+    ReadOnlyMode = false;
     Today = [] { return QDate::currentDate(); };
     // Every grid made from here on, by the pages or by dialogs, gets the shared services.
     InstallGridServices();

@@ -158,7 +158,7 @@ public:
     TExtrasPage* Extras = nullptr;
 
     // Program-wide state.
-    bool ReadOnlyMode = false;
+    bool& ReadOnlyMode;  // AppContext().ReadOnlyMode, which the pages read
     bool ReadOnlyStartPending = false;
     int ISO9001Konform = 0;
     bool GuidCheckPending = false;

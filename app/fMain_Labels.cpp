@@ -234,12 +234,7 @@ void TfrmMain::SetupLabels()
     if (Parts) ctx.TypPathText = Parts->TypPathText;
 
     auto openForm = [this] {
-        TfrmDruckEtikett* f = spBEtikettClick(this);
-        f->GotoPart = [this](qint64 partId) {
-            if (!Parts || !Parts->qBauteil || !Parts->qBauteil->Active()) return;
-            Parts->qBauteil->SetFiltered(false);
-            if (Parts->qBauteil->Locate(QStringLiteral("ID"), partId)) pgMain->setCurrentWidget(Tab(QStringLiteral("tabBauteil")));
-        };
+        spBEtikettClick(this);
     };
     QList<QToolButton*> formButtons;
     if (Parts) formButtons << Parts->spBEtikett << Parts->spKEtikett;

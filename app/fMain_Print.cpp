@@ -1,6 +1,7 @@
 #include "app/fMain_Print.h"
 
 #include "app/fMain.h"
+#include "common/Navigate.h"
 #include "common/Popup.h"
 #include "db/QueryFactory.h"
 #include "docs/uHandbuch.h"
@@ -114,7 +115,7 @@ void ShowDuplicateBarcodes(TfrmMain* m, const QString& caption)
     if (!q->Active() || q->IsEmpty()) return;
     const qint64 part = q->FieldByName(QStringLiteral("BID"))->AsLargeInt();
     const qint64 variant = q->FieldByName(QStringLiteral("ID"))->AsLargeInt();
-    if (part > 0) parts->GotoBauteil(part, variant);
+    if (part > 0) GotoPartOrVariant(part, variant);
 }
 
 // The commands of the parts page's export menu that belong to codes and folders.

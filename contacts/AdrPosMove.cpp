@@ -4,6 +4,7 @@
 #include "common/uErrMessages.h"
 #include "contacts/ContactsPage.h"
 #include "contacts/fAdrInline.h"
+#include "db/AppContext.h"
 #include "db/QueryFactory.h"
 #include "parts/PartsPage.h"
 #include "parts/fAuswahl.h"
@@ -26,7 +27,7 @@ qint64 IdOf(TDataSet* d, const char* field = "ID")
     TField* f = d->FindField(QLatin1String(field));
     return f && !f->IsNull() ? f->AsLargeInt() : 0;
 }
-bool Usable(TDataSet* d) { return d && d->Active() && !d->IsEmpty() && !frmMain->ReadOnlyMode; }
+bool Usable(TDataSet* d) { return d && d->Active() && !d->IsEmpty() && !AppContext().ReadOnlyMode; }
 }  // namespace
 
 TAdrPosMove::TAdrPosMove(TContactsPage* page) : QObject(page), page_(page)
@@ -89,11 +90,11 @@ void TAdrPosMove::Move()
     TDataSet* adr = page_->qAdr;
     TDataSet* list = ContactList();
     const qint64 a = IdOf(adr);
-    if (frmMain->ReadOnlyMode || a <= 0) return;
+    if (AppContext().ReadOnlyMode || a <= 0) return;
     const qint64 c = Tag == 4 ? IdOf(list) : 0;
     if (Tag == 4 && c <= 0) return;
     TRACE(QStringLiteral("TfrmMain.mnBauteilMoveClick"));
-    TfrmAuswahl dlg(frmMain, &frmMain->DB);
+    TfrmAuswahl dlg(frmMain, AppContext().DB);
     dlg.SelectMode = 5;
     dlg.AdrID = a;
     dlg.AdrAllowNone = Tag == 4;
@@ -107,7 +108,7 @@ void TAdrPosMove::Move()
     if (Tag == 3) {
         if (to < 1 || to == a) return;
         if (adr->IsEditing()) adr->Post();
-        AdrMove(&frmMain->DB, a, to);
+        AdrMove(AppContext().DB, a, to);
         RefreshQuery(adr);
         if (adr->Locate(QStringLiteral("ID"), to)) frmMain->CentreRecord(adr);
         page_->dsAdrDataChange(false);
@@ -123,7 +124,7 @@ void TAdrPosMove::Move()
     if (to == 0 || to == IdOf(list, "ID_ID")) return;
     if (list->IsEditing()) list->Post();
     if (adr->IsEditing()) adr->Post();
-    ContactMove(&frmMain->DB, c, to < 0 ? -1 : to);
+    ContactMove(AppContext().DB, c, to < 0 ? -1 : to);
     if (to < 0) {
         RefreshQuery(adr);
         if (adr->Locate(QStringLiteral("ID"), c)) frmMain->CentreRecord(adr);
@@ -140,13 +141,13 @@ void TAdrPosMove::Move()
 
 void TAdrPosMove::Copy()
 {
-    if (Tag != 4 || frmMain->ReadOnlyMode) return;
+    if (Tag != 4 || AppContext().ReadOnlyMode) return;
     TDataSet* adr = page_->qAdr;
     TDataSet* list = ContactList();
     const qint64 a = IdOf(adr), c = IdOf(list);
     if (a <= 0 || c <= 0) return;
     TRACE(QStringLiteral("TfrmMain.mnBauteilCopyClick"));
-    TfrmAuswahl dlg(frmMain, &frmMain->DB);
+    TfrmAuswahl dlg(frmMain, AppContext().DB);
     dlg.SelectMode = 5;
     dlg.AdrID = a;
     dlg.BauteilVarianteID = 0;
@@ -159,7 +160,7 @@ void TAdrPosMove::Copy()
     if (to < 1 || to == a) return;
     if (list->IsEditing()) list->Post();
     if (adr->IsEditing()) adr->Post();
-    CopyRowToParent(&frmMain->DB, QStringLiteral("adr"), c, QStringLiteral("ID_ID"), to);
+    CopyRowToParent(AppContext().DB, QStringLiteral("adr"), c, QStringLiteral("ID_ID"), to);
     RefreshQuery(adr);
     if (adr->Locate(QStringLiteral("ID"), to)) frmMain->CentreRecord(adr);
     page_->dsAdrDataChange(false);

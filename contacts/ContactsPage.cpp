@@ -149,14 +149,14 @@ QString TContactsPage::TempDir() const
 void TContactsPage::BuildAdrPage()
 {
     qAdr = new TZQuery(QStringLiteral("qAdr"));
-    qAdr->Connection = &frmMain->DB;
+    qAdr->Connection = AppContext().DB;
     qAdr->SQL.SetText(QStringLiteral("SELECT * FROM adr \nWHERE ID_ID IS NULL OR ID_ID=0\nORDER BY Bezeichnung"));
     dsAdr = new TDataSource(qAdr, QStringLiteral("dsAdr"));
     qAdrB = new TZReadOnlyQuery(QStringLiteral("qAdrB"));
-    qAdrB->Connection = &frmMain->DB;
+    qAdrB->Connection = AppContext().DB;
     dsAdrB = new TDataSource(qAdrB, QStringLiteral("dsAdrB"));
     qAdrB1 = new TZReadOnlyQuery(QStringLiteral("qAdrB1"));
-    qAdrB1->Connection = &frmMain->DB;
+    qAdrB1->Connection = AppContext().DB;
     dsAdrB1 = new TDataSource(qAdrB1, QStringLiteral("dsAdrB1"));
 
     QWidget* tab = pgAdr->widget(0);
@@ -556,7 +556,7 @@ void TContactsPage::BindAdrEvents()
 
 void TContactsPage::AdrToolbarState(int what)
 {
-    const bool ro = qAdr->ReadOnly() || frmMain->ReadOnlyMode;
+    const bool ro = qAdr->ReadOnly() || AppContext().ReadOnlyMode;
     const bool open = qAdr->Active();
     const bool showPages = open && !qAdr->IsEmpty() && qAdr->FieldByName(QStringLiteral("ID"))->AsLargeInt() > 0;
     auto pages = [&] {
@@ -677,7 +677,7 @@ void TContactsPage::SetupAdrFieldsPublic(TDataSet* ds, bool contacts)
 
 void TContactsPage::AdrGridSelectEditor(TDBGrid* grid, TField* field, QWidget*& editor)
 {
-    if (frmMain->ReadOnlyMode || !field) return;
+    if (AppContext().ReadOnlyMode || !field) return;
     if (grdSelectEditor(grid, field, editor)) return;
     if (IsAdrSecretColumn(field->FieldName())) {
         // Editing a cell would show the value: without the explicit request it stays masked.
@@ -732,7 +732,7 @@ void TContactsPage::spFilterAdrClick(bool withSender)
     TAdrFlags checked{};
     for (int i = 0; i < 6; ++i) checked[i] = adrChkItems[i]->isChecked();
     const TAdrFilter f = AdrFilterSQL(spFilterAdr->isChecked(), edSchnellsucheAdr->text(), spFilterAdrChk->isChecked(),
-                                      checked, frmMain->DB.Kind());
+                                      checked, AppContext().DB->Kind());
     qAdr->SQL.SetText(f.SQL.join(QLatin1Char('\n')));
     if (f.HasLike) qAdr->ParamByName(QStringLiteral("Like1"))->SetValue(f.Like);
     qAdr->Open();
@@ -789,7 +789,7 @@ void TContactsPage::cboAdrAllFill()
     auto* box = tabAdr->findChild<QCheckBox*>(QStringLiteral("chkAdrGesperrt"));
     const QString blocked = box ? box->text() : QStringLiteral("Gesperrt");
     auto fill = [blocked](QList<QPair<QString, qint64>>& list, const QString& where) {
-        auto q = CreateROQuery(&frmMain->DB);
+        auto q = CreateROQuery(AppContext().DB);
         q->SQL.SetText(QStringLiteral("SELECT ID, Bezeichnung, Gesperrt FROM adr\nWHERE ") + where);
         q->Open();
         for (q->First(); !q->Eof(); q->Next()) {
@@ -798,11 +798,11 @@ void TContactsPage::cboAdrAllFill()
             list << qMakePair(text, q->Fields(0)->AsLargeInt());
         }
     };
-    if (!adrNamesFilled_ && frmMain->DB.Connected()) {
+    if (!adrNamesFilled_ && AppContext().DB->Connected()) {
         fill(adrNames_, QStringLiteral("(ID_ID IS NULL OR ID_ID=0)"));
         adrNamesFilled_ = true;
     }
-    if (!contactNamesFilled_ && frmMain->DB.Connected()) {
+    if (!contactNamesFilled_ && AppContext().DB->Connected()) {
         fill(contactNames_, QStringLiteral("(ID_ID>0)"));
         contactNamesFilled_ = true;
     }
@@ -851,7 +851,7 @@ void TContactsPage::dsAdrDataChange(bool withSender)
     spTelMob->setEnabled(!v("Mobil").isEmpty() || spTelMob->isChecked());
     spMail->setEnabled(!v("EMail").trimmed().isEmpty());
     spMail2->setEnabled(!v("EMail2").trimmed().isEmpty());
-    spGeburtstag->setEnabled(!frmMain->ReadOnlyMode && open);
+    spGeburtstag->setEnabled(!AppContext().ReadOnlyMode && open);
     const qint64 id = open ? qAdr->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
     // A closed list (no database yet) decides nothing about the pages.
     if (qAdr->Active())
@@ -942,7 +942,7 @@ void TContactsPage::ShowContactsPage()
 void TContactsPage::spAdrS0Click(int tag)
 {
     if (!qAdr->Active() || qAdr->IsEmpty()) return;
-    if (!qAdr->CanModify() || frmMain->ReadOnlyMode) {
+    if (!qAdr->CanModify() || AppContext().ReadOnlyMode) {
         dsAdrDataChange(true);
         return;
     }
@@ -967,7 +967,7 @@ void TContactsPage::spAdrBankDetClick(bool)
 
 void TContactsPage::DuplicateCheck(TDataSet* ds, qint64 parentId)
 {
-    auto q = CreateROQuery(&frmMain->DB);
+    auto q = CreateROQuery(AppContext().DB);
     q->SQL.SetText(parentId > 0 ? QStringLiteral("SELECT ID FROM adr WHERE ID_ID=") + QString::number(parentId) +
                                       QStringLiteral("\n AND Bezeichnung = :Bez")
                                 : QStringLiteral("SELECT ID FROM adr WHERE (ID_ID IS NULL OR ID_ID=0) AND Bezeichnung = :Bez"));
@@ -1011,7 +1011,7 @@ void TContactsPage::qAdrBeforePost(TDataSet* ds)
     if (ds->State() == dsInsert) DuplicateCheck(ds, 0);
     const qint64 id = ds->FieldByName(QStringLiteral("ID"))->AsLargeInt();
     if (id > 0) {
-        const TAdrImpliedFlags f = AdrImpliedFlags(&frmMain->DB, id);
+        const TAdrImpliedFlags f = AdrImpliedFlags(AppContext().DB, id);
         auto set = [&](const char* col, bool on) {
             TField* fl = ds->FieldByName(QLatin1String(col));
             if (on && fl->AsInteger() == 0) fl->SetAsInteger(1);
@@ -1025,7 +1025,7 @@ void TContactsPage::qAdrBeforePost(TDataSet* ds)
 QString TContactsPage::AdrDeleteQuestion(TDataSet* ds, bool contact)
 {
     // The user sees what goes with the record before confirming, not afterwards.
-    const QStringList links = AdrDeleteLinks(&frmMain->DB, ds->FieldByName(QStringLiteral("ID"))->AsLargeInt(), contact);
+    const QStringList links = AdrDeleteLinks(AppContext().DB, ds->FieldByName(QStringLiteral("ID"))->AsLargeInt(), contact);
     QString text = LangConstText(9);
     if (links.isEmpty()) return text;
     const QString name = ds->FieldByName(QStringLiteral("Bezeichnung"))->AsString();
@@ -1043,9 +1043,9 @@ void TContactsPage::qAdrBeforeDelete(TDataSet* ds)
     }
     const qint64 id = ds->FieldByName(QStringLiteral("ID"))->AsLargeInt();
     {
-        TTransactionGuard tx(frmMain->DB);
+        TTransactionGuard tx(*AppContext().DB);
         qryDeleteFoto(ds);
-        DeleteAdrCascade(&frmMain->DB, id);
+        DeleteAdrCascade(AppContext().DB, id);
         tx.Commit();
     }
     contactsAdrId_ = partsAdrId_ = -1;
@@ -1062,9 +1062,9 @@ void TContactsPage::AdrKBeforeDelete(TDataSet* ds)
     }
     const qint64 id = ds->FieldByName(QStringLiteral("ID"))->AsLargeInt();
     {
-        TTransactionGuard tx(frmMain->DB);
+        TTransactionGuard tx(*AppContext().DB);
         qryDeleteFoto(ds);
-        DeleteAdrKCascade(&frmMain->DB, id);
+        DeleteAdrKCascade(AppContext().DB, id);
         tx.Commit();
     }
     for (const char* n : {"qHist", "qHist1", "qHist2", "qPKost", "qPGKost", "qPEinzel"})
@@ -1089,7 +1089,7 @@ void TContactsPage::AdrTabCheckAdd()
 {
     TRACE(QStringLiteral("AdrTabCheckAdd"));
     if (pgAdr->count() > 2) return;
-    auto q = CreateROQuery(&frmMain->DB);
+    auto q = CreateROQuery(AppContext().DB);
     q->SQL.SetText(QStringLiteral("SELECT ParNr, ValInt, ValText, ValMemo FROM param\nWHERE ParNr=22 ORDER BY ValInt, ValText"));
     q->Open();
     mnMoveAdrKontakt->clear();
@@ -1191,7 +1191,7 @@ void TContactsPage::RegisterJumps()
         if (k.id <= 0) return false;
         qint64 adr = k.id2;
         if (adr <= 0) {
-            auto q = CreateROQuery(&frmMain->DB);
+            auto q = CreateROQuery(AppContext().DB);
             q->SQL.SetText(QStringLiteral("SELECT ID_ID FROM adr WHERE ID=:ID"));
             q->ParamByName(QStringLiteral("ID"))->SetValue(k.id);
             q->Open();
@@ -1238,7 +1238,7 @@ void TContactsPage::grdAdrBestDblClick()
     TRACE(QStringLiteral("TfrmMain.grdAdrBestDblClick"));
     const qint64 id = qAdrB1->FieldByName(QStringLiteral("ID"))->AsLargeInt();
     if (id <= 0) return;
-    auto q = CreateROQuery(&frmMain->DB);
+    auto q = CreateROQuery(AppContext().DB);
     q->SQL.SetText(QStringLiteral("SELECT ID, Archiv FROM bestellen WHERE ID=:ID"));
     q->ParamByName(QStringLiteral("ID"))->SetValue(id);
     q->Open();

@@ -9,6 +9,7 @@
 #include "contacts/fTelParam.h"
 #include "contacts/uAdr.h"
 #include "contacts/uAdrPrint.h"
+#include "db/AppContext.h"
 #include "db/QueryFactory.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"
@@ -77,7 +78,7 @@ QString TContactsPage::mnAdrDruckClick(QAction* sender)
     const TPhoneListKind kind = sender == mnAdrPDruck    ? TPhoneListKind::Private
                                 : sender == mnAdrNPDruck ? TPhoneListKind::NotPrivate
                                                          : TPhoneListKind::All;
-    const QList<TPhoneRow> rows = PhoneListRows(&frmMain->DB, kind);
+    const QList<TPhoneRow> rows = PhoneListRows(AppContext().DB, kind);
     if (rows.isEmpty()) return {};
     const QString title = frmMain->pgMain->tabText(frmMain->pgMain->indexOf(tabAdr)) + QStringLiteral(" - ") +
                           tabAdr->findChild<QLabel*>(QStringLiteral("lbAdrTel"))->text().remove(QLatin1Char('&'));
@@ -98,10 +99,10 @@ void TContactsPage::popAdrPopup()
     if (qAdr->IsEditing()) qAdr->Post();
     if (frmKontakte->qAdrK->IsEditing()) frmKontakte->qAdrK->Post();
     auto any = [](const QString& sql, const QList<QPair<QString, QVariant>>& params) {
-        auto q = CreateROQuery(&frmMain->DB);
+        auto q = CreateROQuery(AppContext().DB);
         q->SQL.SetText(sql);
         for (const auto& p : params) q->ParamByName(p.first)->SetValue(p.second);
-        SQLAddLimit1RO(*q, frmMain->DB.Kind());
+        SQLAddLimit1RO(*q, AppContext().DB->Kind());
         q->Open();
         return !q->IsEmpty();
     };
@@ -109,7 +110,7 @@ void TContactsPage::popAdrPopup()
                                               "  OR (Mobil <> :Telefon))"),
                                {{QStringLiteral("Telefon"), QStringLiteral("")}}));
     auto scan = [&](int privat) {
-        auto a = CreateROQuery(&frmMain->DB);
+        auto a = CreateROQuery(AppContext().DB);
         a->SQL.SetText(QStringLiteral("SELECT ID, Telefon, Telefon2, Mobil FROM adr \nWHERE (ID_ID IS NULL OR ID_ID=0) AND Privat=") +
                        QString::number(privat));
         a->Open();

@@ -62,7 +62,7 @@ private:
 void TContactsPage::BuildTerminPage()
 {
     qTermin = new TZReadOnlyQuery(QStringLiteral("qTermin"));
-    qTermin->Connection = &frmMain->DB;
+    qTermin->Connection = AppContext().DB;
     dsTermin = new TDataSource(qTermin, QStringLiteral("dsTermin"));
     QWidget* w = tabExtraTermin;
     auto* lay = new QVBoxLayout(w);
@@ -167,7 +167,7 @@ void TContactsPage::edTerminSuchChange()
     src.BezAdresse = NoAmp(chkTerminAdresse->text());
     if (QTabWidget* pg = frmMain->pgProjMain; pg && frmMain->Tab(QStringLiteral("tabPGeraet")))
         src.BezGeraet = NoAmp(pg->tabText(pg->indexOf(frmMain->Tab(QStringLiteral("tabPGeraet")))));
-    const TTerminSQL t = TerminSQL(&frmMain->DB, src, edTerminSuch->text(), frmMain->Today());
+    const TTerminSQL t = TerminSQL(AppContext().DB, src, edTerminSuch->text(), frmMain->Today());
     qTermin->SQL.SetText(t.SQL.join(QLatin1Char('\n')));
     if (t.SQL.isEmpty()) return;
     for (const auto& p : t.Params) qTermin->ParamByName(p.first)->SetValue(p.second);
@@ -185,7 +185,7 @@ void TContactsPage::grdTerminDblClick()
             spFilterAdr->setChecked(false);
             spFilterAdrClick(false);
         }
-        auto q = CreateROQuery(&frmMain->DB);
+        auto q = CreateROQuery(AppContext().DB);
         q->SQL.SetText(QStringLiteral("SELECT ID_ID FROM adr WHERE ID=:ID"));
         q->ParamByName(QStringLiteral("ID"))->SetValue(id);
         q->Open();

@@ -1,7 +1,6 @@
 // The knowledge base page of the extras tab.
 #include "contacts/ContactsPage.h"
 
-#include "app/fMain.h"
 #include "common/FieldTexts.h"
 #include "common/GridEditors.h"
 #include "common/SharedHandlers.h"
@@ -77,7 +76,7 @@ void AddNodes(QTreeWidgetItem* parent, const TTopicNode* n)
 void TContactsPage::BuildWissenPage()
 {
     qWissen = new TZQuery(QStringLiteral("qWissen"));
-    qWissen->Connection = &frmMain->DB;
+    qWissen->Connection = AppContext().DB;
     qWissen->SQL.SetText(QStringLiteral("SELECT * FROM wissen\nORDER BY Bezeichnung"));
     dsWissen = new TDataSource(qWissen, QStringLiteral("dsWissen"));
     tmrTV_ = new QTimer(this);
@@ -305,7 +304,7 @@ void TContactsPage::BindWissenEvents()
         for (const char* m : {"Beschreibung", "Bemerkung"})
             if (TField* f = ds->FindField(QLatin1String(m))) f->OnGetText = qBeschreibungGetText;
         // The topic combo: an empty item, then every distinct topic.
-        auto q = CreateROQuery(&frmMain->DB);
+        auto q = CreateROQuery(AppContext().DB);
         q->SQL.SetText(QStringLiteral("SELECT DISTINCT Thema FROM wissen\nORDER BY Thema"));
         q->Open();
         QStringList items{QString()};
@@ -355,7 +354,7 @@ void TContactsPage::BindWissenEvents()
     dsWissen->OnDataChange = [this](TDataSource*, TField*) {
         const bool has = qWissen->Active() && !(qWissen->IsEmpty() && !qWissen->IsEditing());
         if (spHandbuch5) {
-            spHandbuch5->setEnabled(has && !qWissen->ReadOnly() && !frmMain->ReadOnlyMode);
+            spHandbuch5->setEnabled(has && !qWissen->ReadOnly() && !AppContext().ReadOnlyMode);
             spHandbuch5Exec->setEnabled(has && !qWissen->FieldByName(QStringLiteral("Handbuch"))->AsString().isEmpty());
         }
         if (BildWissen)
@@ -369,7 +368,7 @@ void TContactsPage::BindWissenEvents()
 
 void TContactsPage::WissenToolbarState(int what)
 {
-    const bool ro = qWissen->ReadOnly() || frmMain->ReadOnlyMode;
+    const bool ro = qWissen->ReadOnly() || AppContext().ReadOnlyMode;
     auto b = [this](const char* n) { return tabExtraWissen->findChild<QToolButton*>(QLatin1String(n)); };
     const bool open = what != 2 && qWissen->Active();
     b("spWNew")->setEnabled(open && !ro);
@@ -397,7 +396,7 @@ void TContactsPage::spFilterWissenClick(bool withSender)
     TRACE(QStringLiteral("TfrmMain.spFilterWissenClick"));
     const qint64 id = qWissen->Active() && !qWissen->IsEmpty() ? qWissen->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
     qWissen->Close();
-    const TWissenSQL w = WissenFilterSQL(spFilterWissen->isChecked(), edSchnellsucheWissen->text(), frmMain->DB.Kind());
+    const TWissenSQL w = WissenFilterSQL(spFilterWissen->isChecked(), edSchnellsucheWissen->text(), AppContext().DB->Kind());
     qWissen->SQL.SetText(w.SQL.join(QLatin1Char('\n')));
     if (w.HasLike) qWissen->ParamByName(QStringLiteral("Like1"))->SetValue(w.Like);
     qWissen->Open();
@@ -450,7 +449,7 @@ void TContactsPage::CalcWissenTree(const QString& selectIn)
     ++treeGuard_;
     QString select = selectIn;
     if (select.isEmpty() && tvWissen->currentItem()) select = NodePath(tvWissen->currentItem());
-    auto q = CreateROQuery(&frmMain->DB);
+    auto q = CreateROQuery(AppContext().DB);
     q->SQL.SetText(QStringLiteral("SELECT DISTINCT Thema FROM wissen\nORDER BY Thema"));
     q->Open();
     QStringList topics;
@@ -521,7 +520,7 @@ void TContactsPage::spWCopyClick()
 
 void TContactsPage::grdWissenSelectEditor(TField* field, QWidget*& editor)
 {
-    if (frmMain->ReadOnlyMode || !field) return;
+    if (AppContext().ReadOnlyMode || !field) return;
     if (grdSelectEditor(grdWissen, field, editor)) return;
     const QString n = field->FieldName();
     if (n.compare(QLatin1String("Thema"), Qt::CaseInsensitive) == 0) {

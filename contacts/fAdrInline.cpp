@@ -48,8 +48,8 @@ TfrmAdrInline::TfrmAdrInline(QWidget* parent, TContactsPage* page, bool withCate
 {
     setObjectName(QStringLiteral("frmAdrInline"));
     qAdrK = new TZQuery(QStringLiteral("qAdrK"));
-    qAdrK->Connection = &frmMain->DB;
-    qAdrK->SetReadOnly(frmMain->ReadOnlyMode);
+    qAdrK->Connection = AppContext().DB;
+    qAdrK->SetReadOnly(AppContext().ReadOnlyMode);
     dsAdrK = new TDataSource(qAdrK, QStringLiteral("dsAdrK"));
 
     auto* lay = new QVBoxLayout(this);
@@ -237,7 +237,7 @@ void TfrmAdrInline::FormNeuberechnung()
 
 void TfrmAdrInline::ToolbarState(int what)
 {
-    const bool ro = qAdrK->ReadOnly() || frmMain->ReadOnlyMode;
+    const bool ro = qAdrK->ReadOnly() || AppContext().ReadOnlyMode;
     const bool open = qAdrK->Active();
     switch (what) {
     case 0:
@@ -275,7 +275,7 @@ void TfrmAdrInline::dsAdrKDataChange()
     spTelKMob->setEnabled(!v("Mobil").isEmpty() || spTelKMob->isChecked());
     spMailK->setEnabled(!v("EMail").trimmed().isEmpty());
     spMailK2->setEnabled(!v("EMail2").trimmed().isEmpty());
-    spGeburtstagK->setEnabled(!frmMain->ReadOnlyMode && open);
+    spGeburtstagK->setEnabled(!AppContext().ReadOnlyMode && open);
     TField* geb = open ? qAdrK->FindField(QStringLiteral("GebDatum")) : nullptr;
     const QDate d = geb && !geb->IsNull() ? geb->AsDateTime().date() : QDate();
     const unsigned mark = d.isValid() ? BirthdayMarkColor(d, frmMain->Today()) : 0;
@@ -369,7 +369,7 @@ void TfrmAdrInline::BindEvents()
         QMenu menu(this);
         menu.setObjectName(QStringLiteral("popPosMove"));
         QMenu* move = page_->mnMoveAdrKontakt;
-        move->setEnabled(!page_->categories.isEmpty() && qAdrK->Active() && !qAdrK->IsEmpty() && !frmMain->ReadOnlyMode);
+        move->setEnabled(!page_->categories.isEmpty() && qAdrK->Active() && !qAdrK->IsEmpty() && !AppContext().ReadOnlyMode);
         menu.addMenu(move);
         menu.exec(spAKCopy->mapToGlobal(QPoint(0, spAKCopy->height())));
     });
@@ -475,7 +475,7 @@ void TfrmAdrInline::keyPressEvent(QKeyEvent* e)
             });
             return;
         case Qt::Key_N:
-            if (!frmMain->ReadOnlyMode) spAKNew->click();
+            if (!AppContext().ReadOnlyMode) spAKNew->click();
             return;
         case Qt::Key_R:
             CallGuarded([this] {

@@ -108,7 +108,7 @@ TEinzelPage::TEinzelPage(QWidget* tab, QTabWidget* pg, QObject* parent)
     : QObject(parent), tabPEinzelgeraet(tab), pgProjektEinzel(pg)
 {
     setObjectName(QStringLiteral("EinzelPage"));
-    List = new TEinzelList(&frmMain->DB, this);
+    List = new TEinzelList(AppContext().DB, this);
     dsPEinzel = new TDataSource(List->q.get(), QStringLiteral("dsPEinzel"));
     frmMain->RegisterQuery(List->q.get());
     Build();
@@ -438,14 +438,14 @@ void TEinzelPage::BuildMenus()
             });
         });
         connect(pop, &QMenu::aboutToShow, this, [this, a, b, device] {
-            a->setEnabled(!List->q->ReadOnly() && !frmMain->ReadOnlyMode);
+            a->setEnabled(!List->q->ReadOnly() && !AppContext().ReadOnlyMode);
             TProjPage* p = device ? frmMain->Devices->Page : frmMain->Projects->Page;
             bool has = false;
             if (p && p->List->ID() > 0) {
-                auto r = CreateROQuery(&frmMain->DB);
+                auto r = CreateROQuery(AppContext().DB);
                 r->SQL.SetText(QStringLiteral("SELECT ID FROM projekteinzel WHERE Projekt_ID=:P"));
                 r->ParamByName(QStringLiteral("P"))->SetValue(p->List->ID());
-                SQLAddLimit1RO(*r, frmMain->DB.Kind());
+                SQLAddLimit1RO(*r, AppContext().DB->Kind());
                 r->Open();
                 has = !r->IsEmpty();
             }
@@ -526,7 +526,7 @@ void TEinzelPage::Wire()
         OnClick(b, this, [this, b] {
             TRACE(QStringLiteral("TfrmMain.spPGEinzelStatusClick"));
             TDataSet* d = List->q.get();
-            if (!d->Active() || d->ReadOnly() || frmMain->ReadOnlyMode || (d->IsEmpty() && !d->IsEditing())) {
+            if (!d->Active() || d->ReadOnly() || AppContext().ReadOnlyMode || (d->IsEmpty() && !d->IsEditing())) {
                 DataChange(nullptr);
                 return;
             }
@@ -545,14 +545,14 @@ void TEinzelPage::Wire()
     connect(mnPEBarcGen, &QAction::triggered, this, [this](bool) {
         CallGuarded([this] {
             TBarcodeContext ctx;
-            ctx.DB = &frmMain->DB;
+            ctx.DB = AppContext().DB;
             ctx.qPEinzel = List->q.get();
-            FillSingleDeviceBarcode(List->q.get(), ctx, frmMain->ReadOnlyMode);
+            FillSingleDeviceBarcode(List->q.get(), ctx, AppContext().ReadOnlyMode);
         });
     });
     OnClick(spPEBarFormat, this, [this] {
         TDataSet* d = List->q.get();
-        mnPEBarcGen->setEnabled(!frmMain->ReadOnlyMode && d->Active() && !d->ReadOnly() &&
+        mnPEBarcGen->setEnabled(!AppContext().ReadOnlyMode && d->Active() && !d->ReadOnly() &&
                                 d->FieldByName(QStringLiteral("Barcode"))->AsString().isEmpty());
         popPEBarcode->popup(spPEBarFormat->mapToGlobal(QPoint(0, spPEBarFormat->height())));
     });
@@ -618,7 +618,7 @@ void TEinzelPage::Wire()
     }
     OnClick(spPEBauteil, this, [this] {
         TDataSet* d = List->q.get();
-        if (!d->Active() || d->ReadOnly() || frmMain->ReadOnlyMode) return;
+        if (!d->Active() || d->ReadOnly() || AppContext().ReadOnlyMode) return;
         TfrmAuswahl dlg(frmMain);
         dlg.SelectMode = 1;
         dlg.BauteilID = EinzelIntOf(d, "Bauteil_ID");
@@ -685,14 +685,14 @@ void TEinzelPage::Wire()
 
 void TEinzelPage::ShowPage()
 {
-    if (!frmMain->DB.Connected()) return;
+    if (!AppContext().DB->Connected()) return;
     if (!List->q->Active()) DoOpenPEinzel(0, 0, 0);
     HistoryOfUnit();
 }
 
 void TEinzelPage::DoOpenPEinzel(qint64 P, qint64 B, qint64 V)
 {
-    List->ReadOnlyMode = frmMain->ReadOnlyMode;
+    List->ReadOnlyMode = AppContext().ReadOnlyMode;
     if (P > 0 || B > 0 || V > 0) {
         spPEFilterProjekt->setChecked(P > 0);
         spPEFilterBauteil->setChecked(B > 0);
@@ -766,7 +766,7 @@ void TEinzelPage::ButtonStates()
 {
     TDataSet* d = List->q.get();
     const bool open = d->Active();
-    const bool ro = !open || d->ReadOnly() || frmMain->ReadOnlyMode;
+    const bool ro = !open || d->ReadOnly() || AppContext().ReadOnlyMode;
     const bool editing = d->IsEditing();
     const bool rows = open && !d->IsEmpty();
     spPENew->setEnabled(!ro);
@@ -797,7 +797,7 @@ void TEinzelPage::DataChange(TField* field)
             n.compare(QLatin1String("Projekt_ID"), Qt::CaseInsensitive) != 0)
             return;
     }
-    const bool ro = d->ReadOnly() || frmMain->ReadOnlyMode;
+    const bool ro = d->ReadOnly() || AppContext().ReadOnlyMode;
     const bool rows = !d->IsEmpty() || d->IsEditing();
     for (QToolButton* b : {spPELief, spPEBearb, spPEPruef, spPEService}) b->setEnabled(!ro && rows);
     const qint64 adrId = EinzelIntOf(d, "Adr_ID"), part = EinzelIntOf(d, "Bauteil_ID"), variant = EinzelIntOf(d, "BauteilVariante_ID");
@@ -828,7 +828,7 @@ void TEinzelPage::DataChange(TField* field)
     if (part != lastPart_ || variant != lastVariant_) {
         lastPart_ = part;
         lastVariant_ = variant;
-        if (part > 0) FillcboCase(&frmMain->DB, part, variant, cboPECase);
+        if (part > 0) FillcboCase(AppContext().DB, part, variant, cboPECase);
         else {
             const QSignalBlocker block(cboPECase);
             cboPECase->clear();
@@ -864,7 +864,7 @@ void TEinzelPage::cboPEinzelAdrSelect()
             cboPEAdrK->setProperty("Tag", adrId);
         }
         cboPEAdrK->setCurrentIndex(std::max(0, cboPEAdrK->findData(EinzelIntOf(d, "AdrK_ID"))));
-        cboPEAdrK->setEnabled(!frmMain->ReadOnlyMode && !d->ReadOnly() && cboPEAdrK->count() >= 2);
+        cboPEAdrK->setEnabled(!AppContext().ReadOnlyMode && !d->ReadOnly() && cboPEAdrK->count() >= 2);
     } else {
         cboPEAdr->setCurrentIndex(0);
         cboPEAdrK->setEnabled(false);
@@ -895,7 +895,7 @@ void TEinzelPage::grdPGEinzelSelectEditor(TField* field, QWidget*& editor)
 {
     TRACE(QStringLiteral("TfrmMain.grdPGEinzelSelectEditor"));
     TDataSet* d = List->q.get();
-    if (!field || frmMain->ReadOnlyMode || d->ReadOnly()) return;
+    if (!field || AppContext().ReadOnlyMode || d->ReadOnly()) return;
     if (grdSelectEditor(grdPGEinzel, field, editor)) return;
     const QString n = field->FieldName();
     auto is = [&n](std::initializer_list<const char*> names) {
@@ -931,7 +931,7 @@ void TEinzelPage::grdPGEinzelSelectEditor(TField* field, QWidget*& editor)
         } else {
             c->setEnabled(true);
             c->addItem(QString(), qint64(0));
-            auto r = CreateROQuery(&frmMain->DB);
+            auto r = CreateROQuery(AppContext().DB);
             r->SQL.SetText(pos ? QStringLiteral("SELECT ID, Bezeichnung\nFROM kostenpos\nWHERE Kosten_ID = :O\nORDER BY Bezeichnung")
                                : QStringLiteral("SELECT ID, Bezeichnung\nFROM kosten\nWHERE Projekt_ID = :O\nORDER BY Bezeichnung"));
             r->ParamByName(QStringLiteral("O"))->SetValue(owner);
@@ -1005,14 +1005,14 @@ bool TEinzelPage::StampHistoryVersion(const QString& field)
 void TEinzelPage::mnEinzelgeratClick()
 {
     TDataSet* d = List->q.get();
-    if (d->ReadOnly() || frmMain->ReadOnlyMode) return;
+    if (d->ReadOnly() || AppContext().ReadOnlyMode) return;
     TRACE(QStringLiteral("TfrmMain.mnEinzelgeratClick"));
     TEinzelSource src;
     QWidget* page = frmMain->pgMain->currentWidget();
     if (page == frmMain->Tab(QStringLiteral("tabBauteil"))) {
         TDataSet* v = frmMain->Parts ? frmMain->Parts->qBVari.get() : nullptr;
         if (EinzelIntOf(v, "ID") <= 0) return;
-        src = EinzelSourceOfVariant(&frmMain->DB, EinzelIntOf(v, "ID"));
+        src = EinzelSourceOfVariant(AppContext().DB, EinzelIntOf(v, "ID"));
     } else if (page == frmMain->Tab(QStringLiteral("tabProjekt")) &&
                (frmMain->pgProjMain->currentWidget() == frmMain->Tab(QStringLiteral("tabPProjekt")) ||
                 frmMain->pgProjMain->currentWidget() == frmMain->Tab(QStringLiteral("tabPGeraet")))) {
@@ -1020,7 +1020,7 @@ void TEinzelPage::mnEinzelgeratClick()
         TProjList* owner = device ? frmMain->Devices->Page->List : frmMain->Projects->Page->List;
         if (owner->ID() <= 0) return;
         owner->q->CheckBrowseMode();
-        src = EinzelSourceOfOwner(&frmMain->DB, owner->ID());
+        src = EinzelSourceOfOwner(AppContext().DB, owner->ID());
         src.ProjektText = owner->q->FieldByName(QStringLiteral("Bezeichnung"))->AsString();
     } else {
         return;

@@ -144,7 +144,7 @@ THistPage::THistPage(THistKind kind, QWidget* tab_, QObject* parent)
     : QObject(parent), Kind(kind), N(Suffix(kind)), tab(tab_), q(std::make_unique<TZQuery>(QStringLiteral("qHist") + Suffix(kind)))
 {
     setObjectName(QStringLiteral("HistPage") + N);
-    q->Connection = &frmMain->DB;
+    q->Connection = AppContext().DB;
     ds = new TDataSource(q.get(), QStringLiteral("dsHist") + N);
     CreateFields();
     BuildControls();
@@ -168,7 +168,7 @@ THistPage::~THistPage()
     delete ds;
 }
 
-bool THistPage::ReadOnly() const { return frmMain->ReadOnlyMode; }
+bool THistPage::ReadOnly() const { return AppContext().ReadOnlyMode; }
 
 qint64 THistPage::CurrentID() const
 {
@@ -263,7 +263,7 @@ void THistPage::CreateFields()
         TField* k = Def(d, "Kosten_ID", FT::ftInteger, 0, 10, true, false, "Kostenv.");
         if (general)
             k->OnGetText = [this](TField* f, QString& t, bool) {
-                t = KostenNames ? KostenNames->Name(&frmMain->DB, f->Value()) : QString();
+                t = KostenNames ? KostenNames->Name(AppContext().DB, f->Value()) : QString();
             };
         else
             k->OnGetText = [this](TField* f, QString& t, bool) { t = ItemTextOf(cboKost, f->Value(), 1); };
@@ -718,7 +718,7 @@ void THistPage::BindEvents()
             // The entry names the unit's serial and device number; it takes no project link, so it
             // stays out of the general list.
             if (unit > 0) {
-                auto r = CreateROQuery(&frmMain->DB);
+                auto r = CreateROQuery(AppContext().DB);
                 r->SQL.SetText(QStringLiteral("SELECT SNr, GNr FROM projekteinzel WHERE ID=:ID"));
                 r->ParamByName(QStringLiteral("ID"))->SetValue(unit);
                 r->Open();
@@ -979,7 +979,7 @@ void THistPage::DoOpen()
     Filter.SearchOn = spFilterSearch->isChecked();
     Filter.Search = edSearch->text();
     const qint64 owner = Owner();
-    const TSqlPart sql = HistListSQL(frmMain->DB.Kind(), Kind, owner, Filter);
+    const TSqlPart sql = HistListSQL(AppContext().DB->Kind(), Kind, owner, Filter);
     q->SQL.SetText(sql.Lines.join(QLatin1Char('\n')));
     for (const auto& p : sql.Params) q->ParamByName(p.first)->SetValue(p.second);
     if (Kind != THistKind::General && owner <= 0) {
@@ -1055,7 +1055,7 @@ void THistPage::CalcSumme()
         f.FDatumOn = spFilterDatumF->isChecked();
         f.FVersionOn = spFilterVersionF->isChecked();
     }
-    LastSum = owner > 0 ? HistSumme(&frmMain->DB, Kind, owner, f) : 0;
+    LastSum = owner > 0 ? HistSumme(AppContext().DB, Kind, owner, f) : 0;
     lbAufwandSum->setText(HistSumText(LastSum));
 }
 
@@ -1097,7 +1097,7 @@ void THistPage::ChangeAllStatus(int value)
     struct Cursor {
         ~Cursor() { QApplication::restoreOverrideCursor(); }
     } cursor;
-    ChangeAllHistStatus(q.get(), &frmMain->DB, value);
+    ChangeAllHistStatus(q.get(), AppContext().DB, value);
     CalcSumme();
     DataChange();
 }
@@ -1105,7 +1105,7 @@ void THistPage::ChangeAllStatus(int value)
 void THistPage::RMAClick()
 {
     if (!q->Active() || q->IsEmpty() || !q->FieldByName(QStringLiteral("RepNr"))->AsString().isEmpty()) return;
-    const QString nr = NextRMANumber(&frmMain->DB);
+    const QString nr = NextRMANumber(AppContext().DB);
     EnsureEditing();
     q->FieldByName(QStringLiteral("RepNr"))->SetAsString(nr);
 }
@@ -1305,7 +1305,7 @@ void THistPage::FillPositions(qint64 projektId)
     const bool b = cboPos->blockSignals(true);
     cboPos->clear();
     cboPos->addItem(QString(), 0);
-    for (const auto& p : HistPositions(&frmMain->DB, projektId)) cboPos->addItem(p.second, p.first);
+    for (const auto& p : HistPositions(AppContext().DB, projektId)) cboPos->addItem(p.second, p.first);
     cboPos->setProperty("Owner", projektId);
     cboPos->blockSignals(b);
 }

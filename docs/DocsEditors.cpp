@@ -1,10 +1,10 @@
 // The in-place editors of the register list and of the project and device
 // documents lists: yes/no lists for the flags, language lists for OptA..OptC,
 // and copies of the detail panel's combos that run the panel's handlers.
-#include "app/fMain.h"
 #include "common/GridContext.h"
 #include "common/GridEditors.h"
 #include "common/uErrMessages.h"
+#include "db/AppContext.h"
 #include "db/RecordToolbar.h"
 #include "docs/DocsPage.h"
 #include "docs/PDokuPage.h"
@@ -57,7 +57,7 @@ int FlagValue(const TField* f) { return f->IsNull() ? 0 : int(f->AsInteger()); }
 void TDocsPage::grdPDokuSelectEditor(TField* field, QWidget*& editor)
 {
     TRACE(QStringLiteral("TfrmMain.grdPDokuSelectEditor"));
-    if (!field || frmMain->ReadOnlyMode) return;
+    if (!field || AppContext().ReadOnlyMode) return;
     if (grdSelectEditor(grdPDoku, field, editor)) return;
     if (NameIs(field, {"Archiv", "AutoNr"})) {
         const QString name = field->FieldName();
@@ -92,7 +92,7 @@ void TDocsPage::FlagEdit(QComboBox* sender, const QString& fieldName)
 void TPDokuPage::SelectEditor(TField* field, QWidget*& editor)
 {
     TRACE(N.device ? QStringLiteral("TfrmMain.grdPGDokuSelectEditor") : QStringLiteral("TfrmMain.grdPPDokuSelectEditor"));
-    if (!field || frmMain->ReadOnlyMode) return;
+    if (!field || AppContext().ReadOnlyMode) return;
     if (grdSelectEditor(grid, field, editor)) return;
     // A copy of a page combo that runs the page's handler with itself as sender.
     auto copyOf = [&](QComboBox* templ, void (TPDokuPage::*handler)(QComboBox*)) {

@@ -70,11 +70,11 @@ TDocsPage::TDocsPage(QWidget* tabPDoku_, QObject* parent) : QObject(parent), tab
     Instance() = this;
     if (!tabPDoku) return;
     qDoku = new TZQuery(QStringLiteral("qDoku"));
-    qDoku->Connection = &frmMain->DB;
+    qDoku->Connection = AppContext().DB;
     qDoku->SQL.SetText(QStringLiteral("SELECT * FROM doku"));
     dsDoku = new TDataSource(qDoku, QStringLiteral("dsDoku"));
     qDokuB = new TZReadOnlyQuery(QStringLiteral("qDokuB"));
-    qDokuB->Connection = &frmMain->DB;
+    qDokuB->Connection = AppContext().DB;
     qDokuB->BeforeOpen = qryBeforeOpen;
     dsDokuB = new TDataSource(qDokuB, QStringLiteral("dsDokuB"));
     frmMain->RegisterQuery(qDoku);
@@ -321,7 +321,7 @@ void TDocsPage::Build()
     RecordToolbar().Bind(spPDDelete, TRecordToolbar::acDelete);
     WirePrintButton(spPDPrint, qDoku);
     OnClick(spPDokuDatum, this, [this] {
-        if (!qDoku->Active() || frmMain->ReadOnlyMode) return;
+        if (!qDoku->Active() || AppContext().ReadOnlyMode) return;
         CalendarClick(tabPDoku, qDoku->FieldByName(QStringLiteral("Datum")));
     });
     OnClick(spPDokuArchiv, this, [this] { DoOpenDoku(); });
@@ -458,7 +458,7 @@ void TDocsPage::BindEvents()
         if (n.compare(QLatin1String("Status"), Qt::CaseInsensitive) == 0) {
             canvas.BrushColor = ds->IsEmpty() ? clWindow : DarkenColor(DokuStatusColor(field->IsNull() ? 0 : field->AsInteger()), 0, 0, 0);
         } else if (n.compare(QLatin1String("Archiv"), Qt::CaseInsensitive) == 0) {
-            if (ds->FieldByName(QStringLiteral("ID_ID_Version"))->AsLargeInt() > 0 || frmMain->ReadOnlyMode)
+            if (ds->FieldByName(QStringLiteral("ID_ID_Version"))->AsLargeInt() > 0 || AppContext().ReadOnlyMode)
                 canvas.BrushColor = DarkenColor(clBtnFace, 0, 0, 0);
         } else if (editable_.contains(field) && !ds->FieldByName(QStringLiteral("Version"))->AsString().isEmpty()) {
             canvas.BrushColor = DarkenColor(clBtnFace, 0, 0, 0);
@@ -495,7 +495,7 @@ bool TDocsPage::eventFilter(QObject* o, QEvent* e)
 
 void TDocsPage::FillThemaList()
 {
-    auto q = CreateROQuery(&frmMain->DB);
+    auto q = CreateROQuery(AppContext().DB);
     q->SQL.SetText(QStringLiteral("SELECT DISTINCT Thema FROM doku\nORDER BY Thema"));
     q->Open();
     QStringList items{QString()};
@@ -573,7 +573,7 @@ bool TDocsPage::qDokuEnable()
     const bool have = qDoku->Active() && !qDoku->IsEmpty();
     const bool editable = !have || (qDoku->FieldByName(QStringLiteral("Version"))->AsString().isEmpty() &&
                                     qDoku->FieldByName(QStringLiteral("Archiv"))->AsInteger() == 0);
-    const bool ro = frmMain->ReadOnlyMode;
+    const bool ro = AppContext().ReadOnlyMode;
     if (BildDoku) BildDoku->ReadOnly = !editable;
     for (QToolButton* b : {spHandbuch15, spHandbuchPDF16, spDirZiel, spPDokuDatum}) b->setEnabled(editable && !ro && have);
     const bool e = editable && !ro;
@@ -609,7 +609,7 @@ void TDocsPage::DataChange()
     spPDDelete->setEnabled(spPDNew->isEnabled() && !isVersionRow && !empty);
     if (BildDoku)
         BildDoku->SetFotoID(false, empty ? 0 : qDoku->FieldByName(QStringLiteral("Foto_ID"))->AsLargeInt(), 0, 0, 0, 0, 0, {});
-    dbPDokuArchiv->setEnabled(!empty && !isVersionRow && !frmMain->ReadOnlyMode);
+    dbPDokuArchiv->setEnabled(!empty && !isVersionRow && !AppContext().ReadOnlyMode);
     if (archivTag_ == 0) {
         const QSignalBlocker b(dbPDokuArchiv);
         dbPDokuArchiv->setChecked(!empty && qDoku->FieldByName(QStringLiteral("Archiv"))->AsInteger() != 0);
@@ -622,7 +622,7 @@ void TDocsPage::DataChange()
         const qint64 v = empty ? 0 : qDoku->FieldByName(QStringLiteral("ID_ID_Version"))->AsLargeInt();
         const qint64 root = v > 0 ? v : id;
         qDokuB->Close();
-        DokuUsersSQL(*qDokuB, root > 0 ? DokuUsers(&frmMain->DB, root) : QList<qint64>{});
+        DokuUsersSQL(*qDokuB, root > 0 ? DokuUsers(AppContext().DB, root) : QList<qint64>{});
         qDokuB->Open();
     }
 }
@@ -640,7 +640,7 @@ void TDocsPage::BeforePost(TDataSet* ds)
         throw EAbort();
     }
     const qint64 id = ds->State() == dsInsert ? 0 : ds->FieldByName(QStringLiteral("ID"))->AsLargeInt();
-    if (const qint64 found = DokuFindDuplicate(&frmMain->DB, id, bez); found > 0) {
+    if (const qint64 found = DokuFindDuplicate(AppContext().DB, id, bez); found > 0) {
         if (MessageDlg(LangConstRaw(127), LangConstText(128), mtWarning, mbYesNo) == mrYes) {
             // The jump is queued: the post is refused first, then the edit goes and the row is shown.
             QMetaObject::invokeMethod(
@@ -671,7 +671,7 @@ void TDocsPage::BeforePost(TDataSet* ds)
     if (ds->State() == dsEdit && ds->FieldByName(QStringLiteral("ID_ID_Version"))->AsLargeInt() <= 0) {
         TField* a = ds->FieldByName(QStringLiteral("Archiv"));
         if (a->AsInteger() != ds->FieldOldValue(a).toInt())
-            DokuSpreadArchiv(&frmMain->DB, ds->FieldByName(QStringLiteral("ID"))->AsLargeInt(), a->AsInteger());
+            DokuSpreadArchiv(AppContext().DB, ds->FieldByName(QStringLiteral("ID"))->AsLargeInt(), a->AsInteger());
     }
     qryBeforePost(ds);
     const QString thema = ds->FieldByName(QStringLiteral("Thema"))->AsString();
@@ -702,7 +702,7 @@ void TDocsPage::AfterPost()
 void TDocsPage::StatusClick(int value)
 {
     if (!qDoku->Active()) return;
-    if (qDoku->ReadOnly() || qDoku->IsEmpty() || frmMain->ReadOnlyMode ||
+    if (qDoku->ReadOnly() || qDoku->IsEmpty() || AppContext().ReadOnlyMode ||
         qDoku->FieldByName(QStringLiteral("Archiv"))->AsInteger() != 0 ||
         !qDoku->FieldByName(QStringLiteral("Version"))->AsString().isEmpty()) {
         DataChange();
@@ -719,7 +719,7 @@ void TDocsPage::StatusClick(int value)
 
 void TDocsPage::ArchivClick()
 {
-    if (!qDoku->Active() || frmMain->ReadOnlyMode) return;
+    if (!qDoku->Active() || AppContext().ReadOnlyMode) return;
     archivTag_ = 1;
     try {
         if (!qDoku->IsEditing()) {
@@ -838,7 +838,7 @@ TVersionMenu MakeVersionMenu(QWidget* owner, const char* menuName, const char* p
     QAction *aNew = m.New, *aChange = m.Change, *aShow = m.Show;
     QObject::connect(menu, &QMenu::aboutToShow, menu, [=] {
         if (tab) tab->setFocus();
-        const TVersionMenuState s = VersionMenuState(ds, frmMain->ReadOnlyMode);
+        const TVersionMenuState s = VersionMenuState(ds, AppContext().ReadOnlyMode);
         aNew->setEnabled(s.New);
         aChange->setEnabled(s.Change);
         aShow->setEnabled(s.Show);
@@ -846,7 +846,7 @@ TVersionMenu MakeVersionMenu(QWidget* owner, const char* menuName, const char* p
     const TVersionTable* t = &table;
     QObject::connect(aNew, &QAction::triggered, menu, [=] {
         CallGuarded([=] {
-            const TVersionMenuState s = VersionMenuState(ds, frmMain->ReadOnlyMode);
+            const TVersionMenuState s = VersionMenuState(ds, AppContext().ReadOnlyMode);
             if (!s.New) return;
             TVersionProposal p = ProposeVersion(ds, *t);
             TfrmVersNew dlg(owner->window());
@@ -870,7 +870,7 @@ TVersionMenu MakeVersionMenu(QWidget* owner, const char* menuName, const char* p
     });
     QObject::connect(aChange, &QAction::triggered, menu, [=] {
         CallGuarded([=] {
-            const TVersionMenuState s = VersionMenuState(ds, frmMain->ReadOnlyMode);
+            const TVersionMenuState s = VersionMenuState(ds, AppContext().ReadOnlyMode);
             if (!s.Change) return;
             if (MessageDlg(LangConstRaw(129), LangConstText(130), mtConfirmation, mbYesNo) != mrYes) return;
             const qint64 id = ds->FieldByName(QStringLiteral("ID"))->AsLargeInt();
@@ -887,7 +887,7 @@ TVersionMenu MakeVersionMenu(QWidget* owner, const char* menuName, const char* p
             if (!ds->Active() || ds->IsEmpty()) return;
             const qint64 root = VersionRoot(ds);
             if (root <= 0) return;
-            TfrmBauteil frm(owner->window(), &frmMain->DB);
+            TfrmBauteil frm(owner->window(), AppContext().DB);
             QString caption;
             if (tab) {
                 if (auto* pg = qobject_cast<QTabWidget*>(tab->parentWidget() ? tab->parentWidget()->parentWidget() : nullptr))

@@ -117,7 +117,7 @@ TPDokuPage::TPDokuPage(const TPDokuNames& names, QWidget* tab_, std::function<qi
     : QObject(parent), N(names), tab(tab_), OwnerID(std::move(ownerId))
 {
     q = new TZQuery(QLatin1String(N.dataset));
-    q->Connection = &frmMain->DB;
+    q->Connection = AppContext().DB;
     u = std::make_unique<TZUpdateSQL>();
     SetupPDokuUpdate(*u);
     q->SetUpdateObject(u.get());
@@ -351,7 +351,7 @@ void TPDokuPage::Build()
     RecordToolbar().Bind(spDelete, TRecordToolbar::acDelete);
     WirePrintButton(spPrint, q);
     OnClick(spDatum, this, [this] {
-        if (q->Active() && !frmMain->ReadOnlyMode) CalendarClick(tab, q->FieldByName(QStringLiteral("Datum")));
+        if (q->Active() && !AppContext().ReadOnlyMode) CalendarClick(tab, q->FieldByName(QStringLiteral("Datum")));
     });
     OnClick(spVersion, this, [this] { DoOpen(); });
     OnClick(spFilter, this, [this] { FilterClick(); });
@@ -550,7 +550,7 @@ QString TPDokuPage::PartText(qint64 id)
 {
     auto it = partTexts_.constFind(id);
     if (it != partTexts_.constEnd()) return *it;
-    auto r = CreateROQuery(&frmMain->DB);
+    auto r = CreateROQuery(AppContext().DB);
     r->SQL.SetText(QStringLiteral("SELECT Bezeichnung FROM bauteil WHERE ID=:id"));
     r->ParamByName(QStringLiteral("id"))->SetValue(id);
     r->Open();
@@ -563,7 +563,7 @@ QString TPDokuPage::VariantText(qint64 id)
 {
     auto it = variantTexts_.constFind(id);
     if (it != variantTexts_.constEnd()) return *it;
-    auto r = CreateROQuery(&frmMain->DB);
+    auto r = CreateROQuery(AppContext().DB);
     r->SQL.SetText(QStringLiteral("SELECT Bezeichnung FROM bauteilvariante WHERE ID=:id"));
     r->ParamByName(QStringLiteral("id"))->SetValue(id);
     r->Open();
@@ -585,7 +585,7 @@ bool TPDokuPage::eventFilter(QObject* o, QEvent* e)
 
 void TPDokuPage::FillThemaList()
 {
-    auto r = CreateROQuery(&frmMain->DB);
+    auto r = CreateROQuery(AppContext().DB);
     r->SQL.SetText(QStringLiteral("SELECT DISTINCT Thema FROM projektdoku\nORDER BY Thema"));
     r->Open();
     QStringList items{QString()};
@@ -604,7 +604,7 @@ void TPDokuPage::FillcboDoku()
     const QSignalBlocker b(cboDoku);
     cboDoku->clear();
     cboDoku->addItem(QString(), qint64(0));
-    for (const auto& [bez, id] : DokuChoices(&frmMain->DB)) cboDoku->addItem(bez, id);
+    for (const auto& [bez, id] : DokuChoices(AppContext().DB)) cboDoku->addItem(bez, id);
     const qint64 cur = q->Active() && !q->IsEmpty() ? IdOf(q, "Doku_ID") : 0;
     cboDoku->setCurrentIndex(std::max(0, cboDoku->findData(cur)));
     cboDoku->setProperty("Tag", cur);
@@ -693,7 +693,7 @@ void TPDokuPage::Bind(bool source, bool locked)
 bool TPDokuPage::Enable()
 {
     const bool have = q->Active() && !q->IsEmpty();
-    const bool locked = frmMain->ReadOnlyMode || (have && !q->FieldByName(QStringLiteral("Version"))->AsString().isEmpty());
+    const bool locked = AppContext().ReadOnlyMode || (have && !q->FieldByName(QStringLiteral("Version"))->AsString().isEmpty());
     const bool source = have && q->FieldByName(QStringLiteral("QuelleDoku"))->AsInteger() != 0;
     const qint64 doku = have ? IdOf(q, "Doku_ID") : 0;
     chkQuelle->setEnabled(have && !locked && (source || doku > 0));
@@ -717,7 +717,7 @@ bool TPDokuPage::Enable()
             const QSignalBlocker b(cboVariant);
             cboVariant->setCurrentIndex(std::max(0, cboVariant->findData(IdOf(q, "BauteilVariante_ID"))));
         }
-        cboVariant->setEnabled(!frmMain->ReadOnlyMode && !locked && cboVariant->count() > 1);
+        cboVariant->setEnabled(!AppContext().ReadOnlyMode && !locked && cboVariant->count() > 1);
         if (cboDoku->property("Tag").toLongLong() != doku) {
             cboDoku->setProperty("Tag", doku);
             const QSignalBlocker b(cboDoku);
@@ -731,7 +731,7 @@ bool TPDokuPage::Enable()
 
 void TPDokuPage::FillVariants(qint64 partId, qint64 variantId)
 {
-    if (partId > 0) FillcboCase(&frmMain->DB, partId, variantId, cboVariant);
+    if (partId > 0) FillcboCase(AppContext().DB, partId, variantId, cboVariant);
     else {
         const QSignalBlocker b(cboVariant);
         cboVariant->clear();
@@ -767,7 +767,7 @@ void TPDokuPage::DataChange()
 
 void TPDokuPage::StatusClick(int value)
 {
-    if (!q->Active() || q->IsEmpty() || q->ReadOnly() || frmMain->ReadOnlyMode ||
+    if (!q->Active() || q->IsEmpty() || q->ReadOnly() || AppContext().ReadOnlyMode ||
         q->FieldByName(QStringLiteral("QuelleDoku"))->AsInteger() != 0 ||
         !q->FieldByName(QStringLiteral("Version"))->AsString().isEmpty()) {
         DataChange();
@@ -823,7 +823,7 @@ void TPDokuPage::ThemaFilterPick()
 
 void TPDokuPage::DokuChanged(QComboBox* sender)
 {
-    if (!q->Active() || frmMain->ReadOnlyMode) return;
+    if (!q->Active() || AppContext().ReadOnlyMode) return;
     TakeChoice(sender, cboDoku);
     const qint64 id = cboDoku->currentData().toLongLong();
     if (!q->IsEmpty() && id == IdOf(q, "Doku_ID")) return;
@@ -835,7 +835,7 @@ void TPDokuPage::DokuChanged(QComboBox* sender)
 
 void TPDokuPage::PartChanged(QComboBox* sender)
 {
-    if (!q->Active() || frmMain->ReadOnlyMode) return;
+    if (!q->Active() || AppContext().ReadOnlyMode) return;
     TakeChoice(sender, cboPart);
     const qint64 part = cboPart->currentData().toLongLong();
     if (!q->IsEmpty() && part == IdOf(q, "Bauteil_ID")) return;
@@ -854,7 +854,7 @@ void TPDokuPage::PartChanged(QComboBox* sender)
 
 void TPDokuPage::VariantChanged(QComboBox* sender)
 {
-    if (!q->Active() || q->IsEmpty() || frmMain->ReadOnlyMode) return;
+    if (!q->Active() || q->IsEmpty() || AppContext().ReadOnlyMode) return;
     TakeChoice(sender, cboVariant);
     qint64 v = cboVariant->currentData().toLongLong();
     if (v < 0) v = 0;
@@ -865,8 +865,8 @@ void TPDokuPage::VariantChanged(QComboBox* sender)
 
 void TPDokuPage::ChooseDoku()
 {
-    if (!q->Active() || frmMain->ReadOnlyMode) return;
-    TfrmAuswahl dlg(tab->window(), &frmMain->DB);
+    if (!q->Active() || AppContext().ReadOnlyMode) return;
+    TfrmAuswahl dlg(tab->window(), AppContext().DB);
     dlg.SelectMode = 6;
     dlg.DokuID = q->IsEmpty() ? 0 : IdOf(q, "Doku_ID");
     dlg.setWindowTitle(spDoku->toolTip());
@@ -886,8 +886,8 @@ void TPDokuPage::ChooseDoku()
 
 void TPDokuPage::ChoosePart()
 {
-    if (!q->Active() || frmMain->ReadOnlyMode) return;
-    TfrmAuswahl dlg(tab->window(), &frmMain->DB);
+    if (!q->Active() || AppContext().ReadOnlyMode) return;
+    TfrmAuswahl dlg(tab->window(), AppContext().DB);
     dlg.SelectMode = 1;
     dlg.BauteilID = q->IsEmpty() ? 0 : IdOf(q, "Bauteil_ID");
     dlg.BauteilVarianteID = q->IsEmpty() ? 0 : IdOf(q, "BauteilVariante_ID");

@@ -130,9 +130,6 @@ void TExtrasPage::btnCalcWClick()
         frmClacW->UpdateWerte = [this](const QVector<double>& values) {
             if (frmCalcR) frmCalcR->UpdateWerte(values);
         };
-        frmClacW->GotoBauteil = [](qint64 partId, qint64 variantId) {
-            Navigator().Go(TNavTarget::Variant, variantId, partId);
-        };
     }
     if (frmClacW->isVisible()) {
         frmClacW->raise();

@@ -173,11 +173,11 @@ TMP3Page::~TMP3Page()
 
 TZConnection* TMP3Page::Db() const
 {
-    if (frmMain) return &frmMain->DB;
+    if (frmMain) return AppContext().DB;
     return AppContext().DB ? AppContext().DB : DefaultConnection();
 }
 
-bool TMP3Page::ReadOnly() const { return (frmMain && frmMain->ReadOnlyMode) || AppContext().ReadOnlyMode; }
+bool TMP3Page::ReadOnly() const { return AppContext().ReadOnlyMode; }
 
 qint64 TMP3Page::CurrentID() const
 {

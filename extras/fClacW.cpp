@@ -2,6 +2,7 @@
 
 #include "common/FieldTexts.h"
 #include "common/GridContext.h"
+#include "common/Navigate.h"
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
@@ -261,8 +262,9 @@ void TfrmClacW::DecorateFields(const QString& field)
 void TfrmClacW::grdWBautDblClick()
 {
     TRACE("TfrmClacW.grdWBautDblClick");
-    if (!qVari->Active() || qVari->IsEmpty() || !GotoBauteil) return;
-    GotoBauteil(qVari->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt(), qVari->FieldByName(QStringLiteral("ID"))->AsLargeInt());
+    if (!qVari->Active() || qVari->IsEmpty()) return;
+    Navigator().Go(TNavTarget::Variant, qVari->FieldByName(QStringLiteral("ID"))->AsLargeInt(),
+                   qVari->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt());
 }
 
 void TfrmClacW::panTypCaseResize()

@@ -36,8 +36,6 @@ public:
     const QVector<TValues>& Values() const { return values_; }
     // The divider calculator takes the values over (set by the page; empty: no divider window).
     std::function<void(const QVector<double>&)> UpdateWerte;
-    // A double click jumps to the part and variant.
-    std::function<void(qint64 partId, qint64 variantId)> GotoBauteil;
     // The layout file the chosen field is kept in; empty: the program's.
     QString TableFile;
 

@@ -3,6 +3,7 @@
 #include "app/fMain.h"
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
+#include "db/AppContext.h"
 #include "extras/fTermCustom.h"
 #include "extras/fTermParam.h"
 #include "platform/core/Exceptions.h"
@@ -39,7 +40,7 @@ TTermSettings& Settings()
     return frmMain ? frmMain->Term : standalone;
 }
 
-bool DatabaseOpen() { return frmMain && frmMain->DB.Connected(); }
+bool DatabaseOpen() { return frmMain && AppContext().DB->Connected(); }
 
 // A counter: a double click sets it to 0 (the event, not a filter, as the
 // program's edits share a mouse filter that takes double clicks).
@@ -420,7 +421,7 @@ void TTerminalPage::UpdatecboTermCustom()
 {
     TRACE("UpdatecboTermCustom");
     const QString remembered = cboTermCustom->currentText();
-    Templates = LoadTermTemplates(&frmMain->DB);
+    Templates = LoadTermTemplates(AppContext().DB);
     cboTermCustom->clear();
     for (const TTermTemplate& t : Templates) cboTermCustom->addItem(t.Name);
     const int i = cboTermCustom->findText(remembered);
@@ -431,7 +432,7 @@ void TTerminalPage::spTermDWClick()
 {
     if (!DatabaseOpen()) return;
     TRACE("TfrmMain.spTermDWClick");
-    TfrmTermCustom dlg(memTerm->window(), &frmMain->DB);
+    TfrmTermCustom dlg(memTerm->window(), AppContext().DB);
     if (dlg.ShowModal() == mrOK) {
         dlg.SaveData();
         UpdatecboTermCustom();

@@ -128,8 +128,8 @@ TOrdersPage::~TOrdersPage()
     if (qBestell->Active() && qBestell->IsEditing()) qBestell->Cancel();
 }
 
-TZConnection* TOrdersPage::Db() const { return main_ ? &main_->DB : AppContext().DB; }
-bool TOrdersPage::ReadOnlyMode() const { return main_ ? main_->ReadOnlyMode : AppContext().ReadOnlyMode; }
+TZConnection* TOrdersPage::Db() const { return AppContext().DB; }
+bool TOrdersPage::ReadOnlyMode() const { return AppContext().ReadOnlyMode; }
 TField* TOrdersPage::F(const char* name) const { return qBestell->FieldByName(QLatin1String(name)); }
 
 void TOrdersPage::SetRO(const char* name, const QVariant& value)

@@ -2,7 +2,6 @@
 // the line's part in the picker, and the date buttons of the two due dates.
 #include "orders/OrdersPage.h"
 
-#include "app/fMain.h"
 #include "common/FieldTexts.h"
 #include "common/uErrMessages.h"
 #include "db/QueryFactory.h"

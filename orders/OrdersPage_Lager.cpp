@@ -4,6 +4,7 @@
 #include "orders/OrdersPage.h"
 
 #include "app/fMain.h"
+#include "common/Navigate.h"
 #include "common/uErrMessages.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
@@ -132,16 +133,10 @@ qint64 TOrdersPage::PreferredStockRow() const
 void TOrdersPage::grdLagerKisteDblClick()
 {
     TDataSet* q = qLagerBestell.get();
-    if (!q->Active() || q->IsEmpty() || !main_ || !main_->Parts) return;
+    if (!q->Active() || q->IsEmpty()) return;
     const qint64 variant = q->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
     const qint64 part = q->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt();
     if (variant == 0 || part <= 0) return;
     TRACE(QStringLiteral("grdLagerKisteDblClick.grdLagerBestell"));
-    const qint64 row = q->FieldByName(QStringLiteral("ID"))->AsLargeInt();
-    TPartsPage* p = main_->Parts;
-    p->UnfilterBauteil();
-    p->GotoBauteil(part, variant);
-    if (!p->qBVari->Active() || p->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt() != variant) return;
-    if (p->pgBauteil && p->tabBKiste) p->pgBauteil->setCurrentWidget(p->tabBKiste);
-    if (p->qBKiste->Active()) p->qBKiste->Locate(QStringLiteral("ID"), row);
+    Navigator().Go(TNavTarget::StockRow, q->FieldByName(QStringLiteral("ID"))->AsLargeInt(), variant);
 }

@@ -9,6 +9,7 @@
 #include "app/fMain.h"
 #include "common/FormBuild.h"
 #include "common/GridDraw.h"
+#include "db/AppContext.h"
 #include "common/GridEditors.h"
 #include "online/uBrowserLinks.h"
 #include "common/QxUtilK.h"
@@ -407,7 +408,7 @@ void TSuppliersPage::Wire()
         CallGuarded([self, refillSuppliers] {
             if (!self || !self->tab_ || self->Parts->pgBauteil->currentWidget() != self->Parts->tabBLief) return;
             refillSuppliers();
-            const bool ro = self->main_ && self->main_->ReadOnlyMode;
+            const bool ro = self->main_ && AppContext().ReadOnlyMode;
             if (QWidget* w = ro ? static_cast<QWidget*>(self->dbedLiefBestNr) : self->cboAdr) w->setFocus();
         });
     });
@@ -474,7 +475,7 @@ void TSuppliersPage::dsBAdrDataChange()
     TZQuery* a = Parts->qBAdr.get();
     const bool open = a->Active();
     const bool empty = !open || (a->IsEmpty() && !a->IsEditing());
-    const bool ro = !open || (main_ && main_->ReadOnlyMode) || a->Connection->ReadOnly;
+    const bool ro = !open || (main_ && AppContext().ReadOnlyMode) || a->Connection->ReadOnly;
     auto f = [&](const char* n) { return a->FieldByName(QLatin1String(n)); };
     if (cboAdr && open) {
         if (cboAdr->count() == 0) {
@@ -623,7 +624,7 @@ bool TSuppliersPage::cboBAdrKeyDown(int key, Qt::KeyboardModifiers modifiers) co
 
 void TSuppliersPage::grdBLiefSelectEditor(TField* field, QWidget*& editor)
 {
-    if (!field || (main_ && main_->ReadOnlyMode)) return;
+    if (!field || (main_ && AppContext().ReadOnlyMode)) return;
     if (grdSelectEditor(Parts->grdBLief, field, editor)) return;
     const QString n = field->FieldName();
     if (n.compare(QLatin1String("Adr_ID"), Qt::CaseInsensitive) != 0 && n.compare(QLatin1String("Adr"), Qt::CaseInsensitive) != 0)

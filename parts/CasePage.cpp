@@ -1,5 +1,6 @@
 #include "common/FormBuild.h"
 #include "common/GridDrawRule.h"
+#include "common/Navigate.h"
 #include "parts/CasePage.h"
 
 #include "app/fMain.h"
@@ -183,7 +184,6 @@ TCasePage::~TCasePage()
 
 TZConnection* TCasePage::Db() const
 {
-    if (auto* main = page_ ? dynamic_cast<TfrmMain*>(page_->parent()) : nullptr) return &main->DB;
     return AppContext().DB ? AppContext().DB : DefaultConnection();
 }
 int TCasePage::Kind() const { return Db() ? Db()->Kind() : 0; }
@@ -910,8 +910,7 @@ void TCasePage::grdCaseBautDblClick()
     if (!page_ || !qGehauseB.Active() || qGehauseB.IsEmpty()) return;
     const qint64 part = qGehauseB.FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt();
     const qint64 variant = qGehauseB.FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
-    page_->GotoBauteil(part, variant);
-    if (auto* main = dynamic_cast<TfrmMain*>(page_->parent())) main->FormNeuberechnung();
+    GotoPartOrVariant(part, variant);
 }
 
 void TCasePage::ShowCasePage()

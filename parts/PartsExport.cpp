@@ -221,7 +221,7 @@ void TPartsExport::AttachConsole()
 void TPartsExport::popExpPopup()
 {
     if (!mnDBKiCADSQL) return;
-    const int kind = main_ ? main_->DB.Kind() : DBKind;
+    const int kind = main_ ? AppContext().DB->Kind() : DBKind;
     mnDBAltiumSQL->setVisible(kind == 1);
     mnDBKiCADSQL->setVisible(kind == 1 || kind == 0);
     mnDBAltiumTrenn->setVisible(mnDBAltiumSQL->isVisible() || mnDBKiCADSQL->isVisible());
@@ -236,7 +236,7 @@ TECadFolders TPartsExport::Folders() const
 void TPartsExport::mnDBKiCADSQLClick()
 {
     TRACE("TfrmMain.mnDBKiCADSQLClick");
-    TZConnection& db = main_->DB;
+    TZConnection& db = *AppContext().DB;
     const int n = MaxFootprintRefs(&db);
     TTypTree tree;
     tree.Load(&db);
@@ -251,7 +251,7 @@ void TPartsExport::mnDBKiCADSQLClick()
 void TPartsExport::mnDBAltiumSQLClick()
 {
     TRACE("TfrmMain.mnDBAltiumSQLClick");
-    TZConnection& db = main_->DB;
+    TZConnection& db = *AppContext().DB;
     const int n = MaxFootprintRefs(&db);
     const QString sql = AltiumViewSQL(n, ReadTecDataDefs(&db), Folders());
     TfrmSqlConsole* console = main_->SqlConsole;

@@ -120,7 +120,7 @@ TPartsPage::TPartsPage(QWidget* tabBauteil, QTabWidget* pgBauteil, QWidget* tabS
         main_->PageShown.insert(QStringLiteral("tabBauteil"), [this] { OpenPartList(); });
     }
     if (tabCase) CasePage = new TCasePage(tabCase, this);
-    if (CasePage && main_) new TCaseExchange(CasePage, &main_->DB, &main_->DBExp);
+    if (CasePage && main_) new TCaseExchange(CasePage, AppContext().DB, &main_->DBExp);
     if (tabSuche) Search = new TSearchPage(this, tabSuche, main_);
     if (Search) new TSuchTecData(Search, Db());
     new TPartsExport(this, main_);  // the export menu of spBExp and the console's CAD entries
@@ -142,10 +142,14 @@ void TPartsPage::ConnectTypTab()
     };
     ChooseBauteilTyp = [this] {
         if (!qBauteil->Active() || qBauteil->IsEmpty()) return;
-        const qint64 id = TypTab->ChooseTyp(qBauteil->FieldByName(QStringLiteral("tree_typ_ID"))->AsLargeInt());
+        // The part's own type first; without one the type the filter tree stands on.
+        qint64 preselect = qBauteil->FieldByName(QStringLiteral("tree_typ_ID"))->AsLargeInt();
+        if (tvBTyp && tvBTyp->currentItem() && (preselect <= 0 || !FindTypNode(tvBTyp, preselect)))
+            preselect = tvBTyp->currentItem()->data(0, Qt::UserRole).toLongLong();
+        const QPoint at = spBauteilTyp->mapToGlobal(QPoint(0, spBauteilTyp->height()));
+        const qint64 id = TypTab->ChooseTyp(preselect, &at);
         if (id > 0) SetBauteilTyp(id);
     };
-    TypTab->OpenPart = [this](qint64 partId, qint64 variantId) { GotoBauteil(partId, variantId); };
     TypTab->PartsMoved = [this] {
         if (qBauteil->Active()) qBauteil->Refresh();
         RefreshBauteil();
@@ -188,9 +192,9 @@ TPartsPage::~TPartsPage()
         if (s) s->OnDataChange = nullptr;
 }
 
-TZConnection* TPartsPage::Db() const { return main_ ? &main_->DB : AppContext().DB; }
+TZConnection* TPartsPage::Db() const { return AppContext().DB; }
 int TPartsPage::Kind() const { return Db() ? Db()->Kind() : 0; }
-bool TPartsPage::ReadOnlyMode() const { return main_ ? main_->ReadOnlyMode : AppContext().ReadOnlyMode; }
+bool TPartsPage::ReadOnlyMode() const { return AppContext().ReadOnlyMode; }
 
 // ---- datasets ------------------------------------------------------------------
 

@@ -75,12 +75,10 @@ TPartsTools::TPartsTools(TPartsPage* page) : QObject(page), page_(page)
 
 TZConnection* TPartsTools::Db() const
 {
-    if (auto* main = dynamic_cast<TfrmMain*>(page_->parent())) return &main->DB;
     return AppContext().DB;
 }
 bool TPartsTools::ReadOnly() const
 {
-    if (auto* main = dynamic_cast<TfrmMain*>(page_->parent())) return main->ReadOnlyMode;
     return AppContext().ReadOnlyMode;
 }
 qint64 TPartsTools::PartID() const
@@ -263,7 +261,6 @@ void TPartsTools::spBVerwandtClick()
     TfrmBVerwandt dlg(page_->tabBauteil, Db());
     dlg.VerwandtGruppeID = LastVerwandtGruppeID;
     dlg.VerwandtVarianteID = variant;
-    dlg.GotoBauteil = [this](qint64 part, qint64 var) { page_->GotoBauteil(part, var); };
     const TModalResult r = dlg.ShowModal();
     LastVerwandtGruppeID = dlg.CurrentGroup();
     TField* group = v->FieldByName(QStringLiteral("BauteilVerwandt_ID"));

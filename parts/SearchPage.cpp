@@ -2,6 +2,7 @@
 #include "parts/SearchPage.h"
 
 #include "app/fMain.h"
+#include "common/Navigate.h"
 #include "print/templates/PrintButton.h"
 #include "common/FieldTexts.h"
 #include "common/uErrMessages.h"
@@ -220,7 +221,7 @@ TSearchPage::~TSearchPage()
     dsSuch->OnDataChange = nullptr;
 }
 
-TZConnection* TSearchPage::Db() const { return main_ ? &main_->DB : AppContext().DB; }
+TZConnection* TSearchPage::Db() const { return AppContext().DB; }
 int TSearchPage::Kind() const { return Db() ? Db()->Kind() : 0; }
 
 void TSearchPage::Build(QWidget* tab)
@@ -553,14 +554,10 @@ void TSearchPage::edSuchWissen(const QString& pattern)
 void TSearchPage::grdSucheDblClick()
 {
     TRACE(QStringLiteral("grdSucheDblClick"));
-    auto openExtra = [this](TZReadOnlyQuery* hits, const char* listName, const char* page) {
+    auto openExtra = [this](TZReadOnlyQuery* hits, TNavTarget target) {
         if (!main_ || !hits->Active() || hits->IsEmpty()) return;
-        TDataSet* list = main_->Query(QLatin1String(listName));
-        if (list && (list->State() == dsEdit || list->State() == dsInsert)) list->Post();
-        main_->pgMain->setCurrentWidget(main_->Tab(QStringLiteral("tabExtras")));
-        if (main_->pgExtra) main_->pgExtra->setCurrentWidget(main_->Tab(QLatin1String(page)));
-        const qint64 id = hits->FieldByName(QStringLiteral("ID"))->AsLargeInt();
-        if (!list || !list->Active() || !list->Locate(QStringLiteral("ID"), id))
+        // A hit that is gone brings the search back.
+        if (!Navigator().Go(target, hits->FieldByName(QStringLiteral("ID"))->AsLargeInt()))
             main_->pgMain->setCurrentWidget(main_->Tab(QStringLiteral("tabSuche")));
     };
     if (rbSuchBaut->isChecked()) {
@@ -579,9 +576,9 @@ void TSearchPage::grdSucheDblClick()
             if (parts_->qBAdr->Active()) parts_->qBAdr->Locate(QStringLiteral("BestellNr"), orderNo);
         }
     } else if (rbSuchHist->isChecked()) {
-        openExtra(qSuchH.get(), "qHist", "tabExtraHistorie");
+        openExtra(qSuchH.get(), TNavTarget::HistoryEntry);
     } else {
-        openExtra(qSuchW.get(), "qWissen", "tabExtraWissen");
+        openExtra(qSuchW.get(), TNavTarget::Knowledge);
     }
     if (main_) main_->FormNeuberechnung();
 }

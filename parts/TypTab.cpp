@@ -1,4 +1,5 @@
 #include "common/FormBuild.h"
+#include "common/Navigate.h"
 #include "parts/TypTab.h"
 
 #include "docs/TBildList.h"
@@ -861,7 +862,7 @@ void TTypTab::grdTypBautDblClick()
     if (!qTypB.Active() || qTypB.IsEmpty()) return;
     const qint64 part = qTypB.FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt();
     const qint64 variant = qTypB.FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
-    if (OpenPart) OpenPart(part, variant);
+    GotoPartOrVariant(part, variant);
 }
 
 bool TTypTab::eventFilter(QObject* watched, QEvent* e)

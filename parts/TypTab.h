@@ -126,9 +126,7 @@ public:
     // The type picker over this tree (without "*"): the chosen ID, 0 when cancelled.
     qint64 ChooseTyp(qint64 preselect, const QPoint* at = nullptr) const;
 
-    // Jumps the page cannot make itself (the parts page does): open the part
-    // (and variant) of a list row; the parts of the page changed type.
-    std::function<void(qint64 partId, qint64 variantId)> OpenPart;
+    // The parts of the page changed type (the parts page follows).
     std::function<void()> PartsMoved;
     // Shows the type page (default: its tab in the enclosing tab widget).
     std::function<void()> ShowPage;

@@ -1,5 +1,6 @@
 #include "parts/fBVerwandt.h"
 
+#include "common/Navigate.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
@@ -312,9 +313,10 @@ void TfrmBVerwandt::btnRemoveClick()
 
 void TfrmBVerwandt::DBGrid2DblClick()
 {
-    if (!qBauteil.Active() || qBauteil.IsEmpty() || !GotoBauteil) return;
+    // The jump leaves the dialog open.
+    if (!qBauteil.Active() || qBauteil.IsEmpty()) return;
     const qint64 v = qBauteil.FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
-    if (v > 0) GotoBauteil(qBauteil.FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt(), v);
+    if (v > 0) Navigator().Go(TNavTarget::Variant, v, qBauteil.FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt());
 }
 
 void TfrmBVerwandt::qVerwandtBeforePost(TDataSet* ds)

@@ -36,9 +36,6 @@ public:
     QToolButton *spVNew = nullptr, *spVSave = nullptr, *spVDelete = nullptr, *spVAbort = nullptr;
     QPushButton *btnOK = nullptr, *btnCancel = nullptr, *btnRemove = nullptr;
 
-    // The jump of a double click on a variant of the group (the dialog stays open).
-    std::function<void(qint64 partId, qint64 variantId)> GotoBauteil;
-
     // The group under the cursor, 0 when none.
     qint64 CurrentGroup() const;
     void edGFilterChange();

@@ -2,6 +2,7 @@
 
 #include "app/fMain.h"
 #include "common/uErrMessages.h"
+#include "db/AppContext.h"
 #include "db/QueryFactory.h"
 #include "parts/CasePage.h"
 #include "parts/PartsPage.h"
@@ -121,7 +122,7 @@ void TBProjektList::DoOpenBProjekt()
     {
         const QSignalBlocker block(cboBProjektCase);
         // The variants as the part pages name them, "*" (all) first.
-        FillcboCase(&frmMain->DB, part, 0, cboBProjektCase);
+        FillcboCase(AppContext().DB, part, 0, cboBProjektCase);
         cboBProjektCase->setItemText(0, QStringLiteral("*"));
         // Another part, or a variant asked for: that variant (else "*").
         if (part != q->Tag || VarianteID > 0) index = std::max(0, cboBProjektCase->findData(VarianteID));

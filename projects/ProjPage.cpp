@@ -172,7 +172,7 @@ public:
 protected:
     void startDrag(Qt::DropActions actions) override
     {
-        if (!(QGuiApplication::keyboardModifiers() & Qt::ControlModifier) || !frmMain || frmMain->ReadOnlyMode) return;
+        if (!(QGuiApplication::keyboardModifiers() & Qt::ControlModifier) || !frmMain || AppContext().ReadOnlyMode) return;
         QTreeWidget::startDrag(actions);
     }
     void dragMoveEvent(QDragMoveEvent* e) override
@@ -202,10 +202,10 @@ TProjPage::TProjPage(const TProjTwin& twin, const TProjPageNames& names, QWidget
     : QObject(parent), Twin(twin), N(names), pgSub(pgSub_), overviewTab(overviewTab_), posTab(posTab_), versTab(versTab_),
       bestellTab(bestellTab_)
 {
-    List = new TProjList(twin, &frmMain->DB, this);
+    List = new TProjList(twin, AppContext().DB, this);
     Pos = new TPosList(twin, List, this);
     qBestell = std::make_unique<TZReadOnlyQuery>(twin.Bestell);
-    qBestell->Connection = &frmMain->DB;
+    qBestell->Connection = AppContext().DB;
     qBestell->BeforeOpen = qryBeforeOpen;
     for (TZAbstractQuery* q : std::initializer_list<TZAbstractQuery*>{List->q.get(), List->qVers.get(), Pos->q.get(),
                                                                       Pos->qVB.get(), qBestell.get()})
@@ -267,22 +267,22 @@ TProjPage::~TProjPage()
 void TProjPage::RefreshPrices()
 {
     TRACE(Twin.Typ == 1 ? QStringLiteral("TfrmMain.mnPGPEPreisClick") : QStringLiteral("TfrmMain.mnPPEPreisClick"));
-    if (frmMain->ReadOnlyMode || !Pos->q->Active() || Pos->q->IsEmpty()) return;
+    if (AppContext().ReadOnlyMode || !Pos->q->Active() || Pos->q->IsEmpty()) return;
     if (MessageDlg(LangConstRaw(74).isEmpty() ? QStringLiteral("EPreis aktualisieren") : LangConstRaw(74),
                    LangConstText(75).isEmpty() ? QStringLiteral("Wollen Sie wirklich alle E-Preise aus Bauteile-Tabelle aktualisieren?")
                                                : LangConstText(75),
                    mtConfirmation, mbYesNo) != mrYes)
         return;
     Pos->q->CheckBrowseMode();
-    PosRefreshPrices(&frmMain->DB, Pos->OwnerID());
+    PosRefreshPrices(AppContext().DB, Pos->OwnerID());
     Pos->Reopen();
 }
 
 void TProjPage::MoveToOtherKind()
 {
     const qint64 id = List->ID();
-    if (id <= 0 || frmMain->ReadOnlyMode) return;
-    MoveProjectKind(&frmMain->DB, id, Twin.Typ == 1 ? 0 : 1);
+    if (id <= 0 || AppContext().ReadOnlyMode) return;
+    MoveProjectKind(AppContext().DB, id, Twin.Typ == 1 ? 0 : 1);
     // The row, its version rows and its sub-projects now show on the other page.
     for (TProjPage* p : Pages())
         if (p->opened_) {
@@ -326,7 +326,7 @@ void TProjPage::BuildOwner(QWidget* ownerTab)
     mnMove->setObjectName(device ? QStringLiteral("mnPGMoveProjekt") : QStringLiteral("mnPMoveGerat"));
     spExp->setMenu(popExp);
     spExp->setPopupMode(QToolButton::InstantPopup);
-    connect(popExp, &QMenu::aboutToShow, this, [this] { mnMove->setEnabled(!frmMain->ReadOnlyMode && List->ID() > 0 && !List->q->IsEditing()); });
+    connect(popExp, &QMenu::aboutToShow, this, [this] { mnMove->setEnabled(!AppContext().ReadOnlyMode && List->ID() > 0 && !List->q->IsEditing()); });
     connect(mnMove, &QAction::triggered, this, [this] { CallGuarded([this] { MoveToOtherKind(); }); });
     bar->addWidget(spExp);
     BuildExportMenu(popExp);
@@ -499,7 +499,7 @@ void TProjPage::BuildPositions()
     spExpPos->setMenu(popExpPos);
     spExpPos->setPopupMode(QToolButton::InstantPopup);
     connect(popExpPos, &QMenu::aboutToShow, this, [this] {
-        mnPriceVon->setEnabled(!frmMain->ReadOnlyMode && Pos->q->Active() && !Pos->q->IsEmpty() && !Pos->OwnerFrozen());
+        mnPriceVon->setEnabled(!AppContext().ReadOnlyMode && Pos->q->Active() && !Pos->q->IsEmpty() && !Pos->OwnerFrozen());
     });
     connect(mnPriceVon, &QAction::triggered, this, [this] { CallGuarded([this] { RefreshPrices(); }); });
     BuildPosExportMenu(popExpPos);
@@ -640,7 +640,7 @@ void TProjPage::BuildPositions()
         OnClick(spPosStatus[i], this, [this, i] {
             TDataSet* q = Pos->q.get();
             // A read-only list, or a frozen device, shows the stored status again.
-            if (!q->Active() || q->IsEmpty() || q->ReadOnly() || frmMain->ReadOnlyMode || (Twin.Typ == 1 && Pos->OwnerFrozen())) {
+            if (!q->Active() || q->IsEmpty() || q->ReadOnly() || AppContext().ReadOnlyMode || (Twin.Typ == 1 && Pos->OwnerFrozen())) {
                 PosDataChange();
                 return;
             }
@@ -780,7 +780,7 @@ void TProjPage::BuildPositions()
         cur->setChecked(List->Version == 0);
         connect(cur, &QAction::triggered, this, [this] { CallGuarded([this] { ShowVersion(0); }); });
         if (List->ID() <= 0) return;
-        auto r = CreateROQuery(&frmMain->DB);
+        auto r = CreateROQuery(AppContext().DB);
         r->SQL.SetText(QStringLiteral("SELECT ID FROM projektversion\nWHERE Projekt_ID=:P\nORDER BY ID DESC"));
         r->ParamByName(QStringLiteral("P"))->SetValue(List->ID());
         r->Open();
@@ -951,7 +951,7 @@ void TProjPage::DoOpenBestell()
 
 void TProjPage::Shown()
 {
-    if (!frmMain->DB.Connected()) return;
+    if (!AppContext().DB->Connected()) return;
     if (!opened_) {
         opened_ = true;
         List->DoOpen(0);
@@ -972,7 +972,7 @@ void TProjPage::TreeRefresh()
     if (TreeBusy) return;
     TRACE(Twin.Typ == 1 ? QStringLiteral("PGeraetTreeRefresh") : QStringLiteral("ProjektTreeRefresh"));
     const qint64 selected = tree->currentItem() ? NodeData(tree->currentItem()) : -1;
-    auto nodes = LoadProjTree(&frmMain->DB, Twin);
+    auto nodes = LoadProjTree(AppContext().DB, Twin);
     const QSignalBlocker block(tree);
     tree->clear();
     auto* root = new QTreeWidgetItem(tree, {QStringLiteral("*")});
@@ -1035,7 +1035,7 @@ void TProjPage::TreeChangeAsync()
 
 bool TProjPage::DragOver(qint64 dragged, QTreeWidgetItem* target) const
 {
-    if (!target || frmMain->ReadOnlyMode) return false;
+    if (!target || AppContext().ReadOnlyMode) return false;
     return CanDropProject(dragged, NodeData(target), [this](qint64 up, qint64 down) {
         for (QTreeWidgetItem* i = NodeOf(down); i; i = i->parent())
             if (NodeData(i) == up) return true;
@@ -1061,7 +1061,7 @@ bool TProjPage::DragDrop(qint64 dragged, QTreeWidgetItem* target)
 bool TProjPage::DeleteEnabled() const
 {
     TDataSet* q = List->q.get();
-    if (frmMain->ReadOnlyMode || !q->Active() || q->IsEmpty()) return false;
+    if (AppContext().ReadOnlyMode || !q->Active() || q->IsEmpty()) return false;
     const bool open = q->FieldByName(QStringLiteral("ProjektVersion_ID"))->AsLargeInt() == 0;
     const qint64 id = List->ID();
     if (QTreeWidgetItem* sel = tree->currentItem(); sel && NodeData(sel) == id && sel->childCount() > 0) return false;
@@ -1072,7 +1072,7 @@ bool TProjPage::DeleteEnabled() const
 void TProjPage::ButtonStates()
 {
     TDataSet* q = List->q.get();
-    const bool ro = frmMain->ReadOnlyMode;
+    const bool ro = AppContext().ReadOnlyMode;
     const bool editing = q->IsEditing();
     spNew->setEnabled(q->Active() && !ro);
     spSave->setEnabled(editing);
@@ -1094,7 +1094,7 @@ void TProjPage::ButtonStates()
 void TProjPage::PosButtonStates()
 {
     TDataSet* q = Pos->q.get();
-    const bool ro = frmMain->ReadOnlyMode || q->ReadOnly();
+    const bool ro = AppContext().ReadOnlyMode || q->ReadOnly();
     const bool editing = q->IsEditing();
     spPosNew->setEnabled(q->Active() && !ro && !Pos->OwnerFrozen());
     spPosSave->setEnabled(editing);
@@ -1110,7 +1110,7 @@ void TProjPage::PosStatusState()
     TDataSet* q = Pos->q.get();
     // A project offers the status choice while its list is open; a device only with the part choice.
     if (Twin.Typ == 1)
-        spPosBuchen->setEnabled(q->Active() && !q->IsEmpty() && !frmMain->ReadOnlyMode && !q->ReadOnly() && !Pos->OwnerFrozen());
+        spPosBuchen->setEnabled(q->Active() && !q->IsEmpty() && !AppContext().ReadOnlyMode && !q->ReadOnly() && !Pos->OwnerFrozen());
     else
         spPosBuchen->setEnabled(q->Active());
 }
@@ -1118,7 +1118,7 @@ void TProjPage::PosStatusState()
 void TProjPage::DataChange()
 {
     TDataSet* q = List->q.get();
-    List->Enable(frmMain->ReadOnlyMode);
+    List->Enable(AppContext().ReadOnlyMode);
     ButtonStates();
     const int st = q->Active() && !q->IsEmpty() && !q->FieldByName(QStringLiteral("Status"))->IsNull()
                        ? q->FieldByName(QStringLiteral("Status"))->AsInteger()
@@ -1142,7 +1142,7 @@ void TProjPage::DataChange()
 
 void TProjPage::SubPageChange()
 {
-    if (!frmMain->DB.Connected() || !List->q->Active()) return;
+    if (!AppContext().DB->Connected() || !List->q->Active()) return;
     const qint64 id = List->ID();
     QWidget* page = pgSub->currentWidget();
     if (page == overviewTab) return;
@@ -1181,8 +1181,8 @@ void TProjPage::PosDataChange()
     for (QToolButton* b : spPosStatus) b->setEnabled(has);
     const qint64 part = has ? q->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt() : 0;
     const qint64 variant = has ? q->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt() : 0;
-    const bool w = has && !frmMain->ReadOnlyMode && !q->ReadOnly() && !Pos->OwnerFrozen();
-    Pos->EnableFields(!frmMain->ReadOnlyMode && !Pos->OwnerFrozen());
+    const bool w = has && !AppContext().ReadOnlyMode && !q->ReadOnly() && !Pos->OwnerFrozen();
+    Pos->EnableFields(!AppContext().ReadOnlyMode && !Pos->OwnerFrozen());
     // Only on a change: a reload would drop what the user is typing.
     for (TDBEdit* e : posDetEdits)
         if (e->ReadOnly() != !w) e->SetReadOnly(!w);
@@ -1204,7 +1204,7 @@ void ShowRowPartCombos(QComboBox* cboPart, QComboBox* cboCase, qint64 part, qint
     }
     if (part != lastPart) {
         lastPart = part;
-        if (part > 0) FillcboCase(&frmMain->DB, part, variant, cboCase);
+        if (part > 0) FillcboCase(AppContext().DB, part, variant, cboCase);
         else cboCase->clear();
     } else {
         const QSignalBlocker block(cboCase);
@@ -1351,7 +1351,7 @@ void InstallOwnerPage(TProjPage* page, QTabWidget* pgProjMain, QWidget* tabProje
 // A status button: edit state and the value, not posted (a read-only list shows the stored value again).
 void StatusClick(TDataSet* d, int value, const std::function<void()>& show)
 {
-    if (!d->Active() || d->IsEmpty() || d->ReadOnly() || frmMain->ReadOnlyMode) {
+    if (!d->Active() || d->IsEmpty() || d->ReadOnly() || AppContext().ReadOnlyMode) {
         show();
         return;
     }

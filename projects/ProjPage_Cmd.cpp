@@ -73,7 +73,7 @@ void TProjPage::PosCommandsPopup()
 {
     TDataSet* q = Pos->q.get();
     const bool rows = q->Active() && !q->IsEmpty();
-    const bool open = !frmMain->ReadOnlyMode && List->ID() > 0 && !Pos->OwnerFrozen();
+    const bool open = !AppContext().ReadOnlyMode && List->ID() > 0 && !Pos->OwnerFrozen();
     if (mnSetBauteil) mnSetBauteil->setEnabled(open && rows && spFilterGeh->isChecked() && Pos->Filter.RelatedOn);
     if (mnCopyItemVal) mnCopyItemVal->setEnabled(open && rows && !PosLikeWithoutPart(Pos).isEmpty());
 }
@@ -81,7 +81,7 @@ void TProjPage::PosCommandsPopup()
 void TProjPage::CopyItemVal()
 {
     TDataSet* q = Pos->q.get();
-    if (frmMain->ReadOnlyMode || Pos->OwnerFrozen() || !q->Active() || q->IsEmpty() || PartsShowWorkTime()) return;
+    if (AppContext().ReadOnlyMode || Pos->OwnerFrozen() || !q->Active() || q->IsEmpty() || PartsShowWorkTime()) return;
     const QList<qint64> rows = PosLikeWithoutPart(Pos);
     if (rows.isEmpty()) return;
     const QString text = LangConstText(59).isEmpty()
@@ -99,11 +99,11 @@ void TProjPage::CopyItemVal()
 void TProjPage::SetBauteil()
 {
     TDataSet* q = Pos->q.get();
-    if (frmMain->ReadOnlyMode || Pos->OwnerFrozen() || !q->Active() || q->IsEmpty() || !spFilterGeh->isChecked() ||
+    if (AppContext().ReadOnlyMode || Pos->OwnerFrozen() || !q->Active() || q->IsEmpty() || !spFilterGeh->isChecked() ||
         !Pos->Filter.RelatedOn)
         return;
     const qint64 part = IntOf(q, "Bauteil_ID"), variant = IntOf(q, "BauteilVariante_ID");
-    TfrmAuswahl dlg(frmMain, &frmMain->DB);
+    TfrmAuswahl dlg(frmMain, AppContext().DB);
     dlg.SelectMode = 1;
     dlg.BauteilID = part;
     dlg.BauteilVarianteID = variant;

@@ -4,7 +4,6 @@
 // uProjExport and uProjExpVorlage.
 #include "projects/ProjPage.h"
 
-#include "app/fMain.h"
 #include "common/GridExport.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
@@ -203,7 +202,7 @@ void TProjPage::MakeFolders()
         return;
     }
     TField* hb = rec->FindField(QStringLiteral("Handbuch"));
-    if (hb && hb->AsString().isEmpty() && !r.first.isEmpty() && !frmMain->ReadOnlyMode) {
+    if (hb && hb->AsString().isEmpty() && !r.first.isEmpty() && !AppContext().ReadOnlyMode) {
         if (!rec->IsEditing()) rec->Edit();
         hb->SetAsString(r.first);
     }

@@ -4,6 +4,7 @@
 
 #include "app/fMain.h"
 #include "common/uErrMessages.h"
+#include "db/AppContext.h"
 #include "platform/db/Query.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
@@ -44,7 +45,7 @@ void TProjPage::BuildImport()
     mnSchnell = pop->addAction(QStringLiteral("Schnelleingabe"));
     mnSchnell->setObjectName(device ? QStringLiteral("mnPGPSchnell") : QStringLiteral("mnPPSchnell"));
     connect(pop, &QMenu::aboutToShow, this, [this] {
-        const bool open = !frmMain->ReadOnlyMode && Pos->q->Active() && Pos->OwnerID() > 0 && !Pos->OwnerFrozen();
+        const bool open = !AppContext().ReadOnlyMode && Pos->q->Active() && Pos->OwnerID() > 0 && !Pos->OwnerFrozen();
         mnImportCAD->setEnabled(open);
         mnSchnell->setEnabled(open);
     });
@@ -54,7 +55,7 @@ void TProjPage::BuildImport()
 
 void TProjPage::ImportCAD()
 {
-    if (frmMain->ReadOnlyMode || Pos->OwnerFrozen() || Pos->OwnerID() < 1) return;
+    if (AppContext().ReadOnlyMode || Pos->OwnerFrozen() || Pos->OwnerID() < 1) return;
     QString fileName = QStringLiteral("List.csv");
     if (!SelectFile(TFileMode::Open, QStringLiteral("Importieren"), QStringLiteral("CSV/STK-Datei|*.csv;*.stk"), fileName, {},
                     QStringLiteral(".csv")))
@@ -154,8 +155,8 @@ void TProjPage::ImportCADFile(const QString& fileName)
 void TProjPage::Schnell()
 {
     TRACE(Twin.Typ == 1 ? QStringLiteral("TfrmMain.mnPGPSchnellClick") : QStringLiteral("TfrmMain.mnPPSchnellClick"));
-    if (frmMain->ReadOnlyMode || Pos->OwnerFrozen() || Pos->OwnerID() < 1) return;
-    if (!frmSchnell) new TfrmSchnell(frmMain, &frmMain->DB);
+    if (AppContext().ReadOnlyMode || Pos->OwnerFrozen() || Pos->OwnerID() < 1) return;
+    if (!frmSchnell) new TfrmSchnell(frmMain, AppContext().DB);
     if (frmSchnell->ShowModal() != mrOK) return;
     ReleaseFilterButtons();
     SchnellApply(Pos, &frmSchnell->qMem);

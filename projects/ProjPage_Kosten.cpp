@@ -270,7 +270,7 @@ TProjKostPage::TProjKostPage(TProjPage* owner, const TKostNames& names, QWidget*
 {
     uebTab = pgKost->widget(0);
     posTab = pgKost->widget(1);
-    List = new TKostList(owner->Twin, &frmMain->DB, [owner] { return owner->List->ID(); }, this);
+    List = new TKostList(owner->Twin, AppContext().DB, [owner] { return owner->List->ID(); }, this);
     List->TabCaption = QStringLiteral("Kostenvoranschlag");
     frmMain->RegisterQuery(List->q.get());
     frmMain->RegisterQuery(List->qPos.get());
@@ -289,7 +289,7 @@ TProjKostPage::TProjKostPage(TProjPage* owner, const TKostNames& names, QWidget*
     };
     // New or changed addresses and contacts reach the lists of the page, the row's choice kept.
     connect(&AppEvents(), &TAppEvents::AddressesChanged, this, [this](bool contactsOnly) {
-        if (!frmMain || !frmMain->DB.Connected()) return;
+        if (!frmMain || !AppContext().DB->Connected()) return;
         CallGuarded([this, contactsOnly] {
             if (!contactsOnly) {
                 AdrListsChanged();
@@ -456,11 +456,11 @@ void TProjKostPage::BuildCosts()
     connect(spKVCode, &QToolButton::customContextMenuRequested, this, [this](const QPoint&) { CallGuarded([this] { KVCodeClick(); }); });
     connect(popNr, &QMenu::aboutToShow, this, [this] {
         TDataSet* d = List->q.get();
-        mnKVAuftrag->setEnabled(!frmMain->ReadOnlyMode && d->Active() && !d->IsEmpty() &&
+        mnKVAuftrag->setEnabled(!AppContext().ReadOnlyMode && d->Active() && !d->IsEmpty() &&
                                 d->FieldByName(QStringLiteral("Auftrag"))->AsString().isEmpty());
     });
     connect(mnKVAuftrag, &QAction::triggered, this,
-            [this] { CallGuarded([this] { AssignAuftragNr(List->q.get(), &frmMain->DB, TAuftragSerie::Kosten); }); });
+            [this] { CallGuarded([this] { AssignAuftragNr(List->q.get(), AppContext().DB, TAuftragSerie::Kosten); }); });
     for (int which : {0, 1}) {
         QComboBox* c = which == 0 ? cboAdr : cboAdr1;
         connect(c, QOverload<int>::of(&QComboBox::activated), this, [this, which](int) { CallGuarded([this, which] { AdrChanged(which); }); });
@@ -478,7 +478,7 @@ void TProjKostPage::BuildCosts()
             f->OnChange = [d](TField*) {
                 if (!d->IsEditing() || IntOf(d, "ID") <= 0) return;
                 TField* g = d->FieldByName(QStringLiteral("GPreis"));
-                const double sum = KostenSumme(&frmMain->DB, IntOf(d, "ID"), d->FieldByName(QStringLiteral("Rabatt"))->Value());
+                const double sum = KostenSumme(AppContext().DB, IntOf(d, "ID"), d->FieldByName(QStringLiteral("Rabatt"))->Value());
                 if (sum == (g->IsNull() ? 0.0 : g->AsFloat())) return;
                 g->SetReadOnly(false);
                 g->SetAsFloat(sum);
@@ -635,7 +635,7 @@ void TProjKostPage::BuildPositions()
     connect(popPosExp, &QMenu::aboutToShow, this, [this] {
         TDataSet* pp = Owner->Pos->q.get();
         TDataSet* kp = List->qPos.get();
-        const bool ro = frmMain->ReadOnlyMode;
+        const bool ro = AppContext().ReadOnlyMode;
         mnPKPProjPos->setEnabled(!ro && pp->Active() && !pp->IsEmpty() && !pp->ReadOnly() && kp->Active());
         mnPKPProjPosEinzeln->setEnabled(mnPKPProjPos->isEnabled());
         mnPKPVPreis->setEnabled(!ro && kp->Active() && !kp->IsEmpty());
@@ -686,12 +686,12 @@ void TProjKostPage::BuildOwnerCommands()
     spOwnerAuftrag->setMenu(popNr);
     spOwnerAuftrag->setPopupMode(QToolButton::InstantPopup);
     connect(popNr, &QMenu::aboutToShow, this, [this, owner] {
-        mnProjAuftrag->setEnabled(!frmMain->ReadOnlyMode && owner->Active() && !owner->IsEmpty() && !Owner->List->Frozen() &&
+        mnProjAuftrag->setEnabled(!AppContext().ReadOnlyMode && owner->Active() && !owner->IsEmpty() && !Owner->List->Frozen() &&
                                   owner->FieldByName(QStringLiteral("Auftrag"))->AsString().isEmpty());
     });
     const TAuftragSerie serie = Owner->Twin.Typ == 1 ? TAuftragSerie::Geraet : TAuftragSerie::Projekt;
     connect(mnProjAuftrag, &QAction::triggered, this,
-            [owner, serie] { CallGuarded([owner, serie] { AssignAuftragNr(owner, &frmMain->DB, serie); }); });
+            [owner, serie] { CallGuarded([owner, serie] { AssignAuftragNr(owner, AppContext().DB, serie); }); });
 
     // Maintenance goes below the dates: the rows from the description on move down one.
     const int row = 2;
@@ -710,7 +710,7 @@ void TProjKostPage::BuildOwnerCommands()
     spIntv->setMenu(popIntv);
     spIntv->setPopupMode(QToolButton::InstantPopup);
     connect(popIntv, &QMenu::aboutToShow, this, [this, owner] {
-        const bool w = !frmMain->ReadOnlyMode && owner->Active() && !owner->IsEmpty() && !Owner->List->Frozen();
+        const bool w = !AppContext().ReadOnlyMode && owner->Active() && !owner->IsEmpty() && !Owner->List->Frozen();
         mnPIntvEinstell->setEnabled(w);
         mnPIntvWart->setEnabled(w && IntervallValid(owner->FieldByName(QStringLiteral("Intervall"))->AsString()) &&
                                 !owner->FieldByName(QStringLiteral("Wartung"))->IsNull());
@@ -733,7 +733,7 @@ void TProjKostPage::OwnerCommandStates()
     TDataSet* owner = Owner->List->q.get();
     // A project row being inserted is never frozen; a device row is judged by its version alone.
     const bool inserting = owner->State() == dsInsert && Owner->Twin.Typ != 1;
-    const bool w = owner->Active() && !owner->IsEmpty() && !frmMain->ReadOnlyMode && !owner->ReadOnly() &&
+    const bool w = owner->Active() && !owner->IsEmpty() && !AppContext().ReadOnlyMode && !owner->ReadOnly() &&
                    (inserting || !Owner->List->Frozen());
     spOwnerAuftrag->setEnabled(w);
     spIntv->setEnabled(w);
@@ -743,7 +743,7 @@ void TProjKostPage::IntvEinstell()
 {
     TRACE(QStringLiteral("TfrmMain.mnPIntvEinstellClick"));
     TDataSet* d = Owner->List->q.get();
-    if (frmMain->ReadOnlyMode || !d->Active() || d->IsEmpty() || d->ReadOnly() || Owner->List->Frozen()) return;
+    if (AppContext().ReadOnlyMode || !d->Active() || d->IsEmpty() || d->ReadOnly() || Owner->List->Frozen()) return;
     TfrmIntervall dlg(frmMain);
     TField* f = d->FieldByName(QStringLiteral("Intervall"));
     dlg.Intervall = f->AsString();
@@ -763,7 +763,7 @@ void TProjKostPage::IntvWart()
 {
     TRACE(QStringLiteral("TfrmMain.mnPIntvWartClick"));
     TDataSet* d = Owner->List->q.get();
-    if (frmMain->ReadOnlyMode || !d->Active() || d->IsEmpty() || d->ReadOnly() || Owner->List->Frozen()) return;
+    if (AppContext().ReadOnlyMode || !d->Active() || d->IsEmpty() || d->ReadOnly() || Owner->List->Frozen()) return;
     const auto next = NextWartung(d->FieldByName(QStringLiteral("Intervall"))->AsString(), QDate::currentDate());
     if (!next) return;
     if (!d->IsEditing()) d->Edit();
@@ -772,7 +772,7 @@ void TProjKostPage::IntvWart()
 
 void TProjKostPage::OwnerChanged()
 {
-    if (!frmMain->DB.Connected() || Owner->pgSub->currentWidget() != kostTab) return;
+    if (!AppContext().DB->Connected() || Owner->pgSub->currentWidget() != kostTab) return;
     const qint64 id = Owner->List->ID();
     if (id == opened_ && List->q->Active()) return;
     opened_ = id;
@@ -784,7 +784,7 @@ void TProjKostPage::OwnerChanged()
 void TProjKostPage::ButtonStates()
 {
     TDataSet* q = List->q.get();
-    const bool ro = frmMain->ReadOnlyMode || q->ReadOnly();
+    const bool ro = AppContext().ReadOnlyMode || q->ReadOnly();
     const bool editing = q->IsEditing();
     spNew->setEnabled(q->Active() && !ro);
     spSave->setEnabled(editing);
@@ -795,13 +795,13 @@ void TProjKostPage::ButtonStates()
     if (spPosDelete) spPosDelete->setVisible(deletable);
     // A cost never saved has no positions yet.
     pgKost->setTabVisible(1, IntOf(q, "ID") > 0);
-    spKVCode->setEnabled(!frmMain->ReadOnlyMode && q->Active() && !q->IsEmpty());
+    spKVCode->setEnabled(!AppContext().ReadOnlyMode && q->Active() && !q->IsEmpty());
 }
 
 void TProjKostPage::PosButtonStates()
 {
     TDataSet* q = List->qPos.get();
-    const bool ro = frmMain->ReadOnlyMode || q->ReadOnly() || List->q->ReadOnly();
+    const bool ro = AppContext().ReadOnlyMode || q->ReadOnly() || List->q->ReadOnly();
     const bool editing = q->IsEditing();
     spPosNew->setEnabled(q->Active() && !ro);
     spPosCopy->setEnabled(q->Active() && !ro);
@@ -850,7 +850,7 @@ void TProjKostPage::AdrSelect()
             cboAdr1->setCurrentIndex(cboAdr1->count() > 0 ? 0 : -1);
         }
     }
-    const bool w = !frmMain->ReadOnlyMode && q->Active() && !q->ReadOnly();
+    const bool w = !AppContext().ReadOnlyMode && q->Active() && !q->ReadOnly();
     cboAdr->setEnabled(w);
     cboAdr1->setEnabled(w && adr > 0 && cboAdr1->count() >= 2);
 }
@@ -859,7 +859,7 @@ void TProjKostPage::AdrChanged(int which)
 {
     TRACE(List->Twin.Typ == 1 ? QStringLiteral("TfrmMain.cboPGKAdrChange") : QStringLiteral("TfrmMain.cboPKAdrChange"));
     TDataSet* q = List->q.get();
-    if (!q->Active() || frmMain->ReadOnlyMode || q->ReadOnly()) return;
+    if (!q->Active() || AppContext().ReadOnlyMode || q->ReadOnly()) return;
     const qint64 a = cboAdr->currentIndex() >= 1 ? cboAdr->currentData().toLongLong() : 0;
     qint64 k = cboAdr1->currentIndex() >= 1 ? cboAdr1->currentData().toLongLong() : 0;
     if (a == IntOf(q, "Adr_ID") && k == IntOf(q, "AdrK_ID")) return;
@@ -889,7 +889,7 @@ void TProjKostPage::PosDataChange()
     const bool has = q->Active() && !q->IsEmpty();
     const qint64 part = has ? IntOf(q, "Bauteil_ID") : 0;
     const qint64 variant = has ? IntOf(q, "BauteilVariante_ID") : 0;
-    const bool w = has && !frmMain->ReadOnlyMode && !q->ReadOnly();
+    const bool w = has && !AppContext().ReadOnlyMode && !q->ReadOnly();
     ShowRowPartCombos(cboPart, cboCase, part, variant, lastPart_);
     cboPart->setEnabled(w);
     cboCase->setEnabled(w && part > 0 && cboCase->count() > 1);
@@ -930,7 +930,7 @@ void TProjKostPage::BuildCopyMenu()
     mnCpPKostMit = popPKCopy->addAction(QStringLiteral("Kopiere mit allen Positionen"));
     mnCpPKostMit->setObjectName(QStringLiteral("mnCpPKostMit"));
     connect(popPKCopy, &QMenu::aboutToShow, this, [this, q] {
-        mnCpPKostMit->setEnabled(!frmMain->ReadOnlyMode && q->Active() && !q->IsEmpty() && !q->IsEditing());
+        mnCpPKostMit->setEnabled(!AppContext().ReadOnlyMode && q->Active() && !q->IsEmpty() && !q->IsEditing());
     });
     connect(mnCpPKostMit, &QAction::triggered, this, [this] { CallGuarded([this] { mnCpPKostMitClick(); }); });
     spCopy->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -941,7 +941,7 @@ void TProjKostPage::BuildCopyMenu()
 void TProjKostPage::mnCpPKostMitClick()
 {
     TDataSet* q = List->q.get();
-    if (frmMain->ReadOnlyMode || !q->Active() || q->IsEmpty()) return;
+    if (AppContext().ReadOnlyMode || !q->Active() || q->IsEmpty()) return;
     if (q->IsEditing()) q->Post();
     const qint64 copy = CopyCostWithPositions(List->Conn, List->CostID());
     if (copy <= 0) return;

@@ -100,7 +100,7 @@ QToolButton* TProjKostPage::DateButton(QWidget* parent, const char* name, const 
     b->setEnabled(false);
     formbuild::OnClick(b, this, [b, field, source] {
         TDataSet* d = source->DataSet();
-        if (!d || !d->Active() || d->IsEmpty() || frmMain->ReadOnlyMode || d->ReadOnly()) return;
+        if (!d || !d->Active() || d->IsEmpty() || AppContext().ReadOnlyMode || d->ReadOnly()) return;
         TRACE(QStringLiteral("TfrmMain.") + b->objectName() + QStringLiteral("Click"));
         CalendarClick(frmMain, d->FieldByName(QLatin1String(field)));
     });
@@ -238,7 +238,7 @@ void TProjKostPage::ExtrasState()
 {
     TDataSet* q = List->q.get();
     const bool has = q->Active() && !q->IsEmpty();
-    const bool ro = frmMain->ReadOnlyMode || q->ReadOnly();
+    const bool ro = AppContext().ReadOnlyMode || q->ReadOnly();
     for (QToolButton* b : spDates)
         if (b) b->setEnabled(has && !ro);
     if (hbKost) {
@@ -257,7 +257,7 @@ void TProjKostPage::PosExtrasState()
 {
     TDataSet* q = List->qPos.get();
     const bool has = q->Active() && !q->IsEmpty();
-    const bool e = has && !q->ReadOnly() && !frmMain->ReadOnlyMode;
+    const bool e = has && !q->ReadOnly() && !AppContext().ReadOnlyMode;
     for (QToolButton* b : {spPosBauteil, spPosTermin, spPosLief})
         if (b) b->setEnabled(e);
     SelectQuiet(cboPos, IntOf(q, "ProjektPos_ID"));
@@ -267,10 +267,10 @@ void TProjKostPage::PosExtrasState()
     spPosGotoPos->setEnabled(e && IntOf(q, "ProjektPos_ID") > 0);
     spGotoPart->setEnabled(rowPart > 0);
     spGotoVariant->setEnabled(rowVariant > 0);
-    btnOrder->setEnabled(!frmMain->ReadOnlyMode && rowPart >= 1);
+    btnOrder->setEnabled(!AppContext().ReadOnlyMode && rowPart >= 1);
     spPosPrint->setEnabled(q->Active());
     if (hbPos) {
-        hbPos->spChoose->setEnabled(q->Active() && !q->ReadOnly() && !frmMain->ReadOnlyMode);
+        hbPos->spChoose->setEnabled(q->Active() && !q->ReadOnly() && !AppContext().ReadOnlyMode);
         hbPos->spExec->setEnabled(has && !q->FieldByName(QStringLiteral("Handbuch"))->AsString().isEmpty());
     }
     if (BildPos) {
@@ -383,7 +383,7 @@ void TProjKostPage::spPosBauteilClick()
     if (dlg.edSuch) AuswahlSuchText = dlg.edSuch->text();
     const qint64 part = dlg.BauteilID, variant = dlg.BauteilVarianteID;
     if (part == IntOf(q, "Bauteil_ID") && variant == IntOf(q, "BauteilVariante_ID")) return;
-    if (frmMain->ReadOnlyMode || q->ReadOnly()) return;
+    if (AppContext().ReadOnlyMode || q->ReadOnly()) return;
     if (!q->IsEditing()) q->Edit();
     const QString name = PartName(cboPart, List->Conn, part);
     SelectQuiet(cboPart, part);
@@ -420,7 +420,7 @@ void TProjKostPage::spPosGotoProjPosClick()
 
 void TProjKostPage::CostGridSelectEditor(TField* field, QWidget*& editor)
 {
-    if (frmMain->ReadOnlyMode || !field) return;
+    if (AppContext().ReadOnlyMode || !field) return;
     if (grdSelectEditor(grid, field, editor)) return;
     const bool adr = SameName(field, "Adr_ID");
     if (!adr && !SameName(field, "AdrK_ID")) return;
@@ -434,7 +434,7 @@ void TProjKostPage::CostGridSelectEditor(TField* field, QWidget*& editor)
 
 void TProjKostPage::PosGridSelectEditor(TField* field, QWidget*& editor)
 {
-    if (frmMain->ReadOnlyMode || !field) return;
+    if (AppContext().ReadOnlyMode || !field) return;
     if (grdSelectEditor(posGrid, field, editor)) return;
     if (SameName(field, "Art")) {
         if (!SetLangComboEditor(artEditor_, editor, field, 84, false)) return;

@@ -5,7 +5,9 @@
 #include "app/fMain.h"
 #include "common/FormBuild.h"
 #include "common/GridDraw.h"
+#include "common/Navigate.h"
 #include "common/uErrMessages.h"
+#include "db/AppContext.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "docs/TBildList.h"
@@ -45,7 +47,7 @@ TProjPage::TPosLager::TPosLager(TProjPage* page) : QObject(page), Page(page)
     const bool device = page->Twin.Typ == 1;
     q = std::make_unique<TZReadOnlyQuery>(QLatin1String(Name(device, "qLagerPPos", "qLagerPGPos")));
     ds = std::make_unique<TDataSource>(q.get(), QLatin1String(Name(device, "dsLagerPPos", "dsLagerPGPos")));
-    q->Connection = &frmMain->DB;
+    q->Connection = AppContext().DB;
     q->SQL.SetText(LagerListSQL(TLagerListKind::Position));
     q->BeforeOpen = qryBeforeOpen;
     DefLagerListFields(q.get());
@@ -58,7 +60,7 @@ TProjPage::TPosLager::TPosLager(TProjPage* page) : QObject(page), Page(page)
     RegisterLagerListe(q.get());
     frmMain->RegisterQuery(q.get());
     ChooseStockRow = [](qint64 partId, qint64 variantId, bool related) -> qint64 {
-        TfrmAuswahl dlg(frmMain, &frmMain->DB);
+        TfrmAuswahl dlg(frmMain, AppContext().DB);
         dlg.SelectMode = 9;
         dlg.BauteilID = partId;
         dlg.BauteilVarianteID = variantId;
@@ -302,16 +304,9 @@ void TProjPage::TPosLager::DblClick()
     TDataSet* d = q.get();
     const qint64 variant = IntOf(d, "BauteilVariante_ID");
     const qint64 part = IntOf(d, "Bauteil_ID");
-    if (variant == 0 || part <= 0 || !frmMain->Parts) return;
+    if (variant == 0 || part <= 0) return;
     TRACE(QStringLiteral("grdLagerKisteDblClick.") + grid->objectName());
-    const qint64 row = IntOf(d, "ID");
-    TPartsPage* p = frmMain->Parts;
-    p->UnfilterBauteil();
-    p->GotoBauteil(part, variant);
-    if (IntOf(p->qBVari.get(), "ID") != variant) return;
-    if (!p->qBKiste->Active() || !p->qBKiste->Locate(QStringLiteral("ID"), row)) return;
-    frmMain->pgMain->setCurrentWidget(frmMain->Tab(QStringLiteral("tabBauteil")));
-    if (p->pgBauteil && p->tabBKiste) p->pgBauteil->setCurrentWidget(p->tabBKiste);
+    Navigator().Go(TNavTarget::StockRow, IntOf(d, "ID"), variant);
 }
 
 void TProjPage::TPosLager::LEDClick()
@@ -320,5 +315,5 @@ void TProjPage::TPosLager::LEDClick()
     if (LedSettings().COMPort.isEmpty() || !spLED->isVisibleTo(Page->posTab) || !spLED->isEnabled()) return;
     if (!pos->Active() || pos->IsEmpty() || !q->Active() || q->IsEmpty() || q->FieldByName(QStringLiteral("Kiste_ID"))->IsNull())
         return;
-    SendLedForPosition(&frmMain->DB, pos, SelectedRow(), ChooseStockRow);
+    SendLedForPosition(AppContext().DB, pos, SelectedRow(), ChooseStockRow);
 }

@@ -2,7 +2,6 @@
 // dialog, the quick check, the production booking, the preferred own box and
 // the stock booking of one position. The logic is uProjMenge.
 #include "projects/ProjPage.h"
-#include "common/Navigate.h"
 
 #include "app/fMain.h"
 #include "common/FormBuild.h"
@@ -95,7 +94,7 @@ void TProjPage::BuildMengeMenu(QWidget* parent, QHBoxLayout* bar)
     // popPMengePopup
     connect(popPMenge, &QMenu::aboutToShow, this, [this] {
         const bool rows = List->ID() > 0;
-        const bool ro = frmMain->ReadOnlyMode;
+        const bool ro = AppContext().ReadOnlyMode;
         mnProjMengeTest->setEnabled(rows);
         mnProjMengePruefe->setEnabled(rows);
         mnProjMengeBuche->setEnabled(rows && !ro);
@@ -154,7 +153,7 @@ void TProjPage::BuildPosBooking(QWidget* parent, QHBoxLayout* bar)
     });
     connect(popPosStatus, &QMenu::aboutToShow, this, [this] {
         const TProjRow row = ReadProjRow(List->Conn, RowID(List->q.get()));
-        mnPPBuchen->setEnabled(!frmMain->ReadOnlyMode && RowID(Pos->q.get()) > 0);
+        mnPPBuchen->setEnabled(!AppContext().ReadOnlyMode && RowID(Pos->q.get()) > 0);
         mnPPProjKiste->setEnabled(row.KisteID > 0);
         mnPPProjKiste->setChecked(row.KisteID > 0 && ProjKisteList().contains(row.Root));
     });
@@ -180,7 +179,6 @@ void TProjPage::MengeTest()
         if (q->Active()) RefreshQuery(q);
         frmMain->Orders->CalcBestellTree();
     };
-    dlg->GotoBauteil = [](qint64 part, qint64 variant) { GotoPartOrVariant(part, variant); };
     dlg->AfterStockChange = [] {
         RefreshQLager(-1);
         if (frmMain && frmMain->Parts) frmMain->Parts->RefreshBauteil();
@@ -217,7 +215,7 @@ void TProjPage::MengePruefe()
 
 void TProjPage::MengeBuche(bool partial)
 {
-    if (frmMain->ReadOnlyMode) return;
+    if (AppContext().ReadOnlyMode) return;
     const qint64 id = RowID(List->q.get());
     if (id <= 0) return;
     if (pgSub->currentWidget() == overviewTab) pgSub->setCurrentWidget(posTab);
@@ -246,7 +244,7 @@ void TProjPage::ProjKisteToggle()
 
 void TProjPage::PPBuchen()
 {
-    if (frmMain->ReadOnlyMode) return;
+    if (AppContext().ReadOnlyMode) return;
     const qint64 pos = RowID(Pos->q.get());
     if (pos <= 0) return;
     PostPending(Pos->q.get());

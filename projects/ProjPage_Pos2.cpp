@@ -11,6 +11,7 @@
 #include "common/GridEditors.h"
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
+#include "db/AppContext.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
 #include "parts/PartsPage.h"
@@ -60,7 +61,7 @@ QPoint Below(QWidget* w) { return w->mapToGlobal(QPoint(0, w->height())); }
 // The list editors' change: a new row for an empty list, else edit state; the chosen index.
 void ListEdit(TDataSet* d, const QString& field, QComboBox* sender)
 {
-    if (!sender || !d->Active() || d->ReadOnly() || frmMain->ReadOnlyMode) return;
+    if (!sender || !d->Active() || d->ReadOnly() || AppContext().ReadOnlyMode) return;
     if (d->IsEmpty() && !d->IsEditing()) d->Append();
     else if (!d->IsEditing()) d->Edit();
     if (qstrcmp(sender->metaObject()->className(), "QComboBox") == 0) d->FieldByName(field)->SetAsInteger(sender->currentIndex());
@@ -149,7 +150,7 @@ void TProjRecPos::BuildPosEditing()
         if (prev) prev(s, f);
         if (f) return;
         TDataSet* q = Pos->q.get();
-        const bool w = q->Active() && !q->IsEmpty() && !frmMain->ReadOnlyMode && !q->ReadOnly() && !Pos->OwnerFrozen();
+        const bool w = q->Active() && !q->IsEmpty() && !AppContext().ReadOnlyMode && !q->ReadOnly() && !Pos->OwnerFrozen();
         spPPBauteil->setEnabled(w);
         spBauteilNeu->setEnabled(w && IntOf(q, "Bauteil_ID") <= 0 && IntOf(q, "BauteilVariante_ID") <= 0);
         spPosGotoBauteil->setEnabled(IntOf(q, "Bauteil_ID") != 0);
@@ -163,7 +164,7 @@ void TProjRecPos::BuildPosEditing()
         mnPPEPreisIn = price->addAction(QStringLiteral("In verknüpftes Bauteil"));
         mnPPEPreisIn->setObjectName(device ? QStringLiteral("mnPGPEPreisIn") : QStringLiteral("mnPPEPreisIn"));
         connect(price, &QMenu::aboutToShow, this,
-                [this] { mnPPEPreisIn->setEnabled(!frmMain->ReadOnlyMode && IntOf(List->q.get(), "BauteilVariante_ID") > 0); });
+                [this] { mnPPEPreisIn->setEnabled(!AppContext().ReadOnlyMode && IntOf(List->q.get(), "BauteilVariante_ID") > 0); });
         connect(mnPPEPreisIn, &QAction::triggered, this, [this] { CallGuarded([this] { EPreisIn(); }); });
     }
 
@@ -213,7 +214,7 @@ void TProjRecPos::BuildPosEditing()
     posGrid->OnSelectEditor = [this](TDBGrid* gr, int, TField* f, QWidget*& editor) {
         CallGuarded([&] {
             TDataSet* q = Pos->q.get();
-            if (!f || frmMain->ReadOnlyMode || f->ReadOnly() || !cboPart->isEnabled()) return;
+            if (!f || AppContext().ReadOnlyMode || f->ReadOnly() || !cboPart->isEnabled()) return;
             if (grdSelectEditor(gr, f, editor)) return;
             const QRect cell = gr->visualRect(gr->currentIndex());
             auto copyOf = [&](QComboBox* templ, const std::function<void(QComboBox*)>& change) {
@@ -272,7 +273,7 @@ void TProjRecPos::FillPosVariante()
 void TProjRecPos::PosPartChange(QComboBox* sender)
 {
     TDataSet* q = Pos->q.get();
-    if (!sender || !q->Active() || frmMain->ReadOnlyMode || q->ReadOnly() || Pos->OwnerFrozen()) return;
+    if (!sender || !q->Active() || AppContext().ReadOnlyMode || q->ReadOnly() || Pos->OwnerFrozen()) return;
     const int i = sender->currentIndex();
     const qint64 part = i >= 0 ? sender->itemData(i).toLongLong() : 0;
     if (sender != cboPart) {
@@ -287,7 +288,7 @@ void TProjRecPos::PosPartChange(QComboBox* sender)
 void TProjRecPos::PosCaseChange(QComboBox* sender)
 {
     TDataSet* q = Pos->q.get();
-    if (!sender || !q->Active() || frmMain->ReadOnlyMode || q->ReadOnly() || Pos->OwnerFrozen()) return;
+    if (!sender || !q->Active() || AppContext().ReadOnlyMode || q->ReadOnly() || Pos->OwnerFrozen()) return;
     const qint64 v = std::max<qint64>(0, sender->currentIndex() >= 0 ? sender->currentData().toLongLong() : 0);
     if (sender != cboCase) {
         const QSignalBlocker block(cboCase);
@@ -300,8 +301,8 @@ void TProjRecPos::PosPartPick()
 {
     TRACE(Twin.Typ == 1 ? QStringLiteral("TfrmMain.spPGPBauteilClick") : QStringLiteral("TfrmMain.spPPBauteilClick"));
     TDataSet* q = Pos->q.get();
-    if (!q->Active() || q->IsEmpty() || frmMain->ReadOnlyMode || q->ReadOnly() || Pos->OwnerFrozen()) return;
-    TfrmAuswahl dlg(frmMain, &frmMain->DB);
+    if (!q->Active() || q->IsEmpty() || AppContext().ReadOnlyMode || q->ReadOnly() || Pos->OwnerFrozen()) return;
+    TfrmAuswahl dlg(frmMain, AppContext().DB);
     dlg.SelectMode = 1;
     dlg.BauteilID = IntOf(q, "Bauteil_ID");
     dlg.BauteilVarianteID = IntOf(q, "BauteilVariante_ID");
@@ -333,12 +334,12 @@ void TProjRecPos::BauteilNeu()
 {
     TRACE(Twin.Typ == 1 ? QStringLiteral("TfrmMain.spBauteilNeu2Click") : QStringLiteral("TfrmMain.spBauteilNeu1Click"));
     TDataSet* q = Pos->q.get();
-    if (!q->Active() || q->IsEmpty() || frmMain->ReadOnlyMode || q->ReadOnly() || Pos->OwnerFrozen()) return;
+    if (!q->Active() || q->IsEmpty() || AppContext().ReadOnlyMode || q->ReadOnly() || Pos->OwnerFrozen()) return;
     if (IntOf(q, "Bauteil_ID") > 0 || IntOf(q, "BauteilVariante_ID") > 0) return;
     auto text = [q](const char* n) { return q->FieldByName(QLatin1String(n))->AsString(); };
     const QString bez = text("Bezeichnung"), wert = text("Wert"), geh = text("Gehause"), art = text("ArtikelNr");
     const qint64 here = IntOf(q, "ID");
-    TfrmBauteilNeu dlg(frmMain, &frmMain->DB);
+    TfrmBauteilNeu dlg(frmMain, AppContext().DB);
     dlg.BauteilBez = bez;
     dlg.VBez = wert;
     dlg.VGehause = geh;
@@ -375,9 +376,9 @@ void TProjRecPos::EPreisIn()
 {
     TRACE(Twin.Typ == 1 ? QStringLiteral("TfrmMain.mnPGPEPreisInClick") : QStringLiteral("TfrmMain.mnPPEPreisInClick"));
     const qint64 variant = IntOf(List->q.get(), "BauteilVariante_ID");
-    if (variant <= 0 || frmMain->ReadOnlyMode) return;
+    if (variant <= 0 || AppContext().ReadOnlyMode) return;
     // The sum itself, not its caption: a caption with group separators would read wrong.
-    auto u = CreateQuery(&frmMain->DB);
+    auto u = CreateQuery(AppContext().DB);
     u->SQL.SetText(QStringLiteral("UPDATE bauteilvariante SET EPreis= :EP WHERE ID= :ID"));
     u->ParamByName(QStringLiteral("EP"))->SetValue(Pos->Sums.Preis);
     u->ParamByName(QStringLiteral("ID"))->SetValue(variant);
@@ -391,7 +392,7 @@ void TProjRecPos::PosMovePopup()
     mnMoveAdrKontakt->setVisible(false);
     mnBauteilZusammenfassen->setVisible(false);
     TDataSet* q = Pos->q.get();
-    const bool usable = q->Active() && !q->IsEmpty() && !frmMain->ReadOnlyMode;
+    const bool usable = q->Active() && !q->IsEmpty() && !AppContext().ReadOnlyMode;
     // A frozen owner gives no position away.
     mnBauteilMove->setEnabled(usable && !Pos->OwnerFrozen());
     mnBauteilCopy->setEnabled(usable);
@@ -402,10 +403,10 @@ void TProjRecPos::PosMoveOrCopy(bool copy)
     TDataSet* list = List->q.get();
     TDataSet* q = Pos->q.get();
     const qint64 owner = List->ID(), pos = IntOf(q, "ID");
-    if (!list->Active() || !q->Active() || owner <= 0 || pos <= 0 || frmMain->ReadOnlyMode) return;
+    if (!list->Active() || !q->Active() || owner <= 0 || pos <= 0 || AppContext().ReadOnlyMode) return;
     if (!copy && Pos->OwnerFrozen()) return;
     TRACE(copy ? QStringLiteral("TfrmMain.mnBauteilCopyClick") : QStringLiteral("TfrmMain.mnBauteilMoveClick"));
-    TfrmAuswahl dlg(frmMain, &frmMain->DB);
+    TfrmAuswahl dlg(frmMain, AppContext().DB);
     dlg.SelectMode = 4;
     dlg.BauteilID = 0;
     dlg.ProjektID = owner;
@@ -417,7 +418,7 @@ void TProjRecPos::PosMoveOrCopy(bool copy)
     const qint64 target = dlg.ProjektID;
     if (target < 1 || target == owner) return;
     // A frozen target takes no positions.
-    auto r = CreateROQuery(&frmMain->DB);
+    auto r = CreateROQuery(AppContext().DB);
     r->SQL.SetText(QStringLiteral("SELECT ProjektVersion_ID FROM projekt WHERE ID=:P"));
     r->ParamByName(QStringLiteral("P"))->SetValue(target);
     r->Open();
@@ -425,16 +426,16 @@ void TProjRecPos::PosMoveOrCopy(bool copy)
     if (q->IsEditing()) q->Post();
     qint64 shown = pos;
     if (copy) {
-        TTransactionGuard tx(&frmMain->DB);
-        shown = CopyRowToParent(&frmMain->DB, QStringLiteral("projektpos"), pos, QStringLiteral("Projekt_ID"), target);
+        TTransactionGuard tx(AppContext().DB);
+        shown = CopyRowToParent(AppContext().DB, QStringLiteral("projektpos"), pos, QStringLiteral("Projekt_ID"), target);
         // The copy is an open position of its new owner, not a version record of this one.
-        auto u = CreateQuery(&frmMain->DB);
+        auto u = CreateQuery(AppContext().DB);
         u->SQL.SetText(QStringLiteral("UPDATE projektpos SET ID_ID_Version=NULL, ProjektVersion_ID=NULL WHERE ID=:ID"));
         u->ParamByName(QStringLiteral("ID"))->SetValue(shown);
         u->ExecSQL();
         tx.Commit();
     } else {
-        PositionMove(&frmMain->DB, pos, target);
+        PositionMove(AppContext().DB, pos, target);
     }
     Pos->Model.Clear();
     if (list->Locate(QStringLiteral("ID"), target)) {

@@ -205,7 +205,7 @@ void TProjRecPos::BuildRecordFields()
         connect(b, &QToolButton::clicked, this, [this, f = QLatin1String(field)] {
             CallGuarded([this, f] {
                 TDataSet* d = List->q.get();
-                if (frmMain->ReadOnlyMode || !d->Active() || d->IsEmpty() || d->ReadOnly() || List->Frozen()) return;
+                if (AppContext().ReadOnlyMode || !d->Active() || d->IsEmpty() || d->ReadOnly() || List->Frozen()) return;
                 CalendarClick(frmMain, d->FieldByName(f));
             });
         });
@@ -237,7 +237,7 @@ void TProjRecPos::BuildRecordFields()
                     if (fl->IsNull() || fl->AsLargeInt() == 0) return;
                     if (!names.contains(fl->AsLargeInt())) {
                         names.clear();
-                        auto r = CreateROQuery(&frmMain->DB);
+                        auto r = CreateROQuery(AppContext().DB);
                         r->SQL.SetText(QStringLiteral("SELECT ID, Bezeichnung FROM kiste"));
                         r->Open();
                         for (; !r->Eof(); r->Next()) names.insert(r->Fields(0)->AsLargeInt(), r->Fields(1)->AsString());
@@ -308,7 +308,7 @@ void TProjRecPos::BuildRecordFields()
                 editor = c;
             };
             const bool box = NameIs(f, "Kiste_ID") || NameIs(f, "BKiste_ID");
-            if (!NameIs(f, "BKiste_ID") && (frmMain->ReadOnlyMode || f->ReadOnly() || !cboOwnerPart->isEnabled())) return;
+            if (!NameIs(f, "BKiste_ID") && (AppContext().ReadOnlyMode || f->ReadOnly() || !cboOwnerPart->isEnabled())) return;
             if (grdSelectEditor(gr, f, editor)) return;
             if (NameIs(f, "Bauteil_ID")) copyOf(cboOwnerPart, [this](QComboBox* c) { OwnerPartChange(c); });
             else if (NameIs(f, "BauteilVariante_ID")) copyOf(cboOwnerCase, [this](QComboBox* c) { OwnerCaseChange(c); });
@@ -325,7 +325,7 @@ void TProjRecPos::BuildRecordFields()
                 const QString field = f->FieldName();
                 copyOf(kiste, [this, field](QComboBox* c) {
                     TDataSet* d = List->q.get();
-                    if (frmMain->ReadOnlyMode || d->ReadOnly()) return;
+                    if (AppContext().ReadOnlyMode || d->ReadOnly()) return;
                     TField* t = d->FieldByName(field);
                     const qint64 v = DataOf(c);
                     if ((t->IsNull() ? 0 : t->AsLargeInt()) == v) return;
@@ -435,7 +435,7 @@ int TProjRecPos::VersionStatus(qint64 versionId)
 {
     if (versionId <= 0) return -1;
     if (!VersionStatusCache.contains(versionId)) {
-        auto r = CreateROQuery(&frmMain->DB);
+        auto r = CreateROQuery(AppContext().DB);
         if (VersionStatusCache.isEmpty()) {
             r->SQL.SetText(QStringLiteral("SELECT ID, Status FROM projektversion ORDER BY ID"));
         } else {
@@ -453,7 +453,7 @@ int TProjRecPos::VersionStatus(qint64 versionId)
 
 void TProjRecPos::RecordDataChange()
 {
-    if (!frmMain->DB.Connected()) return;
+    if (!AppContext().DB->Connected()) return;
     TDataSet* q = List->q.get();
     const bool has = q->Active() && !q->IsEmpty();
     if (cboAdr->count() == 0) Fillcbo(QStringLiteral("adr"), cboAdr, ProjRecAdrWhere());
@@ -464,11 +464,11 @@ void TProjRecPos::RecordDataChange()
     if (part != LastOwnerBauteilID) {
         LastOwnerBauteilID = part;
         const QSignalBlocker block(cboOwnerCase);
-        if (part > 0) FillcboCase(&frmMain->DB, part, IntOf(q, "BauteilVariante_ID"), cboOwnerCase);
+        if (part > 0) FillcboCase(AppContext().DB, part, IntOf(q, "BauteilVariante_ID"), cboOwnerCase);
         else cboOwnerCase->clear();
     }
     SelectData(cboOwnerCase, IntOf(q, "BauteilVariante_ID"));
-    const bool w = q->Active() && !frmMain->ReadOnlyMode && !q->ReadOnly() && (!has || !List->Frozen());
+    const bool w = q->Active() && !AppContext().ReadOnlyMode && !q->ReadOnly() && (!has || !List->Frozen());
     cboAdr->setEnabled(w);
     cboOwnerPart->setEnabled(w);
     cboOwnerCase->setEnabled(w && part > 0);
@@ -485,7 +485,7 @@ void TProjRecPos::OwnerAdrChange(QComboBox* sender)
 {
     TRACE(Twin.Typ == 1 ? QStringLiteral("TfrmMain.cboPGAdrChange") : QStringLiteral("TfrmMain.cboPAdrChange"));
     TDataSet* q = List->q.get();
-    if (!sender || !q->Active() || frmMain->ReadOnlyMode || q->ReadOnly()) return;
+    if (!sender || !q->Active() || AppContext().ReadOnlyMode || q->ReadOnly()) return;
     const qint64 a = DataOf(sender);
     if (sender != cboAdr) SelectData(cboAdr, a);
     if (IntOf(q, "Adr_ID") == a) return;
@@ -498,7 +498,7 @@ void TProjRecPos::OwnerPartChange(QComboBox* sender)
 {
     TRACE(Twin.Typ == 1 ? QStringLiteral("TfrmMain.cboPGeraetBauteilChange") : QStringLiteral("TfrmMain.cboProjektBauteilChange"));
     TDataSet* q = List->q.get();
-    if (!sender || !q->Active() || frmMain->ReadOnlyMode || q->ReadOnly()) return;
+    if (!sender || !q->Active() || AppContext().ReadOnlyMode || q->ReadOnly()) return;
     const qint64 b = DataOf(sender);
     if (sender != cboOwnerPart) SelectData(cboOwnerPart, b);
     if (IntOf(q, "Bauteil_ID") == b) return;
@@ -508,7 +508,7 @@ void TProjRecPos::OwnerPartChange(QComboBox* sender)
     TField* v = q->FieldByName(QStringLiteral("BauteilVariante_ID"));
     qint64 only = 0;
     if (b >= 1) {
-        auto r = CreateROQuery(&frmMain->DB);
+        auto r = CreateROQuery(AppContext().DB);
         r->SQL.SetText(QStringLiteral("SELECT MAX(ID) AS ID, COUNT(ID) AS CNT FROM bauteilvariante WHERE Bauteil_ID = :B"));
         r->ParamByName(QStringLiteral("B"))->SetValue(b);
         r->Open();
@@ -529,7 +529,7 @@ void TProjRecPos::OwnerCaseChange(QComboBox* sender)
 {
     TRACE(Twin.Typ == 1 ? QStringLiteral("TfrmMain.cboPGeraetCaseChange") : QStringLiteral("TfrmMain.cboProjektCaseChange"));
     TDataSet* q = List->q.get();
-    if (!sender || !q->Active() || q->IsEmpty() || frmMain->ReadOnlyMode || q->ReadOnly()) return;
+    if (!sender || !q->Active() || q->IsEmpty() || AppContext().ReadOnlyMode || q->ReadOnly()) return;
     const qint64 v = DataOf(sender);
     if (sender != cboOwnerCase) SelectData(cboOwnerCase, v);
     if (IntOf(q, "BauteilVariante_ID") == v) return;
@@ -541,8 +541,8 @@ void TProjRecPos::OwnerPartPick()
 {
     TRACE(Twin.Typ == 1 ? QStringLiteral("TfrmMain.spPGeraetBauteilClick") : QStringLiteral("TfrmMain.spProjektBauteilClick"));
     TDataSet* q = List->q.get();
-    if (!q->Active() || frmMain->ReadOnlyMode || q->ReadOnly() || (!q->IsEmpty() && List->Frozen())) return;
-    TfrmAuswahl dlg(frmMain, &frmMain->DB);
+    if (!q->Active() || AppContext().ReadOnlyMode || q->ReadOnly() || (!q->IsEmpty() && List->Frozen())) return;
+    TfrmAuswahl dlg(frmMain, AppContext().DB);
     dlg.SelectMode = 1;
     dlg.BauteilID = IntOf(q, "Bauteil_ID");
     dlg.BauteilVarianteID = IntOf(q, "BauteilVariante_ID");
@@ -565,7 +565,7 @@ void TProjRecPos::OwnerVersionTypEdit(QComboBox* sender)
 {
     TRACE(Twin.Typ == 1 ? QStringLiteral("qPGeraetVersionTypEdit") : QStringLiteral("qProjektVersionTypEdit"));
     TDataSet* q = List->q.get();
-    if (!sender || !q->Active() || frmMain->ReadOnlyMode || q->ReadOnly()) return;
+    if (!sender || !q->Active() || AppContext().ReadOnlyMode || q->ReadOnly()) return;
     if (q->IsEmpty() && !q->IsEditing()) q->Append();
     EnsureEdit(q);
     TField* f = q->FieldByName(QStringLiteral("VersionTyp"));

@@ -111,7 +111,7 @@ void TProjPage::BuildVersCommands()
     if (bar) bar->insertWidget(bar->indexOf(spDelete) + 1, spCopy);
     connect(popProjCopy, &QMenu::aboutToShow, this, [this] {
         TDataSet* q = List->q.get();
-        mnCpProjMit->setEnabled(q->Active() && !q->IsEmpty() && !frmMain->ReadOnlyMode && IntOf(q, "ID_ID_Version") < 1);
+        mnCpProjMit->setEnabled(q->Active() && !q->IsEmpty() && !AppContext().ReadOnlyMode && IntOf(q, "ID_ID_Version") < 1);
     });
     connect(mnCpProjMit, &QAction::triggered, this, [this] { CallGuarded([this] { CopyWithPositions(); }); });
 
@@ -125,7 +125,7 @@ void TProjPage::BuildVersCommands()
         connect(a, &QAction::triggered, this, [this, i] { CallGuarded([this, i] { SetAllStatus(i); }); });
     }
     connect(popPosStatus, &QMenu::aboutToShow, this, [this] {
-        const bool on = !frmMain->ReadOnlyMode && List->ID() > 0 && Pos->q->Active() && !(Twin.Typ == 1 && Pos->OwnerFrozen());
+        const bool on = !AppContext().ReadOnlyMode && List->ID() > 0 && Pos->q->Active() && !(Twin.Typ == 1 && Pos->OwnerFrozen());
         for (QAction* a : posSetItems) a->setEnabled(on);
     });
 
@@ -215,7 +215,7 @@ void TProjPage::VersDataChange()
     const qint64 id = IntOf(v, "ID");
     const int st = rows ? int(IntOf(v, "Status")) : -1;
     // The pseudo row and an empty list leave the buttons locked.
-    const bool w = rows && id >= 1 && !frmMain->ReadOnlyMode && !v->ReadOnly();
+    const bool w = rows && id >= 1 && !AppContext().ReadOnlyMode && !v->ReadOnly();
     QButtonGroup* g = spVersStatus[0]->group();
     g->setExclusive(false);
     for (int i = 0; i < 6; ++i) {
@@ -229,7 +229,7 @@ void TProjPage::VersStatusClicked(int status)
 {
     TRACE(Twin.Typ == 1 ? QStringLiteral("TfrmMain.spPGVersStatusClick") : QStringLiteral("TfrmMain.spPVersStatusClick"));
     TDataSet* v = List->qVers.get();
-    if (!v->Active() || v->IsEmpty() || v->ReadOnly() || frmMain->ReadOnlyMode || IntOf(v, "ID") < 1) {
+    if (!v->Active() || v->IsEmpty() || v->ReadOnly() || AppContext().ReadOnlyMode || IntOf(v, "ID") < 1) {
         VersDataChange();
         return;
     }
@@ -271,7 +271,7 @@ void TProjPage::VersReopen()
 void TProjPage::ExpPopup()
 {
     TRACE(Twin.Typ == 1 ? QStringLiteral("TfrmMain.popPGExpPopup") : QStringLiteral("TfrmMain.popPExpPopup"));
-    const TVersMenuState s = OwnerVersMenuState(List, frmMain->ReadOnlyMode);
+    const TVersMenuState s = OwnerVersMenuState(List, AppContext().ReadOnlyMode);
     mnVersNew->setEnabled(s.New);
     mnVersAend->setEnabled(s.Change);
     mnVersZeigMenu->menuAction()->setEnabled(s.Show);
@@ -298,7 +298,7 @@ void TProjPage::ExpPopup()
 
 void TProjPage::VersNew()
 {
-    if (frmMain->ReadOnlyMode) return;
+    if (AppContext().ReadOnlyMode) return;
     const TVersMenuState s = OwnerVersMenuState(List, false);
     if (!s.New) return;
     TVersNewInput in = ProposeOwnerVersion(List->Conn, List->ID());
@@ -335,7 +335,7 @@ void TProjPage::VersNew()
 
 void TProjPage::VersAend()
 {
-    if (frmMain->ReadOnlyMode) return;
+    if (AppContext().ReadOnlyMode) return;
     const TVersMenuState s = OwnerVersMenuState(List, false);
     if (!s.Change) return;
     const QString text = Twin.Typ == 1 ? Text(140, QStringLiteral("Wollen Sie wirklich das versionierte Gerät ändern?"))
@@ -358,7 +358,7 @@ void TProjPage::CopyWithPositions()
 {
     TDataSet* q = List->q.get();
     const qint64 id = List->ID();
-    if (frmMain->ReadOnlyMode || id == 0 || IntOf(q, "ID_ID_Version") >= 1) return;
+    if (AppContext().ReadOnlyMode || id == 0 || IntOf(q, "ID_ID_Version") >= 1) return;
     for (TDataSet* d : {static_cast<TDataSet*>(q), static_cast<TDataSet*>(Pos->q.get())})
         if (d->IsEditing()) d->Post();
     TWaitCursor wait;
@@ -381,14 +381,14 @@ void TProjPage::CopyWithPositions()
 
 void TProjPage::SetAllStatus(int status)
 {
-    if (frmMain->ReadOnlyMode || List->ID() <= 0) return;
+    if (AppContext().ReadOnlyMode || List->ID() <= 0) return;
     SetAllPosStatus(Pos, status);
     if (Pos->q->Active() && !Pos->q->IsEmpty()) frmMain->CentreRecord(Pos->q.get());
 }
 
 void TProjPage::SetPosStatus(int status)
 {
-    if (frmMain->ReadOnlyMode) return;
+    if (AppContext().ReadOnlyMode) return;
     SetPPosStatus(Pos, status);
     if (Pos->q->Active() && !Pos->q->IsEmpty()) frmMain->CentreRecord(Pos->q.get());
 }

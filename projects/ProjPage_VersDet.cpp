@@ -91,7 +91,7 @@ TProjVersDet::TProjVersDet(TProjPage* page, QVBoxLayout* lay) : QObject(page), P
     setObjectName(QStringLiteral("ProjVersDet"));
     const bool device = P->Twin.Typ == 1;
     qVersB = std::make_unique<TZReadOnlyQuery>(device ? QStringLiteral("qPGVersB") : QStringLiteral("qPVersB"));
-    qVersB->Connection = &frmMain->DB;
+    qVersB->Connection = AppContext().DB;
     qVersB->BeforeOpen = qryBeforeOpen;
     frmMain->RegisterQuery(qVersB.get());
     dsVersB = new TDataSource(qVersB.get(), device ? QStringLiteral("dsPGVersB") : QStringLiteral("dsPVersB"));
@@ -164,7 +164,7 @@ void TProjVersDet::BuildPanel(QVBoxLayout* lay)
         b->setEnabled(false);
         formbuild::OnClick(b, this, [this, b, f = QLatin1String(field)] {
             TDataSet* d = P->List->qVers.get();
-            if (frmMain->ReadOnlyMode || !d->Active() || d->IsEmpty() || d->ReadOnly() || IntOf(d, "ID") < 1) return;
+            if (AppContext().ReadOnlyMode || !d->Active() || d->IsEmpty() || d->ReadOnly() || IntOf(d, "ID") < 1) return;
             TRACE(QStringLiteral("TfrmMain.") + b->objectName() + QStringLiteral("Click"));
             CalendarClick(frmMain, d->FieldByName(f));
         });
@@ -434,7 +434,7 @@ bool TProjVersDet::VersDeleteAllowed() const
     // A device version goes only while the device itself may be deleted and the
     // delete buttons are offered; project versions stay.
     TDataSet* v = P->List->qVers.get();
-    return P->Twin.Typ == 1 && !frmMain->ReadOnlyMode && v->Active() && !v->IsEmpty() && IntOf(v, "ID") > 0 &&
+    return P->Twin.Typ == 1 && !AppContext().ReadOnlyMode && v->Active() && !v->IsEmpty() && IntOf(v, "ID") > 0 &&
            P->spDelete->isEnabled() && !spDelete->isHidden();
 }
 
@@ -443,7 +443,7 @@ void TProjVersDet::DataChange(bool fromSource)
     TDataSet* v = P->List->qVers.get();
     const bool rows = v->Active() && !v->IsEmpty();
     const qint64 id = IntOf(v, "ID");
-    const bool ro = frmMain->ReadOnlyMode || v->ReadOnly();
+    const bool ro = AppContext().ReadOnlyMode || v->ReadOnly();
     const QString handbuch = rows ? v->FieldByName(QStringLiteral("Handbuch"))->AsString() : QString();
     Handbuch->spExec->setEnabled(!handbuch.isEmpty());
     // The pseudo row and an empty list lock the panel.
@@ -472,14 +472,14 @@ void TProjVersDet::DataChange(bool fromSource)
         return;
     }
     LastVersID = id;
-    if (!frmMain->DB.Connected()) return;
+    if (!AppContext().DB->Connected()) return;
     if (fromSource || cboPart->count() == 0) ShowRowPartCombos(cboPart, cboCase, part, variant, lastPart_);
     else {
         // The part combo keeps the user's choice; the variants follow the row's part.
         if (part != lastPart_) {
             lastPart_ = part;
             const QSignalBlocker block(cboCase);
-            if (part > 0) FillcboCase(&frmMain->DB, part, variant, cboCase);
+            if (part > 0) FillcboCase(AppContext().DB, part, variant, cboCase);
             else cboCase->clear();
         }
         VersSelectData(cboCase, variant);
@@ -487,7 +487,7 @@ void TProjVersDet::DataChange(bool fromSource)
     if (variant > 0 && cboCase->currentIndex() < 1 && part > 0) {
         // A variant made since the list was filled.
         const QSignalBlocker block(cboCase);
-        FillcboCase(&frmMain->DB, part, variant, cboCase);
+        FillcboCase(AppContext().DB, part, variant, cboCase);
         VersSelectData(cboCase, variant);
     }
     cboCase->setEnabled(w && part > 0);
@@ -521,7 +521,7 @@ void TProjVersDet::PartChange(QComboBox* sender)
     if (!sender) return;
     const qint64 b = VersDataOf(sender);
     if (sender != cboPart) VersSelectData(cboPart, b);
-    if (!v->Active() || v->IsEmpty() || IntOf(v, "ID") < 1 || frmMain->ReadOnlyMode || v->ReadOnly()) {
+    if (!v->Active() || v->IsEmpty() || IntOf(v, "ID") < 1 || AppContext().ReadOnlyMode || v->ReadOnly()) {
         LastVersID = -1;
         DataChange(true);
         return;
@@ -533,7 +533,7 @@ void TProjVersDet::PartChange(QComboBox* sender)
     if (b != 0) v->FieldByName(QStringLiteral("Bezeichnung"))->SetAsString(sender->currentText());
     qint64 only = 0;
     if (b >= 1) {
-        auto r = CreateROQuery(&frmMain->DB);
+        auto r = CreateROQuery(AppContext().DB);
         r->SQL.SetText(QStringLiteral("SELECT MAX(ID) AS ID, COUNT(ID) AS CNT FROM bauteilvariante WHERE Bauteil_ID = :B"));
         r->ParamByName(QStringLiteral("B"))->SetValue(b);
         r->Open();
@@ -556,7 +556,7 @@ void TProjVersDet::CaseChange(QComboBox* sender)
 {
     TRACE(P->Twin.Typ == 1 ? QStringLiteral("TfrmMain.cboPGVersCaseChange") : QStringLiteral("TfrmMain.cboPVersCaseChange"));
     TDataSet* v = P->List->qVers.get();
-    if (!sender || !v->Active() || v->IsEmpty() || IntOf(v, "ID") < 1 || frmMain->ReadOnlyMode || v->ReadOnly()) return;
+    if (!sender || !v->Active() || v->IsEmpty() || IntOf(v, "ID") < 1 || AppContext().ReadOnlyMode || v->ReadOnly()) return;
     const qint64 c = VersDataOf(sender);
     if (sender != cboCase) VersSelectData(cboCase, c);
     if (IntOf(v, "BauteilVariante_ID") == c) return;
@@ -567,7 +567,7 @@ void TProjVersDet::CaseChange(QComboBox* sender)
         return;
     }
     VersSetIdField(v->FieldByName(QStringLiteral("BauteilVariante_ID")), c);
-    auto r = CreateROQuery(&frmMain->DB);
+    auto r = CreateROQuery(AppContext().DB);
     r->SQL.SetText(QStringLiteral("SELECT ID, Barcode, ArtikelNr, ArtikelNr2 FROM bauteilvariante WHERE ID=:V"));
     r->ParamByName(QStringLiteral("V"))->SetValue(c);
     r->Open();
@@ -588,9 +588,9 @@ void TProjVersDet::PartPick()
 {
     TRACE(P->Twin.Typ == 1 ? QStringLiteral("TfrmMain.spPGVersBauteilClick") : QStringLiteral("TfrmMain.spPVersBauteilClick"));
     TDataSet* v = P->List->qVers.get();
-    if (!v->Active() || v->IsEmpty() || IntOf(v, "ID") < 1 || frmMain->ReadOnlyMode || v->ReadOnly()) return;
+    if (!v->Active() || v->IsEmpty() || IntOf(v, "ID") < 1 || AppContext().ReadOnlyMode || v->ReadOnly()) return;
     TProjRecPos* rp = RecPosOf(P);
-    TfrmAuswahl dlg(frmMain, &frmMain->DB);
+    TfrmAuswahl dlg(frmMain, AppContext().DB);
     dlg.SelectMode = 1;
     dlg.BauteilID = IntOf(v, "Bauteil_ID");
     dlg.BauteilVarianteID = IntOf(v, "BauteilVariante_ID");

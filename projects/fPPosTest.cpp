@@ -3,6 +3,7 @@
 #include "common/FieldTexts.h"
 #include "common/GridDraw.h"
 #include "common/GridSort.h"
+#include "common/Navigate.h"
 #include "common/QxUtilK.h"
 #include "common/SharedHandlers.h"
 #include "common/GridContext.h"
@@ -629,7 +630,7 @@ void TfrmPPosTest::BuildControls()
     });
     connect(pgMain, &QTabWidget::currentChanged, this, [this] { CallGuarded([this] { pgMainChange(); }); });
     grd->OnDblClick = [this](TDBGrid*) {
-        if (HasRows(&qPBauteil) && GotoBauteil) GotoBauteil(IdOf(&qPBauteil, "BID"), IdOf(&qPBauteil, "VID"));
+        if (HasRows(&qPBauteil)) GotoPartOrVariant(IdOf(&qPBauteil, "BID"), IdOf(&qPBauteil, "VID"));
     };
     grd->OnDrawColumnCell = [this](TDBGrid* g, const QRect&, int, TField* field, TGridDrawState st, TGridCanvas& cv) {
         TField *rest = qPBauteil.FieldByName(QStringLiteral("LMengeRest")), *rel = qPBauteil.FieldByName(QStringLiteral("MengeVerwandt"));

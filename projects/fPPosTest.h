@@ -60,7 +60,6 @@ public:
     // Orders go to the main window's order list (DoBestellen); unset in a dialog without one.
     std::function<void(qint64 partId, qint64 variantId, qint64 projectId, double quantity, const QString& auftrag)> Bestellen;
     std::function<void()> AfterBestellen;  // the order list refreshes, the Auftrag tree follows
-    std::function<void(qint64 partId, qint64 variantId)> GotoBauteil;
     std::function<void()> AfterStockChange;  // the main window's stock lists follow
 
     void SetProjID(qint64 id);

@@ -242,8 +242,8 @@ void TLagerPage::Detach()
     dsLagerBVar->OnStateChange = nullptr;
 }
 
-TZConnection* TLagerPage::Db() const { return main_ ? &main_->DB : AppContext().DB; }
-bool TLagerPage::ReadOnlyMode() const { return main_ ? main_->ReadOnlyMode : AppContext().ReadOnlyMode; }
+TZConnection* TLagerPage::Db() const { return AppContext().DB; }
+bool TLagerPage::ReadOnlyMode() const { return AppContext().ReadOnlyMode; }
 
 qint64 TLagerPage::VariantID() const
 {

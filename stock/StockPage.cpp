@@ -126,7 +126,6 @@ TStockPage::~TStockPage()
 TfrmMain* TStockPage::Main() const { return dynamic_cast<TfrmMain*>(parent()); }
 TZConnection* TStockPage::Db() const
 {
-    if (TfrmMain* m = Main()) return &m->DB;
     return AppContext().DB ? AppContext().DB : DefaultConnection();
 }
 int TStockPage::Kind() const { return Db() ? Db()->Kind() : 0; }
@@ -818,7 +817,6 @@ void TStockPage::spFachClick(QWidget* sender)
     auto dlg = std::make_unique<TfrmKisteTausch>(m ? static_cast<QWidget*>(m) : tabKiste, Db());
     TPartsPage* page = m ? m->Parts : nullptr;
     dlg->DoSetReadOnly(ReadOnlyMode() || (page && page->qBauteil && page->qBauteil->ReadOnly()));
-    dlg->GotoBauteil = [](qint64 part, qint64 variant) { GotoPartOrVariant(part, variant); };
     const QString from = sender ? sender->objectName() : QString();
     if (from != QLatin1String("spKFach") && page) {
         // From the variants' stock page: the part, its variant and its stock row's place.
@@ -950,20 +948,12 @@ void TStockPage::ShowKKisteBild()
 
 void TStockPage::grdKKisteDblClick()
 {
-    TfrmMain* m = Main();
-    if (!m || !m->Parts || !qLagerKKiste.Active() || qLagerKKiste.IsEmpty()) return;
+    if (!qLagerKKiste.Active() || qLagerKKiste.IsEmpty()) return;
     const qint64 variant = qLagerKKiste.FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
     const qint64 part = qLagerKKiste.FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt();
     if (variant == 0 || part <= 0) return;
     TRACE(QStringLiteral("grdLagerKisteDblClick.grdKKiste"));
-    const qint64 row = qLagerKKiste.FieldByName(QStringLiteral("ID"))->AsLargeInt();
-    TPartsPage* p = m->Parts;
-    p->UnfilterBauteil();
-    p->GotoBauteil(part, variant);
-    if (!p->qBVari->Active() || p->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt() != variant) return;
-    // The stock page opens the variant's rows when it is shown.
-    if (p->pgBauteil && p->tabBKiste) p->pgBauteil->setCurrentWidget(p->tabBKiste);
-    if (p->qBKiste->Active()) p->qBKiste->Locate(QStringLiteral("ID"), row);
+    Navigator().Go(TNavTarget::StockRow, qLagerKKiste.FieldByName(QStringLiteral("ID"))->AsLargeInt(), variant);
 }
 
 void TStockPage::edKKorrChange()

@@ -2,6 +2,7 @@
 
 #include "common/FieldTexts.h"
 #include "common/GridContext.h"
+#include "common/Navigate.h"
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
@@ -921,17 +922,16 @@ void TfrmKisteTausch::mnGotoBauteil2Click()
     q->Open();
     if (q->IsEmpty()) return;
     if (qBauteil.Locate(QStringLiteral("KID"), id)) CentreRow(grdBauteil);
-    if (GotoBauteil)
-        GotoBauteil(q->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt(),
-                    q->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt());
+    GotoPartOrVariant(q->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt(),
+                      q->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt());
 }
 
 void TfrmKisteTausch::mnGotoBauteilClick()
 {
-    if (!qBauteil.Active() || qBauteil.IsEmpty() || !GotoBauteil) return;
+    if (!qBauteil.Active() || qBauteil.IsEmpty()) return;
     const qint64 bid = qBauteil.FieldByName(QStringLiteral("BID"))->AsLargeInt();
     if (bid == 0) return;
-    GotoBauteil(bid, qBauteil.FieldByName(QStringLiteral("VID"))->AsLargeInt());
+    GotoPartOrVariant(bid, qBauteil.FieldByName(QStringLiteral("VID"))->AsLargeInt());
 }
 
 void TfrmKisteTausch::mnOpenKisteClick()

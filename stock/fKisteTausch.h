@@ -48,9 +48,6 @@ public:
             *mnGotoBauteil2 = nullptr, *mnBauteilInFach = nullptr, *mnOpenKiste = nullptr, *mnGotoBauteil = nullptr;
     TBildList* BildList = nullptr;
 
-    // The main window's jump to a part and variant (0: the part page).
-    std::function<void(qint64 partId, qint64 variantId)> GotoBauteil;
-
     void DoSetReadOnly(bool readOnly);
     void OpenBauteil();
     void tvKisteChange();

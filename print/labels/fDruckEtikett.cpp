@@ -1,6 +1,7 @@
 #include "print/labels/fDruckEtikett.h"
 
 #include "common/GridDraw.h"
+#include "common/Navigate.h"
 #include "common/GridSort.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
@@ -726,7 +727,7 @@ void TfrmDruckEtikett::grdDataDblClick()
 {
     if (!qData.Active() || qData.IsEmpty()) return;
     const qint64 id = qData.FieldByName(QStringLiteral("ID"))->AsLargeInt();
-    if (id != 0 && GotoPart) GotoPart(id);
+    if (id > 0) Navigator().Go(TNavTarget::Part, id);
 }
 
 void TfrmDruckEtikett::TestKisteItem(const QString& name, qint64 id)

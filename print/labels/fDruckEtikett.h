@@ -80,9 +80,6 @@ public:
     int edVersAnzTag = 0;
     TLabelSheetResult LastRun;
 
-    // The main window's part list: jump to a part (grdDataDblClick).
-    std::function<void(qint64 partId)> GotoPart;
-
     qint64 KisteID() const;  // the chosen box, 0 when none
     TLabelSheetSettings Settings() const;
     void ApplySettings(const TLabelSheetSettings& s);

@@ -5,6 +5,7 @@
 #include "app/fMain.h"
 #include "common/uErrMessages.h"
 #include "contacts/ContactsPage.h"
+#include "db/AppContext.h"
 #include "db/QueryFactory.h"
 #include "devices/DevicesPage.h"
 #include "devices/EinzelPage.h"
@@ -165,7 +166,7 @@ void TScanPage::Calc1DScan()
         frmScanList->AddElem(QLatin1Char('?') + text, true);
         ShowScanList();
     }
-    const TScanHit h = ScanLookup1D(&Main->DB, text);
+    const TScanHit h = ScanLookup1D(AppContext().DB, text);
     QWidget* page = Main->pgMain->currentWidget();
     auto is = [&](const char* tab) { return page == Main->Tab(QLatin1String(tab)); };
     bool found = false;
@@ -206,9 +207,9 @@ void TScanPage::Calc1DScan()
         TStockPage* k = Main->Stock;
         if (h.variant > 0) {
             const qint64 box = h.compartment > 0
-                                   ? FirstValue(&Main->DB, QStringLiteral("SELECT Kiste_ID FROM bauteilkiste WHERE ID=") +
+                                   ? FirstValue(AppContext().DB, QStringLiteral("SELECT Kiste_ID FROM bauteilkiste WHERE ID=") +
                                                               QString::number(h.compartment)).toLongLong()
-                                   : ScanBoxOfVariant(&Main->DB, h.variant);
+                                   : ScanBoxOfVariant(AppContext().DB, h.variant);
             if (box > 0 && k->qKiste.Active() && k->qKiste.Locate(QStringLiteral("ID"), box)) {
                 Main->CentreRecord(&k->qKiste);
                 if (k->qKisteB.Active() && k->qKisteB.Locate(QStringLiteral("BauteilVariante_ID"), h.variant))
@@ -275,7 +276,7 @@ void TScanPage::Dispatch()
 qint64 TScanPage::Calc2DScanBauteil(int mode)
 {
     TRACE(QStringLiteral("Calc2DScanBauteil"));
-    const TScanHit h = ScanLookupBauteil(&Main->DB, Values());
+    const TScanHit h = ScanLookupBauteil(AppContext().DB, Values());
     Calc2DScanBauteilGoto(mode, h.part, h.variant, h.compartment, h.project, h.position, h.single);
     return h.variant;
 }
@@ -290,7 +291,7 @@ void TScanPage::Calc2DScanBauteilGoto(int mode, qint64 part, qint64 variant, qin
         return;
     }
     bool found = true;
-    TZConnection* db = &Main->DB;
+    TZConnection* db = AppContext().DB;
     switch (mode) {
     case 1: {
         TPartsPage* p = Main->Parts;
@@ -413,7 +414,7 @@ bool TScanPage::PositionsGoto(bool device, qint64 part, qint64 variant, qint64 p
         found = true;
     }
     if (!found && variant > 0 && pos->Active())
-        for (qint64 other : ScanRelatedVariants(&Main->DB, variant))
+        for (qint64 other : ScanRelatedVariants(AppContext().DB, variant))
             if (pos->Locate(QStringLiteral("BauteilVariante_ID"), other)) {
                 filterOn(other);
                 found = true;
@@ -444,7 +445,7 @@ void TScanPage::MarkStockRow(TProjPage* page, qint64 variant)
     if (!lager || !lager->Active()) return;
     ScanVarianteID = variant;
     // The owner's own box first when the owner prefers it.
-    box = PreferredBox(ReadProjRow(&Main->DB, page->List->ID()));
+    box = PreferredBox(ReadProjRow(AppContext().DB, page->List->ID()));
     ScanKisteID = box;
     if (box > 0 && lager->Locate(QStringLiteral("Kiste_ID;BauteilVariante_ID"), QVariantList{box, variant})) return;
     ScanKisteID = 0;
@@ -491,7 +492,7 @@ void TScanPage::Calc2DScanBestellung()
 {
     TRACE(QStringLiteral("Calc2DScanBestellung"));
     const TScanValues& v = Values();
-    const TScanOrders found = ScanLookupBestellung(&Main->DB, v);
+    const TScanOrders found = ScanLookupBestellung(AppContext().DB, v);
     TOrdersPage* o = Main->Orders;
     if (found.Any()) {
         for (int i = 0; i < 6; ++i)
@@ -506,8 +507,8 @@ void TScanPage::Calc2DScanBestellung()
     if (!v.value(5).isEmpty() && lager && lager->Active() && !lager->IsEmpty() &&
         lager->FieldByName(QStringLiteral("Kiste_ID"))->IsNull() && lager->FieldByName(QStringLiteral("ID"))->AsLargeInt() > 0 &&
         bestell->Active() && !bestell->IsEmpty() && bestell->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt() > 0) {
-        if (box > 0 && !Main->ReadOnlyMode) {
-            auto q = CreateQuery(&Main->DB);
+        if (box > 0 && !AppContext().ReadOnlyMode) {
+            auto q = CreateQuery(AppContext().DB);
             q->SQL.SetText(QStringLiteral("UPDATE bauteilkiste SET Kiste_ID= :K\n WHERE ID= :ID"));
             q->ParamByName(QStringLiteral("K"))->SetValue(box);
             q->ParamByName(QStringLiteral("ID"))->SetValue(lager->FieldByName(QStringLiteral("ID"))->AsLargeInt());
@@ -592,7 +593,7 @@ void TScanPage::Calc2DScanKiste()
         return;
     }
     if (const qint64 row = ScanInt(v.value(3)); row > 0) {
-        const QVariant box = FirstValue(&Main->DB, QStringLiteral("SELECT Kiste_ID FROM bauteilkiste WHERE NOT(Kiste_ID IS NULL) AND ID=") +
+        const QVariant box = FirstValue(AppContext().DB, QStringLiteral("SELECT Kiste_ID FROM bauteilkiste WHERE NOT(Kiste_ID IS NULL) AND ID=") +
                                                        QString::number(row));
         if (!box.isNull()) {
             if (k->qKiste.Locate(QStringLiteral("ID"), box)) Main->CentreRecord(&k->qKiste);
@@ -601,7 +602,7 @@ void TScanPage::Calc2DScanKiste()
     }
     const qint64 variant = Calc2DScanBauteil(4);
     if (variant <= 0) return;
-    if (const qint64 box = ScanBoxOfVariant(&Main->DB, variant); box > 0 && k->qKiste.Locate(QStringLiteral("ID"), box)) {
+    if (const qint64 box = ScanBoxOfVariant(AppContext().DB, variant); box > 0 && k->qKiste.Locate(QStringLiteral("ID"), box)) {
         Main->CentreRecord(&k->qKiste);
         if (k->qKisteB.Active() && k->qKisteB.Locate(QStringLiteral("BauteilVariante_ID"), variant)) Main->CentreRecord(&k->qKisteB);
     }

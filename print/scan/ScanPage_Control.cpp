@@ -5,6 +5,7 @@
 
 #include "app/fMain.h"
 #include "common/uErrMessages.h"
+#include "db/AppContext.h"
 #include "devices/DevicesPage.h"
 #include "devices/EinzelPage.h"
 #include "devices/HistPage.h"
@@ -49,7 +50,7 @@ bool TScanPage::Vanto2DControl(const QString& code)
 {
     TRACE(QStringLiteral("Vanto2DControl(") + ScanDisplayText(code) + QLatin1Char(')'));
     const QString shown = ScanDisplayText(code);
-    if (Main->ReadOnlyMode || (Main->Orders && Main->Orders->qBestell && Main->Orders->qBestell->ReadOnly())) {
+    if (AppContext().ReadOnlyMode || (Main->Orders && Main->Orders->qBestell && Main->Orders->qBestell->ReadOnly())) {
         Main->AddLogMsg(QStringLiteral("W: Vanto 2D Control: read-only mode, nothing done for ") + shown, 0, clScanNotFound);
         return true;
     }

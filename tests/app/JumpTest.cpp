@@ -13,6 +13,8 @@
 #include "orders/OrdersPage.h"
 #include "parts/PartsPage.h"
 #include "parts/TypTab.h"
+#include "parts/fTypAuswahl.h"
+#include "parts/CasePage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
@@ -40,7 +42,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <cctype>
 #include <functional>
 #include <gtest/gtest.h>
@@ -51,6 +55,7 @@ namespace {
 struct TJumpExtra {
     qint64 moveOrder = 0, moveProject = 0;  // journal rows naming an order, a project position
     qint64 projectOrder = 0;                // an order line of a project
+    qint64 knowledge = 0;                   // a knowledge entry
     workshop::TEinzelRows einzel;
     TWorkshopHistIds hist;
 };
@@ -224,6 +229,15 @@ TDataSet* JumpAppointment(TJumpCtx& c, int typ, qint64 id)
     return t;
 }
 
+// The SQL console with the result of the statement.
+TDataSet* JumpConsole(TJumpCtx& c, const QString& sql)
+{
+    JumpShow(c.m, {QStringLiteral("tabExtras"), QStringLiteral("tabExtraDatabase")});
+    c.m->SqlConsole->memDebugSQL->setPlainText(sql);
+    QTest::mouseClick(c.m->SqlConsole->btnDebugSQL, Qt::LeftButton);
+    return c.m->SqlConsole->qDebugSet.get();
+}
+
 const std::vector<TJumpCase>& JumpCases()
 {
     static const std::vector<TJumpCase> cases = {
@@ -276,6 +290,24 @@ const std::vector<TJumpCase>& JumpCases()
          },
          "grdTermin", TJumpAct::DblClick, nullptr, {"tabBestell"},
          [](TJumpCtx& c) -> TDataSet* { return c.m->Orders->qBestell.get(); }, [](TJumpCtx& c) { return c.id.orderBC547; }},
+        {"appointment of an order hidden by the archive view to the order line",
+         [](TWorkshop& w, TJumpExtra&) {
+             w.DB().ExecuteDirect("UPDATE bestellen SET Termin1=? WHERE ID=?", {QDate::currentDate().addDays(5), w.Ids().orderBC547});
+         },
+         [](TJumpCtx& c) -> TDataSet* {
+             JumpShow(c.m, {QStringLiteral("tabBestell")});
+             QToolButton* archive = c.m->Orders->spBestelltArchiv;
+             if (!archive->isChecked()) QTest::mouseClick(archive, Qt::LeftButton);
+             EXPECT_TRUE(archive->isChecked());
+             EXPECT_FALSE(c.m->Orders->qBestell->Locate(QStringLiteral("ID"), c.id.orderBC547)) << "the archive view shows the open line";
+             return JumpAppointment(c, 2, c.id.orderBC547);
+         },
+         "grdTermin", TJumpAct::DblClick, nullptr, {"tabBestell"},
+         [](TJumpCtx& c) -> TDataSet* {
+             EXPECT_FALSE(c.m->Orders->spBestelltArchiv->isChecked()) << "the archive view stays on";
+             return c.m->Orders->qBestell.get();
+         },
+         [](TJumpCtx& c) { return c.id.orderBC547; }},
         // ---- parts tab ----
         {"stock row to its box", {},
          [](TJumpCtx& c) { JumpPartsSheet(c, "tabBKiste", c.id.part1N4148, c.id.var1N4148SOD80); return JumpOn(c.m->Parts->qBKiste.get(), c.id.stock1N4148A2); },
@@ -466,49 +498,77 @@ const std::vector<TJumpCase>& JumpCases()
          [](TJumpCtx& c) { return JumpAppointment(c, 5, c.x.hist.single); }, "grdTermin", TJumpAct::DblClick, nullptr,
          {"tabProjekt", "tabPEinzelgeraet"}, [](TJumpCtx& c) -> TDataSet* { return c.m->Devices->Einzel->List->q.get(); },
          [](TJumpCtx& c) { return c.x.hist.single; }},
-        // ---- the SQL console's result ----
-        {"console result to a box",
-         {},
-         [](TJumpCtx& c) {
-             JumpShow(c.m, {QStringLiteral("tabExtras"), QStringLiteral("tabExtraDatabase")});
-             c.m->SqlConsole->memDebugSQL->setPlainText(
-                 QStringLiteral("SELECT ID, Kiste_ID FROM bauteilkiste WHERE ID=%1").arg(c.id.stock1N4148A2));
-             QTest::mouseClick(c.m->SqlConsole->btnDebugSQL, Qt::LeftButton);
-             return c.m->SqlConsole->qDebugSet.get();
-         },
+        // ---- the SQL console's result, one case per key column ----
+        {"console result to a box", {},
+         [](TJumpCtx& c) { return JumpConsole(c, QStringLiteral("SELECT ID, Kiste_ID FROM bauteilkiste WHERE ID=%1").arg(c.id.stock1N4148A2)); },
          "grdDebug", TJumpAct::DblClick, "Kiste_ID", {"tabKiste"}, [](TJumpCtx& c) -> TDataSet* { return &c.m->Stock->qKiste; },
          [](TJumpCtx& c) { return c.id.boxA2; }},
-        {"console result to an order line",
-         {},
-         [](TJumpCtx& c) {
-             JumpShow(c.m, {QStringLiteral("tabExtras"), QStringLiteral("tabExtraDatabase")});
-             c.m->SqlConsole->memDebugSQL->setPlainText(QStringLiteral("SELECT ID AS Bestellen_ID FROM bestellen WHERE ID=%1").arg(c.id.orderArchived));
-             QTest::mouseClick(c.m->SqlConsole->btnDebugSQL, Qt::LeftButton);
-             return c.m->SqlConsole->qDebugSet.get();
-         },
+        {"console result to an order line", {},
+         [](TJumpCtx& c) { return JumpConsole(c, QStringLiteral("SELECT ID AS Bestellen_ID FROM bestellen WHERE ID=%1").arg(c.id.orderArchived)); },
          "grdDebug", TJumpAct::DblClick, "Bestellen_ID", {"tabBestell"},
          [](TJumpCtx& c) -> TDataSet* { return c.m->Orders->qBestell.get(); }, [](TJumpCtx& c) { return c.id.orderArchived; }},
-        {"console result to an address",
-         {},
-         [](TJumpCtx& c) {
-             JumpShow(c.m, {QStringLiteral("tabExtras"), QStringLiteral("tabExtraDatabase")});
-             c.m->SqlConsole->memDebugSQL->setPlainText(QStringLiteral("SELECT ID, Adr_ID FROM bauteiladr WHERE ID=%1").arg(c.id.supplierBC547));
-             QTest::mouseClick(c.m->SqlConsole->btnDebugSQL, Qt::LeftButton);
-             return c.m->SqlConsole->qDebugSet.get();
-         },
+        {"console result to an address", {},
+         [](TJumpCtx& c) { return JumpConsole(c, QStringLiteral("SELECT ID, Adr_ID FROM bauteiladr WHERE ID=%1").arg(c.id.supplierBC547)); },
          "grdDebug", TJumpAct::DblClick, "Adr_ID", {"tabAdr", "tabAdrUeb"},
          [](TJumpCtx& c) -> TDataSet* { return c.m->Contacts->qAdr; }, [](TJumpCtx& c) { return c.id.adrReichelt; }},
-        {"console result to a variant with its part",
-         {},
+        {"console result to a variant with its part", {},
          [](TJumpCtx& c) {
-             JumpShow(c.m, {QStringLiteral("tabExtras"), QStringLiteral("tabExtraDatabase")});
-             c.m->SqlConsole->memDebugSQL->setPlainText(
-                 QStringLiteral("SELECT ID, Bauteil_ID, ID AS BauteilVariante_ID FROM bauteilvariante WHERE ID=%1").arg(c.id.var1N4148DO35));
-             QTest::mouseClick(c.m->SqlConsole->btnDebugSQL, Qt::LeftButton);
-             return c.m->SqlConsole->qDebugSet.get();
+             return JumpConsole(c, QStringLiteral("SELECT ID, Bauteil_ID, ID AS BauteilVariante_ID FROM bauteilvariante WHERE ID=%1")
+                                       .arg(c.id.var1N4148DO35));
          },
          "grdDebug", TJumpAct::DblClick, "BauteilVariante_ID", {"tabBauteil", "tabBGehause"},
          [](TJumpCtx& c) -> TDataSet* { return c.m->Parts->qBVari.get(); }, [](TJumpCtx& c) { return c.id.var1N4148DO35; }},
+        {"console result to a part", {},
+         [](TJumpCtx& c) { return JumpConsole(c, QStringLiteral("SELECT ID, Bauteil_ID FROM bauteilvariante WHERE ID=%1").arg(c.id.varBC547B)); },
+         "grdDebug", TJumpAct::DblClick, "Bauteil_ID", {"tabBauteil", "tabBBauteil"},
+         [](TJumpCtx& c) -> TDataSet* { return c.m->Parts->qBauteil.get(); }, [](TJumpCtx& c) { return c.id.partBC547; }},
+        {"console result to a stock row", {},
+         [](TJumpCtx& c) { return JumpConsole(c, QStringLiteral("SELECT ID AS BauteilKiste_ID FROM bauteilkiste WHERE ID=%1").arg(c.id.stock1N4148A2)); },
+         "grdDebug", TJumpAct::DblClick, "BauteilKiste_ID", {"tabBauteil", "tabBKiste"},
+         [](TJumpCtx& c) -> TDataSet* { return c.m->Parts->qBKiste.get(); }, [](TJumpCtx& c) { return c.id.stock1N4148A2; }},
+        {"console result to a supplier row", {},
+         [](TJumpCtx& c) { return JumpConsole(c, QStringLiteral("SELECT ID AS BauteilAdr_ID FROM bauteiladr WHERE ID=%1").arg(c.id.supplierBC547)); },
+         "grdDebug", TJumpAct::DblClick, "BauteilAdr_ID", {"tabBauteil", "tabBLief"},
+         [](TJumpCtx& c) -> TDataSet* { return c.m->Parts->qBAdr.get(); }, [](TJumpCtx& c) { return c.id.supplierBC547; }},
+        {"console result to a package", {},
+         [](TJumpCtx& c) { return JumpConsole(c, QStringLiteral("SELECT ID, Gehause_ID FROM bauteilvariante WHERE ID=%1").arg(c.id.var1N4148DO35)); },
+         "grdDebug", TJumpAct::DblClick, "Gehause_ID", {"tabCase"},
+         [](TJumpCtx& c) -> TDataSet* { return &c.m->Parts->CasePage->qGehause; }, [](TJumpCtx& c) { return c.id.caseDO35; }},
+        {"console result to a type", {},
+         [](TJumpCtx& c) { return JumpConsole(c, QStringLiteral("SELECT ID, tree_typ_ID AS Typ_ID FROM bauteil WHERE ID=%1").arg(c.id.part1N4148)); },
+         "grdDebug", TJumpAct::DblClick, "Typ_ID", {"tabTyp"}, [](TJumpCtx& c) -> TDataSet* { return &c.m->Parts->TypTab->qTyp; },
+         [](TJumpCtx& c) { return c.id.typSchaltdioden; }},
+        {"console result to a project", {},
+         [](TJumpCtx& c) { return JumpConsole(c, QStringLiteral("SELECT ID, Projekt_ID FROM projektpos WHERE ID=%1").arg(c.id.posLichtorgel)); },
+         "grdDebug", TJumpAct::DblClick, "Projekt_ID", {"tabProjekt", "tabPProjekt", "tabPUebers"},
+         [](TJumpCtx& c) -> TDataSet* { return JumpProjectPage(c.m)->List->q.get(); }, [](TJumpCtx& c) { return c.id.projLichtorgel; }},
+        {"console result to a device by its project key", [](TWorkshop& w, TJumpExtra& x) { x.hist = AddWorkshopHistory(w.DB(), w.Ids()); },
+         [](TJumpCtx& c) { return JumpConsole(c, QStringLiteral("SELECT ID AS Projekt_ID FROM projekt WHERE ID=%1").arg(c.x.hist.device)); },
+         "grdDebug", TJumpAct::DblClick, "Projekt_ID", {"tabProjekt", "tabPGeraet"},
+         [](TJumpCtx& c) -> TDataSet* { return c.m->Devices->Page->List->q.get(); }, [](TJumpCtx& c) { return c.x.hist.device; }},
+        {"console result to a project position", {},
+         [](TJumpCtx& c) { return JumpConsole(c, QStringLiteral("SELECT ID AS ProjektPos_ID FROM projektpos WHERE ID=%1").arg(c.id.posNetzteil)); },
+         "grdDebug", TJumpAct::DblClick, "ProjektPos_ID", {"tabProjekt", "tabPProjekt", "tabPPos"},
+         [](TJumpCtx& c) -> TDataSet* { return JumpProjectPage(c.m)->Pos->q.get(); }, [](TJumpCtx& c) { return c.id.posNetzteil; }},
+        {"console result to a single device", [](TWorkshop& w, TJumpExtra& x) { x.einzel = workshop::AddEinzelRows(w.DB()); },
+         [](TJumpCtx& c) { return JumpConsole(c, QStringLiteral("SELECT ID AS Projekteinzel_ID FROM projekteinzel WHERE ID=%1").arg(c.x.einzel.unit)); },
+         "grdDebug", TJumpAct::DblClick, "Projekteinzel_ID", {"tabProjekt", "tabPEinzelgeraet"},
+         [](TJumpCtx& c) -> TDataSet* { return c.m->Devices->Einzel->List->q.get(); }, [](TJumpCtx& c) { return c.x.einzel.unit; }},
+        {"console result to a history entry", [](TWorkshop& w, TJumpExtra& x) { x.hist = AddWorkshopHistory(w.DB(), w.Ids()); },
+         [](TJumpCtx& c) { return JumpConsole(c, QStringLiteral("SELECT ID AS Historie_ID FROM historie WHERE ID=%1").arg(c.x.hist.hFree)); },
+         "grdDebug", TJumpAct::DblClick, "Historie_ID", {"tabExtras", "tabExtraHistorie"},
+         [](TJumpCtx& c) -> TDataSet* { return c.m->Devices->Hist->q.get(); }, [](TJumpCtx& c) { return c.x.hist.hFree; }},
+        {"console result to a contact", [](TWorkshop& w, TJumpExtra& x) { x.einzel = workshop::AddEinzelRows(w.DB()); },
+         [](TJumpCtx& c) { return JumpConsole(c, QStringLiteral("SELECT ID AS AdrK_ID FROM adr WHERE ID=%1").arg(c.x.einzel.frauNord)); },
+         "grdDebug", TJumpAct::DblClick, "AdrK_ID", {"tabAdr", "tabAdrKontakt"},
+         [](TJumpCtx& c) -> TDataSet* { return c.m->Contacts->frmKontakte->qAdrK; }, [](TJumpCtx& c) { return c.x.einzel.frauNord; }},
+        {"console result to a knowledge entry",
+         [](TWorkshop& w, TJumpExtra& x) {
+             x.knowledge = WorkshopInsert(w.DB(), "wissen", {{"Bezeichnung", QStringLiteral("Entlöten")}, {"Thema", QStringLiteral("a")}, {"Status", 0}});
+         },
+         [](TJumpCtx& c) { return JumpConsole(c, QStringLiteral("SELECT ID AS Wissen_ID FROM wissen WHERE ID=%1").arg(c.x.knowledge)); },
+         "grdDebug", TJumpAct::DblClick, "Wissen_ID", {"tabExtras", "tabExtraWissen"},
+         [](TJumpCtx& c) -> TDataSet* { return c.m->Contacts->qWissen; }, [](TJumpCtx& c) { return c.x.knowledge; }},
     };
     return cases;
 }
@@ -570,6 +630,120 @@ TEST(JumpFromExtras, ASmdMarkingOfTheCatalogueShowsItsVariant)
     EXPECT_TRUE(JumpSheetCurrent(m, QStringLiteral("tabBGehause")));
     EXPECT_EQ(JumpIdOf(m->Parts->qBVari.get()), w.Ids().varBC847B);
     EXPECT_TRUE(Navigator().Errors().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// The part page's type field and its menu, on the part 1N4148 (a switching diode).
+class PartTypeField : public ::testing::Test {
+protected:
+    TWorkshop w;
+    TTestResponder responder;
+    TfrmMain* m = w.Main();
+    TPartsPage* p = m->Parts;
+
+    void SetUp() override
+    {
+        JumpShow(m, {QStringLiteral("tabBauteil"), QStringLiteral("tabBBauteil")});
+        ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), w.Ids().part1N4148));
+        QApplication::processEvents();
+    }
+    qint64 FilterNode() const
+    {
+        QTreeWidgetItem* node = p->tvBTyp->currentItem();
+        return node ? node->data(0, Qt::UserRole).toLongLong() : -1;
+    }
+    bool Listed(qint64 part) const
+    {
+        TDataSet* q = p->qBauteil.get();
+        const qint64 here = JumpIdOf(q);
+        const bool found = q->Locate(QStringLiteral("ID"), part);
+        q->Locate(QStringLiteral("ID"), here);
+        return found;
+    }
+};
+
+TEST_F(PartTypeField, DoubleClickAndReturnToggleTheFilterOnThePartsType)
+{
+    auto* edit = qobject_cast<QLineEdit*>(JumpVisible(m, QStringLiteral("dbedTyp")));
+    ASSERT_TRUE(edit);
+    const struct {
+        const char* how;
+        bool filtered;
+    } steps[] = {{"double-click", true}, {"double-click", false}, {"Return", true}, {"Return", false}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(std::string(s.how) + (s.filtered ? " on" : " off"));
+        if (std::string(s.how) == "Return") {
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_Return);
+        } else {
+            QTest::mouseDClick(edit, Qt::LeftButton, {}, edit->rect().center());
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(FilterNode(), s.filtered ? w.Ids().typSchaltdioden : 0);
+        EXPECT_EQ(JumpIdOf(p->qBauteil.get()), w.Ids().part1N4148) << "the part stays current";
+        EXPECT_EQ(Listed(w.Ids().partBC547), !s.filtered) << "a transistor is listed only without the filter";
+    }
+    EXPECT_TRUE(Navigator().Errors().isEmpty());
+}
+
+TEST_F(PartTypeField, TheTypeMenuChangesThePartsTypeThroughThePicker)
+{
+    responder.ExpectModalRun("frmTypAuswahl", [this](QWidget* wdg) {
+        auto* picker = static_cast<TfrmTypAuswahl*>(wdg);
+        QTreeWidgetItem* current = picker->tvTyp->currentItem();
+        EXPECT_TRUE(current && current->data(0, Qt::UserRole).toLongLong() == w.Ids().typSchaltdioden) << "the part's type is preselected";
+        for (QTreeWidgetItemIterator it(picker->tvTyp); *it; ++it)
+            if ((*it)->data(0, Qt::UserRole).toLongLong() == w.Ids().typTransistoren) picker->tvTyp->setCurrentItem(*it);
+        picker->btnOK->click();
+    });
+    auto* button = qobject_cast<QToolButton*>(JumpVisible(m, QStringLiteral("spBauteilTyp")));
+    ASSERT_TRUE(button && button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    JumpClickEntry(qobject_cast<QMenu*>(QApplication::activePopupWidget()), QStringLiteral("mnBTypAend"));
+    QApplication::processEvents();
+    responder.Verify();
+    EXPECT_EQ(p->qBauteil->State(), dsEdit) << "the change waits for the save";
+    EXPECT_EQ(p->qBauteil->FieldByName(QStringLiteral("tree_typ_ID"))->AsLargeInt(), w.Ids().typTransistoren);
+    QTest::mouseClick(p->spBSave, Qt::LeftButton);
+    EXPECT_EQ(w.Value("SELECT tree_typ_ID FROM bauteil WHERE ID=?", {w.Ids().part1N4148}).toLongLong(), w.Ids().typTransistoren);
+}
+
+// "Ja" to the question about a project name that exists shows that project,
+// also when the page's search filter hides it.
+TEST(JumpOfAQuestion, ADuplicateProjectNameShowsTheExistingProjectOutsideTheFilter)
+{
+    TWorkshop w;
+    TTestResponder responder;
+    TfrmMain* m = w.Main();
+    TProjPage* page = JumpProjectPage(m);
+    JumpShow(m, {QStringLiteral("tabProjekt"), QStringLiteral("tabPProjekt"), QStringLiteral("tabPUebers")});
+    page->edSearch->setFocus();
+    QTest::keyClicks(page->edSearch, QStringLiteral("Lichtorgel*"));
+    QApplication::processEvents();
+    ASSERT_TRUE(page->spFilter->isChecked());
+    TDataSet* list = page->List->q.get();
+    ASSERT_FALSE(list->Locate(QStringLiteral("ID"), w.Ids().projNetzteil)) << "the filter hides the other project";
+    const int before = w.Value("SELECT COUNT(*) FROM projekt").toInt();
+
+    QTest::mouseClick(page->spNew, Qt::LeftButton);
+    ASSERT_EQ(list->State(), dsInsert);
+    auto* name = qobject_cast<QLineEdit*>(JumpVisible(m, QStringLiteral("dbedProjBez")));
+    ASSERT_TRUE(name);
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("Netzteil 5V"));
+    responder.ExpectMessage(QStringLiteral("Projekt existiert bereits"), mrYes);
+    QTest::mouseClick(page->spSave, Qt::LeftButton);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    responder.Verify();
+
+    EXPECT_EQ(list->State(), dsBrowse);
+    EXPECT_EQ(JumpIdOf(list), w.Ids().projNetzteil);
+    EXPECT_FALSE(page->spFilter->isChecked());
+    EXPECT_TRUE(JumpSheetCurrent(m, QStringLiteral("tabPProjekt")));
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM projekt").toInt(), before) << "nothing was saved";
 }
 
 }  // namespace
