@@ -1,8 +1,12 @@
 // The CAD placement import into an empty project on SQLite: a KiCad-like
-// placement file of N lines read and applied to the positions, and the same
+// placement file of N lines read and applied to the positions (and the
+// positions opened again, as the page does afterwards), and the same
 // file imported a second time (every row unchanged). Prints seconds per run
-// and per 1,000 lines, so growth with N shows directly.
+// and per 1,000 lines, so growth with N shows directly. The log line of each
+// row goes to the program's own log list, and pending events run at every
+// progress step, as behind the progress dialog.
 //   vanto_cadimport_bench [benchmark flags]
+#include "common/uErrMessages_LogSink.h"
 #include "db/uDatenbank.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
@@ -12,6 +16,7 @@
 #include "projects/uProjekt.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -62,6 +67,13 @@ struct TBench {
     }
 };
 
+// What the progress dialog does between its steps.
+bool ProgressStep(int, int)
+{
+    QCoreApplication::processEvents();
+    return true;
+}
+
 double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
 {
     return std::chrono::duration<double>(b - a).count();
@@ -85,7 +97,9 @@ void BM_CadImportEmptyProject(benchmark::State& state)
         b.Empty();
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
-        const TCadImportResult r = CadImport(b.pos.get(), file);
+        const TCadImportResult r = CadImport(b.pos.get(), file, ProgressStep);
+        // The page shows the positions again afterwards: the user waits for that too.
+        b.pos->DoOpen();
         total += Seconds(t0, std::chrono::steady_clock::now());
         ++runs;
         if (r.Added != lines) state.SkipWithError("not every line became a position");
@@ -105,7 +119,7 @@ void BM_CadImportSameFileAgain(benchmark::State& state)
     for (auto _ : state) {
         b.pos->DoOpen();
         const auto t0 = std::chrono::steady_clock::now();
-        const TCadImportResult r = CadImport(b.pos.get(), file);
+        const TCadImportResult r = CadImport(b.pos.get(), file, ProgressStep);
         total += Seconds(t0, std::chrono::steady_clock::now());
         ++runs;
         if (r.Unchanged != lines) state.SkipWithError("a second import changed rows");
@@ -120,6 +134,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    TLogSink log;
+    log.Install();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -509,6 +509,8 @@ void TProjVersDet::OpenPositions(qint64 versionId)
     qVersB->ParamByName(QStringLiteral("V"))->SetValue(versionId);
     qVersB->ParamByName(QStringLiteral("P"))->SetValue(owner);
     qVersB->Open();
+    // The pseudo row lists every open position of the owner.
+    projrow::EndSqliteRead(qVersB.get(), &frmMain->DB);
     qVersB->Tag = int(versionId);
 }
 

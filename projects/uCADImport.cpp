@@ -146,12 +146,21 @@ QString CadNextField(QString& line, int layout)
 
 int TCadList::Column(TCadRole role) const
 {
-    for (const QString& name : CadRoleNames(role)) {
-        const QString n = AsciiLower(name);
-        for (int i = 0; i < Columns.size(); ++i)
-            if (AsciiLower(Columns[i]) == n) return i;
+    // Asked for every field of every row: the header is searched once.
+    if (!roleColumnsSet_ || roleColumnsOf_ != Columns) {
+        QStringList lower;
+        for (const QString& c : Columns) lower << AsciiLower(c);
+        for (int r = 0; r < int(TCadRole::Count); ++r) {
+            roleColumns_[r] = -1;
+            for (const QString& name : CadRoleNames(TCadRole(r))) {
+                roleColumns_[r] = int(lower.indexOf(AsciiLower(name)));
+                if (roleColumns_[r] >= 0) break;
+            }
+        }
+        roleColumnsOf_ = Columns;
+        roleColumnsSet_ = true;
     }
-    return -1;
+    return roleColumns_[int(role)];
 }
 
 QString TCadList::Value(int row, TCadRole role) const

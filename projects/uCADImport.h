@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <array>
 #include <exception>
 #include <functional>
 
@@ -45,6 +46,12 @@ struct TCadList {
     bool Has(TCadRole role) const { return Column(role) >= 0; }
     // The row's text in the role's column; empty without the column.
     QString Value(int row, TCadRole role) const;
+
+private:
+    // The column of every role, worked out once for the header it was made of.
+    mutable QStringList roleColumnsOf_;
+    mutable std::array<int, int(TCadRole::Count)> roleColumns_{};
+    mutable bool roleColumnsSet_ = false;
 };
 
 TCadList CadReadText(const QString& text);

@@ -70,6 +70,11 @@ qint64 IntOf(TDataSet* ds, const char* field)
     return f && !f->IsNull() ? f->AsLargeInt() : 0;
 }
 
+void EndSqliteRead(TDataSet* ds, TZConnection* c)
+{
+    if (ds && ds->Active() && c && c->Kind() == 0) ds->RecordCount();
+}
+
 }  // namespace projrow
 
 // ---- owner list -------------------------------------------------------------
@@ -430,10 +435,7 @@ void TPosList::Reopen()
     }
     Apply(q.get(), PosListSQL(Owner->Conn->Kind(), id, Conditions()));
     q->Open();
-    // Read to the end at once: a statement left open after the first block holds
-    // SQLite's read lock, and another workstation's write gets "database is locked".
-    // A project's positions are few enough to hold.
-    if (Owner->Conn->Kind() == 0) q->RecordCount();
+    projrow::EndSqliteRead(q.get(), Owner->Conn);
     CalcSumme();
     // The owner row remembers the chosen assembly variants.
     TDataSet* o = Owner->q.get();

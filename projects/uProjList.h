@@ -112,4 +112,8 @@ void ShowOwnerNameText(TDataSet* d, TProjList* owner);
 namespace projrow {
 // The integer of a field of the current row; 0 for a closed or empty dataset, a missing field or NULL.
 qint64 IntOf(TDataSet* ds, const char* field);
+// On SQLite an open list is read to its end at once: a statement left open
+// after its first block holds the file's read lock, and another workstation's
+// write gets "database is locked". One owner's rows are few enough to hold.
+void EndSqliteRead(TDataSet* ds, TZConnection* c);
 }  // namespace projrow

@@ -1,5 +1,7 @@
 #include "projects/uProjekt.h"
 
+#include <QHash>
+
 #include "common/OsAccount.h"
 #include "common/uErrMessages.h"
 #include "db/DBKinds.h"
@@ -200,18 +202,20 @@ void TPosModel::Fill(TZConnection* c, qint64 projectId)
                        .arg(top));
     q->ParamByName(QStringLiteral("P"))->SetValue(projectId);
     q->Open();
+    // Each record goes to the first position whose ID is its own or its root's;
+    // looked up by ID, so a board of many thousand positions fills in linear time.
+    QHash<qint32, size_t> at;
     for (q->First(); !q->Eof(); q->Next()) {
         const qint32 id = q->Fields(0)->AsInteger(), idv = q->Fields(1)->AsInteger();
-        TPPos* owner = nullptr;
-        for (const auto& p : Pos)
-            if (p->ID == id || (idv != 0 && p->ID == idv)) {
-                owner = p.get();
-                break;
-            }
-        if (!owner) {
+        size_t index = Pos.size();
+        if (auto it = at.constFind(id); it != at.constEnd()) index = *it;
+        if (idv != 0)
+            if (auto it = at.constFind(idv); it != at.constEnd() && *it < index) index = *it;
+        if (index == Pos.size()) {
             Pos.push_back(std::make_unique<TPPos>(idv != 0 ? idv : id));
-            owner = Pos.back().get();
+            at.insert(Pos.back()->ID, index);
         }
+        TPPos* owner = Pos[index].get();
         owner->AddDet(id, q->Fields(2)->AsInteger(), q->Fields(3)->AsInteger(), q->Fields(4)->AsInteger(),
                       q->Fields(7)->AsInteger(), q->Fields(5)->AsFloat(), q->Fields(6)->AsFloat());
     }

@@ -158,6 +158,39 @@ struct TZAbstractQuery::Impl {
     QString baseTable;  // resolved at open
     QVector<bool> baseColumn;  // per column: belongs to the base table
     QVector<QString> columnNames;
+    // The re-read of a row after a write: its statement and the field of each column (-1 none).
+    QString rereadSql;
+    QVector<int> rereadField;
+    // The base table's column each field writes, by field number (-1 none), worked out once per open.
+    QVector<int> writeColumn;
+    QString writeTable;
+    const TColumnInfo* writeColumnsOf = nullptr;
+    qsizetype writeColumnCount = 0;
+    // The last generated insert: its columns and its text.
+    QVector<int> insertColumns;
+    QString insertSql;
+    const QVector<int>& WriteColumns(TDataSet* ds, const QString& table, const QVector<TColumnInfo>& cols, int valueCount)
+    {
+        if (writeTable != table || writeColumnsOf != cols.constData() || writeColumnCount != cols.size() ||
+            writeColumn.size() != valueCount) {
+            writeColumn = QVector<int>(valueCount, -1);
+            for (int i = 0; i < ds->FieldCount(); ++i) {
+                TField* f = ds->Fields(i);
+                if (f->FieldKind() != TFieldKind::fkData || !baseColumn.value(f->FieldNo()) || f->FieldNo() >= valueCount)
+                    continue;
+                for (int c = 0; c < cols.size(); ++c)
+                    if (cols[c].name.compare(f->FieldName(), Qt::CaseInsensitive) == 0) {
+                        writeColumn[f->FieldNo()] = c;
+                        break;
+                    }
+            }
+            writeTable = table;
+            writeColumnsOf = cols.constData();
+            writeColumnCount = cols.size();
+            insertSql.clear();
+        }
+        return writeColumn;
+    }
 };
 
 TZAbstractQuery::TZAbstractQuery(const QString& name) : TDataSet(name), d(std::make_unique<Impl>())
@@ -239,6 +272,75 @@ static bool RunStatement(QSqlQuery& q, TZConnection* c, const QString& sql,
     return ok;
 }
 
+namespace {
+// A write statement kept by the connection, with the parameter of each marker.
+struct TKeptWriteStatement : TKeptStatement {
+    std::unique_ptr<QSqlQuery> q;
+    QStringList names;
+};
+
+// One statement of the write path (insert, update, delete, the re-read of a
+// row). On SQLite it is prepared once per connection and kept for the next
+// run of the same text: a bulk of posts would otherwise parse each statement
+// anew. It is reset when given back, so no read stays open behind it.
+class TWriteStatementRun {
+public:
+    explicit TWriteStatementRun(TZConnection* c) : c_(c) {}
+    ~TWriteStatementRun() { GiveBack(); }
+    TWriteStatementRun(const TWriteStatementRun&) = delete;
+    TWriteStatementRun& operator=(const TWriteStatementRun&) = delete;
+
+    bool Run(const QString& sql, const std::function<QVariant(const QString&)>& valueOf, QString* error)
+    {
+        GiveBack();
+        if (c_->Kind() != 0) {
+            q_ = std::make_unique<QSqlQuery>(c_->Handle());
+            return RunStatement(*q_, c_, sql, valueOf, error);
+        }
+        // Marked apart from the datasets' kept statements, which share the connection's store.
+        key_ = QLatin1Char('\x01') + sql;
+        generation_ = c_->Generation();
+        std::unique_ptr<TKeptStatement> taken = c_->TakeStatement(key_);
+        kept_.reset(static_cast<TKeptWriteStatement*>(taken.release()));
+        if (!kept_) {
+            auto fresh = std::make_unique<TKeptWriteStatement>();
+            fresh->q = std::make_unique<QSqlQuery>(c_->Handle());
+            fresh->q->setForwardOnly(true);
+            if (!fresh->q->prepare(ParseSqlParams(sql, &fresh->names, 0))) {
+                if (error) *error = fresh->q->lastError().text();
+                q_ = std::move(fresh->q);
+                return false;
+            }
+            kept_ = std::move(fresh);
+        }
+        q_ = std::move(kept_->q);
+        for (int i = 0; i < kept_->names.size(); ++i) q_->bindValue(i, BindableValue(valueOf(kept_->names[i]), 0));
+        if (q_->exec()) return true;
+        if (error) *error = q_->lastError().text();
+        kept_.reset();
+        return false;
+    }
+    QSqlQuery& Query() { return *q_; }
+
+private:
+    void GiveBack()
+    {
+        if (kept_ && q_ && c_->Connected()) {
+            q_->finish();
+            kept_->q = std::move(q_);
+            c_->KeepStatement(key_, std::move(kept_), generation_);
+        }
+        kept_.reset();
+        q_.reset();
+    }
+    TZConnection* c_;
+    std::unique_ptr<TKeptWriteStatement> kept_;
+    std::unique_ptr<QSqlQuery> q_;
+    QString key_;
+    quint64 generation_ = 0;
+};
+}  // namespace
+
 QString TZAbstractQuery::BaseTable() const
 {
     if (!UpdateTable.isEmpty()) return UpdateTable;
@@ -289,6 +391,8 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
         SqlMonitor::Trace(QStringLiteral("Open"), sql, paramTexts);
     }
     d->kept.reset();
+    d->rereadSql.clear();  // the fields are made anew
+    d->writeTable.clear();
     QString error;
     bool ok;
     const int kind = Connection->Kind();
@@ -705,45 +809,54 @@ void TZAbstractQuery::RereadRow(QVector<QVariant>& values, const QVariant& key, 
 {
     TField* keyField = FindField(KeyField);
     if (!keyField || IsNullValue(key)) return;
-    // The query's own statement, narrowed to the row, keeps joined and computed
-    // columns true; without a unique column set, the base table's row serves.
-    bool unique = true;
-    QSet<QString> seen;
-    for (const QString& n : d->columnNames) {
-        if (seen.contains(n.toLower())) unique = false;
-        seen.insert(n.toLower());
-    }
-    auto apply = [&](QSqlQuery& q) {
-        const QSqlRecord rec = q.record();
-        for (int i = 0; i < rec.count(); ++i)
-            if (TField* f = FindField(rec.fieldName(i)); f && f->FieldKind() == TFieldKind::fkData)
-                values[f->FieldNo()] = q.value(i);
+    // The field of each column, looked up once per statement while the fields stay.
+    auto apply = [&](QSqlQuery& q, const QString& sql) {
+        if (d->rereadSql != sql) {
+            const QSqlRecord rec = q.record();
+            d->rereadField.clear();
+            for (int i = 0; i < rec.count(); ++i) {
+                TField* f = FindField(rec.fieldName(i));
+                d->rereadField << (f && f->FieldKind() == TFieldKind::fkData ? f->FieldNo() : -1);
+            }
+            d->rereadSql = sql;
+        }
+        for (int i = 0; i < d->rereadField.size(); ++i)
+            if (d->rereadField[i] >= 0) values[d->rereadField[i]] = q.value(i);
     };
-    QString inner = SQL.Text().trimmed();
-    while (inner.endsWith(QLatin1Char(';'))) inner.chop(1);
-    const int orderBy = FindTopLevel(inner, QStringLiteral("ORDER"), true);
-    if (orderBy > 0 && FindTopLevel(inner, QStringLiteral("LIMIT"), true) < 0) inner = inner.left(orderBy);
-    if (unique && FindTopLevel(inner, QStringLiteral("LIMIT"), true) < 0 && !Connection->InTransaction()) {
-        const QString sql = QStringLiteral("SELECT * FROM (%1) vanto_row WHERE vanto_row.%2 = :VANTO_KEY")
-                                .arg(inner, Connection->QuoteIdentifier(keyField->FieldName()));
-        QSqlQuery q(Connection->Handle());
-        q.setForwardOnly(true);
-        if (RunStatement(q, Connection, sql, [&](const QString& n) {
-                if (n == QLatin1String("VANTO_KEY")) return key;
-                TParam* p = Params.FindParam(n);
-                return p ? p->Value() : QVariant();
-            }, nullptr) && q.next()) {
-            apply(q);
-            return;
+    // The query's own statement, narrowed to the row, keeps joined and computed
+    // columns true; without a unique column set, and inside a transaction, the
+    // base table's row serves.
+    if (!Connection->InTransaction()) {
+        bool unique = true;
+        QSet<QString> seen;
+        for (const QString& n : d->columnNames) {
+            if (seen.contains(n.toLower())) unique = false;
+            seen.insert(n.toLower());
+        }
+        QString inner = SQL.Text().trimmed();
+        while (inner.endsWith(QLatin1Char(';'))) inner.chop(1);
+        const int orderBy = FindTopLevel(inner, QStringLiteral("ORDER"), true);
+        if (orderBy > 0 && FindTopLevel(inner, QStringLiteral("LIMIT"), true) < 0) inner = inner.left(orderBy);
+        if (unique && FindTopLevel(inner, QStringLiteral("LIMIT"), true) < 0) {
+            const QString sql = QStringLiteral("SELECT * FROM (%1) vanto_row WHERE vanto_row.%2 = :VANTO_KEY")
+                                    .arg(inner, Connection->QuoteIdentifier(keyField->FieldName()));
+            TWriteStatementRun run(Connection);
+            if (run.Run(sql, [&](const QString& n) {
+                    if (n == QLatin1String("VANTO_KEY")) return key;
+                    TParam* p = Params.FindParam(n);
+                    return p ? p->Value() : QVariant();
+                }, nullptr) && run.Query().next()) {
+                apply(run.Query(), sql);
+                return;
+            }
         }
     }
     const QString table = d->baseTable;
     if (table.isEmpty()) return;
-    QSqlQuery q(Connection->Handle());
-    q.setForwardOnly(true);
     const QString sql = QStringLiteral("SELECT * FROM %1 WHERE %2 = :VANTO_KEY")
                             .arg(Connection->QuoteIdentifier(table), Connection->QuoteIdentifier(keyField->FieldName()));
-    if (RunStatement(q, Connection, sql, [&](const QString&) { return key; }, nullptr) && q.next()) apply(q);
+    TWriteStatementRun run(Connection);
+    if (run.Run(sql, [&](const QString&) { return key; }, nullptr) && run.Query().next()) apply(run.Query(), sql);
 }
 
 // Values for the update object's parameters: ":OLD_X" is the stored value of
@@ -837,38 +950,53 @@ void TZAbstractQuery::InternalInsert(QVector<QVariant>& values)
     const QString table = d->baseTable;
     if (table.isEmpty()) throw EDatabaseError(QStringLiteral("%1: No table to write to").arg(Name));
     const QVector<TColumnInfo>& cols = Connection->TableColumnInfo(table);
-    QStringList names, markers;
+    const QVector<int>& column = d->WriteColumns(this, table, cols, int(values.size()));
+    QVector<int> used;
     QVariantList vals;
     for (int i = 0; i < FieldCount(); ++i) {
         TField* f = Fields(i);
-        if (f->FieldKind() != TFieldKind::fkData || !d->baseColumn.value(f->FieldNo())) continue;
+        if (f->FieldKind() != TFieldKind::fkData) continue;
+        const int c = column.value(f->FieldNo(), -1);
+        if (c < 0) continue;
         const QVariant v = values.value(f->FieldNo());
         if (IsNullValue(v)) continue;  // leaves the column's default
-        for (const TColumnInfo& c : cols)
-            if (c.name.compare(f->FieldName(), Qt::CaseInsensitive) == 0) {
-                names << Connection->QuoteIdentifier(c.name);
-                markers << QStringLiteral(":P%1").arg(vals.size());
-                vals << v;
-            }
+        used << c;
+        vals << v;
     }
-    QString sql;
-    if (names.isEmpty())
-        sql = kind == 1 ? QStringLiteral("INSERT INTO %1 () VALUES ()").arg(Connection->QuoteIdentifier(table))
-                        : QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(Connection->QuoteIdentifier(table));
-    else
-        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(Connection->QuoteIdentifier(table), names.join(QStringLiteral(", ")), markers.join(QStringLiteral(", ")));
     // The server numbers the key (PostgreSQL's sequence, Firebird's trigger) and says which.
     const bool returning = (kind == 3 || kind == 2) && keyField && IsNullValue(key);
-    if (returning) sql += QStringLiteral(" RETURNING ") + Connection->QuoteIdentifier(keyField->FieldName());
+    if (returning) used << -1;
+    // Rows of a bulk mostly fill the same columns: the text is made once for them.
+    if (d->insertSql.isEmpty() || used != d->insertColumns) {
+        QStringList names, markers;
+        for (int c : used)
+            if (c >= 0) {
+                names << Connection->QuoteIdentifier(cols[c].name);
+                markers << QStringLiteral(":P%1").arg(markers.size());
+            }
+        QString sql;
+        if (names.isEmpty())
+            sql = kind == 1 ? QStringLiteral("INSERT INTO %1 () VALUES ()").arg(Connection->QuoteIdentifier(table))
+                            : QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(Connection->QuoteIdentifier(table));
+        else
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(Connection->QuoteIdentifier(table), names.join(QStringLiteral(", ")), markers.join(QStringLiteral(", ")));
+        if (returning) sql += QStringLiteral(" RETURNING ") + Connection->QuoteIdentifier(keyField->FieldName());
+        d->insertColumns = used;
+        d->insertSql = sql;
+    }
+    const QString sql = d->insertSql;
     SqlMonitor::Trace(QStringLiteral("Post"), sql);
-    QSqlQuery q(Connection->Handle());
-    QString error;
-    if (!RunStatement(q, Connection, sql, [&](const QString& n) { return vals.value(n.mid(1).toInt()); }, &error))
-        throw EDatabaseError(error, sql);
-    if (IsNullValue(key)) {
-        if (returning && q.next()) key = q.value(0);
-        else key = q.lastInsertId();
+    {
+        TWriteStatementRun run(Connection);
+        QString error;
+        if (!run.Run(sql, [&](const QString& n) { return vals.value(n.mid(1).toInt()); }, &error))
+            throw EDatabaseError(error, sql);
+        QSqlQuery& q = run.Query();
+        if (IsNullValue(key)) {
+            if (returning && q.next()) key = q.value(0);
+            else key = q.lastInsertId();
+        }
     }
     if (keyField && !IsNullValue(key)) values[keyField->FieldNo()] = key;
     RereadRow(values, key, {});
@@ -888,17 +1016,16 @@ void TZAbstractQuery::InternalModify(const QVector<QVariant>& oldValues, QVector
     const QString table = d->baseTable;
     if (table.isEmpty()) throw EDatabaseError(QStringLiteral("%1: No table to write to").arg(Name));
     const QVector<TColumnInfo>& cols = Connection->TableColumnInfo(table);
+    const QVector<int>& column = d->WriteColumns(this, table, cols, int(values.size()));
     QStringList sets;
     QVariantList vals;
     for (int i = 0; i < FieldCount(); ++i) {
         TField* f = Fields(i);
-        if (f->FieldKind() != TFieldKind::fkData || !d->baseColumn.value(f->FieldNo())) continue;
-        if (SameValue(oldValues.value(f->FieldNo()), values.value(f->FieldNo()))) continue;
-        for (const TColumnInfo& c : cols)
-            if (c.name.compare(f->FieldName(), Qt::CaseInsensitive) == 0) {
-                sets << Connection->QuoteIdentifier(c.name) + QStringLiteral(" = :P%1").arg(vals.size());
-                vals << values.value(f->FieldNo());
-            }
+        if (f->FieldKind() != TFieldKind::fkData) continue;
+        const int c = column.value(f->FieldNo(), -1);
+        if (c < 0 || SameValue(oldValues.value(f->FieldNo()), values.value(f->FieldNo()))) continue;
+        sets << Connection->QuoteIdentifier(cols[c].name) + QStringLiteral(" = :P%1").arg(vals.size());
+        vals << values.value(f->FieldNo());
     }
     if (sets.isEmpty()) return;
     const QVariant oldKey = oldValues.value(keyField->FieldNo());
@@ -906,13 +1033,14 @@ void TZAbstractQuery::InternalModify(const QVector<QVariant>& oldValues, QVector
                             .arg(Connection->QuoteIdentifier(table), sets.join(QStringLiteral(", ")),
                                  Connection->QuoteIdentifier(keyField->FieldName()));
     SqlMonitor::Trace(QStringLiteral("Post"), sql);
-    QSqlQuery q(Connection->Handle());
+    TWriteStatementRun run(Connection);
     QString error;
-    if (!RunStatement(q, Connection, sql, [&](const QString& n) {
+    if (!run.Run(sql, [&](const QString& n) {
             return n == QLatin1String("KEY") ? oldKey : vals.value(n.mid(1).toInt());
         }, &error))
         throw EDatabaseError(error, sql);
-    if (q.numRowsAffected() == 0)
+    const int affected = run.Query().numRowsAffected();
+    if (affected == 0)
         throw EDatabaseError(QStringLiteral("The row was changed or deleted by another user (%1 %2=%3)")
                                  .arg(table, keyField->FieldName(), oldKey.toString()),
                              sql);
@@ -934,8 +1062,8 @@ void TZAbstractQuery::InternalDelete(const QVector<QVariant>& values)
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2 = :KEY")
                             .arg(Connection->QuoteIdentifier(table), Connection->QuoteIdentifier(keyField->FieldName()));
     SqlMonitor::Trace(QStringLiteral("Delete"), sql);
-    QSqlQuery q(Connection->Handle());
+    TWriteStatementRun run(Connection);
     QString error;
     const QVariant key = values.value(keyField->FieldNo());
-    if (!RunStatement(q, Connection, sql, [&](const QString&) { return key; }, &error)) throw EDatabaseError(error, sql);
+    if (!run.Run(sql, [&](const QString&) { return key; }, &error)) throw EDatabaseError(error, sql);
 }

@@ -19,6 +19,9 @@
 #include <QApplication>
 #include <QMenu>
 #include <QProgressDialog>
+#include <QToolButton>
+#include <QTest>
+#include <QPushButton>
 #include <QTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -459,16 +462,65 @@ TEST_P(CadImport, AFileWithoutPositionsChangesNothingAndSaysWhy)
 TEST_P(CadImport, ACancelDuringALongImportLeavesTheProjectUnchanged)
 {
     Show(x.board);
-    QByteArray file = "Ref,Val,Package,PosX,PosY,Rot,Side\n";
-    for (int i = 1; i <= 2500; ++i) file += "\"Q" + QByteArray::number(i) + "\",\"BC547\",\"TO-92\",1.0,2.0,0,top\n";
+    // An existing position changes first, then thousands are new.
+    QByteArray file = "Ref,Val,Package,PosX,PosY,Rot,Side\n\"C06\",\"neu\",\"C_0603\",1.0,2.0,0,top\n";
+    const int lines = 3000;
+    for (int i = 1; i < lines; ++i) file += "\"Q" + QByteArray::number(i) + "\",\"BC547\",\"TO-92\",1.0,2.0,0,top\n";
+    const QString path = Write(QStringLiteral("long.csv"), file);
     const QList<QVariantList> before = Positions(x.board);
-    // The user presses "Abbrechen" as soon as the progress shows.
-    QTimer::singleShot(0, m, [this] {
-        if (auto* p = m->findChild<QProgressDialog*>(QStringLiteral("dlgCadImportProgress"))) p->cancel();
+    const bool device = GetParam()->Typ == 1;
+    QWidget* sheet = device ? m->Tab(QStringLiteral("tabPGPos")) : page->posTab;
+    auto* spExp = sheet->findChild<QToolButton*>(QLatin1String(device ? "spPGPExp" : "spPPExp"));
+    ASSERT_NE(spExp, nullptr);
+
+    TTestResponder r;
+    r.ExpectFile(TDialogKind::OpenFile, QStringLiteral("Importieren"), path);
+    r.ExpectMessage(QStringLiteral("Import CAD CSV"), mrOK);
+    // The user opens "Import/Export", clicks "Import CAD CSV" and presses
+    // "Abbrechen" in the progress once a third of the rows is in.
+    bool picked = false;
+    int doneAtCancel = -1;
+    qint64 rowsAtCancel = -1;
+    QTimer user;
+    user.setInterval(0);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* a : menu->actions())
+                if (a == page->mnImportCAD && a->isEnabled() && !picked) {
+                    picked = true;
+                    // Clicked from the menu's own loop: the import runs there, and this timer goes on meanwhile.
+                    QMetaObject::invokeMethod(menu, [menu, a] { QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center()); },
+                                              Qt::QueuedConnection);
+                }
+            return;
+        }
+        auto* progress = m->findChild<QProgressDialog*>(QStringLiteral("dlgCadImportProgress"));
+        if (!progress || !progress->isVisible() || progress->wasCanceled() || progress->value() < lines / 3) return;
+        QPushButton* cancel = nullptr;
+        for (QPushButton* b : progress->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Abbrechen")) cancel = b;
+        ASSERT_NE(cancel, nullptr);
+        doneAtCancel = progress->value();
+        // What the import has written so far, seen inside its own transaction.
+        rowsAtCancel = WorkshopValue(m->DB, QStringLiteral("SELECT COUNT(*) FROM projektpos WHERE Projekt_ID=?"), {x.board})
+                           .toLongLong();
+        QTest::mouseClick(cancel, Qt::LeftButton);
     });
-    const QString text = Import(Write(QStringLiteral("long.csv"), file));
-    EXPECT_TRUE(text.contains(QStringLiteral("abgebrochen"))) << text.toStdString();
+    user.start();
+    QTest::mouseClick(spExp, Qt::LeftButton);
+    user.stop();
+    QApplication::processEvents();  // the queued reopening of the positions
+    r.Verify();
+
+    EXPECT_TRUE(picked);
+    ASSERT_FALSE(r.Seen().isEmpty());
+    EXPECT_TRUE(r.Seen().back().Text.contains(QStringLiteral("abgebrochen"))) << r.Seen().back().Text.toStdString();
+    EXPECT_GE(doneAtCancel, lines / 3);
+    EXPECT_LT(doneAtCancel, lines);
+    EXPECT_GT(rowsAtCancel, qint64(before.size()));
+    // The changed position and every new one are gone with the cancel.
     EXPECT_EQ(Positions(x.board), before);
+    EXPECT_EQ(Col(x.board, "C06", "Wert").toString(), QStringLiteral("alt"));
     EXPECT_EQ(page->Pos->q->RecordCount(), before.size());
 }
 

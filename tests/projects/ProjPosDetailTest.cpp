@@ -167,6 +167,23 @@ TEST_P(ProjPosDetail, StatusButtonsShowOnlyTheirOwnStatus)
     for (QToolButton* b : page->spPosStatus) EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
 }
 
+TEST_P(ProjPosDetail, ChoosingAPartKeepsADesignationTheUserTyped)
+{
+    ShowPositions(x.a);
+    Locate(x.s4);  // no part yet
+    TDBEdit* bez = Named<TDBEdit>(QLatin1String(page->N.posBez));
+    ASSERT_NE(bez, nullptr);
+    Type(bez, QStringLiteral("Entstoerkondensator"));
+    page->cboPart->setFocus();
+    QTest::keyClick(page->cboPart, Qt::Key_Down);
+    ASSERT_TRUE(page->Pos->q->IsEditing());
+    const qint64 part = page->Pos->q->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt();
+    ASSERT_GT(part, 0);
+    Click(page->spPosSave);
+    EXPECT_EQ(Col(x.s4, "Bauteil_ID").toLongLong(), part);
+    EXPECT_EQ(Col(x.s4, "Bezeichnung").toString(), QStringLiteral("Entstoerkondensator"));
+}
+
 TEST_P(ProjPosDetail, TypingReplacesTheQuantityOfANewPosition)
 {
     ShowPositions(x.a);
