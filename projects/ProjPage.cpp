@@ -548,7 +548,7 @@ void TProjPage::BuildPositions()
     det->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     panPosDet = det;
     auto* g = new QGridLayout(det);
-    g->setContentsMargins(0, 1, 0, 0);
+    g->setContentsMargins(0, 0, 0, 0);
     g->setVerticalSpacing(0);
     Edit(g, 0, 0, QStringLiteral("Bezeichnung"), det, N.posBez, dsPos, "Bezeichnung");
     posMengeEdit = Edit(g, 0, 2, QStringLiteral("Menge"), det, N.posMenge, dsPos, "Menge");
@@ -562,7 +562,11 @@ void TProjPage::BuildPositions()
         e->SetDataSource(dsPos);
         e->SetDataField(QLatin1String(f));
         if (width > 0) e->setMaximumWidth(width);
+        // A few characters stay readable however narrow the window.
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 10);
         l->setBuddy(e);
+        // A caption keeps its distance from the edit before it.
+        if (row->count() > 0) row->addSpacing(6);
         row->addWidget(l);
         row->addWidget(e, width > 0 ? 0 : 1);
         posDetEdits << e;
@@ -571,11 +575,12 @@ void TProjPage::BuildPositions()
     field(texts, QStringLiteral("Wert"), device ? "DBEdit146" : "DBEdit48", "Wert", 0);
     field(texts, QStringLiteral("Gehäuse"), device ? "DBEdit104" : "DBEdit49", "Gehause", 0);
     field(texts, QStringLiteral("SNr"), device ? "DBEdit105" : "DBEdit74", "SNr", 0);
-    // One line for texts and placement: every line here is taken from the positions' height.
+    // The texts share their line with the manual; a board's placement takes a line of its own,
+    // as one line cannot hold both at 1280 pixels.
     g->addLayout(texts, 3, 0, 1, 4);
     if (!device) {
-        QHBoxLayout* place = texts;
-        place->addSpacing(8);
+        auto* place = new QHBoxLayout;
+        g->addLayout(place, 4, 0, 1, 4);
         field(place, QStringLiteral("PosX"), "DBEdit51", "PosX", 70);
         field(place, QStringLiteral("PosY"), "DBEdit52", "PosY", 70);
         field(place, QStringLiteral("PosR"), "DBEdit81", "PosR", 60);
@@ -589,7 +594,9 @@ void TProjPage::BuildPositions()
             place->addWidget(c);
             posDetChecks << c;
         }
+        place->addStretch(1);
     }
+    const int fieldRows = device ? 4 : 5;
     // The position's remark beside its lines: it takes their height, never adds to it.
     {
         auto* box = new QVBoxLayout;
@@ -604,7 +611,7 @@ void TProjPage::BuildPositions()
         box->addWidget(l);
         box->addWidget(posMemo, 1);
         // Above it in the same column: the assembly variant and the part buttons.
-        g->addLayout(box, 2, 4, 2, 1);
+        g->addLayout(box, 2, 4, fieldRows - 2, 1);
         g->setColumnStretch(4, 1);
     }
     auto* lbPart = new QLabel(QStringLiteral("Bauteil"), det);
@@ -674,10 +681,10 @@ void TProjPage::BuildPositions()
     vbGrid->setMaximumHeight(66);
     g2->addWidget(vbLabel, 0, Qt::AlignTop);
     g2->addWidget(vbGrid, 1);
-    g->addWidget(panPosDet2, 4, 0, 1, 5);
+    g->addWidget(panPosDet2, fieldRows, 0, 1, 5);
     // Height beyond what the version records take goes below them: the lines of fields keep theirs.
-    g->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), 5, 0);
-    g->setRowStretch(5, 1);
+    g->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), fieldRows + 1, 0);
+    g->setRowStretch(fieldRows + 1, 1);
     panPosDet2->hide();
     // The details take the height of their content; the positions give or take the room.
     auto fitDetails = [this] {

@@ -30,18 +30,20 @@ void TProjPage::BuildPosPictures()
     auto* g = det ? qobject_cast<QGridLayout*>(det->layout()) : nullptr;
     if (!g) return;
 
-    // The position's manual at the end of its status line (dbedHandbuch8 / dbedHandbuch16):
+    // The position's manual at the end of its line of texts (dbedHandbuch8 / dbedHandbuch16):
     // a line of its own would take the positions' room.
     const TManualRow m = AddManualRow(det, dsPos, Pos->q.get(), device ? QStringLiteral("16") : QStringLiteral("8"),
                                       device ? TManualFolder::Geraet : TManualFolder::Projekt);
     PosHandbuch = m.buttons;
     auto* lbH = new QLabel(QStringLiteral("Handbuch"), det);
     lbH->setBuddy(m.edit);
-    if (QLayoutItem* it = g->itemAtPosition(2, 0); it && it->layout()) {
-        auto* stat = static_cast<QBoxLayout*>(it->layout());
-        stat->addWidget(lbH);
-        stat->addWidget(m.box, 2);
+    if (QLayoutItem* it = g->itemAtPosition(3, 0); it && it->layout()) {
+        auto* texts = static_cast<QBoxLayout*>(it->layout());
+        texts->addSpacing(8);
+        texts->addWidget(lbH);
+        texts->addWidget(m.box, 2);
     }
+    m.edit->setMinimumWidth(m.edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 10);
 
     // Right of the position's fields, as tall as they are: the
     // positions keep their height; the folding part below spans the strip's column too.

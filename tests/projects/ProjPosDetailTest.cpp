@@ -15,9 +15,13 @@
 #include "projects/ProjPage.h"
 #include "projects/ProjVersDet.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -314,6 +318,48 @@ TEST_P(ProjPosDetail, ADeviceVersionIsDeletedByItsButtonAProjectVersionIsNot)
     EXPECT_EQ(w.Value(QStringLiteral("SELECT COUNT(*) FROM projektversion WHERE ID=?"), {v.v109}).toInt(), 0);
     // Its name left the version texts.
     EXPECT_NE(page->List->VersionText(v.v109), QStringLiteral("1.0.9 (1.0.9 B)"));
+}
+
+TEST_P(ProjPosDetail, TheDetailFieldsFitTheirAreaOnCommonScreens)
+{
+    ShowPositions(x.a);
+    Locate(x.s1);
+    for (const QSize screen : {QSize(1280, 800), QSize(1920, 1080)}) {
+        for (const bool unfolded : {false, true}) {
+            m->resize(screen);
+            if (page->spPosDet->isChecked() != unfolded) QTest::mouseClick(page->spPosDet, Qt::LeftButton);
+            QApplication::processEvents();
+            QApplication::processEvents();
+            const std::string when = std::to_string(screen.width()) + (unfolded ? " unfolded" : " folded");
+            QWidget* det = page->panPosDet;
+            ASSERT_TRUE(det->isVisible()) << when;
+            // The fields themselves, not the inner parts of the version list.
+            QList<QWidget*> fields;
+            for (QWidget* c : det->findChildren<QWidget*>())
+                if (c->isVisible() && (qobject_cast<QLabel*>(c) || qobject_cast<QLineEdit*>(c) || qobject_cast<QComboBox*>(c) ||
+                                       qobject_cast<QAbstractButton*>(c) || qobject_cast<QAbstractScrollArea*>(c)))
+                    fields << c;
+            ASSERT_GT(fields.size(), 10) << when;
+            const QRect area = det->rect();
+            auto rectOf = [det](const QWidget* c) { return QRect(c->mapTo(det, QPoint(0, 0)), c->size()); };
+            for (const QWidget* c : fields) {
+                const std::string name = when + " " + c->objectName().toStdString() +
+                                         (qobject_cast<const QLabel*>(c) ? " " + static_cast<const QLabel*>(c)->text().toStdString() : "");
+                EXPECT_TRUE(area.contains(rectOf(c))) << name;
+                // Captions show their whole text; edits at least a few characters of theirs.
+                if (auto* l = qobject_cast<const QLabel*>(c)) EXPECT_GE(c->width(), l->fontMetrics().horizontalAdvance(l->text())) << name;
+                else if (qobject_cast<const QLineEdit*>(c))
+                    EXPECT_GE(c->width(), c->fontMetrics().horizontalAdvance(QStringLiteral("0000"))) << name;
+                else if (auto* b = qobject_cast<const QAbstractButton*>(c))
+                    EXPECT_GE(c->width(), b->fontMetrics().horizontalAdvance(b->text()) + 4) << name;
+                else if (qobject_cast<const QComboBox*>(c)) EXPECT_GE(c->width(), c->minimumSizeHint().width()) << name;
+                if (!qobject_cast<const QAbstractScrollArea*>(c)) EXPECT_GE(c->height(), c->fontMetrics().height()) << name;
+                for (const QWidget* o : fields)
+                    if (o != c && !o->isAncestorOf(c) && !c->isAncestorOf(o))
+                        EXPECT_FALSE(rectOf(c).intersects(rectOf(o))) << name << " overlaps " << o->objectName().toStdString();
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Twins, ProjPosDetail, ::testing::Values(&ProjectTwin(), &DeviceTwin()),
