@@ -30,6 +30,8 @@
 
 // ---- lookup combos and caches ----
 
+void FillProjectChoice(QComboBox* combo) { Fillcbo(QStringLiteral("projekt"), combo, QStringLiteral("ID_ID_Version IS NULL")); }
+
 void Fillcbo(const QString& table, QComboBox* combo, const QString& where)
 {
     if (!combo) return;

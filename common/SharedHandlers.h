@@ -24,6 +24,8 @@ class QWidget;
 // table ("Bezeichnung", the row's ID as item data); blocked addresses are
 // marked. where is a condition the program writes, never user input.
 void Fillcbo(const QString& table, QComboBox* combo, const QString& where = {});
+// The projects an order or a stock row is meant for: projects and devices, never their frozen versions.
+void FillProjectChoice(QComboBox* combo);
 // Refills a combo that was filled before and keeps the chosen ID selected
 // (the empty item when that row is gone); an empty combo stays empty until
 // its page fills it.

@@ -4,6 +4,7 @@
 
 #include "app/fMain.h"
 #include "common/LangConst.h"
+#include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
@@ -65,7 +66,8 @@ void TOrdersPage::FillPartAndProjectCombos()
         for (; !q->Eof(); q->Next()) c->addItem(q->Fields(1)->AsString(), q->Fields(0)->AsLargeInt());
     };
     fill(cboBestellBauteil, QStringLiteral("SELECT ID, Bezeichnung FROM bauteil ORDER BY Bezeichnung"));
-    fill(cboBestellProjekt, QStringLiteral("SELECT ID, Bezeichnung FROM projekt WHERE Typ = 0 OR Typ IS NULL ORDER BY Bezeichnung"));
+    // The same list the stock rows' reservation offers.
+    FillProjectChoice(cboBestellProjekt);
 }
 
 void TOrdersPage::spBestelltFilterSQLClick(QObject* sender)

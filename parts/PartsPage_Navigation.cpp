@@ -321,7 +321,7 @@ void TPartsPage::FillOrderProjectCombo()
     auto* c = main_->findChild<QComboBox*>(QStringLiteral("cboBestellProjekt"));
     if (!c) return;
     const QVariant chosen = c->currentData();
-    Fillcbo(QStringLiteral("projekt"), c, QStringLiteral("ID_ID_Version IS NULL"));
+    FillProjectChoice(c);
     const QSignalBlocker block(c);
     c->setCurrentIndex(std::max(0, c->findData(chosen)));
 }

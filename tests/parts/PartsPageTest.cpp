@@ -575,6 +575,7 @@ TEST_F(PartsPageTest, TheStockPageNamesThePartsVariantsAndOffersTheCurrentProjec
     const qint64 fresh = WorkshopInsert(w.DB(), QStringLiteral("projekt"), {{"Bezeichnung", QStringLiteral("Verstaerker")}});
     const qint64 version = WorkshopInsert(w.DB(), QStringLiteral("projekt"),
                                           {{"Bezeichnung", QStringLiteral("Netzteil V2")}, {"ID_ID_Version", id.projNetzteil}});
+    const qint64 device = WorkshopInsert(w.DB(), QStringLiteral("projekt"), {{"Bezeichnung", QStringLiteral("Lichtorgel")}, {"Typ", 1}});
     p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
     QTest::mouseClick(p->pgBauteil->tabBar(), Qt::LeftButton, {},
                       p->pgBauteil->tabBar()->tabRect(p->pgBauteil->indexOf(p->tabBKiste)).center());
@@ -598,6 +599,19 @@ TEST_F(PartsPageTest, TheStockPageNamesThePartsVariantsAndOffersTheCurrentProjec
     EXPECT_GE(projects->findData(fresh), 1);
     EXPECT_LT(projects->findData(version), 0);
     EXPECT_GE(projects->findData(id.projNetzteil), 1);
+    EXPECT_GE(projects->findData(device), 1);
+    auto items = [projects] {
+        QStringList l;
+        for (int i = 0; i < projects->count(); ++i) l << projects->itemText(i) + QLatin1Char('=') + projects->itemData(i).toString();
+        return l;
+    };
+    // The orders tab offers the very same list when it is shown.
+    const QStringList fromStock = items();
+    QWidget* orders = m->Tab(QStringLiteral("tabBestell"));
+    ASSERT_NE(orders, nullptr);
+    QTest::mouseClick(m->pgMain->tabBar(), Qt::LeftButton, {}, m->pgMain->tabBar()->tabRect(m->pgMain->indexOf(orders)).center());
+    ASSERT_EQ(m->pgMain->currentWidget(), orders);
+    EXPECT_EQ(items(), fromStock);
 }
 
 }  // namespace
