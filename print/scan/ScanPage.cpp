@@ -294,10 +294,13 @@ void TScanPage::Calc2DScanBauteilGoto(int mode, qint64 part, qint64 variant, qin
     TZConnection* db = AppContext().DB;
     switch (mode) {
     case 1: {
-        TPartsPage* p = Main->Parts;
-        p->GotoBauteil(part, variant, compartment);
-        if (compartment > 0 && p->tabBKiste && p->pgBauteil->isTabVisible(p->pgBauteil->indexOf(p->tabBKiste)))
-            p->pgBauteil->setCurrentWidget(p->tabBKiste);
+        // The scanned compartment's stock row, else the variant's stock page, else the variant or the part;
+        // the part filters stay unless they hide the part.
+        TNavigator& nav = Navigator();
+        if (compartment > 0 && (nav.Go(TNavTarget::StockRow, compartment) || (variant > 0 && nav.Go(TNavTarget::StockRow, 0, variant))))
+            break;
+        if (variant > 0) nav.Go(TNavTarget::Variant, variant, part);
+        else nav.Go(TNavTarget::Part, part, 0, kNavKeepPartFilters);
         break;
     }
     case 2:
