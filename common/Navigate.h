@@ -10,7 +10,7 @@
 #include <optional>
 
 enum class TNavTarget {
-    Part,          // bauteil.ID
+    Part,          // bauteil.ID (flag kNavKeepPartFilters: the part filters stay unless they hide it)
     Variant,       // bauteilvariante.ID (id2: its part when known)
     StockRow,      // bauteilkiste.ID; 0 with id2 a variant: that variant's stock page
     Box,           // kiste.ID (box or compartment)
@@ -30,6 +30,9 @@ enum class TNavTarget {
     Case,          // gehause.ID (package)
     Count
 };
+
+// A part jump that leaves the user's part filters alone when the part is in the list.
+constexpr int kNavKeepPartFilters = 1;
 
 struct TNavKey {
     qint64 id = 0;

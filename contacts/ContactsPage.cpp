@@ -64,6 +64,26 @@ void Guarded(QObject* ctx, QAction* a, Fn fn)
 {
     QObject::connect(a, &QAction::triggered, ctx, [fn](bool) { CallGuarded(fn); });
 }
+
+// Return in the address's part and order lists does what their double-click does.
+class TAdrListReturnKey : public QObject {
+public:
+    TAdrListReturnKey(QObject* parent, std::function<void()> run) : QObject(parent), run_(std::move(run)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        const bool plain = (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (!plain || (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter)) return false;
+        CallGuarded(run_);
+        return true;
+    }
+
+private:
+    std::function<void()> run_;
+};
 }  // namespace
 
 TContactsPage::TContactsPage(QWidget* tabAdr, QTabWidget* pgAdr, QWidget* tabExtraWissen, QWidget* tabExtraTermin, QObject* parent)
@@ -348,6 +368,7 @@ void TContactsPage::BuildAdrPage()
     grdAdrBaut->SetDataSource(dsAdrB);
     grdAdrBaut->SetReadOnly(true);
     grdAdrBaut->OnDblClick = [this](TDBGrid*) { CallGuarded([this] { grdAdrBautDblClick(); }); };
+    grdAdrBaut->installEventFilter(new TAdrListReturnKey(grdAdrBaut, [this] { grdAdrBautDblClick(); }));
     pb->addWidget(grdAdrBaut);
     panAdrBBestellung = new QWidget(lower);
     panAdrBBestellung->setObjectName(QStringLiteral("panAdrBBestellung"));
@@ -357,6 +378,7 @@ void TContactsPage::BuildAdrPage()
     grdAdrBest->SetDataSource(dsAdrB1);
     grdAdrBest->SetReadOnly(true);
     grdAdrBest->OnDblClick = [this](TDBGrid*) { CallGuarded([this] { grdAdrBestDblClick(); }); };
+    grdAdrBest->installEventFilter(new TAdrListReturnKey(grdAdrBest, [this] { grdAdrBestDblClick(); }));
     pbe->addWidget(grdAdrBest);
     panAdrBBestellung->hide();
     lowerLay->addWidget(panAdrBBauteil, 1);

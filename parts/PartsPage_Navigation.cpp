@@ -723,7 +723,7 @@ void TPartsPage::RegisterJumps()
     TNavigator& nav = Navigator();
     nav.Register(TNavTarget::Part, this, [this](const TNavKey& k) {
         if (k.id <= 0) return false;
-        UnfilterBauteil();
+        if (k.flag != kNavKeepPartFilters) UnfilterBauteil();
         GotoBauteil(k.id, 0, 0);
         main_->FormNeuberechnung();
         return PartsJumpOnKey(qBauteil.get(), k.id);

@@ -294,10 +294,13 @@ void TScanPage::Calc2DScanBauteilGoto(int mode, qint64 part, qint64 variant, qin
     TZConnection* db = AppContext().DB;
     switch (mode) {
     case 1: {
-        TPartsPage* p = Main->Parts;
-        p->GotoBauteil(part, variant, compartment);
-        if (compartment > 0 && p->tabBKiste && p->pgBauteil->isTabVisible(p->pgBauteil->indexOf(p->tabBKiste)))
-            p->pgBauteil->setCurrentWidget(p->tabBKiste);
+        // The scanned compartment's stock row, else the variant's stock page, else the variant or the part;
+        // the part filters stay unless they hide the part.
+        TNavigator& nav = Navigator();
+        if (compartment > 0 && (nav.Go(TNavTarget::StockRow, compartment) || (variant > 0 && nav.Go(TNavTarget::StockRow, 0, variant))))
+            break;
+        if (variant > 0) nav.Go(TNavTarget::Variant, variant, part);
+        else nav.Go(TNavTarget::Part, part, 0, kNavKeepPartFilters);
         break;
     }
     case 2:
@@ -387,18 +390,10 @@ bool TScanPage::PositionsGoto(bool device, qint64 part, qint64 variant, qint64 p
     }
     bool found = false;
     if (project > 0 && position > 0) {
-        GotoProjektGerat(project);
-        TProjPage* proj = Main->Projects ? Main->Projects->Page : nullptr;
-        TProjPage* dev = Main->Devices ? Main->Devices->Page : nullptr;
-        if (proj && proj->List->ID() == project && proj->Pos->q->Locate(QStringLiteral("ID"), position)) {
-            Main->CentreRecord(proj->Pos->q.get());
-            Main->pgProjekt->setCurrentWidget(Main->Tab(QStringLiteral("tabPPos")));
-            found = true;
-        } else if (dev && dev->List->ID() == project && dev->Pos->q->Locate(QStringLiteral("ID"), position)) {
-            Main->CentreRecord(dev->Pos->q.get());
-            Main->pgGeraet->setCurrentWidget(Main->Tab(QStringLiteral("tabPGPos")));
-            found = true;
-        }
+        // The label names its owner; the owner's kind decides which page shows the position.
+        const QVariant typ = FirstValue(AppContext().DB, QStringLiteral("SELECT Typ FROM projekt WHERE ID=") + QString::number(project));
+        if (!typ.isNull())
+            found = Navigator().Go(typ.toInt() != 0 ? TNavTarget::DevicePos : TNavTarget::ProjectPos, position, project);
         Main->FormNeuberechnung();
     }
     TDataSet* pos = page->Pos->q.get();

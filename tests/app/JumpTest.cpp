@@ -207,6 +207,36 @@ TDataSet* JumpAddresses(TJumpCtx& c, qint64 adr)
     return JumpOn(c.m->Contacts->qAdr, adr);
 }
 
+// Right-click into the grid's current row and choose the entry of the grid menu.
+void JumpGridMenuEntry(TfrmMain* m, const char* grid, const char* entry)
+{
+    auto* g = dynamic_cast<TDBGrid*>(JumpVisible(m, QLatin1String(grid)));
+    ASSERT_TRUE(g) << "no visible " << grid;
+    const QPoint at = JumpCellOf(g, nullptr);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseClick(g->viewport(), Qt::RightButton, {}, at);
+    JumpClickEntry(qobject_cast<QMenu*>(QApplication::activePopupWidget()), QLatin1String(entry));
+    QApplication::processEvents();
+}
+
+// The address's part list, standing on the variant.
+TDataSet* JumpAdrPart(TJumpCtx& c, qint64 adr, qint64 variant)
+{
+    JumpAddresses(c, adr);
+    TDataSet* d = c.m->Contacts->qAdrB;
+    EXPECT_TRUE(d->Active() && d->Locate(QStringLiteral("BauteilVariante_ID"), variant));
+    QApplication::processEvents();
+    return d;
+}
+
+// The address's order list, chosen from the part list's grid menu as a user does.
+TDataSet* JumpAdrOrder(TJumpCtx& c, qint64 adr, qint64 order)
+{
+    JumpAddresses(c, adr);
+    JumpGridMenuEntry(c.m, "grdAdrBaut", "mnAdrAnsBest");
+    return JumpOn(c.m->Contacts->qAdrB1, order);
+}
+
 // The user opens the details of a history list (the address row lives there).
 void JumpHistDetails(TfrmMain* m, const char* toggle)
 {
@@ -362,22 +392,27 @@ const std::vector<TJumpCase>& JumpCases()
          "mnBTypGoto", {"tabTyp"}, [](TJumpCtx& c) -> TDataSet* { return &c.m->Parts->TypTab->qTyp; },
          [](TJumpCtx& c) { return c.id.typSchaltdioden; }},
         // ---- addresses ----
-        {"address's part to the variant", {}, [](TJumpCtx& c) -> TDataSet* {
-             JumpAddresses(c, c.id.adrReichelt);
-             TDataSet* d = c.m->Contacts->qAdrB;
-             EXPECT_TRUE(d->Active() && d->Locate(QStringLiteral("BauteilVariante_ID"), c.id.varBC547B));
-             return d;
-         },
+        {"address's part to the variant", {}, [](TJumpCtx& c) { return JumpAdrPart(c, c.id.adrReichelt, c.id.varBC547B); },
          "grdAdrBaut", TJumpAct::DblClick, nullptr, {"tabBauteil", "tabBGehause"},
          [](TJumpCtx& c) -> TDataSet* { return c.m->Parts->qBVari.get(); }, [](TJumpCtx& c) { return c.id.varBC547B; }},
-        {"address's order to the order line", {},
-         [](TJumpCtx& c) {
-             JumpAddresses(c, c.id.adrReichelt);
-             c.m->Contacts->mnAdrAnsBest->trigger();
-             return JumpOn(c.m->Contacts->qAdrB1, c.id.orderArchived);
-         },
+        {"address's part by Return to the variant", {}, [](TJumpCtx& c) { return JumpAdrPart(c, c.id.adrReichelt, c.id.varBC547B); },
+         "grdAdrBaut", TJumpAct::Return, nullptr, {"tabBauteil", "tabBGehause"},
+         [](TJumpCtx& c) -> TDataSet* { return c.m->Parts->qBVari.get(); }, [](TJumpCtx& c) { return c.id.varBC547B; }},
+        {"address's part list menu to the variant", {},
+         [](TJumpCtx& c) { return JumpAdrPart(c, c.id.adrReichelt, c.id.var1N4148SOD80); }, "grdAdrBaut", TJumpAct::GridMenu,
+         "mnGotoBautLgGeh", {"tabBauteil", "tabBGehause"}, [](TJumpCtx& c) -> TDataSet* { return c.m->Parts->qBVari.get(); },
+         [](TJumpCtx& c) { return c.id.var1N4148SOD80; }},
+        {"address's order to the order line", {}, [](TJumpCtx& c) { return JumpAdrOrder(c, c.id.adrReichelt, c.id.orderArchived); },
          "grdAdrBest", TJumpAct::DblClick, nullptr, {"tabBestell"}, [](TJumpCtx& c) -> TDataSet* { return c.m->Orders->qBestell.get(); },
          [](TJumpCtx& c) { return c.id.orderArchived; }},
+        {"address's order by Return to the order line", {},
+         [](TJumpCtx& c) { return JumpAdrOrder(c, c.id.adrReichelt, c.id.orderBC547); }, "grdAdrBest", TJumpAct::Return, nullptr,
+         {"tabBestell"}, [](TJumpCtx& c) -> TDataSet* { return c.m->Orders->qBestell.get(); },
+         [](TJumpCtx& c) { return c.id.orderBC547; }},
+        {"address's order list menu to the variant", {},
+         [](TJumpCtx& c) { return JumpAdrOrder(c, c.id.adrReichelt, c.id.orderArchived); }, "grdAdrBest", TJumpAct::GridMenu,
+         "mnGotoBautLgGeh", {"tabBauteil", "tabBGehause"}, [](TJumpCtx& c) -> TDataSet* { return c.m->Parts->qBVari.get(); },
+         [](TJumpCtx& c) { return c.id.var1N4148SOD80; }},
         // ---- projects, devices, single devices, history ----
         {"project to its customer",
          [](TWorkshop& w, TJumpExtra&) { w.DB().ExecuteDirect("UPDATE projekt SET Adr_ID=? WHERE ID=?", {w.Ids().adrVishay, w.Ids().projNetzteil}); },
@@ -744,6 +779,59 @@ TEST(JumpOfAQuestion, ADuplicateProjectNameShowsTheExistingProjectOutsideTheFilt
     EXPECT_FALSE(page->spFilter->isChecked());
     EXPECT_TRUE(JumpSheetCurrent(m, QStringLiteral("tabPProjekt")));
     EXPECT_EQ(w.Value("SELECT COUNT(*) FROM projekt").toInt(), before) << "nothing was saved";
+}
+
+// The lower area of the address overview shows either the address's parts or its
+// orders; both the lists' own grid menu and the print button's menu choose.
+TEST(AddressLowerList, TheDisplayEntriesChooseBetweenPartsAndOrders)
+{
+    TWorkshop w;
+    TTestResponder responder;
+    TfrmMain* m = w.Main();
+    ASSERT_TRUE(m->StartComplete);
+    TContactsPage* a = m->Contacts;
+    JumpShow(m, {QStringLiteral("tabAdr"), QStringLiteral("tabAdrUeb")});
+    ASSERT_TRUE(a->qAdr->Locate(QStringLiteral("ID"), w.Ids().adrReichelt));
+    QApplication::processEvents();
+    ASSERT_TRUE(a->panAdrBBauteil->isVisible());
+    ASSERT_FALSE(a->panAdrBBestellung->isVisible());
+
+    // Each list's menu offers only the other list.
+    auto offered = [&](const char* grid, const char* entry) {
+        auto* g = dynamic_cast<TDBGrid*>(JumpVisible(m, QLatin1String(grid)));
+        if (!g) return false;
+        const QPoint at = JumpCellOf(g, nullptr);
+        QTest::mouseClick(g->viewport(), Qt::RightButton, {}, at);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        bool shown = false;
+        for (QAction* x : menu ? menu->actions() : QList<QAction*>())
+            if (x->objectName() == QLatin1String(entry)) shown = x->isVisible();
+        if (menu) menu->close();
+        QApplication::processEvents();
+        return shown;
+    };
+    EXPECT_FALSE(offered("grdAdrBaut", "mnAdrAnsBaut"));
+
+    JumpGridMenuEntry(m, "grdAdrBaut", "mnAdrAnsBest");
+    EXPECT_FALSE(a->panAdrBBauteil->isVisible());
+    EXPECT_TRUE(a->panAdrBBestellung->isVisible());
+    EXPECT_TRUE(a->qAdrB1->Active() && a->qAdrB1->Locate(QStringLiteral("ID"), w.Ids().orderBC547));
+    EXPECT_FALSE(offered("grdAdrBest", "mnAdrAnsBest"));
+
+    JumpGridMenuEntry(m, "grdAdrBest", "mnAdrAnsBaut");
+    EXPECT_TRUE(a->panAdrBBauteil->isVisible());
+    EXPECT_FALSE(a->panAdrBBestellung->isVisible());
+
+    // The print button's menu carries the same choice.
+    QTest::mouseClick(a->spAPrint, Qt::LeftButton);
+    JumpClickEntry(qobject_cast<QMenu*>(QApplication::activePopupWidget()), QStringLiteral("mnAdrAnsBest"));
+    QApplication::processEvents();
+    EXPECT_TRUE(a->panAdrBBestellung->isVisible());
+    QTest::mouseClick(a->spAPrint, Qt::LeftButton);
+    JumpClickEntry(qobject_cast<QMenu*>(QApplication::activePopupWidget()), QStringLiteral("mnAdrAnsBaut"));
+    QApplication::processEvents();
+    EXPECT_TRUE(a->panAdrBBauteil->isVisible());
+    EXPECT_FALSE(a->panAdrBBestellung->isVisible());
 }
 
 }  // namespace

@@ -614,6 +614,34 @@ TEST_F(ScanControlTest, SingleDeviceLabelLandsOnItsUnit)
     EXPECT_EQ(scan->frmScanList->Color(), clScanNotFound);
 }
 
+// A position's label shows that position on the positions of its project or device.
+TEST_F(ScanControlTest, PositionLabelLandsOnItsPositionOfProjectOrDevice)
+{
+    auto label = [](qint64 pos) {
+        return QStringLiteral("[)>") + QChar(0x1E) + QStringLiteral("06") + QChar(0x1D) + QStringLiteral("3I") + QString::number(pos) +
+               QChar(0x1E) + QChar(0x04);
+    };
+    TProjPage* page = ShowPositions(ProjectTwin(), id.projNetzteil);
+    ASSERT_TRUE(page->Pos->q->Locate("ID", id.posNetzteil));
+    QApplication::processEvents();
+    Scan(label(posBC547b));
+    EXPECT_EQ(Current(page->Pos->q.get()), posBC547b);
+    EXPECT_EQ(page->pgSub->currentWidget(), page->posTab);
+    EXPECT_EQ(scan->frmScanList->Color(), clMoneyGreen);
+
+    // Done positions stay hidden by the scan's status filter.
+    const QList<QVariantList> devPos =
+        w.Rows("SELECT ID FROM projektpos WHERE Projekt_ID=? AND (Status IS NULL OR Status NOT IN (5, 6)) ORDER BY ID", {e.device});
+    ASSERT_GE(devPos.size(), 2);
+    const qint64 last = devPos.last().value(0).toLongLong();
+    TProjPage* dev = ShowPositions(DeviceTwin(), e.device);
+    ASSERT_TRUE(dev->Pos->q->Locate("ID", devPos.first().value(0)));
+    QApplication::processEvents();
+    Scan(label(last));
+    EXPECT_EQ(Current(dev->Pos->q.get()), last);
+    EXPECT_EQ(dev->List->ID(), e.device);
+}
+
 TEST_F(ScanControlTest, PartLabelOnThePositionsMarksItsStockRowBesideThem)
 {
     const QString code = QStringLiteral("[)>") + QChar(0x1E) + QStringLiteral("06") + QChar(0x1D) + QStringLiteral("I") +
