@@ -421,7 +421,9 @@ INSTANTIATE_TEST_SUITE_P(Servers, KostenServer,
                          ::testing::Values(KostenServerTwin{"MariaDBProjects", &MariaDBParams, &ProjectTwin()},
                                            KostenServerTwin{"MariaDBDevices", &MariaDBParams, &DeviceTwin()},
                                            KostenServerTwin{"PostgreSQLProjects", &PostgresParams, &ProjectTwin()},
-                                           KostenServerTwin{"PostgreSQLDevices", &PostgresParams, &DeviceTwin()}),
+                                           KostenServerTwin{"PostgreSQLDevices", &PostgresParams, &DeviceTwin()},
+                                           KostenServerTwin{"FirebirdProjects", &FirebirdParams, &ProjectTwin()},
+                                           KostenServerTwin{"FirebirdDevices", &FirebirdParams, &DeviceTwin()}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The worker of the test above, run only as its child process.
