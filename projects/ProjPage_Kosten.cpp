@@ -36,12 +36,38 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 #include <tuple>
+
+namespace {
+// spGetKVCodeMouseUp: a right-button release without Shift, Ctrl or Alt.
+class TKVCodeRightRelease : public QObject {
+public:
+    TKVCodeRightRelease(QObject* parent, std::function<void()> run) : QObject(parent), run_(std::move(run)) {}
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() != QEvent::MouseButtonRelease) return false;
+        auto* me = static_cast<QMouseEvent*>(e);
+        if (me->button() != Qt::RightButton) return false;
+        if (me->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) return true;
+        auto* w = qobject_cast<QWidget*>(o);
+        if (w && w->isEnabled() && w->rect().contains(me->position().toPoint())) {
+            TRACE(QStringLiteral("TfrmMain.spGetKVCodeMouseUp"));
+            CallGuarded(run_);
+        }
+        return true;
+    }
+
+private:
+    std::function<void()> run_;
+};
+}  // namespace
 
 const TKostNames& ProjectKostNames()
 {
@@ -452,8 +478,9 @@ void TProjKostPage::BuildCosts()
     // one, else the menu with the program's own next number. A right-button
     // release does the same (spGetKVCodeMouseUp).
     formbuild::OnClick(spKVCode, this, [this] { KVCodeClick(); });
-    spKVCode->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(spKVCode, &QToolButton::customContextMenuRequested, this, [this](const QPoint&) { CallGuarded([this] { KVCodeClick(); }); });
+    // The release, not the press: no context menu of the page behind it.
+    spKVCode->setContextMenuPolicy(Qt::PreventContextMenu);
+    spKVCode->installEventFilter(new TKVCodeRightRelease(spKVCode, [this] { KVCodeClick(); }));
     connect(popNr, &QMenu::aboutToShow, this, [this] {
         TDataSet* d = List->q.get();
         mnKVAuftrag->setEnabled(!AppContext().ReadOnlyMode && d->Active() && !d->IsEmpty() &&

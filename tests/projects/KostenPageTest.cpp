@@ -243,6 +243,55 @@ TEST_P(KostenPage, IntervalButtonOnTheOverviewRecordsAMaintenance)
     EXPECT_FALSE(spIntervall->isEnabled());
 }
 
+// Without an extension library the button opens the number menu, by the left
+// button or a right-button release without Shift, Ctrl or Alt.
+TEST_P(KostenPage, TheOrderNumberButtonOpensTheNumberMenu)
+{
+    ShowCosts(x.k1);
+    ASSERT_TRUE(k->List->q->FieldByName(QStringLiteral("Auftrag"))->AsString().isEmpty());
+    struct Case {
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers keys;
+        bool opens;
+    };
+    const Case cases[] = {
+        {Qt::LeftButton, {}, true},
+        {Qt::RightButton, Qt::ControlModifier, false},
+        {Qt::RightButton, Qt::ShiftModifier, false},
+        {Qt::RightButton, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.button) * 1000 + int(c.keys.toInt() >> 24));
+        ASSERT_TRUE(k->spKVCode->isEnabled());
+        QTest::mouseClick(k->spKVCode, c.button, c.keys);
+        QApplication::processEvents();
+        EXPECT_EQ(k->popNrCode->isVisible(), c.opens);
+        if (!c.opens) continue;
+        int shown = 0;
+        for (QAction* a : k->popNrCode->actions()) shown += a->isVisible();
+        EXPECT_EQ(shown, 1);
+        EXPECT_TRUE(k->mnKVAuftrag->isVisible());
+        EXPECT_TRUE(k->mnKVAuftrag->isEnabled());
+        k->popNrCode->close();
+    }
+    EXPECT_FALSE(k->List->q->IsEditing());
+    // The item of the opened menu, clicked: the program's next number.
+    QTest::mouseClick(k->spKVCode, Qt::RightButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(k->popNrCode->isVisible());
+    QTest::mouseClick(k->popNrCode, Qt::LeftButton, {}, k->popNrCode->actionGeometry(k->mnKVAuftrag).center());
+    QApplication::processEvents();
+    EXPECT_EQ(k->List->q->FieldByName(QStringLiteral("Auftrag"))->AsString(), QStringLiteral("KV000042"));
+    Click(k->spSave);
+    EXPECT_EQ(Value(QStringLiteral("SELECT Auftrag FROM kosten WHERE ID=?"), {x.k1}).toString(), QStringLiteral("KV000042"));
+    // A record with a number: the item is offered but disabled.
+    QTest::mouseClick(k->spKVCode, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(k->popNrCode->isVisible());
+    EXPECT_FALSE(k->mnKVAuftrag->isEnabled());
+    k->popNrCode->close();
+}
+
 TEST_P(KostenPage, TheOrderNumberComesFromTheExtensionLibraryWhenItOffersOne)
 {
     TestTempDir dir;
@@ -258,9 +307,19 @@ TEST_P(KostenPage, TheOrderNumberComesFromTheExtensionLibraryWhenItOffersOne)
     EXPECT_EQ(Value(QStringLiteral("SELECT Auftrag FROM kosten WHERE ID=?"), {x.k1}).toString(), QStringLiteral("KV000042"));
     // The library's number, not the program's counter.
     EXPECT_EQ(Value(QStringLiteral("SELECT ValInt FROM param WHERE ParNr=15")).toInt(), counter);
-    // A number that is set stays as it is: no edit.
+    // A number that is set stays as it is: no edit, by either button.
     Click(k->spKVCode);
     EXPECT_FALSE(k->List->q->IsEditing());
+    QTest::mouseClick(k->spKVCode, Qt::RightButton);
+    EXPECT_FALSE(k->popNrCode->isVisible());
+    EXPECT_FALSE(k->List->q->IsEditing());
+    // The right button on an offer without a number asks the library as well.
+    ShowCosts(x.k2);
+    ASSERT_TRUE(k->List->q->FieldByName(QStringLiteral("Auftrag"))->AsString().isEmpty());
+    QTest::mouseClick(k->spKVCode, Qt::RightButton);
+    EXPECT_FALSE(k->popNrCode->isVisible());
+    EXPECT_EQ(k->List->q->FieldByName(QStringLiteral("Auftrag"))->AsString(), QStringLiteral("KV000042"));
+    Click(k->spAbort);
     ExtDllUnload(true);
     ExtDllFileName.clear();
     DLLFctList.Clear();

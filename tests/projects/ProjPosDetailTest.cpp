@@ -16,6 +16,7 @@
 #include "projects/ProjVersDet.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QSqlDatabase>
@@ -182,6 +183,46 @@ TEST_P(ProjPosDetail, ChoosingAPartKeepsADesignationTheUserTyped)
     Click(page->spPosSave);
     EXPECT_EQ(Col(x.s4, "Bauteil_ID").toLongLong(), part);
     EXPECT_EQ(Col(x.s4, "Bezeichnung").toString(), QStringLiteral("Entstoerkondensator"));
+}
+
+// An unedited position without a designation: the arrow keys leave its combo
+// alone, but a part picked from the combo's list starts the edit and names the
+// position after the part.
+TEST_P(ProjPosDetail, ChoosingAPartNamesAPositionWithoutADesignation)
+{
+    Exec(QStringLiteral("UPDATE projektpos SET Bezeichnung='', Bauteil_ID=NULL, BauteilVariante_ID=NULL WHERE ID=%1").arg(x.s4));
+    ShowPositions(x.a);
+    page->Pos->Reopen();
+    Locate(x.s4);
+    QApplication::processEvents();
+    ASSERT_FALSE(page->Pos->q->IsEditing());
+    ASSERT_TRUE(page->Pos->q->FieldByName(QStringLiteral("Bezeichnung"))->AsString().isEmpty());
+    QComboBox* combo = page->cboPart;
+    ASSERT_TRUE(combo->isEnabled());
+    ASSERT_GT(combo->count(), 1);
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_FALSE(page->Pos->q->IsEditing());
+    EXPECT_EQ(combo->currentIndex(), 0);
+    // Open the list with the mouse and click the first part in it.
+    QTest::mouseClick(combo, Qt::LeftButton);
+    QApplication::processEvents();
+    QAbstractItemView* list = combo->view();
+    ASSERT_TRUE(list->isVisible());
+    const QModelIndex item = list->model()->index(1, combo->modelColumn());
+    const QString name = item.data().toString();
+    ASSERT_FALSE(name.isEmpty());
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+    QApplication::processEvents();
+    EXPECT_FALSE(list->isVisible());
+    ASSERT_TRUE(page->Pos->q->IsEditing());
+    const qint64 part = page->Pos->q->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt();
+    ASSERT_EQ(part, combo->itemData(1).toLongLong());
+    EXPECT_EQ(page->Pos->q->FieldByName(QStringLiteral("Bezeichnung"))->AsString(), name);
+    Click(page->spPosSave);
+    EXPECT_EQ(Col(x.s4, "Bauteil_ID").toLongLong(), part);
+    EXPECT_EQ(Col(x.s4, "Bezeichnung").toString(), name);
 }
 
 TEST_P(ProjPosDetail, TypingReplacesTheQuantityOfANewPosition)
