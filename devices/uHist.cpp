@@ -4,6 +4,7 @@
 #include "db/QueryFactory.h"
 #include "db/SqlLike.h"
 #include "db/Counters.h"
+#include "db/DBKinds.h"
 #include "orders/uBestell.h"
 #include "platform/core/ProgramLocale.h"
 #include "platform/db/Connection.h"
@@ -64,8 +65,8 @@ TSqlPart HistConditions(int dbKind, THistKind list, qint64 owner, const THistFil
         const QString esc = LikeEscapeClause(dbKind);
         bool first = true;
         for (const char* col : kSearchColumns) {
-            out.Lines << (first ? QStringLiteral(" AND (") : QStringLiteral("  OR ")) + QLatin1String(col) +
-                             (dbKind == 3 ? QStringLiteral(" ILIKE :Like1") : QStringLiteral(" LIKE :Like1")) + esc;
+            out.Lines << (first ? QStringLiteral(" AND (") : QStringLiteral("  OR ")) +
+                             SQLLikeNoCase(dbKind, QLatin1String(col), QStringLiteral(":Like1")) + esc;
             first = false;
         }
         out.Lines.last() += QLatin1Char(')');

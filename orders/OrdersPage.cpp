@@ -192,6 +192,8 @@ void TOrdersPage::CreateDatasets()
             }
         };
         label("Bezeichnung", QStringLiteral("Bezeichnung"), 28);
+        // Firebird reports the bare column name in capitals: the heading is its own.
+        label("Menge", QStringLiteral("Menge"), 0);
         label("SDatum", QStringLiteral("Status Datum"), 10);
         label("Termin1", QStringLiteral("Termin"), 10);
         label("Lief1_BestellNr", QStringLiteral("Bestell-Nr 1"), 12);

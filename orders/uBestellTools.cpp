@@ -77,7 +77,8 @@ TSqlText BestellMinSQL(int kind)
             << QStringLiteral("LEFT JOIN bestellen o ON (o.BauteilVariante_ID = v.ID AND (o.Status <= 2 OR o.Status = 5) AND (o.Archiv=0 OR o.Archiv IS NULL))")
             << QStringLiteral("WHERE k.MengeMin >= k.Menge AND (k.MengeMin > 0) AND NOT(k.MengeMin IS NULL)")
             << QStringLiteral("GROUP BY v.ID, k.ID, o.Status");
-    if (kind >= 4 && kind <= 7) s.Lines << QStringLiteral("ORDER BY MAX(b.Bezeichnung), MAX(v.Bezeichnung), MAX(c.Bezeichnung), o.Status");
+    // Firebird and MS SQL sort a grouped list only by aggregates, not by the aliases.
+    if (kind == 2 || (kind >= 4 && kind <= 7)) s.Lines << QStringLiteral("ORDER BY MAX(b.Bezeichnung), MAX(v.Bezeichnung), MAX(c.Bezeichnung), o.Status");
     else s.Lines << QStringLiteral("ORDER BY Bezeichnung, VBez, Gehause, Status");
     return s;
 }

@@ -112,6 +112,7 @@ QString PPosTestProjSQL(int kind)
     QString agg;
     switch (kind) {
     case 1: agg = QStringLiteral("GROUP_CONCAT(DISTINCT t.Variante ORDER BY t.Variante SEPARATOR '|')"); break;
+    case 2: agg = QStringLiteral("LIST(DISTINCT t.Variante, '|')"); break;  // Firebird knows no GROUP_CONCAT
     case 3: agg = QStringLiteral("string_agg(DISTINCT t.Variante, '|')"); break;
     case 4: case 5: case 6: case 7:
         agg = QStringLiteral("CAST(STRING_AGG(t.Variante, '|') WITHIN GROUP (ORDER BY t.Variante) AS NVARCHAR(MAX))");

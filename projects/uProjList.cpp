@@ -192,6 +192,7 @@ void TProjList::VersDoOpen()
             terms << QStringLiteral("Status=%1").arg(st) + (st == 0 ? QStringLiteral(" OR Status IS NULL") : QString());
         if (!terms.isEmpty()) lines << QStringLiteral(" AND (") + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     }
+    int idColumn = 0;
     if (current) {
         auto cols = CreateROQuery(Conn);
         cols->SQL.SetText(QStringLiteral("SELECT * FROM projektversion WHERE 0=1"));
@@ -200,6 +201,7 @@ void TProjList::VersDoOpen()
         // PostgreSQL reports the column names in lower case.
         const auto is = [](const QString& n, const char* c) { return n.compare(QLatin1String(c), Qt::CaseInsensitive) == 0; };
         for (const QString& n : cols->FieldNames()) {
+            if (is(n, "ID")) idColumn = values.size() + 1;
             if (is(n, "ID")) values << QStringLiteral("0");
             else if (is(n, "Projekt_ID")) values << QString::number(p);
             else if (is(n, "Status")) values << QStringLiteral("-1");
@@ -208,7 +210,9 @@ void TProjList::VersDoOpen()
         }
         lines << QStringLiteral("UNION") << QStringLiteral("SELECT ") + values.join(QStringLiteral(", ")) + SQLFromNoTable(Conn->Kind());
     }
-    lines << QStringLiteral(" ORDER BY ID DESC");
+    // Firebird sorts a union only by the column's position.
+    if (idColumn > 0 && Conn->Kind() == 2) lines << QStringLiteral(" ORDER BY %1 DESC").arg(idColumn);
+    else lines << QStringLiteral(" ORDER BY ID DESC");
     qVers->SQL.SetText(lines.join(QLatin1Char('\n')));
     if (current) qVers->ParamByName(QStringLiteral("BezAkt"))->SetValue(Text(123, QStringLiteral("<aktuell>")));
     qVers->Open();

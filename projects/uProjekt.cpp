@@ -318,19 +318,26 @@ TSqlPart PosConditions(TZConnection* c, const TPosModel& model, const TPosFilter
 TSqlPart PosListSQL(int kind, qint64 ownerId, const TSqlPart& cond)
 {
     TSqlPart out;
-    out.Lines << QStringLiteral("SELECT p.*,") << QStringLiteral(" SUM(lk.Menge) AS LMenge, v.ArtikelNr AS VArtikelNr,")
+    // Firebird groups only by what it selects, and never by a memo: there the stock sum is a subquery.
+    const bool sumBySubquery = kind == 2;
+    out.Lines << QStringLiteral("SELECT p.*,")
+              << (sumBySubquery ? QStringLiteral(" (SELECT SUM(lk.Menge) FROM bauteilkiste lk WHERE lk.BauteilVariante_ID = v.ID)"
+                                                 " AS LMenge, v.ArtikelNr AS VArtikelNr,")
+                                : QStringLiteral(" SUM(lk.Menge) AS LMenge, v.ArtikelNr AS VArtikelNr,"))
               << QStringLiteral(" v.ArtikelNr2 AS VArtikelNr2,") << QStringLiteral(" v.Barcode AS VBarcode, v.Art AS VArt,")
               << QStringLiteral(" v.Einheit AS VEinheit, v.Pinout AS VPinout, v.Status AS VStatus,")
               << QStringLiteral(" a.Bezeichnung AS VHersteller, g.Bezeichnung AS GBez,") << QStringLiteral(" b.tree_typ_ID")
-              << QStringLiteral("FROM projektpos p") << QStringLiteral("LEFT JOIN bauteilvariante v ON (v.ID = p.BauteilVariante_ID)")
-              << QStringLiteral("LEFT JOIN bauteilkiste lk ON (lk.BauteilVariante_ID = v.ID)")
-              << QStringLiteral("LEFT JOIN gehause g ON (g.ID = v.Gehause_ID)")
+              << QStringLiteral("FROM projektpos p") << QStringLiteral("LEFT JOIN bauteilvariante v ON (v.ID = p.BauteilVariante_ID)");
+    if (!sumBySubquery) out.Lines << QStringLiteral("LEFT JOIN bauteilkiste lk ON (lk.BauteilVariante_ID = v.ID)");
+    out.Lines << QStringLiteral("LEFT JOIN gehause g ON (g.ID = v.Gehause_ID)")
               << QStringLiteral("LEFT JOIN adr a ON (a.ID = v.Adr_ID)")
               << QStringLiteral("LEFT JOIN bauteil b ON (b.ID = p.Bauteil_ID)")
               << QStringLiteral("WHERE p.Projekt_ID=%1").arg(ownerId);
     out.Lines << cond.Lines;
     out.Params = cond.Params;
-    if (IsMsSQLKind(kind))
+    if (sumBySubquery) {
+        // one row per position already
+    } else if (IsMsSQLKind(kind))
         out.Lines << QStringLiteral("GROUP BY ") + GetFieldList(QStringLiteral("projektpos"), QStringLiteral("p.")) +
                          QStringLiteral(", v.ID, a.ID, g.ID, b.ID, v.ArtikelNr, v.ArtikelNr2, v.Barcode, v.Art, v.Einheit,"
                                         " v.Pinout, v.Status, a.Bezeichnung, g.Bezeichnung, b.tree_typ_ID");

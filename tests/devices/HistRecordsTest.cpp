@@ -324,7 +324,8 @@ TEST_P(HistServer, ListsSumsAndNumbers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, HistServer,
-                         ::testing::Values(Server{"MariaDB", &MariaDBParams}, Server{"PostgreSQL", &PostgresParams}),
+                         ::testing::Values(Server{"MariaDB", &MariaDBParams}, Server{"PostgreSQL", &PostgresParams},
+                                           Server{"Firebird", &FirebirdParams}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Two processes take RMA numbers from one PostgreSQL database at the same time.

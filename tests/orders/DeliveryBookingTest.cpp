@@ -191,7 +191,8 @@ TEST_P(OrdersServer, CandidatesSumsAndBooking)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, OrdersServer,
-                         ::testing::Values(Server{"MariaDB", &MariaDBParams}, Server{"PostgreSQL", &PostgresParams}),
+                         ::testing::Values(Server{"MariaDB", &MariaDBParams}, Server{"PostgreSQL", &PostgresParams},
+                                           Server{"Firebird", &FirebirdParams}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

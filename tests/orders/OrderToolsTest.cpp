@@ -357,8 +357,11 @@ class OrderToolsServer : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(OrderToolsServer, ProposalBulkUpdateAndBasketImport)
 {
-    const bool pg = QLatin1String(GetParam()) == QLatin1String("pg");
-    TServerWorkshop w(pg ? PostgresParams() : MariaDBParams(), "ordtools");
+    const QLatin1String kind(GetParam());
+    TServerWorkshop w(kind == QLatin1String("pg")         ? PostgresParams()
+                      : kind == QLatin1String("firebird") ? FirebirdParams()
+                                                          : MariaDBParams(),
+                      "ordtools");
     const TWorkshopIds& id = w.Ids();
     const TWorkshopOrderIds o = AddWorkshopOrders(w.DB(), id);
     const TWorkshopBasketIds b = AddWorkshopBasket(w.DB(), id, o);
@@ -406,7 +409,7 @@ TEST_P(OrderToolsServer, ProposalBulkUpdateAndBasketImport)
     EXPECT_EQ(BuildExpBestNr(db, x).Lines, (QStringList{QStringLiteral("F-10K\t2"), QStringLiteral("F-X1\t6")}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, OrderToolsServer, ::testing::Values("mariadb", "pg"),
+INSTANTIATE_TEST_SUITE_P(Servers, OrderToolsServer, ::testing::Values("mariadb", "pg", "firebird"),
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

@@ -238,6 +238,7 @@ TEST_F(OrdersPageTest, FiltersTreeAndSums)
 {
     ShowOrders();
     ASSERT_TRUE(p->qBestell->Active());
+    EXPECT_EQ(OrderGridHeadings(p).toStdString(), kOrderGridHeadings);
     EXPECT_EQ(p->qBestell->RecordCount(), 4);  // the archived line is not in the working view
     // The tree: "*", lines without number, and 2026 / EK7.
     ASSERT_EQ(p->tvBestell->topLevelItemCount(), 3);

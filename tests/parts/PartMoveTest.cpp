@@ -207,7 +207,8 @@ TEST_P(PartMoveServer, AddressAndContactMoves)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, PartMoveServer,
-                         ::testing::Values(MoveServer{"MariaDB", &MariaDBParams}, MoveServer{"PostgreSQL", &PostgresParams}),
+                         ::testing::Values(MoveServer{"MariaDB", &MariaDBParams}, MoveServer{"PostgreSQL", &PostgresParams},
+                                           MoveServer{"Firebird", &FirebirdParams}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

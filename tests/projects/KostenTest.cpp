@@ -385,8 +385,12 @@ TEST_P(KostenServer, TotalsNumbersAndDeletesOnTheServer)
     }
 }
 
-// Two workstations as two processes taking offer numbers at the same time.
-TEST_P(KostenServer, TwoProcessesNeverShareAnOfferNumber)
+// Two workstations as two processes taking offer numbers at the same time; on
+// the network servers only, since the embedded Firebird engine lets one process
+// at a time open its file.
+class KostenServerProcesses : public KostenServer {};
+
+TEST_P(KostenServerProcesses, TwoProcessesNeverShareAnOfferNumber)
 {
     TServerWorkshop s(GetParam().params(), "kvnr");
     AddWorkshopKosten(s.DB(), *GetParam().twin);
@@ -417,12 +421,20 @@ TEST_P(KostenServer, TwoProcessesNeverShareAnOfferNumber)
     EXPECT_EQ(s.Value(QStringLiteral("SELECT ValInt FROM param WHERE ParNr=15")).toLongLong(), 41 + 2 * kEach);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, KostenServer,
-                         ::testing::Values(KostenServerTwin{"MariaDBProjects", &MariaDBParams, &ProjectTwin()},
-                                           KostenServerTwin{"MariaDBDevices", &MariaDBParams, &DeviceTwin()},
-                                           KostenServerTwin{"PostgreSQLProjects", &PostgresParams, &ProjectTwin()},
-                                           KostenServerTwin{"PostgreSQLDevices", &PostgresParams, &DeviceTwin()}),
-                         [](const auto& info) { return std::string(info.param.name); });
+const KostenServerTwin kKostenNetworkServers[] = {
+        {"MariaDBProjects", &MariaDBParams, &ProjectTwin()},
+        {"MariaDBDevices", &MariaDBParams, &DeviceTwin()},
+        {"PostgreSQLProjects", &PostgresParams, &ProjectTwin()},
+        {"PostgreSQLDevices", &PostgresParams, &DeviceTwin()},
+};
+const KostenServerTwin kKostenEmbeddedServers[] = {
+        {"FirebirdProjects", &FirebirdParams, &ProjectTwin()},
+        {"FirebirdDevices", &FirebirdParams, &DeviceTwin()},
+};
+const auto KostenServerName = [](const auto& info) { return std::string(info.param.name); };
+INSTANTIATE_TEST_SUITE_P(Servers, KostenServer, ::testing::ValuesIn(kKostenNetworkServers), KostenServerName);
+INSTANTIATE_TEST_SUITE_P(Embedded, KostenServer, ::testing::ValuesIn(kKostenEmbeddedServers), KostenServerName);
+INSTANTIATE_TEST_SUITE_P(Servers, KostenServerProcesses, ::testing::ValuesIn(kKostenNetworkServers), KostenServerName);
 
 // The worker of the test above, run only as its child process.
 TEST(KostenWorker, DISABLED_TakeOfferNumbers)

@@ -517,7 +517,8 @@ TEST_P(ProjMengeServer, CheckStatementsOnTheServer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ProjMengeServer,
-                         ::testing::Values(MengeServer{"MariaDB", &MariaDBParams}, MengeServer{"PostgreSQL", &PostgresParams}),
+                         ::testing::Values(MengeServer{"MariaDB", &MariaDBParams}, MengeServer{"PostgreSQL", &PostgresParams},
+                                           MengeServer{"Firebird", &FirebirdParams}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

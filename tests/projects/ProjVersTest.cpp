@@ -416,7 +416,9 @@ INSTANTIATE_TEST_SUITE_P(Servers, ProjVersServer,
                          ::testing::Values(VersServerTwin{"MariaDBProjects", &MariaDBParams, &ProjectTwin()},
                                            VersServerTwin{"MariaDBDevices", &MariaDBParams, &DeviceTwin()},
                                            VersServerTwin{"PostgreSQLProjects", &PostgresParams, &ProjectTwin()},
-                                           VersServerTwin{"PostgreSQLDevices", &PostgresParams, &DeviceTwin()}),
+                                           VersServerTwin{"PostgreSQLDevices", &PostgresParams, &DeviceTwin()},
+                                           VersServerTwin{"FirebirdProjects", &FirebirdParams, &ProjectTwin()},
+                                           VersServerTwin{"FirebirdDevices", &FirebirdParams, &DeviceTwin()}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

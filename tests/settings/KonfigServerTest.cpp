@@ -23,6 +23,7 @@
 #include "support/TestServers.h"
 #include "support/WaitUntil.h"
 #include "support/Workshop.h"
+#include "support/WorkshopOrders.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -302,6 +303,8 @@ TEST_P(KonfigFirebird, TheTestButtonReachesTheDatabaseFileAndTheProgramStartsOnI
         ASSERT_TRUE(orders->Locate(QStringLiteral("ID"), workshop.Ids().order1N4148));
         EXPECT_DOUBLE_EQ(orders->FieldByName(QStringLiteral("LagerMenge"))->AsFloat(), 7.0);
         EXPECT_DOUBLE_EQ(orders->FieldByName(QStringLiteral("LagerMengeMin"))->AsFloat(), 2.0);
+        // The headings read as on SQLite, though Firebird names bare columns in capitals.
+        EXPECT_EQ(OrderGridHeadings(main.Orders).toStdString(), kOrderGridHeadings);
 
         // New rows through the page's own buttons come back with the key Firebird's trigger gave them.
         TPartsPage* p = main.Parts;

@@ -1,5 +1,11 @@
 #include "support/WorkshopOrders.h"
 
+#include "orders/OrdersPage.h"
+#include "platform/widgets/DBGrid.h"
+
+#include <QAbstractItemModel>
+#include <QStringList>
+
 #include <QDate>
 
 TWorkshopOrderIds AddWorkshopOrders(TZConnection& db, const TWorkshopIds& id)
@@ -28,4 +34,13 @@ TWorkshopOrderIds AddWorkshopOrders(TZConnection& db, const TWorkshopIds& id)
                                      {"Lief1_BestellNr", QStringLiteral("BC847B-10")}, {"Lief1_MengeVPE", 10.0},
                                      {"Lief1_EPreis", 1.50}, {"Lief1_GPreis", 15.0}, {"SDatum", QDate(2026, 3, 6)}});
     return o;
+}
+
+QString OrderGridHeadings(TOrdersPage* page)
+{
+    QStringList headings;
+    QAbstractItemModel* model = page->grdBestell->model();
+    for (int i = 0; i < model->columnCount(); ++i)
+        if (!page->grdBestell->isColumnHidden(i)) headings << model->headerData(i, Qt::Horizontal).toString();
+    return headings.join(QLatin1Char('|'));
 }

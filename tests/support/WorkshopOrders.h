@@ -12,3 +12,9 @@ struct TWorkshopOrderIds {
 };
 
 TWorkshopOrderIds AddWorkshopOrders(TZConnection& db, const TWorkshopIds& ids);
+
+class TOrdersPage;
+// The headings of the order grid's shown columns, joined by '|', and what they read on every kind.
+QString OrderGridHeadings(TOrdersPage* page);
+inline const char* const kOrderGridHeadings = "Bezeichnung|Menge|Status|Auftrag|Status Datum|Termin|Bestell-Nr 1|VPE 1|"
+                                              "Preis 1|Summe 1|Bestell-Nr 2|VPE 2|Preis 2|Summe 2|Lager|Info";
