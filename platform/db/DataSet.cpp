@@ -1,4 +1,5 @@
 #include "platform/db/DataSet.h"
+#include "platform/db/DateTimeText.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/db/DataSource.h"
@@ -9,55 +10,11 @@
 namespace {
 bool IsNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
-// Reads "yyyy-mm-dd[ hh:nn[:ss[.zzz]]]" (blank or "T" between) without the
-// general parser: every stored date-time of a grid passes through here.
 bool FastDateTime(const QString& t, QDateTime& out)
 {
-    const int n = int(t.size());
-    auto digits = [&](int pos, int count, int& value) {
-        if (pos + count > n) return false;
-        value = 0;
-        for (int i = pos; i < pos + count; ++i) {
-            const char16_t c = t[i].unicode();
-            if (c < u'0' || c > u'9') return false;
-            value = value * 10 + (c - u'0');
-        }
-        return true;
-    };
-    int y, mo, d, h = 0, mi = 0, sec = 0, ms = 0;
-    if (n < 10 || !digits(0, 4, y) || t[4] != QLatin1Char('-') || !digits(5, 2, mo) || t[7] != QLatin1Char('-') ||
-        !digits(8, 2, d))
-        return false;
-    if (n > 10) {
-        if ((t[10] != QLatin1Char(' ') && t[10] != QLatin1Char('T')) || n < 16 || !digits(11, 2, h) ||
-            t[13] != QLatin1Char(':') || !digits(14, 2, mi))
-            return false;
-        int pos = 16;
-        if (n > pos) {
-            if (t[pos] != QLatin1Char(':') || !digits(pos + 1, 2, sec)) return false;
-            pos += 3;
-            if (n > pos) {
-                if (t[pos] != QLatin1Char('.')) return false;
-                int frac = 0, count = 0;
-                for (int i = pos + 1; i < n; ++i) {
-                    const char16_t c = t[i].unicode();
-                    if (c < u'0' || c > u'9') return false;
-                    if (count < 3) {
-                        frac = frac * 10 + (c - u'0');
-                        ++count;
-                    }
-                }
-                while (count < 3) {
-                    frac *= 10;
-                    ++count;
-                }
-                ms = frac;
-            }
-        }
-    }
-    const QDate date(y, mo, d);
-    const QTime time(h, mi, sec, ms);
-    if (!date.isValid() || !time.isValid()) return false;
+    QDate date;
+    QTime time;
+    if (!dbtext::ParseDateTime(reinterpret_cast<const char16_t*>(t.utf16()), int(t.size()), date, time)) return false;
     out = QDateTime(date, time);
     return true;
 }

@@ -1,4 +1,5 @@
 #include "platform/db/Query.h"
+#include "platform/db/DateTimeText.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
@@ -599,49 +600,14 @@ bool TZAbstractQuery::InternalFetch(int maxRows, std::vector<TRecordData>& out)
 }
 
 namespace {
-// "yyyy-mm-dd[ hh:nn[:ss[.zzz]]]" as the dataset's own date-time reading takes it.
+// Blanks around the text are allowed, as the dataset's own date-time reading takes them.
 bool Utf8DateTime(const char* t, int n, qint64& julian, int& msecs)
 {
     while (n > 0 && (*t == ' ' || *t == '\t')) ++t, --n;
     while (n > 0 && (t[n - 1] == ' ' || t[n - 1] == '\t')) --n;
-    auto digits = [&](int pos, int count, int& value) {
-        if (pos + count > n) return false;
-        value = 0;
-        for (int i = pos; i < pos + count; ++i) {
-            if (t[i] < '0' || t[i] > '9') return false;
-            value = value * 10 + (t[i] - '0');
-        }
-        return true;
-    };
-    int y, mo, dd, h = 0, mi = 0, sec = 0, ms = 0;
-    if (n < 10 || !digits(0, 4, y) || t[4] != '-' || !digits(5, 2, mo) || t[7] != '-' || !digits(8, 2, dd)) return false;
-    if (n > 10) {
-        if ((t[10] != ' ' && t[10] != 'T') || n < 16 || !digits(11, 2, h) || t[13] != ':' || !digits(14, 2, mi)) return false;
-        int pos = 16;
-        if (n > pos) {
-            if (t[pos] != ':' || !digits(pos + 1, 2, sec)) return false;
-            pos += 3;
-            if (n > pos) {
-                if (t[pos] != '.') return false;
-                int frac = 0, count = 0;
-                for (int i = pos + 1; i < n; ++i) {
-                    if (t[i] < '0' || t[i] > '9') return false;
-                    if (count < 3) {
-                        frac = frac * 10 + (t[i] - '0');
-                        ++count;
-                    }
-                }
-                while (count < 3) {
-                    frac *= 10;
-                    ++count;
-                }
-                ms = frac;
-            }
-        }
-    }
-    const QDate date(y, mo, dd);
-    const QTime time(h, mi, sec, ms);
-    if (!date.isValid() || !time.isValid()) return false;
+    QDate date;
+    QTime time;
+    if (!dbtext::ParseDateTime(t, n, date, time)) return false;
     julian = date.toJulianDay();
     msecs = time.msecsSinceStartOfDay();
     return true;
