@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QSet>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -95,6 +96,41 @@ TEST_P(OrderNumbers, TwoProcessesGetDistinctNumbers)
     TServerWorkshop w(ServerByName(server), "ordnum");
     GetOAuftAutoNum(&w.DB());  // the row exists before the race
     RaceTwoWorkstations(server, w.DB(), w.DB().Database, 1);
+}
+
+// The embedded Firebird engine lets one process at a time open its file: the
+// two workstations are two attachments of this process, each on a thread of its own.
+TEST(OrderNumbersFirebird, TwoAttachmentsAtOnceGetDistinctNumbers)
+{
+    TServerWorkshop w(FirebirdParams(), "ordnum");
+    GetOAuftAutoNum(&w.DB());
+    constexpr int kEach = 50;
+    QStringList numbers[2];
+    QString errors[2];
+    std::thread workstations[2];
+    for (int i = 0; i < 2; ++i)
+        workstations[i] = std::thread([&, i] {
+            TZConnection db(QStringLiteral("ordnum_ws%1").arg(i));
+            ServerParams p = FirebirdParams();
+            p.database = w.DB().Database;
+            ApplyTo(db, p);
+            try {
+                db.Connect();
+                for (int k = 0; k < kEach; ++k) numbers[i] << GetOAuftAutoNum(&db);
+            } catch (const std::exception& e) {
+                errors[i] = QString::fromUtf8(e.what());
+            }
+            db.Disconnect();
+        });
+    for (std::thread& t : workstations) t.join();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(errors[i].toStdString(), "") << i;
+        EXPECT_EQ(numbers[i].size(), kEach) << i;
+    }
+    const QSet<QString> all(numbers[0].begin(), numbers[0].end());
+    EXPECT_EQ((all + QSet<QString>(numbers[1].begin(), numbers[1].end())).size(), 2 * kEach);
+    EXPECT_EQ(WorkshopValue(w.DB(), QStringLiteral("SELECT COUNT(*) FROM param WHERE ParNr=11")).toInt(), 1);
+    EXPECT_EQ(WorkshopValue(w.DB(), QStringLiteral("SELECT MAX(ValInt) FROM param WHERE ParNr=11")).toLongLong(), 1 + 2 * kEach);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, OrderNumbers, ::testing::Values("mysql", "pg"),
