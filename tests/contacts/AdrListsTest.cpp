@@ -7,6 +7,7 @@
 #include "contacts/fAdrInline.h"
 #include "orders/OrdersPage.h"
 #include "parts/PartsPage.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -22,7 +23,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -261,7 +264,9 @@ TEST(AdrLists, TheDeleteQuestionNamesWhatGoesWithTheAddress)
         QString asked;
         {
             TTestResponder r;
-            r.Expect(TDialogKind::Message, QStringLiteral("löschen"), TDialogAnswer{mrNo},
+            TDialogAnswer no;
+            no.Result = mrNo;
+            r.Expect(TDialogKind::Message, QStringLiteral("löschen"), no,
                      [&asked](const TDialogRequest& q) { asked = q.Text; });
             QTest::mouseClick(AdrListsControl<QToolButton>(m, "spADelete"), Qt::LeftButton);
             r.Verify();
@@ -283,6 +288,106 @@ TEST(AdrLists, TheDeleteQuestionNamesWhatGoesWithTheAddress)
         EXPECT_EQ(w.Value(linked, {adr, adr}).toInt(), 0);
         EXPECT_TRUE(asked.contains(QString::fromUtf8(c.lineOfN).arg(before))) << asked.toStdString();
     }
+}
+
+// The supplier's order lines on the address tab, chosen through the print
+// button's menu: the order grid's captions and the names of part, variant,
+// project, supplier and supplier row instead of the table's keys; a double
+// click shows the line on the orders tab.
+TEST(AdrLists, TheOrderListOfAnAddressNamesWhatItsLinesReferTo)
+{
+    TWorkshop w;
+    const TWorkshopIds& id = w.Ids();
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE bestellen SET Projekt_ID=?, Termin1=?, Auftrag=? WHERE ID=?"),
+                         {id.projNetzteil, QDate(2026, 4, 2), QStringLiteral("Netzteil/1"), id.order1N4148});
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE bestellen SET UseLief12=1 WHERE ID=?"), {id.orderBC547});
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    AdrListsShow(m, {QStringLiteral("tabAdr"), QStringLiteral("tabAdrUeb")});
+    auto* search = AdrListsControl<QLineEdit>(m, "edSchnellsucheAdr");
+    ASSERT_TRUE(search);
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("Reichelt"));
+    QApplication::processEvents();
+    ASSERT_EQ(m->Contacts->qAdr->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.adrReichelt);
+
+    QTest::mouseClick(AdrListsControl<QToolButton>(m, "spAPrint"), Qt::LeftButton);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu) << "the print button shows its menu";
+    QAction* entry = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->objectName() == QLatin1String("mnAdrAnsBest") && a->isVisible()) entry = a;
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->text().remove(QLatin1Char('&')), QStringLiteral("Anzeige Bestellungen"));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+    QApplication::processEvents();
+
+    auto* grid = AdrListsControl<TDBGrid>(m, "grdAdrBest");
+    ASSERT_TRUE(grid);
+    QAbstractItemModel* model = grid->model();
+    QStringList heads;
+    for (int c = 0; c < model->columnCount(); ++c) heads << model->headerData(c, Qt::Horizontal).toString();
+    const QStringList first{"Bezeichnung", "Bauteil", "Variante", "Menge", "Status", "Auftrag", "Status Datum", "Termin",
+                            "Termin Best.", "Projekt", "Lieferantenwahl", "Lieferant 1", "Angebot 1", "Bestell-Nr 1"};
+    EXPECT_EQ(heads.mid(0, first.size()), first) << heads.join(QLatin1Char('|')).toStdString();
+    for (const char* key : {"ID", "IDGUID", "IDGUIDT", "Foto_ID", "BauteilKiste_ID", "Bauteil_ID", "Lief1_Adr_ID", "Geloescht"})
+        EXPECT_FALSE(heads.contains(QLatin1String(key))) << key;
+
+    // Archived lines last (the list's order), every line of Reichelt listed.
+    ASSERT_EQ(model->rowCount(), 4);
+    auto cell = [&](qint64 order, const char* head) -> QString {
+        for (int r = 0; r < model->rowCount(); ++r) {
+            grid->setCurrentIndex(model->index(r, 0));
+            QApplication::processEvents();
+            if (m->Contacts->qAdrB1->FieldByName(QStringLiteral("ID"))->AsLargeInt() != order) continue;
+            const int c = int(heads.indexOf(QLatin1String(head)));
+            EXPECT_GE(c, 0) << head;
+            return c < 0 ? QString() : model->index(r, c).data().toString();
+        }
+        ADD_FAILURE() << "order " << order << " not listed";
+        return {};
+    };
+    struct TCellCase {
+        qint64 order;
+        const char* head;
+        QString text;
+    };
+    const TCellCase cells[] = {
+        {id.order1N4148, "Bauteil", "1N4148"},
+        {id.order1N4148, "Status", "offen"},
+        {id.order1N4148, "Menge", "5"},
+        {id.order1N4148, "Status Datum", "01.03.2026"},
+        {id.order1N4148, "Termin", "02.04.2026"},
+        {id.order1N4148, "Projekt", "Netzteil 5V"},
+        {id.order1N4148, "Lieferant 1", "Reichelt Elektronik"},
+        {id.order1N4148, "Angebot 1", "1N 4148 [0,02] [VPE 100]"},
+        {id.order1N4148, "Preis 1", "0,02"},
+        {id.order1N4148, "Lieferantenwahl", ""},
+        {id.order1N4148, "Archiv", "Nein"},
+        {id.orderArchived, "Archiv", "Ja"},
+        {id.orderDelivered, "Status", "eingelagert"},
+        {id.orderBC547, "Bauteil", "BC547"},
+        {id.orderBC547, "Status", "bestellt"},
+        {id.orderBC547, "Lieferantenwahl", "Lieferant 1"},
+        {id.orderBC547, "Angebot 2", "BC 547B [0,04]"},
+        {id.orderBC547, "Lieferant 2", "Reichelt Elektronik"},
+    };
+    for (const TCellCase& c : cells) EXPECT_EQ(cell(c.order, c.head), c.text) << c.head << " of " << c.order;
+    const QString variant = cell(id.orderBC547, "Variante");
+    EXPECT_TRUE(variant.contains(QStringLiteral("BC547B")) && variant.contains(QStringLiteral("TO-92"))) << variant.toStdString();
+    // Every shown text fits its column.
+    for (int c = 0; c < std::min<int>(model->columnCount(), first.size()); ++c)
+        for (int r = 0; r < model->rowCount(); ++r)
+            EXPECT_GE(grid->columnWidth(c) + 2, grid->fontMetrics().horizontalAdvance(model->index(r, c).data().toString()))
+                << heads[c].toStdString();
+
+    // A double click shows the line on the orders tab.
+    cell(id.orderBC547, "Status");
+    const QModelIndex at = grid->currentIndex();
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(model->index(at.row(), 1)).center());
+    QApplication::processEvents();
+    EXPECT_EQ(m->pgMain->currentWidget()->objectName(), QStringLiteral("tabBestell"));
+    EXPECT_EQ(m->Orders->qBestell->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.orderBC547);
 }
 
 }  // namespace
