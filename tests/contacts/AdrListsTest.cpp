@@ -9,6 +9,7 @@
 #include "parts/PartsPage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "projects/ProjPage.h"
@@ -388,6 +389,91 @@ TEST(AdrLists, TheOrderListOfAnAddressNamesWhatItsLinesReferTo)
     QApplication::processEvents();
     EXPECT_EQ(m->pgMain->currentWidget()->objectName(), QStringLiteral("tabBestell"));
     EXPECT_EQ(m->Orders->qBestell->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.orderBC547);
+}
+
+// The in-place editor of a grid cell: the user clicks the cell and types (a
+// double click on the address list opens the address's contacts, F2 the parts tab).
+QComboBox* AdrListsCellEditor(TDBGrid* g, const char* column, char typed)
+{
+    TColumn* c = g->Columns().ColumnByFieldName(QLatin1String(column));
+    EXPECT_TRUE(c) << column;
+    if (!c) return nullptr;
+    const QModelIndex at = g->model()->index(std::max(0, g->currentIndex().row()), c->Index());
+    g->scrollTo(at);
+    const QPoint p = g->visualRect(at).center();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, p);
+    QTest::keyClick(g, typed);
+    QApplication::processEvents();
+    for (QComboBox* e : g->findChildren<QComboBox*>())
+        if (e->isVisible()) return e;
+    return nullptr;
+}
+
+// The two options of an address and of a contact are picked in their grid
+// cells from the items of their texts ("ja", "nein", or nothing).
+TEST(AdrLists, TheOptionColumnsOfAddressAndContactGridsArePickedFromTheirTexts)
+{
+    TWorkshop w;
+    const TWorkshopIds& id = w.Ids();
+    const qint64 contact = WorkshopInsert(w.DB(), QStringLiteral("adr"), {{"Bezeichnung", QStringLiteral("Frau Kessler")}, {"ID_ID", id.adrReichelt}});
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    AdrListsShow(m, {QStringLiteral("tabAdr"), QStringLiteral("tabAdrUeb")});
+    auto* search = AdrListsControl<QLineEdit>(m, "edSchnellsucheAdr");
+    ASSERT_TRUE(search);
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("Reichelt"));
+    QApplication::processEvents();
+    TDataSet* adr = m->Contacts->qAdr;
+    ASSERT_EQ(adr->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.adrReichelt);
+
+    struct TOptCase {
+        const char* sheet;
+        const char* grid;
+        const char* field;
+        char typed;  // the letter that opens the list and picks its item
+        int key;     // a key pressed in the open list afterwards (0: none)
+        int stored;  // the value then saved (0: NULL)
+        const char* save;
+        qint64 row;
+    };
+    const TOptCase cases[] = {
+        {"tabAdrUeb", "grdAddr", "OptZ", 'n', 0, 2, "spASave", id.adrReichelt},
+        {"tabAdrUeb", "grdAddr", "OptQ", 'j', 0, 1, "spASave", id.adrReichelt},
+        {"tabAdrUeb", "grdAddr", "OptQ", 'n', Qt::Key_Home, 0, "spASave", id.adrReichelt},
+        {"tabAdrKontakt", "grdAdrK", "OptQ", 'n', 0, 2, "spAKSave", contact},
+        {"tabAdrKontakt", "grdAdrK", "OptZ", 'j', 0, 1, "spAKSave", contact},
+    };
+    for (const TOptCase& c : cases) {
+        SCOPED_TRACE(std::string(c.grid) + "." + c.field);
+        AdrListsShow(m, {QStringLiteral("tabAdr"), QLatin1String(c.sheet)});
+        auto* grid = AdrListsControl<TDBGrid>(m, c.grid);
+        ASSERT_TRUE(grid);
+        TDataSet* d = grid->DataSource()->DataSet();
+        ASSERT_TRUE(d->Locate(QStringLiteral("ID"), c.row));
+        // The user shows the column through the grid's column menu.
+        d->FieldByName(QLatin1String(c.field))->SetVisible(true);
+        d->NotifyLayoutChange();
+        QApplication::processEvents();
+        QComboBox* editor = AdrListsCellEditor(grid, c.field, c.typed);
+        ASSERT_TRUE(editor);
+        ASSERT_EQ(editor->count(), 3);
+        EXPECT_EQ(editor->itemText(0), QString());
+        EXPECT_EQ(editor->itemText(1), QStringLiteral("ja"));
+        EXPECT_EQ(editor->itemText(2), QStringLiteral("nein"));
+        if (c.key) QTest::keyClick(editor, Qt::Key(c.key));
+        QApplication::processEvents();
+        ASSERT_TRUE(d->IsEditing());
+        QTest::mouseClick(AdrListsControl<QToolButton>(m, c.save), Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(d->State(), dsBrowse);
+        const QVariant v = w.Value(QStringLiteral("SELECT %1 FROM adr WHERE ID=?").arg(QLatin1String(c.field)), {c.row});
+        if (c.stored == 0) EXPECT_TRUE(v.isNull()) << v.toString().toStdString();
+        else EXPECT_EQ(v.toInt(), c.stored);
+        ASSERT_TRUE(d->Locate(QStringLiteral("ID"), c.row));
+        EXPECT_EQ(d->FieldByName(QLatin1String(c.field))->DisplayText(),
+                  c.stored == 1 ? QStringLiteral("ja") : c.stored == 2 ? QStringLiteral("nein") : QString());
+    }
 }
 
 }  // namespace
