@@ -159,23 +159,37 @@ TfrmAdrInline::TfrmAdrInline(QWidget* parent, TContactsPage* page, bool withCate
     BindEvents();
     ToolbarState(3);
     dsAdrKDataChange();
-    ApplyFrameLanguage();
+    // Every contacts frame takes its texts from one name, whatever page it sits on.
+    ApplyFrameLanguage(QStringLiteral("frmAdrInline_Lng"));
 }
 
-void TfrmAdrInline::ApplyFrameLanguage()
+void TfrmAdrInline::ApplyFrameLanguage(const QString& formName)
 {
-    // Every contacts frame takes its texts from one name, whatever page it sits on.
     const QString own = objectName();
-    setObjectName(QStringLiteral("frmAdrInline_Lng"));
+    setObjectName(formName);
     ApplyLanguageFiles(this, Settings.LanguageFile, Settings.LanguageFile2);
     if (TZConnection* db = AppContext().DB; db && db->Connected()) {
         try {
             LoadLangFormDB(this, db, db->Kind());
         } catch (const std::exception& e) {
-            ErrMsgLog(QStringLiteral("E: Cannot load translate for frmAdrInline_Lng: ") + QString::fromUtf8(e.what()), 0, clLogError);
+            ErrMsgLog(QStringLiteral("E: Cannot load translate for ") + formName + QStringLiteral(": ") + QString::fromUtf8(e.what()), 0,
+                      clLogError);
         }
     }
     setObjectName(own);
+}
+
+void TfrmAdrInline::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    // Shown the first time: the settings and the connection are there now (the
+    // contacts page's frame is made before either), and the texts kept for this
+    // one category under its page's name ("Vertrieb.lbAdrKBez=...") win over
+    // those of every frame.
+    if (languageShown_) return;
+    languageShown_ = true;
+    ApplyFrameLanguage(QStringLiteral("frmAdrInline_Lng"));
+    if (!objectName().isEmpty() && objectName() != QLatin1String("frmAdrInline_Lng")) ApplyFrameLanguage(objectName());
 }
 
 void TfrmAdrInline::LoadSortOrder()

@@ -15,6 +15,7 @@
 #include "projects/ProjPage.h"
 #include "projects/ProjectsPage.h"
 #include "projects/uProjList.h"
+#include "support/Files.h"
 #include "support/PageView.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
@@ -25,8 +26,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -473,6 +476,50 @@ TEST(AdrLists, TheOptionColumnsOfAddressAndContactGridsArePickedFromTheirTexts)
         ASSERT_TRUE(d->Locate(QStringLiteral("ID"), c.row));
         EXPECT_EQ(d->FieldByName(QLatin1String(c.field))->DisplayText(),
                   c.stored == 1 ? QStringLiteral("ja") : c.stored == 2 ? QStringLiteral("nein") : QString());
+    }
+}
+
+// The contacts frames take their texts from the language file under the one
+// name "frmAdrInline_Lng"; a category page's own lines (its letters as the
+// form name) win for that page alone.
+TEST(AdrLists, TheContactFramesTakeTheirTextsFromTheLanguageFile)
+{
+    TWorkshop w;
+    for (const auto& [value, caption] : {std::pair{1, "Vertrieb"}, std::pair{2, "Service"}})
+        WorkshopInsert(w.DB(), QStringLiteral("param"), {{"ParNr", 22}, {"ValInt", value}, {"ValText", QString::fromUtf8(caption)}});
+    const QString lang = w.Dir() + QStringLiteral("/Lang_Werkstatt.txt");
+    WriteTestFile(lang, "frmAdrInline_Lng.lbAdrKBez=Benennung\nfrmAdrInline_Lng.spAKNew=Neuer Kontakt\n"
+                        "Vertrieb.lbAdrKBez=Ansprechpartner\n");
+    QByteArray ini = ReadTestFile(w.IniFile());
+    ini.replace("[Programm]\n", "[Programm]\nLanguageFile=" + lang.toUtf8() + "\n");
+    WriteTestFile(w.IniFile(), ini);
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    ASSERT_TRUE(m->Contacts->qAdr->Locate(QStringLiteral("ID"), w.Ids().adrReichelt));
+    AdrListsShow(m, {QStringLiteral("tabAdr")});
+    auto* pages = AdrListsControl<QTabWidget>(m, "pgAdr");
+    ASSERT_TRUE(pages);
+    struct TFrameCase {
+        const char* tab;      // the page caption
+        const char* caption;  // the name label then shown
+    };
+    const TFrameCase cases[] = {{"Kontakte", "Benennung"}, {"Vertrieb", "Ansprechpartner"}, {"Service", "Benennung"}};
+    for (const TFrameCase& c : cases) {
+        SCOPED_TRACE(c.tab);
+        int at = -1;
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->tabText(i).remove(QLatin1Char('&')) == QLatin1String(c.tab)) at = i;
+        ASSERT_GE(at, 0);
+        QTabBar* bar = pages->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(at).center());
+        QApplication::processEvents();
+        QWidget* page = pages->widget(at);
+        ASSERT_TRUE(page->isVisible());
+        auto* label = page->findChild<QLabel*>(QStringLiteral("lbAdrKBez"));
+        auto* add = page->findChild<QToolButton*>(QStringLiteral("spAKNew"));
+        ASSERT_TRUE(label && add);
+        EXPECT_EQ(label->text().remove(QLatin1Char('&')), QString::fromUtf8(c.caption));
+        EXPECT_EQ(add->text(), QStringLiteral("Neuer Kontakt"));
     }
 }
 
