@@ -26,6 +26,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -521,6 +522,64 @@ TEST(AdrLists, TheContactFramesTakeTheirTextsFromTheLanguageFile)
         EXPECT_EQ(label->text().remove(QLatin1Char('&')), QString::fromUtf8(c.caption));
         EXPECT_EQ(add->text(), QStringLiteral("Neuer Kontakt"));
     }
+}
+
+// A category page's contact list keeps the order the user chose by a click on
+// a column title, under the page's own name in the layout file, across a restart.
+TEST(AdrLists, ACategoryListKeepsTheOrderClickedOnItsTitleAcrossARestart)
+{
+    TWorkshop w;
+    const TWorkshopIds& id = w.Ids();
+    for (const auto& [value, caption] : {std::pair{1, "Vertrieb"}, std::pair{2, "Service"}})
+        WorkshopInsert(w.DB(), QStringLiteral("param"), {{"ParNr", 22}, {"ValInt", value}, {"ValText", QString::fromUtf8(caption)}});
+    const qint64 anna = WorkshopInsert(w.DB(), QStringLiteral("adr"), {{"Bezeichnung", QStringLiteral("Anna")}, {"Name", QStringLiteral("Zeller")},
+                                                                       {"ID_ID", id.adrReichelt}, {"KontaktArt", 1}});
+    const qint64 bernd = WorkshopInsert(w.DB(), QStringLiteral("adr"), {{"Bezeichnung", QStringLiteral("Bernd")}, {"Name", QStringLiteral("Albers")},
+                                                                        {"ID_ID", id.adrReichelt}, {"KontaktArt", 1}});
+    const QString tables = w.Dir() + QStringLiteral("/Tables.txt");
+    QByteArray ini = ReadTestFile(w.IniFile());
+    ini.replace("[Programm]\n", "[Programm]\nTableSaveSort=1\nTableFile=" + tables.toUtf8() + "\n");
+    WriteTestFile(w.IniFile(), ini);
+
+    // The user opens the page and lists the contacts by their person's name.
+    auto showVertrieb = [&](TfrmMain* m) -> TDBGrid* {
+        m->resize(1280, 800);
+        AdrListsShow(m, {QStringLiteral("tabAdr"), QStringLiteral("tabAdrUeb")});
+        EXPECT_TRUE(m->Contacts->qAdr->Locate(QStringLiteral("ID"), id.adrReichelt));
+        QApplication::processEvents();
+        auto* pages = AdrListsControl<QTabWidget>(m, "pgAdr");
+        if (!pages) return nullptr;
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->tabText(i) == QLatin1String("Vertrieb"))
+                QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(i).center());
+        QApplication::processEvents();
+        return AdrListsControl<TDBGrid>(m, "grdAdrK");
+    };
+    auto order = [](TDBGrid* g) {
+        QList<qint64> ids;
+        TDataSet* d = g->DataSource()->DataSet();
+        for (d->First(); !d->Eof(); d->Next()) ids << d->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+        return ids;
+    };
+    TDBGrid* grid = showVertrieb(w.Main());
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(order(grid), (QList<qint64>{anna, bernd}));
+    TColumn* name = grid->Columns().ColumnByFieldName(QStringLiteral("Name"));
+    ASSERT_TRUE(name);
+    QHeaderView* head = grid->horizontalHeader();
+    QTest::mouseClick(head->viewport(), Qt::LeftButton, {},
+                      QPoint(head->sectionViewportPosition(name->Index()) + head->sectionSize(name->Index()) / 2, head->height() / 2));
+    QApplication::processEvents();
+    EXPECT_EQ(order(grid), (QList<qint64>{bernd, anna}));
+    w.CloseMain();
+    const QString saved = QString::fromUtf8(ReadTestFile(tables));
+    EXPECT_TRUE(saved.contains(QStringLiteral("\nVertrieb.qAdrK=Name")) || saved.startsWith(QStringLiteral("Vertrieb.qAdrK=Name")))
+        << saved.toStdString();
+    EXPECT_FALSE(saved.contains(QStringLiteral("Service.qAdrK=Name"))) << saved.toStdString();
+
+    grid = showVertrieb(w.Main());
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(order(grid), (QList<qint64>{bernd, anna}));
 }
 
 }  // namespace
