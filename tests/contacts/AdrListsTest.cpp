@@ -582,4 +582,45 @@ TEST(AdrLists, ACategoryListKeepsTheOrderClickedOnItsTitleAcrossARestart)
     EXPECT_EQ(order(grid), (QList<qint64>{bernd, anna}));
 }
 
+// Every address list of the other pages offers an address entered on the
+// address tab at once, each list the addresses it is for: the project and
+// history lists those marked "Projekt/Historie", the variant's maker list the
+// manufacturers.
+TEST(AdrLists, EveryAddressListOffersANewAddressAtOnce)
+{
+    TWorkshop w;
+    workshop::AddEinzelRows(w.DB());
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    m->Parts->GotoBauteil(w.Ids().part1N4148, w.Ids().var1N4148SOD80);
+    const char* const forProjects[] = {"cboPAdr", "cboPGAdr", "cboPKAdr", "cboPGKAdr", "cboHAdr",
+                                       "cboH1Adr", "cboH2Adr", "cboH3Adr", "cboPEAdr"};
+    // Each list is seen once before the address exists.
+    auto see = [m](const char* name) -> QComboBox* {
+        auto* c = m->findChild<QComboBox*>(QLatin1String(name));
+        EXPECT_TRUE(c) << name;
+        if (!c) return nullptr;
+        BringIntoView(c);
+        QApplication::processEvents();
+        return c;
+    };
+    for (const char* n : forProjects) see(n);
+    see("cboAdrLG");
+
+    const qint64 kunde = AdrListsNewAddress(m, QStringLiteral("Kunde West"), {"chkAdrProjekt"});
+    const qint64 maker = AdrListsNewAddress(m, QStringLiteral("Hersteller Nord"), {"chkAdrHerst"});
+    ASSERT_GT(kunde, 0);
+    ASSERT_GT(maker, 0);
+    for (const char* n : forProjects) {
+        QComboBox* c = see(n);
+        if (!c) continue;
+        EXPECT_GT(c->findData(kunde), 0) << n;
+        EXPECT_LT(c->findData(maker), 0) << n;
+    }
+    if (QComboBox* c = see("cboAdrLG")) {
+        EXPECT_GT(c->findData(maker), 0);
+        EXPECT_LT(c->findData(kunde), 0);
+    }
+}
+
 }  // namespace
