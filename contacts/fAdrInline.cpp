@@ -315,6 +315,8 @@ void TfrmAdrInline::BindEvents()
     qAdrK->BeforeCancel = [](TDataSet* ds) { qryBeforeCancel(ds); };
     qAdrK->AfterOpen = [this](TDataSet* ds) {
         page_->SetupAdrFieldsPublic(ds, true);
+        // A category page lists one category only: its column would say the same on every row.
+        if (TField* f = WithCategory ? ds->FindField(QStringLiteral("KontaktArt")) : nullptr) f->SetVisible(false);
         ToolbarState(0);
     };
     qAdrK->AfterRefresh = qAdrK->AfterOpen;

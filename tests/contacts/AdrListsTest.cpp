@@ -482,7 +482,8 @@ TEST(AdrLists, TheOptionColumnsOfAddressAndContactGridsArePickedFromTheirTexts)
 
 // The contacts frames take their texts from the language file under the one
 // name "frmAdrInline_Lng"; a category page's own lines (its letters as the
-// form name) win for that page alone.
+// form name) win for that page alone. Only the page of all contacts shows
+// each contact's category.
 TEST(AdrLists, TheContactFramesTakeTheirTextsFromTheLanguageFile)
 {
     TWorkshop w;
@@ -494,6 +495,8 @@ TEST(AdrLists, TheContactFramesTakeTheirTextsFromTheLanguageFile)
     QByteArray ini = ReadTestFile(w.IniFile());
     ini.replace("[Programm]\n", "[Programm]\nLanguageFile=" + lang.toUtf8() + "\n");
     WriteTestFile(w.IniFile(), ini);
+    WorkshopInsert(w.DB(), QStringLiteral("adr"), {{"Bezeichnung", QStringLiteral("Frau Kessler")}, {"ID_ID", w.Ids().adrReichelt},
+                                                   {"KontaktArt", 1}});
     TfrmMain* m = w.Main();
     m->resize(1280, 800);
     ASSERT_TRUE(m->Contacts->qAdr->Locate(QStringLiteral("ID"), w.Ids().adrReichelt));
@@ -503,8 +506,9 @@ TEST(AdrLists, TheContactFramesTakeTheirTextsFromTheLanguageFile)
     struct TFrameCase {
         const char* tab;      // the page caption
         const char* caption;  // the name label then shown
+        bool category;        // the category column shown
     };
-    const TFrameCase cases[] = {{"Kontakte", "Benennung"}, {"Vertrieb", "Ansprechpartner"}, {"Service", "Benennung"}};
+    const TFrameCase cases[] = {{"Kontakte", "Benennung", true}, {"Vertrieb", "Ansprechpartner", false}, {"Service", "Benennung", false}};
     for (const TFrameCase& c : cases) {
         SCOPED_TRACE(c.tab);
         int at = -1;
@@ -521,6 +525,10 @@ TEST(AdrLists, TheContactFramesTakeTheirTextsFromTheLanguageFile)
         ASSERT_TRUE(label && add);
         EXPECT_EQ(label->text().remove(QLatin1Char('&')), QString::fromUtf8(c.caption));
         EXPECT_EQ(add->text(), QStringLiteral("Neuer Kontakt"));
+        auto* grid = page->findChild<TDBGrid*>(QStringLiteral("grdAdrK"));
+        ASSERT_TRUE(grid);
+        EXPECT_EQ(grid->Columns().ColumnByFieldName(QStringLiteral("KontaktArt")) != nullptr, c.category);
+        if (c.category) EXPECT_EQ(grid->model()->index(0, 0).data().toString(), QStringLiteral("Vertrieb"));
     }
 }
 
