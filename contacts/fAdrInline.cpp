@@ -6,6 +6,7 @@
 #include "app/fMain.h"
 #include "app/Globals.h"
 #include "common/TableFile.h"
+#include "settings/uCaptionEdit.h"
 #include "settings/uLangForm.h"
 #include "settings/uLangFormDB.h"
 #include "common/FieldTexts.h"
@@ -47,6 +48,8 @@ TfrmAdrInline::TfrmAdrInline(QWidget* parent, TContactsPage* page, bool withCate
     : QWidget(parent), WithCategory(withCategory), page_(page)
 {
     setObjectName(QStringLiteral("frmAdrInline"));
+    // Captions edited on the screen are keyed by the frame's name, not the main window's.
+    setProperty("vantoTextForm", true);
     qAdrK = new TZQuery(QStringLiteral("qAdrK"));
     qAdrK->Connection = AppContext().DB;
     qAdrK->SetReadOnly(AppContext().ReadOnlyMode);
@@ -190,6 +193,8 @@ void TfrmAdrInline::showEvent(QShowEvent* e)
     languageShown_ = true;
     ApplyFrameLanguage(QStringLiteral("frmAdrInline_Lng"));
     if (!objectName().isEmpty() && objectName() != QLatin1String("frmAdrInline_Lng")) ApplyFrameLanguage(objectName());
+    // A caption changed on the screen is kept under this frame's name.
+    FormlbChangeSetEvents(this);
 }
 
 void TfrmAdrInline::LoadSortOrder()

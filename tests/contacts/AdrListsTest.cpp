@@ -631,4 +631,55 @@ TEST(AdrLists, EveryAddressListOffersANewAddressAtOnce)
     }
 }
 
+// A caption changed on the screen (Shift+Alt and two clicks) on a category page
+// is kept under that page's name: it shows there after a restart, and the other
+// pages keep theirs.
+TEST(AdrLists, ACaptionChangedOnACategoryPageStaysWithThatPage)
+{
+    TWorkshop w;
+    for (const auto& [value, caption] : {std::pair{1, "Vertrieb"}, std::pair{2, "Service"}})
+        WorkshopInsert(w.DB(), QStringLiteral("param"), {{"ParNr", 22}, {"ValInt", value}, {"ValText", QString::fromUtf8(caption)}});
+    auto label = [](TfrmMain* m, const char* tab) -> QLabel* {
+        m->resize(1280, 800);
+        AdrListsShow(m, {QStringLiteral("tabAdr")});
+        auto* pages = AdrListsControl<QTabWidget>(m, "pgAdr");
+        if (!pages) return nullptr;
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->tabText(i).remove(QLatin1Char('&')) == QLatin1String(tab)) {
+                QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(i).center());
+                QApplication::processEvents();
+                return pages->widget(i)->findChild<QLabel*>(QStringLiteral("lbAdrKBez"));
+            }
+        ADD_FAILURE() << "no page " << tab;
+        return nullptr;
+    };
+    QLabel* name = label(w.Main(), "Vertrieb");
+    ASSERT_TRUE(name && name->isVisible());
+    QTest::qWait(600);  // the click on the page's tab is no first click of the gesture
+    {
+        TTestResponder r;
+        r.ExpectModal(QStringLiteral("frmEdit"), mrOK, [](QWidget* dialog) {
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Vertrieb.lbAdrKBez"));
+            dialog->findChild<QComboBox*>(QStringLiteral("ed1"))->setEditText(QStringLiteral("Ansprechpartner"));
+        });
+        for (int i = 0; i < 2; ++i) QTest::mouseClick(name, Qt::LeftButton, Qt::ShiftModifier | Qt::AltModifier);
+        QApplication::processEvents();
+        r.Verify();
+    }
+    EXPECT_EQ(name->text(), QStringLiteral("Ansprechpartner"));
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT Current FROM translate WHERE SWTyp=1 AND BezName='Vertrieb.lbAdrKBez'")).toString(),
+              QStringLiteral("Ansprechpartner"));
+    w.CloseMain();
+
+    TfrmMain* m = w.Main();
+    QLabel* again = label(m, "Vertrieb");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->text(), QStringLiteral("Ansprechpartner"));
+    for (const char* other : {"Service", "Kontakte"}) {
+        QLabel* l = label(m, other);
+        ASSERT_TRUE(l) << other;
+        EXPECT_EQ(l->text().remove(QLatin1Char('&')), QStringLiteral("Bezeichnung")) << other;
+    }
+}
+
 }  // namespace
