@@ -142,17 +142,27 @@ TEST_F(WissenPage, TheTreeIsRebuiltOnlyWhenATopicChanged)
     loeten->setData(0, Qt::UserRole, 4711);
     TDataSet* q = page->qWissen;
     ASSERT_TRUE(q->Locate(QStringLiteral("ID"), ohne));
-    q->Edit();
-    q->FieldByName(QStringLiteral("Info"))->SetAsString(QStringLiteral("nur der Text"));
+    QApplication::processEvents();
+    auto* info = m->findChild<QLineEdit*>(QStringLiteral("dbedWissenInfo"));
+    ASSERT_TRUE(info && info->isVisible());
+    info->setFocus();
+    QTest::keyClicks(info, QStringLiteral("nur der Text"));
+    ASSERT_EQ(q->State(), dsEdit);
     QTest::mouseClick(m->findChild<QToolButton*>(QStringLiteral("spWSave")), Qt::LeftButton);
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT Info FROM wissen WHERE ID=?"), {ohne}).toString(), QStringLiteral("nur der Text"));
     ASSERT_EQ(topNode(QStringLiteral("Löten")), loeten);
     EXPECT_EQ(loeten->data(0, Qt::UserRole).toInt(), 4711);  // the same node: no rebuild
 
     QTest::qWait(450);
     ASSERT_TRUE(q->Locate(QStringLiteral("ID"), ohne));
-    q->Edit();
-    q->FieldByName(QStringLiteral("Thema"))->SetAsString(QStringLiteral("Ordnung"));
+    QApplication::processEvents();
+    QComboBox* topic = page->cboWissenThema;
+    ASSERT_TRUE(topic->isEditable() && topic->lineEdit());
+    topic->setFocus();
+    QTest::keyClicks(topic->lineEdit(), QStringLiteral("Ordnung"));
+    ASSERT_EQ(q->State(), dsEdit);
     QTest::mouseClick(m->findChild<QToolButton*>(QStringLiteral("spWSave")), Qt::LeftButton);
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT Thema FROM wissen WHERE ID=?"), {ohne}).toString(), QStringLiteral("Ordnung"));
     EXPECT_TRUE(topNode(QStringLiteral("Ordnung")));
     EXPECT_GE(page->cboWissenThema->findText(QStringLiteral("Ordnung")), 1);
 }
