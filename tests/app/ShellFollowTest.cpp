@@ -545,6 +545,10 @@ TEST(ShellKeys, ABookmarkOnTheVariantPageBringsBackItsPartAndVariant)
     ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), w.Ids().part1N4148));
     QApplication::processEvents();
     p->grdBauteil->setFocus();
+    // The digits of the number block are no bookmarks.
+    key(Qt::Key_4, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(m->pgBauteil->currentWidget(), m->Tab(QStringLiteral("tabBBauteil")));
+    EXPECT_EQ(p->qBauteil->FieldByName(QStringLiteral("ID"))->AsLargeInt(), w.Ids().part1N4148);
     key(Qt::Key_4, Qt::ControlModifier);
     EXPECT_EQ(m->pgBauteil->currentWidget(), m->Tab(QStringLiteral("tabBGehause")));
     EXPECT_EQ(p->qBauteil->FieldByName(QStringLiteral("ID"))->AsLargeInt(), w.Ids().partBC547);
