@@ -7,6 +7,7 @@
 #include "common/FieldTexts.h"
 #include "common/GridEditors.h"
 #include "common/uErrMessages.h"
+#include "db/AppEvents.h"
 #include "db/DBKinds.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
@@ -448,6 +449,7 @@ void TCasePage::BuildControls()
     QWidget::setTabOrder(dbedCaseHandbuch, dbedCaseInfo);
     QWidget::setTabOrder(dbedCaseInfo, grdCaseBaut);
     SetButtons();
+    connect(&AppEvents(), &TAppEvents::ReadOnlyModeChanged, this, [this](bool) { CallGuarded([this] { SetButtons(); }); });
 }
 
 void TCasePage::Bind()

@@ -111,6 +111,59 @@ TEST(ReadOnlySwitch, PageControlsFollowAtOnceAndTheListsAreReadAgain)
     EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("ArtikelNr"))->AsString(), QStringLiteral("GS08-NEU"));
 }
 
+// The record buttons of every page follow the switch while their page is shown.
+TEST(ReadOnlySwitch, TheRecordButtonsOfEveryPageFollowAtOnce)
+{
+    TWorkshop w;
+    AddWorkshopProjects(w.DB(), ProjectTwin());
+    WorkshopInsert(w.DB(), QStringLiteral("wissen"), {{"Bezeichnung", QStringLiteral("Lötstation")}});
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    m->show();
+    ASSERT_TRUE(WaitUntil([&] { return m->StartComplete; }, 20000));
+    auto showTab = [&](const char* name) {
+        QList<QPair<QTabWidget*, QWidget*>> chain;
+        for (QWidget* page = m->Tab(QLatin1String(name)); page; page = page->parentWidget())
+            if (auto* tabs = qobject_cast<QTabWidget*>(page->parentWidget() ? page->parentWidget()->parentWidget() : nullptr);
+                tabs && tabs->indexOf(page) >= 0)
+                chain.prepend({tabs, page});
+        for (const auto& [tabs, page] : chain) tabs->setCurrentWidget(page);
+        QApplication::processEvents();
+        return !chain.isEmpty();
+    };
+    const struct {
+        const char* tab;
+        std::vector<const char*> buttons;
+    } pages[] = {
+        {"tabBestell", {"spONew", "spOCopy", "spODelete"}},
+        {"tabCase", {"spCNew", "spCCopy", "spCDelete"}},
+        {"tabKiste", {"spKNew", "spKCopy"}},
+        {"tabAdr", {"spANew", "spACopy", "spADelete"}},
+        {"tabPUebers", {"spPNew", "spPCopy", "spPDelete"}},
+        {"tabExtraWissen", {"spWNew", "spWCopy", "spWDelete"}},
+        {"tabExtraHistorie", {"spHNew", "spHCopy"}},
+        {"tabPDoku", {"spPDNew"}},
+        {"tabPGUebers", {"spPGNew", "spPGCopy"}},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.tab);
+        ASSERT_TRUE(showTab(page.tab));
+        std::vector<QWidget*> shown;
+        for (const char* n : page.buttons) {
+            auto* b = m->findChild<QToolButton*>(QLatin1String(n));
+            ASSERT_NE(b, nullptr) << n;
+            EXPECT_TRUE(b->isEnabled()) << n << " before the switch";
+            shown.push_back(b);
+        }
+        SwitchMode(m);
+        ASSERT_EQ(m->stBarPanel0->text(), QStringLiteral("RO"));
+        for (QWidget* b : shown) EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString() << " in read-only mode";
+        SwitchMode(m);
+        ASSERT_EQ(m->stBarPanel0->text(), QStringLiteral("RW"));
+        for (QWidget* b : shown) EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString() << " back in read-write mode";
+    }
+}
+
 TEST(ShellActivation, TheHelpPageOfASchemaUpdateIsShown)
 {
     TWorkshop w;

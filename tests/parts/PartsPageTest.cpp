@@ -668,4 +668,38 @@ TEST_F(PartsPageTest, TheOrderAndProjectPagesOfferThePartsVariantList)
     }
 }
 
+// Shown, the supplier page hands the focus to the supplier choice; in read-only mode to the order number.
+TEST_F(PartsPageTest, TheSupplierPageFocusesTheSupplierChoiceOrInReadOnlyModeTheOrderNumber)
+{
+    m->resize(1280, 800);
+    m->show();
+    QApplication::setActiveWindow(m);
+    p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
+    auto click = [&](QWidget* tab) {
+        QTest::mouseClick(p->pgBauteil->tabBar(), Qt::LeftButton, {},
+                          p->pgBauteil->tabBar()->tabRect(p->pgBauteil->indexOf(tab)).center());
+        QApplication::processEvents();
+        ASSERT_EQ(p->pgBauteil->currentWidget(), tab);
+    };
+    auto focusedIs = [](const char* name) {
+        for (QWidget* f = QApplication::focusWidget(); f; f = f->parentWidget())
+            if (f->objectName() == QLatin1String(name)) return true;
+        return false;
+    };
+    click(p->tabBBauteil);
+    click(p->tabBLief);
+    EXPECT_TRUE(focusedIs("cboAdr")) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    // The row's supplier is the one the combo shows.
+    auto* cboAdr = p->tabBLief->findChild<QComboBox*>(QStringLiteral("cboAdr"));
+    ASSERT_NE(cboAdr, nullptr);
+    EXPECT_EQ(cboAdr->currentData().toLongLong(), id.adrReichelt);
+
+    click(p->tabBBauteil);
+    QTest::mouseDClick(m->stBarPanel0, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    ASSERT_EQ(m->stBarPanel0->text(), QStringLiteral("RO"));
+    click(p->tabBLief);
+    EXPECT_TRUE(focusedIs("dbedLiefBestNr")) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    QTest::mouseDClick(m->stBarPanel0, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+}
+
 }  // namespace
