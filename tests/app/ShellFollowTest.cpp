@@ -7,6 +7,7 @@
 #include "support/TestResponder.h"
 #include "support/WaitUntil.h"
 #include "support/Workshop.h"
+#include "support/WorkshopEinzel.h"
 #include "support/WorkshopProjects.h"
 
 #include "app/fMain.h"
@@ -34,6 +35,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDate>
 #include <QImage>
 #include <QListView>
 #include <QMenu>
@@ -54,6 +56,19 @@
 namespace {
 
 void SwitchMode(TfrmMain* m) { QTest::mouseDClick(m->stBarPanel0, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2)); }
+
+// Shows a page with every tab around it, outermost first.
+bool ShowTabChain(TfrmMain* m, const char* name)
+{
+    QList<QPair<QTabWidget*, QWidget*>> chain;
+    for (QWidget* page = m->Tab(QLatin1String(name)); page; page = page->parentWidget())
+        if (auto* tabs = qobject_cast<QTabWidget*>(page->parentWidget() ? page->parentWidget()->parentWidget() : nullptr);
+            tabs && tabs->indexOf(page) >= 0)
+            chain.prepend({tabs, page});
+    for (const auto& [tabs, page] : chain) tabs->setCurrentWidget(page);
+    QApplication::processEvents();
+    return !chain.isEmpty();
+}
 
 void ShowParts(TfrmMain* m, const char* page)
 {
@@ -121,16 +136,6 @@ TEST(ReadOnlySwitch, TheRecordButtonsOfEveryPageFollowAtOnce)
     m->resize(1280, 800);
     m->show();
     ASSERT_TRUE(WaitUntil([&] { return m->StartComplete; }, 20000));
-    auto showTab = [&](const char* name) {
-        QList<QPair<QTabWidget*, QWidget*>> chain;
-        for (QWidget* page = m->Tab(QLatin1String(name)); page; page = page->parentWidget())
-            if (auto* tabs = qobject_cast<QTabWidget*>(page->parentWidget() ? page->parentWidget()->parentWidget() : nullptr);
-                tabs && tabs->indexOf(page) >= 0)
-                chain.prepend({tabs, page});
-        for (const auto& [tabs, page] : chain) tabs->setCurrentWidget(page);
-        QApplication::processEvents();
-        return !chain.isEmpty();
-    };
     const struct {
         const char* tab;
         std::vector<const char*> buttons;
@@ -147,7 +152,7 @@ TEST(ReadOnlySwitch, TheRecordButtonsOfEveryPageFollowAtOnce)
     };
     for (const auto& page : pages) {
         SCOPED_TRACE(page.tab);
-        ASSERT_TRUE(showTab(page.tab));
+        ASSERT_TRUE(ShowTabChain(m, page.tab));
         std::vector<QWidget*> shown;
         for (const char* n : page.buttons) {
             auto* b = m->findChild<QToolButton*>(QLatin1String(n));
@@ -505,6 +510,9 @@ TEST(GridSorting, TheSearchInLabelOfThePositionsNamesTheSortedColumn)
 TEST(GridDrawing, ThePageGridsShowTheSharedSelectionColour)
 {
     TWorkshop w;
+    workshop::AddEinzelRows(w.DB());
+    // An order due in five days is an appointment.
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE bestellen SET Termin1=? WHERE ID=?"), {QDate::currentDate().addDays(5), w.Ids().orderBC547});
     TfrmMain* m = w.Main();
     m->resize(1280, 800);
     m->show();
@@ -514,7 +522,8 @@ TEST(GridDrawing, ThePageGridsShowTheSharedSelectionColour)
         const char* grid;
     } grids[] = {{"tabBauteil", "tabBBauteil", "grdBauteil"}, {"tabBauteil", "tabBGehause", "grdBVari"},
                  {"tabBestell", nullptr, "grdBestell"},       {"tabCase", nullptr, "grdCase"},
-                 {"tabKiste", nullptr, "grdKiste"}};
+                 {"tabKiste", nullptr, "grdKiste"},           {"tabPEUebers", nullptr, "grdPGEinzel"},
+                 {"tabExtraTermin", nullptr, "grdTermin"}};
     auto selectedColour = [&](TDBGrid* g) {
         g->setFocus();
         QApplication::processEvents();
@@ -532,7 +541,7 @@ TEST(GridDrawing, ThePageGridsShowTheSharedSelectionColour)
     const QColor shared = selectedColour(addresses);
     ASSERT_TRUE(shared.isValid());
     for (const auto& c : grids) {
-        m->pgMain->setCurrentWidget(m->Tab(QLatin1String(c.tab)));
+        ShowTabChain(m, c.tab);
         if (c.sub) m->pgBauteil->setCurrentWidget(m->Tab(QLatin1String(c.sub)));
         QApplication::processEvents();
         auto* g = m->findChild<TDBGrid*>(QLatin1String(c.grid));
@@ -558,9 +567,17 @@ TEST(ShellLayout, TheAddressListKeepsItsHeightOverRestarts)
     const int total = split->sizes().value(0) + split->sizes().value(1);
     ASSERT_GT(total, 400);
     // The user drags the handle: the list takes 300 pixels.
-    split->setSizes({300, total - 300});
+    m->show();
     QApplication::processEvents();
-    ASSERT_NEAR(m->findChild<QWidget*>(QStringLiteral("grdAddr"))->height(), 300, 2);
+    QWidget* handle = split->handle(1);
+    const QPoint at = handle->rect().center();
+    const int dy = 300 - split->sizes().value(0);
+    // One move: the handle follows the mouse, so its own coordinates shift under it.
+    QTest::mousePress(handle, Qt::LeftButton, {}, at);
+    QTest::mouseMove(handle, at + QPoint(0, dy));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, at + QPoint(0, dy));
+    QApplication::processEvents();
+    ASSERT_NEAR(split->sizes().value(0), 300, 2);
     const int details = m->findChild<QWidget*>(QStringLiteral("panAdrMain"))->height();
     w.CloseMain();
     // The details keep the height the user gave them, the list the rest: nothing drifts from start to start.
