@@ -239,6 +239,26 @@ TEST(ShellReopen, AllesOeffnenReopensEveryListAndKeepsTheTimer)
     EXPECT_TRUE(m->tmrBackground->isActive()) << "the background timer runs on after the reopen";
     for (const QString& q : openBefore) EXPECT_TRUE(m->Query(q)->Active()) << q.toStdString();
     EXPECT_FALSE(log.Has(QStringLiteral("Empty SQL statement")));
+
+    // Shown once, the history and knowledge lists are read again too: rows another workstation wrote appear.
+    for (const char* tab : {"tabExtraHistorie", "tabExtraWissen"}) {
+        m->pgExtra->setCurrentWidget(m->Tab(QLatin1String(tab)));
+        QApplication::processEvents();
+    }
+    TZAbstractQuery* hist = m->Query(QStringLiteral("qHist"));
+    TZAbstractQuery* wissen = m->Query(QStringLiteral("qWissen"));
+    ASSERT_TRUE(hist && hist->Active() && wissen && wissen->Active());
+    const int histRows = hist->RecordCount(), wissenRows = wissen->RecordCount();
+    WorkshopInsert(w.DB(), QStringLiteral("wissen"), {{"Bezeichnung", QStringLiteral("Entlöten")}});
+    WorkshopInsert(w.DB(), QStringLiteral("historie"), {{"Bezeichnung", QStringLiteral("Werkstattbuch")}});
+    m->pgExtra->setCurrentWidget(m->Tab(QStringLiteral("tabExtraDatabase")));
+    QApplication::processEvents();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(hist->Active() && wissen->Active());
+    EXPECT_EQ(wissen->RecordCount(), wissenRows + 1);
+    EXPECT_EQ(hist->RecordCount(), histRows + 1);
+    EXPECT_TRUE(m->tmrBackground->isActive());
 }
 
 TEST(GermanNumbers, QuantitiesAndPricesReadTheSameOnEveryMachine)
@@ -483,28 +503,33 @@ TEST(GridColumns, ThePrintFlagOfThePositionsIsATickBoxAlsoWhenTheColumnMenuShows
 
 TEST(GridSorting, TheSearchInLabelOfThePositionsNamesTheSortedColumn)
 {
-    TWorkshop w;
-    TfrmMain* m = w.Main();
-    m->resize(1280, 800);
-    m->show();
-    TProjPage* page = ShowTwinPage(m, ProjectTwin());
-    SelectTwinNode(page, w.Ids().projNetzteil);
-    page->pgSub->setCurrentWidget(page->posTab);
-    QApplication::processEvents();
-    ASSERT_TRUE(page->Pos->q->Active());
-    auto* label = m->findChild<QLabel*>(QStringLiteral("lbPPosSuchIn"));
-    ASSERT_NE(label, nullptr);
-    TDBGrid* g = page->posGrid;
-    int col = -1;
-    for (int c = 0; c < g->Columns().Count() && col < 0; ++c)
-        if (g->Columns()[c]->Field()->FieldName() == QLatin1String("Menge")) col = c;
-    ASSERT_GE(col, 0);
-    QHeaderView* h = g->horizontalHeader();
-    const QPoint at(h->sectionViewportPosition(col) + h->sectionSize(col) / 2, h->height() / 2);
-    QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    QApplication::processEvents();
-    ASSERT_TRUE(page->Pos->q->SortedFields().startsWith(QLatin1String("Menge"))) << page->Pos->q->SortedFields().toStdString();
-    EXPECT_EQ(label->text(), QLatin1Char('(') + page->Pos->q->FieldByName(QStringLiteral("Menge"))->DisplayLabel() + QLatin1Char(')'));
+    for (const TProjTwin* twin : {&ProjectTwin(), &DeviceTwin()}) {
+        SCOPED_TRACE(twin->Typ == 1 ? "devices" : "projects");
+        TWorkshop w;
+        const TWorkshopProjIds x = AddWorkshopProjects(w.DB(), *twin);
+        TfrmMain* m = w.Main();
+        m->resize(1280, 800);
+        m->show();
+        TProjPage* page = ShowTwinPage(m, *twin);
+        SelectTwinNode(page, x.a);
+        page->pgSub->setCurrentWidget(twin->Typ == 1 ? m->Tab(QStringLiteral("tabPGPos")) : page->posTab);
+        QApplication::processEvents();
+        ASSERT_TRUE(page->Pos->q->Active());
+        auto* label = m->findChild<QLabel*>(twin->Typ == 1 ? QStringLiteral("lbPGPosSuchIn") : QStringLiteral("lbPPosSuchIn"));
+        ASSERT_NE(label, nullptr);
+        TDBGrid* g = page->posGrid;
+        int col = -1;
+        for (int c = 0; c < g->Columns().Count() && col < 0; ++c)
+            if (g->Columns()[c]->Field()->FieldName() == QLatin1String("Menge")) col = c;
+        ASSERT_GE(col, 0);
+        QHeaderView* h = g->horizontalHeader();
+        const QPoint at(h->sectionViewportPosition(col) + h->sectionSize(col) / 2, h->height() / 2);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QApplication::processEvents();
+        ASSERT_TRUE(page->Pos->q->SortedFields().startsWith(QLatin1String("Menge"))) << page->Pos->q->SortedFields().toStdString();
+        EXPECT_EQ(label->text(), QLatin1Char('(') + page->Pos->q->FieldByName(QStringLiteral("Menge"))->DisplayLabel() + QLatin1Char(')'));
+        w.CloseMain();
+    }
 }
 
 TEST(GridDrawing, ThePageGridsShowTheSharedSelectionColour)
