@@ -51,6 +51,7 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -366,6 +367,51 @@ TEST(ShellKeys, CtrlSOnThePartListSavesTheShownVariantAndCtrlRReadsItsListsAgain
     QTest::keyClick(p->grdBVari, Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt(), w.Ids().var1N4148DO35);
     EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("ArtikelNr"))->AsString(), QStringLiteral("DO35-Y"));
+}
+
+// Ctrl+R on a package or a box reads the list under it again, at the same record.
+TEST(ShellKeys, CtrlROnAPackageOrABoxReadsItsListAgain)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    m->show();
+    const TWorkshopIds& id = w.Ids();
+    const struct {
+        const char* tab;
+        const char* grid;
+        const char* owner;
+        const char* list;
+        qint64 record;
+        std::function<void()> elsewhere;  // what another workstation writes meanwhile
+    } cases[] = {
+        {"tabCase", "grdCase", "qGehause", "qGehauseB", id.caseDO35,
+         [&] { w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteilvariante SET Gehause_ID=? WHERE ID=?"), {id.caseDO35, id.varBC547B}); }},
+        {"tabKiste", "grdKiste", "qKiste", "qKisteB", id.boxA2,
+         [&] {
+             WorkshopInsert(w.DB(), QStringLiteral("bauteilkiste"),
+                            {{"Bauteil_ID", id.partBC547}, {"BauteilVariante_ID", id.varBC547B}, {"Kiste_ID", id.boxA2}, {"Menge", 5}});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tab);
+        ASSERT_TRUE(ShowTabChain(m, c.tab));
+        TZAbstractQuery* owner = m->Query(QLatin1String(c.owner));
+        TZAbstractQuery* list = m->Query(QLatin1String(c.list));
+        ASSERT_TRUE(owner && list);
+        ASSERT_TRUE(owner->Locate(QStringLiteral("ID"), c.record));
+        QApplication::processEvents();
+        ASSERT_TRUE(list->Active());
+        const int before = list->RecordCount();
+        c.elsewhere();
+        auto* g = m->findChild<TDBGrid*>(QLatin1String(c.grid));
+        ASSERT_NE(g, nullptr);
+        g->setFocus();
+        QTest::keyClick(g, Qt::Key_R, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(owner->FieldByName(QStringLiteral("ID"))->AsLargeInt(), c.record);
+        EXPECT_EQ(list->RecordCount(), before + 1);
+    }
 }
 
 TEST(ShellKeys, CtrlROnTheProjectListReadsItsTreeAgainAndOnThePositionsRebuildsThem)
