@@ -326,6 +326,42 @@ TEST(ShellClose, ARecordBeingEditedIsSavedDroppedOrKeptAsTheUserSays)
     EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteil WHERE Bezeichnung='LM317'").toInt(), 0);
 }
 
+// A half-typed supplier row is not written on the way out unless the user says so.
+TEST(ShellClose, AHalfTypedSupplierRowIsDroppedOrKeptAsTheUserSays)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    TPartsPage* p = m->Parts;
+    m->resize(1280, 800);
+    m->show();
+    ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), w.Ids().partBC547));
+    ShowParts(m, "tabBGehause");
+    ASSERT_TRUE(p->qBVari->Locate(QStringLiteral("ID"), w.Ids().varBC847B));
+    ShowParts(m, "tabBLief");
+    const int before = w.Value("SELECT COUNT(*) FROM bauteiladr").toInt();
+    auto* spBNew2 = m->findChild<QToolButton*>(QStringLiteral("spBNew2"));
+    auto* nr = m->findChild<QLineEdit*>(QStringLiteral("dbedLiefBestNr"));
+    ASSERT_TRUE(spBNew2 && nr);
+    QTest::mouseClick(spBNew2, Qt::LeftButton);
+    ASSERT_EQ(p->qBAdr->State(), dsInsert);
+    nr->setFocus();
+    QTest::keyClicks(nr, QStringLiteral("BC847-X"));
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("gespeichert werden"), mrCancel);
+        EXPECT_FALSE(m->close());
+    }
+    EXPECT_TRUE(m->isVisible());
+    EXPECT_EQ(p->qBAdr->State(), dsInsert);
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("gespeichert werden"), mrNo);
+        EXPECT_TRUE(m->close());
+    }
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteiladr").toInt(), before);
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteiladr WHERE Adr_ID = 0 OR Adr_ID IS NULL").toInt(), 0);
+}
+
 TEST(ShellKeys, CtrlCCopiesTheSelectedLineOfTheDebugList)
 {
     TWorkshop w;
