@@ -251,7 +251,7 @@ TEST_F(OrdersPageTest, FiltersTreeAndSums)
     EXPECT_TRUE(p->spBestellFilterAuftrag->isChecked());
     EXPECT_EQ(p->qBestell->RecordCount(), 1);
     EXPECT_EQ(F("ID")->AsLargeInt(), o.orderBC847);
-    EXPECT_EQ(p->lbBestSumB->text(), QStringLiteral("15.00"));
+    EXPECT_EQ(p->lbBestSumB->text(), QStringLiteral("15,00"));
     p->tvBestell->setCurrentItem(p->tvBestell->topLevelItem(0));
     EXPECT_FALSE(p->spBestellFilterAuftrag->isChecked());
     EXPECT_EQ(p->qBestell->RecordCount(), 4);
