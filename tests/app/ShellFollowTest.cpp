@@ -490,6 +490,37 @@ TEST(ShellKeys, CtrlROnTheProjectListReadsItsTreeAgainAndOnThePositionsRebuildsT
     EXPECT_EQ(page->tree->currentItem()->text(0), QStringLiteral("Netzteil 5V"));
 }
 
+// Ctrl+S on the project list saves the position being typed on the shown positions page.
+TEST(ShellKeys, CtrlSOnTheProjectListSavesThePositionBeingTyped)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    m->show();
+    TProjPage* page = ShowTwinPage(m, ProjectTwin());
+    SelectTwinNode(page, w.Ids().projNetzteil);
+    page->pgSub->setCurrentWidget(page->posTab);
+    QApplication::processEvents();
+    TDataSet* pos = page->Pos->q.get();
+    ASSERT_TRUE(pos->Active());
+    ASSERT_TRUE(pos->Locate(QStringLiteral("ID"), w.Ids().posNetzteil));
+    TDBEdit* symbol = nullptr;
+    for (TDBEdit* e : page->posTab->findChildren<TDBEdit*>())
+        if (e->DataField() == QLatin1String("Symbol") && e->isVisible()) symbol = e;
+    ASSERT_NE(symbol, nullptr);
+    symbol->setFocus();
+    symbol->selectAll();
+    QTest::keyClicks(symbol, QStringLiteral("D1-D4"));
+    ASSERT_TRUE(pos->IsEditing());
+    page->grid->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(pos->IsEditing());  // leaving the edit keeps the row open
+    QTest::keyClick(page->grid, Qt::Key_S, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_FALSE(pos->IsEditing());
+    EXPECT_EQ(w.Value("SELECT Symbol FROM projektpos WHERE ID=?", {w.Ids().posNetzteil}).toString(), QStringLiteral("D1-D4"));
+}
+
 TEST(PartDelete, TheOpenOrderListForgetsTheDeletedPart)
 {
     TWorkshop w;
