@@ -155,13 +155,28 @@ TEST_P(ProjPage, AVersionWithoutARowOfItsOwnStillShowsTheProject)
     Select(x.b);
     QApplication::processEvents();
     ShowPositions();
-    page->ShowVersion(int(x.v1));
+    // "Version Zeigen" in the header popup: "Aktuell" is there from the start, the versions come as it opens.
+    auto* current = m->findChild<QAction*>(GetParam()->Typ == 1 ? QStringLiteral("mnPGVersZeigAktuell")
+                                                                 : QStringLiteral("mnPVersZeigAktuell"));
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->text(), QStringLiteral("Aktuell"));
+    emit page->spExp->menu()->aboutToShow();
+    QAction* version = nullptr;
+    for (QAction* a : page->mnVersZeigMenu->actions())
+        if (a->property("Tag").toLongLong() == x.v1) version = a;
+    ASSERT_NE(version, nullptr);
+    EXPECT_TRUE(page->mnVersZeigMenu->actions().contains(current));
+    version->trigger();
+    EXPECT_EQ(page->List->Version, x.v1);
     EXPECT_EQ(page->List->ID(), x.b);
     QSet<qint64> ids;
     for (page->Pos->q->First(); !page->Pos->q->Eof(); page->Pos->q->Next())
         ids.insert(page->Pos->q->FieldByName(QStringLiteral("ID"))->AsLargeInt());
     EXPECT_EQ(ids, (QSet<qint64>{x.c2, x.c3}));
-    page->ShowVersion(0);
+    emit page->spExp->menu()->aboutToShow();
+    EXPECT_FALSE(current->isChecked());  // the shown version is ticked instead
+    current->trigger();
+    EXPECT_EQ(page->List->Version, 0);
     EXPECT_EQ(page->Pos->q->RecordCount(), 3);
 }
 
