@@ -1,5 +1,6 @@
 // The project page and the device page, one implementation, driven through
 // the real controls of the real main window; every test runs on both.
+#include "support/PageView.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
 #include "support/WorkshopProjects.h"
@@ -21,6 +22,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QLabel>
 #include <QSet>
 #include <QSqlQuery>
@@ -148,6 +150,37 @@ TEST_P(ProjPage, DropsMoveRowsButNeverAFrozenOne)
     page->List->DoOpen(0);
     EXPECT_FALSE(page->DragDrop(x.b, page->tree->topLevelItem(0)));
     EXPECT_EQ(w.Value("SELECT ID_ID FROM projekt WHERE ID=?", {x.b}).toLongLong(), x.a);
+}
+
+TEST_P(ProjPage, TheStatusMenuOfThePositionsHidesAnUntickedStatus)
+{
+    Select(x.a);
+    QApplication::processEvents();
+    ShowPositions();
+    TDataSet* q = page->Pos->q.get();
+    ASSERT_TRUE(q->Locate(QStringLiteral("ID"), x.s1));
+    const int status = q->FieldByName(QStringLiteral("Status"))->AsInteger();
+    const int all = q->RecordCount();
+    int withStatus = 0;
+    for (q->First(); !q->Eof(); q->Next()) withStatus += q->FieldByName(QStringLiteral("Status"))->AsInteger() == status;
+    ASSERT_GT(withStatus, 0);
+    // The right click on the status filter opens the menu; unticking the status hides its positions.
+    RightClick(page->spFilterStatus);
+    auto* menu = m->findChild<QMenu*>(GetParam()->Typ == 1 ? QStringLiteral("popPGPStat") : QStringLiteral("popPPStat"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+    ASSERT_EQ(menu->actions().size(), 8);
+    EXPECT_EQ(menu->actions()[6]->text(), QStringLiteral("n.v. CSV Import"));
+    EXPECT_EQ(menu->actions()[7]->text(), QStringLiteral("n.v. Vanto"));
+    QAction* item = menu->actions()[status];
+    item->trigger();
+    EXPECT_TRUE(page->spFilterStatus->isChecked());
+    EXPECT_EQ(q->RecordCount(), all - withStatus);
+    for (q->First(); !q->Eof(); q->Next()) EXPECT_NE(q->FieldByName(QStringLiteral("Status"))->AsInteger(), status);
+    item->trigger();
+    EXPECT_FALSE(page->spFilterStatus->isChecked());
+    EXPECT_EQ(q->RecordCount(), all);
 }
 
 TEST_P(ProjPage, AVersionWithoutARowOfItsOwnStillShowsTheProject)
