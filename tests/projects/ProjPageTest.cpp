@@ -183,6 +183,42 @@ TEST_P(ProjPage, TheStatusMenuOfThePositionsHidesAnUntickedStatus)
     EXPECT_EQ(q->RecordCount(), all);
 }
 
+TEST_P(ProjPage, TheAssemblyVariantMenuShowsThePositionsOfTheTickedNames)
+{
+    Select(x.a);
+    QApplication::processEvents();
+    ShowPositions();
+    TDataSet* q = page->Pos->q.get();
+    auto shown = [q] {
+        QSet<qint64> ids;
+        for (q->First(); !q->Eof(); q->Next()) ids.insert(q->FieldByName(QStringLiteral("ID"))->AsLargeInt());
+        return ids;
+    };
+    const QSet<qint64> all = shown();
+    // The button opens the menu of the names found in the positions, the first one empty.
+    QTest::mouseClick(page->spFilterVariante, Qt::LeftButton);
+    auto* menu = m->findChild<QMenu*>(GetParam()->Typ == 1 ? QStringLiteral("popPGPosV") : QStringLiteral("popPPosV"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+    QStringList names;
+    for (QAction* a : menu->actions()) names << a->text();
+    EXPECT_EQ(names, (QStringList{"", "50%", "A", "A_", "AB", "B"}));
+    QAction* b = menu->actions()[5];
+    b->trigger();
+    EXPECT_EQ(shown(), (QSet<qint64>{x.s2, x.s3}));  // "A|B" and "B"; "AB" is a name of its own
+    // A second name widens the list; the wildcard characters in names are plain text.
+    QTest::mouseClick(page->spFilterVariante, Qt::LeftButton);
+    menu->hide();
+    menu->actions()[3]->trigger();  // "A_"
+    EXPECT_EQ(shown(), (QSet<qint64>{x.s2, x.s3, x.s7}));
+    QTest::mouseClick(page->spFilterVariante, Qt::LeftButton);
+    menu->hide();
+    menu->actions()[5]->trigger();
+    menu->actions()[3]->trigger();
+    EXPECT_EQ(shown(), all);
+}
+
 TEST_P(ProjPage, AVersionWithoutARowOfItsOwnStillShowsTheProject)
 {
     Select(x.b);
