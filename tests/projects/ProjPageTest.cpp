@@ -14,6 +14,7 @@
 #include "platform/db/Query.h"
 #include "platform/core/ProgramLocale.h"
 #include "platform/widgets/DBControls.h"
+#include "platform/widgets/DBGrid.h"
 #include "projects/ProjPage.h"
 #include "projects/ProjectsPage.h"
 
@@ -150,6 +151,27 @@ TEST_P(ProjPage, DropsMoveRowsButNeverAFrozenOne)
     page->List->DoOpen(0);
     EXPECT_FALSE(page->DragDrop(x.b, page->tree->topLevelItem(0)));
     EXPECT_EQ(w.Value("SELECT ID_ID FROM projekt WHERE ID=?", {x.b}).toLongLong(), x.a);
+}
+
+TEST_P(ProjPage, AShiftClickOnARowUnfoldsItsNodeInTheTree)
+{
+    Select(x.a);
+    QApplication::processEvents();
+    TDataSet* q = page->List->q.get();
+    ASSERT_TRUE(q->Locate(QStringLiteral("ID"), x.c));
+    const int row = q->RecNo() - 1;
+    ASSERT_TRUE(q->Locate(QStringLiteral("ID"), x.a));
+    for (QTreeWidgetItemIterator it(page->tree); *it; ++it) (*it)->setExpanded(false);
+    ASSERT_NE(Node(x.c), nullptr);
+    QTreeWidgetItem* parentOfC = Node(x.c)->parent();
+    ASSERT_NE(parentOfC, nullptr);
+    const QRect cell = page->grid->visualRect(page->grid->model()->index(row, 0));
+    // A plain click only moves to the row.
+    QTest::mouseClick(page->grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    EXPECT_EQ(page->List->ID(), x.c);
+    EXPECT_FALSE(parentOfC->isExpanded());
+    QTest::mouseClick(page->grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, cell.center());
+    for (QTreeWidgetItem* p = parentOfC; p; p = p->parent()) EXPECT_TRUE(p->isExpanded()) << p->text(0).toStdString();
 }
 
 TEST_P(ProjPage, TheStatusMenuOfThePositionsHidesAnUntickedStatus)
