@@ -141,6 +141,25 @@ TEST_F(HistPage, TheBugFeatureMenuHidesAnUntickedKind)
         EXPECT_NE(m->findChild<QMenu*>(QLatin1String(name)), nullptr) << name;
 }
 
+TEST_F(HistPage, ArrowKeysInTheCombosChangeNothingWhileTheEntryIsBrowsed)
+{
+    THistPage* p = ShowProjectHistory();
+    ASSERT_TRUE(p->q->Locate(QStringLiteral("ID"), h.hHist));
+    auto* combo = m->findChild<QComboBox*>(QStringLiteral("cboH1Vorg"));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_GT(combo->count(), 2);
+    combo->setFocus();
+    const int before = combo->currentIndex();
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(combo->currentIndex(), before);
+    EXPECT_EQ(p->q->State(), dsBrowse);
+    p->q->Edit();
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(combo->currentIndex(), before + 1);
+    EXPECT_EQ(p->q->FieldByName(QStringLiteral("Vorgehen"))->AsInteger(), combo->currentIndex());  // the item number
+    p->q->Cancel();
+}
+
 TEST_F(HistPage, TypedEffortIsStoredInHours)
 {
     THistPage* p = ShowProjectHistory();
