@@ -55,7 +55,7 @@ const TProjPageNames& ProjectPageNames()
                                   "grdPPos", "edSchnellsucheProjPos", "lbPPosSuchIn", "spPNew1", "spPSave1", "spPAbort1",
                                   "spPDelete1", "spPPos", "spFilterVariante", "spFilterPPStatus", "spFilterGehVariante",
                                   "spPPFilterSMD", "spPPFilterTop", "lbPPosSumme", "lbPPosSummeM", "DBEdit46", "DBEdit45",
-                                  "popPPosV", "popPPStat", "grdPPosVB", "mnPVersZeig",
+                                  "popPPosV", "popPPStat", "grdPPosV", "mnPVersZeig",
                                   "grdPVers", "grdPBestell", "chkPBestellArchiv"};
     return n;
 }
@@ -68,7 +68,7 @@ const TProjPageNames& DevicePageNames()
                                   "grdPGPos", "edSchnellsucheProjGPos", "lbPGPosSuchIn", "spPGNew1", "spPGSave1", "spPGAbort1",
                                   "spPGDelete1", "spPGPos", "spPGFilterVariante", "spFilterPGPStatus", "spPGFilterGehVariante",
                                   nullptr, nullptr, "lbPGPosSumme", "lbPGPosSummeM", "DBEdit102", "DBEdit101",
-                                  "popPGPosV", "popPGPStat", "grdPGPosVB", "mnPGVersZeig",
+                                  "popPGPosV", "popPGPStat", "grdPGPosV", "mnPGVersZeig",
                                   "grdPGVers", "grdPGBestell", "chkPGBestellArchiv"};
     return n;
 }

@@ -94,6 +94,13 @@ void TProjPage::BuildVersCommands()
     mnVersAend->setObjectName(Twinned(device, "mnPVersAend"));
     mnVersZeigMenu = popExp->addMenu(QStringLiteral("Version Zeigen"));
     mnVersZeigMenu->setObjectName(Twinned(device, "mnPVersZeig"));
+    // "Aktuell" stays; the popup adds the versions after it each time it opens.
+    mnVersZeigAktuell = mnVersZeigMenu->addAction(QStringLiteral("Aktuell"));
+    mnVersZeigAktuell->setObjectName(Twinned(device, "mnPVersZeigAktuell"));
+    mnVersZeigAktuell->setCheckable(true);
+    mnVersZeigAktuell->setChecked(true);
+    mnVersZeigAktuell->setProperty("Tag", 0);
+    connect(mnVersZeigAktuell, &QAction::triggered, this, [this] { CallGuarded([this] { ShowVersion(0); }); });
     connect(popExp, &QMenu::aboutToShow, this, [this] { CallGuarded([this] { ExpPopup(); }); });
     connect(mnVersNew, &QAction::triggered, this, [this] { CallGuarded([this] { VersNew(); }); });
     connect(mnVersAend, &QAction::triggered, this, [this] { CallGuarded([this] { VersAend(); }); });
@@ -275,12 +282,11 @@ void TProjPage::ExpPopup()
     mnVersNew->setEnabled(s.New);
     mnVersAend->setEnabled(s.Change);
     mnVersZeigMenu->menuAction()->setEnabled(s.Show);
-    mnVersZeigMenu->clear();
-    mnVersZeigAktuell = mnVersZeigMenu->addAction(QStringLiteral("Aktuell"));
-    mnVersZeigAktuell->setObjectName(Twinned(Twin.Typ == 1, "mnPVersZeigAktuell"));
-    mnVersZeigAktuell->setCheckable(true);
-    mnVersZeigAktuell->setProperty("Tag", 0);
-    connect(mnVersZeigAktuell, &QAction::triggered, this, [this] { CallGuarded([this] { ShowVersion(0); }); });
+    for (QAction* a : mnVersZeigMenu->actions())
+        if (a != mnVersZeigAktuell) {
+            mnVersZeigMenu->removeAction(a);
+            a->deleteLater();
+        }
     bool checked = false;
     for (const TVersMenuItem& item : s.Items) {
         QAction* a = mnVersZeigMenu->addAction(item.Caption);

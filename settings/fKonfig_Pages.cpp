@@ -746,7 +746,11 @@ void TfrmKonfig::btnTecdataChangeClick()
     struct TRestore {
         ~TRestore() { QApplication::restoreOverrideCursor(); }
     } restore;
-    RenameTecDataKey(*AppContext().DB, DBKind, from, to);
+    for (const auto& [table, count] : RenameTecDataKey(*AppContext().DB, DBKind, from, to))
+        if (count > 0)
+            ErrMsgLog(QStringLiteral("Rename ") + table + QStringLiteral(".TecData from: ") + from + QStringLiteral(" to: ") + to +
+                          QStringLiteral(" Count: ") + QString::number(count),
+                      0);
     QStringList lines = memTechData->toPlainText().split(QLatin1Char('\n'));
     for (QString& line : lines)
         if (line.compare(from, Qt::CaseInsensitive) == 0) {

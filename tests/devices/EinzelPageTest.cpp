@@ -1,6 +1,7 @@
 // The single-devices page and the batch creation dialog on the real main
 // window, driven through their controls.
 #include "support/GridMouse.h"
+#include "support/PageView.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
 #include "support/WorkshopEinzel.h"
@@ -60,6 +61,32 @@ protected:
     TDataSet* q() { return page->List->q.get(); }
     QVariant F(const char* f) { return q()->FieldByName(QLatin1String(f))->Value(); }
 };
+
+TEST_F(EinzelPage, TheStatusMenuHidesAnUntickedStatus)
+{
+    auto shown = [this] {
+        for (q()->First(); !q()->Eof(); q()->Next())
+            if (q()->FieldByName(QStringLiteral("ID"))->AsLargeInt() == x.unit) return true;
+        return false;
+    };
+    ASSERT_TRUE(shown());
+    const int all = q()->RecordCount();
+    RightClick(page->spPEFilter);
+    auto* menu = m->findChild<QMenu*>(QStringLiteral("popPEFilter"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+    ASSERT_EQ(menu->actions().size(), 7);
+    QAction* status0 = menu->actions()[0];
+    ASSERT_EQ(status0->data().toInt(), 0);
+    status0->trigger();
+    EXPECT_TRUE(page->spPEFilter->isChecked());
+    EXPECT_FALSE(shown());  // the unit has status 0
+    status0->trigger();
+    EXPECT_FALSE(page->spPEFilter->isChecked());
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(q()->RecordCount(), all);
+}
 
 TEST_F(EinzelPage, TheRowFillsTheDetailCombosAndStatusButtons)
 {

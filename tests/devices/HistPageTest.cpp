@@ -2,6 +2,7 @@
 // what the general and the project history list, the sum beside the effort
 // edit, typed efforts, the change of all statuses and the next RMA number.
 #include "support/ExtLibCopy.h"
+#include "support/PageView.h"
 #include "support/TempDir.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
@@ -107,6 +108,56 @@ TEST_F(HistPage, StatusPopupNarrowsListAndSumAlike)
     p->spFilter->click();
     for (QAction* a : p->statusItems) EXPECT_TRUE(a->isChecked());
     EXPECT_EQ(Shown(p).size(), 5);
+}
+
+TEST_F(HistPage, TheBugFeatureMenuHidesAnUntickedKind)
+{
+    THistPage* p = ShowProjectHistory();
+    ASSERT_TRUE(p->q->Active());
+    const IdSet all = Shown(p);
+    ASSERT_TRUE(all.contains(h.hHist));
+    // A right click on the B/F filter button opens the page's menu; unticking "0" hides the entries of that kind.
+    RightClick(p->spFilterBF);
+    auto* menu = m->findChild<QMenu*>(QStringLiteral("popHistFStatus1"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+    QAction* kind0 = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->property("Tag").toInt() == 0) kind0 = a;
+    ASSERT_NE(kind0, nullptr);
+    kind0->trigger();
+    EXPECT_TRUE(p->spFilterBF->isChecked());
+    const IdSet shown = Shown(p);
+    EXPECT_FALSE(shown.contains(h.hHist));
+    EXPECT_TRUE(shown.contains(h.hOffen));
+    EXPECT_TRUE(shown.contains(h.hBoth));
+    kind0->trigger();
+    EXPECT_FALSE(p->spFilterBF->isChecked());
+    EXPECT_EQ(Shown(p), all);
+    // The other history pages carry their menus under their own numbers.
+    for (const char* name : {"popHistStatus", "popHistFStatus", "popHistStatus2", "popHistFStatus2", "popHistStatus3",
+                             "popHistFStatus3"})
+        EXPECT_NE(m->findChild<QMenu*>(QLatin1String(name)), nullptr) << name;
+}
+
+TEST_F(HistPage, ArrowKeysInTheCombosChangeNothingWhileTheEntryIsBrowsed)
+{
+    THistPage* p = ShowProjectHistory();
+    ASSERT_TRUE(p->q->Locate(QStringLiteral("ID"), h.hHist));
+    auto* combo = m->findChild<QComboBox*>(QStringLiteral("cboH1Vorg"));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_GT(combo->count(), 2);
+    combo->setFocus();
+    const int before = combo->currentIndex();
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(combo->currentIndex(), before);
+    EXPECT_EQ(p->q->State(), dsBrowse);
+    p->q->Edit();
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(combo->currentIndex(), before + 1);
+    EXPECT_EQ(p->q->FieldByName(QStringLiteral("Vorgehen"))->AsInteger(), combo->currentIndex());  // the item number
+    p->q->Cancel();
 }
 
 TEST_F(HistPage, TypedEffortIsStoredInHours)

@@ -12,6 +12,7 @@
 #include "platform/widgets/DBGrid.h"
 #include "projects/ProjPage.h"
 #include "projects/ProjectsPage.h"
+#include "support/PageView.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
 #include "support/WorkshopDocs.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -29,6 +31,26 @@
 #include "common/SharedHandlers.h"
 
 namespace {
+
+// A right click on a status filter button opens its menu (found by its name in
+// the main window); the item of the status, or null.
+QAction* DocStatusItem(TfrmMain* m, QToolButton* filter, const QString& menuName, int status)
+{
+    RightClick(filter);
+    auto* menu = m->findChild<QMenu*>(menuName);
+    if (!menu || !menu->isVisible()) return nullptr;
+    menu->hide();
+    for (QAction* a : menu->actions())
+        if (a->data().toInt() == status) return a;
+    return nullptr;
+}
+
+bool DocShown(TDataSet* q, qint64 id)
+{
+    for (q->First(); !q->Eof(); q->Next())
+        if (q->FieldByName(QStringLiteral("ID"))->AsLargeInt() == id) return true;
+    return false;
+}
 
 class Register : public ::testing::Test {
 protected:
@@ -103,6 +125,20 @@ TEST_F(Register, DuplicateJumpShowsTheExistingDocumentEvenWhenFiltered)
     EXPECT_FALSE(p->spPDokuFilter->isChecked());
     EXPECT_EQ(p->qDoku->FieldByName(QStringLiteral("ID"))->AsLargeInt(), d.anleitung);
     EXPECT_EQ(w.Value("SELECT COUNT(*) FROM doku WHERE Bezeichnung='Bedienungsanleitung'").toInt(), 1);
+}
+
+TEST_F(Register, TheStatusMenuHidesAnUntickedStatus)
+{
+    const int all = p->qDoku->RecordCount();
+    QAction* unreleased = DocStatusItem(m, p->spPDokuFilter, QStringLiteral("popPDokuStatus"), 0);
+    ASSERT_NE(unreleased, nullptr);
+    unreleased->trigger();
+    EXPECT_TRUE(p->spPDokuFilter->isChecked());
+    EXPECT_FALSE(DocShown(p->qDoku, d.anleitung));
+    EXPECT_TRUE(DocShown(p->qDoku, d.schaltplan));
+    unreleased->trigger();
+    EXPECT_FALSE(p->spPDokuFilter->isChecked());
+    EXPECT_EQ(p->qDoku->RecordCount(), all);
 }
 
 TEST_F(Register, MissingDesignationIsAsked)
@@ -285,6 +321,21 @@ TEST_P(TwinDocs, ListsTheOwnersDocumentsWithTheRegisterValues)
     ASSERT_TRUE(docs->q->IsEditing());
     docs->spSave->click();
     EXPECT_EQ(w.Value("SELECT Status FROM projektdoku WHERE ID=?", {d.pdGehaeuse}).toInt(), 3);
+}
+
+TEST_P(TwinDocs, TheStatusMenuHidesAnUntickedStatus)
+{
+    const int all = docs->q->RecordCount();
+    const QString name = GetParam()->Typ == 1 ? QStringLiteral("popPGDokuStatus") : QStringLiteral("popPPDokuStatus");
+    QAction* inWork = DocStatusItem(m, docs->spFilter, name, 1);
+    ASSERT_NE(inWork, nullptr) << name.toStdString();
+    inWork->trigger();
+    EXPECT_TRUE(docs->spFilter->isChecked());
+    EXPECT_FALSE(DocShown(docs->q, d.pdGehaeuse));
+    EXPECT_LT(docs->q->RecordCount(), all);
+    inWork->trigger();
+    EXPECT_FALSE(docs->spFilter->isChecked());
+    EXPECT_EQ(docs->q->RecordCount(), all);
 }
 
 TEST_P(TwinDocs, NewRowBelongsToTheOwnerAndTakesTheRegisterDesignation)

@@ -36,6 +36,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QRadioButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -179,6 +180,26 @@ TEST_F(MP3Page, RatingButtonsStepAndStopAtTheEnds)
     QTest::mouseClick(page->spMSave, Qt::LeftButton);
     EXPECT_EQ(w.Value("SELECT Rating FROM mp3 WHERE ID=?", {m.idDawn}).toInt(), -10);
     EXPECT_EQ(page->MP3RatingImages().size(), 24);
+}
+
+TEST_F(MP3Page, TheKindButtonsMarkTheRowAsMusicOrVideo)
+{
+    Goto(m.idDawn);
+    auto* video = main->findChild<QRadioButton*>(QStringLiteral("rbMP3Video"));
+    auto* music = main->findChild<QRadioButton*>(QStringLiteral("rbMP3Musik"));
+    ASSERT_NE(video, nullptr);
+    ASSERT_NE(music, nullptr);
+    EXPECT_TRUE(music->isChecked());
+    QTest::mouseClick(video, Qt::LeftButton);
+    EXPECT_TRUE(page->qMP3.IsEditing());
+    EXPECT_EQ(page->qMP3.FieldByName(QStringLiteral("FileTyp"))->AsInteger(), 2);
+    QTest::mouseClick(page->spMSave, Qt::LeftButton);
+    EXPECT_EQ(w.Value("SELECT FileTyp FROM mp3 WHERE ID=?", {m.idDawn}).toInt(), 2);
+    Goto(m.idDawn);
+    QTest::mouseClick(music, Qt::LeftButton);
+    EXPECT_EQ(page->qMP3.FieldByName(QStringLiteral("FileTyp"))->AsInteger(), 1);
+    QTest::mouseClick(page->spMAbort, Qt::LeftButton);
+    EXPECT_EQ(w.Value("SELECT FileTyp FROM mp3 WHERE ID=?", {m.idDawn}).toInt(), 2);
 }
 
 TEST_F(MP3Page, SavingAnArtistEditWritesTheFile)

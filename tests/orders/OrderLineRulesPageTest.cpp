@@ -371,6 +371,27 @@ TEST_F(OrderLineRulesPageTest, SupplierPageShowsTheRowsVariantAndKeepsBlockedVar
     EXPECT_TRUE(F("Lief1_BauteilAdr_ID")->IsNull());
 }
 
+TEST_F(OrderLineRulesPageTest, ArrowKeysInTheSupplierComboChangeNothingWhileTheRowIsBrowsed)
+{
+    Start();
+    TPartsPage* parts = m->Parts;
+    parts->GotoBauteil(id.part1N4148, id.var1N4148SOD80, 0);
+    parts->pgBauteil->setCurrentWidget(parts->tabBLief);
+    QApplication::processEvents();
+    ASSERT_TRUE(parts->qBAdr->Locate("ID", id.supplier1N4148));
+    auto* combo = parts->tabBLief->findChild<QComboBox*>(QStringLiteral("cboAdr"));
+    ASSERT_TRUE(combo);
+    const int before = combo->currentIndex();
+    ASSERT_GT(before, 0);
+    QTest::keyClick(combo, Qt::Key_Up);
+    EXPECT_EQ(combo->currentIndex(), before);
+    EXPECT_EQ(parts->qBAdr->State(), dsBrowse);
+    parts->qBAdr->Edit();
+    QTest::keyClick(combo, Qt::Key_Up);
+    EXPECT_EQ(combo->currentIndex(), before - 1);
+    parts->qBAdr->Cancel();
+}
+
 // The supplier row and what its delete changes on the order lines land together or not at all.
 TEST_F(OrderLineRulesPageTest, ASupplierRowDeleteThatFailsKeepsTheOrderLinesBlock)
 {

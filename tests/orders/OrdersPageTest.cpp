@@ -175,7 +175,11 @@ TEST_F(OrdersPageTest, StockListFollowsTheLineAndTakesTheDelivery)
     EXPECT_TRUE(p->panBestellKiste->isHidden());
 
     // A double click shows the row on the parts tab's stock page.
-    p->grdLagerBestell->OnDblClick(p->grdLagerBestell);
+    {
+        TDBGrid* g = p->grdLagerBestell;
+        const QRect row = g->visualRect(g->model()->index(lager->RecNo() - 1, 0));
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, row.center());
+    }
     EXPECT_EQ(m->pgMain->currentWidget(), m->Parts->tabBauteil);
     EXPECT_EQ(m->Parts->pgBauteil->currentWidget(), m->Parts->tabBKiste);
     EXPECT_EQ(m->Parts->qBKiste->FieldByName("ID")->AsLargeInt(), id.stockBC547A1);

@@ -392,6 +392,13 @@ TEST_F(CasePageTest, JumpsBetweenVariantAndPackage)
     QTest::mouseDClick(c->grdCaseBaut->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     EXPECT_EQ(pg->currentWidget(), m->Parts->tabBauteil);
     EXPECT_EQ(m->Parts->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.varBC847B);
+    // Enter in the variant list jumps as the double click does.
+    QTest::mouseClick(m->Parts->spGotoCase, Qt::LeftButton);
+    ASSERT_EQ(pg->currentWidget(), c->tabCase);
+    c->grdCaseBaut->setFocus();
+    QTest::keyClick(c->grdCaseBaut, Qt::Key_Return);
+    EXPECT_EQ(pg->currentWidget(), m->Parts->tabBauteil);
+    EXPECT_EQ(m->Parts->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.varBC847B);
 }
 
 TEST_F(CasePageTest, ChosenPackageGivesTheVariantItsSmdFlagAndWeight)

@@ -2,6 +2,7 @@
 // implementation, driven through its real controls in the real main window;
 // every test runs on both twins.
 #include "support/ExtLibCopy.h"
+#include "support/PageView.h"
 #include "support/TempDir.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
@@ -174,6 +175,43 @@ TEST_P(KostenPage, StatusButtonsAndTheStatusFilter)
     Click(k->spFilter);
     EXPECT_FALSE(k->List->q->Filtered());
     EXPECT_EQ(k->List->q->RecordCount(), 2);
+}
+
+TEST_P(KostenPage, TheStatusMenusOfCostsAndPositionsHideAnUntickedStatus)
+{
+    const bool device = GetParam()->Typ == 1;
+    // A right click on the filter button opens the list's status menu; an unticked status
+    // presses the button and hides its rows, ticking it again shows them all.
+    auto throughMenu = [&](QToolButton* button, const QString& menuName, TDataSet* list, int status, int shownWithout,
+                           int all) {
+        RightClick(button);
+        auto* menu = m->findChild<QMenu*>(menuName);
+        ASSERT_NE(menu, nullptr) << menuName.toStdString();
+        EXPECT_TRUE(menu->isVisible()) << menuName.toStdString();
+        menu->hide();
+        QAction* item = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->data().toInt() == status) item = a;
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+        EXPECT_FALSE(item->isChecked());
+        EXPECT_TRUE(button->isChecked());
+        EXPECT_EQ(list->RecordCount(), shownWithout) << menuName.toStdString();
+        for (list->First(); !list->Eof(); list->Next()) EXPECT_NE(list->FieldByName(QStringLiteral("Status"))->AsInteger(), status);
+        item->trigger();
+        EXPECT_FALSE(button->isChecked());
+        EXPECT_EQ(list->RecordCount(), all) << menuName.toStdString();
+    };
+    ShowCosts(x.k2);
+    Click(k->spStatus[3]);  // "geliefert"
+    Click(k->spSave);
+    throughMenu(k->spFilter, device ? QStringLiteral("popPGKFilter") : QStringLiteral("popPKFilter"), k->List->q.get(), 3,
+                1, 2);
+    ShowPositions(x.k2, x.q1);
+    Click(k->spPosStatus[5]);  // "testen"
+    Click(k->spPosSave);
+    throughMenu(k->spPosFilter, device ? QStringLiteral("popPGKPFilter") : QStringLiteral("popPKPFilter"), Pos(), 0, 1,
+                3);
 }
 
 TEST_P(KostenPage, OrderNumbersAndMaintenanceOnThePage)

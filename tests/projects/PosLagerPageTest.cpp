@@ -11,6 +11,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "parts/PartsPage.h"
+#include "platform/widgets/DBGrid.h"
 #include "print/scan/ScanPage.h"
 #include "projects/ProjPage_Lager.h"
 #include "projects/uProjList.h"
@@ -25,6 +27,7 @@
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -92,6 +95,21 @@ TEST_P(PosLager, TheListFollowsThePositionsVariantAndItsRelatedFlag)
     RefreshQLager(x.varPT2);
     EXPECT_EQ(Row(), k.k2);
     EXPECT_DOUBLE_EQ(lager->q->FieldByName(QStringLiteral("Menge"))->AsFloat(), 3.0);
+}
+
+TEST_P(PosLager, ADoubleClickOnAStockRowShowsItOnThePartsStockPage)
+{
+    At(x.s7);
+    ASSERT_TRUE(lager->q->Locate(QStringLiteral("ID"), k.k2));
+    auto* grid = m->findChild<TDBGrid*>(GetParam()->Typ == 1 ? QStringLiteral("grdLagerPGPos") : QStringLiteral("grdLagerPPos"));
+    ASSERT_EQ(grid, lager->grid);
+    ASSERT_TRUE(grid->isVisible());
+    const QRect row = grid->visualRect(grid->model()->index(lager->q->RecNo() - 1, 0));
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, row.center());
+    QApplication::processEvents();
+    EXPECT_EQ(m->pgMain->currentWidget(), m->Tab(QStringLiteral("tabBauteil")));
+    EXPECT_EQ(m->Parts->qBKiste->FieldByName(QStringLiteral("ID"))->AsLargeInt(), k.k2);
+    EXPECT_EQ(m->Parts->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt(), x.varPT2);
 }
 
 TEST_P(PosLager, ThePanelsShowExactlyWhileTheirItemsAreChecked)

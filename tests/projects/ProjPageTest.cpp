@@ -1,6 +1,7 @@
 // The project page and the device page, one implementation, driven through
 // the real controls of the real main window; every test runs on both.
 #include "support/GridMouse.h"
+#include "support/PageView.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
 #include "support/WorkshopProjects.h"
@@ -14,6 +15,7 @@
 #include "platform/db/Query.h"
 #include "platform/core/ProgramLocale.h"
 #include "platform/widgets/DBControls.h"
+#include "platform/widgets/DBGrid.h"
 #include "projects/ProjPage.h"
 #include "projects/ProjectsPage.h"
 
@@ -22,6 +24,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QLabel>
 #include <QSet>
 #include <QSqlQuery>
@@ -184,18 +187,121 @@ TEST_P(ProjPage, DropsMoveRowsButNeverAFrozenOne)
     EXPECT_EQ(w.Value("SELECT ID_ID FROM projekt WHERE ID=?", {x.b}).toLongLong(), x.a);
 }
 
+TEST_P(ProjPage, AShiftClickOnARowUnfoldsItsNodeInTheTree)
+{
+    Select(x.a);
+    QApplication::processEvents();
+    TDataSet* q = page->List->q.get();
+    ASSERT_TRUE(q->Locate(QStringLiteral("ID"), x.c));
+    const int row = q->RecNo() - 1;
+    ASSERT_TRUE(q->Locate(QStringLiteral("ID"), x.a));
+    for (QTreeWidgetItemIterator it(page->tree); *it; ++it) (*it)->setExpanded(false);
+    ASSERT_NE(Node(x.c), nullptr);
+    QTreeWidgetItem* parentOfC = Node(x.c)->parent();
+    ASSERT_NE(parentOfC, nullptr);
+    const QRect cell = page->grid->visualRect(page->grid->model()->index(row, 0));
+    // A plain click only moves to the row.
+    QTest::mouseClick(page->grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    EXPECT_EQ(page->List->ID(), x.c);
+    EXPECT_FALSE(parentOfC->isExpanded());
+    QTest::mouseClick(page->grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, cell.center());
+    for (QTreeWidgetItem* p = parentOfC; p; p = p->parent()) EXPECT_TRUE(p->isExpanded()) << p->text(0).toStdString();
+}
+
+TEST_P(ProjPage, TheStatusMenuOfThePositionsHidesAnUntickedStatus)
+{
+    Select(x.a);
+    QApplication::processEvents();
+    ShowPositions();
+    TDataSet* q = page->Pos->q.get();
+    ASSERT_TRUE(q->Locate(QStringLiteral("ID"), x.s1));
+    const int status = q->FieldByName(QStringLiteral("Status"))->AsInteger();
+    const int all = q->RecordCount();
+    int withStatus = 0;
+    for (q->First(); !q->Eof(); q->Next()) withStatus += q->FieldByName(QStringLiteral("Status"))->AsInteger() == status;
+    ASSERT_GT(withStatus, 0);
+    // The right click on the status filter opens the menu; unticking the status hides its positions.
+    RightClick(page->spFilterStatus);
+    auto* menu = m->findChild<QMenu*>(GetParam()->Typ == 1 ? QStringLiteral("popPGPStat") : QStringLiteral("popPPStat"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+    ASSERT_EQ(menu->actions().size(), 8);
+    EXPECT_EQ(menu->actions()[6]->text(), QStringLiteral("n.v. CSV Import"));
+    EXPECT_EQ(menu->actions()[7]->text(), QStringLiteral("n.v. Vanto"));
+    QAction* item = menu->actions()[status];
+    item->trigger();
+    EXPECT_TRUE(page->spFilterStatus->isChecked());
+    EXPECT_EQ(q->RecordCount(), all - withStatus);
+    for (q->First(); !q->Eof(); q->Next()) EXPECT_NE(q->FieldByName(QStringLiteral("Status"))->AsInteger(), status);
+    item->trigger();
+    EXPECT_FALSE(page->spFilterStatus->isChecked());
+    EXPECT_EQ(q->RecordCount(), all);
+}
+
+TEST_P(ProjPage, TheAssemblyVariantMenuShowsThePositionsOfTheTickedNames)
+{
+    Select(x.a);
+    QApplication::processEvents();
+    ShowPositions();
+    TDataSet* q = page->Pos->q.get();
+    auto shown = [q] {
+        QSet<qint64> ids;
+        for (q->First(); !q->Eof(); q->Next()) ids.insert(q->FieldByName(QStringLiteral("ID"))->AsLargeInt());
+        return ids;
+    };
+    const QSet<qint64> all = shown();
+    // The button opens the menu of the names found in the positions, the first one empty.
+    QTest::mouseClick(page->spFilterVariante, Qt::LeftButton);
+    auto* menu = m->findChild<QMenu*>(GetParam()->Typ == 1 ? QStringLiteral("popPGPosV") : QStringLiteral("popPPosV"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+    QStringList names;
+    for (QAction* a : menu->actions()) names << a->text();
+    EXPECT_EQ(names, (QStringList{"", "50%", "A", "A_", "AB", "B"}));
+    QAction* b = menu->actions()[5];
+    b->trigger();
+    EXPECT_EQ(shown(), (QSet<qint64>{x.s2, x.s3}));  // "A|B" and "B"; "AB" is a name of its own
+    // A second name widens the list; the wildcard characters in names are plain text.
+    QTest::mouseClick(page->spFilterVariante, Qt::LeftButton);
+    menu->hide();
+    menu->actions()[3]->trigger();  // "A_"
+    EXPECT_EQ(shown(), (QSet<qint64>{x.s2, x.s3, x.s7}));
+    QTest::mouseClick(page->spFilterVariante, Qt::LeftButton);
+    menu->hide();
+    menu->actions()[5]->trigger();
+    menu->actions()[3]->trigger();
+    EXPECT_EQ(shown(), all);
+}
+
 TEST_P(ProjPage, AVersionWithoutARowOfItsOwnStillShowsTheProject)
 {
     Select(x.b);
     QApplication::processEvents();
     ShowPositions();
-    page->ShowVersion(int(x.v1));
+    // "Version Zeigen" in the header popup: "Aktuell" is there from the start, the versions come as it opens.
+    auto* current = m->findChild<QAction*>(GetParam()->Typ == 1 ? QStringLiteral("mnPGVersZeigAktuell")
+                                                                 : QStringLiteral("mnPVersZeigAktuell"));
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->text(), QStringLiteral("Aktuell"));
+    emit page->spExp->menu()->aboutToShow();
+    QAction* version = nullptr;
+    for (QAction* a : page->mnVersZeigMenu->actions())
+        if (a->property("Tag").toLongLong() == x.v1) version = a;
+    ASSERT_NE(version, nullptr);
+    EXPECT_TRUE(page->mnVersZeigMenu->actions().contains(current));
+    version->trigger();
+    EXPECT_EQ(page->List->Version, x.v1);
     EXPECT_EQ(page->List->ID(), x.b);
     QSet<qint64> ids;
     for (page->Pos->q->First(); !page->Pos->q->Eof(); page->Pos->q->Next())
         ids.insert(page->Pos->q->FieldByName(QStringLiteral("ID"))->AsLargeInt());
     EXPECT_EQ(ids, (QSet<qint64>{x.c2, x.c3}));
-    page->ShowVersion(0);
+    emit page->spExp->menu()->aboutToShow();
+    EXPECT_FALSE(current->isChecked());  // the shown version is ticked instead
+    current->trigger();
+    EXPECT_EQ(page->List->Version, 0);
     EXPECT_EQ(page->Pos->q->RecordCount(), 3);
 }
 

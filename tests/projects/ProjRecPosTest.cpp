@@ -367,13 +367,15 @@ TEST_P(ProjRecPos, TheRecordBarFitsAndThePositionsGetTheRoomOfTheirPage)
     EXPECT_GE(rows, 8);
     EXPECT_GE(g->height() * 2, g->parentWidget()->height());
     // Unfolded, the details grow by the version records (not squeezed into a line); the positions give the room.
+    auto* vb = m->findChild<TDBGrid*>(GetParam()->Typ == 1 ? QStringLiteral("grdPGPosV") : QStringLiteral("grdPPosV"));
+    ASSERT_EQ(vb, page->vbGrid);
     page->spPosDet->click();
     QApplication::processEvents();
-    EXPECT_TRUE(page->vbGrid->isVisible());
-    EXPECT_GE(page->vbGrid->height(), 60);
+    EXPECT_TRUE(vb->isVisible());
+    EXPECT_GE(vb->height(), 60);
     EXPECT_GE(g->viewport()->height() / g->verticalHeader()->defaultSectionSize(), 4);
     page->spPosDet->click();
-    EXPECT_FALSE(page->vbGrid->isVisible());
+    EXPECT_FALSE(vb->isVisible());
 }
 
 TEST_P(ProjRecPos, ANewPartLinksEveryIdenticalUnlinkedPosition)

@@ -1,6 +1,7 @@
 // The version commands, the version list's status filter, the copy and the
 // bulk status items of the project page and the device page, driven through
 // their real menus and buttons; every test runs on both.
+#include "support/PageView.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
 #include "support/WorkshopProjects.h"
@@ -148,8 +149,13 @@ TEST_P(ProjVersPage, TheStatusFilterAndButtonsOfTheVersionList)
     page->spVersFilter->click();
     EXPECT_EQ(q->RecordCount(), 2);  // the pseudo row stays outside the filter
     EXPECT_TRUE(q->Locate(QStringLiteral("ID"), x.v2));
-    // Checking every status item again releases the button.
-    for (QAction* a : page->versStatItems)
+    // Checking every status item of the menu (a right click on the button) again releases the button.
+    RightClick(page->spVersFilter);
+    auto* menu = m->findChild<QMenu*>(GetParam()->Typ == 1 ? QStringLiteral("popPGVersStatus") : QStringLiteral("popPVersStatus"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+    for (QAction* a : menu->actions())
         if (!a->isChecked()) a->trigger();
     EXPECT_FALSE(page->spVersFilter->isChecked());
     EXPECT_EQ(q->RecordCount(), 3);

@@ -12,6 +12,8 @@
 #include "support/TempDir.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
+#include "support/WorkshopTecData.h"
+#include "support/PageView.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -97,6 +99,62 @@ TEST(KonfigMain, ParamPagesOnTheWorkshopDatabase)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_FALSE(file.readAll().contains("FarnellGeheim"));
     SetSecretKeyFile(QString());
+}
+
+TEST(KonfigMain, TheTechnicalDataButtonsCollectAndRenameTheFieldNames)
+{
+    TWorkshop w;
+    AddWorkshopResistors(w.DB(), w.Ids());
+    TfrmMain* m = w.Main();
+    const QString resistor = kWorkshopResistorField;
+    const int before = w.Value(QStringLiteral("SELECT COUNT(*) FROM bauteilvariante WHERE TecData LIKE ?"),
+                               {QStringLiteral("%") + resistor + QStringLiteral("%")})
+                           .toInt();
+    ASSERT_GT(before, 0);
+    QStringList seenLog;
+    ErrMsgSetLogProc([&seenLog](const QString& text, int, TColor) { seenLog << text; });
+    TTestResponder r;
+    r.ExpectModalRun(QStringLiteral("frmKonfig"), [&](QWidget* dialog) {
+        auto* k = static_cast<TfrmKonfig*>(dialog);
+        auto* refresh = k->findChild<QToolButton*>(QStringLiteral("btnTecdataRefresh"));
+        auto* change = k->findChild<QToolButton*>(QStringLiteral("btnTecdataChange"));
+        auto* names = k->findChild<QPlainTextEdit*>(QStringLiteral("memTechData"));
+        ASSERT_TRUE(refresh && change && names);
+        BringIntoView(names);
+        names->setPlainText(QStringLiteral("alt"));
+        QTest::mouseClick(refresh, Qt::LeftButton);
+        QStringList lines = names->toPlainText().split(QLatin1Char('\n'));
+        EXPECT_TRUE(lines.contains(QStringLiteral("Bauform"))) << names->toPlainText().toStdString();
+        EXPECT_TRUE(lines.contains(resistor)) << names->toPlainText().toStdString();
+        EXPECT_FALSE(lines.contains(QStringLiteral("alt")));
+        // The rename dialog: from the list, to a typed name.
+        TTestResponder inner;
+        inner.ExpectModal(QStringLiteral("frmEdit"), mrOK, [&](QWidget* edit) {
+            auto* from = edit->findChild<QComboBox*>(QStringLiteral("ed1"));
+            auto* to = edit->findChild<QComboBox*>(QStringLiteral("ed2"));
+            ASSERT_TRUE(from && to);
+            EXPECT_EQ(edit->windowTitle(), QString::fromUtf8("Ändern Bezeichner"));
+            from->setCurrentIndex(from->findText(resistor));
+            to->setEditText(QStringLiteral("R [Ohm]"));
+        });
+        QTest::mouseClick(change, Qt::LeftButton);
+        inner.Verify();
+        lines = names->toPlainText().split(QLatin1Char('\n'));
+        EXPECT_TRUE(lines.contains(QStringLiteral("R [Ohm]")));
+        EXPECT_FALSE(lines.contains(resistor));
+        QTest::mouseClick(k->btnClose, Qt::LeftButton);
+    });
+    m->btnKonfig->click();
+    r.Verify();
+    ErrMsgSetLogProc(nullptr);
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT COUNT(*) FROM bauteilvariante WHERE TecData LIKE ?"),
+                      {QStringLiteral("%") + resistor + QStringLiteral("%")})
+                  .toInt(),
+              0);
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT COUNT(*) FROM bauteilvariante WHERE TecData LIKE '%R [Ohm]%'")).toInt(), before);
+    const QString logged = QStringLiteral("Rename bauteilvariante.TecData from: ") + resistor +
+                           QStringLiteral(" to: R [Ohm] Count: ") + QString::number(before);
+    EXPECT_TRUE(seenLog.contains(logged)) << seenLog.join(QLatin1Char('\n')).toStdString();
 }
 
 QByteArray FileBytes(const QString& name)

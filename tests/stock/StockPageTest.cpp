@@ -356,7 +356,8 @@ TEST_F(BoxCheckTest, StockListShowsThePicturesOfItsRowBoxVariantAndPart)
 TEST_F(BoxCheckTest, DoubleClickOnTheStockListShowsTheRowOnTheStockPage)
 {
     ASSERT_TRUE(s->qLagerKKiste.Locate("ID", id.stockBC547A1));
-    s->grdKKiste->OnDblClick(s->grdKKiste);
+    const QRect row = s->grdKKiste->visualRect(s->grdKKiste->model()->index(s->qLagerKKiste.RecNo() - 1, 0));
+    QTest::mouseDClick(s->grdKKiste->viewport(), Qt::LeftButton, {}, row.center());
     TPartsPage* p = m->Parts;
     EXPECT_EQ(m->pgMain->currentWidget(), p->tabBauteil);
     EXPECT_EQ(p->pgBauteil->currentWidget(), p->tabBKiste);

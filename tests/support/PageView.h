@@ -3,9 +3,11 @@
 // every tab page on the way from the window down to the control becomes the
 // current one, outermost first.
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QList>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTest>
 #include <QWidget>
 
 inline void BringIntoView(QWidget* w)
@@ -18,4 +20,13 @@ inline void BringIntoView(QWidget* w)
             else stack->setCurrentWidget(p);
             QApplication::processEvents();
         }
+}
+
+// A right click as the window system delivers it: press and release of the
+// right button, then the context-menu request.
+inline void RightClick(QWidget* w, QPoint at = QPoint(2, 2))
+{
+    QTest::mouseClick(w, Qt::RightButton, Qt::NoModifier, at);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, w->mapToGlobal(at));
+    QApplication::sendEvent(w, &request);
 }
