@@ -43,10 +43,7 @@ double Sqlite3Ms(const QString& one, int times, bool readOnly)
         work += one;
         idle += QStringLiteral("SELECT 1 FROM bauteil LIMIT 0;\n");
     }
-    double best = 1e9;
-    for (int round = 0; round < 3; ++round)
-        best = std::min(best, RunSqlite3Script(g_db, work, readOnly) - RunSqlite3Script(g_db, idle, readOnly));
-    return std::max(best, 0.0) * 1000.0 / times;
+    return Sqlite3WorkSeconds(g_db, work, idle, readOnly) * 1000.0 / times;
 }
 
 void BM_MinusBooking(benchmark::State& state)

@@ -188,15 +188,22 @@ QString RefActionText(int code)
 QStringList SortIndexSQL(int kind)
 {
     // SQLite sorts "ORDER BY Bezeichnung COLLATE NOCASE" (the part list with its
-    // filter) through an index only when the index has that collation.
+    // filter) through an index only when the index has that collation. The
+    // before-open handler turns a plain name order into "ORDER BY UPPER(Bezeichnung)"
+    // (the part list at start, the knowledge search): only an index on that
+    // expression hands out the first rows without sorting every row first.
+    // The history search shows the newest first.
     if (kind != 0) return {};
-    return {QStringLiteral("CREATE INDEX IF NOT EXISTS bauteil_Bezeichnung_NC_IX ON bauteil(Bezeichnung COLLATE NOCASE);")};
+    return {QStringLiteral("CREATE INDEX IF NOT EXISTS bauteil_Bezeichnung_NC_IX ON bauteil(Bezeichnung COLLATE NOCASE);"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS bauteil_Bezeichnung_UP_IX ON bauteil(UPPER(Bezeichnung));"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS wissen_Bezeichnung_UP_IX ON wissen(UPPER(Bezeichnung));"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS historie_Datum_IX ON historie(Datum);")};
 }
 
 void CreateSortIndexes(TZAbstractQuery& q, int kind)
 {
     for (const QString& sql : SortIndexSQL(kind)) {
-        SchemaLog(QStringLiteral("CreateIndex (bauteil,Bezeichnung COLLATE NOCASE)"));
+        SchemaLog(QStringLiteral("CreateIndex ") + sql.section(QStringLiteral(" ON "), 1).chopped(1));
         SQLExecute(q, sql);
     }
 }
