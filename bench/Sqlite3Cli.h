@@ -2,6 +2,7 @@
 // Runs the sqlite3 tool on a database file with a script on its standard
 // input (argument list, no shell) and returns the wall-clock seconds; the
 // yardstick the benchmarks compare the program's own statements with.
+#include <QFile>
 #include <QString>
 #include <QTemporaryFile>
 
@@ -59,4 +60,14 @@ inline double Sqlite3WorkSeconds(const std::string& db, const QString& work, con
         i = std::min(i, RunSqlite3Script(db, idle, readOnly));
     }
     return std::max(w - i, 0.0);
+}
+
+// Copies the workshop for a benchmark that writes, and puts the copy on the
+// disk before anything is timed: else the first commit's sync writes back the
+// whole copy, hundreds of milliseconds that belong to no booking.
+inline bool CopyToDisk(const QString& from, const QString& to)
+{
+    if (!QFile::copy(from, to)) return false;
+    QFile f(to);
+    return f.open(QIODevice::ReadWrite) && ::fsync(f.handle()) == 0;
 }

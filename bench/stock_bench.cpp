@@ -163,7 +163,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("stock.sq3"));
-    if (!QFile::copy(QString::fromStdString(source), copy)) return 2;
+    if (!CopyToDisk(QString::fromStdString(source), copy)) return 2;
     g_db = copy.toStdString();
     g_conn = std::make_unique<TZConnection>();
     g_conn->Protocol = QStringLiteral("sqlite-3");
