@@ -217,6 +217,8 @@ void CreateExtraIndexes(TZAbstractQuery& q, int kind)
     for (const char* table : {"bestellen", "projektpos"})
         for (const char* field : {"Bauteil_ID", "BauteilVariante_ID"})
             CreateIndex(q, QLatin1String(table), QLatin1String(field), kind);
+    // The quantity check and the related stock list find a group's variants by it.
+    CreateIndex(q, QStringLiteral("bauteilvariante"), QStringLiteral("BauteilVerwandt_ID"), kind);
     // The start fills the library and pin lists with DISTINCT reads; an index
     // keeps them from reading every part and variant row.
     if (kind == 0)

@@ -67,6 +67,8 @@ TEST_F(ExtraIndexes, StartedFileSortsPartNamesAndSumsVariantsThroughIndexes)
     EXPECT_TRUE(orders.contains("bestellen_BauteilVariante_ID_IX")) << orders.toStdString();
     const QString demand = Plan("SELECT SUM(Menge) FROM projektpos WHERE BauteilVariante_ID = 5");
     EXPECT_TRUE(demand.contains("projektpos_BauteilVariante_ID_IX")) << demand.toStdString();
+    const QString group = Plan("SELECT ID FROM bauteilvariante WHERE BauteilVerwandt_ID IN (3, 7)");
+    EXPECT_TRUE(group.contains("bauteilvariante_BauteilVerwandt_ID_IX")) << group.toStdString();
     // The start's library and pin lists read an index, not every row.
     const struct {
         const char* sql;
@@ -88,7 +90,8 @@ TEST_F(ExtraIndexes, ExistingFileGetsThemOnceAndKeepsItsRows)
     const QStringList full = Indexes();
     for (const char* ix : {"bauteil_Bezeichnung_NC_IX", "bauteil_Bezeichnung_UP_IX", "wissen_Bezeichnung_UP_IX",
                            "historie_Datum_IX", "bestellen_BauteilVariante_ID_IX", "bestellen_Bauteil_ID_IX",
-                           "projektpos_BauteilVariante_ID_IX", "projektpos_Bauteil_ID_IX", "bauteilvariante_Pinout_IX"}) {
+                           "projektpos_BauteilVariante_ID_IX", "projektpos_Bauteil_ID_IX", "bauteilvariante_Pinout_IX",
+                           "bauteilvariante_BauteilVerwandt_ID_IX"}) {
         ASSERT_TRUE(full.contains(ix)) << ix;
         conn.ExecuteDirect(QStringLiteral("DROP INDEX ") + ix);
     }
