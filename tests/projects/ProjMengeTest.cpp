@@ -513,6 +513,7 @@ TEST_P(ProjMengeServer, CheckStatementsOnTheServer)
     q->Open();
     ASSERT_TRUE(q->Locate(QStringLiteral("VID"), x.varV));
     EXPECT_EQ(q->FieldByName(QStringLiteral("MengeBestellt"))->AsFloat(), 7.0);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("ProjSum"))->AsFloat(), 8.0);
     // The owner list with its aggregate of the positions' variant texts.
     WorkshopValue(s.DB(), "UPDATE projektpos SET Variante = 'A' WHERE ID = ?", {x.posV});
     WorkshopValue(s.DB(), "UPDATE projektpos SET Variante = 'B' WHERE ID = ?", {x.posW});
