@@ -1,6 +1,7 @@
 #pragma once
 // The statements of the parts page that the workshop benchmarks run, taken
 // from the page's own statement functions, in the form sent to SQLite.
+#include "db/DatasetEvents.h"
 #include "db/SqlLike.h"
 #include "parts/SearchPage.h"
 #include "parts/fSuchTecDataInline.h"
@@ -11,15 +12,19 @@
 
 namespace PartsStatements {
 
+// As the pages' before-open handler sends a statement to SQLite (a plain name
+// order becomes "ORDER BY UPPER(...)").
+inline QString Sent(const QString& sql) { return AdaptSqlToKind(sql, 0); }
+
 // The part list as start-up opens it.
-inline QString PartListAtStart() { return QStringLiteral("SELECT * FROM bauteil ORDER BY Bezeichnung"); }
+inline QString PartListAtStart() { return Sent(QStringLiteral("SELECT * FROM bauteil ORDER BY Bezeichnung")); }
 
 // The part list after the filter button: no filter text, sorted without case.
-inline QString PartListUnfiltered() { return BauteilListSQL(0, false, 0); }
+inline QString PartListUnfiltered() { return Sent(BauteilListSQL(0, false, 0)); }
 
 // The quick search with the filter button down; bind "Like1" to
 // QuickSearchPattern(text) and, for a text of digits, "ID1" to that ID.
-inline QString QuickSearch(qint64 idFromText) { return BauteilListSQL(0, true, idFromText); }
+inline QString QuickSearch(qint64 idFromText) { return Sent(BauteilListSQL(0, true, idFromText)); }
 
 inline QString QuickSearchPattern(const QString& text) { return BauteilFilterPattern(text); }
 
@@ -31,9 +36,9 @@ inline QString Journal() { return QStringLiteral("SELECT * FROM bauteilbewegung"
 
 // The search page's three kinds; bind "Like1" to SearchPattern(text), the
 // history and knowledge searches also "Like2" to "%" + that pattern.
-inline QString SearchParts(bool withSupplier) { return SuchBauteilSQL(0, withSupplier, false, 0); }
-inline QString SearchHistory() { return SuchHistorieSQL(0); }
-inline QString SearchKnowledge() { return SuchWissenSQL(0); }
+inline QString SearchParts(bool withSupplier) { return Sent(SuchBauteilSQL(0, withSupplier, false, 0)); }
+inline QString SearchHistory() { return Sent(SuchHistorieSQL(0)); }
+inline QString SearchKnowledge() { return Sent(SuchWissenSQL(0)); }
 inline QString SearchPattern(const QString& text) { return LikeFromSearch(text, true); }
 // The part search of the search page with two technical-data rows as the filter
 // frames write them; bind Like1, TCP0/TCV0 (lower bound) and TCP1/TCB1 (upper bound).
@@ -41,8 +46,8 @@ inline QString TecDataSearch()
 {
     const QString c0 = TecSQLField(0, QStringLiteral("v.TecData"), QStringLiteral("C [F]"), QStringLiteral("TCP0"), true);
     const QString c1 = TecSQLField(0, QStringLiteral("v.TecData"), QStringLiteral("U [V]"), QStringLiteral("TCP1"), true);
-    return SuchBauteilSQL(0, false, false, 0,
-                          {QStringLiteral(" AND (%1 >= :TCV0 )").arg(c0), QStringLiteral(" AND (%1 <= :TCB1 )").arg(c1)});
+    return Sent(SuchBauteilSQL(0, false, false, 0,
+                               {QStringLiteral(" AND (%1 >= :TCV0 )").arg(c0), QStringLiteral(" AND (%1 <= :TCB1 )").arg(c1)}));
 }
 
 }  // namespace PartsStatements

@@ -2,8 +2,11 @@
 // Runs the sqlite3 tool on a database file with a script on its standard
 // input (argument list, no shell) and returns the wall-clock seconds; the
 // yardstick the benchmarks compare the program's own statements with.
+#include <QFile>
 #include <QString>
 #include <QTemporaryFile>
+
+#include <algorithm>
 
 #include <chrono>
 #include <fcntl.h>
@@ -42,4 +45,29 @@ inline double RunSqlite3Script(const std::string& db, const QString& script, boo
     const auto end = std::chrono::steady_clock::now();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("sqlite3 failed");
     return std::chrono::duration<double>(end - start).count();
+}
+
+// Seconds the work script takes beyond the idle one (same length, no work):
+// the fastest run of each, taken apart. The fastest of pairwise differences
+// would pick a pair whose idle run the shared machine slowed, and so report
+// too little for sqlite3.
+inline double Sqlite3WorkSeconds(const std::string& db, const QString& work, const QString& idle, bool readOnly = true,
+                                 int rounds = 5)
+{
+    double w = 1e9, i = 1e9;
+    for (int r = 0; r < rounds; ++r) {
+        w = std::min(w, RunSqlite3Script(db, work, readOnly));
+        i = std::min(i, RunSqlite3Script(db, idle, readOnly));
+    }
+    return std::max(w - i, 0.0);
+}
+
+// Copies the workshop for a benchmark that writes, and puts the copy on the
+// disk before anything is timed: else the first commit's sync writes back the
+// whole copy, hundreds of milliseconds that belong to no booking.
+inline bool CopyToDisk(const QString& from, const QString& to)
+{
+    if (!QFile::copy(from, to)) return false;
+    QFile f(to);
+    return f.open(QIODevice::ReadWrite) && ::fsync(f.handle()) == 0;
 }

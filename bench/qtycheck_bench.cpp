@@ -94,9 +94,7 @@ void BM_QuantityCheck500(benchmark::State& state)
             work += s + QStringLiteral(";\n");
             idle += QStringLiteral("SELECT 1 FROM bauteil LIMIT 0;\n");
         }
-    double best = 1e9;
-    for (int round = 0; round < 3; ++round) best = std::min(best, RunSqlite3Script(g_db, work) - RunSqlite3Script(g_db, idle));
-    g_sqliteMs = std::max(best, 0.0) * 1000.0 / times;
+    g_sqliteMs = Sqlite3WorkSeconds(g_db, work, idle) * 1000.0 / times;
 }
 BENCHMARK(BM_QuantityCheck500)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -143,7 +141,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("qtycheck.sq3"));
-    if (!QFile::copy(QString::fromStdString(source), copy)) return 2;
+    if (!CopyToDisk(QString::fromStdString(source), copy)) return 2;
     g_db = copy.toStdString();
     g_conn = std::make_unique<TZConnection>();
     g_conn->Protocol = QStringLiteral("sqlite-3");

@@ -43,10 +43,7 @@ double Sqlite3Ms(const QString& one, int times, bool readOnly)
         work += one;
         idle += QStringLiteral("SELECT 1 FROM bauteil LIMIT 0;\n");
     }
-    double best = 1e9;
-    for (int round = 0; round < 3; ++round)
-        best = std::min(best, RunSqlite3Script(g_db, work, readOnly) - RunSqlite3Script(g_db, idle, readOnly));
-    return std::max(best, 0.0) * 1000.0 / times;
+    return Sqlite3WorkSeconds(g_db, work, idle, readOnly) * 1000.0 / times;
 }
 
 void BM_MinusBooking(benchmark::State& state)
@@ -166,7 +163,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("stock.sq3"));
-    if (!QFile::copy(QString::fromStdString(source), copy)) return 2;
+    if (!CopyToDisk(QString::fromStdString(source), copy)) return 2;
     g_db = copy.toStdString();
     g_conn = std::make_unique<TZConnection>();
     g_conn->Protocol = QStringLiteral("sqlite-3");

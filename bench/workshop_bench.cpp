@@ -46,11 +46,10 @@ double RssMiB()
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-double RunScript(const QString& script) { return RunSqlite3Script(g_db, script); }
-
 // Milliseconds sqlite3 takes for one run of the statement: the script runs it
 // `times` times; a script that only loads the schema as often is subtracted,
-// so the process start does not count.
+// so the process start does not count. A statement of a few milliseconds needs
+// many runs, or the start's jitter outweighs it.
 double Sqlite3Ms(const QString& sql, const QString& params, int times)
 {
     QString work = params, idle = params;
@@ -58,9 +57,7 @@ double Sqlite3Ms(const QString& sql, const QString& params, int times)
         work += sql + QStringLiteral(";\n");
         idle += QStringLiteral("SELECT 1 FROM bauteil LIMIT 0;\n");
     }
-    double best = 1e9;
-    for (int round = 0; round < 3; ++round) best = std::min(best, RunScript(work) - RunScript(idle));
-    return std::max(best, 0.0) * 1000.0 / times;
+    return Sqlite3WorkSeconds(g_db, work, idle) * 1000.0 / times;
 }
 
 QString SqlParam(const QString& name, const QString& literal)
@@ -194,7 +191,7 @@ TBinds SearchBinds(const QString& text, bool anywhere)
     if (anywhere) b.push_back({QStringLiteral("Like2"), QStringLiteral("%") + pattern});
     return b;
 }
-void Search(benchmark::State& state, const char* name, const QString& sql, const TBinds& binds, bool walkAll)
+void Search(benchmark::State& state, const char* name, const QString& sql, const TBinds& binds, bool walkAll, int cliTimes = 3)
 {
     QString cliParams;
     for (const auto& [n, v] : binds) cliParams += SqlParam(n, QLatin1Char('\'') + v + QLatin1Char('\''));
@@ -218,7 +215,7 @@ void Search(benchmark::State& state, const char* name, const QString& sql, const
         state.SetIterationTime(Seconds(start, end));
         state.counters["loaded_rows"] = q.LoadedCount();
     }
-    g_sqlite[name] = Sqlite3Ms(walkAll ? sql : FirstBlock(sql), cliParams, 3);
+    g_sqlite[name] = Sqlite3Ms(walkAll ? sql : FirstBlock(sql), cliParams, cliTimes);
 }
 
 void BM_SearchParts(benchmark::State& state)
@@ -241,13 +238,13 @@ BENCHMARK(BM_SearchPartsSum)->Iterations(3)->UseManualTime()->Unit(benchmark::kM
 
 void BM_SearchHistory(benchmark::State& state)
 {
-    Search(state, __func__, PartsStatements::SearchHistory(), SearchBinds(QStringLiteral("Kalib"), true), false);
+    Search(state, __func__, PartsStatements::SearchHistory(), SearchBinds(QStringLiteral("Kalib"), true), false, 20);
 }
 BENCHMARK(BM_SearchHistory)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_SearchKnowledge(benchmark::State& state)
 {
-    Search(state, __func__, PartsStatements::SearchKnowledge(), SearchBinds(QStringLiteral("Löt"), true), false);
+    Search(state, __func__, PartsStatements::SearchKnowledge(), SearchBinds(QStringLiteral("Löt"), true), false, 20);
 }
 BENCHMARK(BM_SearchKnowledge)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -435,7 +432,7 @@ int main(int argc, char** argv)
     g_conn->ReadOnly = true;
     g_conn->Connect();
     WarmFileCache();
-    g_lastPartId = FirstId(QStringLiteral("SELECT ID FROM bauteil ORDER BY Bezeichnung DESC LIMIT 1"));
+    g_lastPartId = FirstId(QStringLiteral("SELECT ID FROM bauteil ORDER BY UPPER(Bezeichnung) DESC LIMIT 1"));
     g_partWithSums = FirstId(QStringLiteral(
         "SELECT BE.Bauteil_ID FROM bestellen BE JOIN projektpos P ON (P.BauteilVariante_ID = BE.BauteilVariante_ID) "
         "WHERE BE.Status IN (0, 1, 2, 5) AND BE.Archiv = 0 AND P.Status NOT IN (3, 5, 6) ORDER BY BE.ID LIMIT 1"));

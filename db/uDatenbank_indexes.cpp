@@ -188,15 +188,22 @@ QString RefActionText(int code)
 QStringList SortIndexSQL(int kind)
 {
     // SQLite sorts "ORDER BY Bezeichnung COLLATE NOCASE" (the part list with its
-    // filter) through an index only when the index has that collation.
+    // filter) through an index only when the index has that collation. The
+    // before-open handler turns a plain name order into "ORDER BY UPPER(Bezeichnung)"
+    // (the part list at start, the knowledge search): only an index on that
+    // expression hands out the first rows without sorting every row first.
+    // The history search shows the newest first.
     if (kind != 0) return {};
-    return {QStringLiteral("CREATE INDEX IF NOT EXISTS bauteil_Bezeichnung_NC_IX ON bauteil(Bezeichnung COLLATE NOCASE);")};
+    return {QStringLiteral("CREATE INDEX IF NOT EXISTS bauteil_Bezeichnung_NC_IX ON bauteil(Bezeichnung COLLATE NOCASE);"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS bauteil_Bezeichnung_UP_IX ON bauteil(UPPER(Bezeichnung));"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS wissen_Bezeichnung_UP_IX ON wissen(UPPER(Bezeichnung));"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS historie_Datum_IX ON historie(Datum);")};
 }
 
 void CreateSortIndexes(TZAbstractQuery& q, int kind)
 {
     for (const QString& sql : SortIndexSQL(kind)) {
-        SchemaLog(QStringLiteral("CreateIndex (bauteil,Bezeichnung COLLATE NOCASE)"));
+        SchemaLog(QStringLiteral("CreateIndex ") + sql.section(QStringLiteral(" ON "), 1).chopped(1));
         SQLExecute(q, sql);
     }
 }
@@ -210,6 +217,8 @@ void CreateExtraIndexes(TZAbstractQuery& q, int kind)
     for (const char* table : {"bestellen", "projektpos"})
         for (const char* field : {"Bauteil_ID", "BauteilVariante_ID"})
             CreateIndex(q, QLatin1String(table), QLatin1String(field), kind);
+    // The quantity check and the related stock list find a group's variants by it.
+    CreateIndex(q, QStringLiteral("bauteilvariante"), QStringLiteral("BauteilVerwandt_ID"), kind);
     // The start fills the library and pin lists with DISTINCT reads; an index
     // keeps them from reading every part and variant row.
     if (kind == 0)

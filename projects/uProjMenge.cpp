@@ -317,11 +317,23 @@ QList<TLagerRow> ReadStock(TZConnection* c, const QList<qint64>& variants, const
     return rows;
 }
 
+namespace {
+// The open demand of the positions of the variants in `idList` whose project `projectMatch` joins.
+QString ProjSumBranch(const QString& projectMatch, const QString& idList)
+{
+    return QStringLiteral("    SELECT P.BauteilVariante_ID, P.Menge * K.MengeOffen AS Menge FROM projektpos P JOIN projekt K ON (%1\n"
+                          "      AND ((K.ProjektVersion_ID = P.ProjektVersion_ID) OR (K.ProjektVersion_ID IS NULL AND P.ProjektVersion_ID IS NULL)))\n"
+                          "      WHERE P.BauteilVariante_ID IN (%2) AND (NOT(P.Status IN (3, 5, 6)) OR P.Status IS NULL)")
+        .arg(projectMatch, idList);
+}
+}  // namespace
+
 QString ResultSQL(const QList<qint64>& variants, const QList<qint64>& projects, bool withRelatedOrders)
 {
     const QString v = IdList(variants), p = IdList(projects);
     auto open = [&](const QString& a) {
-        return QStringLiteral("%1.Status IN (0,1,2,5) AND (%1.Archiv = 0 OR %1.Archiv IS NULL) AND (%1.Projekt_ID IS NULL OR %1.Projekt_ID IN (%2))")
+        // Not archived, written so that the planner finds the rows by their variant, not by the archive flag.
+        return QStringLiteral("%1.Status IN (0,1,2,5) AND COALESCE(%1.Archiv, 0) = 0 AND (%1.Projekt_ID IS NULL OR %1.Projekt_ID IN (%2))")
             .arg(a, p);
     };
     QStringList l;
@@ -349,10 +361,14 @@ QString ResultSQL(const QList<qint64>& variants, const QList<qint64>& projects, 
     l << QStringLiteral("LEFT JOIN (SELECT k.BauteilVariante_ID, SUM(k.MengeMin) AS LagerMengeMin FROM bauteilkiste k")
       << QStringLiteral("    WHERE k.BauteilVariante_ID IN (%1) GROUP BY k.BauteilVariante_ID) s ON (s.BauteilVariante_ID = v.ID)").arg(v)
       // The open demand of every project and device (done, not fitted and no longer imported positions left out).
-      << QStringLiteral("LEFT JOIN (SELECT P.BauteilVariante_ID, SUM(P.Menge * K.MengeOffen) AS ProjSum FROM projekt K")
-      << QStringLiteral("    JOIN projektpos P ON (P.Projekt_ID = CASE WHEN K.ID_ID_Version > 0 THEN K.ID_ID_Version ELSE K.ID END AND ((K.ProjektVersion_ID = P.ProjektVersion_ID) OR (K.ProjektVersion_ID IS NULL AND P.ProjektVersion_ID IS NULL)))")
-      << QStringLiteral("    WHERE P.BauteilVariante_ID IN (%1) AND (NOT(P.Status IN (3, 5, 6)) OR P.Status IS NULL)").arg(v)
-      << QStringLiteral("    GROUP BY P.BauteilVariante_ID) ps ON (ps.BauteilVariante_ID = v.ID)")
+      // A project counts the positions of its version root when it has one, else its own:
+      // two branches, each joined by an index, where one join on the choice read
+      // every position of every project.
+      << QStringLiteral("LEFT JOIN (SELECT x.BauteilVariante_ID, SUM(x.Menge) AS ProjSum FROM (")
+      << ProjSumBranch(QStringLiteral("K.ID = P.Projekt_ID AND (K.ID_ID_Version IS NULL OR K.ID_ID_Version <= 0)"), v)
+      << QStringLiteral("    UNION ALL")
+      << ProjSumBranch(QStringLiteral("K.ID_ID_Version = P.Projekt_ID AND K.ID_ID_Version > 0"), v)
+      << QStringLiteral("    ) x GROUP BY x.BauteilVariante_ID) ps ON (ps.BauteilVariante_ID = v.ID)")
       << QStringLiteral("WHERE v.ID IN (%1)").arg(v)
       << QStringLiteral("ORDER BY v.ID");
     return l.join(QLatin1Char('\n'));

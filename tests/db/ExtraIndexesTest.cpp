@@ -4,12 +4,15 @@
 #include "support/TempDir.h"
 
 #include "db/AppContext.h"
+#include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "db/uDatenbank.h"
 #include "parts/ECadRefs.h"
+#include "parts/SearchPage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
@@ -52,12 +55,20 @@ protected:
 
 TEST_F(ExtraIndexes, StartedFileSortsPartNamesAndSumsVariantsThroughIndexes)
 {
-    const QString sorted = Plan("SELECT * FROM bauteil ORDER BY Bezeichnung COLLATE NOCASE");
-    EXPECT_FALSE(sorted.contains("TEMP B-TREE")) << sorted.toStdString();
+    // The name orders as the before-open handler sends them hand out their
+    // first rows from an index, without sorting every match first.
+    for (const QString& sql : {QStringLiteral("SELECT * FROM bauteil ORDER BY Bezeichnung COLLATE NOCASE"),
+                               AdaptSqlToKind(QStringLiteral("SELECT * FROM bauteil ORDER BY Bezeichnung"), 0),
+                               AdaptSqlToKind(SuchWissenSQL(0), 0), AdaptSqlToKind(SuchHistorieSQL(0), 0)}) {
+        const QString sorted = Plan(QString(sql).replace(QRegularExpression(":Like[12]"), "'%a%'"));
+        EXPECT_FALSE(sorted.contains("TEMP B-TREE")) << sql.toStdString() << "\n" << sorted.toStdString();
+    }
     const QString orders = Plan("SELECT SUM(Menge) FROM bestellen WHERE BauteilVariante_ID = 5");
     EXPECT_TRUE(orders.contains("bestellen_BauteilVariante_ID_IX")) << orders.toStdString();
     const QString demand = Plan("SELECT SUM(Menge) FROM projektpos WHERE BauteilVariante_ID = 5");
     EXPECT_TRUE(demand.contains("projektpos_BauteilVariante_ID_IX")) << demand.toStdString();
+    const QString group = Plan("SELECT ID FROM bauteilvariante WHERE BauteilVerwandt_ID IN (3, 7)");
+    EXPECT_TRUE(group.contains("bauteilvariante_BauteilVerwandt_ID_IX")) << group.toStdString();
     // The start's library and pin lists read an index, not every row.
     const struct {
         const char* sql;
@@ -77,8 +88,10 @@ TEST_F(ExtraIndexes, StartedFileSortsPartNamesAndSumsVariantsThroughIndexes)
 TEST_F(ExtraIndexes, ExistingFileGetsThemOnceAndKeepsItsRows)
 {
     const QStringList full = Indexes();
-    for (const char* ix : {"bauteil_Bezeichnung_NC_IX", "bestellen_BauteilVariante_ID_IX", "bestellen_Bauteil_ID_IX",
-                           "projektpos_BauteilVariante_ID_IX", "projektpos_Bauteil_ID_IX", "bauteilvariante_Pinout_IX"}) {
+    for (const char* ix : {"bauteil_Bezeichnung_NC_IX", "bauteil_Bezeichnung_UP_IX", "wissen_Bezeichnung_UP_IX",
+                           "historie_Datum_IX", "bestellen_BauteilVariante_ID_IX", "bestellen_Bauteil_ID_IX",
+                           "projektpos_BauteilVariante_ID_IX", "projektpos_Bauteil_ID_IX", "bauteilvariante_Pinout_IX",
+                           "bauteilvariante_BauteilVerwandt_ID_IX"}) {
         ASSERT_TRUE(full.contains(ix)) << ix;
         conn.ExecuteDirect(QStringLiteral("DROP INDEX ") + ix);
     }

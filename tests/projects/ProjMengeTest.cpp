@@ -434,17 +434,33 @@ TEST_P(ProjMenge, StockCountsByCompartmentAndBoxStatus)
     }
 }
 
-// The project demand column counts the positions of a project stored with
-// version 0 in place of none.
-TEST_P(ProjMenge, ProjectDemandOfARootWithVersionZero)
+// The project demand column counts a project's own positions when it has no
+// version root (none stored, or 0), and a version its root's positions times
+// its own open quantity.
+TEST_P(ProjMenge, ProjectDemandOfRootsAndVersions)
 {
-    WorkshopValue(w.DB(), "UPDATE projekt SET ID_ID_Version = 0 WHERE ID = ?", {x.check});
-    TMengeTest m = Check(x.check);
-    auto q = CreateROQuery(c);
-    q->SQL.SetText(ResultSQL(m.DemandVariants(), m.Projects, false));
-    q->Open();
-    ASSERT_TRUE(q->Locate(QStringLiteral("VID"), x.varV));
-    EXPECT_EQ(q->FieldByName(QStringLiteral("ProjSum"))->AsFloat(), 8.0);
+    const struct {
+        const char* what;
+        QVariant rootVersion;
+        bool addVersion;
+        double sum;
+    } cases[] = {
+        {"root stored with version 0", 0, false, 8.0},  // 4 per unit, 2 open
+        {"root without version", QVariant(), false, 8.0},
+        {"root and a version of it with 3 open", QVariant(), true, 8.0 + 12.0},
+    };
+    for (const auto& k : cases) {
+        WorkshopValue(w.DB(), "UPDATE projekt SET ID_ID_Version = ? WHERE ID = ?", {k.rootVersion, x.check});
+        if (k.addVersion)
+            WorkshopInsert(w.DB(), "projekt", {{"Bezeichnung", "Mengecheck V2"}, {"Typ", GetParam()->Typ}, {"MengeOffen", 3},
+                                               {"MengeFertig", 0}, {"ID_ID_Version", x.check}});
+        TMengeTest m = Check(x.check);
+        auto q = CreateROQuery(c);
+        q->SQL.SetText(ResultSQL(m.DemandVariants(), m.Projects, false));
+        q->Open();
+        ASSERT_TRUE(q->Locate(QStringLiteral("VID"), x.varV)) << k.what;
+        EXPECT_EQ(q->FieldByName(QStringLiteral("ProjSum"))->AsFloat(), k.sum) << k.what;
+    }
 }
 
 // Totals of one variant with and without related variants share its own
@@ -497,6 +513,7 @@ TEST_P(ProjMengeServer, CheckStatementsOnTheServer)
     q->Open();
     ASSERT_TRUE(q->Locate(QStringLiteral("VID"), x.varV));
     EXPECT_EQ(q->FieldByName(QStringLiteral("MengeBestellt"))->AsFloat(), 7.0);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("ProjSum"))->AsFloat(), 8.0);
     // The owner list with its aggregate of the positions' variant texts.
     WorkshopValue(s.DB(), "UPDATE projektpos SET Variante = 'A' WHERE ID = ?", {x.posV});
     WorkshopValue(s.DB(), "UPDATE projektpos SET Variante = 'B' WHERE ID = ?", {x.posW});
