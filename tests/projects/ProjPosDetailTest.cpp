@@ -388,13 +388,18 @@ TEST_P(ProjPosDetail, TheDetailFieldsFitTheirAreaOnCommonScreens)
                                          (qobject_cast<const QLabel*>(c) ? " " + static_cast<const QLabel*>(c)->text().toStdString() : "");
                 EXPECT_TRUE(area.contains(rectOf(c))) << name;
                 // Captions show their whole text; edits at least a few characters of theirs.
-                if (auto* l = qobject_cast<const QLabel*>(c)) EXPECT_GE(c->width(), l->fontMetrics().horizontalAdvance(l->text())) << name;
-                else if (qobject_cast<const QLineEdit*>(c))
+                if (auto* l = qobject_cast<const QLabel*>(c)) {
+                    EXPECT_GE(c->width(), l->fontMetrics().horizontalAdvance(l->text())) << name;
+                } else if (qobject_cast<const QLineEdit*>(c)) {
                     EXPECT_GE(c->width(), c->fontMetrics().horizontalAdvance(QStringLiteral("0000"))) << name;
-                else if (auto* b = qobject_cast<const QAbstractButton*>(c))
+                } else if (auto* b = qobject_cast<const QAbstractButton*>(c)) {
                     EXPECT_GE(c->width(), b->fontMetrics().horizontalAdvance(b->text()) + 4) << name;
-                else if (qobject_cast<const QComboBox*>(c)) EXPECT_GE(c->width(), c->minimumSizeHint().width()) << name;
-                if (!qobject_cast<const QAbstractScrollArea*>(c)) EXPECT_GE(c->height(), c->fontMetrics().height()) << name;
+                } else if (qobject_cast<const QComboBox*>(c)) {
+                    EXPECT_GE(c->width(), c->minimumSizeHint().width()) << name;
+                }
+                if (!qobject_cast<const QAbstractScrollArea*>(c)) {
+                    EXPECT_GE(c->height(), c->fontMetrics().height()) << name;
+                }
                 for (const QWidget* o : fields)
                     if (o != c && !o->isAncestorOf(c) && !c->isAncestorOf(o))
                         EXPECT_FALSE(rectOf(c).intersects(rectOf(o))) << name << " overlaps " << o->objectName().toStdString();
