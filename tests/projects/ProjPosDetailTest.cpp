@@ -400,9 +400,11 @@ TEST_P(ProjPosDetail, TheDetailFieldsFitTheirAreaOnCommonScreens)
                 if (!qobject_cast<const QAbstractScrollArea*>(c)) {
                     EXPECT_GE(c->height(), c->fontMetrics().height()) << name;
                 }
-                for (const QWidget* o : fields)
-                    if (o != c && !o->isAncestorOf(c) && !c->isAncestorOf(o))
+                for (const QWidget* o : fields) {
+                    if (o != c && !o->isAncestorOf(c) && !c->isAncestorOf(o)) {
                         EXPECT_FALSE(rectOf(c).intersects(rectOf(o))) << name << " overlaps " << o->objectName().toStdString();
+                    }
+                }
             }
         }
     }
