@@ -2,6 +2,7 @@
 #include "platform/forms/Application.h"
 
 #include "common/GridContext.h"
+#include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
 #include "platform/core/StringList.h"
 #include "platform/db/DataSet.h"
@@ -15,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSignalBlocker>
 
 namespace {
 QWidget* Owner() { return GridContext().MainWindow; }
@@ -23,6 +25,7 @@ QPointer<QLineEdit> gridEdit;
 QPointer<QComboBox> gridCombo;
 QPointer<TDBComboBox> gridDBCombo;
 QPointer<QComboBox> jaNein;
+QPointer<QComboBox> boxList;
 
 template <typename T>
 T* Ensure(QPointer<T>& p, const char* name)
@@ -286,4 +289,56 @@ bool grdBeschreibungSelectEditor(TDBGrid* grid, TField* field, QWidget*& editor)
         return true;
     }
     return false;
+}
+
+namespace {
+void cboGrdKisteChange(QComboBox* sender)
+{
+    TRACE("cboGrdKisteChange");
+    TField* f = EditorField(sender);
+    if (!f || !f->DataSet() || sender->currentIndex() < 0) return;
+    TDataSet* ds = f->DataSet();
+    if (GridReadOnlyMode() || ds->ReadOnly()) return;
+    const qint64 v = sender->currentData().toLongLong();
+    if ((f->IsNull() ? 0 : f->AsLargeInt()) == v) return;
+    if (ds->IsEmpty() && !ds->IsEditing()) ds->Append();
+    else if (!ds->IsEditing()) ds->Edit();
+    // The box column is read-only to typing; this editor is the one way to set it.
+    const bool ro = f->ReadOnly();
+    f->SetReadOnly(false);
+    if (v > 0) f->SetAsInteger(v);
+    else f->Clear();
+    f->SetReadOnly(ro);
+}
+
+bool cboGrdKisteKeyDown(QComboBox* sender, int key, Qt::KeyboardModifiers mods)
+{
+    const bool arrow = key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Right || key == Qt::Key_Down;
+    if (!arrow || (mods & Qt::ShiftModifier)) return false;
+    TField* f = EditorField(sender);
+    return f && f->DataSet() && !f->DataSet()->IsEditing();
+}
+}  // namespace
+
+bool SetGridBoxEditor(TField* field, const QRect& cell, QWidget*& editor)
+{
+    if (!field || !field->DataSet() || GridReadOnlyMode()) return false;
+    QComboBox* list = Ensure(boxList, "cboKiste");
+    if (list->count() == 0) Fillcbo(QStringLiteral("kiste"), list);
+    {
+        const QSignalBlocker block(list);
+        const int i = list->findData(field->IsNull() ? qint64(0) : field->AsLargeInt());
+        list->setCurrentIndex(i < 0 ? 0 : i);
+    }
+    TComboEvents e;
+    e.OnChange = cboGrdKisteChange;
+    e.OnKeyDown = cboGrdKisteKeyDown;
+    SetComboEvents(list, e);
+    QComboBox* copy = GetGridComboBox();
+    SetComboEvents(copy, {});
+    SetField(copy, field);  // before the copy's events, which read it
+    if (!CopyObject(list, copy, cell)) return false;
+    copy->setProperty("Tag", field->FieldName());
+    editor = copy;
+    return true;
 }

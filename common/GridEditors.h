@@ -50,5 +50,11 @@ bool grdSelectEditor(TDBGrid* grid, TField* field, QWidget*& editor);
 // store the chosen index, the OptQ/OptZ lists, and for the storage place a
 // copy of the box tab's cboKisteLagerort. True when it handed one out.
 bool grdBeschreibungSelectEditor(TDBGrid* grid, TField* field, QWidget*& editor);
+// The in-grid box editor of the project, device and single-device lists: a
+// copy of the main window's box list cboKiste (read from "kiste" when empty)
+// on the field's box. It writes the chosen box (none as NULL) into the field;
+// the arrow keys are kept from a row that is only browsed, so scrolling never
+// changes a box unnoticed. True when an editor was handed out.
+bool SetGridBoxEditor(TField* field, const QRect& cell, QWidget*& editor);
 // Change handler of the language-list editors: index n > 0 stores n, the empty entry NULL.
 void qOptABCEdit(QComboBox* sender);

@@ -4,6 +4,8 @@
 #include "contacts/AdrPosMove.h"
 #include "docs/TBildList.h"
 #include "docs/THandbuchButtons.h"
+#include "orders/OrdersPage.h"
+#include "orders/PartOrdersPage.h"
 #include "parts/fTecDataShowInline.h"
 
 #include "common/GridContext.h"
@@ -377,6 +379,9 @@ void TContactsPage::BuildAdrPage()
     grdAdrBest = new TDBGrid(panAdrBBestellung, QStringLiteral("grdAdrBest"));
     grdAdrBest->SetDataSource(dsAdrB1);
     grdAdrBest->SetReadOnly(true);
+    // Painted like the order grid: state colours, due dates, archived lines greyed.
+    grdAdrBest->OnDrawColumnCell = DrawOrderGridCell;
+    grdAdrBest->SetOptions(grdAdrBest->Options() | dgRowHighlight);
     grdAdrBest->OnDblClick = [this](TDBGrid*) { CallGuarded([this] { grdAdrBestDblClick(); }); };
     grdAdrBest->installEventFilter(new TAdrListReturnKey(grdAdrBest, [this] { grdAdrBestDblClick(); }));
     pbe->addWidget(grdAdrBest);
@@ -939,6 +944,8 @@ void TContactsPage::dsAdrDataChange(bool withSender)
                 "ORDER BY Archiv, Bezeichnung"));
             qAdrB1->ParamByName(QStringLiteral("AdrID"))->SetValue(id);
             qAdrB1->Open();
+            // The order grid's columns and texts: names where the table holds keys.
+            if (frmMain->Orders) frmMain->Orders->ShowOrderListColumns(qAdrB1);
             for (const char* c : {"Lief1_Adr_ID", "Lief2_Adr_ID"})
                 if (TField* f = qAdrB1->FindField(QLatin1String(c)))
                     f->OnGetText = [this](TField* fl, QString& text, bool) { text = qAdr_IDGetText(fl->AsLargeInt()); };

@@ -6,6 +6,7 @@
 #include "common/Navigate.h"
 #include "app/Globals.h"
 #include "common/TableFile.h"
+#include "settings/uCaptionEdit.h"
 #include "settings/uLangForm.h"
 #include "settings/uLangFormDB.h"
 #include "common/FieldTexts.h"
@@ -47,6 +48,8 @@ TfrmAdrInline::TfrmAdrInline(QWidget* parent, TContactsPage* page, bool withCate
     : QWidget(parent), WithCategory(withCategory), page_(page)
 {
     setObjectName(QStringLiteral("frmAdrInline"));
+    // Captions edited on the screen are keyed by the frame's name, not the main window's.
+    setProperty("vantoTextForm", true);
     qAdrK = new TZQuery(QStringLiteral("qAdrK"));
     qAdrK->Connection = AppContext().DB;
     qAdrK->SetReadOnly(AppContext().ReadOnlyMode);
@@ -159,23 +162,39 @@ TfrmAdrInline::TfrmAdrInline(QWidget* parent, TContactsPage* page, bool withCate
     BindEvents();
     ToolbarState(3);
     dsAdrKDataChange();
-    ApplyFrameLanguage();
+    // Every contacts frame takes its texts from one name, whatever page it sits on.
+    ApplyFrameLanguage(QStringLiteral("frmAdrInline_Lng"));
 }
 
-void TfrmAdrInline::ApplyFrameLanguage()
+void TfrmAdrInline::ApplyFrameLanguage(const QString& formName)
 {
-    // Every contacts frame takes its texts from one name, whatever page it sits on.
     const QString own = objectName();
-    setObjectName(QStringLiteral("frmAdrInline_Lng"));
+    setObjectName(formName);
     ApplyLanguageFiles(this, Settings.LanguageFile, Settings.LanguageFile2);
     if (TZConnection* db = AppContext().DB; db && db->Connected()) {
         try {
             LoadLangFormDB(this, db, db->Kind());
         } catch (const std::exception& e) {
-            ErrMsgLog(QStringLiteral("E: Cannot load translate for frmAdrInline_Lng: ") + QString::fromUtf8(e.what()), 0, clLogError);
+            ErrMsgLog(QStringLiteral("E: Cannot load translate for ") + formName + QStringLiteral(": ") + QString::fromUtf8(e.what()), 0,
+                      clLogError);
         }
     }
     setObjectName(own);
+}
+
+void TfrmAdrInline::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    // Shown the first time: the settings and the connection are there now (the
+    // contacts page's frame is made before either), and the texts kept for this
+    // one category under its page's name ("Vertrieb.lbAdrKBez=...") win over
+    // those of every frame.
+    if (languageShown_) return;
+    languageShown_ = true;
+    ApplyFrameLanguage(QStringLiteral("frmAdrInline_Lng"));
+    if (!objectName().isEmpty() && objectName() != QLatin1String("frmAdrInline_Lng")) ApplyFrameLanguage(objectName());
+    // A caption changed on the screen is kept under this frame's name.
+    FormlbChangeSetEvents(this);
 }
 
 void TfrmAdrInline::LoadSortOrder()
@@ -301,6 +320,8 @@ void TfrmAdrInline::BindEvents()
     qAdrK->BeforeCancel = [](TDataSet* ds) { qryBeforeCancel(ds); };
     qAdrK->AfterOpen = [this](TDataSet* ds) {
         page_->SetupAdrFieldsPublic(ds, true);
+        // A category page lists one category only: its column would say the same on every row.
+        if (TField* f = WithCategory ? ds->FindField(QStringLiteral("KontaktArt")) : nullptr) f->SetVisible(false);
         ToolbarState(0);
     };
     qAdrK->AfterRefresh = qAdrK->AfterOpen;

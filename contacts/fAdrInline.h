@@ -59,9 +59,12 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
-    void ApplyFrameLanguage();
+    // The texts of the language files and of table translate for the form name.
+    void ApplyFrameLanguage(const QString& formName);
+    bool languageShown_ = false;
     bool sortLoaded_ = false;
     TContactsPage* page_;
     void BindEvents();

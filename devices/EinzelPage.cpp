@@ -962,6 +962,8 @@ void TEinzelPage::grdPGEinzelSelectEditor(TField* field, QWidget*& editor)
         SetComboEvents(c, e);
         c->setGeometry(cell);
         editor = c;
+    } else if (is({"Kiste_ID"})) {
+        SetGridBoxEditor(field, cell, editor);
     } else if (is({"OptA", "OptB", "OptC"})) {
         static QComboBox* holder = nullptr;
         if (SetLangComboEditor(holder, editor, field, field->Tag, true)) {

@@ -5,6 +5,7 @@
 // The shell builds the tab sheets; this page fills them.
 #include "orders/uBestell.h"
 
+#include <QHash>
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -90,6 +91,16 @@ public:
     void qBestellArchivEdit(QComboBox* sender);
     void qBestellUseLief12Edit(QComboBox* sender);
     QComboBox* cboGridUseLief12 = nullptr;  // created on first use
+
+    // ---- texts shared by every order list of the program ----
+    // Another page's list of order lines (SELECT * FROM bestellen) gets the
+    // columns, captions and texts of the order grid: names instead of keys.
+    void ShowOrderListColumns(TDataSet* list);
+    QString qBestellStatusText(const TField* field) const;
+    QString qBestellUseLief12Text(const TField* field) const;
+    QString qBestellBauteilAdr_IDText(qint64 supplierRow);
+    QString qBestellProjekt_IDText(qint64 project);
+    void ClearBauteilAdrTexts() { bauteilAdrTexts_.clear(), bauteilAdrTextsFilled_ = false; }
 
     // ---- stock list of the line's variant ----
     std::unique_ptr<TZReadOnlyQuery> qLagerBestell;
@@ -246,4 +257,6 @@ private:
     TfrmMain* main_ = nullptr;
     TSuppliersPage* suppliers_ = nullptr;
     QString scrollAuftrag_;
+    QHash<qint64, QString> bauteilAdrTexts_;  // supplier row -> order number [quantity x price] [VPE n]
+    bool bauteilAdrTextsFilled_ = false;
 };

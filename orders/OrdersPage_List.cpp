@@ -3,6 +3,7 @@
 #include "orders/OrdersPage.h"
 
 #include "app/fMain.h"
+#include "common/FieldTexts.h"
 #include "common/LangConst.h"
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
@@ -12,6 +13,7 @@
 #include "orders/PartOrdersPage.h"
 #include "parts/PartsPage.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ProgramLocale.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
@@ -19,7 +21,9 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
+#include "settings/uCodedText.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -306,4 +310,164 @@ void TOrdersPage::mnOAuftAutoNumClick()
     TRACE(QStringLiteral("mnOAuftAutoNumClick"));
     if (!qBestell->IsEditing()) qBestell->Edit();
     F("Auftrag")->SetAsString(GetOAuftAutoNum(Db()));
+}
+
+// ---- texts of every order list ----------------------------------------------------
+
+namespace {
+
+// "0.00###" and "0.####" in the program's German numbers.
+QString OrderListNumber(double v, int minDigits, int maxDigits)
+{
+    const QLocale& l = ProgramLocale();
+    QString t = l.toString(v, 'f', maxDigits);
+    const QString point = l.decimalPoint();
+    const int at = int(t.lastIndexOf(point));
+    const int keep = at + int(point.size()) + minDigits;
+    while (at >= 0 && t.size() > keep && t.endsWith(QLatin1Char('0'))) t.chop(1);
+    if (t.endsWith(point)) t.chop(point.size());
+    return t;
+}
+
+}  // namespace
+
+QString TOrdersPage::qBestellStatusText(const TField* field) const
+{
+    if (!field || field->IsNull()) return {};
+    const int s = field->AsInteger();
+    // The state's text is the hint of its button.
+    if (s >= 0 && s <= 6 && spBestStatus[s]) return spBestStatus[s]->toolTip();
+    return QString::number(s);
+}
+
+QString TOrdersPage::qBestellUseLief12Text(const TField* field) const
+{
+    const int v = field && !field->IsNull() ? field->AsInteger() : 0;
+    if ((v == 1 || v == 2) && chkBestellLief[v - 1]) return chkBestellLief[v - 1]->text().remove(QLatin1Char('&'));
+    return {};
+}
+
+QString TOrdersPage::qBestellBauteilAdr_IDText(qint64 supplierRow)
+{
+    if (supplierRow <= 0) return {};
+    if (!bauteilAdrTextsFilled_) {
+        bauteilAdrTextsFilled_ = true;
+        auto q = CreateROQuery(Db());
+        q->SQL.SetText(QStringLiteral("SELECT ID, BestellNr, EPMenge, EPreis, VPEMenge\nFROM bauteiladr ORDER BY ID"));
+        q->Open();
+        for (; !q->Eof(); q->Next()) {
+            QString t = q->Fields(1)->AsString();
+            TField* ep = q->Fields(2);
+            TField* price = q->Fields(3);
+            if (!ep->IsNull() || !price->IsNull()) {
+                if (!t.isEmpty()) t += QLatin1Char(' ');
+                t += QLatin1Char('[');
+                if (!ep->IsNull()) t += ep->AsString();
+                if (!ep->IsNull() && !price->IsNull()) t += QStringLiteral("×");
+                if (!price->IsNull()) t += OrderListNumber(price->AsFloat(), 2, 5);
+                t += QLatin1Char(']');
+            }
+            const double vpe = q->Fields(4)->AsFloat();
+            if (vpe > 0 && vpe != 1) {
+                if (!t.isEmpty()) t += QLatin1Char(' ');
+                t += QStringLiteral("[VPE ") + OrderListNumber(vpe, 0, 4) + QLatin1Char(']');
+            }
+            bauteilAdrTexts_.insert(q->Fields(0)->AsLargeInt(), t);
+        }
+    }
+    return bauteilAdrTexts_.value(supplierRow);
+}
+
+QString TOrdersPage::qBestellProjekt_IDText(qint64 project)
+{
+    if (project <= 0 || !cboBestellProjekt) return {};
+    if (cboBestellProjekt->count() == 0) {
+        // The orders tab not seen yet: its project list is what names the project.
+        const QSignalBlocker block(cboBestellProjekt);
+        FillProjectChoice(cboBestellProjekt);
+        cboBestellProjekt->setCurrentIndex(0);
+    }
+    const int i = cboBestellProjekt->findData(project);
+    return i > 0 ? cboBestellProjekt->itemText(i) : QString();
+}
+
+void TOrdersPage::ShowOrderListColumns(TDataSet* list)
+{
+    if (!list || !list->Active()) return;
+    // Texts of supplier rows are read again for each list opened: a price changed meanwhile shows.
+    ClearBauteilAdrTexts();
+    struct TCol {
+        const char* name;
+        const char* label;
+        int width;
+    };
+    static const TCol shown[] = {
+        {"Bezeichnung", "Bezeichnung", 22},   {"Bauteil_ID", "Bauteil", 12},      {"BauteilVariante_ID", "Variante", 30},
+        {"Menge", "Menge", 7},                {"Status", "Status", 9},            {"Auftrag", "Auftrag", 12},
+        {"SDatum", "Status Datum", 10},       {"Termin1", "Termin", 10},          {"Termin2", "Termin Best.", 10},
+        {"Projekt_ID", "Projekt", 14},        {"UseLief12", "Lieferantenwahl", 11},
+        {"Lief1_Adr_ID", "Lieferant 1", 16},  {"Lief1_BauteilAdr_ID", "Angebot 1", 20}, {"Lief1_BestellNr", "Bestell-Nr 1", 12},
+        {"Lief1_MengeVPE", "VPE 1", 6},       {"Lief1_EPreis", "Preis 1", 8},     {"Lief1_GPreis", "Summe 1", 8},
+        {"Lief2_Adr_ID", "Lieferant 2", 16},  {"Lief2_BauteilAdr_ID", "Angebot 2", 20}, {"Lief2_BestellNr", "Bestell-Nr 2", 12},
+        {"Lief2_MengeVPE", "VPE 2", 6},       {"Lief2_EPreis", "Preis 2", 8},     {"Lief2_GPreis", "Summe 2", 8},
+        {"Archiv", "Archiv", 6},              {"Info", "Info", 20},               {"Fracht", "Fracht", 10},
+        {"Bemerkung", "Bemerkung", 24},
+    };
+    // The rest stays behind the grid's column menu, named as the user knows it.
+    static const TCol hidden[] = {
+        {"Lief1_Rabatt", "Rabatt 1", 6},  {"Lief2_Rabatt", "Rabatt 2", 6},   {"Lief_MengeVPE", "Lieferung VPE", 8},
+        {"Lief_MengeVPESum", "Geliefert VPE", 8}, {"Lager_MengeVPESum", "Eingelagert VPE", 8},
+        {"Prio", "Priorität", 6},         {"Kennz", "Kennz", 6},             {"OptA", "OptA", 5},
+        {"OptB", "OptB", 5},              {"OptC", "OptC", 5},               {"Handbuch", "Handbuch", 20},
+        {"AendDatum", "Geändert", 12},
+    };
+    for (int i = 0; i < list->FieldCount(); ++i) list->Fields(i)->SetVisible(false);
+    int idx = 0;
+    for (const TCol& c : shown)
+        if (TField* f = list->FindField(QLatin1String(c.name))) {
+            f->SetVisible(true);
+            f->SetIndex(idx++);
+            f->SetDisplayLabel(QString::fromUtf8(c.label));
+            f->SetDisplayWidth(c.width);
+        }
+    for (const TCol& c : hidden)
+        if (TField* f = list->FindField(QLatin1String(c.name))) {
+            f->SetDisplayLabel(QString::fromUtf8(c.label));
+            f->SetDisplayWidth(c.width);
+        }
+    auto field = [list](const char* n) { return list->FindField(QLatin1String(n)); };
+    for (const char* n : {"Menge", "Lief1_MengeVPE", "Lief2_MengeVPE", "Lief_MengeVPE", "Lief_MengeVPESum", "Lager_MengeVPESum"})
+        if (TField* f = field(n)) f->DisplayFormat = QStringLiteral("0.####");
+    for (const char* n : {"Lief1_EPreis", "Lief1_GPreis", "Lief2_EPreis", "Lief2_GPreis"})
+        if (TField* f = field(n)) f->DisplayFormat = QStringLiteral("0.00###");
+    for (const char* n : {"Lief1_Rabatt", "Lief2_Rabatt"})
+        if (TField* f = field(n)) f->DisplayFormat = QStringLiteral("0.0##");
+    for (const char* n : {"SDatum", "Termin1", "Termin2"})
+        if (TField* f = field(n)) f->OnGetText = qDatumGetText;
+    if (TField* f = field("AendDatum")) f->OnGetText = qAendDatumGetText;
+    if (TField* f = field("Archiv")) f->OnGetText = qJaNeinGetText;
+    if (TField* f = field("Bemerkung")) f->OnGetText = qBeschreibungGetText;
+    for (const auto& [n, text] : {std::pair{"OptA", 93}, std::pair{"OptB", 94}, std::pair{"OptC", 95}})
+        if (TField* f = field(n)) {
+            f->Tag = text;
+            f->OnGetText = qslLanguageGetText;
+        }
+    if (TField* f = field("Status")) f->OnGetText = [this](TField* fl, QString& t, bool) { t = qBestellStatusText(fl); };
+    if (TField* f = field("UseLief12")) f->OnGetText = [this](TField* fl, QString& t, bool) { t = qBestellUseLief12Text(fl); };
+    for (const char* n : {"Lief1_BauteilAdr_ID", "Lief2_BauteilAdr_ID"})
+        if (TField* f = field(n))
+            f->OnGetText = [this](TField* fl, QString& t, bool) { t = fl->IsNull() ? QString() : qBestellBauteilAdr_IDText(fl->AsLargeInt()); };
+    if (TField* f = field("Projekt_ID"))
+        f->OnGetText = [this](TField* fl, QString& t, bool) { t = fl->IsNull() ? QString() : qBestellProjekt_IDText(fl->AsLargeInt()); };
+    if (TPartsPage* parts = main_ ? main_->Parts : nullptr) {
+        if (TField* f = field("Bauteil_ID"))
+            f->OnGetText = [parts](TField* fl, QString& t, bool d) { parts->qBauteil_IDGetText(fl, t, d); };
+        if (TField* f = field("BauteilVariante_ID"))
+            f->OnGetText = [parts](TField* fl, QString& t, bool d) { parts->qBauteilVariante_IDGetText(fl, t, d); };
+    }
+    // Names stand where the table holds numbers: they read from the left.
+    for (const char* n : {"Bauteil_ID", "BauteilVariante_ID", "Projekt_ID", "Status", "UseLief12", "Lief1_Adr_ID", "Lief2_Adr_ID",
+                          "Lief1_BauteilAdr_ID", "Lief2_BauteilAdr_ID"})
+        if (TField* f = field(n)) f->SetAlignment(TAlignment::taLeftJustify);
+    list->NotifyLayoutChange();
 }

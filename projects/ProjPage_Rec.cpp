@@ -314,29 +314,7 @@ void TProjRecPos::BuildRecordFields()
             else if (NameIs(f, "BauteilVariante_ID")) copyOf(cboOwnerCase, [this](QComboBox* c) { OwnerCaseChange(c); });
             else if (NameIs(f, "Adr_ID")) copyOf(cboAdr, [this](QComboBox* c) { OwnerAdrChange(c); });
             else if (box) {
-                static QPointer<QComboBox> kiste;  // goes with the main window
-                if (!kiste) {
-                    kiste = new QComboBox(AppContext().MainWindow);
-                    kiste->setObjectName(QStringLiteral("cboKiste"));
-                    kiste->hide();
-                }
-                if (kiste->count() == 0) Fillcbo(QStringLiteral("kiste"), kiste);
-                SelectData(kiste, f->IsNull() ? 0 : f->AsLargeInt());
-                const QString field = f->FieldName();
-                copyOf(kiste, [this, field](QComboBox* c) {
-                    TDataSet* d = List->q.get();
-                    if (AppContext().ReadOnlyMode || d->ReadOnly()) return;
-                    TField* t = d->FieldByName(field);
-                    const qint64 v = DataOf(c);
-                    if ((t->IsNull() ? 0 : t->AsLargeInt()) == v) return;
-                    if (d->IsEmpty() && !d->IsEditing()) d->Append();
-                    EnsureEdit(d);
-                    const bool ro = t->ReadOnly();
-                    t->SetReadOnly(false);
-                    SetIdField(t, v);
-                    t->SetReadOnly(ro);
-                });
-                if (editor) editor->setProperty("Tag", field);
+                SetGridBoxEditor(f, cell, editor);
             } else if (NameIs(f, "OptA") || NameIs(f, "OptB") || NameIs(f, "OptC")) {
                 static QPointer<QComboBox> holders[3];
                 QPointer<QComboBox>& keep = holders[NameIs(f, "OptA") ? 0 : (NameIs(f, "OptB") ? 1 : 2)];

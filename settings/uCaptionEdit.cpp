@@ -71,6 +71,15 @@ TForm* FormAbove(QWidget* w)
     return nullptr;
 }
 
+// The name that keys a control's texts: the form above it, or an embedded
+// frame that keeps texts of its own (property "vantoTextForm").
+QWidget* TextFormAbove(QWidget* w)
+{
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (dynamic_cast<TForm*>(p) || p->property("vantoTextForm").toBool()) return p;
+    return nullptr;
+}
+
 QString CaptionOf(QWidget* control)
 {
     if (auto* l = qobject_cast<QLabel*>(control)) return l->text();
@@ -121,7 +130,7 @@ void FormlbChangeSetEvents(QWidget* form)
 
 QString CaptionKey(QWidget* control)
 {
-    if (TForm* f = FormAbove(control)) return f->objectName() + QLatin1Char('.') + control->objectName();
+    if (QWidget* f = TextFormAbove(control)) return f->objectName() + QLatin1Char('.') + control->objectName();
     return control->objectName();
 }
 
@@ -150,7 +159,7 @@ QString FieldComponentName(TField* field)
 QString CaptionFieldKey(QWidget* control, TField* field)
 {
     const QString name = FieldComponentName(field);
-    if (TForm* f = FormAbove(control)) return f->objectName() + QLatin1Char('.') + name;
+    if (QWidget* f = TextFormAbove(control)) return f->objectName() + QLatin1Char('.') + name;
     return name;
 }
 

@@ -20,7 +20,8 @@ TCaptionEditContext& CaptionEditContext();
 
 // Hooks the form's labels, group boxes, tab widgets and data-bound check boxes.
 void FormlbChangeSetEvents(QWidget* form);
-// The key of a control: the first form above it, ".", the control's name.
+// The key of a control: the first form above it (or embedded frame with the
+// property "vantoTextForm"), ".", the control's name.
 QString CaptionKey(QWidget* control);
 // The field whose display label goes with the control: a label's data-bound
 // buddy's field, a data-bound check box's own; nullptr when none.

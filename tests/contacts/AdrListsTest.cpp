@@ -7,12 +7,15 @@
 #include "contacts/fAdrInline.h"
 #include "orders/OrdersPage.h"
 #include "parts/PartsPage.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "projects/ProjPage.h"
 #include "projects/ProjectsPage.h"
 #include "projects/uProjList.h"
+#include "support/Files.h"
 #include "support/PageView.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
@@ -22,7 +25,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -261,7 +269,9 @@ TEST(AdrLists, TheDeleteQuestionNamesWhatGoesWithTheAddress)
         QString asked;
         {
             TTestResponder r;
-            r.Expect(TDialogKind::Message, QStringLiteral("löschen"), TDialogAnswer{mrNo},
+            TDialogAnswer no;
+            no.Result = mrNo;
+            r.Expect(TDialogKind::Message, QStringLiteral("löschen"), no,
                      [&asked](const TDialogRequest& q) { asked = q.Text; });
             QTest::mouseClick(AdrListsControl<QToolButton>(m, "spADelete"), Qt::LeftButton);
             r.Verify();
@@ -282,6 +292,393 @@ TEST(AdrLists, TheDeleteQuestionNamesWhatGoesWithTheAddress)
         EXPECT_EQ(w.Value(QStringLiteral("SELECT COUNT(*) FROM adr WHERE ID=?"), {adr}).toInt(), 0);
         EXPECT_EQ(w.Value(linked, {adr, adr}).toInt(), 0);
         EXPECT_TRUE(asked.contains(QString::fromUtf8(c.lineOfN).arg(before))) << asked.toStdString();
+    }
+}
+
+// The supplier's order lines on the address tab, chosen through the print
+// button's menu: the order grid's captions and the names of part, variant,
+// project, supplier and supplier row instead of the table's keys; a double
+// click shows the line on the orders tab.
+TEST(AdrLists, TheOrderListOfAnAddressNamesWhatItsLinesReferTo)
+{
+    TWorkshop w;
+    const TWorkshopIds& id = w.Ids();
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE bestellen SET Projekt_ID=?, Termin1=?, Auftrag=? WHERE ID=?"),
+                         {id.projNetzteil, QDate(2026, 4, 2), QStringLiteral("Netzteil/1"), id.order1N4148});
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE bestellen SET UseLief12=1 WHERE ID=?"), {id.orderBC547});
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    AdrListsShow(m, {QStringLiteral("tabAdr"), QStringLiteral("tabAdrUeb")});
+    auto* search = AdrListsControl<QLineEdit>(m, "edSchnellsucheAdr");
+    ASSERT_TRUE(search);
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("Reichelt"));
+    QApplication::processEvents();
+    ASSERT_EQ(m->Contacts->qAdr->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.adrReichelt);
+
+    QTest::mouseClick(AdrListsControl<QToolButton>(m, "spAPrint"), Qt::LeftButton);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu) << "the print button shows its menu";
+    QAction* entry = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->objectName() == QLatin1String("mnAdrAnsBest") && a->isVisible()) entry = a;
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->text().remove(QLatin1Char('&')), QStringLiteral("Anzeige Bestellungen"));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+    QApplication::processEvents();
+
+    auto* grid = AdrListsControl<TDBGrid>(m, "grdAdrBest");
+    ASSERT_TRUE(grid);
+    QAbstractItemModel* model = grid->model();
+    QStringList heads;
+    for (int c = 0; c < model->columnCount(); ++c) heads << model->headerData(c, Qt::Horizontal).toString();
+    const QStringList first{"Bezeichnung", "Bauteil", "Variante", "Menge", "Status", "Auftrag", "Status Datum", "Termin",
+                            "Termin Best.", "Projekt", "Lieferantenwahl", "Lieferant 1", "Angebot 1", "Bestell-Nr 1"};
+    EXPECT_EQ(heads.mid(0, first.size()), first) << heads.join(QLatin1Char('|')).toStdString();
+    for (const char* key : {"ID", "IDGUID", "IDGUIDT", "Foto_ID", "BauteilKiste_ID", "Bauteil_ID", "Lief1_Adr_ID", "Geloescht"})
+        EXPECT_FALSE(heads.contains(QLatin1String(key))) << key;
+
+    // Archived lines last (the list's order), every line of Reichelt listed.
+    ASSERT_EQ(model->rowCount(), 4);
+    auto cell = [&](qint64 order, const char* head) -> QString {
+        for (int r = 0; r < model->rowCount(); ++r) {
+            grid->setCurrentIndex(model->index(r, 0));
+            QApplication::processEvents();
+            if (m->Contacts->qAdrB1->FieldByName(QStringLiteral("ID"))->AsLargeInt() != order) continue;
+            const int c = int(heads.indexOf(QLatin1String(head)));
+            EXPECT_GE(c, 0) << head;
+            return c < 0 ? QString() : model->index(r, c).data().toString();
+        }
+        ADD_FAILURE() << "order " << order << " not listed";
+        return {};
+    };
+    struct TCellCase {
+        qint64 order;
+        const char* head;
+        QString text;
+    };
+    const TCellCase cells[] = {
+        {id.order1N4148, "Bauteil", "1N4148"},
+        {id.order1N4148, "Status", "offen"},
+        {id.order1N4148, "Menge", "5"},
+        {id.order1N4148, "Status Datum", "01.03.2026"},
+        {id.order1N4148, "Termin", "02.04.2026"},
+        {id.order1N4148, "Projekt", "Netzteil 5V"},
+        {id.order1N4148, "Lieferant 1", "Reichelt Elektronik"},
+        {id.order1N4148, "Angebot 1", "1N 4148 [0,02] [VPE 100]"},
+        {id.order1N4148, "Preis 1", "0,02"},
+        {id.order1N4148, "Lieferantenwahl", ""},
+        {id.order1N4148, "Archiv", "Nein"},
+        {id.orderArchived, "Archiv", "Ja"},
+        {id.orderDelivered, "Status", "eingelagert"},
+        {id.orderBC547, "Bauteil", "BC547"},
+        {id.orderBC547, "Status", "bestellt"},
+        {id.orderBC547, "Lieferantenwahl", "Lieferant 1"},
+        {id.orderBC547, "Angebot 2", "BC 547B [0,04]"},
+        {id.orderBC547, "Lieferant 2", "Reichelt Elektronik"},
+    };
+    for (const TCellCase& c : cells) EXPECT_EQ(cell(c.order, c.head), c.text) << c.head << " of " << c.order;
+    const QString variant = cell(id.orderBC547, "Variante");
+    EXPECT_TRUE(variant.contains(QStringLiteral("BC547B")) && variant.contains(QStringLiteral("TO-92"))) << variant.toStdString();
+    // Every shown text fits its column.
+    for (int c = 0; c < std::min<int>(model->columnCount(), first.size()); ++c)
+        for (int r = 0; r < model->rowCount(); ++r)
+            EXPECT_GE(grid->columnWidth(c) + 2, grid->fontMetrics().horizontalAdvance(model->index(r, c).data().toString()))
+                << heads[c].toStdString();
+
+    // A double click shows the line on the orders tab.
+    cell(id.orderBC547, "Status");
+    const QModelIndex at = grid->currentIndex();
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(model->index(at.row(), 1)).center());
+    QApplication::processEvents();
+    EXPECT_EQ(m->pgMain->currentWidget()->objectName(), QStringLiteral("tabBestell"));
+    EXPECT_EQ(m->Orders->qBestell->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.orderBC547);
+}
+
+// The in-place editor of a grid cell: the user clicks the cell and types (a
+// double click on the address list opens the address's contacts, F2 the parts tab).
+QComboBox* AdrListsCellEditor(TDBGrid* g, const char* column, char typed)
+{
+    TColumn* c = g->Columns().ColumnByFieldName(QLatin1String(column));
+    EXPECT_TRUE(c) << column;
+    if (!c) return nullptr;
+    const QModelIndex at = g->model()->index(std::max(0, g->currentIndex().row()), c->Index());
+    g->scrollTo(at);
+    const QPoint p = g->visualRect(at).center();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, p);
+    QTest::keyClick(g, typed);
+    QApplication::processEvents();
+    for (QComboBox* e : g->findChildren<QComboBox*>())
+        if (e->isVisible()) return e;
+    return nullptr;
+}
+
+// The two options of an address and of a contact are picked in their grid
+// cells from the items of their texts ("ja", "nein", or nothing).
+TEST(AdrLists, TheOptionColumnsOfAddressAndContactGridsArePickedFromTheirTexts)
+{
+    TWorkshop w;
+    const TWorkshopIds& id = w.Ids();
+    const qint64 contact = WorkshopInsert(w.DB(), QStringLiteral("adr"), {{"Bezeichnung", QStringLiteral("Frau Kessler")}, {"ID_ID", id.adrReichelt}});
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    AdrListsShow(m, {QStringLiteral("tabAdr"), QStringLiteral("tabAdrUeb")});
+    auto* search = AdrListsControl<QLineEdit>(m, "edSchnellsucheAdr");
+    ASSERT_TRUE(search);
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("Reichelt"));
+    QApplication::processEvents();
+    TDataSet* adr = m->Contacts->qAdr;
+    ASSERT_EQ(adr->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.adrReichelt);
+
+    struct TOptCase {
+        const char* sheet;
+        const char* grid;
+        const char* field;
+        char typed;  // the letter that opens the list and picks its item
+        int key;     // a key pressed in the open list afterwards (0: none)
+        int stored;  // the value then saved (0: NULL)
+        const char* save;
+        qint64 row;
+    };
+    const TOptCase cases[] = {
+        {"tabAdrUeb", "grdAddr", "OptZ", 'n', 0, 2, "spASave", id.adrReichelt},
+        {"tabAdrUeb", "grdAddr", "OptQ", 'j', 0, 1, "spASave", id.adrReichelt},
+        {"tabAdrUeb", "grdAddr", "OptQ", 'n', Qt::Key_Home, 0, "spASave", id.adrReichelt},
+        {"tabAdrKontakt", "grdAdrK", "OptQ", 'n', 0, 2, "spAKSave", contact},
+        {"tabAdrKontakt", "grdAdrK", "OptZ", 'j', 0, 1, "spAKSave", contact},
+    };
+    for (const TOptCase& c : cases) {
+        SCOPED_TRACE(std::string(c.grid) + "." + c.field);
+        AdrListsShow(m, {QStringLiteral("tabAdr"), QLatin1String(c.sheet)});
+        auto* grid = AdrListsControl<TDBGrid>(m, c.grid);
+        ASSERT_TRUE(grid);
+        TDataSet* d = grid->DataSource()->DataSet();
+        ASSERT_TRUE(d->Locate(QStringLiteral("ID"), c.row));
+        // The user shows the column through the grid's column menu.
+        d->FieldByName(QLatin1String(c.field))->SetVisible(true);
+        d->NotifyLayoutChange();
+        QApplication::processEvents();
+        QComboBox* editor = AdrListsCellEditor(grid, c.field, c.typed);
+        ASSERT_TRUE(editor);
+        ASSERT_EQ(editor->count(), 3);
+        EXPECT_EQ(editor->itemText(0), QString());
+        EXPECT_EQ(editor->itemText(1), QStringLiteral("ja"));
+        EXPECT_EQ(editor->itemText(2), QStringLiteral("nein"));
+        if (c.key) QTest::keyClick(editor, Qt::Key(c.key));
+        QApplication::processEvents();
+        ASSERT_TRUE(d->IsEditing());
+        QTest::mouseClick(AdrListsControl<QToolButton>(m, c.save), Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(d->State(), dsBrowse);
+        const QVariant v = w.Value(QStringLiteral("SELECT %1 FROM adr WHERE ID=?").arg(QLatin1String(c.field)), {c.row});
+        if (c.stored == 0) EXPECT_TRUE(v.isNull()) << v.toString().toStdString();
+        else EXPECT_EQ(v.toInt(), c.stored);
+        ASSERT_TRUE(d->Locate(QStringLiteral("ID"), c.row));
+        EXPECT_EQ(d->FieldByName(QLatin1String(c.field))->DisplayText(),
+                  c.stored == 1 ? QStringLiteral("ja") : c.stored == 2 ? QStringLiteral("nein") : QString());
+    }
+}
+
+// The contacts frames take their texts from the language file under the one
+// name "frmAdrInline_Lng"; a category page's own lines (its letters as the
+// form name) win for that page alone. Only the page of all contacts shows
+// each contact's category.
+TEST(AdrLists, TheContactFramesTakeTheirTextsFromTheLanguageFile)
+{
+    TWorkshop w;
+    for (const auto& [value, caption] : {std::pair{1, "Vertrieb"}, std::pair{2, "Service"}})
+        WorkshopInsert(w.DB(), QStringLiteral("param"), {{"ParNr", 22}, {"ValInt", value}, {"ValText", QString::fromUtf8(caption)}});
+    const QString lang = w.Dir() + QStringLiteral("/Lang_Werkstatt.txt");
+    WriteTestFile(lang, "frmAdrInline_Lng.lbAdrKBez=Benennung\nfrmAdrInline_Lng.spAKNew=Neuer Kontakt\n"
+                        "Vertrieb.lbAdrKBez=Ansprechpartner\n");
+    QByteArray ini = ReadTestFile(w.IniFile());
+    ini.replace("[Programm]\n", "[Programm]\nLanguageFile=" + lang.toUtf8() + "\n");
+    WriteTestFile(w.IniFile(), ini);
+    WorkshopInsert(w.DB(), QStringLiteral("adr"), {{"Bezeichnung", QStringLiteral("Frau Kessler")}, {"ID_ID", w.Ids().adrReichelt},
+                                                   {"KontaktArt", 1}});
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    ASSERT_TRUE(m->Contacts->qAdr->Locate(QStringLiteral("ID"), w.Ids().adrReichelt));
+    AdrListsShow(m, {QStringLiteral("tabAdr")});
+    auto* pages = AdrListsControl<QTabWidget>(m, "pgAdr");
+    ASSERT_TRUE(pages);
+    struct TFrameCase {
+        const char* tab;      // the page caption
+        const char* caption;  // the name label then shown
+        bool category;        // the category column shown
+    };
+    const TFrameCase cases[] = {{"Kontakte", "Benennung", true}, {"Vertrieb", "Ansprechpartner", false}, {"Service", "Benennung", false}};
+    for (const TFrameCase& c : cases) {
+        SCOPED_TRACE(c.tab);
+        int at = -1;
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->tabText(i).remove(QLatin1Char('&')) == QLatin1String(c.tab)) at = i;
+        ASSERT_GE(at, 0);
+        QTabBar* bar = pages->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(at).center());
+        QApplication::processEvents();
+        QWidget* page = pages->widget(at);
+        ASSERT_TRUE(page->isVisible());
+        auto* label = page->findChild<QLabel*>(QStringLiteral("lbAdrKBez"));
+        auto* add = page->findChild<QToolButton*>(QStringLiteral("spAKNew"));
+        ASSERT_TRUE(label && add);
+        EXPECT_EQ(label->text().remove(QLatin1Char('&')), QString::fromUtf8(c.caption));
+        EXPECT_EQ(add->text(), QStringLiteral("Neuer Kontakt"));
+        auto* grid = page->findChild<TDBGrid*>(QStringLiteral("grdAdrK"));
+        ASSERT_TRUE(grid);
+        EXPECT_EQ(grid->Columns().ColumnByFieldName(QStringLiteral("KontaktArt")) != nullptr, c.category);
+        if (c.category) EXPECT_EQ(grid->model()->index(0, 0).data().toString(), QStringLiteral("Vertrieb"));
+    }
+}
+
+// A category page's contact list keeps the order the user chose by a click on
+// a column title, under the page's own name in the layout file, across a restart.
+TEST(AdrLists, ACategoryListKeepsTheOrderClickedOnItsTitleAcrossARestart)
+{
+    TWorkshop w;
+    const TWorkshopIds& id = w.Ids();
+    for (const auto& [value, caption] : {std::pair{1, "Vertrieb"}, std::pair{2, "Service"}})
+        WorkshopInsert(w.DB(), QStringLiteral("param"), {{"ParNr", 22}, {"ValInt", value}, {"ValText", QString::fromUtf8(caption)}});
+    const qint64 anna = WorkshopInsert(w.DB(), QStringLiteral("adr"), {{"Bezeichnung", QStringLiteral("Anna")}, {"Name", QStringLiteral("Zeller")},
+                                                                       {"ID_ID", id.adrReichelt}, {"KontaktArt", 1}});
+    const qint64 bernd = WorkshopInsert(w.DB(), QStringLiteral("adr"), {{"Bezeichnung", QStringLiteral("Bernd")}, {"Name", QStringLiteral("Albers")},
+                                                                        {"ID_ID", id.adrReichelt}, {"KontaktArt", 1}});
+    const QString tables = w.Dir() + QStringLiteral("/Tables.txt");
+    QByteArray ini = ReadTestFile(w.IniFile());
+    ini.replace("[Programm]\n", "[Programm]\nTableSaveSort=1\nTableFile=" + tables.toUtf8() + "\n");
+    WriteTestFile(w.IniFile(), ini);
+
+    // The user opens the page and lists the contacts by their person's name.
+    auto showVertrieb = [&](TfrmMain* m) -> TDBGrid* {
+        m->resize(1280, 800);
+        AdrListsShow(m, {QStringLiteral("tabAdr"), QStringLiteral("tabAdrUeb")});
+        EXPECT_TRUE(m->Contacts->qAdr->Locate(QStringLiteral("ID"), id.adrReichelt));
+        QApplication::processEvents();
+        auto* pages = AdrListsControl<QTabWidget>(m, "pgAdr");
+        if (!pages) return nullptr;
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->tabText(i) == QLatin1String("Vertrieb"))
+                QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(i).center());
+        QApplication::processEvents();
+        return AdrListsControl<TDBGrid>(m, "grdAdrK");
+    };
+    auto order = [](TDBGrid* g) {
+        QList<qint64> ids;
+        TDataSet* d = g->DataSource()->DataSet();
+        for (d->First(); !d->Eof(); d->Next()) ids << d->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+        return ids;
+    };
+    TDBGrid* grid = showVertrieb(w.Main());
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(order(grid), (QList<qint64>{anna, bernd}));
+    TColumn* name = grid->Columns().ColumnByFieldName(QStringLiteral("Name"));
+    ASSERT_TRUE(name);
+    QHeaderView* head = grid->horizontalHeader();
+    QTest::mouseClick(head->viewport(), Qt::LeftButton, {},
+                      QPoint(head->sectionViewportPosition(name->Index()) + head->sectionSize(name->Index()) / 2, head->height() / 2));
+    QApplication::processEvents();
+    EXPECT_EQ(order(grid), (QList<qint64>{bernd, anna}));
+    w.CloseMain();
+    const QString saved = QString::fromUtf8(ReadTestFile(tables));
+    EXPECT_TRUE(saved.contains(QStringLiteral("\nVertrieb.qAdrK=Name")) || saved.startsWith(QStringLiteral("Vertrieb.qAdrK=Name")))
+        << saved.toStdString();
+    EXPECT_FALSE(saved.contains(QStringLiteral("Service.qAdrK=Name"))) << saved.toStdString();
+
+    grid = showVertrieb(w.Main());
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(order(grid), (QList<qint64>{bernd, anna}));
+}
+
+// Every address list of the other pages offers an address entered on the
+// address tab at once, each list the addresses it is for: the project and
+// history lists those marked "Projekt/Historie", the variant's maker list the
+// manufacturers.
+TEST(AdrLists, EveryAddressListOffersANewAddressAtOnce)
+{
+    TWorkshop w;
+    workshop::AddEinzelRows(w.DB());
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    m->Parts->GotoBauteil(w.Ids().part1N4148, w.Ids().var1N4148SOD80);
+    const char* const forProjects[] = {"cboPAdr", "cboPGAdr", "cboPKAdr", "cboPGKAdr", "cboHAdr",
+                                       "cboH1Adr", "cboH2Adr", "cboH3Adr", "cboPEAdr"};
+    // Each list is seen once before the address exists.
+    auto see = [m](const char* name) -> QComboBox* {
+        auto* c = m->findChild<QComboBox*>(QLatin1String(name));
+        EXPECT_TRUE(c) << name;
+        if (!c) return nullptr;
+        BringIntoView(c);
+        QApplication::processEvents();
+        return c;
+    };
+    for (const char* n : forProjects) see(n);
+    see("cboAdrLG");
+
+    const qint64 kunde = AdrListsNewAddress(m, QStringLiteral("Kunde West"), {"chkAdrProjekt"});
+    const qint64 maker = AdrListsNewAddress(m, QStringLiteral("Hersteller Nord"), {"chkAdrHerst"});
+    ASSERT_GT(kunde, 0);
+    ASSERT_GT(maker, 0);
+    for (const char* n : forProjects) {
+        QComboBox* c = see(n);
+        if (!c) continue;
+        EXPECT_GT(c->findData(kunde), 0) << n;
+        EXPECT_LT(c->findData(maker), 0) << n;
+    }
+    if (QComboBox* c = see("cboAdrLG")) {
+        EXPECT_GT(c->findData(maker), 0);
+        EXPECT_LT(c->findData(kunde), 0);
+    }
+}
+
+// A caption changed on the screen (Shift+Alt and two clicks) on a category page
+// is kept under that page's name: it shows there after a restart, and the other
+// pages keep theirs.
+TEST(AdrLists, ACaptionChangedOnACategoryPageStaysWithThatPage)
+{
+    TWorkshop w;
+    for (const auto& [value, caption] : {std::pair{1, "Vertrieb"}, std::pair{2, "Service"}})
+        WorkshopInsert(w.DB(), QStringLiteral("param"), {{"ParNr", 22}, {"ValInt", value}, {"ValText", QString::fromUtf8(caption)}});
+    auto label = [](TfrmMain* m, const char* tab) -> QLabel* {
+        m->resize(1280, 800);
+        AdrListsShow(m, {QStringLiteral("tabAdr")});
+        auto* pages = AdrListsControl<QTabWidget>(m, "pgAdr");
+        if (!pages) return nullptr;
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->tabText(i).remove(QLatin1Char('&')) == QLatin1String(tab)) {
+                QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(i).center());
+                QApplication::processEvents();
+                return pages->widget(i)->findChild<QLabel*>(QStringLiteral("lbAdrKBez"));
+            }
+        ADD_FAILURE() << "no page " << tab;
+        return nullptr;
+    };
+    QLabel* name = label(w.Main(), "Vertrieb");
+    ASSERT_TRUE(name && name->isVisible());
+    QTest::qWait(600);  // the click on the page's tab is no first click of the gesture
+    {
+        TTestResponder r;
+        r.ExpectModal(QStringLiteral("frmEdit"), mrOK, [](QWidget* dialog) {
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Vertrieb.lbAdrKBez"));
+            dialog->findChild<QComboBox*>(QStringLiteral("ed1"))->setEditText(QStringLiteral("Ansprechpartner"));
+        });
+        for (int i = 0; i < 2; ++i) QTest::mouseClick(name, Qt::LeftButton, Qt::ShiftModifier | Qt::AltModifier);
+        QApplication::processEvents();
+        r.Verify();
+    }
+    EXPECT_EQ(name->text(), QStringLiteral("Ansprechpartner"));
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT Current FROM translate WHERE SWTyp=1 AND BezName='Vertrieb.lbAdrKBez'")).toString(),
+              QStringLiteral("Ansprechpartner"));
+    w.CloseMain();
+
+    TfrmMain* m = w.Main();
+    QLabel* again = label(m, "Vertrieb");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->text(), QStringLiteral("Ansprechpartner"));
+    for (const char* other : {"Service", "Kontakte"}) {
+        QLabel* l = label(m, other);
+        ASSERT_TRUE(l) << other;
+        EXPECT_EQ(l->text().remove(QLatin1Char('&')), QStringLiteral("Bezeichnung")) << other;
     }
 }
 

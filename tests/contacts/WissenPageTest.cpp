@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
@@ -141,17 +142,27 @@ TEST_F(WissenPage, TheTreeIsRebuiltOnlyWhenATopicChanged)
     loeten->setData(0, Qt::UserRole, 4711);
     TDataSet* q = page->qWissen;
     ASSERT_TRUE(q->Locate(QStringLiteral("ID"), ohne));
-    q->Edit();
-    q->FieldByName(QStringLiteral("Info"))->SetAsString(QStringLiteral("nur der Text"));
+    QApplication::processEvents();
+    auto* info = m->findChild<QLineEdit*>(QStringLiteral("dbedWissenInfo"));
+    ASSERT_TRUE(info && info->isVisible());
+    info->setFocus();
+    QTest::keyClicks(info, QStringLiteral("nur der Text"));
+    ASSERT_EQ(q->State(), dsEdit);
     QTest::mouseClick(m->findChild<QToolButton*>(QStringLiteral("spWSave")), Qt::LeftButton);
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT Info FROM wissen WHERE ID=?"), {ohne}).toString(), QStringLiteral("nur der Text"));
     ASSERT_EQ(topNode(QStringLiteral("Löten")), loeten);
     EXPECT_EQ(loeten->data(0, Qt::UserRole).toInt(), 4711);  // the same node: no rebuild
 
     QTest::qWait(450);
     ASSERT_TRUE(q->Locate(QStringLiteral("ID"), ohne));
-    q->Edit();
-    q->FieldByName(QStringLiteral("Thema"))->SetAsString(QStringLiteral("Ordnung"));
+    QApplication::processEvents();
+    QComboBox* topic = page->cboWissenThema;
+    ASSERT_TRUE(topic->isEditable() && topic->lineEdit());
+    topic->setFocus();
+    QTest::keyClicks(topic->lineEdit(), QStringLiteral("Ordnung"));
+    ASSERT_EQ(q->State(), dsEdit);
     QTest::mouseClick(m->findChild<QToolButton*>(QStringLiteral("spWSave")), Qt::LeftButton);
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT Thema FROM wissen WHERE ID=?"), {ohne}).toString(), QStringLiteral("Ordnung"));
     EXPECT_TRUE(topNode(QStringLiteral("Ordnung")));
     EXPECT_GE(page->cboWissenThema->findText(QStringLiteral("Ordnung")), 1);
 }
@@ -235,6 +246,40 @@ TEST_F(WissenPage, TheRemarkPanelGivesWayToTheDescription)
     EXPECT_LT(remark->height(), remarkTall);
     EXPECT_GE(remark->height(), remark->minimumHeight());
     EXPECT_GT(remark->minimumHeight(), 0);
+}
+
+// The arrow keys on the topic box do not change the topic of an entry that is
+// only looked at; once the entry is being edited they pick the next topic.
+TEST_F(WissenPage, ArrowKeysOnTheTopicBoxChangeOnlyAnEntryBeingEdited)
+{
+    TDataSet* q = page->qWissen;
+    ASSERT_TRUE(q->Locate(QStringLiteral("ID"), smd));
+    QApplication::processEvents();
+    QComboBox* topic = page->cboWissenThema;
+    ASSERT_TRUE(topic->isVisible());
+    ASSERT_EQ(topic->currentText(), QStringLiteral("Löten/SMD"));
+    topic->setFocus();
+    for (Qt::Key k : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}) QTest::keyClick(topic, k);
+    QApplication::processEvents();
+    EXPECT_EQ(q->State(), dsBrowse);
+    EXPECT_EQ(topic->currentText(), QStringLiteral("Löten/SMD"));
+    EXPECT_EQ(q->FieldByName(QStringLiteral("Thema"))->AsString(), QStringLiteral("Löten/SMD"));
+
+    // Typing in the name puts the entry into editing; Down then takes the next topic.
+    auto* name = m->findChild<QLineEdit*>(QStringLiteral("dbedWissenBez"));
+    ASSERT_TRUE(name && name->isVisible());
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_End);
+    QTest::keyClicks(name, QStringLiteral(" (bleifrei)"));
+    ASSERT_EQ(q->State(), dsEdit);
+    topic->setFocus();
+    QTest::keyClick(topic, Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(topic->currentText(), QStringLiteral("Löten/THT"));
+    QTest::mouseClick(m->findChild<QToolButton*>(QStringLiteral("spWSave")), Qt::LeftButton);
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT Thema FROM wissen WHERE ID=?"), {smd}).toString(), QStringLiteral("Löten/THT"));
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT Bezeichnung FROM wissen WHERE ID=?"), {smd}).toString(),
+              QStringLiteral("Lötpaste dosieren (bleifrei)"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The single-devices page and the batch creation dialog on the real main
 // window, driven through their controls.
+#include "support/GridMouse.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
 #include "support/WorkshopEinzel.h"
@@ -93,6 +94,40 @@ TEST_F(EinzelPage, AnotherAddressInTheComboBringsItsDiscount)
     EXPECT_TRUE(row[0][1].isNull());
     EXPECT_DOUBLE_EQ(row[0][2].toDouble(), 5.0);
     EXPECT_DOUBLE_EQ(row[0][3].toDouble(), 95.0);
+}
+
+// The unit's box is chosen in the grid from the box list: the arrow keys
+// leave a row that is only browsed alone, a pick with the mouse writes the
+// box, and the empty entry takes it away again.
+TEST_F(EinzelPage, TheBoxColumnIsChosenFromTheBoxList)
+{
+    const qint64 box = w.Value(QStringLiteral("SELECT ID FROM kiste WHERE Bezeichnung = 'Kiste A1'")).toLongLong();
+    ASSERT_GT(box, 0);
+    q()->FieldByName(QStringLiteral("Kiste_ID"))->SetVisible(true);  // as the column menu shows it
+    q()->NotifyLayoutChange();
+    ASSERT_TRUE(q()->Locate(QStringLiteral("ID"), x.unit));
+    const int row = q()->RecNo() - 1;
+    auto* e = qobject_cast<QComboBox*>(DoubleClickCell(page->grdPGEinzel, row, "Kiste_ID"));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->currentIndex(), 0);
+    const int a1 = e->findText(QStringLiteral("Kiste A1"));
+    ASSERT_GT(a1, 0);
+    QTest::keyClick(e, Qt::Key_Down);
+    EXPECT_FALSE(q()->IsEditing());
+    EXPECT_EQ(e->currentIndex(), 0);
+    ASSERT_TRUE(PickWithMouse(e, a1));
+    ASSERT_TRUE(q()->IsEditing());
+    EXPECT_EQ(F("Kiste_ID").toLongLong(), box);
+    EXPECT_EQ(q()->FieldByName(QStringLiteral("Kiste_ID"))->DisplayLabel(), QStringLiteral("Kiste"));
+    QTest::mouseClick(page->spPESave, Qt::LeftButton);
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT Kiste_ID FROM projekteinzel WHERE ID = ?"), {x.unit}).toLongLong(), box);
+
+    e = qobject_cast<QComboBox*>(DoubleClickCell(page->grdPGEinzel, row, "Kiste_ID"));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->currentIndex(), a1);
+    ASSERT_TRUE(PickWithMouse(e, 0));
+    QTest::mouseClick(page->spPESave, Qt::LeftButton);
+    EXPECT_TRUE(w.Value(QStringLiteral("SELECT Kiste_ID FROM projekteinzel WHERE ID = ?"), {x.unit}).isNull());
 }
 
 TEST_F(EinzelPage, BatchFromTheDevicePageThroughTheDialog)

@@ -1,5 +1,6 @@
 // The project page and the device page, one implementation, driven through
 // the real controls of the real main window; every test runs on both.
+#include "support/GridMouse.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
 #include "support/WorkshopProjects.h"
@@ -135,6 +136,39 @@ TEST_P(ProjPage, StatusButtonsEditOnlyWhenTheStatusChanges)
     // A status change keeps no version copy.
     EXPECT_EQ(w.Value("SELECT Status FROM projektpos WHERE ID=?", {x.r4}).toInt(), 3);
     EXPECT_EQ(w.Value("SELECT COUNT(*) FROM projektpos WHERE ID_ID_Version=?", {x.r4}).toInt(), 0);
+}
+
+// The project's own box and its stock box are chosen in the list from the
+// box list; a pick with the mouse is saved, the empty entry clears it.
+TEST_P(ProjPage, TheBoxColumnsAreChosenFromTheBoxList)
+{
+    const qint64 box = w.Value(QStringLiteral("SELECT ID FROM kiste WHERE Bezeichnung = 'Kiste A2'")).toLongLong();
+    ASSERT_GT(box, 0);
+    Select(x.b);
+    QApplication::processEvents();
+    TDataSet* q = page->List->q.get();
+    for (const char* field : {"Kiste_ID", "BKiste_ID"}) {
+        SCOPED_TRACE(field);
+        q->FieldByName(QLatin1String(field))->SetVisible(true);  // as the column menu shows it
+        q->NotifyLayoutChange();
+        ASSERT_TRUE(q->Locate(QStringLiteral("ID"), x.b));
+        const int row = q->RecNo() - 1;
+        auto* e = qobject_cast<QComboBox*>(DoubleClickCell(page->grid, row, field));
+        ASSERT_TRUE(e);
+        const int a2 = e->findText(QStringLiteral("Kiste A2"));
+        ASSERT_GT(a2, 0);
+        ASSERT_TRUE(PickWithMouse(e, a2));
+        ASSERT_TRUE(q->IsEditing());
+        page->spSave->click();
+        const QString sql = QStringLiteral("SELECT %1 FROM projekt WHERE ID = ?").arg(QLatin1String(field));
+        EXPECT_EQ(w.Value(sql, {x.b}).toLongLong(), box);
+        e = qobject_cast<QComboBox*>(DoubleClickCell(page->grid, row, field));
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->currentIndex(), a2);
+        ASSERT_TRUE(PickWithMouse(e, 0));
+        page->spSave->click();
+        EXPECT_TRUE(w.Value(sql, {x.b}).isNull());
+    }
 }
 
 TEST_P(ProjPage, DropsMoveRowsButNeverAFrozenOne)
