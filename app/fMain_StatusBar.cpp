@@ -5,6 +5,7 @@
 #include "app/Resources.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
+#include "db/AppEvents.h"
 #include "docs/THandbuchButtons.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -55,6 +56,7 @@ void TfrmMain::stBarDblClick(int x)
     UpdateAllHandbuchButtons();
     if (Stock) Stock->ReadOnlyChanged();
     if (Parts) PartsPageReadOnlyChanged(Parts);
+    emit AppEvents().ReadOnlyModeChanged(ReadOnlyMode);
     const bool rw = !ReadOnlyMode;
     // Every grid and memo that edits in place follows the mode.
     for (const char* name : {"grdBauteil", "grdBVari", "grdBLief", "grdBestell", "grdCase", "grdKiste", "grdAddr",

@@ -448,6 +448,9 @@ void TContactsPage::BuildAdrPage()
 
     BindAdrEvents();
     AdrToolbarState(3);
+    connect(&AppEvents(), &TAppEvents::ReadOnlyModeChanged, this, [this](bool) {
+        CallGuarded([this] { AdrToolbarState(!qAdr->Active() ? 3 : qAdr->IsEditing() ? 1 : 0); });
+    });
 }
 
 void TContactsPage::BindAdrEvents()

@@ -7,6 +7,7 @@
 #include "common/uErrMessages.h"
 #include "contacts/AdrWidgets.h"
 #include "contacts/uWissen.h"
+#include "db/AppEvents.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
@@ -328,6 +329,9 @@ void TContactsPage::BuildWissenPage()
     connect(tvWissen, &QTreeWidget::currentItemChanged, this, [this] { CallGuarded([this] { tvWissenChange(); }); });
     BindWissenEvents();
     WissenToolbarState(2);
+    connect(&AppEvents(), &TAppEvents::ReadOnlyModeChanged, this, [this](bool) {
+        CallGuarded([this] { WissenToolbarState(!qWissen->Active() ? 2 : qWissen->IsEditing() ? 1 : 0); });
+    });
 }
 
 void TContactsPage::BindWissenEvents()

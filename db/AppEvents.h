@@ -16,6 +16,8 @@ signals:
     void AddressesChanged(bool contactsOnly);
     // The address list was closed: the address combos drop their items.
     void AddressesClosed();
+    // The read-only switch was turned: the pages recompute their record buttons now.
+    void ReadOnlyModeChanged(bool readOnly);
 };
 
 TAppEvents& AppEvents();

@@ -4,7 +4,12 @@
 #include "common/uErrMessages.h"
 #include "db/QueryFactory.h"
 #include "platform/db/Connection.h"
+#include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
+
+#include <QRandomGenerator>
+#include <QThread>
+#include <algorithm>
 
 namespace {
 
@@ -29,9 +34,32 @@ qint64 ReadCounter(TZConnection* connection, int parNr, const QString& parName, 
     return v;
 }
 
-}  // namespace
+// Firebird 3 neither waits for nor re-reads a row another workstation changed
+// and committed meanwhile: the UPDATE fails with "update conflicts with
+// concurrent update". The counter's own transaction then starts again, as long
+// as it is the outermost one; the other kinds wait on the row lock instead.
+bool IsFirebirdUpdateConflict(TZConnection* connection, const EDatabaseError& e)
+{
+    if (connection->Kind() != 2 || connection->InTransaction()) return false;
+    const QString& m = e.Message();
+    return m.contains(QLatin1String("update conflicts with concurrent update")) || m.contains(QLatin1String("lock conflict"));
+}
 
-qint64 NextParamCounter(TZConnection* connection, int parNr, const QString& parName, qint64 atLeast)
+template <class Body>
+auto WithCounterRetries(TZConnection* connection, Body body)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return body();
+        } catch (const EDatabaseError& e) {
+            if (attempt >= 100 || !IsFirebirdUpdateConflict(connection, e)) throw;
+            // Both workstations starting again at once would meet again.
+            QThread::msleep(1 + QRandomGenerator::global()->bounded(std::min(attempt, 20) * 2));
+        }
+    }
+}
+
+qint64 NextParamCounterOnce(TZConnection* connection, int parNr, const QString& parName, qint64 atLeast)
 {
     TTransactionGuard tx(connection);
     LockCounterRows(connection);
@@ -48,6 +76,13 @@ qint64 NextParamCounter(TZConnection* connection, int parNr, const QString& parN
     const qint64 value = ReadCounter(connection, parNr, parName, false);
     tx.Commit();
     return value;
+}
+
+}  // namespace
+
+qint64 NextParamCounter(TZConnection* connection, int parNr, const QString& parName, qint64 atLeast)
+{
+    return WithCounterRetries(connection, [&] { return NextParamCounterOnce(connection, parNr, parName, atLeast); });
 }
 
 namespace {
@@ -127,10 +162,10 @@ QString ApplyNumberFormat(QString t, qint64 counter, const QDateTime& now)
     return t;
 }
 
-QString NextFormattedNumber(TZConnection* db, int parNr, const QString& parName, const QString& defaultFormat,
-                            const QDateTime& now)
+namespace {
+QString NextFormattedNumberOnce(TZConnection* db, int parNr, const QString& parName, const QString& defaultFormat,
+                                const QDateTime& now)
 {
-    TRACE(QStringLiteral("GetOAuftAutoNum"));
     TTransactionGuard tx(db);
     LockCounterRows(db);
     // The row is found by its number alone: a renamed row stays the counter.
@@ -158,4 +193,12 @@ QString NextFormattedNumber(TZConnection* db, int parNr, const QString& parName,
     db->ExecuteDirect(QStringLiteral("UPDATE param SET ValMemo = ?, AendDatum = ? WHERE ID = ?"), {text, now, row});
     tx.Commit();
     return text;
+}
+}  // namespace
+
+QString NextFormattedNumber(TZConnection* db, int parNr, const QString& parName, const QString& defaultFormat,
+                            const QDateTime& now)
+{
+    TRACE(QStringLiteral("GetOAuftAutoNum"));
+    return WithCounterRetries(db, [&] { return NextFormattedNumberOnce(db, parNr, parName, defaultFormat, now); });
 }

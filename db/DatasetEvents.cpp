@@ -296,6 +296,7 @@ void qIDGUIDTGetText(TField* field, QString& text, bool)
 
 void InstallGenericQueryHandlers()
 {
+    SchemaTableDefs();  // gives the datasets the schema's spelling of column names
     TGenericQueryHandlers h;
     h.BeforeOpen = qryBeforeOpen;
     h.BeforePost = qryBeforePost;

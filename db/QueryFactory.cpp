@@ -2,6 +2,7 @@
 
 #include "common/uErrMessages.h"
 #include "db/DBKinds.h"
+#include "db/uDatenbank.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/StringList.h"
 #include "platform/db/Connection.h"
@@ -41,8 +42,17 @@ void AttachGenericHandlers(TZAbstractQuery& query, bool withPost)
     if (withPost && Handlers().BeforePost) query.BeforePost = Handlers().BeforePost;
 }
 
+// The first query of the program gives the datasets the schema's spelling of
+// column names (Firebird reports them in capitals).
+static void KnowSchemaColumnNames()
+{
+    static const bool known = !SchemaTableDefs().empty();
+    (void)known;
+}
+
 std::unique_ptr<TZQuery> CreateQuery(TZConnection* connection)
 {
+    KnowSchemaColumnNames();
     auto q = std::make_unique<TZQuery>();
     q->Connection = connection ? connection : DefaultConn();
     AttachGenericHandlers(*q, true);
@@ -51,6 +61,7 @@ std::unique_ptr<TZQuery> CreateQuery(TZConnection* connection)
 
 std::unique_ptr<TZReadOnlyQuery> CreateROQuery(TZConnection* connection)
 {
+    KnowSchemaColumnNames();
     auto q = std::make_unique<TZReadOnlyQuery>();
     q->Connection = connection ? connection : DefaultConn();
     AttachGenericHandlers(*q, false);

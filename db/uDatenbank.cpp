@@ -3,6 +3,7 @@
 
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
+#include "platform/db/Connection.h"
 
 #include <QTime>
 
@@ -85,6 +86,16 @@ const std::vector<const TTableDef*>& SchemaTableDefs()
         &TableDefKostenPos(), &TableDefOpl(), &TableDefDoku(), &TableDefProjektDoku(), &TableDefFoto(),
         &TableDefAdr(), &TableDefWissen(), &TableDefParam(), &TableDefTranslate(), &TableDefStoreUser(),
         &TableDefStoreTeile(), &TableDefMp3()};
+    // Datasets on Firebird take these spellings for the names it reports in capitals.
+    static const bool named = [] {
+        for (const TTableDef* d : defs) {
+            QStringList columns;
+            for (const char* line : d->columns) columns << QString::fromUtf8(line).section(QLatin1Char(' '), 0, 0);
+            SetKnownColumnNames(QString::fromLatin1(d->name), columns);
+        }
+        return true;
+    }();
+    (void)named;
     return defs;
 }
 
@@ -108,6 +119,7 @@ TStringList GenericCreateSQL(const TTableDef& def)
 
 void CreateTableFromDef(TZAbstractQuery& q, const TTableDef& def, int kind)
 {
+    SchemaTableDefs();  // the datasets learn the spelling of the columns made here
     const QString table = QLatin1String(def.name);
     const bool mp3 = table == QLatin1String("mp3");
     if (!mp3) SchemaLog(QStringLiteral("Create Table \"") + table + QLatin1Char('"'));

@@ -838,6 +838,14 @@ void THistPage::BindEvents()
         const QSignalBlocker b(cboAdr);
         cboAdr->clear();
     });
+    connect(&AppEvents(), &TAppEvents::ReadOnlyModeChanged, this, [this](bool) {
+        if (!q->Active() || q->IsEditing()) return;
+        const bool ro = q->ReadOnly() || ReadOnly();
+        spNew->setEnabled(!ro);
+        spCopy->setEnabled(!ro);
+        spDelete->setEnabled(!ro && !q->IsEmpty());
+        cboAdr->setEnabled(!ReadOnly());
+    });
     grid->OnSelectEditor = [this](TDBGrid*, int, TField* f, QWidget*& editor) { SelectEditor(f, editor); };
     connect(edAufwand, &QLineEdit::editingFinished, this, [this] { CallGuarded([this] { AufwandExit(); }); });
 }

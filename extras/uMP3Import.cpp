@@ -18,21 +18,29 @@ bool MP3WidenFileSize(TZConnection* db)
 {
     if (!db || !db->Connected()) return false;
     const int kind = db->Kind();
-    if (kind != 1 && kind != 3) return false;
+    if (kind != 1 && kind != 2 && kind != 3) return false;
     auto q = CreateROQuery(db);
-    q->SQL.SetText(kind == 1 ? QStringLiteral("SELECT DATA_TYPE FROM information_schema.COLUMNS\n"
-                                              "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'mp3' AND COLUMN_NAME = 'FileSize'")
-                             : QStringLiteral("SELECT data_type FROM information_schema.columns\n"
-                                              "WHERE table_schema = current_schema() AND table_name = 'mp3' AND column_name = 'filesize'"));
+    if (kind == 1)
+        q->SQL.SetText(QStringLiteral("SELECT DATA_TYPE FROM information_schema.COLUMNS\n"
+                                      "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'mp3' AND COLUMN_NAME = 'FileSize'"));
+    else if (kind == 2)
+        // Firebird keeps no type names, only numbers (8 INTEGER, 16 BIGINT).
+        q->SQL.SetText(QStringLiteral("SELECT CASE f.RDB$FIELD_TYPE WHEN 16 THEN 'bigint' WHEN 8 THEN 'integer' "
+                                      "WHEN 7 THEN 'smallint' ELSE 'other' END\n"
+                                      "FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE\n"
+                                      "WHERE rf.RDB$RELATION_NAME = 'MP3' AND rf.RDB$FIELD_NAME = 'FILESIZE'"));
+    else
+        q->SQL.SetText(QStringLiteral("SELECT data_type FROM information_schema.columns\n"
+                                      "WHERE table_schema = current_schema() AND table_name = 'mp3' AND column_name = 'filesize'"));
     q->Open();
     if (q->IsEmpty()) return false;
-    const QString type = q->Fields(0)->AsString().toLower();
+    const QString type = q->Fields(0)->AsString().trimmed().toLower();
     q->Close();
     if (type == QLatin1String("bigint")) return false;
     TRACE(QStringLiteral("MP3WidenFileSize"));
     auto x = CreateQuery(db);
     SQLExecute(*x, kind == 1 ? QStringLiteral("ALTER TABLE mp3 MODIFY FileSize BIGINT")
-                             : QStringLiteral("ALTER TABLE mp3 ALTER COLUMN filesize TYPE BIGINT"));
+                             : QStringLiteral("ALTER TABLE mp3 ALTER COLUMN FileSize TYPE BIGINT"));
     ErrMsgLog(QStringLiteral("mp3.FileSize: ") + type + QStringLiteral(" -> BIGINT"), 1);
     return true;
 }

@@ -636,6 +636,13 @@ void TOrdersPage::ConnectControls()
     connect(&AppEvents(), &TAppEvents::AddressesChanged, this, [this](bool contactsOnly) {
         if (!contactsOnly) CallGuarded([this] { FillcboBestellLief(); });
     });
+    connect(&AppEvents(), &TAppEvents::ReadOnlyModeChanged, this, [this](bool ro) {
+        CallGuarded([this, ro] {
+            for (QToolButton* b : {spONew, spOCopy})
+                if (b) b->setEnabled(qBestell->Active() && !qBestell->ReadOnly() && !ro);
+            SetBestellDeleteBtn();
+        });
+    });
     connect(cboBestellCase, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboBestellCaseChange(); }); });
     connect(cboBestellProjekt, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboBestellProjektChange(); }); });
     click(spGotoBauteil, [this] {

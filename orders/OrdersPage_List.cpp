@@ -12,6 +12,7 @@
 #include "db/QueryFactory.h"
 #include "orders/PartOrdersPage.h"
 #include "parts/PartsPage.h"
+#include "platform/core/ProgramLocale.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ProgramLocale.h"
 #include "platform/db/Connection.h"
@@ -125,11 +126,12 @@ void TOrdersPage::ShowBestellSumme()
 {
     if (!lbBestSumO) return;
     const TBestellSummen s = CalcBestellSumme(Db(), CurrentFilter());
-    auto money = [](double v) { return QString::number(v, 'f', 2); };
+    // "0.00" and "0.###" with the program's decimal comma, whatever the machine's locale.
+    auto money = [](double v) { return QString::number(v, 'f', 2).replace(QLatin1Char('.'), ProgramLocale().decimalPoint()); };
     auto qty = [](double v) {
         QString t = QString::number(v, 'f', 3);
         while (t.contains(QLatin1Char('.')) && (t.endsWith(QLatin1Char('0')) || t.endsWith(QLatin1Char('.')))) t.chop(1);
-        return t;
+        return t.replace(QLatin1Char('.'), ProgramLocale().decimalPoint());
     };
     lbBestSumO->setText(money(s.Status[0]));
     lbBestSumB->setText(money(s.Status[1]));

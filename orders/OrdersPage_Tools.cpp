@@ -96,8 +96,8 @@ void TOrdersPage::BuildTools()
 
     spOPrint = Button(p, "spOPrint", QStringLiteral("Drucken"), QStringLiteral("Drucken"));
     // The list commands stand at the right of the sums: the tool bar above is full.
-    auto* host = qobject_cast<QVBoxLayout*>(panBestell->parentWidget()->layout());
-    QLayout* bottom = host && host->count() > 0 ? host->itemAt(host->count() - 1)->layout() : nullptr;
+    // The delivery and sums row is the layout of panBestellInfo (folded with the details).
+    QLayout* bottom = panBestellInfo ? panBestellInfo->layout() : nullptr;
     if (auto* hb = qobject_cast<QHBoxLayout*>(bottom)) {
         auto* col = new QVBoxLayout;
         col->setSpacing(3);

@@ -157,20 +157,7 @@ void TPartOrdersPage::DoOpenBBestell()
         const bool samePart = q->Active() && q->Tag == part;
         const int keep = cboBBestellCase->currentIndex();
         const QSignalBlocker block(cboBBestellCase);
-        cboBBestellCase->clear();
-        cboBBestellCase->addItem(QStringLiteral("*"), 0);
-        auto v = CreateROQuery(q->Connection);
-        v->SQL.SetText(QStringLiteral("SELECT v.ID, v.Bezeichnung, v.ArtikelNr, g.Bezeichnung AS GBez FROM bauteilvariante v\n"
-                                      "LEFT JOIN gehause g ON (g.ID = v.Gehause_ID)\nWHERE v.Bauteil_ID = :BID\n"
-                                      "ORDER BY g.Bezeichnung, v.ID"));
-        v->ParamByName(QStringLiteral("BID"))->SetValue(part);
-        v->Open();
-        for (; !v->Eof(); v->Next()) {
-            QString t = v->Fields(1)->AsString();
-            if (!v->Fields(2)->AsString().isEmpty()) t += QStringLiteral(" (") + v->Fields(2)->AsString() + QLatin1Char(')');
-            if (!v->Fields(3)->AsString().isEmpty()) t += QStringLiteral(" / ") + v->Fields(3)->AsString();
-            cboBBestellCase->addItem(t, v->Fields(0)->AsLargeInt());
-        }
+        Parts->CopyslLagerCase(cboBBestellCase, QStringLiteral("*"));  // "*": every variant
         if (samePart && BBestellVarianteID < 1) cboBBestellCase->setCurrentIndex(keep >= 0 && keep < cboBBestellCase->count() ? keep : 0);
         else cboBBestellCase->setCurrentIndex(std::max(0, cboBBestellCase->findData(BBestellVarianteID)));
         selected = cboBBestellCase->currentIndex() > 0 ? cboBBestellCase->currentData().toLongLong() : 0;

@@ -6,6 +6,7 @@
 #include "common/FieldTexts.h"
 #include "common/GridEditors.h"
 #include "common/uErrMessages.h"
+#include "db/AppEvents.h"
 #include "db/DBKinds.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
@@ -229,13 +230,15 @@ void TCasePage::CreateFields()
     Def(b, "Bezeichnung", FT::ftString, 100, 22);
     Def(b, "Beschreibung", FT::ftMemo, 0, 28)->OnGetText = qBeschreibungGetText;
     Def(b, "LBez", FT::ftString, 100, 22, true, false, "Variante");
-    Def(b, "EPreis", FT::ftFloat, 0, 9);
-    Def(b, "Menge", FT::ftFloat, 0, 8)->SetAlignment(TAlignment::taCenter);
-    Def(b, "GPreis", FT::ftFloat, 0, 9);
+    Def(b, "EPreis", FT::ftFloat, 0, 9)->DisplayFormat = QStringLiteral("0.00###");
+    TField* bmenge = Def(b, "Menge", FT::ftFloat, 0, 8);
+    bmenge->SetAlignment(TAlignment::taCenter);
+    bmenge->DisplayFormat = QStringLiteral("0.####");
+    Def(b, "GPreis", FT::ftFloat, 0, 9)->DisplayFormat = QStringLiteral("0.00###");
     Def(b, "Bemerkung", FT::ftMemo, 0, 20)->OnGetText = qBeschreibungGetText;
     Def(b, "RoHS", FT::ftInteger, 0, 6)->SetAlignment(TAlignment::taCenter);
     Def(b, "Kennz", FT::ftInteger, 0, 0, false);
-    Def(b, "Gewicht", FT::ftFloat, 0, 0, false);
+    Def(b, "Gewicht", FT::ftFloat, 0, 0, false)->DisplayFormat = QStringLiteral("0.0##");
     Def(b, "Barcode", FT::ftString, 30, 0, false);
     TField* bsmd = Def(b, "SMD", FT::ftInteger, 0, 6);
     bsmd->SetAlignment(TAlignment::taCenter);
@@ -447,6 +450,7 @@ void TCasePage::BuildControls()
     QWidget::setTabOrder(dbedCaseHandbuch, dbedCaseInfo);
     QWidget::setTabOrder(dbedCaseInfo, grdCaseBaut);
     SetButtons();
+    connect(&AppEvents(), &TAppEvents::ReadOnlyModeChanged, this, [this](bool) { CallGuarded([this] { SetButtons(); }); });
 }
 
 void TCasePage::Bind()

@@ -190,6 +190,9 @@ public:
     // The list's text of a variant (the list read first when it is another
     // part's); empty when the variant is not in it.
     QString slLagerCaseText(qint64 variantId);
+    // The order and project sub pages offer the same list: the combo's items
+    // become it for the current part, the empty entry reading `first`.
+    void CopyslLagerCase(QComboBox* combo, const QString& first);
 
     // Text getters of part and variant references (every list of the program).
     void qBauteil_IDGetText(TField* field, QString& text, bool displayText);

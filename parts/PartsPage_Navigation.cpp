@@ -260,6 +260,23 @@ QString TPartsPage::slLagerCaseText(qint64 variantId)
     return i > 0 ? slLagerCase[i] : QString();
 }
 
+void TPartsPage::CopyslLagerCase(QComboBox* combo, const QString& first)
+{
+    if (!combo) return;
+    const qint64 part = PartID();
+    const bool variantsOfPart = qBVari->Active() && qBVari->ParamByName(QStringLiteral("BauteilID"))->Value().toLongLong() == part;
+    if (variantsOfPart && slLagerCasePart != part) FillslLagerCase();
+    else if (!variantsOfPart && slLagerCasePart != part) {
+        // Reopened from elsewhere before the variants follow the part: the part's own variants.
+        FillLagerCaseList(Db(), part, slLagerCase);
+        slLagerCasePart = part;
+    }
+    const QSignalBlocker block(combo);
+    combo->clear();
+    for (int i = 0; i < slLagerCase.Count(); ++i)
+        combo->addItem(i == 0 ? first : slLagerCase[i], QVariant::fromValue(qint64(slLagerCase.Objects(i))));
+}
+
 void TPartsPage::pgBauteilChange()
 {
     if (!Db() || !Db()->Connected() || !pgBauteil) return;

@@ -36,6 +36,28 @@ const QString& CheckedJsonName(const QString& name)
     return name;
 }
 
+// Firebird 3 has no JSON functions: the value of a key at the top of the
+// object is cut out with SUBSTRING ... SIMILAR, a quoted text first, else a
+// bare number or word. The key reaches the pattern with SIMILAR's special
+// characters escaped by '!' ("Spannung [V]" -> "Spannung ![V!]").
+QString FirebirdJsonSimilarKey(const QString& name)
+{
+    static const QString special = QStringLiteral("[]()|^-+*%_?{}!");
+    QString out;
+    for (const QChar c : name) {
+        if (special.contains(c)) out += QLatin1Char('!');
+        out += c;
+    }
+    return out;
+}
+
+QString FirebirdJsonValue(const QString& column, const QString& key)
+{
+    const QString cut = QStringLiteral("CAST(SUBSTRING(%1 SIMILAR '%\"' || %2 || '%3' ESCAPE '!') AS VARCHAR(4000))");
+    return QStringLiteral("COALESCE(") + cut.arg(column, key, QStringLiteral("\"[[:WHITESPACE:]]*:[[:WHITESPACE:]]*\"!\"([^\"\\]|\\_)*!\"\"%")) +
+           QStringLiteral(", ") + cut.arg(column, key, QStringLiteral("\"[[:WHITESPACE:]]*:[[:WHITESPACE:]]*!\"[^\"{}![!],[:WHITESPACE:]]+!\"%")) + QLatin1Char(')');
+}
+
 }  // namespace
 
 QString TecSQLJsonValue(int kind, const QString& column, const QString& name)
@@ -44,6 +66,7 @@ QString TecSQLJsonValue(int kind, const QString& column, const QString& name)
     if (kind == 1) return QStringLiteral("JSON_EXTRACT(%1, '$.\\\"%2\\\"')").arg(column, n);
     if (kind == 3) return QStringLiteral("%1 ->> '%2'").arg(column, n);
     if (IsMsSQLKind(kind)) return QStringLiteral("JSON_VALUE(%1, '$.\"%2\"')").arg(column, n);
+    if (kind == 2) return FirebirdJsonValue(column, QLatin1Char('\'') + FirebirdJsonSimilarKey(n) + QLatin1Char('\''));
     return QStringLiteral("JSON_EXTRACT(%1, '$.\"%2\"')").arg(column, n);
 }
 
@@ -51,16 +74,18 @@ QString TecSQLJsonValueParam(int kind, const QString& column, const QString& par
 {
     if (kind == 3) return QStringLiteral("%1 ->> :%2").arg(column, paramName);
     if (IsMsSQLKind(kind)) return QStringLiteral("JSON_VALUE(%1, :%2)").arg(column, paramName);
+    if (kind == 2) return FirebirdJsonValue(column, QStringLiteral("CAST(:%1 AS VARCHAR(1000))").arg(paramName));
     return QStringLiteral("JSON_EXTRACT(%1, :%2)").arg(column, paramName);
 }
 
 QString TecSQLJsonPath(int kind, const QString& name)
 {
     if (kind == 3) return name;
+    if (kind == 2) return FirebirdJsonSimilarKey(CheckedJsonName(name));
     return QStringLiteral("$.\"") + CheckedJsonName(name) + QLatin1Char('"');
 }
 
-bool TecSQLBindsPath(int kind) { return kind == 0 || kind == 1 || kind == 3; }
+bool TecSQLBindsPath(int kind) { return kind >= 0 && kind <= 3; }
 
 QString TecSQLJsonUnquote(int kind, const QString& x)
 {
@@ -79,6 +104,11 @@ QString TecSQLCastDouble(int kind, const QString& x)
         // it reads as NULL instead. No "?" in the pattern: it would read as a placeholder.
         return QStringLiteral("CAST(CASE WHEN %1 ~ '^\\s*[-+]{0,1}([0-9]+[.]{0,1}[0-9]*|[.][0-9]+)([eE][-+]{0,1}[0-9]+){0,1}\\s*$' "
                               "THEN %1 END AS DOUBLE PRECISION)")
+            .arg(x);
+    case 2:
+        // As on PostgreSQL, a text that is no number reads as NULL, not as a cast error.
+        return QStringLiteral("CASE WHEN %1 SIMILAR TO '[ ]*[-+]{0,1}([0-9]+[.]{0,1}[0-9]*|[.][0-9]+)([eE][-+]{0,1}[0-9]+){0,1}[ ]*' "
+                              "THEN CAST(%1 AS DOUBLE PRECISION) END")
             .arg(x);
     case 4:
     case 5:

@@ -1,9 +1,7 @@
 #include "projects/BProjektList.h"
 
 #include "common/uErrMessages.h"
-#include "db/AppContext.h"
 #include "db/QueryFactory.h"
-#include "parts/CasePage.h"
 #include "parts/PartsPage.h"
 #include "parts/PartsPage_Hooks.h"
 #include "platform/db/DataSource.h"
@@ -120,9 +118,8 @@ void TBProjektList::DoOpenBProjekt()
     q->Close();
     {
         const QSignalBlocker block(cboBProjektCase);
-        // The variants as the part pages name them, "*" (all) first.
-        FillcboCase(AppContext().DB, part, 0, cboBProjektCase);
-        cboBProjektCase->setItemText(0, QStringLiteral("*"));
+        // The variants as the stock and supplier pages name them, "*" (all) first.
+        parts_->CopyslLagerCase(cboBProjektCase, QStringLiteral("*"));
         // Another part, or a variant asked for: that variant (else "*").
         if (part != q->Tag || VarianteID > 0) index = std::max(0, cboBProjektCase->findData(VarianteID));
         VarianteID = 0;

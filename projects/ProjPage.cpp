@@ -8,6 +8,7 @@
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
+#include "db/AppEvents.h"
 #include "common/Navigate.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
@@ -221,6 +222,12 @@ TProjPage::TProjPage(const TProjTwin& twin, const TProjPageNames& names, QWidget
                               [this] { return GetOwnerID(List->q.get()); }, this);
 
     List->DeleteAllowed = [this] { return DeleteEnabled(); };
+    connect(&AppEvents(), &TAppEvents::ReadOnlyModeChanged, this, [this](bool) {
+        CallGuarded([this] {
+            ButtonStates();
+            PosButtonStates();
+        });
+    });
     List->SelectedNode = [this] { return tree->currentItem() ? NodeData(tree->currentItem()) : 0; };
     List->RenameNode = [this](const QString& name) {
         if (QTreeWidgetItem* n = NodeOf(List->ID()); n && n->text(0) != name) {
@@ -1089,6 +1096,7 @@ void TProjPage::ButtonStates()
     const bool ro = AppContext().ReadOnlyMode;
     const bool editing = q->IsEditing();
     spNew->setEnabled(q->Active() && !ro);
+    if (spCopy) spCopy->setEnabled(q->Active() && !ro);
     spSave->setEnabled(editing);
     spAbort->setEnabled(editing);
     spDelete->setEnabled(!editing && DeleteEnabled());

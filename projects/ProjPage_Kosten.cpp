@@ -329,6 +329,12 @@ TProjKostPage::TProjKostPage(TProjPage* owner, const TKostNames& names, QWidget*
         const QSignalBlocker b(cboAdr);
         cboAdr->clear();
     });
+    connect(&AppEvents(), &TAppEvents::ReadOnlyModeChanged, this, [this](bool) {
+        CallGuarded([this] {
+            ButtonStates();
+            PosButtonStates();
+        });
+    });
     connect(pgKost, &QTabWidget::currentChanged, this, [](int) { CallGuarded([] { AppContext().FormNeuberechnung(); }); });
     connect(Owner->pgSub, &QTabWidget::currentChanged, this, [this](int) { CallGuarded([this] { OwnerChanged(); }); });
     ButtonStates();

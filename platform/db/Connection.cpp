@@ -9,7 +9,44 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <mutex>
 #include <sqlite3.h>
+
+namespace {
+struct KnownNames {
+    std::mutex lock;
+    QHash<QString, QHash<QString, QString>> byTable;  // table, upper-case column -> spelling
+    QHash<QString, QString> any;                      // upper-case column -> first spelling
+};
+KnownNames& KnownColumns()
+{
+    static KnownNames names;
+    return names;
+}
+}  // namespace
+
+void SetKnownColumnNames(const QString& table, const QStringList& columns)
+{
+    KnownNames& k = KnownColumns();
+    std::lock_guard<std::mutex> guard(k.lock);
+    QHash<QString, QString>& own = k.byTable[table.toUpper()];
+    own.clear();
+    for (const QString& c : columns) {
+        const QString key = c.toUpper();
+        own.insert(key, c);
+        if (!k.any.contains(key)) k.any.insert(key, c);
+    }
+}
+
+QString KnownColumnName(const QString& table, const QString& column)
+{
+    KnownNames& k = KnownColumns();
+    std::lock_guard<std::mutex> guard(k.lock);
+    const QString key = column.toUpper();
+    if (table.isEmpty()) return k.any.value(key);
+    const auto it = k.byTable.constFind(table.toUpper());
+    return it == k.byTable.cend() ? QString() : it->value(key);
+}
 
 namespace {
 struct ProtocolEntry {

@@ -27,6 +27,14 @@ struct TColumnInfo {
     bool notNull = false;
 };
 
+// Column names as the program's schema spells them ("Bezeichnung"), for the
+// kinds that report unquoted names folded to one case (Firebird: "BEZEICHNUNG").
+// The schema layer gives them once; the datasets read them.
+void SetKnownColumnNames(const QString& table, const QStringList& columns);
+// The schema's spelling of a column of the table (any table when table is
+// empty), compared without case; empty when the schema has no such column.
+QString KnownColumnName(const QString& table, const QString& column);
+
 // A prepared statement kept by its connection for the next open of the same
 // SQL text; the dataset kind that made it knows what it holds.
 struct TKeptStatement {

@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -102,6 +103,62 @@ int FindTopLevel(const QString& sql, const QString& word, bool last, int kind = 
 {
     return FindTopLevelKeyword(sql, word, last, kind);
 }
+
+// Firebird reports an unquoted name in capitals ("BEZEICHNUNG", "MENGE"). The
+// field takes the spelling the other kinds report: an alias as the select list
+// writes it, a table's column as the schema spells it, a word of the select
+// list, an alias or word elsewhere in the statement (a subquery's column),
+// else a column name of any table of the schema.
+class TFirebirdNameCase {
+public:
+    explicit TFirebirdNameCase(const QString& sql)
+    {
+        const int select = FindTopLevel(sql, QStringLiteral("SELECT"), false);
+        const int from = FindTopLevel(sql, QStringLiteral("FROM"), false);
+        static const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_$]*"));
+        bool afterAs = false;
+        for (const TSqlToken& t : TokenizeSql(sql)) {
+            if (t.kind != TSqlTokenKind::Code) {
+                if (t.kind != TSqlTokenKind::Comment) afterAs = false;
+                continue;
+            }
+            auto it = word.globalMatch(sql, t.start);
+            while (it.hasNext()) {
+                const QRegularExpressionMatch m = it.next();
+                if (m.capturedStart() >= t.start + t.length) break;
+                const QString w = m.captured(0);
+                const QString key = w.toUpper();
+                const bool inList = select >= 0 && m.capturedStart() > select && (from < 0 || m.capturedStart() < from);
+                if (afterAs) (inList ? listAliases_ : aliases_).insert(key, w);
+                (inList ? listWords_ : words_).insert(key, w);
+                afterAs = key == QLatin1String("AS");
+            }
+        }
+    }
+
+    QString Restore(const QString& reported, const QString& table) const
+    {
+        // A quoted name keeps the case it was given.
+        if (reported != reported.toUpper()) return reported;
+        if (const auto a = listAliases_.constFind(reported); a != listAliases_.cend()) return *a;
+        if (!table.isEmpty())
+            if (const QString known = KnownColumnName(table, reported); !known.isEmpty()) return known;
+        for (const QHash<QString, QString>* names : {&listWords_, &aliases_, &words_})
+            if (const auto w = names->constFind(reported); w != names->cend()) return *w;
+        if (const QString known = KnownColumnName(QString(), reported); !known.isEmpty()) return known;
+        return reported;
+    }
+
+private:
+    // Upper-case name -> the first spelling; later ones do not replace it.
+    struct TFirstSpelling : QHash<QString, QString> {
+        void insert(const QString& key, const QString& value)
+        {
+            if (!contains(key)) QHash<QString, QString>::insert(key, value);
+        }
+    };
+    TFirstSpelling listAliases_, listWords_, aliases_, words_;
+};
 }  // namespace
 
 bool SqlWrites(const QString& sql)
@@ -474,10 +531,12 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
     d->baseColumn = QVector<bool>(d->columns, false);
     d->columnNames = QVector<QString>(d->columns);
     defs.clear();
+    std::optional<TFirebirdNameCase> firebirdNames;
+    if (Connection->Kind() == 2) firebirdNames.emplace(sql);
     for (int i = 0; i < d->columns; ++i) {
         const QSqlField f = rec.field(i);
         FieldDef def;
-        def.name = f.name();
+        def.name = firebirdNames ? firebirdNames->Restore(f.name(), f.tableName()) : f.name();
         d->columnNames[i] = f.name();
         const QString table = f.tableName();
         const TColumnInfo* col = nullptr;

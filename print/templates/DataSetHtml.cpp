@@ -249,7 +249,7 @@ void DataSetToHTML(TDataSet* ds, const QString& title, const QString& path)
         };
         for (const TTotal& t : totals) {
             gap(t.column - next);
-            lines << QStringLiteral("<td ") + AlignAttr(t.field) + QStringLiteral("><font size=2>") + FormatFloatMask(t.format, t.value) +
+            lines << QStringLiteral("<td ") + AlignAttr(t.field) + QStringLiteral("><font size=2>") + PrintFloatMask(t.format, t.value) +
                          QStringLiteral("</font></td>");
             next = t.column + 1;
         }

@@ -39,9 +39,9 @@ qint64 Int(TDataSet* ds, const char* name)
 
 void ReplaceSums(QStringList& out, const TSums& s)
 {
-    const QString g = FormatFloatMask(QStringLiteral("0.00"), s.gpreis);
-    const QString v = FormatFloatMask(QStringLiteral("0.00"), s.vpsum);
-    const QString m = FormatFloatMask(QStringLiteral("0.####"), s.menge);
+    const QString g = PrintFloatMask(QStringLiteral("0.00"), s.gpreis);
+    const QString v = PrintFloatMask(QStringLiteral("0.00"), s.vpsum);
+    const QString m = PrintFloatMask(QStringLiteral("0.####"), s.menge);
     for (QString& piece : out) {
         piece.replace(QLatin1String("$GPREIS.SUM$"), g);
         piece.replace(QLatin1String("$VPSUM.SUM$"), v);
@@ -92,12 +92,12 @@ void FormatDetail(TDataSet* detail)
 {
     if (TField* f = detail->FindField(QStringLiteral("EPreis")); f && !f->OnGetText) {
         const QString mask = PrintContext().PriceFormat;
-        f->OnGetText = [mask](TField* fld, QString& text, bool) { text = fld->IsNull() ? QString() : FormatFloatMask(mask, fld->AsFloat()); };
+        f->OnGetText = [mask](TField* fld, QString& text, bool) { text = fld->IsNull() ? QString() : PrintFloatMask(mask, fld->AsFloat()); };
     }
     if (TField* f = detail->FindField(QStringLiteral("Menge")); f && !f->OnGetText) {
         f->SetAlignment(TAlignment::taCenter);
         f->OnGetText = [](TField* fld, QString& text, bool) {
-            text = fld->IsNull() ? QString() : FormatFloatMask(QStringLiteral("0.####"), fld->AsFloat());
+            text = fld->IsNull() ? QString() : PrintFloatMask(QStringLiteral("0.####"), fld->AsFloat());
         };
     }
 }

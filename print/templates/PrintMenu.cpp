@@ -112,7 +112,7 @@ void CopyHandlers(TDataSet* from, TDataSet* to)
 void SetMask(TDataSet* ds, const char* name, const QString& mask)
 {
     if (TField* f = ds->FindField(QLatin1String(name)); f && !f->OnGetText)
-        f->OnGetText = [mask](TField* fld, QString& text, bool) { text = fld->IsNull() ? QString() : FormatFloatMask(mask, fld->AsFloat()); };
+        f->OnGetText = [mask](TField* fld, QString& text, bool) { text = fld->IsNull() ? QString() : PrintFloatMask(mask, fld->AsFloat()); };
 }
 
 std::unique_ptr<TZQuery> OpenQuery(const QString& sql, const QVariantMap& params = {})

@@ -179,7 +179,8 @@ void ReplaceTimePlaceholders(QString& text)
     text.replace(QLatin1String("$TIME$"), now.time().toString(QStringLiteral("hh:mm:ss")));
 }
 
-QString FormatFloatMask(const QString& mask, double value)
+namespace {
+QString PrintTemplateMaskText(const QString& mask, double value, const QString& separator)
 {
     const int dot = mask.indexOf(QLatin1Char('.'));
     int minDec = 0, maxDec = 0;
@@ -198,9 +199,14 @@ QString FormatFloatMask(const QString& mask, double value)
     }
     // A value that rounds to zero shows no sign.
     if (s.startsWith(QLatin1Char('-')) && !s.contains(QRegularExpression(QStringLiteral("[1-9]")))) s.remove(0, 1);
-    s.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    s.replace(QLatin1Char('.'), separator);
     return s;
 }
+}  // namespace
+
+QString FormatFloatMask(const QString& mask, double value) { return PrintTemplateMaskText(mask, value, QLocale().decimalPoint()); }
+
+QString PrintFloatMask(const QString& mask, double value) { return PrintTemplateMaskText(mask, value, ProgramLocale().decimalPoint()); }
 
 bool AddFotoHTML(qint64 fotoId, QString& html)
 {

@@ -54,6 +54,9 @@ void ReplaceTimePlaceholders(QString& text);
 // Float mask of the program ("0.00###", "0.####"): "0" digit, "#" optional
 // digit, "." the locale's decimal separator.
 QString FormatFloatMask(const QString& mask, double value);
+// The same for what is printed: the program's decimal comma on every machine,
+// as the screen shows it ("2,10", never "2.10").
+QString PrintFloatMask(const QString& mask, double value);
 
 // Picture elements of one picture set (the row n and the rows pointing to it).
 bool AddFotoHTML(qint64 fotoId, QString& html);

@@ -7,6 +7,7 @@
 #include "support/TestResponder.h"
 #include "support/WaitUntil.h"
 #include "support/Workshop.h"
+#include "support/WorkshopEinzel.h"
 #include "support/WorkshopProjects.h"
 
 #include "app/fMain.h"
@@ -34,6 +35,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDate>
 #include <QImage>
 #include <QListView>
 #include <QMenu>
@@ -49,11 +51,25 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
 
 void SwitchMode(TfrmMain* m) { QTest::mouseDClick(m->stBarPanel0, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2)); }
+
+// Shows a page with every tab around it, outermost first.
+bool ShowTabChain(TfrmMain* m, const char* name)
+{
+    QList<QPair<QTabWidget*, QWidget*>> chain;
+    for (QWidget* page = m->Tab(QLatin1String(name)); page; page = page->parentWidget())
+        if (auto* tabs = qobject_cast<QTabWidget*>(page->parentWidget() ? page->parentWidget()->parentWidget() : nullptr);
+            tabs && tabs->indexOf(page) >= 0)
+            chain.prepend({tabs, page});
+    for (const auto& [tabs, page] : chain) tabs->setCurrentWidget(page);
+    QApplication::processEvents();
+    return !chain.isEmpty();
+}
 
 void ShowParts(TfrmMain* m, const char* page)
 {
@@ -109,6 +125,49 @@ TEST(ReadOnlySwitch, PageControlsFollowAtOnceAndTheListsAreReadAgain)
     EXPECT_FALSE(p->frmTecDataBVari->IsReadOnly);
     EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt(), w.Ids().var1N4148SOD80);
     EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("ArtikelNr"))->AsString(), QStringLiteral("GS08-NEU"));
+}
+
+// The record buttons of every page follow the switch while their page is shown.
+TEST(ReadOnlySwitch, TheRecordButtonsOfEveryPageFollowAtOnce)
+{
+    TWorkshop w;
+    AddWorkshopProjects(w.DB(), ProjectTwin());
+    WorkshopInsert(w.DB(), QStringLiteral("wissen"), {{"Bezeichnung", QStringLiteral("Lötstation")}});
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    m->show();
+    ASSERT_TRUE(WaitUntil([&] { return m->StartComplete; }, 20000));
+    const struct {
+        const char* tab;
+        std::vector<const char*> buttons;
+    } pages[] = {
+        {"tabBestell", {"spONew", "spOCopy", "spODelete"}},
+        {"tabCase", {"spCNew", "spCCopy", "spCDelete"}},
+        {"tabKiste", {"spKNew", "spKCopy"}},
+        {"tabAdr", {"spANew", "spACopy", "spADelete"}},
+        {"tabPUebers", {"spPNew", "spPCopy", "spPDelete"}},
+        {"tabExtraWissen", {"spWNew", "spWCopy", "spWDelete"}},
+        {"tabExtraHistorie", {"spHNew", "spHCopy"}},
+        {"tabPDoku", {"spPDNew"}},
+        {"tabPGUebers", {"spPGNew", "spPGCopy"}},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.tab);
+        ASSERT_TRUE(ShowTabChain(m, page.tab));
+        std::vector<QWidget*> shown;
+        for (const char* n : page.buttons) {
+            auto* b = m->findChild<QToolButton*>(QLatin1String(n));
+            ASSERT_NE(b, nullptr) << n;
+            EXPECT_TRUE(b->isEnabled()) << n << " before the switch";
+            shown.push_back(b);
+        }
+        SwitchMode(m);
+        ASSERT_EQ(m->stBarPanel0->text(), QStringLiteral("RO"));
+        for (QWidget* b : shown) EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString() << " in read-only mode";
+        SwitchMode(m);
+        ASSERT_EQ(m->stBarPanel0->text(), QStringLiteral("RW"));
+        for (QWidget* b : shown) EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString() << " back in read-write mode";
+    }
 }
 
 TEST(ShellActivation, TheHelpPageOfASchemaUpdateIsShown)
@@ -181,6 +240,26 @@ TEST(ShellReopen, AllesOeffnenReopensEveryListAndKeepsTheTimer)
     EXPECT_TRUE(m->tmrBackground->isActive()) << "the background timer runs on after the reopen";
     for (const QString& q : openBefore) EXPECT_TRUE(m->Query(q)->Active()) << q.toStdString();
     EXPECT_FALSE(log.Has(QStringLiteral("Empty SQL statement")));
+
+    // Shown once, the history and knowledge lists are read again too: rows another workstation wrote appear.
+    for (const char* tab : {"tabExtraHistorie", "tabExtraWissen"}) {
+        m->pgExtra->setCurrentWidget(m->Tab(QLatin1String(tab)));
+        QApplication::processEvents();
+    }
+    TZAbstractQuery* hist = m->Query(QStringLiteral("qHist"));
+    TZAbstractQuery* wissen = m->Query(QStringLiteral("qWissen"));
+    ASSERT_TRUE(hist && hist->Active() && wissen && wissen->Active());
+    const int histRows = hist->RecordCount(), wissenRows = wissen->RecordCount();
+    WorkshopInsert(w.DB(), QStringLiteral("wissen"), {{"Bezeichnung", QStringLiteral("Entlöten")}});
+    WorkshopInsert(w.DB(), QStringLiteral("historie"), {{"Bezeichnung", QStringLiteral("Werkstattbuch")}});
+    m->pgExtra->setCurrentWidget(m->Tab(QStringLiteral("tabExtraDatabase")));
+    QApplication::processEvents();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(hist->Active() && wissen->Active());
+    EXPECT_EQ(wissen->RecordCount(), wissenRows + 1);
+    EXPECT_EQ(hist->RecordCount(), histRows + 1);
+    EXPECT_TRUE(m->tmrBackground->isActive());
 }
 
 TEST(GermanNumbers, QuantitiesAndPricesReadTheSameOnEveryMachine)
@@ -247,6 +326,42 @@ TEST(ShellClose, ARecordBeingEditedIsSavedDroppedOrKeptAsTheUserSays)
     EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteil WHERE Bezeichnung='LM317'").toInt(), 0);
 }
 
+// A half-typed supplier row is not written on the way out unless the user says so.
+TEST(ShellClose, AHalfTypedSupplierRowIsDroppedOrKeptAsTheUserSays)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    TPartsPage* p = m->Parts;
+    m->resize(1280, 800);
+    m->show();
+    ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), w.Ids().partBC547));
+    ShowParts(m, "tabBGehause");
+    ASSERT_TRUE(p->qBVari->Locate(QStringLiteral("ID"), w.Ids().varBC847B));
+    ShowParts(m, "tabBLief");
+    const int before = w.Value("SELECT COUNT(*) FROM bauteiladr").toInt();
+    auto* spBNew2 = m->findChild<QToolButton*>(QStringLiteral("spBNew2"));
+    auto* nr = m->findChild<QLineEdit*>(QStringLiteral("dbedLiefBestNr"));
+    ASSERT_TRUE(spBNew2 && nr);
+    QTest::mouseClick(spBNew2, Qt::LeftButton);
+    ASSERT_EQ(p->qBAdr->State(), dsInsert);
+    nr->setFocus();
+    QTest::keyClicks(nr, QStringLiteral("BC847-X"));
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("gespeichert werden"), mrCancel);
+        EXPECT_FALSE(m->close());
+    }
+    EXPECT_TRUE(m->isVisible());
+    EXPECT_EQ(p->qBAdr->State(), dsInsert);
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("gespeichert werden"), mrNo);
+        EXPECT_TRUE(m->close());
+    }
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteiladr").toInt(), before);
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteiladr WHERE Adr_ID = 0 OR Adr_ID IS NULL").toInt(), 0);
+}
+
 TEST(ShellKeys, CtrlCCopiesTheSelectedLineOfTheDebugList)
 {
     TWorkshop w;
@@ -290,6 +405,51 @@ TEST(ShellKeys, CtrlSOnThePartListSavesTheShownVariantAndCtrlRReadsItsListsAgain
     EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("ArtikelNr"))->AsString(), QStringLiteral("DO35-Y"));
 }
 
+// Ctrl+R on a package or a box reads the list under it again, at the same record.
+TEST(ShellKeys, CtrlROnAPackageOrABoxReadsItsListAgain)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    m->show();
+    const TWorkshopIds& id = w.Ids();
+    const struct {
+        const char* tab;
+        const char* grid;
+        const char* owner;
+        const char* list;
+        qint64 record;
+        std::function<void()> elsewhere;  // what another workstation writes meanwhile
+    } cases[] = {
+        {"tabCase", "grdCase", "qGehause", "qGehauseB", id.caseDO35,
+         [&] { w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteilvariante SET Gehause_ID=? WHERE ID=?"), {id.caseDO35, id.varBC547B}); }},
+        {"tabKiste", "grdKiste", "qKiste", "qKisteB", id.boxA2,
+         [&] {
+             WorkshopInsert(w.DB(), QStringLiteral("bauteilkiste"),
+                            {{"Bauteil_ID", id.partBC547}, {"BauteilVariante_ID", id.varBC547B}, {"Kiste_ID", id.boxA2}, {"Menge", 5}});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tab);
+        ASSERT_TRUE(ShowTabChain(m, c.tab));
+        TZAbstractQuery* owner = m->Query(QLatin1String(c.owner));
+        TZAbstractQuery* list = m->Query(QLatin1String(c.list));
+        ASSERT_TRUE(owner && list);
+        ASSERT_TRUE(owner->Locate(QStringLiteral("ID"), c.record));
+        QApplication::processEvents();
+        ASSERT_TRUE(list->Active());
+        const int before = list->RecordCount();
+        c.elsewhere();
+        auto* g = m->findChild<TDBGrid*>(QLatin1String(c.grid));
+        ASSERT_NE(g, nullptr);
+        g->setFocus();
+        QTest::keyClick(g, Qt::Key_R, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(owner->FieldByName(QStringLiteral("ID"))->AsLargeInt(), c.record);
+        EXPECT_EQ(list->RecordCount(), before + 1);
+    }
+}
+
 TEST(ShellKeys, CtrlROnTheProjectListReadsItsTreeAgainAndOnThePositionsRebuildsThem)
 {
     TWorkshop w;
@@ -328,6 +488,37 @@ TEST(ShellKeys, CtrlROnTheProjectListReadsItsTreeAgainAndOnThePositionsRebuildsT
     EXPECT_TRUE(nodeTexts().contains(QStringLiteral("Verstaerker")));
     ASSERT_NE(page->tree->currentItem(), nullptr);
     EXPECT_EQ(page->tree->currentItem()->text(0), QStringLiteral("Netzteil 5V"));
+}
+
+// Ctrl+S on the project list saves the position being typed on the shown positions page.
+TEST(ShellKeys, CtrlSOnTheProjectListSavesThePositionBeingTyped)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    m->show();
+    TProjPage* page = ShowTwinPage(m, ProjectTwin());
+    SelectTwinNode(page, w.Ids().projNetzteil);
+    page->pgSub->setCurrentWidget(page->posTab);
+    QApplication::processEvents();
+    TDataSet* pos = page->Pos->q.get();
+    ASSERT_TRUE(pos->Active());
+    ASSERT_TRUE(pos->Locate(QStringLiteral("ID"), w.Ids().posNetzteil));
+    TDBEdit* symbol = nullptr;
+    for (TDBEdit* e : page->posTab->findChildren<TDBEdit*>())
+        if (e->DataField() == QLatin1String("Symbol") && e->isVisible()) symbol = e;
+    ASSERT_NE(symbol, nullptr);
+    symbol->setFocus();
+    symbol->selectAll();
+    QTest::keyClicks(symbol, QStringLiteral("D1-D4"));
+    ASSERT_TRUE(pos->IsEditing());
+    page->grid->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(pos->IsEditing());  // leaving the edit keeps the row open
+    QTest::keyClick(page->grid, Qt::Key_S, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_FALSE(pos->IsEditing());
+    EXPECT_EQ(w.Value("SELECT Symbol FROM projektpos WHERE ID=?", {w.Ids().posNetzteil}).toString(), QStringLiteral("D1-D4"));
 }
 
 TEST(PartDelete, TheOpenOrderListForgetsTheDeletedPart)
@@ -425,33 +616,41 @@ TEST(GridColumns, ThePrintFlagOfThePositionsIsATickBoxAlsoWhenTheColumnMenuShows
 
 TEST(GridSorting, TheSearchInLabelOfThePositionsNamesTheSortedColumn)
 {
-    TWorkshop w;
-    TfrmMain* m = w.Main();
-    m->resize(1280, 800);
-    m->show();
-    TProjPage* page = ShowTwinPage(m, ProjectTwin());
-    SelectTwinNode(page, w.Ids().projNetzteil);
-    page->pgSub->setCurrentWidget(page->posTab);
-    QApplication::processEvents();
-    ASSERT_TRUE(page->Pos->q->Active());
-    auto* label = m->findChild<QLabel*>(QStringLiteral("lbPPosSuchIn"));
-    ASSERT_NE(label, nullptr);
-    TDBGrid* g = page->posGrid;
-    int col = -1;
-    for (int c = 0; c < g->Columns().Count() && col < 0; ++c)
-        if (g->Columns()[c]->Field()->FieldName() == QLatin1String("Menge")) col = c;
-    ASSERT_GE(col, 0);
-    QHeaderView* h = g->horizontalHeader();
-    const QPoint at(h->sectionViewportPosition(col) + h->sectionSize(col) / 2, h->height() / 2);
-    QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    QApplication::processEvents();
-    ASSERT_TRUE(page->Pos->q->SortedFields().startsWith(QLatin1String("Menge"))) << page->Pos->q->SortedFields().toStdString();
-    EXPECT_EQ(label->text(), QLatin1Char('(') + page->Pos->q->FieldByName(QStringLiteral("Menge"))->DisplayLabel() + QLatin1Char(')'));
+    for (const TProjTwin* twin : {&ProjectTwin(), &DeviceTwin()}) {
+        SCOPED_TRACE(twin->Typ == 1 ? "devices" : "projects");
+        TWorkshop w;
+        const TWorkshopProjIds x = AddWorkshopProjects(w.DB(), *twin);
+        TfrmMain* m = w.Main();
+        m->resize(1280, 800);
+        m->show();
+        TProjPage* page = ShowTwinPage(m, *twin);
+        SelectTwinNode(page, x.a);
+        page->pgSub->setCurrentWidget(twin->Typ == 1 ? m->Tab(QStringLiteral("tabPGPos")) : page->posTab);
+        QApplication::processEvents();
+        ASSERT_TRUE(page->Pos->q->Active());
+        auto* label = m->findChild<QLabel*>(twin->Typ == 1 ? QStringLiteral("lbPGPosSuchIn") : QStringLiteral("lbPPosSuchIn"));
+        ASSERT_NE(label, nullptr);
+        TDBGrid* g = page->posGrid;
+        int col = -1;
+        for (int c = 0; c < g->Columns().Count() && col < 0; ++c)
+            if (g->Columns()[c]->Field()->FieldName() == QLatin1String("Menge")) col = c;
+        ASSERT_GE(col, 0);
+        QHeaderView* h = g->horizontalHeader();
+        const QPoint at(h->sectionViewportPosition(col) + h->sectionSize(col) / 2, h->height() / 2);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QApplication::processEvents();
+        ASSERT_TRUE(page->Pos->q->SortedFields().startsWith(QLatin1String("Menge"))) << page->Pos->q->SortedFields().toStdString();
+        EXPECT_EQ(label->text(), QLatin1Char('(') + page->Pos->q->FieldByName(QStringLiteral("Menge"))->DisplayLabel() + QLatin1Char(')'));
+        w.CloseMain();
+    }
 }
 
 TEST(GridDrawing, ThePageGridsShowTheSharedSelectionColour)
 {
     TWorkshop w;
+    workshop::AddEinzelRows(w.DB());
+    // An order due in five days is an appointment.
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE bestellen SET Termin1=? WHERE ID=?"), {QDate::currentDate().addDays(5), w.Ids().orderBC547});
     TfrmMain* m = w.Main();
     m->resize(1280, 800);
     m->show();
@@ -461,7 +660,8 @@ TEST(GridDrawing, ThePageGridsShowTheSharedSelectionColour)
         const char* grid;
     } grids[] = {{"tabBauteil", "tabBBauteil", "grdBauteil"}, {"tabBauteil", "tabBGehause", "grdBVari"},
                  {"tabBestell", nullptr, "grdBestell"},       {"tabCase", nullptr, "grdCase"},
-                 {"tabKiste", nullptr, "grdKiste"}};
+                 {"tabKiste", nullptr, "grdKiste"},           {"tabPEUebers", nullptr, "grdPGEinzel"},
+                 {"tabExtraTermin", nullptr, "grdTermin"}};
     auto selectedColour = [&](TDBGrid* g) {
         g->setFocus();
         QApplication::processEvents();
@@ -479,7 +679,7 @@ TEST(GridDrawing, ThePageGridsShowTheSharedSelectionColour)
     const QColor shared = selectedColour(addresses);
     ASSERT_TRUE(shared.isValid());
     for (const auto& c : grids) {
-        m->pgMain->setCurrentWidget(m->Tab(QLatin1String(c.tab)));
+        ShowTabChain(m, c.tab);
         if (c.sub) m->pgBauteil->setCurrentWidget(m->Tab(QLatin1String(c.sub)));
         QApplication::processEvents();
         auto* g = m->findChild<TDBGrid*>(QLatin1String(c.grid));
@@ -505,9 +705,17 @@ TEST(ShellLayout, TheAddressListKeepsItsHeightOverRestarts)
     const int total = split->sizes().value(0) + split->sizes().value(1);
     ASSERT_GT(total, 400);
     // The user drags the handle: the list takes 300 pixels.
-    split->setSizes({300, total - 300});
+    m->show();
     QApplication::processEvents();
-    ASSERT_NEAR(m->findChild<QWidget*>(QStringLiteral("grdAddr"))->height(), 300, 2);
+    QWidget* handle = split->handle(1);
+    const QPoint at = handle->rect().center();
+    const int dy = 300 - split->sizes().value(0);
+    // One move: the handle follows the mouse, so its own coordinates shift under it.
+    QTest::mousePress(handle, Qt::LeftButton, {}, at);
+    QTest::mouseMove(handle, at + QPoint(0, dy));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, at + QPoint(0, dy));
+    QApplication::processEvents();
+    ASSERT_NEAR(split->sizes().value(0), 300, 2);
     const int details = m->findChild<QWidget*>(QStringLiteral("panAdrMain"))->height();
     w.CloseMain();
     // The details keep the height the user gave them, the list the rest: nothing drifts from start to start.
@@ -545,6 +753,10 @@ TEST(ShellKeys, ABookmarkOnTheVariantPageBringsBackItsPartAndVariant)
     ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), w.Ids().part1N4148));
     QApplication::processEvents();
     p->grdBauteil->setFocus();
+    // The digits of the number block are no bookmarks.
+    key(Qt::Key_4, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(m->pgBauteil->currentWidget(), m->Tab(QStringLiteral("tabBBauteil")));
+    EXPECT_EQ(p->qBauteil->FieldByName(QStringLiteral("ID"))->AsLargeInt(), w.Ids().part1N4148);
     key(Qt::Key_4, Qt::ControlModifier);
     EXPECT_EQ(m->pgBauteil->currentWidget(), m->Tab(QStringLiteral("tabBGehause")));
     EXPECT_EQ(p->qBauteil->FieldByName(QStringLiteral("ID"))->AsLargeInt(), w.Ids().partBC547);

@@ -9,6 +9,7 @@
 #include "db/QueryFactory.h"
 #include "db/uDatenbank.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Field.h"
 #include "platform/db/Query.h"
 
 #include <QSet>
@@ -152,6 +153,36 @@ TEST_F(FirebirdSchema, NewRowsAreNumberedByTheTableOwnGenerator)
     EXPECT_EQ(Scalar(conn, "SELECT Bezeichnung FROM wissen").toString(), "Lötstation 350 °C");
     const QDateTime changed = Scalar(conn, "SELECT AendDatum FROM wissen").toDateTime();
     EXPECT_LE(std::abs(changed.secsTo(Scalar(conn, "SELECT CURRENT_TIMESTAMP FROM RDB$DATABASE").toDateTime())), 2);
+}
+
+// Firebird reports bare names in capitals; the fields are named as SQLite names them.
+TEST_F(FirebirdSchema, FieldsTakeTheSpellingOfTheStatementOrTheSchema)
+{
+    CreateTables2(q, 2, false);
+    Sql(conn, "INSERT INTO bauteilverwandt (Bezeichnung) VALUES ('first')");
+    const struct {
+        const char* sql;
+        QStringList names;
+    } cases[] = {
+        {"SELECT * FROM bauteilverwandt", {"ID", "IDGUID", "IDGUIDT", "Bezeichnung", "AendDatum"}},
+        {"SELECT v.bezeichnung, v.ID AS Nr, COUNT(*) AS Anzahl, MAX(v.ID) AS TD_Wert FROM bauteilverwandt v GROUP BY v.bezeichnung, v.ID",
+         {"Bezeichnung", "Nr", "Anzahl", "TD_Wert"}},
+        // A quoted alias keeps its case; a computed column without a table takes the select list's word.
+        {"SELECT \"Menge\", mengeX FROM (SELECT 1 AS \"Menge\", 2 AS mengeX FROM RDB$DATABASE) t", {"Menge", "mengeX"}},
+        // A column of a subquery: as the subquery names it.
+        {"SELECT * FROM (SELECT b.Bezeichnung AS auftrag FROM bauteilverwandt b) x", {"auftrag"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        TZReadOnlyQuery r;
+        r.Connection = &conn;
+        r.SQL.SetText(QString::fromUtf8(c.sql));
+        r.Open();
+        QStringList names;
+        for (int i = 0; i < r.FieldCount(); ++i) names << r.Fields(i)->FieldName();
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(r.Fields(0)->DisplayLabel(), c.names[0]);
+    }
 }
 
 TEST_F(FirebirdSchema, ExistingTableIsLeftAloneWithItsTextRewritten)

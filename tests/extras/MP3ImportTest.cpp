@@ -176,9 +176,17 @@ TEST_F(FolderReading, CapitalExtensionsBigFilesAndUnmetRows)
 // The size column holds sizes beyond 2 GiB on every kind.
 class FolderReadingServer : public ::testing::TestWithParam<const char*> {};
 
+ServerParams FolderReadingParams(const char* name)
+{
+    const QLatin1String n(name);
+    if (n == QLatin1String("pg")) return PostgresParams();
+    if (n == QLatin1String("firebird")) return FirebirdParams();
+    return MariaDBParams();
+}
+
 TEST_P(FolderReadingServer, BigFileSizes)
 {
-    TServerWorkshop s(QLatin1String(GetParam()) == QLatin1String("pg") ? PostgresParams() : MariaDBParams(), "mp3");
+    TServerWorkshop s(FolderReadingParams(GetParam()), "mp3");
     {
         auto q = CreateQuery(&s.DB());
         if (!TableExists(*q, QStringLiteral("mp3"), s.Kind())) CreateTableMp3(&s.DB(), s.Kind());
@@ -202,7 +210,7 @@ TEST_P(FolderReadingServer, BigFileSizes)
 // A collection table of an older program, with a 32-bit size column, is widened in place.
 TEST_P(FolderReadingServer, OldSizeColumnIsWidenedKeepingItsRows)
 {
-    TServerWorkshop s(QLatin1String(GetParam()) == QLatin1String("pg") ? PostgresParams() : MariaDBParams(), "mp3old");
+    TServerWorkshop s(FolderReadingParams(GetParam()), "mp3old");
     {
         auto q = CreateQuery(&s.DB());
         if (TableExists(*q, QStringLiteral("mp3"), s.Kind())) SQLExecute(*q, QStringLiteral("DROP TABLE mp3"));
@@ -223,7 +231,7 @@ TEST_P(FolderReadingServer, OldSizeColumnIsWidenedKeepingItsRows)
     EXPECT_FALSE(MP3WidenFileSize(&s.DB()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, FolderReadingServer, ::testing::Values("mariadb", "pg"));
+INSTANTIATE_TEST_SUITE_P(Servers, FolderReadingServer, ::testing::Values("mariadb", "pg", "firebird"));
 
 // ---- staging ---------------------------------------------------------------------
 

@@ -160,7 +160,8 @@ TEST_P(SmdCatalogueServer, CatalogueMarkingsComeFirst)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, SmdCatalogueServer,
-                         ::testing::Values(Server{"MariaDB", &MariaDBParams}, Server{"PostgreSQL", &PostgresParams}),
+                         ::testing::Values(Server{"MariaDB", &MariaDBParams}, Server{"PostgreSQL", &PostgresParams},
+                                           Server{"Firebird", &FirebirdParams}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SmdTable, EmptyHeaderTriesAgainNextTime)

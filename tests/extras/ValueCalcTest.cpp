@@ -97,14 +97,15 @@ TEST_P(ValueCalcServer, DistinctValuesAscending)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ValueCalcServer,
-                         ::testing::Values(ValueServer{"MariaDB", &MariaDBParams}, ValueServer{"PostgreSQL", &PostgresParams}),
+                         ::testing::Values(ValueServer{"MariaDB", &MariaDBParams}, ValueServer{"PostgreSQL", &PostgresParams},
+                                           ValueServer{"Firebird", &FirebirdParams}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ValueCalc, FieldReachesTheSqlOnlyAsBoundPathOrDefinedName)
 {
     const QString hostile = QStringLiteral("x')) OR 1=1 --");
     const TClacWFilter filter{hostile, QStringLiteral("1"), QStringLiteral("2")};
-    for (int kind : {0, 1, 3}) {
+    for (int kind : {0, 1, 2, 3}) {
         const QString sql = ClacWVariSQL(kind, filter, {0, 7}).join(QLatin1Char('\n'));
         EXPECT_FALSE(sql.contains(hostile)) << kind;
         EXPECT_TRUE(sql.contains(QStringLiteral(":TCP"))) << kind;

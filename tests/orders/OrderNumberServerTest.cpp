@@ -2,6 +2,7 @@
 // same database (a server or one SQLite file) never get the same number.
 #include "orders/uBestell.h"
 
+#include "db/Counters.h"
 #include "platform/db/Connection.h"
 #include "support/Workshop.h"
 
@@ -9,7 +10,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QSet>
+#include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -95,6 +98,54 @@ TEST_P(OrderNumbers, TwoProcessesGetDistinctNumbers)
     TServerWorkshop w(ServerByName(server), "ordnum");
     GetOAuftAutoNum(&w.DB());  // the row exists before the race
     RaceTwoWorkstations(server, w.DB(), w.DB().Database, 1);
+}
+
+// The embedded Firebird engine lets one process at a time open its file: the
+// two workstations are two attachments of this process, each on a thread of
+// its own, taking order numbers or counting barcodes.
+TEST(OrderNumbersFirebird, TwoAttachmentsAtOnceGetDistinctNumbers)
+{
+    const struct {
+        const char* name;
+        std::function<QString(TZConnection*)> take;
+        const char* counterRow;
+    } counters[] = {
+        {"order numbers", [](TZConnection* db) { return GetOAuftAutoNum(db); }, "SELECT MAX(ValInt) FROM param WHERE ParNr=11"},
+        {"barcode counter", [](TZConnection* db) { return QString::number(NextParamCounter(db, 97, QStringLiteral("Zaehler"))); },
+         "SELECT MAX(ValInt) FROM param WHERE ParNr=97"},
+    };
+    TServerWorkshop w(FirebirdParams(), "ordnum");
+    constexpr int kEach = 50;
+    for (const auto& counter : counters) {
+        SCOPED_TRACE(counter.name);
+        counter.take(&w.DB());  // the row exists before the race
+        QStringList numbers[2];
+        QString errors[2];
+        std::thread workstations[2];
+        for (int i = 0; i < 2; ++i)
+            workstations[i] = std::thread([&, i] {
+                TZConnection db(QStringLiteral("ordnum_ws%1").arg(i));
+                ServerParams p = FirebirdParams();
+                p.database = w.DB().Database;
+                ApplyTo(db, p);
+                try {
+                    db.Connect();
+                    for (int k = 0; k < kEach; ++k) numbers[i] << counter.take(&db);
+                } catch (const std::exception& e) {
+                    errors[i] = QString::fromUtf8(e.what());
+                }
+                db.Disconnect();
+            });
+        for (std::thread& t : workstations) t.join();
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(errors[i].toStdString(), "") << i;
+            EXPECT_EQ(numbers[i].size(), kEach) << i;
+        }
+        const QSet<QString> all(numbers[0].begin(), numbers[0].end());
+        EXPECT_EQ((all + QSet<QString>(numbers[1].begin(), numbers[1].end())).size(), 2 * kEach);
+        EXPECT_EQ(WorkshopValue(w.DB(), QString::fromLatin1(counter.counterRow)).toLongLong(), 1 + 2 * kEach);
+    }
+    EXPECT_EQ(WorkshopValue(w.DB(), QStringLiteral("SELECT COUNT(*) FROM param WHERE ParNr=11")).toInt(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, OrderNumbers, ::testing::Values("mysql", "pg"),

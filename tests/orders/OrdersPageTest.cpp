@@ -25,6 +25,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QTabWidget>
+#include <QGroupBox>
+#include <QApplication>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -248,7 +251,7 @@ TEST_F(OrdersPageTest, FiltersTreeAndSums)
     EXPECT_TRUE(p->spBestellFilterAuftrag->isChecked());
     EXPECT_EQ(p->qBestell->RecordCount(), 1);
     EXPECT_EQ(F("ID")->AsLargeInt(), o.orderBC847);
-    EXPECT_EQ(p->lbBestSumB->text(), QStringLiteral("15.00"));
+    EXPECT_EQ(p->lbBestSumB->text(), QStringLiteral("15,00"));
     p->tvBestell->setCurrentItem(p->tvBestell->topLevelItem(0));
     EXPECT_FALSE(p->spBestellFilterAuftrag->isChecked());
     EXPECT_EQ(p->qBestell->RecordCount(), 4);
@@ -351,6 +354,35 @@ TEST_F(OrdersPageTest, ArticlePagesOpenAsWebLinksOnly)
     p->GotoBestellen(o.orderBC847, -1);
     QTest::mouseClick(p->spGotoBestLOnline[0], Qt::LeftButton);
     EXPECT_EQ(opened.value(1), QStringLiteral("https://www.farnell.com/search?st=BC847B-10"));
+}
+
+// The sums read German on every machine; the list commands stand beside them, over nothing else.
+TEST_F(OrdersPageTest, TheSumsReadGermanAndTheListCommandsStandBesideThem)
+{
+    LocaleGuard c(QStringLiteral("C"));  // a machine without a German locale
+    m->resize(1280, 800);
+    m->show();
+    QTest::mouseClick(m->pgMain->tabBar(), Qt::LeftButton, {},
+                      m->pgMain->tabBar()->tabRect(m->pgMain->indexOf(p->tabBestell)).center());
+    QApplication::processEvents();
+    ASSERT_EQ(m->pgMain->currentWidget(), p->tabBestell);
+    for (QLabel* l : {p->lbBestSumO, p->lbBestSumB, p->lbBestSumG, p->lbBestSumAlle})
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^-?\\d+,\\d\\d$")).match(l->text()).hasMatch())
+            << l->objectName().toStdString() << " " << l->text().toStdString();
+    EXPECT_NE(p->lbBestSumAlle->text(), QStringLiteral("0,00"));
+    EXPECT_FALSE(p->lbBestSumM->text().contains(QLatin1Char('.'))) << p->lbBestSumM->text().toStdString();
+    auto* info = m->findChild<QWidget*>(QStringLiteral("panBestellInfo"));
+    ASSERT_NE(info, nullptr);
+    const QRect sums = p->grpSum->geometry();
+    for (const char* n : {"spOExp", "spBestOAr", "spOPrint"}) {
+        auto* b = m->findChild<QToolButton*>(QLatin1String(n));
+        ASSERT_NE(b, nullptr) << n;
+        EXPECT_TRUE(info->isAncestorOf(b)) << n;
+        ASSERT_TRUE(b->isVisible()) << n;
+        const QRect r(b->mapTo(info, QPoint(0, 0)), b->size());
+        EXPECT_GE(r.left(), sums.right()) << n;
+        EXPECT_LE(r.right(), info->width()) << n;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The packages page of the real main window offscreen on the workshop, driven
 // through its controls; the list statement also on MariaDB and PostgreSQL.
+#include "support/LocaleGuard.h"
 #include "support/QtPrinters.h"
 #include "support/TestResponder.h"
 #include "support/TestServers.h"
@@ -17,10 +18,12 @@
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -84,6 +87,30 @@ protected:
     }
     bool Goto(qint64 caseId) { return c->qGehause.Locate(QStringLiteral("ID"), caseId); }
 };
+
+// The variants of a package show their prices and stock German on every machine.
+TEST_F(CasePageTest, TheVariantsOfAPackageShowGermanNumbers)
+{
+    LocaleGuard guard(QStringLiteral("C"));
+    WorkshopValue(w.DB(), QStringLiteral("UPDATE bauteilvariante SET EPreis = 0.3 WHERE ID = ?"), {id.var1N4148SOD80});
+    WorkshopValue(w.DB(), QStringLiteral("UPDATE bauteilkiste SET Menge = 996.5 WHERE ID = ?"), {id.stock1N4148A1});
+    m->resize(1280, 800);
+    m->show();
+    QTest::mouseClick(m->pgMain->tabBar(), Qt::LeftButton, {}, m->pgMain->tabBar()->tabRect(m->pgMain->indexOf(c->tabCase)).center());
+    ASSERT_TRUE(Goto(id.caseSOD80));
+    QApplication::processEvents();
+    ASSERT_TRUE(c->qGehauseB.Active());
+    ASSERT_TRUE(c->qGehauseB.Locate(QStringLiteral("BauteilVariante_ID"), id.var1N4148SOD80));
+    TDBGrid* g = c->grdCaseBaut;
+    auto cell = [&](const char* field) {
+        TColumn* col = g->Columns().ColumnByFieldName(QLatin1String(field));
+        return col ? g->model()->index(c->qGehauseB.CurrentRow(), col->Index()).data(Qt::DisplayRole).toString()
+                   : QStringLiteral("<no column>");
+    };
+    EXPECT_EQ(cell("EPreis"), QStringLiteral("0,30"));
+    EXPECT_EQ(cell("Menge"), QStringLiteral("1.000,5"));  // 996.5 + 4 in two boxes
+    EXPECT_EQ(cell("GPreis"), QStringLiteral("300,15"));
+}
 
 TEST_F(CasePageTest, ListOpensSortedWithItsCaptions)
 {

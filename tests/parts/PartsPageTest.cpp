@@ -614,4 +614,92 @@ TEST_F(PartsPageTest, TheStockPageNamesThePartsVariantsAndOffersTheCurrentProjec
     EXPECT_EQ(items(), fromStock);
 }
 
+// The order and project sub pages choose among the variants the stock and supplier pages name.
+TEST_F(PartsPageTest, TheOrderAndProjectPagesOfferThePartsVariantList)
+{
+    // Work time has no stock: no sub page offers it.
+    WorkshopInsert(w.DB(), QStringLiteral("bauteilvariante"),
+                   {{"Bauteil_ID", id.part1N4148}, {"Bezeichnung", QStringLiteral("Sortieren")}, {"Art", 1}});
+    struct TCase {
+        QWidget* tab;
+        const char* combo;
+    };
+    const TCase pages[] = {{p->tabBBestell, "cboBBestellCase"}, {p->tabBProjekt, "cboBProjektCase"}};
+    auto items = [](QComboBox* c) {
+        QStringList l;
+        for (int i = 0; i < c->count(); ++i) l << c->itemText(i) + QLatin1Char('=') + QString::number(c->itemData(i).toLongLong());
+        return l;
+    };
+    auto entry = [](const QString& text, qint64 v) { return text + QLatin1Char('=') + QString::number(v); };
+    for (const TCase& c : pages) {
+        SCOPED_TRACE(c.combo);
+        p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
+        QTest::mouseClick(p->pgBauteil->tabBar(), Qt::LeftButton, {},
+                          p->pgBauteil->tabBar()->tabRect(p->pgBauteil->indexOf(c.tab)).center());
+        QApplication::processEvents();
+        ASSERT_EQ(p->pgBauteil->currentWidget(), c.tab);
+        auto* combo = c.tab->findChild<QComboBox*>(QLatin1String(c.combo));
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(items(combo), (QStringList{entry("*", 0), entry("1N4148 DO-35", id.var1N4148DO35),
+                                             entry("1N4148 SOD-80 / 1N4148-GS08", id.var1N4148SOD80)}));
+        for (int i = 1; i < p->slLagerCase.Count(); ++i) EXPECT_EQ(combo->itemText(i), p->slLagerCase[i]);
+
+        // Another part picked in the list while the page is shown: its variants.
+        ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), id.partBC547));
+        const QModelIndex row = p->grdBauteil->model()->index(p->qBauteil->RecNo() - 1, 0);
+        ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), id.part1N4148));
+        QTest::mouseClick(p->grdBauteil->viewport(), Qt::LeftButton, {}, p->grdBauteil->visualRect(row).center());
+        QApplication::processEvents();
+        ASSERT_EQ(p->qBauteil->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.partBC547);
+        EXPECT_EQ(items(combo), (QStringList{entry("*", 0), entry("BC547B / TO-92", id.varBC547B),
+                                             entry("BC847B / SOT-23", id.varBC847B)}));
+
+        // Chosen in the combo, a variant narrows the list to its own rows.
+        const int bc847 = combo->findData(QVariant::fromValue(id.varBC847B));
+        ASSERT_GT(bc847, 0);
+        combo->setFocus();
+        for (int guard = 0; combo->currentIndex() < bc847 && guard < 5; ++guard) QTest::keyClick(combo, Qt::Key_Down);
+        QApplication::processEvents();
+        TDataSet* list = c.tab == p->tabBBestell ? static_cast<TDataSet*>(p->qBBestell.get()) : p->qBProjekt.get();
+        ASSERT_TRUE(list->Active());
+        for (list->First(); !list->Eof(); list->Next())
+            EXPECT_EQ(list->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt(), id.varBC847B);
+        EXPECT_EQ(combo->currentData().toLongLong(), id.varBC847B);
+    }
+}
+
+// Shown, the supplier page hands the focus to the supplier choice; in read-only mode to the order number.
+TEST_F(PartsPageTest, TheSupplierPageFocusesTheSupplierChoiceOrInReadOnlyModeTheOrderNumber)
+{
+    m->resize(1280, 800);
+    m->show();
+    QApplication::setActiveWindow(m);
+    p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
+    auto click = [&](QWidget* tab) {
+        QTest::mouseClick(p->pgBauteil->tabBar(), Qt::LeftButton, {},
+                          p->pgBauteil->tabBar()->tabRect(p->pgBauteil->indexOf(tab)).center());
+        QApplication::processEvents();
+        ASSERT_EQ(p->pgBauteil->currentWidget(), tab);
+    };
+    auto focusedIs = [](const char* name) {
+        for (QWidget* f = QApplication::focusWidget(); f; f = f->parentWidget())
+            if (f->objectName() == QLatin1String(name)) return true;
+        return false;
+    };
+    click(p->tabBBauteil);
+    click(p->tabBLief);
+    EXPECT_TRUE(focusedIs("cboAdr")) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    // The row's supplier is the one the combo shows.
+    auto* cboAdr = p->tabBLief->findChild<QComboBox*>(QStringLiteral("cboAdr"));
+    ASSERT_NE(cboAdr, nullptr);
+    EXPECT_EQ(cboAdr->currentData().toLongLong(), id.adrReichelt);
+
+    click(p->tabBBauteil);
+    QTest::mouseDClick(m->stBarPanel0, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    ASSERT_EQ(m->stBarPanel0->text(), QStringLiteral("RO"));
+    click(p->tabBLief);
+    EXPECT_TRUE(focusedIs("dbedLiefBestNr")) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    QTest::mouseDClick(m->stBarPanel0, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+}
+
 }  // namespace

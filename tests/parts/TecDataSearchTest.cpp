@@ -176,7 +176,8 @@ TEST_P(TecDataSearchServer, FilterRows)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, TecDataSearchServer,
-                         ::testing::Values(TecServer{"MariaDB", &MariaDBParams}, TecServer{"PostgreSQL", &PostgresParams}),
+                         ::testing::Values(TecServer{"MariaDB", &MariaDBParams}, TecServer{"PostgreSQL", &PostgresParams},
+                                           TecServer{"Firebird", &FirebirdParams}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TecDataSearch, BuildersPerKind)
@@ -186,12 +187,15 @@ TEST(TecDataSearch, BuildersPerKind)
     EXPECT_EQ(TecSQLJsonValue(1, c, n), QStringLiteral("JSON_EXTRACT(v.TecData, '$.\\\"U [V]\\\"')"));
     EXPECT_EQ(TecSQLJsonValue(3, c, n), QStringLiteral("v.TecData ->> 'U [V]'"));
     EXPECT_EQ(TecSQLJsonValue(4, c, n), QStringLiteral("JSON_VALUE(v.TecData, '$.\"U [V]\"')"));
+    // Firebird cuts the value out with a SIMILAR pattern: the brackets of the name are escaped.
+    EXPECT_TRUE(TecSQLJsonValue(2, c, n).contains(QStringLiteral("'U ![V!]'"))) << TecSQLJsonValue(2, c, n).toStdString();
+    EXPECT_EQ(TecSQLJsonPath(2, QStringLiteral("a_b%c")), QStringLiteral("a!_b!%c"));
     EXPECT_EQ(TecSQLJsonUnquote(1, QStringLiteral("x")), QStringLiteral("JSON_UNQUOTE(x)"));
     EXPECT_EQ(TecSQLJsonUnquote(3, QStringLiteral("x")), QStringLiteral("x"));
     EXPECT_EQ(TecSQLCastDouble(1, QStringLiteral("x")), QStringLiteral("(x + 0.0)"));
     EXPECT_EQ(TecSQLReplace(QStringLiteral("x"), QStringLiteral(","), QStringLiteral(".")), QStringLiteral("REPLACE(x,',','.')"));
     // A name with a quote never becomes a literal path.
-    for (int kind : {0, 1, 3, 4}) EXPECT_THROW(TecSQLJsonValue(kind, c, QString::fromUtf8(kQuoted)), Exception);
+    for (int kind : {0, 1, 2, 3, 4}) EXPECT_THROW(TecSQLJsonValue(kind, c, QString::fromUtf8(kQuoted)), Exception);
 }
 
 TEST(TecDataSearch, MsSqlTakesOnlyDefinedNamesWithoutQuotes)

@@ -52,7 +52,7 @@ TEST(DataSetHtml, TotalsLinksAndSelection)
     EXPECT_EQ(HtmlXPath(path, QStringLiteral("string(") + totals + QStringLiteral("[1])")), QStringLiteral("3"));
     EXPECT_EQ(HtmlXPath(path, QStringLiteral("string(") + totals + QStringLiteral("[2])")), QStringLiteral("Summe:"));
     EXPECT_EQ(HtmlXPath(path, QStringLiteral("string(") + totals + QStringLiteral("[3])")),
-              QStringLiteral("9") + QLocale().decimalPoint() + QStringLiteral("5"));
+              QStringLiteral("9,5"));
     EXPECT_EQ(HtmlXPath(path, QStringLiteral("string(") + totals + QStringLiteral("[3]/@align)")), QStringLiteral("right"));
     EXPECT_EQ(HtmlXPath(path, QStringLiteral("string(") + totals + QStringLiteral("[4]/@colspan)")), QStringLiteral("3"));
     // Values escaped, links only for allowed schemes.
@@ -109,7 +109,7 @@ TEST(DataSetHtml, WideListPrintsAllColumnsLandscape)
     EXPECT_EQ(HtmlXPath(wide, QStringLiteral("count(//thead/tr/th)")), QStringLiteral("24"));
     EXPECT_EQ(HtmlXPath(wide, QStringLiteral("string(//thead/tr/th[24])")), QStringLiteral("Aufwand"));
     EXPECT_EQ(HtmlXPath(wide, QStringLiteral("string(//table[2]/tr[last()]/td[last()])")),
-              QStringLiteral("3") + QLocale().decimalPoint() + QStringLiteral("5"));
+              QStringLiteral("3,5"));
     const QString style = HtmlXPath(wide, QStringLiteral("string(//head/style[last()])"));
     EXPECT_TRUE(style.contains(QStringLiteral("size: A4 landscape"))) << style.toStdString();
     EXPECT_TRUE(style.contains(QStringLiteral("word-break: break-all"))) << style.toStdString();

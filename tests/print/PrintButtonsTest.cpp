@@ -18,12 +18,16 @@
 #include "support/WorkshopDocs.h"
 #include "support/WorkshopHist.h"
 #include "support/WorkshopProjects.h"
+#include "support/LocaleGuard.h"
 #include "support/TestResponder.h"
 #include "support/WaitUntil.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QDate>
+#include <QPushButton>
+#include <QComboBox>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTest>
@@ -265,6 +269,44 @@ TEST_F(PrintButtons, RightClickPrintsTheRecordThroughItsTemplates)
         const QString text = QString::fromUtf8(ReadTestFile(opened[0]));
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.text))) << name.toStdString();
         EXPECT_EQ(LeftPlaceholders(text), QStringList()) << name.toStdString();
+    }
+}
+
+// The purchase order reads German on every machine: "2,10", never "2.10".
+TEST_F(PrintButtons, ThePurchaseOrderPrintsGermanNumbersAndDatesUnderEveryLocale)
+{
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE bestellen SET Menge=1000, UseLief12=1, Lief1_EPreis=2.1, Lief1_GPreis=2100,"
+                                        " Lief1_MengeVPE=1000 WHERE ID=?"),
+                         {w.Ids().order1N4148});
+    Show("tabBestell");
+    QToolButton* b = Button("spOPrint");
+    ASSERT_NE(b, nullptr);
+    for (const char* locale : {"C", "en_US"}) {
+        SCOPED_TRACE(locale);
+        LocaleGuard guard{QString::fromLatin1(locale)};
+        opened.clear();
+        TTestResponder r;
+        r.ExpectModalRun(QStringLiteral("frmBestellDruck"), [&](QWidget* d) {
+            auto* lief = d->findChild<QComboBox*>(QStringLiteral("cboLief"));
+            ASSERT_NE(lief, nullptr);
+            lief->setFocus();
+            const int at = lief->findText(QStringLiteral("Reichelt Elektronik"));
+            ASSERT_GE(at, 0);
+            while (lief->currentIndex() != at) QTest::keyClick(lief, lief->currentIndex() < at ? Qt::Key_Down : Qt::Key_Up);
+            auto* ok = d->findChild<QPushButton*>(QStringLiteral("btnOK"));
+            ASSERT_TRUE(ok && ok->isEnabled());
+            QTest::mouseClick(ok, Qt::LeftButton);
+        });
+        MenuPrint(b, [](QAction* a) { return a->text() == QLatin1String("Bestellung"); });
+        r.Verify();
+        ASSERT_EQ(opened.size(), 1);
+        const QString row = QStringLiteral("//tbody/tr[td[3][contains(., '1N4148 SOD-80')]]");
+        EXPECT_EQ(Xpath(QStringLiteral("string(") + row + QStringLiteral("/td[4])")), QStringLiteral("1000"));
+        EXPECT_EQ(Xpath(QStringLiteral("string(") + row + QStringLiteral("/td[5])")), QStringLiteral("2,10"));
+        EXPECT_EQ(Xpath(QStringLiteral("string(") + row + QStringLiteral("/td[6])")), QStringLiteral("2100,00"));
+        EXPECT_EQ(Xpath(QStringLiteral("string(//tr[@class='summe']/td[2])")), QStringLiteral("2100,00"));
+        EXPECT_TRUE(Xpath(QStringLiteral("string(//div[@class='klein'])"))
+                        .contains(QStringLiteral("Datum: ") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
     }
 }
 

@@ -105,9 +105,9 @@ TEST_P(PurchaseOrder, WritesOnlyTheSuppliersOrders)
     EXPECT_FALSE(heldWhileShown);
     EXPECT_FALSE(w.db.c.InTransaction());
     EXPECT_EQ(OrderStates(w), (QStringList{"1/1/-", "2/1/-", "0/0/2026-12-03"}));
-    EXPECT_EQ(HtmlXPath(path, QStringLiteral("string(//tr[2]/td[2])")), QStringLiteral("4") + QLocale().decimalPoint() + QStringLiteral("00"));
+    EXPECT_EQ(HtmlXPath(path, QStringLiteral("string(//tr[2]/td[2])")), QStringLiteral("4,00"));
     EXPECT_EQ(HtmlXPath(path, QStringLiteral("string(//tr[1]/td[3])")), QStringLiteral("$LIEF?_Fehlt$"));
-    EXPECT_EQ(HtmlXPath(path, QStringLiteral("string(//p)")), QStringLiteral("11") + QLocale().decimalPoint() + QStringLiteral("50"));
+    EXPECT_EQ(HtmlXPath(path, QStringLiteral("string(//p)")), QStringLiteral("11,50"));
     // Address secrets never reach a print.
     EXPECT_EQ(HtmlXPath(path, QStringLiteral("string(//h1)")), QStringLiteral("Elektronik Müller $MAIN.PASSWORT$"));
 }

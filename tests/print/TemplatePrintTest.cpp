@@ -5,6 +5,7 @@
 #include "platform/db/MemDataset.h"
 #include "print/templates/PrintList.h"
 #include "print/templates/PrintMenu.h"
+#include "support/LocaleGuard.h"
 #include "support/TestResponder.h"
 #include "tests/common/LogCapture.h"
 
@@ -24,6 +25,8 @@ std::unique_ptr<TZQuery> TemplateQuery(TPrintWorkshop& w, const QString& name, c
 }
 
 QString Dec(const char* number) { return QString::fromLatin1(number).replace(QLatin1Char('.'), QLocale().decimalPoint()); }
+// What a print shows: the decimal comma on every machine.
+QString PrintDec(const char* number) { return QString::fromLatin1(number).replace(QLatin1Char('.'), QLatin1Char(',')); }
 
 TEST(TemplatePrint, ListSumsCountsAndSelection)
 {
@@ -50,7 +53,7 @@ TEST(TemplatePrint, ListSumsCountsAndSelection)
     EXPECT_EQ(HtmlXPath(path, QStringLiteral("string(//p[1])")), QStringLiteral("0"));
     EXPECT_EQ(HtmlXPath(path, QStringLiteral("count(//td)")), QStringLiteral("3"));
     EXPECT_EQ(HtmlXPath(path, QStringLiteral("string(//td[2])")), QStringLiteral("2 b"));
-    EXPECT_EQ(HtmlXPath(path, QStringLiteral("string(//p[last()])")), QStringLiteral("3 ") + Dec("1.75"));
+    EXPECT_EQ(HtmlXPath(path, QStringLiteral("string(//p[last()])")), QStringLiteral("3 ") + PrintDec("1.75"));
 }
 
 TEST(TemplatePrint, HtmlEscapedTextRaw)
@@ -196,7 +199,7 @@ TEST(TemplatePrint, ShippedTemplatesFillEveryPlaceholder)
     const QString po = w.Out() + QStringLiteral("/Bestellen_Bestellung_B-2026-17.htm");
     EXPECT_EQ(HtmlXPath(po, QStringLiteral("count(//tbody/tr)")), QStringLiteral("3"));
     EXPECT_EQ(HtmlXPath(po, QStringLiteral("string(//tbody/tr[2]/td[2])")), QStringLiteral("100N-0603"));
-    EXPECT_EQ(HtmlXPath(po, QStringLiteral("string(//tr[@class='summe']/td[2])")), Dec("11.50"));
+    EXPECT_EQ(HtmlXPath(po, QStringLiteral("string(//tr[@class='summe']/td[2])")), PrintDec("11.50"));
     // Bill of materials: three positions, suppliers under two of them, with links.
     const QString bom = w.Out() + QStringLiteral("/BOM_1_Verstärker_V2_4.htm");
     EXPECT_EQ(HtmlXPath(bom, QStringLiteral("count(//tr[@class='det'])")), QStringLiteral("2"));
@@ -241,6 +244,11 @@ TEST(TemplatePrint, FloatMasks)
                  {"0.00###", 2, "2.00"},  {"0.00", 7.5, "7.50"},  {"0.0####", 9, "9.0"},    {"0", 9.5, "10"},
                  {"0.00", -0.001, "0.00"}, {"0.####", 0.123456, "0.1235"}};
     for (const auto& c : cases) EXPECT_EQ(FormatFloatMask(QLatin1String(c.mask), c.value), Dec(c.text)) << c.mask << " " << c.value;
+    for (const char* locale : {"C", "en_US", "de_DE"}) {
+        LocaleGuard guard{QString::fromLatin1(locale)};
+        for (const auto& c : cases)
+            EXPECT_EQ(PrintFloatMask(QLatin1String(c.mask), c.value), PrintDec(c.text)) << locale << " " << c.mask << " " << c.value;
+    }
 }
 
 TEST(TemplatePrint, CuttingListTemplates)

@@ -17,6 +17,7 @@
 #include "parts/PartsPage.h"
 #include "platform/db/Query.h"
 #include "platform/widgets/DBControls.h"
+#include "platform/widgets/DBGrid.h"
 #include "platform/db/Connection.h"
 #include "support/TempDir.h"
 #include "support/TestResponder.h"
@@ -32,6 +33,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -348,6 +350,66 @@ TEST_P(KonfigFirebird, TheTestButtonReachesTheDatabaseFileAndTheProgramStartsOnI
         EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("Bezeichnung"))->AsString(), QStringLiteral("1N4148 SOT-23"));
         EXPECT_TRUE(ErrorLines(main, before).empty()) << ErrorLines(main, before);
     });
+}
+
+// The headings of the shown columns of every named grid of the main window.
+QMap<QString, QString> MainWindowGridHeadings(TfrmMain& main)
+{
+    QMap<QString, QString> out;
+    for (TDBGrid* g : main.findChildren<TDBGrid*>()) {
+        QAbstractItemModel* model = g->model();
+        if (g->objectName().isEmpty() || !model) continue;
+        QStringList headings;
+        for (int i = 0; i < model->columnCount(); ++i)
+            if (!g->isColumnHidden(i)) headings << model->headerData(i, Qt::Horizontal).toString();
+        out.insert(g->objectName(), headings.join(QLatin1Char('|')));
+    }
+    return out;
+}
+
+// Firebird reports bare column names in capitals; every grid still heads its
+// columns as it does on SQLite, after the same clicks through every page.
+TEST_P(KonfigFirebird, EveryGridOfTheMainWindowHeadsItsColumnsAsOnSQLite)
+{
+    TServerWorkshop firebird(server, "konfig_grids");
+    TWorkshop sqlite;
+    const struct {
+        const char* name;
+        QString protocol;
+        QString file;
+        int kind;
+    } starts[] = {
+        {"Firebird", QStringLiteral("firebird-3.0;2;\";UTF8"), firebird.DB().Database, 2},
+        {"SQLite", QStringLiteral("sqlite-3"), sqlite.DatabaseFile(), 0},
+    };
+    QMap<QString, QString> headings[2];
+    for (int s = 0; s < 2; ++s) {
+        SCOPED_TRACE(starts[s].name);
+        {
+            TfrmKonfig k;
+            FillServer(k, starts[s].file);
+            k.cboProtocol->setCurrentText(starts[s].protocol);
+            k.edPort->clear();
+            QTest::mouseClick(k.btnTestDB, Qt::LeftButton);
+            ASSERT_EQ(k.LampColor(), clLime) << k.lbMsgDB->text().toStdString();
+            QTest::mouseClick(k.btnSave, Qt::LeftButton);
+            ASSERT_TRUE(k.Saved);
+        }
+        StartProgram([&](TfrmMain& main) {
+            ASSERT_EQ(main.DB.Kind(), starts[s].kind);
+            QStringList visited;
+            ClickEveryTab(main.pgMain, visited);
+            headings[s] = MainWindowGridHeadings(main);
+        });
+    }
+    ASSERT_FALSE(headings[1].isEmpty());
+    EXPECT_EQ(headings[0].keys(), headings[1].keys());
+    int filled = 0;
+    for (auto it = headings[1].cbegin(); it != headings[1].cend(); ++it) {
+        if (!it.value().isEmpty()) ++filled;
+        EXPECT_EQ(headings[0].value(it.key()).toStdString(), it.value().toStdString()) << it.key().toStdString();
+    }
+    EXPECT_GT(filled, 10) << "the pages' grids were opened";
 }
 
 INSTANTIATE_TEST_SUITE_P(Embedded, KonfigFirebird, ::testing::Values(KonfigServerParams{"Firebird", FirebirdParams, 2}),

@@ -110,7 +110,8 @@ TEST_P(TecDataServer, RenameAndCollectOnTheServer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, TecDataServer,
-                         ::testing::Values(TecKeysServer{"MariaDB", MariaDBParams}, TecKeysServer{"PostgreSQL", PostgresParams}),
+                         ::testing::Values(TecKeysServer{"MariaDB", MariaDBParams}, TecKeysServer{"PostgreSQL", PostgresParams},
+                                           TecKeysServer{"Firebird", FirebirdParams}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

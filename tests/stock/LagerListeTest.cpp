@@ -95,7 +95,8 @@ TEST_P(LagerListeServer, BlockedBoxesStayHiddenAndRowsWithoutBoxAreShown)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, LagerListeServer,
-                         ::testing::Values(ListeServer{"MariaDB", &MariaDBParams}, ListeServer{"PostgreSQL", &PostgresParams}),
+                         ::testing::Values(ListeServer{"MariaDB", &MariaDBParams}, ListeServer{"PostgreSQL", &PostgresParams},
+                                           ListeServer{"Firebird", &FirebirdParams}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LagerListe, RefreshQLagerReReadsOnlyTheListsOfTheVariant)
