@@ -1,6 +1,7 @@
 #include "projects/BProjektList.h"
 
 #include "common/uErrMessages.h"
+#include "db/AppContext.h"
 #include "db/QueryFactory.h"
 #include "parts/PartsPage.h"
 #include "parts/PartsPage_Hooks.h"
