@@ -85,12 +85,42 @@ TfrmMain::TfrmMain(QWidget* parent)
       DB(*db_),
       DBExp(*dbExp_),
       LangConstList(*langConst_),
-      ReadOnlyMode(AppContext().ReadOnlyMode)
+      ReadOnlyMode(AppContext().ReadOnlyMode),
+      ISO9001Konform(AppContext().ISO9001Konform)
 {
     setObjectName(QStringLiteral("frmMain"));
     frmMain = this;
-    // The pages take the connection and the mode from the context while they are built.
-    AppContext().DB = &DB;
+    // The pages take the connection, the mode and the window's services from the context while they are built.
+    TAppContext& ctx = AppContext();
+    ctx.DB = &DB;
+    ctx.MainWindow = this;
+    ISO9001Konform = 0;
+    ctx.OnToday = [this] { return Today ? Today() : QDate::currentDate(); };
+    ctx.OnQuery = [this](const QString& name) { return Query(name); };
+    ctx.OnFormNeuberechnung = [this] { FormNeuberechnung(); };
+    ctx.OnCentreRecord = [this](TDataSet* ds) { CentreRecord(ds); };
+    ctx.OnRegisterQuery = [this](TZAbstractQuery* q, bool add) {
+        if (add) RegisterQuery(q);
+        else UnregisterQuery(q);
+    };
+    ctx.OnLogMsg = [this](const QString& text, int level, unsigned color) { AddLogMsg(text, level, color); };
+    ctx.OnStartList = [this](std::function<void()> work) { StartLists.push_back(std::move(work)); };
+    ctx.OnPageShown = [this](const QString& tab, std::function<void()> work) {
+        std::function<void()> before = PageShown.value(tab);
+        if (!before) PageShown.insert(tab, std::move(work));
+        else
+            PageShown.insert(tab, [before, work] {
+                before();
+                work();
+            });
+    };
+    ctx.OnStatusText = [this](const QString& text) {
+        if (!stBarPanel1) return;
+        stBarTag = 0;
+        stBarPanel1->setStyleSheet(QString());
+        stBarPanel1->setText(text);
+        stBarPanel1->repaint();
+    };
     ReadOnlyMode = false;
     Today = [] { return QDate::currentDate(); };
     // Every grid made from here on, by the pages or by dialogs, gets the shared services.
@@ -137,6 +167,19 @@ TfrmMain::~TfrmMain()
     UninstallGridServices();
     if (GridContext().CommandMenu == gridMenu_.get()) GridContext().CommandMenu = nullptr;
     if (frmMain == this) frmMain = nullptr;
+    TAppContext& ctx = AppContext();
+    if (ctx.MainWindow == this) {
+        ctx.MainWindow = nullptr;
+        ctx.OnCentreRecord = nullptr;
+        ctx.OnRegisterQuery = nullptr;
+        ctx.OnLogMsg = nullptr;
+        ctx.OnStatusText = nullptr;
+        ctx.OnStartList = nullptr;
+        ctx.OnPageShown = nullptr;
+        ctx.OnToday = nullptr;
+        ctx.OnQuery = nullptr;
+        ctx.OnFormNeuberechnung = nullptr;
+    }
 }
 
 QWidget* TfrmMain::Tab(const QString& name) const { return findChild<QWidget*>(name); }

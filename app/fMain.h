@@ -160,7 +160,7 @@ public:
     // Program-wide state.
     bool& ReadOnlyMode;  // AppContext().ReadOnlyMode, which the pages read
     bool ReadOnlyStartPending = false;
-    int ISO9001Konform = 0;
+    int& ISO9001Konform;  // AppContext().ISO9001Konform, which the pages read
     bool GuidCheckPending = false;
     bool CreateOK = false;
     bool FirstActivation = true;

@@ -1,11 +1,13 @@
 #include "common/Navigate.h"
 
 #include "common/uErrMessages.h"
+#include "db/AppContext.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 
 #include <QHash>
 #include <QObject>
+#include <QTabWidget>
 
 TNavigator& Navigator()
 {
@@ -120,4 +122,48 @@ bool GotoPartOrVariant(qint64 part, qint64 variant)
 {
     if (variant > 0) return Navigator().Go(TNavTarget::Variant, variant, part);
     return part > 0 && Navigator().Go(TNavTarget::Part, part);
+}
+
+QWidget* MainTabSheet(const QString& name)
+{
+    QWidget* main = AppContext().MainWindow;
+    return main ? main->findChild<QWidget*>(name) : nullptr;
+}
+
+QTabWidget* MainPageControl(const QString& name)
+{
+    QWidget* main = AppContext().MainWindow;
+    return main ? main->findChild<QTabWidget*>(name) : nullptr;
+}
+
+QString TabSheetCaption(QWidget* sheet)
+{
+    for (QWidget* p = sheet ? sheet->parentWidget() : nullptr; p; p = p->parentWidget())
+        if (auto* tabs = qobject_cast<QTabWidget*>(p)) {
+            const int i = tabs->indexOf(sheet);
+            return i >= 0 ? tabs->tabText(i) : QString();
+        }
+    return QString();
+}
+
+bool MainTabShown(const QString& name)
+{
+    QTabWidget* pg = MainPageControl(QStringLiteral("pgMain"));
+    return pg && pg->currentWidget() && pg->currentWidget() == MainTabSheet(name);
+}
+
+QString MainTabCaption()
+{
+    QTabWidget* pg = MainPageControl(QStringLiteral("pgMain"));
+    return pg ? pg->tabText(pg->currentIndex()) : QString();
+}
+
+void ShowTabSheet(QWidget* sheet)
+{
+    QList<QPair<QTabWidget*, QWidget*>> path;
+    for (QWidget* w = sheet; w; w = w->parentWidget())
+        if (auto* tabs = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr);
+            tabs && tabs->indexOf(w) >= 0)
+            path.prepend({tabs, w});
+    for (const auto& [tabs, page] : path) tabs->setCurrentWidget(page);
 }

@@ -10,7 +10,7 @@
 #include <optional>
 
 enum class TNavTarget {
-    Part,          // bauteil.ID (flag kNavKeepPartFilters: the part filters stay unless they hide it)
+    Part,          // bauteil.ID (flag kNavKeepFilters: the part filters stay unless they hide it)
     Variant,       // bauteilvariante.ID (id2: its part when known)
     StockRow,      // bauteilkiste.ID; 0 with id2 a variant: that variant's stock page
     Box,           // kiste.ID (box or compartment)
@@ -20,19 +20,22 @@ enum class TNavTarget {
     ProjectPos,    // projektpos.ID of a project
     Device,        // projekt.ID of a device (Typ 1)
     DevicePos,     // projektpos.ID of a device
-    SingleDevice,  // projekteinzel.ID
+    SingleDevice,  // projekteinzel.ID (its filters stay unless they hide it)
     HistoryEntry,  // historie.ID
-    Address,       // adr.ID
+    Address,       // adr.ID (id2: a variant to mark in its part list; flag kNavKeepFilters)
     Contact,       // adrkontakt.ID (id2: its address when known)
     Knowledge,     // wissen.ID
     Document,      // doku.ID
-    Type,          // tree_typ.ID
-    Case,          // gehause.ID (package)
+    Type,          // tree_typ.ID (id2: a variant to mark in the type's part list)
+    Case,          // gehause.ID (package; its filters stay unless they hide it)
     Count
 };
 
-// A part jump that leaves the user's part filters alone when the part is in the list.
-constexpr int kNavKeepPartFilters = 1;
+// A jump that leaves the filters the user set alone while the record is in
+// the list, as a scan on the page that shows it does; they are cleared only
+// when they hide it.
+constexpr int kNavKeepFilters = 1;
+constexpr int kNavKeepPartFilters = kNavKeepFilters;
 
 struct TNavKey {
     qint64 id = 0;
@@ -84,6 +87,19 @@ QString NavTargetName(TNavTarget target);
 // The kind a key column names ("Bauteil_ID", "Kiste_ID", "projekt.ID"...),
 // none when the column is no known reference.
 std::optional<TNavTarget> NavTargetOfField(const QString& fieldName);
+
+class QTabWidget;
+class QWidget;
+// The main window's tab sheet or page control by its name, nullptr when none.
+QWidget* MainTabSheet(const QString& name);
+QTabWidget* MainPageControl(const QString& name);
+// The caption of a sheet on the page control that holds it (empty when none).
+QString TabSheetCaption(QWidget* sheet);
+// Brings a tab sheet into view: every page control above it turns to it, the outermost first.
+void ShowTabSheet(QWidget* sheet);
+// The main page control (pgMain) shows the sheet of that name; the caption of the sheet it shows.
+bool MainTabShown(const QString& name);
+QString MainTabCaption();
 
 class TDataSet;
 // "Gehe zu Adresse" of a record: its contact (AdrK_ID) when it names one, else

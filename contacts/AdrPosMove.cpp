@@ -94,7 +94,7 @@ void TAdrPosMove::Move()
     const qint64 c = Tag == 4 ? IdOf(list) : 0;
     if (Tag == 4 && c <= 0) return;
     TRACE(QStringLiteral("TfrmMain.mnBauteilMoveClick"));
-    TfrmAuswahl dlg(frmMain, AppContext().DB);
+    TfrmAuswahl dlg(AppContext().MainWindow, AppContext().DB);
     dlg.SelectMode = 5;
     dlg.AdrID = a;
     dlg.AdrAllowNone = Tag == 4;
@@ -110,15 +110,15 @@ void TAdrPosMove::Move()
         if (adr->IsEditing()) adr->Post();
         AdrMove(AppContext().DB, a, to);
         RefreshQuery(adr);
-        if (adr->Locate(QStringLiteral("ID"), to)) frmMain->CentreRecord(adr);
+        if (adr->Locate(QStringLiteral("ID"), to)) AppContext().CentreRecord(adr);
         page_->dsAdrDataChange(false);
         if (TDataSet* k = page_->frmKontakte ? page_->frmKontakte->qAdrK : nullptr; k && k->Active() && k->Locate(QStringLiteral("ID"), a))
-            frmMain->CentreRecord(k);
+            AppContext().CentreRecord(k);
         page_->pgAdr->setCurrentIndex(1);
         if (frmMain->Parts) frmMain->Parts->RefreshBauteil();
         for (const char* n : {"qHist", "qHist1", "qHist2", "qHist3", "qProjekt", "qPGeraet", "qBestell", "qDebug", "qWissen",
                               "qBBew", "qPKost", "qPGKost"})
-            if (TZAbstractQuery* q = frmMain->Query(QLatin1String(n)); q && q->Active() && !q->IsEditing()) RefreshQuery(q);
+            if (TZAbstractQuery* q = AppContext().Query(QLatin1String(n)); q && q->Active() && !q->IsEditing()) RefreshQuery(q);
         return;
     }
     if (to == 0 || to == IdOf(list, "ID_ID")) return;
@@ -127,15 +127,15 @@ void TAdrPosMove::Move()
     ContactMove(AppContext().DB, c, to < 0 ? -1 : to);
     if (to < 0) {
         RefreshQuery(adr);
-        if (adr->Locate(QStringLiteral("ID"), c)) frmMain->CentreRecord(adr);
+        if (adr->Locate(QStringLiteral("ID"), c)) AppContext().CentreRecord(adr);
         page_->pgAdr->setCurrentIndex(0);
         return;
     }
-    if (adr->Locate(QStringLiteral("ID"), to)) frmMain->CentreRecord(adr);
+    if (adr->Locate(QStringLiteral("ID"), to)) AppContext().CentreRecord(adr);
     page_->dsAdrDataChange(false);
     if (list->Active()) {
         RefreshQuery(list);
-        if (list->Locate(QStringLiteral("ID"), c)) frmMain->CentreRecord(list);
+        if (list->Locate(QStringLiteral("ID"), c)) AppContext().CentreRecord(list);
     }
 }
 
@@ -147,7 +147,7 @@ void TAdrPosMove::Copy()
     const qint64 a = IdOf(adr), c = IdOf(list);
     if (a <= 0 || c <= 0) return;
     TRACE(QStringLiteral("TfrmMain.mnBauteilCopyClick"));
-    TfrmAuswahl dlg(frmMain, AppContext().DB);
+    TfrmAuswahl dlg(AppContext().MainWindow, AppContext().DB);
     dlg.SelectMode = 5;
     dlg.AdrID = a;
     dlg.BauteilVarianteID = 0;
@@ -162,6 +162,6 @@ void TAdrPosMove::Copy()
     if (adr->IsEditing()) adr->Post();
     CopyRowToParent(AppContext().DB, QStringLiteral("adr"), c, QStringLiteral("ID_ID"), to);
     RefreshQuery(adr);
-    if (adr->Locate(QStringLiteral("ID"), to)) frmMain->CentreRecord(adr);
+    if (adr->Locate(QStringLiteral("ID"), to)) AppContext().CentreRecord(adr);
     page_->dsAdrDataChange(false);
 }

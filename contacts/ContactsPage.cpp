@@ -8,7 +8,7 @@
 #include "orders/PartOrdersPage.h"
 #include "parts/fTecDataShowInline.h"
 
-#include "app/fMain.h"
+#include "common/GridContext.h"
 #include "common/FieldTexts.h"
 #include "common/QxUtilK.h"
 #include "common/SharedHandlers.h"
@@ -98,7 +98,7 @@ TContactsPage::TContactsPage(QWidget* tabAdr, QTabWidget* pgAdr, QWidget* tabExt
     tmrTel->setObjectName(QStringLiteral("tmrTel"));
     tmrTel->setInterval(1000);
     connect(tmrTel, &QTimer::timeout, this, [this] { CallGuarded([this] { Dialer.TimerTick(); }); });
-    Dialer.Log = [](const QString& t, int level, unsigned color) { frmMain->AddLogMsg(t, level, color); };
+    Dialer.Log = [](const QString& t, int level, unsigned color) { AppContext().AddLogMsg(t, level, color); };
     Dialer.ReleaseButtons = [this] { ReleaseDialButtons(); };
     Dialer.SetTimer = [this](bool on) { on ? tmrTel->start() : tmrTel->stop(); };
     Dialer.AskSettings = [this] { mnTelKonfigClick(); };
@@ -112,18 +112,18 @@ TContactsPage::TContactsPage(QWidget* tabAdr, QTabWidget* pgAdr, QWidget* tabExt
     new TAdrPosMove(this);
     BuildWissenPage();
     BuildTerminPage();
-    frmMain->StartLists.push_back([this] { StartList(); });
-    frmMain->PageShown.insert(QStringLiteral("tabExtraTermin"), [this] {
+    AppContext().AddStartList([this] { StartList(); });
+    AppContext().AddPageShown(QStringLiteral("tabExtraTermin"), [this] {
         if (edTerminSuch->text().isEmpty()) edTerminSuch->setText(QStringLiteral("*"));
         else edTerminSuchChange();
     });
-    frmMain->PageShown.insert(QStringLiteral("tabExtraWissen"), [this] {
+    AppContext().AddPageShown(QStringLiteral("tabExtraWissen"), [this] {
         if (!qWissen->Active()) DoOpenWissen();
     });
-    frmMain->PageShown.insert(QStringLiteral("tabAdr"), [this] { dsAdrDataChange(false); });
+    AppContext().AddPageShown(QStringLiteral("tabAdr"), [this] { dsAdrDataChange(false); });
     for (TZAbstractQuery* q : {static_cast<TZAbstractQuery*>(qAdr), static_cast<TZAbstractQuery*>(qWissen),
                                static_cast<TZAbstractQuery*>(qTermin), static_cast<TZAbstractQuery*>(frmKontakte->qAdrK)})
-        frmMain->RegisterQuery(q);
+        AppContext().RegisterQuery(q);
     RegisterJumps();
 }
 
@@ -132,7 +132,7 @@ TContactsPage::~TContactsPage()
     for (TZAbstractQuery* q : {static_cast<TZAbstractQuery*>(qAdr), static_cast<TZAbstractQuery*>(qWissen),
                                static_cast<TZAbstractQuery*>(qTermin), static_cast<TZAbstractQuery*>(qAdrB),
                                static_cast<TZAbstractQuery*>(qAdrB1)}) {
-        if (frmMain) frmMain->UnregisterQuery(q);
+        AppContext().UnregisterQuery(q);
         q->BeforeClose = nullptr;
         q->AfterClose = nullptr;
     }
@@ -430,7 +430,7 @@ void TContactsPage::BuildAdrPage()
     });
     connect(popAdr, &QMenu::aboutToShow, this, [this] { CallGuarded([this] { popAdrPopup(); }); });
     // The same choice from the lists' own grid menu.
-    if (TGridCommandMenu* gm = frmMain->GridMenu()) {
+    if (TGridCommandMenu* gm = GridContext().CommandMenu) {
         Guarded(this, gm->mnAdrAnsBaut, [this] { mnAdrAnsBaut->trigger(); });
         Guarded(this, gm->mnAdrAnsBest, [this] { mnAdrAnsBest->trigger(); });
     }
@@ -690,7 +690,7 @@ void TContactsPage::SetupAdrFieldsPublic(TDataSet* ds, bool contacts)
                 }
                 return;
             }
-            const std::optional<QDate> date = ParseGebDatum(text, frmMain->Today().year());
+            const std::optional<QDate> date = ParseGebDatum(text, AppContext().Today().year());
             if (!date) return;
             if (!d->IsEditing()) d->Edit();
             fl->SetAsDateTime(QDateTime(*date, QTime(0, 0)));
@@ -890,7 +890,7 @@ void TContactsPage::dsAdrDataChange(bool withSender)
 
     TField* geb = open ? qAdr->FindField(QStringLiteral("GebDatum")) : nullptr;
     const QDate d = geb && !geb->IsNull() ? geb->AsDateTime().date() : QDate();
-    const unsigned mark = d.isValid() ? BirthdayMarkColor(d, frmMain->Today()) : 0;
+    const unsigned mark = d.isValid() ? BirthdayMarkColor(d, AppContext().Today()) : 0;
     dbedAdrGebDat->setStyleSheet(mark ? QStringLiteral("background-color: %1; color: #1F1F1F;").arg(ToQColor(TColor(mark)).name())
                                       : QString());
     if (HandbuchAdr) HandbuchAdr->UpdateState();
@@ -901,7 +901,7 @@ void TContactsPage::dsAdrDataChange(bool withSender)
     const int lv = AdrLvDigit(d);
     lbAdrLv->setText(lv >= 1 ? QStringLiteral("Lv.") + QString::number(lv) : QString());
 
-    const bool onTab = frmMain->pgMain->currentWidget() == tabAdr;
+    const bool onTab = MainTabShown(QStringLiteral("tabAdr"));
     if (id != contactsAdrId_ && onTab && (pgAdr->currentIndex() != 0 || !withSender)) {
         contactsAdrId_ = id;
         const qint64 parentIdId = open ? qAdr->FieldByName(QStringLiteral("ID_ID"))->AsLargeInt() : 0;
@@ -936,7 +936,7 @@ void TContactsPage::dsAdrDataChange(bool withSender)
                 if (TField* f = qAdrB->FindField(QStringLiteral("Bauteil_ID"))) f->SetDisplayLabel(QStringLiteral("ID"));
                 if (TField* f = qAdrB->FindField(QStringLiteral("BauteilVariante_ID"))) f->SetDisplayLabel(QStringLiteral("VID"));
             } catch (const Exception& e) {
-                frmMain->AddLogMsg(QStringLiteral("E: ") + e.Message() + QStringLiteral("  ") + sql.join(QLatin1Char(' ')), 0,
+                AppContext().AddLogMsg(QStringLiteral("E: ") + e.Message() + QStringLiteral("  ") + sql.join(QLatin1Char(' ')), 0,
                                    0xC0C0FF);
                 ErrMsgClear();
             }
@@ -964,12 +964,12 @@ void TContactsPage::dsAdrDataChange(bool withSender)
 void TContactsPage::pgAdrChange()
 {
     dsAdrDataChange(false);
-    frmMain->FormNeuberechnung();
+    AppContext().FormNeuberechnung();
 }
 
 void TContactsPage::ShowContactsPage()
 {
-    frmMain->pgMain->setCurrentWidget(tabAdr);
+    ShowTabSheet(tabAdr);
     pgAdr->setCurrentIndex(1);
 }
 
@@ -1036,7 +1036,7 @@ void TContactsPage::qAdrBeforePost(TDataSet* ds)
     ClearListe(false);
     qryBeforePost(ds);
     if (ds->FieldByName(QStringLiteral("Bezeichnung"))->AsString().trimmed().isEmpty()) {
-        frmMain->pgMain->setCurrentWidget(tabAdr);
+        ShowTabSheet(tabAdr);
         tmrSetFocus(DBEdit1);
         MessageDlg(LangConstText(21), mtError, mbOK);
         ErrMsgClear();
@@ -1084,7 +1084,7 @@ void TContactsPage::qAdrBeforeDelete(TDataSet* ds)
     }
     contactsAdrId_ = partsAdrId_ = -1;
     for (const char* n : {"qBestell", "qBAdr", "qHist", "qHist1", "qHist2", "qPKost", "qPGKost", "qPEinzel"})
-        if (TZAbstractQuery* q = frmMain->Query(QLatin1String(n)); q && q->Active()) RefreshQuery(q);
+        if (TZAbstractQuery* q = AppContext().Query(QLatin1String(n)); q && q->Active()) RefreshQuery(q);
 }
 
 void TContactsPage::AdrKBeforeDelete(TDataSet* ds)
@@ -1102,7 +1102,7 @@ void TContactsPage::AdrKBeforeDelete(TDataSet* ds)
         tx.Commit();
     }
     for (const char* n : {"qHist", "qHist1", "qHist2", "qPKost", "qPGKost", "qPEinzel"})
-        if (TZAbstractQuery* q = frmMain->Query(QLatin1String(n)); q && q->Active()) RefreshQuery(q);
+        if (TZAbstractQuery* q = AppContext().Query(QLatin1String(n)); q && q->Active()) RefreshQuery(q);
 }
 
 void TContactsPage::ContactsChanged(TDataSet* changed)
@@ -1166,23 +1166,38 @@ void TContactsPage::AdrTabCheckAdd()
     ShowSecrets(secretsShown_);
 }
 
-bool TContactsPage::spGotoAdrClick(qint64 adrId, qint64 contactId)
+bool TContactsPage::spGotoAdrClick(qint64 adrId, qint64 contactId, bool keepFilters)
 {
     TRACE(QStringLiteral("TfrmMain.spGotoAdrClick"));
     if (adrId == 0) return false;
+    const bool shown = keepFilters && qAdr->Active() && qAdr->Locate(QStringLiteral("ID"), adrId);
+    // An address that is gone leaves the filters as the user set them.
+    auto exists = [adrId] {
+        auto q = CreateROQuery(AppContext().DB);
+        q->SQL.SetText(QStringLiteral("SELECT ID FROM adr WHERE ID=:ID"));
+        q->ParamByName(QStringLiteral("ID"))->SetValue(adrId);
+        q->Open();
+        return !q->IsEmpty();
+    };
     // A filtered list, or one never opened, is opened unfiltered first.
-    if (spFilterAdr->isChecked() || !qAdr->Active()) {
+    if (!shown && (spFilterAdr->isChecked() || !qAdr->Active())) {
+        if (qAdr->Active() && !exists()) return false;
         spFilterAdr->setChecked(false);
         spFilterAdrClick(false);
     }
+    // The tick filter may hide it too.
+    if (qAdr->Active() && spFilterAdrChk->isChecked() && !qAdr->Locate(QStringLiteral("ID"), adrId) && exists()) {
+        spFilterAdrChk->setChecked(false);
+        spFilterAdrClick(false);
+    }
     if (!qAdr->Active() || !qAdr->Locate(QStringLiteral("ID"), adrId)) return false;
-    frmMain->pgMain->setCurrentWidget(tabAdr);
-    frmMain->CentreRecord(qAdr);
+    ShowTabSheet(tabAdr);
+    AppContext().CentreRecord(qAdr);
     pgAdr->setCurrentIndex(0);
     if (contactId == 0) return true;
     dsAdrDataChange(false);
     if (frmKontakte->qAdrK->Active() && frmKontakte->qAdrK->Locate(QStringLiteral("ID"), contactId)) {
-        frmMain->CentreRecord(frmKontakte->qAdrK);
+        AppContext().CentreRecord(frmKontakte->qAdrK);
         pgAdr->setCurrentIndex(1);
     }
     return true;
@@ -1219,7 +1234,12 @@ void TContactsPage::RegisterJumps()
 {
     TNavigator& nav = Navigator();
     nav.Register(TNavTarget::Address, this, [this](const TNavKey& k) {
-        return k.id > 0 && spGotoAdrClick(k.id) && AdrJumpOnKey(qAdr, k.id);
+        if (k.id <= 0 || !spGotoAdrClick(k.id, 0, k.flag == kNavKeepFilters) || !AdrJumpOnKey(qAdr, k.id)) return false;
+        if (k.id2 > 0 && qAdrB->Active()) {
+            QApplication::processEvents();
+            if (qAdrB->Locate(QStringLiteral("BauteilVariante_ID"), k.id2)) AppContext().CentreRecord(qAdrB);
+        }
+        return true;
     });
     nav.Register(TNavTarget::Contact, this, [this](const TNavKey& k) {
         if (k.id <= 0) return false;
@@ -1238,8 +1258,7 @@ void TContactsPage::RegisterJumps()
     if (tabExtraWissen)
         nav.Register(TNavTarget::Knowledge, this, [this](const TNavKey& k) {
             if (k.id <= 0) return false;
-            frmMain->pgMain->setCurrentWidget(frmMain->Tab(QStringLiteral("tabExtras")));
-            frmMain->pgExtra->setCurrentWidget(tabExtraWissen);
+            ShowTabSheet(tabExtraWissen);
             if (!qWissen->Active()) DoOpenWissen();
             if (qWissen->IsEditing()) qWissen->Post();
             if (!qWissen->Locate(QStringLiteral("ID"), k.id)) {
@@ -1250,7 +1269,7 @@ void TContactsPage::RegisterJumps()
                 if (spFilterWissenThema) spFilterWissenThemaClick();
                 if (!qWissen->Locate(QStringLiteral("ID"), k.id)) return false;
             }
-            frmMain->CentreRecord(qWissen);
+            AppContext().CentreRecord(qWissen);
             return true;
         });
 }

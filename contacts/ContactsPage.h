@@ -94,7 +94,7 @@ public:
     // The go-to-address buttons of the other pages: shows the address, and the
     // contact on the contacts page when one is given and found.
     // Shows the address (and its contact when given and found); false when the address is not found.
-    bool spGotoAdrClick(qint64 adrId, qint64 contactId = 0);
+    bool spGotoAdrClick(qint64 adrId, qint64 contactId = 0, bool keepFilters = false);
     void RegisterJumps();
     void grdAdrBautDblClick();
     void grdAdrBestDblClick();

@@ -2,7 +2,7 @@
 // mail and web links) and the dial buttons.
 #include "contacts/ContactsPage.h"
 
-#include "app/fMain.h"
+#include "common/Navigate.h"
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
 #include "contacts/fAdrInline.h"
@@ -80,7 +80,7 @@ QString TContactsPage::mnAdrDruckClick(QAction* sender)
                                                          : TPhoneListKind::All;
     const QList<TPhoneRow> rows = PhoneListRows(AppContext().DB, kind);
     if (rows.isEmpty()) return {};
-    const QString title = frmMain->pgMain->tabText(frmMain->pgMain->indexOf(tabAdr)) + QStringLiteral(" - ") +
+    const QString title = TabSheetCaption(tabAdr) + QStringLiteral(" - ") +
                           tabAdr->findChild<QLabel*>(QStringLiteral("lbAdrTel"))->text().remove(QLatin1Char('&'));
     const QString file = QDir(TempDir()).filePath(PhoneListFileName(title, kind));
     QList<QStringList> cells;
@@ -177,7 +177,7 @@ void TContactsPage::ReleaseDialButtons()
 void TContactsPage::mnTelKonfigClick()
 {
     TRACE(QStringLiteral("TfrmMain.mnTelKonfigClick"));
-    TfrmTelParam dlg(frmMain);
+    TfrmTelParam dlg(AppContext().MainWindow);
     dlg.SetValues(Dialer.Settings);
     QToolButton* at = popTelButton ? popTelButton : spTel1;
     dlg.move(at->mapToGlobal(QPoint(0, at->height())));
@@ -185,5 +185,5 @@ void TContactsPage::mnTelKonfigClick()
     if (dlg.ShowModal() != mrOK) return;
     Dialer.Settings = dlg.Values();
     if (IniFile)
-        WriteDialSettings(IniFile(), Dialer.Settings, [](const QString& t) { frmMain->AddLogMsg(t, 0, 0); });
+        WriteDialSettings(IniFile(), Dialer.Settings, [](const QString& t) { AppContext().AddLogMsg(t, 0, 0); });
 }

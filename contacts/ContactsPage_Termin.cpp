@@ -4,7 +4,6 @@
 
 #include "common/Navigate.h"
 
-#include "app/fMain.h"
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
 #include "contacts/AdrWidgets.h"
@@ -127,7 +126,7 @@ void TContactsPage::BuildTerminPage()
             canvas.BrushColor = clBtnFace;
             return;
         }
-        const QDate today = frmMain->Today();
+        const QDate today = AppContext().Today();
         QDate d = field->AsDateTime().date();
         if (qTermin->FieldByName(QStringLiteral("Typ"))->AsInteger() == 3) d = BirthdayCompareDate(d, today);
         // The shared drawing darkens a highlighted row.
@@ -165,9 +164,8 @@ void TContactsPage::edTerminSuchChange()
     src.BezEinzel = NoAmp(chkTerminEinzelgeraet->text());
     src.BezBestellung = NoAmp(chkTerminBestellung->text());
     src.BezAdresse = NoAmp(chkTerminAdresse->text());
-    if (QTabWidget* pg = frmMain->pgProjMain; pg && frmMain->Tab(QStringLiteral("tabPGeraet")))
-        src.BezGeraet = NoAmp(pg->tabText(pg->indexOf(frmMain->Tab(QStringLiteral("tabPGeraet")))));
-    const TTerminSQL t = TerminSQL(AppContext().DB, src, edTerminSuch->text(), frmMain->Today());
+    if (QWidget* t = MainTabSheet(QStringLiteral("tabPGeraet"))) src.BezGeraet = NoAmp(TabSheetCaption(t));
+    const TTerminSQL t = TerminSQL(AppContext().DB, src, edTerminSuch->text(), AppContext().Today());
     qTermin->SQL.SetText(t.SQL.join(QLatin1Char('\n')));
     if (t.SQL.isEmpty()) return;
     for (const auto& p : t.Params) qTermin->ParamByName(p.first)->SetValue(p.second);
@@ -193,13 +191,13 @@ void TContactsPage::grdTerminDblClick()
         const qint64 parent = q->Fields(0)->AsLargeInt();
         if (parent < 1) {
             if (qAdr->Locate(QStringLiteral("ID"), id)) {
-                frmMain->pgMain->setCurrentWidget(tabAdr);
+                ShowTabSheet(tabAdr);
                 pgAdr->setCurrentIndex(0);
             }
             return;
         }
         if (!qAdr->Locate(QStringLiteral("ID"), parent)) return;
-        frmMain->pgMain->setCurrentWidget(tabAdr);
+        ShowTabSheet(tabAdr);
         pgAdr->setCurrentIndex(1);
         dsAdrDataChange(false);
         frmKontakte->qAdrK->Locate(QStringLiteral("ID"), id);

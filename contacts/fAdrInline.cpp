@@ -3,7 +3,7 @@
 #include "docs/TBildList.h"
 #include "docs/THandbuchButtons.h"
 
-#include "app/fMain.h"
+#include "common/Navigate.h"
 #include "app/Globals.h"
 #include "common/TableFile.h"
 #include "settings/uCaptionEdit.h"
@@ -70,7 +70,7 @@ TfrmAdrInline::TfrmAdrInline(QWidget* parent, TContactsPage* page, bool withCate
     spAdrKCpy = Btn(panTop, "spAdrKCpy", QStringLiteral("Adresse kopieren"), QStringLiteral("Kopiere Adresse in Zwischenablage"));
     for (QToolButton* b : {spAKNew, spAKCopy, spAKSave, spAKAbort, spAKDelete, spAKPrint, spAdrKCpy}) top->addWidget(b);
     top->addStretch(1);
-    if (frmMain->ISO9001Konform == 1) spAKDelete->hide();
+    if (AppContext().ISO9001Konform == 1) spAKDelete->hide();
     lay->addWidget(panTop);
 
     auto* split = new QSplitter(Qt::Vertical, this);
@@ -210,7 +210,7 @@ TfrmAdrInline::~TfrmAdrInline()
     } catch (...) {
         HandleCurrentException();
     }
-    if (frmMain) frmMain->UnregisterQuery(qAdrK);
+    AppContext().UnregisterQuery(qAdrK);
     // A category frame keeps its own sort order under its own name.
     if (sortLoaded_) {
         try {
@@ -297,7 +297,7 @@ void TfrmAdrInline::dsAdrKDataChange()
     spGeburtstagK->setEnabled(!AppContext().ReadOnlyMode && open);
     TField* geb = open ? qAdrK->FindField(QStringLiteral("GebDatum")) : nullptr;
     const QDate d = geb && !geb->IsNull() ? geb->AsDateTime().date() : QDate();
-    const unsigned mark = d.isValid() ? BirthdayMarkColor(d, frmMain->Today()) : 0;
+    const unsigned mark = d.isValid() ? BirthdayMarkColor(d, AppContext().Today()) : 0;
     dbedAdrGebDatK->setStyleSheet(mark ? QStringLiteral("background-color: %1; color: #1F1F1F;").arg(ToQColor(TColor(mark)).name())
                                        : QString());
     if (HandbuchKontakt) HandbuchKontakt->UpdateState();
@@ -469,7 +469,7 @@ QString TfrmAdrInline::spAKPrintClick()
 {
     TRACE(QStringLiteral("TfrmAdrInline.spPrintClick_") + qAdrK->Name);
     if (!qAdrK->Active()) return {};
-    QString title = frmMain->pgMain->tabText(frmMain->pgMain->currentIndex()) + QLatin1Char(' ') + KontaktName +
+    QString title = MainTabCaption() + QLatin1Char(' ') + KontaktName +
                     QStringLiteral(": ") + page_->qAdr->FieldByName(QStringLiteral("Bezeichnung"))->AsString();
     for (const char* k : {" - F10", " - F9", " - F8", " - F7", " - F6", " - F5", " - F4", " - F3", " - F2"}) {
         const int p = int(title.indexOf(QLatin1String(k)));

@@ -1,5 +1,6 @@
 #include "db/AppContext.h"
 #include "db/AppEvents.h"
+#include "common/uErrMessages.h"
 
 #include "platform/core/StringList.h"
 
@@ -7,6 +8,12 @@ TAppContext& AppContext()
 {
     static TAppContext context;
     return context;
+}
+
+void TAppContext::AddLogMsg(const QString& text, int level, unsigned color) const
+{
+    if (OnLogMsg) OnLogMsg(text, level, color);
+    else ErrMsgLog(text, level, TColor(color));
 }
 
 QString LangConstRaw(int n)

@@ -6,6 +6,7 @@
 // and is tested without a main window.
 #include "common/LangConst.h"
 
+#include <QDate>
 #include <QString>
 #include <functional>
 
@@ -15,12 +16,14 @@ class TDataSet;
 class TDBGrid;
 class TField;
 class TStringList;
+class TZAbstractQuery;
 class TZConnection;
 
 struct TAppContext {
     TZConnection* DB = nullptr;  // the main connection; also the query factory's default
 
     bool ReadOnlyMode = false;      // the program runs read-only
+    int ISO9001Konform = 0;         // [Programm] ISO9001Konform or param, whichever is stricter
     bool QueryCancelOn = false;     // [Programm] QueryCancel is not 0: cancels ask first
     bool GuidCheckPending = false;  // the once-per-run GUID repair is due
     bool BatchMode = false;         // unattended backup run
@@ -62,6 +65,60 @@ struct TAppContext {
     std::function<void()> ReopenAll;        // btnDebugOeffnenClick's reopening of the pages
     std::function<void()> CloseMainWindow;  // DBLogin cancelled, batch run over
     std::function<void(TDataSet*)> PrintDataset;  // spPrintClick on a dataset
+
+    // The main window: the parent of the dialogs a page opens; nullptr while none exists.
+    QWidget* MainWindow = nullptr;
+    // The main window's services to the pages, called through the members below.
+    std::function<void(TDataSet*)> OnCentreRecord;
+    std::function<void(TZAbstractQuery*, bool add)> OnRegisterQuery;
+    std::function<void(const QString& text, int level, unsigned color)> OnLogMsg;
+    std::function<void(const QString& text)> OnStatusText;
+    std::function<void(std::function<void()>)> OnStartList;
+    std::function<QDate()> OnToday;
+    std::function<TZAbstractQuery*(const QString& name)> OnQuery;
+    std::function<void()> OnFormNeuberechnung;
+    std::function<void(const QString& tab, std::function<void()>)> OnPageShown;
+
+    // Puts the current record in the middle of the grids that show it.
+    void CentreRecord(TDataSet* ds) const
+    {
+        if (OnCentreRecord) OnCentreRecord(ds);
+    }
+    // The window's queries: the read-only switch, the sort repair and the close walk go over them.
+    void RegisterQuery(TZAbstractQuery* query) const
+    {
+        if (OnRegisterQuery) OnRegisterQuery(query, true);
+    }
+    void UnregisterQuery(TZAbstractQuery* query) const
+    {
+        if (OnRegisterQuery) OnRegisterQuery(query, false);
+    }
+    // A line of the program log; without a main window the error log takes it.
+    void AddLogMsg(const QString& text, int level = 0, unsigned color = 0) const;
+    // Work of a page once the database is connected (its first list).
+    void AddStartList(std::function<void()> work) const
+    {
+        if (OnStartList) OnStartList(std::move(work));
+    }
+    // Work of a page whenever its tab sheet (by name) comes into view; runs after what was there before.
+    void AddPageShown(const QString& tab, std::function<void()> work) const
+    {
+        if (OnPageShown) OnPageShown(tab, std::move(work));
+    }
+    // Today as the reminders and birthday marks see it (tests move it).
+    QDate Today() const { return OnToday ? OnToday() : QDate::currentDate(); }
+    // A query the window registered, by its name; nullptr when none.
+    TZAbstractQuery* Query(const QString& name) const { return OnQuery ? OnQuery(name) : nullptr; }
+    // The layout of the window is recomputed after a page changed what it shows.
+    void FormNeuberechnung() const
+    {
+        if (OnFormNeuberechnung) OnFormNeuberechnung();
+    }
+    // The message line of the status bar.
+    void SetStatusText(const QString& text) const
+    {
+        if (OnStatusText) OnStatusText(text);
+    }
 };
 
 TAppContext& AppContext();

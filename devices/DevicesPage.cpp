@@ -1,6 +1,7 @@
 #include "devices/DevicesPage.h"
 
-#include "app/fMain.h"
+#include "common/Navigate.h"
+#include "db/AppContext.h"
 #include "devices/EinzelPage.h"
 #include "devices/HistPage.h"
 #include "devices/uEinzel.h"
@@ -15,10 +16,10 @@
 TDevicesPage::TDevicesPage(QWidget* tabPGeraet, QTabWidget* pgGeraet, QTabWidget* pgGeraetPos, QTabWidget* pgPGKost, QWidget* tabPEinzelgeraet, QTabWidget* pgProjektEinzel, QWidget* tabExtraHistorie, QObject* parent) : QObject(parent), tabPGeraet(tabPGeraet), pgGeraet(pgGeraet), pgGeraetPos(pgGeraetPos), pgPGKost(pgPGKost), tabPEinzelgeraet(tabPEinzelgeraet), pgProjektEinzel(pgProjektEinzel), tabExtraHistorie(tabExtraHistorie)
 {
     setObjectName(QStringLiteral("DevicesPage"));
-    auto tab = [](const char* n) { return frmMain->Tab(QLatin1String(n)); };
+    auto tab = [](const char* n) { return MainTabSheet(QLatin1String(n)); };
     Page = new TProjPage(DeviceTwin(), DevicePageNames(), tabPGeraet, pgGeraet, tab("tabPGUebers"), tab("tabPGPPos"),
                          tab("tabPGVersion"), tab("tabPGBestell"), this);
-    InstallOwnerPage(Page, frmMain->pgProjMain, tab("tabProjekt"), tabPGeraet);
+    InstallOwnerPage(Page, MainPageControl(QStringLiteral("pgProjMain")), tab("tabProjekt"), tabPGeraet);
     BuildHistory();
     // Single devices: a new unit starts with the part and variant of the device shown.
     Einzel = new TEinzelPage(tabPEinzelgeraet, pgProjektEinzel, this);

@@ -3,6 +3,7 @@
 #include "devices/uEinzel.h"
 
 #include "app/fMain.h"
+#include "db/AppContext.h"
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
 #include "devices/HistPage.h"
@@ -66,7 +67,7 @@ void JumpToPos(TProjPage* page, qint64 posId)
 // Jump to the cost offer of an entry in the owner page's cost list, when the page has one.
 void JumpToKost(TProjPage* page, const char* listName, const char* tabName, qint64 kostenId)
 {
-    TDataSet* kost = frmMain->Query(QLatin1String(listName));
+    TDataSet* kost = AppContext().Query(QLatin1String(listName));
     if (!LocateRow(kost, kostenId)) return;
     if (QWidget* t = frmMain->Tab(QLatin1String(tabName))) page->pgSub->setCurrentWidget(t);
 }
@@ -152,7 +153,7 @@ void TDevicesPage::BuildHistory()
     Hist->FreeBFTexts = [this] {
         return QStringList{Hist3->spBF[0]->toolTip(), Hist3->spBF[1]->toolTip(), Hist3->spBF[2]->toolTip(), Hist3->spBF[3]->text()};
     };
-    frmMain->PageShown.insert(QStringLiteral("tabExtraHistorie"), [this] { CallGuarded([this] { Hist->DoOpen(); }); });
+    AppContext().AddPageShown(QStringLiteral("tabExtraHistorie"), [this] { CallGuarded([this] { Hist->DoOpen(); }); });
 
     TProjPage* proj = frmMain->Projects ? frmMain->Projects->Page : nullptr;
     if (proj) {

@@ -113,7 +113,7 @@ TEinzelPage::TEinzelPage(QWidget* tab, QTabWidget* pg, QObject* parent)
     setObjectName(QStringLiteral("EinzelPage"));
     List = new TEinzelList(AppContext().DB, this);
     dsPEinzel = new TDataSource(List->q.get(), QStringLiteral("dsPEinzel"));
-    frmMain->RegisterQuery(List->q.get());
+    AppContext().RegisterQuery(List->q.get());
     Build();
     BuildMenus();
     Wire();
@@ -127,7 +127,7 @@ TEinzelPage::~TEinzelPage()
     List->VariantChanged = nullptr;
     List->ProjektText = nullptr;
     List->DeleteAllowed = nullptr;
-    if (frmMain) frmMain->UnregisterQuery(List->q.get());
+    AppContext().UnregisterQuery(List->q.get());
 }
 
 void TEinzelPage::Build()
@@ -571,7 +571,7 @@ void TEinzelPage::Wire()
             TDataSet* d = List->q.get();
             if (!d->Active()) return;
             if (t.isEmpty()) d->First();
-            else if (d->Locate(QStringLiteral("Bezeichnung"), t, loCaseInsensitive | loPartialKey)) frmMain->CentreRecord(d);
+            else if (d->Locate(QStringLiteral("Bezeichnung"), t, loCaseInsensitive | loPartialKey)) AppContext().CentreRecord(d);
         });
     });
     connect(edSchnellsuchePEinzel, &QLineEdit::returnPressed, this, [this] {
@@ -622,7 +622,7 @@ void TEinzelPage::Wire()
     OnClick(spPEBauteil, this, [this] {
         TDataSet* d = List->q.get();
         if (!d->Active() || d->ReadOnly() || AppContext().ReadOnlyMode) return;
-        TfrmAuswahl dlg(frmMain);
+        TfrmAuswahl dlg(AppContext().MainWindow);
         dlg.SelectMode = 1;
         dlg.BauteilID = EinzelIntOf(d, "Bauteil_ID");
         dlg.BauteilVarianteID = EinzelIntOf(d, "BauteilVariante_ID");
@@ -649,7 +649,7 @@ void TEinzelPage::Wire()
     for (const auto& [b, field] : std::initializer_list<std::pair<QToolButton*, const char*>>{
              {spPEBearb, "BearbeiterD"}, {spPELief, "DLief"}, {spPEService, "ServiceD"}, {spPEPruef, "PrueferD"}})
         OnClick(b, this, [this, f = QString::fromLatin1(field)] {
-            if (List->q->Active()) CalendarClick(frmMain, List->q->FieldByName(f));
+            if (List->q->Active()) CalendarClick(AppContext().MainWindow, List->q->FieldByName(f));
         });
     connect(spPEinzelDet, &QToolButton::toggled, this, [this](bool) { spPEinzelDetClick(true); });
     grdPGEinzel->OnSelectEditor = [this](TDBGrid*, int, TField* f, QWidget*& editor) { grdPGEinzelSelectEditor(f, editor); };
@@ -669,11 +669,7 @@ void TEinzelPage::Wire()
             frmMain->pgProjMain->currentWidget() == tabPEinzelgeraet)
             ShowPage();
     };
-    const auto before = frmMain->PageShown.value(QStringLiteral("tabProjekt"));
-    frmMain->PageShown[QStringLiteral("tabProjekt")] = [before, shown] {
-        if (before) before();
-        shown();
-    };
+    AppContext().AddPageShown(QStringLiteral("tabProjekt"), shown);
     connect(frmMain->pgProjMain, &QTabWidget::currentChanged, this, [shown](int) { CallGuarded(shown); });
     // Jumps to a unit from other pages and the console.
     Navigator().Register(TNavTarget::SingleDevice, this, [this](const TNavKey& k) {
@@ -712,7 +708,7 @@ void TEinzelPage::DoOpenPEinzel(qint64 P, qint64 B, qint64 V)
         List->DoOpen(0, 0, 0);
     }
     List->q->SetFiltered(spPEFilter->isChecked());
-    if (!List->q->IsEmpty()) frmMain->CentreRecord(List->q.get());
+    if (!List->q->IsEmpty()) AppContext().CentreRecord(List->q.get());
 }
 
 void TEinzelPage::ShowUnitsOf(qint64 P, qint64 B, qint64 V)
@@ -736,6 +732,16 @@ void TEinzelPage::GotoEinzelgerat(qint64 id)
     }
     List->CheckPost();
     if (!d->Locate(QStringLiteral("ID"), id)) {
+        // A unit that is gone leaves the list as it stands.
+        auto q = CreateROQuery(AppContext().DB);
+        q->SQL.SetText(QStringLiteral("SELECT ID FROM projekteinzel WHERE ID=:ID"));
+        q->ParamByName(QStringLiteral("ID"))->SetValue(id);
+        q->Open();
+        if (q->IsEmpty()) {
+            frmMain->pgMain->setCurrentWidget(before);
+            frmMain->pgProjMain->setCurrentWidget(beforeSub);
+            return;
+        }
         // Hidden by a filter: list without them.
         for (QToolButton* b : {spFilterPEinzel, spPEFilterProjekt, spPEFilterBauteil, spPEFilter}) b->setChecked(false);
         mnPEBarcFilter->setChecked(false);
@@ -744,7 +750,7 @@ void TEinzelPage::GotoEinzelgerat(qint64 id)
     if (d->Locate(QStringLiteral("ID"), id)) {
         frmMain->pgMain->setCurrentWidget(frmMain->Tab(QStringLiteral("tabProjekt")));
         frmMain->pgProjMain->setCurrentWidget(tabPEinzelgeraet);
-        frmMain->CentreRecord(d);
+        AppContext().CentreRecord(d);
     } else {
         frmMain->pgMain->setCurrentWidget(before);
         frmMain->pgProjMain->setCurrentWidget(beforeSub);
@@ -1030,7 +1036,7 @@ void TEinzelPage::mnEinzelgeratClick()
     } else {
         return;
     }
-    TfrmEinzelgeratErz dlg(frmMain);
+    TfrmEinzelgeratErz dlg(AppContext().MainWindow);
     dlg.ProjektID = src.Projekt;
     dlg.BauteilID = src.Bauteil;
     dlg.VarianteID = src.Variante;
@@ -1056,5 +1062,5 @@ void TEinzelPage::mnEinzelgeratClick()
         StatusFilterClick(true);
     }
     CreateEinzelBatch(*List, src, b);
-    frmMain->CentreRecord(d);
+    AppContext().CentreRecord(d);
 }

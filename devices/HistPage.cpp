@@ -5,7 +5,6 @@
 #include "docs/TBildList.h"
 #include "docs/THandbuchButtons.h"
 
-#include "app/fMain.h"
 #include "common/ExtLib.h"
 #include "common/FieldTexts.h"
 #include "common/FormBuild.h"
@@ -149,7 +148,7 @@ THistPage::THistPage(THistKind kind, QWidget* tab_, QObject* parent)
     CreateFields();
     BuildControls();
     BindEvents();
-    frmMain->RegisterQuery(q.get());
+    AppContext().RegisterQuery(q.get());
     RecordToolbar().Register(panHist->objectName(), q.get());
     // On the extras pages the toolbar looks from the shown extras tab, not from the button.
     if (Kind == THistKind::General && tab) RecordToolbar().Register(tab->objectName(), q.get());
@@ -162,7 +161,7 @@ THistPage::~THistPage()
     ds->OnStateChange = nullptr;
     q->AfterOpen = q->AfterClose = q->AfterEdit = q->AfterInsert = q->AfterPost = q->AfterCancel = q->AfterDelete =
         q->BeforeClose = q->BeforeCancel = q->BeforePost = q->OnNewRecord = nullptr;
-    if (frmMain) frmMain->UnregisterQuery(q.get());
+    AppContext().UnregisterQuery(q.get());
     // A grid that outlives the page lets go of the source first.
     if (gridGuard_) gridGuard_->SetDataSource(nullptr);
     delete ds;
@@ -695,12 +694,11 @@ void THistPage::BindEvents()
     if (Kind == THistKind::General)
         Navigator().Register(TNavTarget::HistoryEntry, this, [this](const TNavKey& k) {
             if (k.id <= 0) return false;
-            frmMain->pgMain->setCurrentWidget(frmMain->Tab(QStringLiteral("tabExtras")));
-            frmMain->pgExtra->setCurrentWidget(tab);
+            ShowTabSheet(tab);
             if (!q->Active()) DoOpen();
             if (q->IsEditing()) q->Post();
             if (!q->Locate(QStringLiteral("ID"), k.id)) return false;
-            frmMain->CentreRecord(q.get());
+            AppContext().CentreRecord(q.get());
             return true;
         });
     TZQuery* d = q.get();
@@ -797,7 +795,7 @@ void THistPage::BindEvents()
     });
     OnClick(spFDatum, this, [this] {
         TRACE(QStringLiteral("TfrmMain.spHist") + N + QStringLiteral("FDatumClick"));
-        if (q->Active()) CalendarClick(frmMain, q->FieldByName(QStringLiteral("FDatum")));
+        if (q->Active()) CalendarClick(AppContext().MainWindow, q->FieldByName(QStringLiteral("FDatum")));
     });
     // toggled, not clicked: the layout file's restore sets the button as well.
     connect(spDet, &QToolButton::toggled, this, [this](bool) { CallGuarded([this] { DetToggle(true); }); });
@@ -1216,7 +1214,7 @@ void THistPage::SelectEditor(TField* field, QWidget*& editor)
     }
     if (n == QLatin1String("aufwand")) {
         if (!aufwandEditor_) {
-            aufwandEditor_ = new QLineEdit(frmMain);
+            aufwandEditor_ = new QLineEdit(AppContext().MainWindow);
             aufwandEditor_->setObjectName(QStringLiteral("HistAufwandEditor"));
         }
         aufwandEditor_->removeEventFilter(this);

@@ -1,7 +1,6 @@
 #include "docs/DocsPage.h"
 #include "print/templates/PrintButton.h"
 
-#include "app/fMain.h"
 #include "common/FieldTexts.h"
 #include "common/FormBuild.h"
 #include "common/GridDraw.h"
@@ -77,23 +76,23 @@ TDocsPage::TDocsPage(QWidget* tabPDoku_, QObject* parent) : QObject(parent), tab
     qDokuB->Connection = AppContext().DB;
     qDokuB->BeforeOpen = qryBeforeOpen;
     dsDokuB = new TDataSource(qDokuB, QStringLiteral("dsDokuB"));
-    frmMain->RegisterQuery(qDoku);
-    frmMain->RegisterQuery(qDokuB);
+    AppContext().RegisterQuery(qDoku);
+    AppContext().RegisterQuery(qDokuB);
     Navigator().Register(TNavTarget::Document, this, [this](const TNavKey& k) { return GotoDoku(k.id); });
     Build();
     BindEvents();
     DocsContext().DownloadManual = [](TField* f, const QString& link) { DownloadManualPdf(f, link); };
     DownloadHooks().Status = [](const QString& t) {
-        if (frmMain && frmMain->stBarPanel1) frmMain->stBarPanel1->setText(t);
+        AppContext().SetStatusText(t);
     };
     DownloadHooks().Busy = [](bool busy) {
         if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
         else QApplication::restoreOverrideCursor();
     };
-    frmMain->PageShown.insert(QStringLiteral("tabPDoku"), [this] { Shown(); });
-    if (frmMain->pgProjMain)
-        connect(frmMain->pgProjMain, &QTabWidget::currentChanged, this, [this](int) {
-            if (frmMain->pgProjMain->currentWidget() == tabPDoku) CallGuarded([this] { Shown(); });
+    AppContext().AddPageShown(QStringLiteral("tabPDoku"), [this] { Shown(); });
+    if (QTabWidget* pgProjMain = MainPageControl(QStringLiteral("pgProjMain")))
+        connect(pgProjMain, &QTabWidget::currentChanged, this, [this, pgProjMain](int) {
+            if (pgProjMain->currentWidget() == tabPDoku) CallGuarded([this] { Shown(); });
         });
 }
 
@@ -108,9 +107,9 @@ TDocsPage::~TDocsPage()
         q->AfterClose = nullptr;
     }
     dsDoku->OnDataChange = nullptr;
-    if (frmMain) {
-        frmMain->UnregisterQuery(qDoku);
-        frmMain->UnregisterQuery(qDokuB);
+    if (AppContext().MainWindow) {
+        AppContext().UnregisterQuery(qDoku);
+        AppContext().UnregisterQuery(qDokuB);
     }
     delete dsDokuB;
     delete dsDoku;
@@ -551,7 +550,7 @@ void TDocsPage::DoOpenDoku()
 
 void TDocsPage::LocateCentre(qint64 id)
 {
-    if (qDoku->Locate(QStringLiteral("ID"), id)) frmMain->CentreRecord(qDoku);
+    if (qDoku->Locate(QStringLiteral("ID"), id)) AppContext().CentreRecord(qDoku);
 }
 
 void TDocsPage::UnfilterDoku()
@@ -632,8 +631,7 @@ void TDocsPage::BeforePost(TDataSet* ds)
     TRACE(QStringLiteral("TfrmMain.qDokuBeforePost"));
     const QString bez = ds->FieldByName(QStringLiteral("Bezeichnung"))->AsString().trimmed();
     if (bez.isEmpty()) {
-        if (QWidget* t = frmMain->Tab(QStringLiteral("tabProjekt"))) frmMain->pgMain->setCurrentWidget(t);
-        frmMain->pgProjMain->setCurrentWidget(tabPDoku);
+        ShowTabSheet(tabPDoku);
         tmrSetFocus(dbedDokuBez);
         ShowMessage(LangConstText(27));
         ErrMsgClear();
@@ -660,7 +658,7 @@ void TDocsPage::BeforePost(TDataSet* ds)
                             DoOpenDoku();
                             qDoku->Locate(QStringLiteral("ID"), found);
                         }
-                        frmMain->CentreRecord(qDoku);
+                        AppContext().CentreRecord(qDoku);
                     });
                 },
                 Qt::QueuedConnection);
@@ -799,9 +797,8 @@ bool TDocsPage::GotoDoku(qint64 id)
     UnfilterDoku();
     if (!qDoku->Active() || spPDokuArchiv->isChecked()) DoOpenDoku();
     if (!qDoku->Locate(QStringLiteral("ID"), id)) return false;
-    frmMain->CentreRecord(qDoku);
-    if (QWidget* t = frmMain->Tab(QStringLiteral("tabProjekt"))) frmMain->pgMain->setCurrentWidget(t);
-    frmMain->pgProjMain->setCurrentWidget(tabPDoku);
+    AppContext().CentreRecord(qDoku);
+    ShowTabSheet(tabPDoku);
     return true;
 }
 
@@ -877,7 +874,7 @@ TVersionMenu MakeVersionMenu(QWidget* owner, const char* menuName, const char* p
             ChangeVersion(ds, *t);
             if (toggle && toggle->isChecked()) {
                 ds->Refresh();
-                if (ds->Locate(QStringLiteral("ID"), id)) frmMain->CentreRecord(ds);
+                if (ds->Locate(QStringLiteral("ID"), id)) AppContext().CentreRecord(ds);
             }
             if (afterChange) afterChange();
         });

@@ -1,7 +1,6 @@
 #include "docs/PDokuPage.h"
 #include "print/templates/PrintButton.h"
 
-#include "app/fMain.h"
 #include "common/FieldTexts.h"
 #include "common/GridDraw.h"
 #include "common/SharedHandlers.h"
@@ -123,7 +122,7 @@ TPDokuPage::TPDokuPage(const TPDokuNames& names, QWidget* tab_, std::function<qi
     q->SetUpdateObject(u.get());
     PDokuListSQL(*q, {});
     ds = new TDataSource(q, QLatin1String(N.source));
-    frmMain->RegisterQuery(q);
+    AppContext().RegisterQuery(q);
     // The calculated texts of part and variant.
     q->AddCalculatedField(QStringLiteral("Bauteil"), TFieldType::ftString, 100);
     q->AddCalculatedField(QStringLiteral("BauteilVariante"), TFieldType::ftString, 200)->SetDisplayLabel(QStringLiteral("Variante"));
@@ -142,7 +141,7 @@ TPDokuPage::~TPDokuPage()
     q->BeforeClose = nullptr;
     q->AfterClose = nullptr;
     ds->OnDataChange = nullptr;
-    if (frmMain) frmMain->UnregisterQuery(q);
+    AppContext().UnregisterQuery(q);
     delete ds;
     q->SetUpdateObject(nullptr);
     delete q;
@@ -465,9 +464,8 @@ void TPDokuPage::BindEvents()
     q->BeforePost = [this](TDataSet* d) {
         TRACE(N.device ? QStringLiteral("TfrmMain.qPGDokuBeforePost") : QStringLiteral("TfrmMain.qPDokuBeforePost"));
         if (!PDokuPrepareRow(d)) {
-            if (QWidget* t = frmMain->Tab(QStringLiteral("tabProjekt"))) frmMain->pgMain->setCurrentWidget(t);
-            if (QWidget* t = frmMain->Tab(N.device ? QStringLiteral("tabPGeraet") : QStringLiteral("tabPProjekt")))
-                frmMain->pgProjMain->setCurrentWidget(t);
+            if (QWidget* t = MainTabSheet(N.device ? QStringLiteral("tabPGeraet") : QStringLiteral("tabPProjekt")))
+                ShowTabSheet(t);
             if (auto* pg = qobject_cast<QTabWidget*>(tab->parentWidget() ? tab->parentWidget()->parentWidget() : nullptr))
                 pg->setCurrentWidget(tab);
             tmrSetFocus(edBez);
@@ -651,7 +649,7 @@ void TPDokuPage::DoOpen()
             q->SetFiltered(true);
             q->ApplyFilter();
         }
-        if (k > 0 && q->Locate(QStringLiteral("ID"), k)) frmMain->CentreRecord(q);
+        if (k > 0 && q->Locate(QStringLiteral("ID"), k)) AppContext().CentreRecord(q);
     } catch (...) {
         q->EnableControls();
         throw;
@@ -917,7 +915,7 @@ void TPDokuPage::GotoDoku()
 bool TPDokuPage::LocateDoku(qint64 dokuId)
 {
     if (!q->Active() || !q->Locate(QStringLiteral("Doku_ID"), dokuId)) return false;
-    frmMain->CentreRecord(q);
+    AppContext().CentreRecord(q);
     return true;
 }
 
@@ -928,5 +926,5 @@ void TPDokuPage::RegisterChanged(bool refreshList)
     if (q->IsEditing()) q->Post();
     const qint64 id = q->IsEmpty() ? 0 : IdOf(q, "ID");
     q->Refresh();
-    if (id > 0 && q->Locate(QStringLiteral("ID"), id)) frmMain->CentreRecord(q);
+    if (id > 0 && q->Locate(QStringLiteral("ID"), id)) AppContext().CentreRecord(q);
 }

@@ -152,9 +152,9 @@ TMP3Page::TMP3Page(QWidget* tab, QObject* parent) : QObject(parent), tabExtraMP3
     BuildControls();
     BindEvents();
     RecordToolbar().Register(QStringLiteral("tabExtraMP3"), &qMP3);
-    if (frmMain) {
-        frmMain->RegisterQuery(&qMP3);
-        frmMain->PageShown.insert(QStringLiteral("tabExtraMP3"), [this] { CheckMP3(); });
+    if (AppContext().MainWindow) {
+        AppContext().RegisterQuery(&qMP3);
+        AppContext().AddPageShown(QStringLiteral("tabExtraMP3"), [this] { CheckMP3(); });
     }
     SetButtons(2);
 }
@@ -173,7 +173,7 @@ TMP3Page::~TMP3Page()
 
 TZConnection* TMP3Page::Db() const
 {
-    if (frmMain) return AppContext().DB;
+    if (AppContext().MainWindow) return AppContext().DB;
     return AppContext().DB ? AppContext().DB : DefaultConnection();
 }
 
@@ -844,7 +844,7 @@ void TMP3Page::MP3Open()
     qMP3.SQL.SetText(s.Text());
     for (const auto& p : s.Params) qMP3.ParamByName(p.first)->SetValue(p.second);
     qMP3.Open();
-    if (id > 0 && qMP3.Locate(QStringLiteral("ID"), id) && frmMain) frmMain->CentreRecord(&qMP3);
+    if (id > 0 && qMP3.Locate(QStringLiteral("ID"), id)) AppContext().CentreRecord(&qMP3);
 }
 
 void TMP3Page::edSchnellsucheMP3Change()
@@ -853,7 +853,7 @@ void TMP3Page::edSchnellsucheMP3Change()
         spFilterMP3Click();
         return;
     }
-    if (MP3QuickLocate(qMP3, edSchnellsucheMP3->text()) && frmMain) frmMain->CentreRecord(&qMP3);
+    if (MP3QuickLocate(qMP3, edSchnellsucheMP3->text())) AppContext().CentreRecord(&qMP3);
 }
 
 void TMP3Page::dsMP3DataChange()
@@ -983,7 +983,7 @@ void TMP3Page::mnMP3DelClick()
     if (namedElsewhere || !MP3FileDeletable(path, CollectionFolders, Types().Music, Types().Video)) {
         ErrMsgLog(QStringLiteral("File kept (not a media file of the collection's folders or named by another row): ") + path,
                   0, kLogRed);
-        if (frmMain) frmMain->stBarPanel1->setText(QStringLiteral("Datei nicht gelöscht: ") + path);
+        AppContext().SetStatusText(QStringLiteral("Datei nicht gelöscht: ") + path);
         return;
     }
     if (!QFile::remove(path)) ErrMsgLog(QStringLiteral("E: Cannot delete file: ") + path, 0, kLogRed);
@@ -1005,7 +1005,7 @@ void TMP3Page::qMP3BeforePost(TDataSet* ds)
     if (ds->FieldByName(QStringLiteral("IDV2Album"))->AsString().isEmpty() &&
         ds->FieldByName(QStringLiteral("IDV2Artist"))->AsString().isEmpty() &&
         ds->FieldByName(QStringLiteral("IDV2Titel"))->AsString().isEmpty()) {
-        if (frmMain) {
+        if (AppContext().MainWindow) {
             frmMain->pgMain->setCurrentWidget(frmMain->Tab(QStringLiteral("tabExtras")));
             frmMain->pgExtra->setCurrentWidget(tabExtraMP3);
         }
@@ -1079,7 +1079,7 @@ void TMP3Page::mnMP3IDTagSaveClick()
         if (qMP3.FieldByName(QStringLiteral("FileTyp"))->AsInteger() != 1) continue;
         const QString path = RowFile();
         if (!IsMp3(path) || !QFileInfo(path).isFile()) continue;
-        if (frmMain) frmMain->stBarPanel1->setText(path);
+        AppContext().SetStatusText(path);
         if (WriteMP3Tags(path, RowTags(&qMP3))) ErrMsgLog(QStringLiteral("Change in MP3 file: ") + path, 0);
     }
     if (qMP3.BookmarkValid(at)) qMP3.GotoBookmark(at);
@@ -1158,10 +1158,7 @@ void TMP3Page::ReadFolder(const QString& folder)
     qMP3.CheckBrowseMode();
     TMP3ProgressWindow progress(tabExtraMP3->window(), CountMP3Files(folder, Types()));
     const TMP3ReadResult r = MP3ReadVerz(Db(), folder, Types(), [&progress](int n, const QString& path) {
-        if (n % 30 == 0 && frmMain) {
-            frmMain->stBarPanel1->setText(path);
-            frmMain->stBarPanel1->repaint();
-        }
+        if (n % 30 == 0) AppContext().SetStatusText(path);
         progress.Step();
     });
     // A folder the user read is one of the collection's folders from now on.
@@ -1169,7 +1166,7 @@ void TMP3Page::ReadFolder(const QString& folder)
     if (!canonical.isEmpty() && !CollectionFolders.contains(canonical)) CollectionFolders << canonical;
     qMP3.Close();
     CheckMP3();
-    if (frmMain) frmMain->stBarPanel1->setText(r.Unmet > 0 ? QString::number(r.Unmet) : QString());
+    AppContext().SetStatusText(r.Unmet > 0 ? QString::number(r.Unmet) : QString());
 }
 
 void TMP3Page::mnMP3IntegrierenClick()
@@ -1193,7 +1190,7 @@ void TMP3Page::mnMP3IntegrierenClick()
 void TMP3Page::SetPlayState(int state)
 {
     MP3PlayState = state;
-    if (frmMain) frmMain->MP3PlayState = state;
+    if (AppContext().MainWindow) frmMain->MP3PlayState = state;
 }
 
 void TMP3Page::spMP3PlayClick()
@@ -1347,5 +1344,5 @@ void TMP3Page::MP3TitleEnded()
 void TMP3Page::lbMP3PlayTitelDblClick()
 {
     if (MP3PlayID > 0 && qMP3.Active() && qMP3.Locate(QStringLiteral("ID"), MP3PlayID) && frmMain)
-        frmMain->CentreRecord(&qMP3);
+        AppContext().CentreRecord(&qMP3);
 }

@@ -1,6 +1,5 @@
 #include "extras/fMP3Integrieren.h"
 
-#include "app/fMain.h"
 #include "common/FormBuild.h"
 #include "common/GridContext.h"
 #include "common/GridEditors.h"
@@ -463,7 +462,7 @@ void TfrmMP3Integrieren::spFilterMP3Click()
     qMP3.SQL.SetText(st.Text());
     for (const auto& p : st.Params) qMP3.ParamByName(p.first)->SetValue(p.second);
     qMP3.Open();
-    if (id > 0 && qMP3.Locate(QStringLiteral("ID"), id) && frmMain) frmMain->CentreRecord(&qMP3);
+    if (id > 0 && qMP3.Locate(QStringLiteral("ID"), id)) AppContext().CentreRecord(&qMP3);
 }
 
 void TfrmMP3Integrieren::spMP3FilterAClick()
@@ -492,7 +491,7 @@ void TfrmMP3Integrieren::edSchnellsucheMP3Change()
         spFilterMP3Click();
         return;
     }
-    if (MP3QuickLocate(qMP3, edSchnellsucheMP3->text()) && frmMain) frmMain->CentreRecord(&qMP3);
+    if (MP3QuickLocate(qMP3, edSchnellsucheMP3->text())) AppContext().CentreRecord(&qMP3);
 }
 
 void TfrmMP3Integrieren::btnGlobAendClick()

@@ -263,7 +263,7 @@ void TTerminalPage::spTermConnectClick()
             memTerm->clear();
             TermSerial = std::make_unique<TTermSerial>([this](const QByteArray& data, uint64_t epoch, uint64_t lost) {
                 if (lost && frmMain)
-                    frmMain->AddLogMsg(QStringLiteral("W: Terminal receive buffer overrun, bytes lost: ") + QString::number(lost), 0, 0xA0A0FF);
+                    AppContext().AddLogMsg(QStringLiteral("W: Terminal receive buffer overrun, bytes lost: ") + QString::number(lost), 0, 0xA0A0FF);
                 // Bytes read before the last clear are never shown.
                 if (TermSerial && epoch == TermSerial->Ring().Epoch()) TermSerRecData(data);
             });

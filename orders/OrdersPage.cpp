@@ -87,9 +87,9 @@ TOrdersPage::TOrdersPage(QWidget* tabBestell, QObject* parent) : QObject(parent)
         ConnectControls();
     }
     if (main_) {
-        main_->RegisterQuery(qBestell.get());
+        AppContext().RegisterQuery(qBestell.get());
         // A line being placed stays in its edit when the tab comes to the front.
-        main_->PageShown.insert(QStringLiteral("tabBestell"), [this] {
+        AppContext().AddPageShown(QStringLiteral("tabBestell"), [this] {
             if (!qBestell->IsEditing()) OpenOrderList();
         });
         if (main_->Parts) {
@@ -106,9 +106,9 @@ TOrdersPage::TOrdersPage(QWidget* tabBestell, QObject* parent) : QObject(parent)
             if (k.id2 == 1 && qBestell->Active()) BestellNoFilter(false);
             GotoBestellen(k.id, k.flag);
             const bool found = qBestell->Active() && !qBestell->IsEmpty() && F("ID")->AsLargeInt() == k.id;
-            if (found) main_->CentreRecord(qBestell.get());
+            if (found) AppContext().CentreRecord(qBestell.get());
             else if (k.id2 == 1) main_->pgMain->setCurrentWidget(before);
-            main_->FormNeuberechnung();
+            AppContext().FormNeuberechnung();
             return found;
         });
     }

@@ -4,6 +4,8 @@
 #include "orders/OrdersPage.h"
 
 #include "app/fMain.h"
+#include "common/GridContext.h"
+#include "db/AppContext.h"
 #include "common/Popup.h"
 #include "common/uErrMessages.h"
 #include "db/QueryFactory.h"
@@ -48,7 +50,7 @@ void TOrdersPage::WireOrderCallers()
         click(p->btnBestellBauteil2, [this] { OrderFromList(main_->Parts->qBVari.get()); });
         click(p->btnBestellBauteil8, [this] { OrderFromList(main_->Parts->qBKiste.get()); });
     }
-    if (TGridCommandMenu* menu = main_->GridMenu())
+    if (TGridCommandMenu* menu = GridContext().CommandMenu)
         connect(menu->mnPopBestellen, &QAction::triggered, this, [this, menu] {
             CallGuarded([this, menu] { OrderFromList(TGridCommandMenu::DatasetOf(menu->mnPopBestellen)); });
         });

@@ -284,7 +284,7 @@ void TOrdersPage::CalcPreisstaffel(bool clearMismatch)
         if (q->IsEmpty()) return std::nullopt;
         return q->Fields(0)->AsFloat();
     }, debug ? &log : nullptr);
-    for (const QString& l : log) main_->AddLogMsg(l, 0);
+    for (const QString& l : log) AppContext().AddLogMsg(l, 0);
     auto put = [&](const QString& n, const QVariant& v) {
         TField* f = qBestell->FieldByName(n);
         if (f->Value() == v && f->IsNull() == (!v.isValid() || v.isNull())) return;

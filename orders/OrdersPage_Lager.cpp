@@ -3,7 +3,7 @@
 // compartment a delivery is booked into while "Kiste von Bauteil" is down.
 #include "orders/OrdersPage.h"
 
-#include "app/fMain.h"
+#include "db/AppContext.h"
 #include "common/Navigate.h"
 #include "common/uErrMessages.h"
 #include "db/DatasetEvents.h"
@@ -50,7 +50,7 @@ void TOrdersPage::CreateStockList()
     };
     dsLagerBestell->OnDataChange = [this](TDataSource*, TField*) { dsLagerBestellDataChange(); };
     RegisterLagerListe(qLagerBestell.get());
-    if (main_) main_->RegisterQuery(qLagerBestell.get());
+    if (main_) AppContext().RegisterQuery(qLagerBestell.get());
 }
 
 QWidget* TOrdersPage::BuildStockList(QWidget* host)

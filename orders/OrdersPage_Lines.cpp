@@ -4,6 +4,7 @@
 #include "orders/OrdersPage.h"
 
 #include "app/fMain.h"
+#include "db/AppContext.h"
 #include "common/GridEditors.h"
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
@@ -40,7 +41,7 @@
 
 bool TOrdersPage::BestellLineProtected() const
 {
-    if (!main_ || main_->ISO9001Konform != 1 || !qBestell->Active() || qBestell->IsEmpty()) return false;
+    if (!main_ || AppContext().ISO9001Konform != 1 || !qBestell->Active() || qBestell->IsEmpty()) return false;
     if (qBestell->State() == dsInsert) return false;
     return F("Status")->AsInteger() != 0 || F("Archiv")->AsInteger() != 0;
 }

@@ -3,7 +3,6 @@
 #include "common/Navigate.h"
 #include "parts/CasePage.h"
 
-#include "app/fMain.h"
 #include "common/FieldTexts.h"
 #include "common/GridEditors.h"
 #include "common/uErrMessages.h"
@@ -156,11 +155,11 @@ TCasePage::TCasePage(QWidget* tab, TPartsPage* page)
     searchTimer_->setInterval(800);
     connect(searchTimer_, &QTimer::timeout, this, [this] { CallGuarded([this] { edSchnellsucheCaseChange(searchTimer_); }); });
     RecordToolbar().Register(QStringLiteral("tabCase"), &qGehause);
-    if (auto* main = page ? dynamic_cast<TfrmMain*>(page->parent()) : nullptr) {
-        main->RegisterQuery(&qGehause);
-        main->RegisterQuery(&qGehauseB);
-        main->StartLists.push_back([this] { DoOpenGehause(QString()); });
-        main->PageShown.insert(QStringLiteral("tabCase"), [this] {
+    if (page && AppContext().MainWindow && page->parent() == AppContext().MainWindow) {
+        AppContext().RegisterQuery(&qGehause);
+        AppContext().RegisterQuery(&qGehauseB);
+        AppContext().AddStartList([this] { DoOpenGehause(QString()); });
+        AppContext().AddPageShown(QStringLiteral("tabCase"), [this] {
             if (!qGehause.Active()) DoOpenGehause(QString());
         });
     }
@@ -726,6 +725,12 @@ void TCasePage::GotoGehause(qint64 id)
     qGehause.CheckBrowseMode();
     bool found = qGehause.Locate(QStringLiteral("ID"), id);
     if (!found) {
+        // A package that is gone leaves the filters as the user set them.
+        auto q = CreateROQuery(Db());
+        q->SQL.SetText(QStringLiteral("SELECT ID FROM gehause WHERE ID=:ID"));
+        q->ParamByName(QStringLiteral("ID"))->SetValue(id);
+        q->Open();
+        if (q->IsEmpty()) return;
         UnfilterGehause();
         found = qGehause.Locate(QStringLiteral("ID"), id);
     }

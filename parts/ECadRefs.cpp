@@ -1,6 +1,6 @@
 #include "parts/ECadRefs.h"
 
-#include "app/fMain.h"
+#include "common/Navigate.h"
 #include "common/fMemoEdit.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
@@ -109,7 +109,7 @@ TECadRefs::TECadRefs(TPartsPage* parts, TfrmMain* main) : QObject(parts), parts_
     if (TField* lib = parts->qBVari->FindField(QStringLiteral("Library")))
         lib->OnSetText = [this](TField* f, const QString& text) { qBVariLibrarySetText(f, text); };
     if (main_)
-        main_->StartLists.push_back([this] {
+        AppContext().AddStartList([this] {
             FillcboBLagerLib();
             FillcboCaseLib();
             FillcboTypLib();
@@ -242,14 +242,12 @@ void TECadRefs::spCaseLibRefClick()
     const QString stored = field->IsNull() ? QString() : field->AsString();
     const QStringList lines = FootprintRefsLines(stored);
 
-    TfrmMemoEdit dlg(main_);
+    TfrmMemoEdit dlg(AppContext().MainWindow);
     QString tab = QStringLiteral("Gehäuse - F6");
     if (QTabWidget* pg = parts_->pgBauteil)
         for (int i = 0; i < pg->count(); ++i)
             if (pg->widget(i) == cases->tabCase) tab = pg->tabText(i);
-    if (main_ && main_->pgMain)
-        for (int i = 0; i < main_->pgMain->count(); ++i)
-            if (main_->pgMain->widget(i) == cases->tabCase) tab = main_->pgMain->tabText(i);
+    if (const QString shown = TabSheetCaption(cases->tabCase); !shown.isEmpty()) tab = shown;
     dlg.SetCaption(tab.remove(QLatin1Char('&')) + QStringLiteral(" - FootprintRef"));
     dlg.memo->setPlainText(lines.join(QLatin1Char('\n')));
     QStringList choices;

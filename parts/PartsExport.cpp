@@ -100,7 +100,7 @@ TPartsExport::TPartsExport(TPartsPage* parts, TfrmMain* main) : QObject(parts), 
     dsBauteil_->OnStateChange = follow;
     // An open inside DisableControls reports only the data change once controls are back.
     dsBauteil_->OnDataChange = [follow](TDataSource* s, TField*) { follow(s); };
-    if (main_) main_->StartLists.push_back([this] { AttachConsole(); });
+    if (main_) AppContext().AddStartList([this] { AttachConsole(); });
 }
 
 int TPartsExport::Kind() const { return parts_->qBauteil->Connection ? parts_->qBauteil->Connection->Kind() : DBKind; }
@@ -141,10 +141,10 @@ void TPartsExport::popBExpPopup()
         devices = !q->IsEmpty();
     }
     mnBEinzelgeratGo->setEnabled(devices && has("mnBEinzelgeratGoClick"));
-    const bool writable = !AppContext().ReadOnlyMode && open && (!main_ || main_->ISO9001Konform != 1);
+    const bool writable = !AppContext().ReadOnlyMode && open && (!main_ || AppContext().ISO9001Konform != 1);
     mnBGen->setEnabled(writable && has("mnBGenClick"));
     mnBBarcodeErzeuge->setEnabled(writable && !qBauteil->IsEmpty() && has("mnBBarcodeErzeugeClick"));
-    TDataSet* einzel = main_ ? main_->Query(QStringLiteral("qPEinzel")) : nullptr;
+    TDataSet* einzel = main_ ? AppContext().Query(QStringLiteral("qPEinzel")) : nullptr;
     mnBEinzelgerat->setEnabled(einzel && !einzel->ReadOnly() && has("mnEinzelgeratClick"));
 }
 

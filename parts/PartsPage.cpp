@@ -113,11 +113,11 @@ TPartsPage::TPartsPage(QWidget* tabBauteil, QTabWidget* pgBauteil, QWidget* tabS
         for (TZAbstractQuery* q : std::initializer_list<TZAbstractQuery*>{qBauteil.get(), qBVari.get(), qBVTyp.get(),
                                                                            qBKiste.get(), qBAdr.get(), qBBestell.get(),
                                                                            qBProjekt.get(), qBBew.get()})
-            main_->RegisterQuery(q);
+            AppContext().RegisterQuery(q);
         // The parts tab is the first page: its list opens with the start, and
         // again whenever the tab is shown while it is closed.
-        main_->StartLists.push_back([this] { OpenPartList(); });
-        main_->PageShown.insert(QStringLiteral("tabBauteil"), [this] { OpenPartList(); });
+        AppContext().AddStartList([this] { OpenPartList(); });
+        AppContext().AddPageShown(QStringLiteral("tabBauteil"), [this] { OpenPartList(); });
     }
     if (tabCase) CasePage = new TCasePage(tabCase, this);
     if (CasePage && main_) new TCaseExchange(CasePage, AppContext().DB, &main_->DBExp);

@@ -15,7 +15,6 @@
 #include "online/uBrowserLinks.h"
 #include "orders/uBestell.h"
 
-#include "app/fMain.h"
 #include "common/CalcEdit.h"
 #include "common/GridEditors.h"
 #include "common/QxUtilK.h"
@@ -53,7 +52,7 @@ void TPartsPage::GotoBauteil(qint64 partId, qint64 variantId, qint64 compartment
         UnfilterBauteil();
         if (!qBauteil->Locate(QStringLiteral("ID"), partId)) return;
     }
-    if (main_ && main_->pgMain) main_->pgMain->setCurrentWidget(tabBauteil);
+    if (main_) ShowTabSheet(tabBauteil);
     if (variantId < 1) {
         if (pgBauteil && tabBBauteil) pgBauteil->setCurrentWidget(tabBBauteil);
         return;
@@ -325,7 +324,7 @@ void TPartsPage::pgBauteilChange()
         if (DoOpenBBewegung) DoOpenBBewegung();
         else OpenSubList(qBBew.get(), part, MovesVariantSel);
     }
-    if (main_) main_->FormNeuberechnung();
+    if (main_) AppContext().FormNeuberechnung();
 }
 
 void TPartsPage::FillOrderProjectCombo()
@@ -333,9 +332,9 @@ void TPartsPage::FillOrderProjectCombo()
     // While the project list is closed nothing else keeps the orders tab's
     // project choice (the stock rows' reservation offers it) up to date.
     if (!main_) return;
-    TDataSet* projects = main_->Query(QStringLiteral("qProjekt"));
+    TDataSet* projects = AppContext().Query(QStringLiteral("qProjekt"));
     if (projects && projects->Active()) return;
-    auto* c = main_->findChild<QComboBox*>(QStringLiteral("cboBestellProjekt"));
+    auto* c = AppContext().MainWindow->findChild<QComboBox*>(QStringLiteral("cboBestellProjekt"));
     if (!c) return;
     const QVariant chosen = c->currentData();
     FillProjectChoice(c);
@@ -742,7 +741,7 @@ void TPartsPage::RegisterJumps()
         if (k.id <= 0) return false;
         if (k.flag != kNavKeepPartFilters) UnfilterBauteil();
         GotoBauteil(k.id, 0, 0);
-        main_->FormNeuberechnung();
+        AppContext().FormNeuberechnung();
         return PartsJumpOnKey(qBauteil.get(), k.id);
     });
     nav.Register(TNavTarget::Variant, this, [this](const TNavKey& k) {
@@ -750,7 +749,7 @@ void TPartsPage::RegisterJumps()
         const qint64 part = k.id2 > 0 ? k.id2 : PartsJumpPartOfVariant(Db(), k.id);
         if (part <= 0) return false;
         GotoBauteil(part, k.id, 0);
-        main_->FormNeuberechnung();
+        AppContext().FormNeuberechnung();
         return PartsJumpOnKey(qBVari.get(), k.id);
     });
     nav.Register(TNavTarget::StockRow, this, [this](const TNavKey& k) {
@@ -761,8 +760,8 @@ void TPartsPage::RegisterJumps()
         if (!PartsJumpOnKey(qBVari.get(), variant) || !tabBKiste) return false;
         pgBauteil->setCurrentWidget(tabBKiste);
         if (k.id > 0 && qBKiste->Active() && !PartsJumpOnKey(qBKiste.get(), k.id)) qBKiste->Locate(QStringLiteral("ID"), k.id);
-        main_->CentreRecord(qBKiste.get());
-        main_->FormNeuberechnung();
+        AppContext().CentreRecord(qBKiste.get());
+        AppContext().FormNeuberechnung();
         return k.id <= 0 || PartsJumpOnKey(qBKiste.get(), k.id);
     });
     nav.Register(TNavTarget::SupplierRow, this, [this](const TNavKey& k) {
@@ -773,21 +772,29 @@ void TPartsPage::RegisterJumps()
         if (!PartsJumpOnKey(qBauteil.get(), part) || !tabBLief) return false;
         pgBauteil->setCurrentWidget(tabBLief);
         if (qBAdr->Active() && !PartsJumpOnKey(qBAdr.get(), k.id)) qBAdr->Locate(QStringLiteral("ID"), k.id);
-        main_->CentreRecord(qBAdr.get());
-        main_->FormNeuberechnung();
+        AppContext().CentreRecord(qBAdr.get());
+        AppContext().FormNeuberechnung();
         return PartsJumpOnKey(qBAdr.get(), k.id);
     });
     if (CasePage)
         nav.Register(TNavTarget::Case, this, [this](const TNavKey& k) {
             if (k.id <= 0) return false;
             CasePage->GotoGehause(k.id);
-            return main_->pgMain->currentWidget() == tabCase;
+            return MainTabShown(QStringLiteral("tabCase"));
         });
     if (TypTab && tabTyp)
         nav.Register(TNavTarget::Type, this, [this](const TNavKey& k) {
             if (k.id <= 0) return false;
             TypTab->GotoTyp(k.id);
             QTreeWidgetItem* node = TypTab->tvTyp ? TypTab->tvTyp->currentItem() : nullptr;
-            return node && node->data(0, Qt::UserRole).toLongLong() == k.id;
+            if (!node || node->data(0, Qt::UserRole).toLongLong() != k.id) return false;
+            if (k.id2 > 0) {
+                // The type's part list follows the node; its filters stay as the user set them.
+                if (TypTab->qTyp.Active()) TypTab->qTyp.Locate(QStringLiteral("ID"), k.id);
+                QApplication::processEvents();
+                if (TypTab->qTypB.Active() && TypTab->qTypB.Locate(QStringLiteral("BauteilVariante_ID"), k.id2))
+                    AppContext().CentreRecord(&TypTab->qTypB);
+            }
+            return true;
         });
 }

@@ -6,7 +6,7 @@
 #include "parts/TypTab.h"
 #include "parts/fTecDataShowInline.h"
 
-#include "app/fMain.h"
+#include "common/Navigate.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "db/DBKinds.h"
@@ -42,7 +42,7 @@ qint64 TPartsPage::VariantID() const
 
 bool TPartsPage::PartsTabShowsPartPage() const
 {
-    return main_ && main_->pgMain && main_->pgMain->currentWidget() == tabBauteil && pgBauteil &&
+    return main_ && MainTabShown(QStringLiteral("tabBauteil")) && pgBauteil &&
            pgBauteil->currentWidget() == tabBBauteil;
 }
 
@@ -84,7 +84,7 @@ void TPartsPage::qBauteilTestDelete(qint64 partId, qint64 variantId)
     TUseCaptions captions;
     if (main_) {
         auto caption = [this](const char* tab, QString& out) {
-            QWidget* w = main_->Tab(QLatin1String(tab));
+            QWidget* w = MainTabSheet(QLatin1String(tab));
             auto* pg = w ? qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr) : nullptr;
             if (pg && pg->indexOf(w) >= 0) out = pg->tabText(pg->indexOf(w));
         };
@@ -228,7 +228,7 @@ void TPartsPage::qBauteilBeforePost(TDataSet* ds)
     if (cboBauteilLib && !lib.isEmpty() && cboBauteilLib->findText(lib) < 0)
         cboBauteilLib->insertItem(qMin(1, cboBauteilLib->count()), lib);
     auto showPart = [this](QWidget* focus) {
-        if (main_ && main_->pgMain) main_->pgMain->setCurrentWidget(tabBauteil);
+        if (main_) ShowTabSheet(tabBauteil);
         if (pgBauteil && tabBBauteil) pgBauteil->setCurrentWidget(tabBBauteil);
         if (AppContext().SetFocusLater) AppContext().SetFocusLater(focus);
     };
@@ -469,8 +469,8 @@ void RefreshUsersOfPart(TfrmMain* main, bool wholePart)
     static const char* const partLists[] = {"qBestell", "qProjekt", "qPPos", "qPVers", "qPDoku", "qPGeraet",
                                             "qPGPos", "qPGVers", "qPEinzel", "qPGDoku", "qPKostPos"};
     static const char* const variantLists[] = {"qBestell", "qProjekt", "qPPos", "qPKostPos", "qPGeraet", "qPGPos"};
-    auto refresh = [main](const char* n) {
-        if (TZAbstractQuery* q = main->Query(QLatin1String(n)); q && q->Active() && !q->IsEditing()) RefreshQuery(q);
+    auto refresh = [](const char* n) {
+        if (TZAbstractQuery* q = AppContext().Query(QLatin1String(n)); q && q->Active() && !q->IsEditing()) RefreshQuery(q);
     };
     if (wholePart)
         for (const char* n : partLists) refresh(n);
@@ -499,7 +499,7 @@ void TPartsPage::qBauteil_IDGetText(TField* field, QString& text, bool)
     if (!PartNameCache.Filled()) FillPartNameCache(Db(), PartNameCache, OrderArchiveShown && OrderArchiveShown());
     if (!PartNameCache.Contains(id) && id > 0) {
         for (const char* combo : {"cboBestellBauteil", "cboProjektBauteil"}) {
-            auto* c = main_ ? main_->findChild<QComboBox*>(QLatin1String(combo)) : nullptr;
+            auto* c = main_ && AppContext().MainWindow ? AppContext().MainWindow->findChild<QComboBox*>(QLatin1String(combo)) : nullptr;
             if (!c || c->count() == 0) continue;
             const int i = c->findData(id);
             if (i >= 0) PartNameCache.Add(id, c->itemText(i));

@@ -188,7 +188,7 @@ TSearchPage::TSearchPage(TPartsPage* parts, QWidget* tabSuche, TfrmMain* main)
     for (TZReadOnlyQuery* q : {qSuch.get(), qSuchH.get(), qSuchW.get()}) {
         q->Connection = Db();
         q->BeforeOpen = qryBeforeOpen;  // fits LIKE and the name ordering to the kind
-        if (main_) main_->RegisterQuery(q);
+        if (main_) AppContext().RegisterQuery(q);
     }
     qSuch->BeforeClose = qryBeforeClose;
     qSuch->AfterOpen = [this](TDataSet*) {
@@ -417,10 +417,7 @@ void TSearchPage::edSuchChange(QObject* sender)
     if (parts) edSuchBauteil(pattern, false);
     else if (rbSuchHist->isChecked()) edSuchHistorie(pattern);
     else edSuchWissen(pattern);
-    if (main_ && main_->stBarPanel1) {
-        main_->stBarPanel1->setStyleSheet(QString());
-        main_->stBarPanel1->setText(QString::number(double(clock.elapsed()) / 1000.0, 'f', 3) + QStringLiteral(" s"));
-    }
+    if (main_) AppContext().SetStatusText(QString::number(double(clock.elapsed()) / 1000.0, 'f', 3) + QStringLiteral(" s"));
 }
 
 void TSearchPage::edSuchBauteil(const QString& pattern, bool barcodeOnly)
@@ -574,9 +571,9 @@ void TSearchPage::grdSucheDblClick()
         parts_->CheckPostBauteil(false);
         // Locates the part (clearing the part filters when it is hidden) and shows the variant.
         parts_->GotoBauteil(part, variant);
-        if (main_) main_->CentreRecord(parts_->qBauteil.get());
+        if (main_) AppContext().CentreRecord(parts_->qBauteil.get());
         if (variant > 0) {
-            if (main_) main_->CentreRecord(parts_->qBVari.get());
+            if (main_) AppContext().CentreRecord(parts_->qBVari.get());
         } else if (!orderNo.isEmpty() && parts_->tabBLief && parts_->pgBauteil) {
             parts_->pgBauteil->setCurrentWidget(parts_->tabBLief);
             if (parts_->qBAdr->Active()) parts_->qBAdr->Locate(QStringLiteral("BestellNr"), orderNo);
@@ -586,7 +583,7 @@ void TSearchPage::grdSucheDblClick()
     } else {
         openExtra(qSuchW.get(), TNavTarget::Knowledge);
     }
-    if (main_) main_->FormNeuberechnung();
+    if (main_) AppContext().FormNeuberechnung();
 }
 
 void TSearchPage::dsSuchDataChange()

@@ -6,7 +6,6 @@
 #include "parts/fSuchTecDataInline.h"
 #include "parts/fTecDataShowInline.h"
 
-#include "app/fMain.h"
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
@@ -183,10 +182,10 @@ TTypTab::TTypTab(QWidget* tab, TPartsPage* page) : QObject(page), tabTyp(tab), d
     if (page) {
         page->TypPathText = [this](qint64 id) { return Tree.Path(id); };
         // The shell builds the tree once the database is connected.
-        if (auto* main = dynamic_cast<TfrmMain*>(page->parent())) {
-            main->StartLists.push_back([this] { TypTreeOpen(); });
-            main->RegisterQuery(&qTyp);
-            main->RegisterQuery(&qTypB);
+        if (AppContext().MainWindow && page->parent() == AppContext().MainWindow) {
+            AppContext().AddStartList([this] { TypTreeOpen(); });
+            AppContext().RegisterQuery(&qTyp);
+            AppContext().RegisterQuery(&qTypB);
         }
     }
 }

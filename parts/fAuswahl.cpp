@@ -218,7 +218,7 @@ TfrmAuswahl::TfrmAuswahl(QWidget* owner, TZConnection* db) : TForm(owner, QStrin
     panTecData->hide();
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({220, 640, 150, 220});
-    if (frmMain) {
+    if (AppContext().MainWindow) {
         ScanTarget.Buffer = &frmMain->ScanBuffer;
         ScanTarget.Time = &frmMain->ScanTime;
         ScanTarget.RequestSearch = [](int request) {

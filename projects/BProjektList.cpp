@@ -1,7 +1,7 @@
 #include "projects/BProjektList.h"
 
-#include "app/fMain.h"
 #include "common/uErrMessages.h"
+#include "db/AppContext.h"
 #include "db/QueryFactory.h"
 #include "parts/PartsPage.h"
 #include "parts/PartsPage_Hooks.h"
@@ -131,7 +131,7 @@ void TBProjektList::DoOpenBProjekt()
     q->ParamByName(QStringLiteral("BauteilID"))->SetValue(part);
     if (variant > 0) q->ParamByName(QStringLiteral("VariantID"))->SetValue(variant);
     q->Open();
-    if (keep > 0 && q->Locate(QStringLiteral("ID"), keep)) frmMain->CentreRecord(q);
+    if (keep > 0 && q->Locate(QStringLiteral("ID"), keep)) AppContext().CentreRecord(q);
     q->Tag = int(part);
     DataChange();
 }
@@ -161,6 +161,6 @@ void TBProjektList::GotoLager()
     spGotoLager2->parentWidget()->setFocus();
     TDataSet* vari = parts_->qBVari.get();
     if (!vari->Active() || !vari->Locate(QStringLiteral("ID"), v)) return;
-    frmMain->CentreRecord(vari);
+    AppContext().CentreRecord(vari);
     if (parts_->pgBauteil && parts_->tabBGehause) parts_->pgBauteil->setCurrentWidget(parts_->tabBGehause);
 }

@@ -4,7 +4,6 @@
 #include "projects/ProjPage_Kosten.h"
 #include "projects/ProjVersDet.h"
 
-#include "app/fMain.h"
 #include "common/FormBuild.h"
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
@@ -173,7 +172,7 @@ public:
 protected:
     void startDrag(Qt::DropActions actions) override
     {
-        if (!(QGuiApplication::keyboardModifiers() & Qt::ControlModifier) || !frmMain || AppContext().ReadOnlyMode) return;
+        if (!(QGuiApplication::keyboardModifiers() & Qt::ControlModifier) || !AppContext().MainWindow || AppContext().ReadOnlyMode) return;
         QTreeWidget::startDrag(actions);
     }
     void dragMoveEvent(QDragMoveEvent* e) override
@@ -210,7 +209,7 @@ TProjPage::TProjPage(const TProjTwin& twin, const TProjPageNames& names, QWidget
     qBestell->BeforeOpen = qryBeforeOpen;
     for (TZAbstractQuery* q : std::initializer_list<TZAbstractQuery*>{List->q.get(), List->qVers.get(), Pos->q.get(),
                                                                       Pos->qVB.get(), qBestell.get()})
-        frmMain->RegisterQuery(q);
+        AppContext().RegisterQuery(q);
     BuildOwner(ownerTab);
     BuildPositions();
     BuildImport();
@@ -218,7 +217,7 @@ TProjPage::TProjPage(const TProjTwin& twin, const TProjPageNames& names, QWidget
     BuildBestell();
     BuildVersCommands();
     BuildPosCommands();
-    if (QWidget* t = frmMain->Tab(Twin.Typ == 1 ? QStringLiteral("tabPGDoku") : QStringLiteral("tabPPDoku")))
+    if (QWidget* t = MainTabSheet(Twin.Typ == 1 ? QStringLiteral("tabPGDoku") : QStringLiteral("tabPPDoku")))
         Doku = new TPDokuPage(Twin.Typ == 1 ? DeviceDokuNames() : ProjectDokuNames(), t,
                               [this] { return GetOwnerID(List->q.get()); }, this);
 
@@ -265,10 +264,10 @@ TProjPage::~TProjPage()
     List->AfterDeleted = nullptr;
     Pos->AfterSums = nullptr;
     Pages().removeAll(this);
-    if (!frmMain) return;
+    if (!AppContext().MainWindow) return;
     for (TZAbstractQuery* q : std::initializer_list<TZAbstractQuery*>{List->q.get(), List->qVers.get(), Pos->q.get(),
                                                                       Pos->qVB.get(), qBestell.get()})
-        frmMain->UnregisterQuery(q);
+        AppContext().UnregisterQuery(q);
 }
 
 void TProjPage::RefreshPrices()
@@ -1109,7 +1108,7 @@ void TProjPage::ButtonStates()
     QList<QWidget*> sheets{posTab, versTab, bestellTab};
     for (const char* n : {device ? "tabPGHistorie" : "tabPHistorie", device ? "tabPGDoku" : "tabPPDoku",
                           device ? "tabPGKost" : "tabPKost"})
-        if (QWidget* t = frmMain->Tab(QLatin1String(n))) sheets << t;
+        if (QWidget* t = MainTabSheet(QLatin1String(n))) sheets << t;
     for (QWidget* t : sheets)
         if (pgSub->indexOf(t) >= 0) pgSub->setTabVisible(pgSub->indexOf(t), saved);
 }
@@ -1330,12 +1329,12 @@ static bool ProjJumpShowOwner(TProjPage* page, QTabWidget* pgProjMain, QWidget* 
     const auto [target, typ] = ProjJumpLiveOwner(id);
     if (typ < 0) return false;
     if (typ != page->Twin.Typ) return Navigator().Go(typ == 1 ? TNavTarget::Device : TNavTarget::Project, target);
-    frmMain->pgMain->setCurrentWidget(tabProjekt);
+    ShowTabSheet(tabProjekt);
     pgProjMain->setCurrentWidget(page->ownerTab);
     page->Goto(target);
     if (!ProjJumpOnKey(page->List->q.get(), target)) return false;
-    frmMain->CentreRecord(page->List->q.get());
-    frmMain->FormNeuberechnung();
+    AppContext().CentreRecord(page->List->q.get());
+    AppContext().FormNeuberechnung();
     return true;
 }
 
@@ -1357,17 +1356,13 @@ void InstallOwnerPage(TProjPage* page, QTabWidget* pgProjMain, QWidget* tabProje
         page->pgSub->setCurrentWidget(page->posTab);
         TDataSet* pos = page->Pos->q.get();
         if (!ProjJumpOnKey(pos, k.id) && !(pos->Active() && pos->Locate(QStringLiteral("ID"), k.id))) return false;
-        frmMain->CentreRecord(pos);
+        AppContext().CentreRecord(pos);
         return true;
     });
     auto shown = [page, pgProjMain, tabProjekt, ownerTab] {
-        if (frmMain->pgMain->currentWidget() == tabProjekt && pgProjMain->currentWidget() == ownerTab) page->Shown();
+        if (MainTabShown(QStringLiteral("tabProjekt")) && pgProjMain->currentWidget() == ownerTab) page->Shown();
     };
-    const auto before = frmMain->PageShown.value(QStringLiteral("tabProjekt"));
-    frmMain->PageShown[QStringLiteral("tabProjekt")] = [before, shown] {
-        if (before) before();
-        shown();
-    };
+    AppContext().AddPageShown(QStringLiteral("tabProjekt"), shown);
     QObject::connect(pgProjMain, &QTabWidget::currentChanged, page, [shown](int) { CallGuarded(shown); });
 }
 

@@ -103,7 +103,7 @@ void TProjPage::SetBauteil()
         !Pos->Filter.RelatedOn)
         return;
     const qint64 part = IntOf(q, "Bauteil_ID"), variant = IntOf(q, "BauteilVariante_ID");
-    TfrmAuswahl dlg(frmMain, AppContext().DB);
+    TfrmAuswahl dlg(AppContext().MainWindow, AppContext().DB);
     dlg.SelectMode = 1;
     dlg.BauteilID = part;
     dlg.BauteilVarianteID = variant;

@@ -2,7 +2,6 @@
 // device page uses the same code on its own positions.
 #include "projects/ProjPage.h"
 
-#include "app/fMain.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "platform/db/Query.h"
@@ -117,7 +116,7 @@ void TProjPage::ImportCADFile(const QString& fileName)
     // The filter buttons follow the list, which shows every position now.
     ReleaseFilterButtons();
     // Progress with a cancel for a long file; the cancel leaves the positions unchanged.
-    QProgressDialog progress(QStringLiteral("Importiere „%1“ …").arg(name), QStringLiteral("Abbrechen"), 0, int(list.Rows.size()), frmMain);
+    QProgressDialog progress(QStringLiteral("Importiere „%1“ …").arg(name), QStringLiteral("Abbrechen"), 0, int(list.Rows.size()), AppContext().MainWindow);
     progress.setObjectName(QStringLiteral("dlgCadImportProgress"));
     progress.setWindowTitle(caption);
     progress.setWindowModality(Qt::WindowModal);
@@ -156,7 +155,7 @@ void TProjPage::Schnell()
 {
     TRACE(Twin.Typ == 1 ? QStringLiteral("TfrmMain.mnPGPSchnellClick") : QStringLiteral("TfrmMain.mnPPSchnellClick"));
     if (AppContext().ReadOnlyMode || Pos->OwnerFrozen() || Pos->OwnerID() < 1) return;
-    if (!frmSchnell) new TfrmSchnell(frmMain, AppContext().DB);
+    if (!frmSchnell) new TfrmSchnell(AppContext().MainWindow, AppContext().DB);
     if (frmSchnell->ShowModal() != mrOK) return;
     ReleaseFilterButtons();
     SchnellApply(Pos, &frmSchnell->qMem);

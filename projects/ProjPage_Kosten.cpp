@@ -298,8 +298,8 @@ TProjKostPage::TProjKostPage(TProjPage* owner, const TKostNames& names, QWidget*
     posTab = pgKost->widget(1);
     List = new TKostList(owner->Twin, AppContext().DB, [owner] { return owner->List->ID(); }, this);
     List->TabCaption = QStringLiteral("Kostenvoranschlag");
-    frmMain->RegisterQuery(List->q.get());
-    frmMain->RegisterQuery(List->qPos.get());
+    AppContext().RegisterQuery(List->q.get());
+    AppContext().RegisterQuery(List->qPos.get());
     BuildCosts();
     BuildPositions();
     BuildOwnerCommands();
@@ -335,7 +335,7 @@ TProjKostPage::TProjKostPage(TProjPage* owner, const TKostNames& names, QWidget*
             PosButtonStates();
         });
     });
-    connect(pgKost, &QTabWidget::currentChanged, this, [](int) { CallGuarded([] { frmMain->FormNeuberechnung(); }); });
+    connect(pgKost, &QTabWidget::currentChanged, this, [](int) { CallGuarded([] { AppContext().FormNeuberechnung(); }); });
     connect(Owner->pgSub, &QTabWidget::currentChanged, this, [this](int) { CallGuarded([this] { OwnerChanged(); }); });
     ButtonStates();
     PosButtonStates();
@@ -354,8 +354,8 @@ TProjKostPage::~TProjKostPage()
     List->AfterDoOpen = nullptr;
     List->AfterCostWrite = nullptr;
     if (!frmMain) return;
-    frmMain->UnregisterQuery(List->q.get());
-    frmMain->UnregisterQuery(List->qPos.get());
+    AppContext().UnregisterQuery(List->q.get());
+    AppContext().UnregisterQuery(List->qPos.get());
 }
 
 void TProjKostPage::BuildCosts()
@@ -777,7 +777,7 @@ void TProjKostPage::IntvEinstell()
     TRACE(QStringLiteral("TfrmMain.mnPIntvEinstellClick"));
     TDataSet* d = Owner->List->q.get();
     if (AppContext().ReadOnlyMode || !d->Active() || d->IsEmpty() || d->ReadOnly() || Owner->List->Frozen()) return;
-    TfrmIntervall dlg(frmMain);
+    TfrmIntervall dlg(AppContext().MainWindow);
     TField* f = d->FieldByName(QStringLiteral("Intervall"));
     dlg.Intervall = f->AsString();
     const int r = dlg.ShowModal();
@@ -823,7 +823,7 @@ void TProjKostPage::ButtonStates()
     spSave->setEnabled(editing);
     spAbort->setEnabled(editing);
     spDelete->setEnabled(q->Active() && !q->IsEmpty() && !ro && !editing);
-    const bool deletable = frmMain->ISO9001Konform != 1 || IntOf(q, "Status") == 0;
+    const bool deletable = AppContext().ISO9001Konform != 1 || IntOf(q, "Status") == 0;
     spDelete->setVisible(deletable);
     if (spPosDelete) spPosDelete->setVisible(deletable);
     // A cost never saved has no positions yet.

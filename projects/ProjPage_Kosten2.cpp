@@ -102,7 +102,7 @@ QToolButton* TProjKostPage::DateButton(QWidget* parent, const char* name, const 
         TDataSet* d = source->DataSet();
         if (!d || !d->Active() || d->IsEmpty() || AppContext().ReadOnlyMode || d->ReadOnly()) return;
         TRACE(QStringLiteral("TfrmMain.") + b->objectName() + QStringLiteral("Click"));
-        CalendarClick(frmMain, d->FieldByName(QLatin1String(field)));
+        CalendarClick(AppContext().MainWindow, d->FieldByName(QLatin1String(field)));
     });
     return b;
 }
@@ -143,7 +143,7 @@ void TProjKostPage::WireExtras()
 {
     List->AfterDoOpen = [this] {
         // The kept cost stands in the middle of the grid.
-        frmMain->CentreRecord(List->q.get());
+        AppContext().CentreRecord(List->q.get());
         RefillHistoryCosts(true);
         FillPosCombo();
     };
@@ -372,7 +372,7 @@ void TProjKostPage::spPosBauteilClick()
     TRACE(List->Twin.Typ == 1 ? QStringLiteral("TfrmMain.spPGKPBauteilClick") : QStringLiteral("TfrmMain.spPKPBauteilClick"));
     TDataSet* q = List->qPos.get();
     if (!q->Active() || (q->IsEmpty() && !q->IsEditing())) return;
-    TfrmAuswahl dlg(frmMain, List->Conn);
+    TfrmAuswahl dlg(AppContext().MainWindow, List->Conn);
     dlg.SelectMode = 1;
     dlg.BauteilID = IntOf(q, "Bauteil_ID");
     dlg.BauteilVarianteID = IntOf(q, "BauteilVariante_ID");
@@ -408,7 +408,7 @@ void TProjKostPage::spPosGotoProjPosClick()
     spPosGotoPos->parentWidget()->setFocus();
     TDataSet* bom = Owner->Pos->q.get();
     if (!bom->Active() || !bom->Locate(QStringLiteral("ID"), target)) return;
-    frmMain->CentreRecord(bom);
+    AppContext().CentreRecord(bom);
     // The device's positions sheet sits in a page control of its own below pgSub.
     for (QWidget* sheet = Owner->posTab; sheet && sheet != Owner->ownerTab; sheet = sheet->parentWidget())
         if (QWidget* stack = sheet->parentWidget())

@@ -2,7 +2,6 @@
 // page; the project and the device page share it (ProjPage_Lager.h).
 #include "projects/ProjPage_Lager.h"
 
-#include "app/fMain.h"
 #include "common/FormBuild.h"
 #include "common/GridDraw.h"
 #include "common/Navigate.h"
@@ -58,9 +57,9 @@ TProjPage::TPosLager::TPosLager(TProjPage* page) : QObject(page), Page(page)
     };
     q->AfterClose = [this](TDataSet*) { ShowStockListPictures(Bild, nullptr); };
     RegisterLagerListe(q.get());
-    frmMain->RegisterQuery(q.get());
+    AppContext().RegisterQuery(q.get());
     ChooseStockRow = [](qint64 partId, qint64 variantId, bool related) -> qint64 {
-        TfrmAuswahl dlg(frmMain, AppContext().DB);
+        TfrmAuswahl dlg(AppContext().MainWindow, AppContext().DB);
         dlg.SelectMode = 9;
         dlg.BauteilID = partId;
         dlg.BauteilVarianteID = variantId;
@@ -76,7 +75,7 @@ TProjPage::TPosLager::~TPosLager()
     UnregisterLagerListe(q.get());
     q->AfterClose = nullptr;
     ds->OnDataChange = nullptr;
-    if (frmMain) frmMain->UnregisterQuery(q.get());
+    AppContext().UnregisterQuery(q.get());
     if (grid) grid->SetDataSource(nullptr);
 }
 
@@ -266,7 +265,7 @@ bool TProjPage::TPosLager::ScanMark(qint64 variant, qint64& box)
         box = own;
         return true;
     }
-    if (q->Locate(QStringLiteral("BauteilVariante_ID"), variant)) frmMain->CentreRecord(q.get());
+    if (q->Locate(QStringLiteral("BauteilVariante_ID"), variant)) AppContext().CentreRecord(q.get());
     return true;
 }
 
@@ -288,8 +287,8 @@ void TProjPage::TPosLager::Draw(TDBGrid* g, const QRect& r, int col, TField* f, 
     const qint64 rowVariant = val("BauteilVariante_ID").toLongLong();
     c.own = rowVariant == IntOf(Page->Pos->q.get(), "BauteilVariante_ID");
     c.readOnlyColumn = f->ReadOnly();
-    c.projectTab = frmMain->pgMain->currentWidget() == frmMain->Tab(QStringLiteral("tabProjekt"));
-    if (TScanPage* scan = ScanPageOf(frmMain); scan && scan->ScanVarianteID > 0)
+    c.projectTab = MainTabShown(QStringLiteral("tabProjekt"));
+    if (TScanPage* scan = ScanPageOf(AppContext().MainWindow); scan && scan->ScanVarianteID > 0)
         c.scanMatch = rowVariant == scan->ScanVarianteID &&
                       (scan->ScanKisteID == 0 || val("Kiste_ID").toLongLong() == scan->ScanKisteID);
     TColor color;

@@ -41,7 +41,7 @@ qint64 RowID(TDataSet* q)
 TAskStockRow StockRowDialog(TZConnection* db)
 {
     return [db](const TStockAsk& a, const QList<TStockCand>& cands) -> qint64 {
-        TfrmAuswahl dlg(frmMain, db);
+        TfrmAuswahl dlg(AppContext().MainWindow, db);
         dlg.SelectMode = 9;
         dlg.BauteilID = a.BID;
         dlg.BauteilVarianteID = a.VID;
@@ -168,7 +168,7 @@ void TProjPage::MengeTest()
     PostPending(List->q.get());
     PostPending(Pos->q.get());
     delete frmPPosTest;
-    auto* dlg = new TfrmPPosTest(frmMain, List->Conn);
+    auto* dlg = new TfrmPPosTest(AppContext().MainWindow, List->Conn);
     dlg->Bestellen = [](qint64 part, qint64 variant, qint64 project, double quantity, const QString& auftrag) {
         if (frmMain && frmMain->Orders) frmMain->Orders->DoBestellen(part, variant, 0, project, 0, quantity, auftrag);
     };

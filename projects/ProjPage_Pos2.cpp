@@ -302,7 +302,7 @@ void TProjRecPos::PosPartPick()
     TRACE(Twin.Typ == 1 ? QStringLiteral("TfrmMain.spPGPBauteilClick") : QStringLiteral("TfrmMain.spPPBauteilClick"));
     TDataSet* q = Pos->q.get();
     if (!q->Active() || q->IsEmpty() || AppContext().ReadOnlyMode || q->ReadOnly() || Pos->OwnerFrozen()) return;
-    TfrmAuswahl dlg(frmMain, AppContext().DB);
+    TfrmAuswahl dlg(AppContext().MainWindow, AppContext().DB);
     dlg.SelectMode = 1;
     dlg.BauteilID = IntOf(q, "Bauteil_ID");
     dlg.BauteilVarianteID = IntOf(q, "BauteilVariante_ID");
@@ -339,7 +339,7 @@ void TProjRecPos::BauteilNeu()
     auto text = [q](const char* n) { return q->FieldByName(QLatin1String(n))->AsString(); };
     const QString bez = text("Bezeichnung"), wert = text("Wert"), geh = text("Gehause"), art = text("ArtikelNr");
     const qint64 here = IntOf(q, "ID");
-    TfrmBauteilNeu dlg(frmMain, AppContext().DB);
+    TfrmBauteilNeu dlg(AppContext().MainWindow, AppContext().DB);
     dlg.BauteilBez = bez;
     dlg.VBez = wert;
     dlg.VGehause = geh;
@@ -406,7 +406,7 @@ void TProjRecPos::PosMoveOrCopy(bool copy)
     if (!list->Active() || !q->Active() || owner <= 0 || pos <= 0 || AppContext().ReadOnlyMode) return;
     if (!copy && Pos->OwnerFrozen()) return;
     TRACE(copy ? QStringLiteral("TfrmMain.mnBauteilCopyClick") : QStringLiteral("TfrmMain.mnBauteilMoveClick"));
-    TfrmAuswahl dlg(frmMain, AppContext().DB);
+    TfrmAuswahl dlg(AppContext().MainWindow, AppContext().DB);
     dlg.SelectMode = 4;
     dlg.BauteilID = 0;
     dlg.ProjektID = owner;
@@ -439,9 +439,9 @@ void TProjRecPos::PosMoveOrCopy(bool copy)
     }
     Pos->Model.Clear();
     if (list->Locate(QStringLiteral("ID"), target)) {
-        frmMain->CentreRecord(list);
+        AppContext().CentreRecord(list);
         DataChange();
-        if (q->Active() && q->Locate(QStringLiteral("ID"), shown)) frmMain->CentreRecord(q);
+        if (q->Active() && q->Locate(QStringLiteral("ID"), shown)) AppContext().CentreRecord(q);
     } else {
         Pos->Reopen();
     }

@@ -206,7 +206,7 @@ void TProjRecPos::BuildRecordFields()
             CallGuarded([this, f] {
                 TDataSet* d = List->q.get();
                 if (AppContext().ReadOnlyMode || !d->Active() || d->IsEmpty() || d->ReadOnly() || List->Frozen()) return;
-                CalendarClick(frmMain, d->FieldByName(f));
+                CalendarClick(AppContext().MainWindow, d->FieldByName(f));
             });
         });
     // The pocket calculator for a side calculation: nothing goes into the record.
@@ -520,7 +520,7 @@ void TProjRecPos::OwnerPartPick()
     TRACE(Twin.Typ == 1 ? QStringLiteral("TfrmMain.spPGeraetBauteilClick") : QStringLiteral("TfrmMain.spProjektBauteilClick"));
     TDataSet* q = List->q.get();
     if (!q->Active() || AppContext().ReadOnlyMode || q->ReadOnly() || (!q->IsEmpty() && List->Frozen())) return;
-    TfrmAuswahl dlg(frmMain, AppContext().DB);
+    TfrmAuswahl dlg(AppContext().MainWindow, AppContext().DB);
     dlg.SelectMode = 1;
     dlg.BauteilID = IntOf(q, "Bauteil_ID");
     dlg.BauteilVarianteID = IntOf(q, "BauteilVariante_ID");

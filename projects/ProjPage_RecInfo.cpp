@@ -5,7 +5,7 @@
 // Projekt_ID columns of the owner's lists show the owner's name.
 #include "projects/ProjRecPos.h"
 
-#include "app/fMain.h"
+#include "db/AppContext.h"
 #include "common/FormBuild.h"
 #include "common/uErrMessages.h"
 #include "docs/PDokuPage.h"
@@ -134,5 +134,5 @@ void TProjRecPos::RecordInfoState()
 void TProjRecPos::PictureClick(int side, double x, double y)
 {
     TRACE(Twin.Typ == 1 ? QStringLiteral("TfrmMain.BildOnClickPGeraet") : QStringLiteral("TfrmMain.BildOnClickProjekt"));
-    if (Pos->PickNearest(side, x, y)) frmMain->CentreRecord(Pos->q.get());
+    if (Pos->PickNearest(side, x, y)) AppContext().CentreRecord(Pos->q.get());
 }

@@ -4,7 +4,6 @@
 // positions. The logic is uProjVers.
 #include "projects/ProjPage.h"
 
-#include "app/fMain.h"
 #include "common/FormBuild.h"
 #include "common/SharedHandlers.h"
 #include "common/fPBar.h"
@@ -308,7 +307,7 @@ void TProjPage::VersNew()
     const TVersMenuState s = OwnerVersMenuState(List, false);
     if (!s.New) return;
     TVersNewInput in = ProposeOwnerVersion(List->Conn, List->ID());
-    TfrmVersNew dlg(frmMain);
+    TfrmVersNew dlg(AppContext().MainWindow);
     dlg.SetDatum(in.Datum);
     dlg.edBezeichnung->setText(in.Bezeichnung);
     dlg.edVersionOld->setText(in.VersionOld);
@@ -336,7 +335,7 @@ void TProjPage::VersNew()
     List->Version = int(id);
     posOwner_ = -1;
     SubPageChange();
-    if (List->qVers->Active() && List->qVers->Locate(QStringLiteral("ID"), id)) frmMain->CentreRecord(List->qVers.get());
+    if (List->qVers->Active() && List->qVers->Locate(QStringLiteral("ID"), id)) AppContext().CentreRecord(List->qVers.get());
 }
 
 void TProjPage::VersAend()
@@ -368,7 +367,7 @@ void TProjPage::CopyWithPositions()
     for (TDataSet* d : {static_cast<TDataSet*>(q), static_cast<TDataSet*>(Pos->q.get())})
         if (d->IsEditing()) d->Post();
     TWaitCursor wait;
-    TfrmPBar bar(frmMain);
+    TfrmPBar bar(AppContext().MainWindow);
     bar.lbMsg->clear();
     bar.lbMsg->hide();
     bar.setFixedHeight(44);
@@ -381,7 +380,7 @@ void TProjPage::CopyWithPositions()
     TreeRefresh();
     List->SelectID = copy;
     List->DoOpen(tree->currentItem() ? tree->currentItem()->data(0, Qt::UserRole).toLongLong() : 0);
-    if (List->q->Locate(QStringLiteral("ID"), copy)) frmMain->CentreRecord(List->q.get());
+    if (List->q->Locate(QStringLiteral("ID"), copy)) AppContext().CentreRecord(List->q.get());
     else if (QTreeWidgetItem* n = NodeOf(copy)) tree->setCurrentItem(n);  // filtered out: its own node
 }
 
@@ -389,12 +388,12 @@ void TProjPage::SetAllStatus(int status)
 {
     if (AppContext().ReadOnlyMode || List->ID() <= 0) return;
     SetAllPosStatus(Pos, status);
-    if (Pos->q->Active() && !Pos->q->IsEmpty()) frmMain->CentreRecord(Pos->q.get());
+    if (Pos->q->Active() && !Pos->q->IsEmpty()) AppContext().CentreRecord(Pos->q.get());
 }
 
 void TProjPage::SetPosStatus(int status)
 {
     if (AppContext().ReadOnlyMode) return;
     SetPPosStatus(Pos, status);
-    if (Pos->q->Active() && !Pos->q->IsEmpty()) frmMain->CentreRecord(Pos->q.get());
+    if (Pos->q->Active() && !Pos->q->IsEmpty()) AppContext().CentreRecord(Pos->q.get());
 }

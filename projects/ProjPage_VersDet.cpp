@@ -93,7 +93,7 @@ TProjVersDet::TProjVersDet(TProjPage* page, QVBoxLayout* lay) : QObject(page), P
     qVersB = std::make_unique<TZReadOnlyQuery>(device ? QStringLiteral("qPGVersB") : QStringLiteral("qPVersB"));
     qVersB->Connection = AppContext().DB;
     qVersB->BeforeOpen = qryBeforeOpen;
-    frmMain->RegisterQuery(qVersB.get());
+    AppContext().RegisterQuery(qVersB.get());
     dsVersB = new TDataSource(qVersB.get(), device ? QStringLiteral("dsPGVersB") : QStringLiteral("dsPVersB"));
     BuildPanel(lay);
     WireDataset();
@@ -104,7 +104,7 @@ TProjVersDet::TProjVersDet(TProjPage* page, QVBoxLayout* lay) : QObject(page), P
 TProjVersDet::~TProjVersDet()
 {
     if (dsVersB) dsVersB->OnDataChange = nullptr;
-    if (frmMain) frmMain->UnregisterQuery(qVersB.get());
+    AppContext().UnregisterQuery(qVersB.get());
 }
 
 void TProjVersDet::BuildPanel(QVBoxLayout* lay)
@@ -166,7 +166,7 @@ void TProjVersDet::BuildPanel(QVBoxLayout* lay)
             TDataSet* d = P->List->qVers.get();
             if (AppContext().ReadOnlyMode || !d->Active() || d->IsEmpty() || d->ReadOnly() || IntOf(d, "ID") < 1) return;
             TRACE(QStringLiteral("TfrmMain.") + b->objectName() + QStringLiteral("Click"));
-            CalendarClick(frmMain, d->FieldByName(f));
+            CalendarClick(AppContext().MainWindow, d->FieldByName(f));
         });
         g->removeWidget(e);
         QHBoxLayout* h = Row();
@@ -590,7 +590,7 @@ void TProjVersDet::PartPick()
     TDataSet* v = P->List->qVers.get();
     if (!v->Active() || v->IsEmpty() || IntOf(v, "ID") < 1 || AppContext().ReadOnlyMode || v->ReadOnly()) return;
     TProjRecPos* rp = RecPosOf(P);
-    TfrmAuswahl dlg(frmMain, AppContext().DB);
+    TfrmAuswahl dlg(AppContext().MainWindow, AppContext().DB);
     dlg.SelectMode = 1;
     dlg.BauteilID = IntOf(v, "Bauteil_ID");
     dlg.BauteilVarianteID = IntOf(v, "BauteilVariante_ID");

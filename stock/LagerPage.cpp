@@ -124,7 +124,7 @@ TLagerPage::TLagerPage(TPartsPage* parts, TfrmMain* main) : QObject(main), Parts
     qLagerBVar->BeforeOpen = qryBeforeOpen;
     DefLagerListFields(qLagerBVar.get());
     RegisterLagerListe(qLagerBVar.get());
-    if (main_) main_->RegisterQuery(qLagerBVar.get());
+    if (main_) AppContext().RegisterQuery(qLagerBVar.get());
 
     SetupStockDataset();
     SetupJournalDataset();

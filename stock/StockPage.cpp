@@ -91,11 +91,11 @@ TStockPage::TStockPage(QWidget* tab, QObject* parent)
     Bind();
     RecordToolbar().Register(QStringLiteral("tabKiste"), &qKiste);
     if (TfrmMain* main = Main()) {
-        main->RegisterQuery(&qKiste);
-        main->RegisterQuery(&qKisteB);
-        main->RegisterQuery(&qLagerKKiste);
-        main->StartLists.push_back([this] { DoOpenKiste(); });
-        main->PageShown.insert(QStringLiteral("tabKiste"), [this] {
+        AppContext().RegisterQuery(&qKiste);
+        AppContext().RegisterQuery(&qKisteB);
+        AppContext().RegisterQuery(&qLagerKKiste);
+        AppContext().AddStartList([this] { DoOpenKiste(); });
+        AppContext().AddPageShown(QStringLiteral("tabKiste"), [this] {
             if (!qKiste.Active()) DoOpenKiste();
             else dsKisteDataChange();
         });

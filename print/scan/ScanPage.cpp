@@ -65,7 +65,7 @@ QVariant FirstValue(TZConnection* db, const QString& sql)
 const TScanValues kNoValues = EmptyScanValues();
 }  // namespace
 
-TScanPage* ScanPageOf(TfrmMain* main)
+TScanPage* ScanPageOf(QObject* main)
 {
     return main ? dynamic_cast<TScanPage*>(main->findChild<QObject*>(QStringLiteral("ScanPage"), Qt::FindDirectChildrenOnly))
                 : nullptr;
@@ -103,7 +103,7 @@ QString TScanPage::ScanSuffix() { return Settings.ScannerSuffix; }
 
 const TScanValues& TScanPage::Values() const { return frmScanList ? frmScanList->ScanValues : kNoValues; }
 
-void TScanPage::Log(const QString& text, bool found) { Main->AddLogMsg(text, 0, found ? clScanFound : clScanNotFound); }
+void TScanPage::Log(const QString& text, bool found) { AppContext().AddLogMsg(text, 0, found ? clScanFound : clScanNotFound); }
 
 void TScanPage::MarkNotFound()
 {
@@ -211,13 +211,13 @@ void TScanPage::Calc1DScan()
                                                               QString::number(h.compartment)).toLongLong()
                                    : ScanBoxOfVariant(AppContext().DB, h.variant);
             if (box > 0 && k->qKiste.Active() && k->qKiste.Locate(QStringLiteral("ID"), box)) {
-                Main->CentreRecord(&k->qKiste);
+                AppContext().CentreRecord(&k->qKiste);
                 if (k->qKisteB.Active() && k->qKisteB.Locate(QStringLiteral("BauteilVariante_ID"), h.variant))
-                    Main->CentreRecord(&k->qKisteB);
+                    AppContext().CentreRecord(&k->qKisteB);
             }
             found = true;
         } else if (k->qKiste.Active() && !text.isEmpty() && k->qKiste.Locate(QStringLiteral("Barcode"), text)) {
-            Main->CentreRecord(&k->qKiste);
+            AppContext().CentreRecord(&k->qKiste);
             found = true;
         }
     }
@@ -307,55 +307,40 @@ void TScanPage::Calc2DScanBauteilGoto(int mode, qint64 part, qint64 variant, qin
     case 3:
         found = PositionsGoto(mode == 3, part, variant, project, position);
         break;
+    // The tab in view shows the scanned record through the navigation service;
+    // the filters the user set stay unless they hide it.
     case 5:
-        if (variant > 0 && Main->Parts->CasePage) {
-            TZQuery& g = Main->Parts->CasePage->qGehause;
+        if (variant > 0) {
             const QVariant id = FirstValue(db, QStringLiteral("SELECT Gehause_ID FROM bauteilvariante WHERE ID=") + QString::number(variant));
-            if (g.Active() && !id.isNull() && g.Locate(QStringLiteral("ID"), id)) Main->CentreRecord(&g);
+            if (!id.isNull()) Navigator().Go(TNavTarget::Case, id.toLongLong(), variant, kNavKeepFilters);
         }
         break;
     case 6:
-        if (TTypTab* t = Main->Parts->TypTab; t && t->tvTyp) {
-            const qint64 typ = FirstValue(db, QStringLiteral("SELECT Tree_Typ_ID FROM bauteil WHERE ID=") + QString::number(part)).toLongLong();
-            for (QTreeWidgetItemIterator it(t->tvTyp); *it; ++it)
-                if ((*it)->data(0, Qt::UserRole).toLongLong() == typ) {
-                    t->tvTyp->setCurrentItem(*it);
-                    break;
-                }
-            if (variant > 0 && t->tvTyp->currentItem()) {
-                if (t->qTyp.Active()) t->qTyp.Locate(QStringLiteral("ID"), t->tvTyp->currentItem()->data(0, Qt::UserRole));
-                if (t->qTypB.Active() && t->qTypB.Locate(QStringLiteral("BauteilVariante_ID"), variant)) Main->CentreRecord(&t->qTypB);
-            }
+        if (part > 0) {
+            const QVariant typ = FirstValue(db, QStringLiteral("SELECT Tree_Typ_ID FROM bauteil WHERE ID=") + QString::number(part));
+            if (!typ.isNull()) Navigator().Go(TNavTarget::Type, typ.toLongLong(), variant, kNavKeepFilters);
         }
         break;
     case 7:
-        if (variant > 0 && Main->Contacts && Main->Contacts->qAdr) {
+        if (variant > 0) {
             const QVariant adr = FirstValue(db, QStringLiteral("SELECT Adr_ID FROM bauteilvariante WHERE ID=") + QString::number(variant));
-            TDataSet* a = Main->Contacts->qAdr;
-            if (a->Active() && !adr.isNull() && a->Locate(QStringLiteral("ID"), adr)) {
-                Main->CentreRecord(a);
-                TDataSet* b = Main->Contacts->qAdrB;
-                if (b && b->Active() && b->Locate(QStringLiteral("BauteilVariante_ID"), variant)) Main->CentreRecord(b);
-            }
+            if (!adr.isNull()) Navigator().Go(TNavTarget::Address, adr.toLongLong(), variant, kNavKeepFilters);
         }
         break;
     case 8:
-        if (TEinzelPage* e = Main->Devices ? Main->Devices->Einzel : nullptr; e && single > 0) {
-            TDataSet* d = e->List->q.get();
-            if (d->Active() && d->Locate(QStringLiteral("ID"), single)) Main->CentreRecord(d);
-        }
+        if (single > 0) Navigator().Go(TNavTarget::SingleDevice, single, 0, kNavKeepFilters);
         break;
     case 10:
         if (frmKisteTausch) {
             frmKisteTausch->grdBauteil->clearSelection();
             if (frmKisteTausch->qBauteil.Active() && frmKisteTausch->qBauteil.Locate(QStringLiteral("VID"), variant))
-                Main->CentreRecord(&frmKisteTausch->qBauteil);
+                AppContext().CentreRecord(&frmKisteTausch->qBauteil);
         }
         break;
     case 11:
         // The new cost position takes the scanned part; its combos follow the fields.
         if (CostPosInserting()) {
-            TDataSet* k = Main->Query(QStringLiteral("qPKostPos"));
+            TDataSet* k = AppContext().Query(QStringLiteral("qPKostPos"));
             k->FieldByName(QStringLiteral("Bauteil_ID"))->SetValue(part);
             k->FieldByName(QStringLiteral("BauteilVariante_ID"))->SetValue(variant);
         }
@@ -394,7 +379,7 @@ bool TScanPage::PositionsGoto(bool device, qint64 part, qint64 variant, qint64 p
         const QVariant typ = FirstValue(AppContext().DB, QStringLiteral("SELECT Typ FROM projekt WHERE ID=") + QString::number(project));
         if (!typ.isNull())
             found = Navigator().Go(typ.toInt() != 0 ? TNavTarget::DevicePos : TNavTarget::ProjectPos, position, project);
-        Main->FormNeuberechnung();
+        AppContext().FormNeuberechnung();
     }
     TDataSet* pos = page->Pos->q.get();
     auto filterOn = [&](qint64 v) {
@@ -420,7 +405,7 @@ bool TScanPage::PositionsGoto(bool device, qint64 part, qint64 variant, qint64 p
 
 bool TScanPage::CostPosInserting() const
 {
-    TDataSet* k = Main->Query(QStringLiteral("qPKostPos"));
+    TDataSet* k = AppContext().Query(QStringLiteral("qPKostPos"));
     return k && k->State() == TDataSetState::dsInsert;
 }
 
@@ -436,7 +421,7 @@ void TScanPage::MarkStockRow(TProjPage* page, qint64 variant)
         return;
     }
     // The stock list beside the positions (qLagerPPos / qLagerPGPos), once the stock side has it.
-    TDataSet* lager = Main->Query(page->Twin.Typ == 1 ? QStringLiteral("qLagerPGPos") : QStringLiteral("qLagerPPos"));
+    TDataSet* lager = AppContext().Query(page->Twin.Typ == 1 ? QStringLiteral("qLagerPGPos") : QStringLiteral("qLagerPPos"));
     if (!lager || !lager->Active()) return;
     ScanVarianteID = variant;
     // The owner's own box first when the owner prefers it.
@@ -444,7 +429,7 @@ void TScanPage::MarkStockRow(TProjPage* page, qint64 variant)
     ScanKisteID = box;
     if (box > 0 && lager->Locate(QStringLiteral("Kiste_ID;BauteilVariante_ID"), QVariantList{box, variant})) return;
     ScanKisteID = 0;
-    if (lager->Locate(QStringLiteral("BauteilVariante_ID"), variant)) Main->CentreRecord(lager);
+    if (lager->Locate(QStringLiteral("BauteilVariante_ID"), variant)) AppContext().CentreRecord(lager);
 }
 
 // ---- orders page -------------------------------------------------------------------
@@ -461,12 +446,12 @@ bool TScanPage::LocateBestellList(const QList<qint64>& ids, bool archive)
     if (ids.size() == 1) {
         if (q->Active() && q->Locate(QStringLiteral("ID"), ids[0])) {
             if (q->IsEditing()) q->Post();
-            Main->CentreRecord(q);
+            AppContext().CentreRecord(q);
             return true;
         }
         setArchive();
         const bool ok = q->Active() && q->Locate(QStringLiteral("ID"), ids[0]);
-        if (ok) Main->CentreRecord(q);
+        if (ok) AppContext().CentreRecord(q);
         return ok;
     }
     setArchive();
@@ -477,7 +462,7 @@ bool TScanPage::LocateBestellList(const QList<qint64>& ids, bool archive)
     o->BestellScanIDs.clear();
     for (qint64 id : ids)
         if (q->Active() && q->Locate(QStringLiteral("ID"), id)) {
-            Main->CentreRecord(q);
+            AppContext().CentreRecord(q);
             return true;
         }
     return false;
@@ -496,7 +481,7 @@ void TScanPage::Calc2DScanBestellung()
         return;
     }
     // A box label scanned onto an order line whose stock row has no box yet: the delivered stock moves into it.
-    TDataSet* lager = Main->Query(QStringLiteral("qLagerBestell"));
+    TDataSet* lager = AppContext().Query(QStringLiteral("qLagerBestell"));
     TDataSet* bestell = o->qBestell.get();
     const qint64 box = ScanInt(v.value(5));
     if (!v.value(5).isEmpty() && lager && lager->Active() && !lager->IsEmpty() &&
@@ -584,21 +569,21 @@ void TScanPage::Calc2DScanKiste()
     if (!k->qKiste.Active()) return;
     const TScanValues& v = Values();
     if (const qint64 box = ScanInt(v.value(5)); box > 0) {
-        if (k->qKiste.Locate(QStringLiteral("ID"), box)) Main->CentreRecord(&k->qKiste);
+        if (k->qKiste.Locate(QStringLiteral("ID"), box)) AppContext().CentreRecord(&k->qKiste);
         return;
     }
     if (const qint64 row = ScanInt(v.value(3)); row > 0) {
         const QVariant box = FirstValue(AppContext().DB, QStringLiteral("SELECT Kiste_ID FROM bauteilkiste WHERE NOT(Kiste_ID IS NULL) AND ID=") +
                                                        QString::number(row));
         if (!box.isNull()) {
-            if (k->qKiste.Locate(QStringLiteral("ID"), box)) Main->CentreRecord(&k->qKiste);
+            if (k->qKiste.Locate(QStringLiteral("ID"), box)) AppContext().CentreRecord(&k->qKiste);
             return;
         }
     }
     const qint64 variant = Calc2DScanBauteil(4);
     if (variant <= 0) return;
     if (const qint64 box = ScanBoxOfVariant(AppContext().DB, variant); box > 0 && k->qKiste.Locate(QStringLiteral("ID"), box)) {
-        Main->CentreRecord(&k->qKiste);
-        if (k->qKisteB.Active() && k->qKisteB.Locate(QStringLiteral("BauteilVariante_ID"), variant)) Main->CentreRecord(&k->qKisteB);
+        AppContext().CentreRecord(&k->qKiste);
+        if (k->qKisteB.Active() && k->qKisteB.Locate(QStringLiteral("BauteilVariante_ID"), variant)) AppContext().CentreRecord(&k->qKisteB);
     }
 }

@@ -29,7 +29,7 @@ TScanPrintHooks& ScanPrintHooks();
 
 class TScanPage;
 // The main window's scanner page (a child named "ScanPage"), nullptr when none.
-TScanPage* ScanPageOf(TfrmMain* main);
+TScanPage* ScanPageOf(QObject* main);
 
 class TScanPage : public QObject {
 public:

@@ -1,7 +1,7 @@
 // The camera scan of the parts page's menu and the scanner analysis window.
 #include "print/scan/ScanPage.h"
 
-#include "app/fMain.h"
+#include "db/AppContext.h"
 #include "common/uErrMessages.h"
 #include "print/scan/camera/fCamera.h"
 #include "print/scan/fScaner.h"
@@ -10,20 +10,12 @@
 #include <QLabel>
 #include <QPointer>
 
-namespace {
-void SetStatus(TfrmMain* m, const QString& text)
-{
-    m->stBarTag = 0;
-    m->stBarPanel1->setStyleSheet(QString());
-    m->stBarPanel1->setText(text);
-}
-}  // namespace
 
 void TScanPage::mnBBarcodeWebcamClick()
 {
     TRACE(QStringLiteral("mnBBarcodeWebcamClick"));
     if (ThreadZBar) return;  // one camera scan at a time
-    SetStatus(Main, QStringLiteral("ZBar Start ... "));
+    AppContext().SetStatusText(QStringLiteral("ZBar Start ... "));
     ThreadZBar = new TThreadZBar(
         this, [this](const QString& text, int type) { ZBarDataVisu(text, type); }, nullptr);
     ThreadZBar->start();
@@ -36,15 +28,15 @@ void TScanPage::mnBBarcodeWebcamClick()
         if (self) self->ZBarTerminate();
     };
     QString error;
-    if (!OpenCameraWindow(Main, cb, &error)) {
-        Main->AddLogMsg(error, 0, 0);
+    if (!OpenCameraWindow(AppContext().MainWindow, cb, &error)) {
+        AppContext().AddLogMsg(error, 0, 0);
         ZBarTerminate();
     }
 }
 
 void TScanPage::ZBarDataVisu(const QString& text, int type)
 {
-    SetStatus(Main, ZBarReadText(ScanDisplayText(text), type));
+    AppContext().SetStatusText(ZBarReadText(ScanDisplayText(text), type));
 }
 
 void TScanPage::ZBarTerminate()
@@ -54,12 +46,12 @@ void TScanPage::ZBarTerminate()
         delete ThreadZBar;
         ThreadZBar = nullptr;
     }
-    SetStatus(Main, QStringLiteral("ZBar End."));
+    AppContext().SetStatusText(QStringLiteral("ZBar End."));
 }
 
 void TScanPage::mnScanerAnalyseClick()
 {
     TRACE(QStringLiteral("mnScanerAnalyseClick"));
-    TfrmScaner dlg(Main);
+    TfrmScaner dlg(AppContext().MainWindow);
     dlg.ShowModal();
 }

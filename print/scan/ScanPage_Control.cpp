@@ -51,13 +51,13 @@ bool TScanPage::Vanto2DControl(const QString& code)
     TRACE(QStringLiteral("Vanto2DControl(") + ScanDisplayText(code) + QLatin1Char(')'));
     const QString shown = ScanDisplayText(code);
     if (AppContext().ReadOnlyMode || (Main->Orders && Main->Orders->qBestell && Main->Orders->qBestell->ReadOnly())) {
-        Main->AddLogMsg(QStringLiteral("W: Vanto 2D Control: read-only mode, nothing done for ") + shown, 0, clScanNotFound);
+        AppContext().AddLogMsg(QStringLiteral("W: Vanto 2D Control: read-only mode, nothing done for ") + shown, 0, clScanNotFound);
         return true;
     }
     const bool order = code.startsWith(QLatin1String("F4"));
     const TControlCode c = ParseControlCode(code);
     if (c.kind == TControlCode::Invalid && !order) {
-        Main->AddLogMsg(QStringLiteral("W: Vanto 2D Control: code not recognised: ") + shown, 0, clScanNotFound);
+        AppContext().AddLogMsg(QStringLiteral("W: Vanto 2D Control: code not recognised: ") + shown, 0, clScanNotFound);
         return true;
     }
     QWidget* page = Main->pgMain->currentWidget();
@@ -85,7 +85,7 @@ bool TScanPage::Vanto2DControl(const QString& code)
     } else if (is("tabProjekt")) {
         done = ProjectControl(c);
     }
-    if (!done) Main->AddLogMsg(QStringLiteral("W: Vanto 2D Control: nothing to do on this page: ") + shown, 0, clScanNotFound);
+    if (!done) AppContext().AddLogMsg(QStringLiteral("W: Vanto 2D Control: nothing to do on this page: ") + shown, 0, clScanNotFound);
     return true;
 }
 
@@ -132,12 +132,12 @@ void TScanPage::BookPositionAndNext(TProjPage* page)
     if (page->mnPPBuchen->isEnabled()) page->mnPPBuchen->trigger();
     // The stock list beside the positions, once it is there: the box just
     // booked from stays selected for the next position.
-    TDataSet* lager = Main->Query(QStringLiteral("qLagerPPos"));
+    TDataSet* lager = AppContext().Query(QStringLiteral("qLagerPPos"));
     const qint64 s = CurrentID(lager);
     TDataSet* pos = page->Pos->q.get();
     if (pos->Active() && !pos->Eof()) pos->Next();
     if (s > 0 && CurrentID(lager) > 0 && CurrentID(lager) != s && lager->Locate(QStringLiteral("ID"), s))
-        Main->CentreRecord(lager);
+        AppContext().CentreRecord(lager);
 }
 
 bool TScanPage::HistoryControl(int status, bool fresh)

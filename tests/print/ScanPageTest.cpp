@@ -15,6 +15,10 @@
 #include "platform/widgets/DBControls.h"
 #include "print/codes/Code2D.h"
 #include "print/scan/ScanPage.h"
+#include "common/Navigate.h"
+#include "contacts/ContactsPage.h"
+#include "parts/CasePage.h"
+#include "parts/TypTab.h"
 #include "print/scan/fScanList.h"
 #include "print/scan/fScaner.h"
 #include "print/scan/uZBar.h"
@@ -47,7 +51,10 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTreeWidget>
+#include <functional>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -612,6 +619,115 @@ TEST_F(ScanControlTest, SingleDeviceLabelLandsOnItsUnit)
     EXPECT_EQ(scan->frmScanList->Color(), clMoneyGreen);
     Scan(head + QStringLiteral("4Ix") + tail);
     EXPECT_EQ(scan->frmScanList->Color(), clScanNotFound);
+}
+
+// A part's or a unit's label scanned on the packages, types, addresses and
+// single devices shows its record there the way a jump does: a quick-search
+// filter that shows the record stays, one that hides it is released.
+TEST_F(ScanControlTest, LabelOnThePackagesTypesAddressesAndUnitsLandsOnItsRecord)
+{
+    auto showTab = [&](QTabWidget* pg, QWidget* tab) {
+        QTabBar* bar = pg->tabBar();
+        const int i = pg->indexOf(tab);
+        ASSERT_GE(i, 0);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+        QApplication::processEvents();
+        ASSERT_EQ(pg->currentWidget(), tab);
+    };
+    auto search = [&](QLineEdit* ed, QToolButton* filter, const QString& text) {
+        if (filter->isChecked()) QTest::mouseClick(filter, Qt::LeftButton);
+        ed->clear();
+        ed->setFocus();
+        QTest::keyClicks(ed, text);
+        QApplication::processEvents();
+        ASSERT_TRUE(filter->isChecked()) << text.toStdString();
+    };
+    const QString head = QStringLiteral("[)>") + QChar(0x1E) + QStringLiteral("06") + QChar(0x1D);
+    const QString tail = QString(QChar(0x1E)) + QChar(0x04);
+    const QString partLabel = head + QStringLiteral("I") + QString::number(id.var1N4148SOD80) + tail;
+    TCasePage* cases = m->Parts->CasePage;
+    TTypTab* types = m->Parts->TypTab;
+    TContactsPage* adr = m->Contacts;
+    TEinzelPage* units = m->Devices->Einzel;
+    ASSERT_TRUE(cases && types && adr && units);
+
+    struct Case {
+        const char* page;
+        std::function<void()> show;  // the tab in view, away from the record
+        QToolButton* filter;         // nullptr: the page has no quick-search filter
+        QLineEdit* edit;
+        QString keeps, hides;        // typed searches
+        TDataSet* list;              // the filtered list and its rows under each search
+        int keepRows, hideRows;
+        QString code;
+        std::function<void()> lands;
+    };
+    const Case table[] = {
+        {"packages",
+         [&] {
+             showTab(m->pgMain, m->Parts->tabCase);
+             ASSERT_TRUE(cases->qGehause.Locate("ID", id.caseTO92));
+         },
+         cases->spFilterCase, cases->edSchnellsucheCase, QStringLiteral("*SOD"), QStringLiteral("*TO-9"), &cases->qGehause, 1, 1,
+         partLabel,
+         [&] { EXPECT_EQ(Current(&cases->qGehause), id.caseSOD80); }},
+        {"types",
+         [&] {
+             showTab(m->pgMain, m->Parts->tabTyp);
+             types->GotoTyp(id.typTransistoren);
+             QApplication::processEvents();
+         },
+         nullptr, nullptr, QString(), QString(), nullptr, 0, 0, partLabel,
+         [&] {
+             ASSERT_TRUE(types->tvTyp->currentItem());
+             EXPECT_EQ(types->tvTyp->currentItem()->data(0, Qt::UserRole).toLongLong(), id.typSchaltdioden);
+             ASSERT_TRUE(types->qTypB.Active());
+             EXPECT_EQ(types->qTypB.FieldByName("BauteilVariante_ID")->AsLargeInt(), id.var1N4148SOD80);
+         }},
+        {"addresses",
+         [&] {
+             showTab(m->pgMain, m->Tab(QStringLiteral("tabAdr")));
+             ASSERT_TRUE(adr->qAdr->Locate("ID", id.adrReichelt));
+         },
+         adr->spFilterAdr, adr->edSchnellsucheAdr, QStringLiteral("*Vish"), QStringLiteral("*Reich"), adr->qAdr, 1, 1, partLabel,
+         [&] {
+             EXPECT_EQ(Current(adr->qAdr), id.adrVishay);
+             ASSERT_TRUE(adr->qAdrB->Active());
+             EXPECT_EQ(adr->qAdrB->FieldByName("BauteilVariante_ID")->AsLargeInt(), id.var1N4148SOD80);
+         }},
+        {"single devices",
+         [&] {
+             showTab(m->pgMain, m->Tab(QStringLiteral("tabProjekt")));
+             showTab(m->pgProjMain, m->Tab(QStringLiteral("tabPEinzelgeraet")));
+             if (units->List->q->Active()) units->List->q->Locate("ID", unit2);
+         },
+         units->spFilterPEinzel, units->edSchnellsuchePEinzel, QStringLiteral("M1 Nr*"), QStringLiteral("M1 Nr. 2*"),
+         units->List->q.get(), 2, 1,
+         head + QStringLiteral("4I") + QString::number(e.unit) + tail,
+         [&] { EXPECT_EQ(Current(units->List->q.get()), e.unit); }},
+    };
+    for (const Case& c : table) {
+        for (const bool hidden : {false, true}) {
+            SCOPED_TRACE(std::string(c.page) + (hidden ? ", filter hides it" : ", filter shows it"));
+            if (!c.filter && hidden) continue;
+            if (c.filter && c.filter->isChecked()) QTest::mouseClick(c.filter, Qt::LeftButton);
+            c.show();
+            if (c.filter) {
+                search(c.edit, c.filter, hidden ? c.hides : c.keeps);
+                const int rows = hidden ? c.hideRows : c.keepRows;
+                // The packages' list follows the typing after a pause.
+                EXPECT_TRUE(WaitUntil([&] { return c.list->Active() && c.list->RecordCount() == rows; }, 3000))
+                    << c.list->RecordCount();
+            }
+            Scan(c.code);
+            QApplication::processEvents();
+            EXPECT_EQ(scan->frmScanList->Color(), clMoneyGreen);
+            c.lands();
+            if (c.filter) EXPECT_EQ(c.filter->isChecked(), !hidden);
+            EXPECT_TRUE(Navigator().Errors().isEmpty()) << Navigator().Errors().join(QLatin1Char('\n')).toStdString();
+        }
+        if (c.filter && c.filter->isChecked()) QTest::mouseClick(c.filter, Qt::LeftButton);
+    }
 }
 
 // A position's label shows that position on the positions of its project or device.
