@@ -510,7 +510,7 @@ void TProjVersDet::OpenPositions(qint64 versionId)
     qVersB->ParamByName(QStringLiteral("P"))->SetValue(owner);
     qVersB->Open();
     // The pseudo row lists every open position of the owner.
-    projrow::EndSqliteRead(qVersB.get(), &frmMain->DB);
+    projrow::EndSqliteRead(qVersB.get(), AppContext().DB);
     qVersB->Tag = int(versionId);
 }
 
