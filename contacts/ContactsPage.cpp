@@ -7,6 +7,7 @@
 #include "orders/OrdersPage.h"
 #include "orders/PartOrdersPage.h"
 #include "parts/fTecDataShowInline.h"
+#include "parts/uBauteil.h"
 
 #include "common/GridContext.h"
 #include "common/FieldTexts.h"
@@ -935,6 +936,9 @@ void TContactsPage::dsAdrDataChange(bool withSender)
                 qAdrB->Open();
                 if (TField* f = qAdrB->FindField(QStringLiteral("Bauteil_ID"))) f->SetDisplayLabel(QStringLiteral("ID"));
                 if (TField* f = qAdrB->FindField(QStringLiteral("BauteilVariante_ID"))) f->SetDisplayLabel(QStringLiteral("VID"));
+                if (TField* f = qAdrB->FindField(QStringLiteral("EPreis"))) f->DisplayFormat = QStringLiteral("0.00###");
+                if (TField* f = qAdrB->FindField(QStringLiteral("Status")))
+                    f->OnGetText = [](TField* fl, QString& text, bool) { text = BVariStatusText(fl->Value()); };
             } catch (const Exception& e) {
                 AppContext().AddLogMsg(QStringLiteral("E: ") + e.Message() + QStringLiteral("  ") + sql.join(QLatin1Char(' ')), 0,
                                    0xC0C0FF);

@@ -7,6 +7,7 @@
 #include "contacts/fAdrInline.h"
 #include "orders/OrdersPage.h"
 #include "parts/PartsPage.h"
+#include "parts/uBauteil.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
@@ -299,6 +300,37 @@ TEST(AdrLists, TheDeleteQuestionNamesWhatGoesWithTheAddress)
 // button's menu: the order grid's captions and the names of part, variant,
 // project, supplier and supplier row instead of the table's keys; a double
 // click shows the line on the orders tab.
+// The parts list of an address shows prices in German and the variant's
+// state in words, as the variants page does.
+TEST(AdrLists, ThePartListOfAnAddressReadsGermanPricesAndStatesInWords)
+{
+    TWorkshop w;
+    const TWorkshopIds& id = w.Ids();
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteilvariante SET EPreis=?, Status=? WHERE ID=?"),
+                         {1234.5, 2, id.var1N4148SOD80});
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    AdrListsShow(m, {QStringLiteral("tabAdr"), QStringLiteral("tabAdrUeb")});
+    auto* search = AdrListsControl<QLineEdit>(m, "edSchnellsucheAdr");
+    ASSERT_TRUE(search);
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("Reichelt"));
+    QApplication::processEvents();
+    ASSERT_EQ(m->Contacts->qAdr->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.adrReichelt);
+    auto* grid = AdrListsControl<TDBGrid>(m, "grdAdrBaut");
+    ASSERT_TRUE(grid);
+    TDataSet* parts = m->Contacts->qAdrB;
+    ASSERT_TRUE(parts->Locate(QStringLiteral("BauteilVariante_ID"), id.var1N4148SOD80));
+    QAbstractItemModel* model = grid->model();
+    auto cell = [&](const char* field) {
+        TColumn* col = grid->Columns().ColumnByFieldName(QLatin1String(field));
+        return col ? model->data(model->index(parts->RecNo() - 1, col->Index())).toString() : QString();
+    };
+    EXPECT_EQ(cell("EPreis"), QStringLiteral("1.234,50"));
+    EXPECT_EQ(cell("Status"), BVariStatusText(2));
+    EXPECT_FALSE(cell("Status").isEmpty());
+}
+
 TEST(AdrLists, TheOrderListOfAnAddressNamesWhatItsLinesReferTo)
 {
     TWorkshop w;
