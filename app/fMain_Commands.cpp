@@ -1,6 +1,7 @@
 // Keyboard commands on records: previous/next, date keys, copy, delete and
 // copy buttons, export, quick search, new, cancel, refresh, save, scans.
 #include "app/fMain.h"
+#include "contacts/ContactsPage.h"
 #include "devices/DevicesPage.h"
 #include "projects/ProjPage.h"
 #include "projects/ProjectsPage.h"
@@ -509,9 +510,17 @@ void RefreshCommand(TfrmMain& m, TDataSet* ds)
     if (ds == q("qBauteil")) {
         if (sub == m.Tab(QStringLiteral("tabBGehause")) && bVari && bVari->Active()) reopen(bVari, "BauteilID", ds);
         else if (sub == m.Tab(QStringLiteral("tabBLief")) && bAdr && bAdr->Active()) reopen(bAdr, "BauteilVarianteID", bVari);
-    } else if (ds == q("qAdr")) {
-        again(q("qAdrB"));
-        again(q("qAdrB1"));
+    } else if (m.Contacts && ds == m.Contacts->qAdr) {
+        // The address's own lists are not the window's: reached through the page.
+        TDataSet* parts = m.Contacts->qAdrB;
+        if (parts->Active()) {
+            // The parts list has no ID of its own: its row is the variant.
+            const TField* v = parts->IsEmpty() ? nullptr : parts->FindField(QStringLiteral("BauteilVariante_ID"));
+            const qint64 keep = v ? v->AsLargeInt() : 0;
+            parts->Refresh();
+            if (keep > 0) parts->Locate(QStringLiteral("BauteilVariante_ID"), keep);
+        }
+        again(m.Contacts->qAdrB1);
     } else if (ds == q("qGehause")) {
         again(q("qGehauseB"));
     } else if (ds == q("qKiste")) {

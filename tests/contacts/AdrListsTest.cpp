@@ -331,6 +331,68 @@ TEST(AdrLists, ThePartListOfAnAddressReadsGermanPricesAndStatesInWords)
     EXPECT_FALSE(cell("Status").isEmpty());
 }
 
+// Ctrl+R on the address list reads its parts and orders lists again: rows
+// another workstation wrote appear, the address and the rows stay current.
+TEST(AdrLists, CtrlROnTheAddressListReadsItsPartsAndOrdersAgain)
+{
+    TWorkshop w;
+    const TWorkshopIds& id = w.Ids();
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    AdrListsShow(m, {QStringLiteral("tabAdr"), QStringLiteral("tabAdrUeb")});
+    auto* search = AdrListsControl<QLineEdit>(m, "edSchnellsucheAdr");
+    ASSERT_TRUE(search);
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("Reichelt"));
+    QApplication::processEvents();
+    TDataSet* adr = m->Contacts->qAdr;
+    ASSERT_EQ(adr->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.adrReichelt);
+    TDataSet* parts = m->Contacts->qAdrB;
+    TDataSet* orders = m->Contacts->qAdrB1;
+    ASSERT_TRUE(parts->Active() && orders->Active());
+    ASSERT_TRUE(parts->Locate(QStringLiteral("BauteilVariante_ID"), id.varBC547B));
+    ASSERT_TRUE(orders->Locate(QStringLiteral("ID"), id.orderBC547));
+    auto* partGrid = AdrListsControl<TDBGrid>(m, "grdAdrBaut");
+    ASSERT_TRUE(partGrid);
+    const int partRows = partGrid->model()->rowCount();
+    const int orderRows = orders->RecordCount();
+
+    // Written by another workstation: Reichelt now supplies the 10k resistor and has an order for it.
+    WorkshopInsert(w.DB(), QStringLiteral("bauteiladr"),
+                   {{"Bauteil_ID", id.part10k}, {"BauteilVariante_ID", id.var10k}, {"Adr_ID", id.adrReichelt},
+                    {"BestellNr", QStringLiteral("10K 0207")}, {"EPreis", 0.01}});
+    const qint64 newOrder =
+        WorkshopInsert(w.DB(), QStringLiteral("bestellen"),
+                       {{"Bauteil_ID", id.part10k}, {"BauteilVariante_ID", id.var10k}, {"Bezeichnung", QStringLiteral("10k")},
+                        {"Menge", 50.0}, {"Status", 0}, {"Archiv", 0}, {"Lief1_Adr_ID", id.adrReichelt}});
+
+    auto* adrGrid = AdrListsControl<TDBGrid>(m, "grdAddr");
+    ASSERT_TRUE(adrGrid);
+    adrGrid->setFocus();
+    QTest::keyClick(adrGrid, Qt::Key_R, Qt::ControlModifier);
+    QApplication::processEvents();
+
+    EXPECT_EQ(adr->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.adrReichelt);
+    EXPECT_EQ(partGrid->model()->rowCount(), partRows + 1);
+    EXPECT_EQ(parts->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt(), id.varBC547B);
+    EXPECT_TRUE(parts->Locate(QStringLiteral("BauteilVariante_ID"), id.var10k));
+
+    QTest::mouseClick(AdrListsControl<QToolButton>(m, "spAPrint"), Qt::LeftButton);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    QAction* entry = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->objectName() == QLatin1String("mnAdrAnsBest") && a->isVisible()) entry = a;
+    ASSERT_TRUE(entry);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+    QApplication::processEvents();
+    auto* orderGrid = AdrListsControl<TDBGrid>(m, "grdAdrBest");
+    ASSERT_TRUE(orderGrid);
+    EXPECT_EQ(orderGrid->model()->rowCount(), orderRows + 1);
+    EXPECT_EQ(orders->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.orderBC547);
+    EXPECT_TRUE(orders->Locate(QStringLiteral("ID"), newOrder));
+}
+
 TEST(AdrLists, TheOrderListOfAnAddressNamesWhatItsLinesReferTo)
 {
     TWorkshop w;
