@@ -649,6 +649,9 @@ TEST(GridDrawing, ThePageGridsShowTheSharedSelectionColour)
 {
     TWorkshop w;
     workshop::AddEinzelRows(w.DB());
+    // Projects and devices with versions.
+    const TWorkshopProjIds proj = AddWorkshopProjects(w.DB(), ProjectTwin());
+    const TWorkshopProjIds dev = AddWorkshopProjects(w.DB(), DeviceTwin());
     // An order due in five days is an appointment.
     w.DB().ExecuteDirect(QStringLiteral("UPDATE bestellen SET Termin1=? WHERE ID=?"), {QDate::currentDate().addDays(5), w.Ids().orderBC547});
     TfrmMain* m = w.Main();
@@ -686,6 +689,38 @@ TEST(GridDrawing, ThePageGridsShowTheSharedSelectionColour)
         ASSERT_NE(g, nullptr) << c.grid;
         ASSERT_TRUE(g->DataSet() && g->DataSet()->Active() && !g->DataSet()->IsEmpty()) << c.grid;
         EXPECT_EQ(selectedColour(g), shared) << c.grid;
+    }
+    // The version lists of projects and devices.
+    for (const auto& [twin, node] : {std::pair{&ProjectTwin(), proj.b}, std::pair{&DeviceTwin(), dev.b}}) {
+        TProjPage* page = ShowTwinPage(m, *twin);
+        SelectTwinNode(page, node);
+        page->pgSub->setCurrentWidget(page->versTab);
+        QApplication::processEvents();
+        TDBGrid* g = page->versGrid;
+        ASSERT_TRUE(g->DataSet() && g->DataSet()->Active() && !g->DataSet()->IsEmpty()) << g->objectName().toStdString();
+        EXPECT_EQ(selectedColour(g), shared) << g->objectName().toStdString();
+
+        // Sorted by a column, that column is tinted in the rows not selected.
+        int sortCol = -1, otherCol = -1;
+        for (int c = 0; c < g->Columns().Count(); ++c) {
+            const QString f = g->Columns()[c]->Field() ? g->Columns()[c]->Field()->FieldName() : QString();
+            if (f == QLatin1String("Bezeichnung")) sortCol = c;
+            else if (otherCol < 0 && g->Columns()[c]->Visible() && f != QLatin1String("Status") && !f.isEmpty()) otherCol = c;
+        }
+        ASSERT_TRUE(sortCol >= 0 && otherCol >= 0);
+        QHeaderView* h = g->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(h->sectionViewportPosition(sortCol) + h->sectionSize(sortCol) / 2, h->height() / 2));
+        QApplication::processEvents();
+        ASSERT_TRUE(g->DataSet()->SortedFields().startsWith(QLatin1String("Bezeichnung")));
+        const int row = g->currentIndex().row() == 0 ? 1 : 0;
+        ASSERT_LT(row, g->model()->rowCount());
+        const QImage shot = g->viewport()->grab().toImage();
+        auto pixel = [&](int col) {
+            const QRect cell = g->visualRect(g->model()->index(row, col));
+            return QColor(shot.pixel(cell.right() - 2, cell.top() + 2));
+        };
+        EXPECT_LT(pixel(sortCol).red(), pixel(otherCol).red()) << g->objectName().toStdString();
     }
 }
 
