@@ -460,12 +460,20 @@ void RefreshCommand(TfrmMain& m, TDataSet* ds)
         if (keep > 0) d->Locate(QStringLiteral("ID"), keep);
         m.CentreRecord(d);
     };
-    // Dependent lists are read again at their record, without posting.
+    // Dependent lists are read again at their record, without posting. The
+    // contents lists have no ID of their own: their row is the stock row or variant.
     auto again = [&](TDataSet* d) {
         if (!d || !d->Active()) return;
-        const qint64 keep = id(d);
+        QString key;
+        qint64 keep = 0;
+        for (const char* k : {"ID", "BauteilKiste_ID", "BauteilVariante_ID"}) {
+            if (!d->FindField(QLatin1String(k))) continue;
+            key = QLatin1String(k);
+            keep = d->IsEmpty() ? 0 : d->FieldByName(key)->AsLargeInt();
+            break;
+        }
         d->Refresh();
-        if (keep > 0) d->Locate(QStringLiteral("ID"), keep);
+        if (keep > 0) d->Locate(key, keep);
     };
     // The project and device pages: their positions are rebuilt with their
     // filters, their tree is read again with the list.
@@ -512,14 +520,7 @@ void RefreshCommand(TfrmMain& m, TDataSet* ds)
         else if (sub == m.Tab(QStringLiteral("tabBLief")) && bAdr && bAdr->Active()) reopen(bAdr, "BauteilVarianteID", bVari);
     } else if (m.Contacts && ds == m.Contacts->qAdr) {
         // The address's own lists are not the window's: reached through the page.
-        TDataSet* parts = m.Contacts->qAdrB;
-        if (parts->Active()) {
-            // The parts list has no ID of its own: its row is the variant.
-            const TField* v = parts->IsEmpty() ? nullptr : parts->FindField(QStringLiteral("BauteilVariante_ID"));
-            const qint64 keep = v ? v->AsLargeInt() : 0;
-            parts->Refresh();
-            if (keep > 0) parts->Locate(QStringLiteral("BauteilVariante_ID"), keep);
-        }
+        again(m.Contacts->qAdrB);
         again(m.Contacts->qAdrB1);
     } else if (ds == q("qGehause")) {
         again(q("qGehauseB"));

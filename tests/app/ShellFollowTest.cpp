@@ -420,14 +420,23 @@ TEST(ShellKeys, CtrlROnAPackageOrABoxReadsItsListAgain)
         const char* list;
         qint64 record;
         std::function<void()> elsewhere;  // what another workstation writes meanwhile
+        int added;                        // rows the list gains
+        const char* key;                  // the list's row, which stays current
+        qint64 stay;
     } cases[] = {
         {"tabCase", "grdCase", "qGehause", "qGehauseB", id.caseDO35,
-         [&] { w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteilvariante SET Gehause_ID=? WHERE ID=?"), {id.caseDO35, id.varBC547B}); }},
+         [&] {
+             w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteilvariante SET Gehause_ID=? WHERE ID=?"), {id.caseDO35, id.varBC547B});
+             // Sorted before the row the user is on.
+             w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteilvariante SET Gehause_ID=? WHERE ID=?"), {id.caseDO35, id.var10k});
+         },
+         2, "BauteilVariante_ID", id.var1N4148DO35},
         {"tabKiste", "grdKiste", "qKiste", "qKisteB", id.boxA2,
          [&] {
              WorkshopInsert(w.DB(), QStringLiteral("bauteilkiste"),
-                            {{"Bauteil_ID", id.partBC547}, {"BauteilVariante_ID", id.varBC547B}, {"Kiste_ID", id.boxA2}, {"Menge", 5}});
-         }},
+                            {{"Bauteil_ID", id.part10k}, {"BauteilVariante_ID", id.var10k}, {"Kiste_ID", id.boxA2}, {"Menge", 5}});
+         },
+         1, "BauteilKiste_ID", id.stock1N4148A2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tab);
@@ -438,6 +447,7 @@ TEST(ShellKeys, CtrlROnAPackageOrABoxReadsItsListAgain)
         ASSERT_TRUE(owner->Locate(QStringLiteral("ID"), c.record));
         QApplication::processEvents();
         ASSERT_TRUE(list->Active());
+        ASSERT_TRUE(list->Locate(QLatin1String(c.key), c.stay));
         const int before = list->RecordCount();
         c.elsewhere();
         auto* g = m->findChild<TDBGrid*>(QLatin1String(c.grid));
@@ -446,7 +456,8 @@ TEST(ShellKeys, CtrlROnAPackageOrABoxReadsItsListAgain)
         QTest::keyClick(g, Qt::Key_R, Qt::ControlModifier);
         QApplication::processEvents();
         EXPECT_EQ(owner->FieldByName(QStringLiteral("ID"))->AsLargeInt(), c.record);
-        EXPECT_EQ(list->RecordCount(), before + 1);
+        EXPECT_EQ(list->RecordCount(), before + c.added);
+        EXPECT_EQ(list->FieldByName(QLatin1String(c.key))->AsLargeInt(), c.stay);
     }
 }
 
