@@ -1,6 +1,7 @@
 // Rules of the current order line on the orders tab of the real main window:
 // the ISO 9001 protection of ordered lines and the write-back of a block's
 // order number and price to the part's supplier row.
+#include "support/GridMouse.h"
 #include "support/Files.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
@@ -239,17 +240,7 @@ TEST_F(OrderLineRulesPageTest, GridEditorsSetSupplierChoiceAndArchive)
     ASSERT_TRUE(p->qBestell->Locate("ID", id.order1N4148));
     const int row = p->qBestell->RecNo() - 1;
     ASSERT_TRUE(p->qBestell->Locate("ID", o.orderBC847));  // another line is current
-    // A double click as the mouse makes it: press, release, then the second press.
-    auto editCell = [&](const char* field) -> QComboBox* {
-        TColumn* col = g->Columns().ColumnByFieldName(field);
-        if (!col) return nullptr;
-        const QModelIndex at = g->model()->index(row, col->Index());
-        g->scrollTo(at);
-        const QPoint pt = g->visualRect(at).center();
-        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, pt);
-        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, pt);
-        return qobject_cast<QComboBox*>(g->indexWidget(at));
-    };
+    auto editCell = [&](const char* field) { return qobject_cast<QComboBox*>(DoubleClickCell(g, row, field)); };
     QComboBox* use = editCell("UseLief12");
     ASSERT_TRUE(use);
     EXPECT_EQ(p->qBestell->FieldByName("ID")->AsLargeInt(), id.order1N4148);
