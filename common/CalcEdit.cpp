@@ -2,6 +2,7 @@
 
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
+#include "platform/core/ProgramLocale.h"
 #include "platform/forms/Application.h"
 
 #include <QApplication>
@@ -9,17 +10,34 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 
-QChar DecimalSeparator = QLocale().decimalPoint().isEmpty() ? QLatin1Char('.') : QLocale().decimalPoint().at(0);
+QChar DecimalSeparator = ProgramLocale().decimalPoint().at(0);
 QChar DateSeparator = QLatin1Char('.');
 QChar TimeSeparator = QLatin1Char(':');
 QString ShortDateFormat = QStringLiteral("dd.mm.yyyy");
 
-double CalcText(const QString& input)
+bool ReadTypedNumber(const QString& input, double& value)
 {
-    QString text = input;
-    text.replace(QLatin1Char('.'), DecimalSeparator).replace(QLatin1Char(','), DecimalSeparator);
+    QString t = input.trimmed();
+    const QChar other = DecimalSeparator == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
+    if (t.contains(DecimalSeparator)) {
+        if (t.count(DecimalSeparator) > 1) return false;
+        t.remove(other);  // "1.234,50": the other mark groups the thousands
+    } else if (t.count(other) > 1) {
+        t.remove(other);  // "1.234.567"
+    }
+    t.replace(other, QLatin1Char('.')).replace(DecimalSeparator, QLatin1Char('.'));
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    value = c.toDouble(t, &ok);
+    return ok && std::isfinite(value);
+}
+
+double CalcText(const QString& text)
+{
     struct Token {
         QChar op;  // null for a number
         QString number;
@@ -28,7 +46,7 @@ double CalcText(const QString& input)
     QVector<Token> tokens{{QChar(), QString(), false}};
     for (QChar c : text) {
         Token& cur = tokens.last();
-        if (c.isDigit() || c == DecimalSeparator) {
+        if (c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char(',')) {
             cur.number += c;
         } else if (c == QLatin1Char('-') && cur.op.isNull() && cur.number.isEmpty() && tokens.size() > 1) {
             cur.negative = !cur.negative;  // a sign right after an operator
@@ -44,7 +62,8 @@ double CalcText(const QString& input)
             op = t.op;
             continue;
         }
-        double n = StrToFloatAnySep(t.number.isEmpty() ? QStringLiteral("0") : t.number, 0);
+        double n = 0;
+        if (!t.number.isEmpty() && !ReadTypedNumber(t.number, n)) n = 0;
         if (t.negative) n = -n;
         if (op.isNull()) result = n;
         else if (op == QLatin1Char('+')) result += n;
@@ -86,7 +105,8 @@ void edIntKeyDown(QLineEdit* edit, int& key)
     if (!edit || (key != Qt::Key_Return && key != Qt::Key_Enter)) return;
     TRACE("edIntKeyPress");
     edCalcKeyDown(edit, key);
-    const double v = StrToFloatAnySep(edit->text(), 0);
+    double v = 0;
+    if (!ReadTypedNumber(edit->text(), v)) v = 0;
     edit->setText(QString::number(qint64(std::nearbyint(v))));  // halves to the even neighbour
 }
 
@@ -112,9 +132,11 @@ void edFloatKeyPress(QLineEdit* edit, QChar& ch)
         QClipboard* cb = QApplication::clipboard();
         QString t = cb->text();
         if (DecimalSeparator == QLatin1Char('.') && t.contains(QLatin1Char(','))) t.replace(QLatin1Char(','), QLatin1Char('.'));
-        else if (DecimalSeparator == QLatin1Char(',') && t.contains(QLatin1Char('.'))) t.replace(QLatin1Char('.'), QLatin1Char(','));
+        else if (DecimalSeparator == QLatin1Char(',') && t.count(QLatin1Char('.')) == 1 && !t.contains(QLatin1Char(',')))
+            t.replace(QLatin1Char('.'), QLatin1Char(','));
         if (t != cb->text()) cb->setText(t);
     }
+    const QChar typed = ch;
     if (ch == QLatin1Char('.') || ch == QLatin1Char(',')) ch = DecimalSeparator;
     if (!IsCalcChar(ch)) {
         ch = QChar(0);
@@ -122,6 +144,18 @@ void edFloatKeyPress(QLineEdit* edit, QChar& ch)
     }
     if (ch == DecimalSeparator && edit) {
         const QString t = TextWithoutSelection(edit);
+        // "1,234" and a further mark: the first one grouped the thousands ("1.234,5", "1.234.567").
+        const qsizetype last = t.lastIndexOf(DecimalSeparator);
+        const QString tail = last >= 0 ? t.mid(last + 1) : QString();
+        if (DecimalSeparator == QLatin1Char(',') && last > 0 && t.at(last - 1).isDigit() && tail.size() == 3
+            && std::all_of(tail.begin(), tail.end(), [](QChar d) { return d.isDigit(); }) && !edit->hasSelectedText()
+            && edit->cursorPosition() == t.size() && t.count(DecimalSeparator) == 1) {
+            QString grouped = t;
+            grouped[last] = QLatin1Char('.');
+            edit->setText(grouped);
+            ch = typed;
+            return;
+        }
         const bool hasOp = t.contains(QLatin1Char('+')) || t.contains(QLatin1Char('-')) || t.contains(QLatin1Char('*'))
                            || t.contains(QLatin1Char('/'));
         if (t.contains(DecimalSeparator) && !hasOp) ch = QChar(0);

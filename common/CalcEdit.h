@@ -9,7 +9,7 @@
 
 class QLineEdit;
 
-// The run time's format settings (the locale's; tests set them).
+// The program's format settings (German on every machine; tests set them).
 extern QChar DecimalSeparator;
 extern QChar DateSeparator;
 extern QChar TimeSeparator;
@@ -20,6 +20,9 @@ public:
     EZeroDivide() : Exception(QStringLiteral("Division durch Null")) {}
 };
 
+// A number as a German user types it: "1,5", "1.234,50", "1.234.567"; a
+// single "." counts as the decimal mark too ("1.5"). False when it is none.
+bool ReadTypedNumber(const QString& text, double& value);
 // The value of a calculator text; raises EZeroDivide on a division by zero.
 double CalcText(const QString& text);
 // "0.####" with the decimal separator.

@@ -1,6 +1,8 @@
 #include "extras/uCalc.h"
 
+#include "common/CalcEdit.h"
 #include "common/QxUtilK.h"
+#include "platform/core/ProgramLocale.h"
 #include "print/templates/PrintTemplate.h"
 
 #include <QLocale>
@@ -10,11 +12,11 @@
 
 double CalcNumber(const QString& text)
 {
-    const double v = StrToFloatAnySep(text.trimmed(), 0);
-    return std::isfinite(v) ? v : 0;
+    double v = 0;
+    return ReadTypedNumber(text, v) ? v : 0;
 }
 
-QString CalcFormat(const QString& mask, double value) { return FormatFloatMask(mask, value); }
+QString CalcFormat(const QString& mask, double value) { return PrintFloatMask(mask, value); }
 
 // ---- Voltage divider ----------------------------------------------------------
 
@@ -31,7 +33,9 @@ TDividerRow DividerRowE12(double uges, double ufb, double r2)
 
 static QString SIText(double value)
 {
-    return FormatSIValue(CalcFormat(QStringLiteral("0.##################"), value), true);
+    // The prefix helper writes the machine's mark; the window shows the program's.
+    QString s = FormatSIValue(CalcFormat(QStringLiteral("0.##################"), value), true);
+    return s.replace(QLocale().decimalPoint(), ProgramLocale().decimalPoint());
 }
 
 TDividerRow DividerRowList(double uges, double ufb, double r2, const QVector<double>& values)
@@ -209,7 +213,7 @@ double LambdaMetres(double hertz) { return hertz != 0 ? kLight / kVelocity / her
 QString LambdaText(double value)
 {
     QString s = QString::number(value, 'f', 4);
-    s.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    s.replace(QLatin1Char('.'), ProgramLocale().decimalPoint());
     return s;
 }
 
@@ -229,7 +233,7 @@ int StartTimeSeconds(const QString& text)
 
 QString TimerText(int seconds)
 {
-    QString format = QLocale().timeFormat(QLocale::LongFormat);
+    QString format = ProgramLocale().timeFormat(QLocale::LongFormat);
     format.remove(QLatin1Char('t'));  // no time zone for a counter
     QString text = QTime(0, 0).addSecs(seconds).toString(format.trimmed());
     if (seconds >= 60) text += QStringLiteral(" (") + QString::number(seconds) + QStringLiteral(" sec)");

@@ -2,6 +2,7 @@
 
 #include "db/SqlLike.h"
 #include "extras/uMP3Tag.h"
+#include "platform/core/ProgramLocale.h"
 #include "platform/db/DataSet.h"
 
 #include <QDir>
@@ -80,8 +81,8 @@ QString MP3SizeText(const QVariant& bytes)
     if (bytes.isNull() || !bytes.isValid()) return {};
     const qint64 v = bytes.toLongLong();
     if (v <= 1023) return QString::number(v);
-    // "0.00": the locale's decimal separator, no thousands separator.
-    const auto fixed = [](double x) { return QString::number(x, 'f', 2).replace(QLatin1Char('.'), QLocale().decimalPoint()); };
+    // "0.00": the program's decimal comma, no thousands separator.
+    const auto fixed = [](double x) { return QString::number(x, 'f', 2).replace(QLatin1Char('.'), ProgramLocale().decimalPoint()); };
     if (v <= 1048575) return fixed(double(v) / 1024) + QStringLiteral(" KB");
     return fixed(double(v) / 1048576) + QStringLiteral(" MB");
 }

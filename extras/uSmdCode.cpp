@@ -1,5 +1,7 @@
 #include "extras/uSmdCode.h"
 
+#include "platform/core/ProgramLocale.h"
+
 #include <QLocale>
 #include <cmath>
 
@@ -54,7 +56,7 @@ TSmdValue DecodeSmdValue(const QString& code)
     }
     // Shortest plain text: 0.91, not 0.90999...
     QString number = QString::number(v, 'g', 12);
-    number.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    number.replace(QLatin1Char('.'), ProgramLocale().decimalPoint());
     res.Valid = true;
     res.Value = v;
     res.Resistance = number + QLatin1Char(' ') + ohm;

@@ -18,8 +18,8 @@
 
 namespace {
 
-// A text written with "." in the locale's decimal separator.
-QString Dec(const char* text) { return QString::fromUtf8(text).replace(QLatin1Char('.'), QLocale().decimalPoint()); }
+// A text written with "." in the program's decimal comma.
+QString Dec(const char* text) { return QString::fromUtf8(text).replace(QLatin1Char('.'), QLatin1Char(',')); }
 
 TEST(Divider, E12RowsGiveCurrentAndR1)
 {
@@ -45,7 +45,7 @@ TEST(Divider, ValueListPicksNearestR1)
 {
     const QVector<double> list{1000, 2200, 4700};
     const TDividerRow row = DividerRowList(5, 1.25, 1000, list);
-    EXPECT_EQ(row.R1, QStringLiteral("4.7k"));
+    EXPECT_EQ(row.R1, QStringLiteral("4,7k"));
     EXPECT_EQ(row.Tol, Dec("36.17"));
     // Ideal 3000 lies as far from 2000 as from 6000: the earlier list value wins.
     const TDividerRow tieHigh = DividerRowList(4, 1, 1000, {6000, 2000});
@@ -185,7 +185,7 @@ TEST_F(CalcPage, DividerWindowThroughItsControls)
     w->edUGes->setText(QStringLiteral("5"));
     w->UpdateWerte({1000, 2200, 4700});
     EXPECT_EQ(w->grdCalc->rowCount(), 3);
-    EXPECT_EQ(w->grdCalc->item(0, 2)->text(), QStringLiteral("4.7k"));
+    EXPECT_EQ(w->grdCalc->item(0, 2)->text(), QStringLiteral("4,7k"));
     EXPECT_EQ(w->grdCalc->item(0, 3)->text(), Dec("36.17"));
 
     // Closing hides; the next click shows the same window again.

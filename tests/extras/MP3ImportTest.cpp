@@ -56,7 +56,7 @@ TEST(MP3Rules, ListStatementOfFiltersAndTreeNode)
 
 TEST(MP3Rules, FieldTexts)
 {
-    const QString dp = QLocale().decimalPoint();
+    const QString dp = QStringLiteral(",");  // the program's decimal comma on every machine
     struct Case {
         QVariant value;
         const char* duration;

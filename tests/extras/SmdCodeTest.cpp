@@ -16,7 +16,7 @@
 
 namespace {
 
-QString SmdDec(const char* text) { return QString::fromUtf8(text).replace(QLatin1Char('.'), QLocale().decimalPoint()); }
+QString SmdDec(const char* text) { return QString::fromUtf8(text).replace(QLatin1Char('.'), QLatin1Char(',')); }
 
 TEST(SmdDecoder, DigitAndLetterCodes)
 {

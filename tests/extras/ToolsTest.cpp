@@ -3,7 +3,11 @@
 #include "extras/ExtrasPage.h"
 #include "extras/fCalculator.h"
 #include "extras/uCalc.h"
+#include "support/LocaleGuard.h"
 #include "support/TestResponder.h"
+#include "support/Workshop.h"
+
+#include "app/fMain.h"
 
 #include <QCalendarWidget>
 
@@ -20,7 +24,7 @@
 
 namespace {
 
-QString ToolsDec(const char* text) { return QString::fromUtf8(text).replace(QLatin1Char('.'), QLocale().decimalPoint()); }
+QString ToolsDec(const char* text) { return QString::fromUtf8(text).replace(QLatin1Char('.'), QLatin1Char(',')); }
 
 TEST(Tools, StartTimeAndDisplay)
 {
@@ -167,3 +171,59 @@ TEST_F(Page, SmdCodePageOpensInTheBrowser)
 }
 
 }  // namespace
+
+// The currency edits of the calculator page show and read German numbers
+// whatever the machine's locale: typed into the real main window.
+TEST(CalcPageNumbers, TheCurrencyEditsShowAndReadGermanNumbersOnEveryMachine)
+{
+    struct Case {
+        const char* rate;
+        const char* amount;
+        const char* rateShown;
+        const char* divided;
+        const char* multiplied;
+    };
+    const Case cases[] = {
+        {"1,5", "3", "1,5", "2,00", "4,50"},
+        {"1.5", "3", "1,5", "2,00", "4,50"},  // the keypad's point is the decimal comma
+        {"1.234,50", "2", "1.234,50", "0,0016", "2469,00"},
+        {"1,234,5", "2", "1.234,5", "0,0016", "2469,00"},  // a second comma: the first grouped
+        {"0,8", "10+2*5", "0,8", "75,00", "48,00"},  // Enter works the sum out first, left to right
+        {"abc", "5", "", "0,00", "0,00"},
+    };
+    for (const char* name : {"C", "en_US"}) {
+        LocaleGuard locale{QString::fromLatin1(name)};
+        TWorkshop w;
+        TfrmMain* m = w.Main();
+        m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabExtras")));
+        m->pgExtra->setCurrentWidget(m->Tab(QStringLiteral("tabExtraCalc")));
+        auto* kurs = m->findChild<QLineEdit*>(QStringLiteral("edExKurs"));
+        auto* val = m->findChild<QLineEdit*>(QStringLiteral("edExVal"));
+        auto* div = m->findChild<QLineEdit*>(QStringLiteral("edExtraExchErgebnis1"));
+        auto* mul = m->findChild<QLineEdit*>(QStringLiteral("edExtraExchErgebnis2"));
+        ASSERT_TRUE(kurs && val && div && mul) << name;
+        EXPECT_EQ(kurs->text(), QStringLiteral("1,00")) << name;
+        EXPECT_EQ(div->text(), QStringLiteral("0,00")) << name;
+        auto type = [](QLineEdit* e, const char* text, Qt::Key end) {
+            e->setFocus();
+            e->selectAll();
+            QTest::keyClick(e, Qt::Key_Delete);
+            QTest::keyClicks(e, QString::fromLatin1(text));
+            QTest::keyClick(e, end);
+        };
+        for (const Case& c : cases) {
+            type(kurs, c.rate, Qt::Key_Tab);
+            type(val, c.amount, Qt::Key_Return);
+            EXPECT_EQ(kurs->text(), QString::fromLatin1(c.rateShown)) << name << " " << c.rate;
+            EXPECT_EQ(div->text(), QString::fromLatin1(c.divided)) << name << " " << c.rate;
+            EXPECT_EQ(mul->text(), QString::fromLatin1(c.multiplied)) << name << " " << c.rate;
+        }
+        // The SMD code beside them shows its value with the comma too.
+        auto* smd = m->findChild<QLineEdit*>(QStringLiteral("edSMDCode"));
+        auto* smdValue = m->findChild<QLabel*>(QStringLiteral("lbSMDC"));
+        ASSERT_TRUE(smd && smdValue) << name;
+        smd->setFocus();
+        QTest::keyClicks(smd, QStringLiteral("S3"));
+        EXPECT_EQ(smdValue->text(), QStringLiteral("4,7 KOhm\n4,7 nF")) << name;
+    }
+}
