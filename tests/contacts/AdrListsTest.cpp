@@ -64,6 +64,19 @@ T* AdrListsControl(TfrmMain* m, const char* name)
     return nullptr;
 }
 
+// The user opens the address overview on a common screen and types into its quick search.
+bool AdrListsQuickSearch(TfrmMain* m, const QString& text)
+{
+    m->resize(1280, 800);
+    AdrListsShow(m, {QStringLiteral("tabAdr"), QStringLiteral("tabAdrUeb")});
+    auto* search = AdrListsControl<QLineEdit>(m, "edSchnellsucheAdr");
+    if (!search) return false;
+    search->setFocus();
+    QTest::keyClicks(search, text);
+    QApplication::processEvents();
+    return true;
+}
+
 // Picks the entry with the text, as a user does.
 void AdrListsPick(QComboBox* c, const QString& text)
 {
@@ -209,13 +222,7 @@ TEST(AdrLists, AContactFoundByTheAddressSearchNamesItsAddress)
     const TWorkshopIds& id = w.Ids();
     const qint64 contact = WorkshopInsert(w.DB(), QStringLiteral("adr"), {{"Bezeichnung", QStringLiteral("Frau Kessler")}, {"ID_ID", id.adrReichelt}});
     TfrmMain* m = w.Main();
-    m->resize(1280, 800);
-    AdrListsShow(m, {QStringLiteral("tabAdr"), QStringLiteral("tabAdrUeb")});
-    auto* search = AdrListsControl<QLineEdit>(m, "edSchnellsucheAdr");
-    ASSERT_TRUE(search);
-    search->setFocus();
-    QTest::keyClicks(search, QStringLiteral("*Kessler"));  // a leading "*" turns the search filter on
-    QApplication::processEvents();
+    ASSERT_TRUE(AdrListsQuickSearch(m, QStringLiteral("*Kessler")));  // a leading "*" turns the search filter on
     ASSERT_TRUE(AdrListsControl<QToolButton>(m, "spFilterAdr")->isChecked());
     auto* grid = AdrListsControl<TDBGrid>(m, "grdAddr");
     ASSERT_TRUE(grid);
@@ -309,13 +316,7 @@ TEST(AdrLists, ThePartListOfAnAddressReadsGermanPricesAndStatesInWords)
     w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteilvariante SET EPreis=?, Status=? WHERE ID=?"),
                          {1234.5, 2, id.var1N4148SOD80});
     TfrmMain* m = w.Main();
-    m->resize(1280, 800);
-    AdrListsShow(m, {QStringLiteral("tabAdr"), QStringLiteral("tabAdrUeb")});
-    auto* search = AdrListsControl<QLineEdit>(m, "edSchnellsucheAdr");
-    ASSERT_TRUE(search);
-    search->setFocus();
-    QTest::keyClicks(search, QStringLiteral("Reichelt"));
-    QApplication::processEvents();
+    ASSERT_TRUE(AdrListsQuickSearch(m, QStringLiteral("Reichelt")));
     ASSERT_EQ(m->Contacts->qAdr->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.adrReichelt);
     auto* grid = AdrListsControl<TDBGrid>(m, "grdAdrBaut");
     ASSERT_TRUE(grid);
@@ -338,13 +339,7 @@ TEST(AdrLists, CtrlROnTheAddressListReadsItsPartsAndOrdersAgain)
     TWorkshop w;
     const TWorkshopIds& id = w.Ids();
     TfrmMain* m = w.Main();
-    m->resize(1280, 800);
-    AdrListsShow(m, {QStringLiteral("tabAdr"), QStringLiteral("tabAdrUeb")});
-    auto* search = AdrListsControl<QLineEdit>(m, "edSchnellsucheAdr");
-    ASSERT_TRUE(search);
-    search->setFocus();
-    QTest::keyClicks(search, QStringLiteral("Reichelt"));
-    QApplication::processEvents();
+    ASSERT_TRUE(AdrListsQuickSearch(m, QStringLiteral("Reichelt")));
     TDataSet* adr = m->Contacts->qAdr;
     ASSERT_EQ(adr->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.adrReichelt);
     TDataSet* parts = m->Contacts->qAdrB;
@@ -401,13 +396,7 @@ TEST(AdrLists, TheOrderListOfAnAddressNamesWhatItsLinesReferTo)
                          {id.projNetzteil, QDate(2026, 4, 2), QStringLiteral("Netzteil/1"), id.order1N4148});
     w.DB().ExecuteDirect(QStringLiteral("UPDATE bestellen SET UseLief12=1 WHERE ID=?"), {id.orderBC547});
     TfrmMain* m = w.Main();
-    m->resize(1280, 800);
-    AdrListsShow(m, {QStringLiteral("tabAdr"), QStringLiteral("tabAdrUeb")});
-    auto* search = AdrListsControl<QLineEdit>(m, "edSchnellsucheAdr");
-    ASSERT_TRUE(search);
-    search->setFocus();
-    QTest::keyClicks(search, QStringLiteral("Reichelt"));
-    QApplication::processEvents();
+    ASSERT_TRUE(AdrListsQuickSearch(m, QStringLiteral("Reichelt")));
     ASSERT_EQ(m->Contacts->qAdr->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.adrReichelt);
 
     QTest::mouseClick(AdrListsControl<QToolButton>(m, "spAPrint"), Qt::LeftButton);
@@ -515,13 +504,7 @@ TEST(AdrLists, TheOptionColumnsOfAddressAndContactGridsArePickedFromTheirTexts)
     const TWorkshopIds& id = w.Ids();
     const qint64 contact = WorkshopInsert(w.DB(), QStringLiteral("adr"), {{"Bezeichnung", QStringLiteral("Frau Kessler")}, {"ID_ID", id.adrReichelt}});
     TfrmMain* m = w.Main();
-    m->resize(1280, 800);
-    AdrListsShow(m, {QStringLiteral("tabAdr"), QStringLiteral("tabAdrUeb")});
-    auto* search = AdrListsControl<QLineEdit>(m, "edSchnellsucheAdr");
-    ASSERT_TRUE(search);
-    search->setFocus();
-    QTest::keyClicks(search, QStringLiteral("Reichelt"));
-    QApplication::processEvents();
+    ASSERT_TRUE(AdrListsQuickSearch(m, QStringLiteral("Reichelt")));
     TDataSet* adr = m->Contacts->qAdr;
     ASSERT_EQ(adr->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.adrReichelt);
 
@@ -622,7 +605,9 @@ TEST(AdrLists, TheContactFramesTakeTheirTextsFromTheLanguageFile)
         auto* grid = page->findChild<TDBGrid*>(QStringLiteral("grdAdrK"));
         ASSERT_TRUE(grid);
         EXPECT_EQ(grid->Columns().ColumnByFieldName(QStringLiteral("KontaktArt")) != nullptr, c.category);
-        if (c.category) EXPECT_EQ(grid->model()->index(0, 0).data().toString(), QStringLiteral("Vertrieb"));
+        if (c.category) {
+            EXPECT_EQ(grid->model()->index(0, 0).data().toString(), QStringLiteral("Vertrieb"));
+        }
     }
 }
 
