@@ -78,6 +78,20 @@ void ShowParts(TfrmMain* m, const char* page)
     QApplication::processEvents();
 }
 
+
+// The project "Netzteil 5V" on its positions page, its position current, on a common screen.
+TProjPage* ShowNetzteilPosition(TWorkshop& w)
+{
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    m->show();
+    TProjPage* page = ShowTwinPage(m, ProjectTwin());
+    SelectTwinNode(page, w.Ids().projNetzteil);
+    page->pgSub->setCurrentWidget(page->posTab);
+    QApplication::processEvents();
+    TDataSet* pos = page->Pos->q.get();
+    return pos->Active() && pos->Locate(QStringLiteral("ID"), w.Ids().posNetzteil) ? page : nullptr;
+}
 }  // namespace
 
 TEST(ReadOnlySwitch, PageControlsFollowAtOnceAndTheListsAreReadAgain)
@@ -464,16 +478,9 @@ TEST(ShellKeys, CtrlROnAPackageOrABoxReadsItsListAgain)
 TEST(ShellKeys, CtrlROnTheProjectListReadsItsTreeAgainAndOnThePositionsRebuildsThem)
 {
     TWorkshop w;
-    TfrmMain* m = w.Main();
-    m->resize(1280, 800);
-    m->show();
-    TProjPage* page = ShowTwinPage(m, ProjectTwin());
-    SelectTwinNode(page, w.Ids().projNetzteil);
-    page->pgSub->setCurrentWidget(page->posTab);
-    QApplication::processEvents();
+    TProjPage* page = ShowNetzteilPosition(w);
+    ASSERT_TRUE(page);
     TDataSet* pos = page->Pos->q.get();
-    ASSERT_TRUE(pos->Active());
-    ASSERT_TRUE(pos->Locate(QStringLiteral("ID"), w.Ids().posNetzteil));
     const int before = pos->RecordCount();
 
     // Written by another workstation: a position and a project.
@@ -505,16 +512,9 @@ TEST(ShellKeys, CtrlROnTheProjectListReadsItsTreeAgainAndOnThePositionsRebuildsT
 TEST(ShellKeys, CtrlSOnTheProjectListSavesThePositionBeingTyped)
 {
     TWorkshop w;
-    TfrmMain* m = w.Main();
-    m->resize(1280, 800);
-    m->show();
-    TProjPage* page = ShowTwinPage(m, ProjectTwin());
-    SelectTwinNode(page, w.Ids().projNetzteil);
-    page->pgSub->setCurrentWidget(page->posTab);
-    QApplication::processEvents();
+    TProjPage* page = ShowNetzteilPosition(w);
+    ASSERT_TRUE(page);
     TDataSet* pos = page->Pos->q.get();
-    ASSERT_TRUE(pos->Active());
-    ASSERT_TRUE(pos->Locate(QStringLiteral("ID"), w.Ids().posNetzteil));
     TDBEdit* symbol = nullptr;
     for (TDBEdit* e : page->posTab->findChildren<TDBEdit*>())
         if (e->DataField() == QLatin1String("Symbol") && e->isVisible()) symbol = e;
@@ -771,7 +771,9 @@ TEST(ShellLayout, TheAddressListKeepsItsHeightOverRestarts)
         EXPECT_NEAR(m->findChild<QWidget*>(QStringLiteral("panAdrMain"))->height(), details, 2) << "start " << start;
         const int now = m->findChild<QWidget*>(QStringLiteral("grdAddr"))->height();
         EXPECT_GT(now, 100) << "start " << start;
-        if (list >= 0) EXPECT_NEAR(now, list, 2) << "start " << start;
+        if (list >= 0) {
+            EXPECT_NEAR(now, list, 2) << "start " << start;
+        }
         list = now;
         w.CloseMain();
     }

@@ -7,6 +7,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/widgets/DBGrid.h"
+#include "support/GridMouse.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
 
@@ -177,19 +178,8 @@ TEST_F(WissenPage, TheGridEditsTopicAndMarksThroughTheirLists)
     ASSERT_TRUE(q->Locate(QStringLiteral("ID"), tht));
     QApplication::processEvents();
     // A double click on a cell opens the cell's editor.
-    auto editCell = [g](const char* column) -> QComboBox* {
-        TColumn* c = g->Columns().ColumnByFieldName(QLatin1String(column));
-        EXPECT_TRUE(c) << column;
-        if (!c) return nullptr;
-        const QModelIndex at = g->model()->index(std::max(0, g->currentIndex().row()), c->Index());
-        g->scrollTo(at);
-        const QPoint p = g->visualRect(at).center();
-        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, p);
-        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, p);
-        QApplication::processEvents();
-        for (QComboBox* e : g->viewport()->findChildren<QComboBox*>())
-            if (e->isVisible()) return e;
-        return nullptr;
+    auto editCell = [g](const char* column) {
+        return qobject_cast<QComboBox*>(DoubleClickCell(g, std::max(0, g->currentIndex().row()), column));
     };
     QComboBox* topic = editCell("Thema");
     ASSERT_TRUE(topic);

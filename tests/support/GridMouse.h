@@ -20,7 +20,11 @@ inline QWidget* DoubleClickCell(TDBGrid* g, int row, const char* field)
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, pt);
     QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, pt);
     QApplication::processEvents();
-    return g->indexWidget(at);
+    if (QWidget* e = g->indexWidget(at)) return e;
+    // A lent editor sits on the viewport while it edits.
+    for (QComboBox* e : g->viewport()->findChildren<QComboBox*>())
+        if (e->isVisible()) return e;
+    return nullptr;
 }
 
 // Opens the combo's list and clicks its item.
