@@ -321,9 +321,13 @@ void TfrmAuswahl::SetFieldTexts(TDataSet* q)
             f->OnGetText = [](TField* field, QString& text, bool) { text = BKisteStatusText(field->Value()); };
         }
     }
+    // A document's options read through their language lists, as the documents page offers them.
     if (q == &qryG)
-        for (const char* opt : {"OptA", "OptB", "OptC"})
-            if (TField* f = q->FindField(QLatin1String(opt))) f->OnGetText = qslLanguageGetText;
+        for (const auto& [opt, text] : {std::pair{"OptA", 124}, std::pair{"OptB", 125}, std::pair{"OptC", 126}})
+            if (TField* f = q->FindField(QLatin1String(opt))) {
+                if (f->Tag < 1) f->Tag = text;
+                f->OnGetText = qslLanguageGetText;
+            }
     // Keys, picture references and GUIDs mean nothing in a list; long texts get a readable width.
     for (int i = 0; i < q->FieldCount(); ++i) {
         TField* f = q->Fields(i);
@@ -385,12 +389,15 @@ QString TfrmAuswahl::NodePath(const QTreeWidgetItem* node)
 QTreeWidgetItem* TfrmAuswahl::BuildPathTree(QTreeWidget* tree, const QStringList& values, const QString& select)
 {
     QTreeWidgetItem* found = nullptr;
+    QTreeWidgetItem* empty = nullptr;
     tree->clear();
-    for (int v = 0; v < values.size(); ++v) {
-        const QString& value = values[v];
-        if (v == 0 && value.isEmpty()) {
-            auto* empty = new QTreeWidgetItem(QStringList{kEmptyNode});
-            tree->addTopLevelItem(empty);
+    for (const QString& value : values) {
+        // NULL and the empty text come as two values; both are the one empty node.
+        if (value.isEmpty()) {
+            if (!empty) {
+                empty = new QTreeWidgetItem(QStringList{kEmptyNode});
+                tree->insertTopLevelItem(0, empty);
+            }
             if (select.isEmpty()) found = empty;
             continue;
         }

@@ -1,0 +1,340 @@
+// The selection dialog as a user meets it: opened by the real buttons of the
+// main window on the workshop (a variant's package, a project's document, an
+// order line's part), its list read cell by cell, then OK or Cancel.
+#include "support/TestResponder.h"
+#include "support/Workshop.h"
+#include "support/WorkshopDocs.h"
+#include "support/WorkshopProjects.h"
+
+#include "app/fMain.h"
+#include "docs/PDokuPage.h"
+#include "docs/uHandbuch.h"
+#include "orders/OrdersPage.h"
+#include "parts/PartsPage.h"
+#include "parts/fAuswahl.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "platform/widgets/DBGrid.h"
+#include "projects/ProjPage.h"
+#include "projects/uProjekt.h"
+#include "stock/LagerPage.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The shown text of a cell: the row whose key field holds key, the column of field.
+QString AuswCell(TfrmAuswahl* dlg, const char* key, qint64 id, const char* field)
+{
+    TDataSet* q = dlg->ds.DataSet();
+    if (!q || !q->Locate(QLatin1String(key), id)) return QStringLiteral("<no row>");
+    QApplication::processEvents();
+    TColumn* c = dlg->grd->Columns().ColumnByFieldName(QLatin1String(field));
+    if (!c) return QStringLiteral("<no column>");
+    return dlg->grd->model()->index(q->CurrentRow(), c->Index()).data(Qt::DisplayRole).toString();
+}
+
+QStringList AuswColumn(TDataSet* q, const char* field)
+{
+    QStringList out;
+    if (!q || !q->Active()) return out;
+    for (q->First(); !q->Eof(); q->Next()) out << q->FieldByName(QLatin1String(field))->AsString();
+    q->First();
+    return out;
+}
+
+QStringList AuswTopNodes(QTreeWidget* t)
+{
+    QStringList out;
+    for (int i = 0; i < t->topLevelItemCount(); ++i) out << t->topLevelItem(i)->text(0);
+    return out;
+}
+
+QTreeWidgetItem* AuswNode(QTreeWidget* t, const QString& text)
+{
+    for (QTreeWidgetItemIterator it(t); *it; ++it)
+        if ((*it)->text(0) == text) return *it;
+    return nullptr;
+}
+
+void AuswClickNode(QTreeWidget* t, QTreeWidgetItem* node)
+{
+    ASSERT_NE(node, nullptr);
+    t->scrollToItem(node);
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(node).center());
+    QApplication::processEvents();
+    ASSERT_EQ(t->currentItem(), node);
+}
+
+// Clicks the grid row whose key field holds id, starting from another row.
+void AuswClickRow(TfrmAuswahl* dlg, const char* key, qint64 id)
+{
+    TDataSet* q = dlg->ds.DataSet();
+    ASSERT_TRUE(q->Locate(QLatin1String(key), id)) << key << " " << id;
+    const int row = q->CurrentRow();
+    q->First();
+    if (q->CurrentRow() == row) q->Next();
+    QApplication::processEvents();
+    const QModelIndex at = dlg->grd->model()->index(row, 0);
+    dlg->grd->scrollTo(at);
+    QTest::mouseClick(dlg->grd->viewport(), Qt::LeftButton, {}, dlg->grd->visualRect(at).center());
+    QApplication::processEvents();
+    ASSERT_EQ(q->FieldByName(QLatin1String(key))->AsLargeInt(), id);
+}
+
+// Which panels a mode shows.
+struct TAuswPanels {
+    bool tree, tecData, compartments, search;
+};
+void AuswExpectPanels(TfrmAuswahl* dlg, const TAuswPanels& want, const char* mode)
+{
+    EXPECT_EQ(dlg->tvTyp->isVisible(), want.tree) << mode;
+    EXPECT_EQ(dlg->panTecData->isVisible(), want.tecData) << mode;
+    EXPECT_EQ(dlg->panMiddleKiste->isVisible(), want.compartments) << mode;
+    EXPECT_EQ(dlg->edSuch->isVisible(), want.search) << mode;
+    EXPECT_TRUE(dlg->panBild->isVisible()) << mode;
+    EXPECT_EQ(dlg->btnOK->text(), QStringLiteral("&OK"));
+    EXPECT_EQ(dlg->btnCancel->text(), QStringLiteral("&Abbruch"));
+    EXPECT_EQ(dlg->lbSuche->text(), QStringLiteral("Suchen:"));
+}
+
+// Replaces the search text at a user's pace (a burst would be a scanner's code).
+void AuswType(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text, Qt::NoModifier, 120);
+    QApplication::processEvents();
+}
+
+void AuswShowVariant(TfrmMain* m, qint64 part, qint64 variant)
+{
+    m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabBauteil")));
+    m->Parts->GotoBauteil(part, variant, 0);
+    m->Parts->pgBauteil->setCurrentWidget(m->Tab(QStringLiteral("tabBGehause")));
+    QApplication::processEvents();
+}
+
+}  // namespace
+
+// The variant's package button: packages read as the package page names
+// them, the manual's folder placeholder expanded, long and multi-line texts in
+// one line; the empty type is one node; OK sets the variant's package.
+TEST(SelectionDialogPages, PackagesReadInWordsAndTheChosenOneBecomesTheVariantsPackage)
+{
+    TWorkshop w;
+    const TWorkshopIds& id = w.Ids();
+    const QString longNote = QString(260, QLatin1Char('x'));
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE gehause SET Status=3, SMD=1, Handbuch='($H)/do35.pdf', LibraryRef=?, Bemerkung=?, "
+                                        "AendDatum='2024-03-05 10:20:00' WHERE ID=?"),
+            {QStringLiteral("[\"Diode\",\r\n\"DO35\"]"), longNote, id.caseDO35});
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE gehause SET Status=1, SMD=0, Handbuch=NULL, Bemerkung='kurz' WHERE ID=?"), {id.caseSOD80});
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE gehause SET Status=NULL, Typ='THT/Axial' WHERE ID=?"), {id.caseTO92});
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE gehause SET Typ='' WHERE ID=?"), {id.case0805});  // empty beside the NULL types
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    AuswShowVariant(m, id.part1N4148, id.var1N4148SOD80);
+    TLagerPage* stock = m->Lager;
+    ASSERT_NE(stock, nullptr);
+    ASSERT_NE(stock->spBLCase, nullptr);
+    ASSERT_TRUE(stock->spBLCase->isEnabled());
+    const QString manuals = DocsContext().BauteilDefHandbuchDir;
+    ASSERT_TRUE(manuals.startsWith(w.Dir())) << manuals.toStdString();
+
+    const struct {
+        qint64 row;
+        const char* field;
+        QString shown;
+    } cells[] = {
+        {id.caseDO35, "Status", QStringLiteral("Fehler")},
+        {id.caseSOD80, "Status", QStringLiteral("Freigabe")},
+        {id.caseTO92, "Status", QString()},
+        {id.caseDO35, "SMD", QStringLiteral("Ja")},
+        {id.caseSOD80, "SMD", QStringLiteral("Nein")},
+        {id.caseDO35, "Handbuch", manuals + QStringLiteral("/do35.pdf")},
+        {id.caseSOD80, "Handbuch", QString()},
+        {id.caseDO35, "LibraryRef", QString::fromUtf8("[\"Diode\",¶\"DO35\"]")},
+        {id.caseDO35, "Bemerkung", QString(250, QLatin1Char('x')) + QStringLiteral("...")},
+        {id.caseSOD80, "Bemerkung", QStringLiteral("kurz")},
+        {id.caseDO35, "AendDatum", QStringLiteral("05.03.24")},
+    };
+    {
+        TTestResponder r;
+        r.ExpectModalRun(QStringLiteral("frmAuswahl"), [&](QWidget* d) {
+            auto* dlg = static_cast<TfrmAuswahl*>(d);
+            QApplication::processEvents();
+            AuswExpectPanels(dlg, {true, true, false, true}, "packages");
+            EXPECT_EQ(dlg->windowTitle(), QString::fromUtf8("Auswahl Gehäuse"));
+            // "*" first and chosen; NULL and empty types share one node of three blanks.
+            EXPECT_EQ(AuswTopNodes(dlg->tvTyp), (QStringList{"*", "   ", "THT"}));
+            EXPECT_EQ(dlg->tvTyp->currentItem()->text(0), QStringLiteral("*"));
+            EXPECT_EQ(dlg->qryC.FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.caseSOD80);  // preselected
+            for (const auto& c : cells) EXPECT_EQ(AuswCell(dlg, "ID", c.row, c.field), c.shown) << c.field << " " << c.row;
+            AuswClickNode(dlg->tvTyp, AuswNode(dlg->tvTyp, QStringLiteral("   ")));
+            EXPECT_EQ(AuswColumn(&dlg->qryC, "Bezeichnung"), (QStringList{"0805", "DO-35", "SOD-80", "SOT-23"}));
+            AuswClickNode(dlg->tvTyp, AuswNode(dlg->tvTyp, QStringLiteral("Axial")));
+            EXPECT_EQ(AuswColumn(&dlg->qryC, "Bezeichnung"), QStringList{"TO-92"});
+            // A search that matches nothing leaves OK disabled, and OK does nothing then.
+            AuswClickNode(dlg->tvTyp, dlg->tvTyp->topLevelItem(0));
+            AuswType(dlg->edSuch, QStringLiteral("zz"));
+            EXPECT_TRUE(dlg->qryC.IsEmpty());
+            EXPECT_FALSE(dlg->btnOK->isEnabled());
+            AuswType(dlg->edSuch, QStringLiteral("D*35"));
+            EXPECT_EQ(AuswColumn(&dlg->qryC, "Bezeichnung"), QStringList{"DO-35"});
+            ASSERT_TRUE(dlg->btnOK->isEnabled());
+            QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(stock->spBLCase, Qt::LeftButton);
+        r.Verify();
+    }
+    EXPECT_EQ(m->Parts->qBVari->FieldByName(QStringLiteral("Gehause_ID"))->AsLargeInt(), id.caseDO35);
+    EXPECT_EQ(m->Parts->cboCase->currentText(), QStringLiteral("DO-35"));
+    m->Parts->qBVari->Cancel();
+}
+
+// The project document's register button: documents show their status and
+// options in words and their manuals expanded; the topic tree narrows the
+// list; OK links the chosen document, Cancel leaves the link as it was.
+TEST(SelectionDialogPages, DocumentsReadInWordsAndTheChosenOneIsLinked)
+{
+    TWorkshop w;
+    const TWorkshopIds& id = w.Ids();
+    const TWorkshopDocIds d = AddWorkshopDocs(w.DB(), id.projNetzteil);
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE doku SET OptA=1, OptB=2, Handbuch='($D)/anleitung.odt', HandbuchPDF='($D)/anleitung.pdf' WHERE ID=?"),
+            {d.anleitung});
+    const qint64 notiz = WorkshopInsert(w.DB(), QStringLiteral("doku"),
+                                        {{QStringLiteral("Bezeichnung"), QStringLiteral("Notiz")}, {QStringLiteral("Status"), 5}});
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE doku SET Thema='' WHERE ID=?"), {notiz});
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    TProjPage* page = ShowTwinPage(m, ProjectTwin());
+    SelectTwinNode(page, id.projNetzteil);
+    TPDokuPage* docs = page->Doku;
+    ASSERT_NE(docs, nullptr);
+    page->pgSub->setCurrentWidget(docs->tab);
+    QApplication::processEvents();
+    ASSERT_TRUE(docs->q->Locate(QStringLiteral("ID"), d.pdSchaltplan));
+    QApplication::processEvents();
+    EXPECT_EQ(docs->spDoku->objectName(), QStringLiteral("spPPDoku"));
+    ASSERT_TRUE(docs->spDoku->isEnabled());
+    const QString manuals = DocsContext().DokuDefHandbuchDir;
+    ASSERT_TRUE(manuals.startsWith(w.Dir())) << manuals.toStdString();
+
+    const struct {
+        qint64 row;
+        const char* field;
+        QString shown;
+    } cells[] = {
+        {d.anleitung, "Status", QStringLiteral("nicht freigegeben")},
+        {d.schaltplan, "Status", QStringLiteral("Freigabe erteilt")},
+        {d.bohrplan, "Status", QStringLiteral("nicht freigegeben")},  // NULL
+        {notiz, "Status", QStringLiteral("gesperrt")},
+        {d.anleitung, "OptA", QStringLiteral("ja")},
+        {d.anleitung, "OptB", QStringLiteral("nein")},
+        {d.anleitung, "OptC", QString()},
+        {d.anleitung, "Handbuch", manuals + QStringLiteral("/anleitung.odt")},
+        {d.anleitung, "HandbuchPDF", manuals + QStringLiteral("/anleitung.pdf")},
+        {d.bohrplan, "HandbuchPDF", QString()},
+        {d.schaltplan, "Datum", QStringLiteral("27.08.2024")},
+    };
+    for (const bool ok : {false, true}) {
+        TTestResponder r;
+        r.ExpectModalRun(QStringLiteral("frmAuswahl"), [&](QWidget* dl) {
+            auto* dlg = static_cast<TfrmAuswahl*>(dl);
+            QApplication::processEvents();
+            AuswExpectPanels(dlg, {true, false, false, true}, "documents");
+            // The linked document's topic is chosen and the document current.
+            ASSERT_NE(dlg->tvTyp->currentItem(), nullptr);
+            EXPECT_EQ(TfrmAuswahl::NodePath(dlg->tvTyp->currentItem()), QStringLiteral("Elektrik/Schaltplan"));
+            EXPECT_EQ(dlg->qryG.FieldByName(QStringLiteral("ID"))->AsLargeInt(), d.schaltplan);
+            EXPECT_EQ(AuswTopNodes(dlg->tvTyp).mid(0, 2), (QStringList{"*", "   "}));
+            AuswClickNode(dlg->tvTyp, dlg->tvTyp->topLevelItem(0));
+            for (const auto& c : cells) EXPECT_EQ(AuswCell(dlg, "ID", c.row, c.field), c.shown) << c.field << " " << c.row;
+            EXPECT_FALSE(AuswColumn(&dlg->qryG, "ID").contains(QString::number(d.pruefbericht)));  // archived
+            AuswClickNode(dlg->tvTyp, AuswNode(dlg->tvTyp, QStringLiteral("   ")));
+            EXPECT_EQ(AuswColumn(&dlg->qryG, "Bezeichnung"), QStringList{"Notiz"});
+            AuswClickNode(dlg->tvTyp, AuswNode(dlg->tvTyp, QStringLiteral("Handbuch")));
+            AuswClickRow(dlg, "ID", d.anleitung);
+            QTest::mouseClick(ok ? dlg->btnOK : dlg->btnCancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(docs->spDoku, Qt::LeftButton);
+        r.Verify();
+        EXPECT_EQ(docs->q->FieldByName(QStringLiteral("Doku_ID"))->AsLargeInt(), ok ? d.anleitung : d.schaltplan) << ok;
+        EXPECT_EQ(docs->q->IsEditing(), ok);
+    }
+    EXPECT_EQ(docs->cboDoku->currentText(), QStringLiteral("Bedienungsanleitung"));
+    docs->q->Cancel();
+}
+
+// An order line's part button: parts with their variants, the variant's
+// stock rows below the list, descriptions in one line; the search begins at
+// the start with "*" inside; OK puts the chosen variant on the line.
+TEST(SelectionDialogPages, PartsWithVariantsShowTheirStockBelowAndTheChosenOneGoesOnTheOrderLine)
+{
+    TWorkshop w;
+    const TWorkshopIds& id = w.Ids();
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteil SET Beschreibung=? WHERE ID=?"), {QStringLiteral("Schaltdiode\r\n100 V"), id.part1N4148});
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteilvariante SET Bemerkung=? WHERE ID=?"), {QString(300, QLatin1Char('b')), id.var1N4148DO35});
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    TOrdersPage* p = m->Orders;
+    m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabBestell")));
+    p->GotoBestellen(id.order1N4148, -1);
+    QApplication::processEvents();
+    ASSERT_TRUE(p->spBestellBauteil->isEnabled());
+    TTestResponder r;
+    r.ExpectModalRun(QStringLiteral("frmAuswahl"), [&](QWidget* dl) {
+        auto* dlg = static_cast<TfrmAuswahl*>(dl);
+        QApplication::processEvents();
+        AuswExpectPanels(dlg, {true, true, true, true}, "parts with variants");
+        EXPECT_TRUE(dlg->panKisteBild->isVisible());
+        EXPECT_EQ(dlg->grdLagerPos->toolTip(), QStringLiteral("Das in der Bestellung gewählte Bauteil befindet sich in diesen Kisten"));
+        // The line's variant is current; its two stock rows stand below.
+        EXPECT_EQ(dlg->qryB.FieldByName(QStringLiteral("VID"))->AsLargeInt(), id.var1N4148SOD80);
+        EXPECT_EQ(AuswColumn(&dlg->qryLagerPos, "KBez"), (QStringList{"Kiste A1", "Kiste A2"}));
+        EXPECT_EQ(AuswCell(dlg, "VID", id.var1N4148SOD80, "Beschreibung"), QString::fromUtf8("Schaltdiode¶100 V"));
+        EXPECT_EQ(AuswCell(dlg, "VID", id.var1N4148DO35, "Bemerkung"), QString(250, QLatin1Char('b')) + QStringLiteral("..."));
+        EXPECT_TRUE(dlg->qryLagerPos.IsEmpty());  // DO-35 has no stock
+        // The line's part's type is chosen; the search works inside the chosen node.
+        ASSERT_NE(dlg->tvTyp->currentItem(), nullptr);
+        EXPECT_EQ(dlg->tvTyp->currentItem()->text(0), QStringLiteral("Schaltdioden"));
+        const struct {
+            bool all;
+            const char* search;
+            QStringList variants;
+        } searches[] = {
+            {false, "1N4", {"1N4148 DO-35", "1N4148 SOD-80"}},  // not S1N4: from the start
+            {false, "1n*80", {"1N4148 SOD-80"}},               // "*" inside, case ignored
+            {false, "BC", {}},                                  // another type
+            {true, "BC", {"BC547B", "BC847B"}},
+            {true, "zzz", {}},
+        };
+        for (const auto& s : searches) {
+            if (s.all && dlg->tvTyp->currentItem() != dlg->tvTyp->topLevelItem(0))
+                AuswClickNode(dlg->tvTyp, dlg->tvTyp->topLevelItem(0));
+            AuswType(dlg->edSuch, QString::fromUtf8(s.search));
+            EXPECT_EQ(AuswColumn(&dlg->qryB, "VBez"), s.variants) << s.search;
+            EXPECT_EQ(dlg->btnOK->isEnabled(), !s.variants.isEmpty()) << s.search;
+        }
+        AuswType(dlg->edSuch, QStringLiteral("BC5"));
+        AuswClickRow(dlg, "VID", id.varBC547B);
+        EXPECT_EQ(AuswColumn(&dlg->qryLagerPos, "KBez"), QStringList{"Kiste A1"});
+        QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(p->spBestellBauteil, Qt::LeftButton);
+    r.Verify();
+    ASSERT_TRUE(p->qBestell->IsEditing());
+    EXPECT_EQ(p->qBestell->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt(), id.partBC547);
+    EXPECT_EQ(p->qBestell->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt(), id.varBC547B);
+    p->qBestell->Cancel();
+}
