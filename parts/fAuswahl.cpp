@@ -23,6 +23,7 @@
 #include "parts/fTecDataShowInline.h"
 #include "parts/TypTab.h"
 #include "parts/uTypTree.h"
+#include "platform/core/ProgramLocale.h"
 #include "platform/core/StringList.h"
 #include "platform/db/Connection.h"
 #include "platform/forms/Application.h"
@@ -59,7 +60,10 @@ void MemoLineGetText(TField* field, QString& text, bool)
 // A quantity as the booking dialogs show it: up to four decimals, no trailing zeros.
 QString AmountText(double v)
 {
-    return QLocale().toString(v, 'f', 4).remove(QRegularExpression(QStringLiteral("[.,]?0+$")));
+    QString t = ProgramLocale().toString(v, 'f', 4);
+    t.remove(QRegularExpression(QStringLiteral("0+$")));
+    if (t.endsWith(ProgramLocale().decimalPoint())) t.chop(1);
+    return t;
 }
 
 QString Conditions(const QStringList& columns, const QString& first)
@@ -217,7 +221,8 @@ TfrmAuswahl::TfrmAuswahl(QWidget* owner, TZConnection* db) : TForm(owner, QStrin
     TecDataShow = TfrmTecDataShowInline::AddTecDataShow(panTecData, QStringLiteral("tcsiListe"), true);
     panTecData->hide();
     Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({220, 640, 150, 220});
+    // The list takes most of the width, so the compartments below it show their quantities.
+    Splitter1->setSizes({160, 480, 130, 200});
     if (AppContext().MainWindow) {
         ScanTarget.Buffer = &frmMain->ScanBuffer;
         ScanTarget.Time = &frmMain->ScanTime;
@@ -336,6 +341,11 @@ void TfrmAuswahl::SetFieldTexts(TDataSet* q)
             n.startsWith(QLatin1String("IDGUID"), Qt::CaseInsensitive) || n.compare(QLatin1String("ID_ID_Version"), Qt::CaseInsensitive) == 0)
             f->SetVisible(false);
         if ((f->IsStringType() && f->Size() > 30) || f->Size() == 0) f->SetDisplayWidth(f->IsNumeric() ? 8 : 20);
+        // Fractions in the program's German form ("2,54"), whatever the machine's locale.
+        const TFieldType t = f->DataType();
+        if ((t == TFieldType::ftFloat || t == TFieldType::ftCurrency || t == TFieldType::ftBCD) && !f->OnGetText &&
+            f->DisplayFormat.isEmpty())
+            f->DisplayFormat = QStringLiteral("0.####");
     }
     for (const char* hidden : {"FID", "VFID", "Sort", "KFoto_ID"})
         if (TField* f = q->FindField(QLatin1String(hidden))) f->SetVisible(false);

@@ -235,7 +235,7 @@ TEST_P(Auswahl, StockRowsWithStockOnlyReturnRowAndBox)
     Run(dlg, [&] {
         EXPECT_EQ(Column(&dlg.qryI, "KBez"), QStringList{"Kiste 1"});
         EXPECT_TRUE(dlg.edAnzahl->isVisible());
-        EXPECT_EQ(dlg.edAnzahl->text(), QLocale().toString(2.5));
+        EXPECT_EQ(dlg.edAnzahl->text(), QStringLiteral("2,5"));
         dlg.btnOK->click();
     });
     EXPECT_EQ(dlg.BauteilKisteID, w.bk1);

@@ -1,6 +1,7 @@
 // The selection dialog as a user meets it: opened by the real buttons of the
 // main window on the workshop (a variant's package, a project's document, an
 // order line's part), its list read cell by cell, then OK or Cancel.
+#include "support/LocaleGuard.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
 #include "support/WorkshopDocs.h"
@@ -132,6 +133,7 @@ void AuswShowVariant(TfrmMain* m, qint64 part, qint64 variant)
 // one line; the empty type is one node; OK sets the variant's package.
 TEST(SelectionDialogPages, PackagesReadInWordsAndTheChosenOneBecomesTheVariantsPackage)
 {
+    const LocaleGuard english(QStringLiteral("en_US"));  // a machine that writes "2.54"
     TWorkshop w;
     const TWorkshopIds& id = w.Ids();
     const QString longNote = QString(260, QLatin1Char('x'));
@@ -167,6 +169,8 @@ TEST(SelectionDialogPages, PackagesReadInWordsAndTheChosenOneBecomesTheVariantsP
         {id.caseDO35, "Bemerkung", QString(250, QLatin1Char('x')) + QStringLiteral("...")},
         {id.caseSOD80, "Bemerkung", QStringLiteral("kurz")},
         {id.caseDO35, "AendDatum", QStringLiteral("05.03.24")},
+        {id.caseDO35, "Raster", QStringLiteral("2,54")},  // German on every machine
+        {id.caseSOT23, "Raster", QStringLiteral("0,95")},
     };
     {
         TTestResponder r;
