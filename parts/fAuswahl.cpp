@@ -795,6 +795,7 @@ void TfrmAuswahl::ApplyLayout()
     sizes[0] = num(2, sizes[0]);
     const int middle = num(3, sizes[1]);
     if (middle > sizes[1] / 2) sizes[1] = middle;
+    if (v.size() > 4 && sizes.size() > 3) sizes[3] = num(4, sizes[3]);  // the technical-data panel
     Splitter1->setSizes(sizes);
     // A form larger than its screen's work area is brought inside it.
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
@@ -815,7 +816,8 @@ void TfrmAuswahl::SaveLayout()
     TStringList list;
     if (QFileInfo::exists(file)) LoadStringsUTF8(list, file);
     const QList<int> sizes = Splitter1->sizes();
-    const QString value = QStringLiteral("%1;%2;%3;%4").arg(width()).arg(height()).arg(sizes[0]).arg(sizes[1]);
+    QString value = QStringLiteral("%1;%2;%3;%4").arg(width()).arg(height()).arg(sizes[0]).arg(sizes[1]);
+    if (SelectMode == 1 && sizes.size() > 3) value += QLatin1Char(';') + QString::number(sizes[3]);
     if (list.Values(LayoutKey()) == value) return;
     list.SetValues(LayoutKey(), value);
     SaveStringsUTF8(list, file);

@@ -8,11 +8,14 @@
 #include "support/WorkshopProjects.h"
 
 #include "app/fMain.h"
+#include "common/GridContext.h"
+#include "common/QxUtilK.h"
 #include "docs/PDokuPage.h"
 #include "docs/uHandbuch.h"
 #include "orders/OrdersPage.h"
 #include "parts/PartsPage.h"
 #include "parts/fAuswahl.h"
+#include "platform/core/StringList.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/widgets/DBGrid.h"
@@ -22,8 +25,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -341,4 +348,89 @@ TEST(SelectionDialogPages, PartsWithVariantsShowTheirStockBelowAndTheChosenOneGo
     EXPECT_EQ(p->qBestell->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt(), id.partBC547);
     EXPECT_EQ(p->qBestell->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt(), id.varBC547B);
     p->qBestell->Cancel();
+}
+
+namespace {
+QString AuswStoredGeometry(const QString& key)
+{
+    TStringList list;
+    if (QFileInfo::exists(GridContext().TableFile)) LoadStringsUTF8(list, GridContext().TableFile);
+    return list.Values(key);
+}
+void AuswStoreGeometry(const QString& key, const QString& value)
+{
+    TStringList list;
+    if (QFileInfo::exists(GridContext().TableFile)) LoadStringsUTF8(list, GridContext().TableFile);
+    list.SetValues(key, value);
+    SaveStringsUTF8(list, GridContext().TableFile);
+}
+}  // namespace
+
+// The dialog's place is kept per mode in the layout file as width, height,
+// tree width and list width (and, for parts, the technical-data width): an
+// entry is taken only with four values, a value that is no number keeps the
+// current one, and a dialog larger than the screen is brought inside it.
+TEST(SelectionDialogPages, TheStoredSizeIsTakenByItsRulesAndWrittenBackOnClose)
+{
+    TWorkshop w;
+    const TWorkshopIds& id = w.Ids();
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    ASSERT_FALSE(GridContext().TableFile.isEmpty());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const int designW = 980, designH = 560;
+    const int fitW = std::min(designW, area.width() - 10), fitH = std::min(designH, area.height() - 32);
+    const struct {
+        const char* stored;
+        int width, height, tree;  // tree 0: as designed
+    } cases[] = {
+        {"700;450;150;300", std::min(700, area.width() - 10), std::min(450, area.height() - 32), 150},
+        {"700;450;150", designW, designH, 0},  // too few values: the design
+        {"breit;450;150;300", fitW, std::min(450, area.height() - 32), 150},
+        {"3000;2000;150;300", area.width() - 10, area.height() - 32, 150},
+    };
+    AuswShowVariant(m, id.part1N4148, id.var1N4148SOD80);
+    for (const auto& c : cases) {
+        AuswStoreGeometry(QStringLiteral("frmAuswahl_2"), QLatin1String(c.stored));
+        QString closed;
+        QPoint at;
+        TTestResponder r;
+        r.ExpectModalRun(QStringLiteral("frmAuswahl"), [&](QWidget* d) {
+            auto* dlg = static_cast<TfrmAuswahl*>(d);
+            QApplication::processEvents();
+            EXPECT_EQ(dlg->width(), c.width) << c.stored;
+            EXPECT_EQ(dlg->height(), c.height) << c.stored;
+            const QList<int> sizes = dlg->Splitter1->sizes();
+            if (c.tree) EXPECT_EQ(sizes[0], c.tree) << c.stored;
+            closed = QStringLiteral("%1;%2;%3;%4").arg(dlg->width()).arg(dlg->height()).arg(sizes[0]).arg(sizes[1]);
+            at = dlg->pos();
+            QTest::mouseClick(dlg->btnCancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(m->Lager->spBLCase, Qt::LeftButton);
+        r.Verify();
+        EXPECT_EQ(AuswStoredGeometry(QStringLiteral("frmAuswahl_2")), closed) << c.stored;
+        if (c.width == area.width() - 10) {
+            EXPECT_GE(at.x(), 5);
+            EXPECT_GE(at.y(), 5);
+        }
+    }
+
+    // Parts with variants keep the technical-data panel's width as a fifth value.
+    m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabBestell")));
+    m->Orders->GotoBestellen(id.order1N4148, -1);
+    AuswStoreGeometry(QStringLiteral("frmAuswahl_1"), QStringLiteral("760;500;150;350;240"));
+    QString closed;
+    TTestResponder r;
+    r.ExpectModalRun(QStringLiteral("frmAuswahl"), [&](QWidget* d) {
+        auto* dlg = static_cast<TfrmAuswahl*>(d);
+        QApplication::processEvents();
+        const QList<int> sizes = dlg->Splitter1->sizes();
+        EXPECT_EQ(sizes[3], 240);
+        closed = QStringLiteral("%1;%2;%3;%4;%5").arg(dlg->width()).arg(dlg->height()).arg(sizes[0]).arg(sizes[1]).arg(sizes[3]);
+        QTest::mouseClick(dlg->btnCancel, Qt::LeftButton);
+    });
+    QTest::mouseClick(m->Orders->spBestellBauteil, Qt::LeftButton);
+    r.Verify();
+    EXPECT_EQ(AuswStoredGeometry(QStringLiteral("frmAuswahl_1")), closed);
+    EXPECT_FALSE(m->Orders->qBestell->IsEditing());  // Cancel changes nothing
 }
