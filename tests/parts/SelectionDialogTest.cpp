@@ -26,6 +26,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QImage>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -98,6 +100,33 @@ void AuswClickRow(TfrmAuswahl* dlg, const char* key, qint64 id)
     QTest::mouseClick(dlg->grd->viewport(), Qt::LeftButton, {}, dlg->grd->visualRect(at).center());
     QApplication::processEvents();
     ASSERT_EQ(q->FieldByName(QLatin1String(key))->AsLargeInt(), id);
+}
+
+// A click on a column's header sorts by it, and that column is tinted in the rows not selected.
+void AuswExpectSortTint(TDBGrid* g, const char* sortField, const char* otherField)
+{
+    TColumn* sorted = g->Columns().ColumnByFieldName(QLatin1String(sortField));
+    TColumn* other = g->Columns().ColumnByFieldName(QLatin1String(otherField));
+    ASSERT_TRUE(sorted && other);
+    QHeaderView* h = g->horizontalHeader();
+    const int col = sorted->Index();
+    g->scrollTo(g->model()->index(0, col));
+    QApplication::processEvents();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(h->sectionViewportPosition(col) + h->sectionSize(col) / 2, h->height() / 2));
+    QApplication::processEvents();
+    ASSERT_TRUE(g->DataSet()->SortedFields().startsWith(QLatin1String(sortField))) << g->DataSet()->SortedFields().toStdString();
+    const int row = g->currentIndex().row() == 0 ? 1 : 0;
+    g->scrollTo(g->model()->index(row, other->Index()));
+    g->scrollTo(g->model()->index(row, col));
+    QApplication::processEvents();
+    const QImage shot = g->viewport()->grab().toImage();
+    auto pixel = [&](int c) {
+        const QRect cell = g->visualRect(g->model()->index(row, c));
+        return QColor(shot.pixel(cell.right() - 2, cell.top() + 2));
+    };
+    EXPECT_NE(pixel(col), pixel(other->Index())) << sortField;
+    EXPECT_LT(pixel(col).red(), pixel(other->Index()).red()) << sortField;
 }
 
 // Which panels a mode shows.
@@ -191,8 +220,11 @@ TEST(SelectionDialogPages, PackagesReadInWordsAndTheChosenOneBecomesTheVariantsP
             EXPECT_EQ(dlg->tvTyp->currentItem()->text(0), QStringLiteral("*"));
             EXPECT_EQ(dlg->qryC.FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.caseSOD80);  // preselected
             for (const auto& c : cells) EXPECT_EQ(AuswCell(dlg, "ID", c.row, c.field), c.shown) << c.field << " " << c.row;
+            AuswExpectSortTint(dlg->grd, "Typ", "Bezeichnung");
             AuswClickNode(dlg->tvTyp, AuswNode(dlg->tvTyp, QStringLiteral("   ")));
-            EXPECT_EQ(AuswColumn(&dlg->qryC, "Bezeichnung"), (QStringList{"0805", "DO-35", "SOD-80", "SOT-23"}));
+            QStringList untyped = AuswColumn(&dlg->qryC, "Bezeichnung");  // in the order of the user's sort
+            untyped.sort();
+            EXPECT_EQ(untyped, (QStringList{"0805", "DO-35", "SOD-80", "SOT-23"}));
             AuswClickNode(dlg->tvTyp, AuswNode(dlg->tvTyp, QStringLiteral("Axial")));
             EXPECT_EQ(AuswColumn(&dlg->qryC, "Bezeichnung"), QStringList{"TO-92"});
             // A search that matches nothing leaves OK disabled, and OK does nothing then.
