@@ -10,6 +10,8 @@
 #include "app/fMain.h"
 #include "common/GridContext.h"
 #include "common/QxUtilK.h"
+#include "contacts/ContactsPage.h"
+#include "contacts/fAdrInline.h"
 #include "docs/PDokuPage.h"
 #include "docs/uHandbuch.h"
 #include "orders/OrdersPage.h"
@@ -25,11 +27,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDate>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -465,4 +470,108 @@ TEST(SelectionDialogPages, TheStoredSizeIsTakenByItsRulesAndWrittenBackOnClose)
     r.Verify();
     EXPECT_EQ(AuswStoredGeometry(QStringLiteral("frmAuswahl_1")), closed);
     EXPECT_FALSE(m->Orders->qBestell->IsEditing());  // Cancel changes nothing
+}
+
+namespace {
+// A right click on the button opens its menu; the entry is clicked with the mouse.
+void AuswMenuEntry(QToolButton* button, const char* entry)
+{
+    ASSERT_NE(button, nullptr);
+    const QPoint at = button->rect().center();
+    QContextMenuEvent ev(QContextMenuEvent::Mouse, at, button->mapToGlobal(at));
+    QApplication::sendEvent(button, &ev);
+    QApplication::processEvents();
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << entry;
+    QAction* a = menu->findChild<QAction*>(QLatin1String(entry));
+    ASSERT_NE(a, nullptr) << entry;
+    ASSERT_TRUE(a->isEnabled()) << entry;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+    QApplication::processEvents();
+}
+}  // namespace
+
+// The move and copy menus of a position and of a contact choose their target
+// in the dialog: projects and devices (without tree or technical data, dates
+// German), or addresses without contacts, where "*" stands for no address.
+TEST(SelectionDialogPages, ProjectsAndAddressesAreChosenAsTheTargetOfAMoveOrCopy)
+{
+    TWorkshop w;
+    const TWorkshopIds& id = w.Ids();
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE projekt SET Termin=? WHERE ID=?"), {QDate(2026, 3, 15), id.projLichtorgel});
+    const qint64 contact = WorkshopInsert(w.DB(), QStringLiteral("adr"),
+                                          {{QStringLiteral("Bezeichnung"), QStringLiteral("Frau Kontakt")},
+                                           {QStringLiteral("ID_ID"), id.adrVishay}});
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    m->show();
+    const int before = w.Value("SELECT COUNT(*) FROM projektpos WHERE Projekt_ID=?", {id.projLichtorgel}).toInt();
+
+    // A project's position copied to another project.
+    TProjPage* page = ShowTwinPage(m, ProjectTwin());
+    SelectTwinNode(page, id.projNetzteil);
+    page->pgSub->setCurrentWidget(page->posTab);
+    QApplication::processEvents();
+    {
+        TTestResponder r;
+        r.ExpectModalRun(QStringLiteral("frmAuswahl"), [&](QWidget* d) {
+            auto* dlg = static_cast<TfrmAuswahl*>(d);
+            QApplication::processEvents();
+            AuswExpectPanels(dlg, {false, false, false, true}, "projects");
+            EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Kopiere Eintrag"));
+            EXPECT_EQ(dlg->qryE.FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.projNetzteil);  // the owner
+            EXPECT_EQ(AuswCell(dlg, "ID", id.projLichtorgel, "Termin"), QStringLiteral("15.03.2026"));
+            AuswType(dlg->edSuch, QStringLiteral("licht"));
+            EXPECT_EQ(AuswColumn(&dlg->qryE, "Bezeichnung"), QStringList{"Lichtorgel"});
+            QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+        });
+        AuswMenuEntry(m->findChild<QToolButton*>(QStringLiteral("spPCopy1")), "mnBauteilCopy");
+        r.Verify();
+    }
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM projektpos WHERE Projekt_ID=?", {id.projLichtorgel}).toInt(), before + 1);
+
+    // A contact moved to "*" becomes an address of its own.
+    m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabAdr")));
+    QApplication::processEvents();
+    TContactsPage* contacts = m->Contacts;
+    auto* addresses = m->findChild<TDBGrid*>(QStringLiteral("grdAddr"));
+    ASSERT_NE(addresses, nullptr);
+    ASSERT_TRUE(contacts->qAdr->Locate(QStringLiteral("ID"), id.adrVishay));
+    {
+        const int row = contacts->qAdr->CurrentRow();
+        contacts->qAdr->Locate(QStringLiteral("ID"), id.adrReichelt);
+        QApplication::processEvents();
+        const QModelIndex at = addresses->model()->index(row, 0);
+        addresses->scrollTo(at);
+        QTest::mouseClick(addresses->viewport(), Qt::LeftButton, {}, addresses->visualRect(at).center());
+        QApplication::processEvents();
+        ASSERT_EQ(contacts->qAdr->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.adrVishay);
+    }
+    // The contacts' sheet of the address.
+    for (int i = 0; i < contacts->pgAdr->count(); ++i)
+        if (contacts->pgAdr->widget(i)->isAncestorOf(contacts->frmKontakte)) contacts->pgAdr->setCurrentIndex(i);
+    QApplication::processEvents();
+    TDataSet* k = contacts->frmKontakte->qAdrK;
+    ASSERT_TRUE(k->Active());
+    ASSERT_TRUE(k->Locate(QStringLiteral("ID"), contact));
+    {
+        TTestResponder r;
+        r.ExpectModalRun(QStringLiteral("frmAuswahl"), [&](QWidget* d) {
+            auto* dlg = static_cast<TfrmAuswahl*>(d);
+            QApplication::processEvents();
+            AuswExpectPanels(dlg, {false, false, false, true}, "addresses");
+            EXPECT_EQ(dlg->grd->Columns().ColumnByFieldName(QStringLiteral("Sort")), nullptr);
+            const QStringList names = AuswColumn(&dlg->qryF, "Bezeichnung");
+            EXPECT_EQ(names.value(0), QStringLiteral("*"));
+            EXPECT_FALSE(names.contains(QStringLiteral("Frau Kontakt")));
+            AuswType(dlg->edSuch, QStringLiteral("rei"));
+            EXPECT_EQ(AuswColumn(&dlg->qryF, "Bezeichnung"), (QStringList{"*", "Reichelt Elektronik"}));
+            AuswClickRow(dlg, "ID", -1);
+            QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+        });
+        AuswMenuEntry(contacts->frmKontakte->spAKCopy, "mnBauteilMove");
+        r.Verify();
+    }
+    EXPECT_TRUE(w.Value("SELECT ID_ID FROM adr WHERE ID=?", {contact}).isNull());
+    EXPECT_EQ(contacts->qAdr->FieldByName(QStringLiteral("ID"))->AsLargeInt(), contact);
 }
