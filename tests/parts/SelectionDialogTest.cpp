@@ -575,3 +575,42 @@ TEST(SelectionDialogPages, ProjectsAndAddressesAreChosenAsTheTargetOfAMoveOrCopy
     EXPECT_TRUE(w.Value("SELECT ID_ID FROM adr WHERE ID=?", {contact}).isNull());
     EXPECT_EQ(contacts->qAdr->FieldByName(QStringLiteral("ID"))->AsLargeInt(), contact);
 }
+
+// Booking out on the variant page without a chosen stock row: the dialog
+// lists the variant's stock rows with their dates in German, without tree,
+// search or technical data; the chosen row is the one booked.
+TEST(SelectionDialogPages, StockRowsShowTheirDatesInGermanAndTheChosenOneIsBooked)
+{
+    TWorkshop w;
+    const TWorkshopIds& id = w.Ids();
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteilkiste SET ReserviertD=?, Haltbar=? WHERE ID=?"),
+                         {QDate(2026, 2, 1), QDate(2027, 6, 30), id.stock1N4148A1});
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    AuswShowVariant(m, id.part1N4148, id.var1N4148SOD80);
+    TPartsPage* p = m->Parts;
+    if (p->spBVarKiste->isChecked()) QTest::mouseClick(p->spBVarKiste, Qt::LeftButton);  // no row chosen beforehand
+    p->edLagerMani->setFocus();
+    p->edLagerMani->selectAll();
+    QTest::keyClicks(p->edLagerMani, QStringLiteral("1"), Qt::NoModifier, 120);
+    TTestResponder r;
+    r.ExpectModalRun(QStringLiteral("frmAuswahl"), [&](QWidget* d) {
+        auto* dlg = static_cast<TfrmAuswahl*>(d);
+        QApplication::processEvents();
+        AuswExpectPanels(dlg, {false, false, false, false}, "stock rows");
+        // The quantity to book stands beside the list.
+        EXPECT_TRUE(dlg->edAnzahl->isVisible());
+        EXPECT_EQ(dlg->lbAnzahl->text(), QStringLiteral("Zu buchende Menge:"));
+        EXPECT_EQ(dlg->edAnzahl->text(), QStringLiteral("1"));
+        EXPECT_EQ(AuswColumn(&dlg->qryI, "KBez"), (QStringList{"Kiste A1", "Kiste A2"}));
+        EXPECT_EQ(AuswCell(dlg, "ID", id.stock1N4148A1, "ReserviertD"), QStringLiteral("01.02.2026"));
+        EXPECT_EQ(AuswCell(dlg, "ID", id.stock1N4148A1, "Haltbar"), QStringLiteral("30.06.2027"));
+        EXPECT_EQ(AuswCell(dlg, "ID", id.stock1N4148A2, "Haltbar"), QString());
+        AuswClickRow(dlg, "ID", id.stock1N4148A2);
+        QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(p->btnLagerManiM, Qt::LeftButton);
+    r.Verify();
+    EXPECT_DOUBLE_EQ(w.Value("SELECT Menge FROM bauteilkiste WHERE ID=?", {id.stock1N4148A2}).toDouble(), 3);
+    EXPECT_DOUBLE_EQ(w.Value("SELECT Menge FROM bauteilkiste WHERE ID=?", {id.stock1N4148A1}).toDouble(), 3);
+}
