@@ -374,6 +374,9 @@ void TfrmAuswahl::SetFieldTexts(TDataSet* q)
             if (TField* f = q->FindField(QStringLiteral("Menge")))
                 f->OnGetText = [this](TField* field, QString& text, bool) { text = AmountText(RestOf(field->DataSet())); };
     }
+    // Every heading readable in full ("MengeFertig" is wider than its numbers).
+    for (int i = 0; i < q->FieldCount(); ++i)
+        if (TField* f = q->Fields(i); f->Visible()) f->SetDisplayWidth(std::max(f->DisplayWidth(), int(f->DisplayLabel().size()) + 1));
     q->NotifyLayoutChange();
     if (q != &qryLagerPos) LocatePreselected();
 }
@@ -712,7 +715,7 @@ void TfrmAuswahl::dsDataChange()
     ShowRowPictures(rows ? q : nullptr);
     if (SelectMode == 9 && rows) {
         const bool short_ = RestOf(q) <= BuchMenge;
-        edAnzahl->setStyleSheet(short_ ? QStringLiteral("background-color: #FFC0C0;") : QString());
+        edAnzahl->setStyleSheet(short_ ? QStringLiteral("background-color: #FFC0C0;") : QStringLiteral("background-color: palette(button);"));
     }
     // Mode 1 shows where the current variant is stored.
     TField* variant = q && q->Active() && SelectMode != 9 ? q->FindField(QStringLiteral("VID")) : nullptr;

@@ -148,6 +148,13 @@ void AuswExpectPanels(TfrmAuswahl* dlg, const TAuswPanels& want, const char* mod
     EXPECT_EQ(dlg->btnOK->text(), QStringLiteral("&OK"));
     EXPECT_EQ(dlg->btnCancel->text(), QStringLiteral("&Abbruch"));
     EXPECT_EQ(dlg->lbSuche->text(), QStringLiteral("Suchen:"));
+    // Every heading of the list is readable in full.
+    QHeaderView* h = dlg->grd->horizontalHeader();
+    for (int i = 0; i < h->count(); ++i) {
+        if (h->isSectionHidden(i)) continue;
+        const QString text = dlg->grd->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+        EXPECT_GE(h->sectionSize(i), h->fontMetrics().horizontalAdvance(text) + 6) << mode << " " << text.toStdString();
+    }
 }
 
 // Replaces the search text at a user's pace (a burst would be a scanner's code).
