@@ -17,6 +17,7 @@
 #include "orders/OrdersPage.h"
 #include "parts/PartsPage.h"
 #include "parts/fAuswahl.h"
+#include "parts/fTecDataShowInline.h"
 #include "platform/core/StringList.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -38,6 +39,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -188,6 +190,8 @@ TEST(SelectionDialogPages, PackagesReadInWordsAndTheChosenOneBecomesTheVariantsP
     w.DB().ExecuteDirect(QStringLiteral("UPDATE gehause SET Status=3, SMD=1, Handbuch='($H)/do35.pdf', LibraryRef=?, Bemerkung=?, "
                                         "AendDatum='2024-03-05 10:20:00' WHERE ID=?"),
             {QStringLiteral("[\"Diode\",\r\n\"DO35\"]"), longNote, id.caseDO35});
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE gehause SET TecData=? WHERE ID=?"),
+                         {QStringLiteral("{\r\n\"Spannung [V]\" : \"100\"\r\n}"), id.caseDO35});
     w.DB().ExecuteDirect(QStringLiteral("UPDATE gehause SET Status=1, SMD=0, Handbuch=NULL, Bemerkung='kurz' WHERE ID=?"), {id.caseSOD80});
     w.DB().ExecuteDirect(QStringLiteral("UPDATE gehause SET Status=NULL, Typ='THT/Axial' WHERE ID=?"), {id.caseTO92});
     w.DB().ExecuteDirect(QStringLiteral("UPDATE gehause SET Typ='' WHERE ID=?"), {id.case0805});  // empty beside the NULL types
@@ -217,6 +221,7 @@ TEST(SelectionDialogPages, PackagesReadInWordsAndTheChosenOneBecomesTheVariantsP
         {id.caseDO35, "Bemerkung", QString(250, QLatin1Char('x')) + QStringLiteral("...")},
         {id.caseSOD80, "Bemerkung", QStringLiteral("kurz")},
         {id.caseDO35, "AendDatum", QStringLiteral("05.03.24")},
+        {id.caseDO35, "TecData", QString::fromUtf8("{¶\"Spannung [V]\" : \"100\"¶}")},
         {id.caseDO35, "Raster", QStringLiteral("2,54")},  // German on every machine
         {id.caseSOT23, "Raster", QStringLiteral("0,95")},
     };
@@ -232,6 +237,13 @@ TEST(SelectionDialogPages, PackagesReadInWordsAndTheChosenOneBecomesTheVariantsP
             EXPECT_EQ(dlg->tvTyp->currentItem()->text(0), QStringLiteral("*"));
             EXPECT_EQ(dlg->qryC.FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.caseSOD80);  // preselected
             for (const auto& c : cells) EXPECT_EQ(AuswCell(dlg, "ID", c.row, c.field), c.shown) << c.field << " " << c.row;
+            // The current package's technical data stand in the frame beside the list.
+            AuswClickRow(dlg, "ID", id.caseDO35);
+            QTableWidget* tec = dlg->TecDataShow->veTecData;
+            ASSERT_GE(tec->rowCount(), 1);
+            ASSERT_TRUE(tec->item(0, 0) && tec->item(0, 1));
+            EXPECT_TRUE(tec->item(0, 0)->text().startsWith(QStringLiteral("Spannung")));
+            EXPECT_EQ(tec->item(0, 1)->text(), QStringLiteral("100"));
             AuswExpectSortTint(dlg->grd, "Typ", "Bezeichnung");
             AuswClickNode(dlg->tvTyp, AuswNode(dlg->tvTyp, QStringLiteral("   ")));
             QStringList untyped = AuswColumn(&dlg->qryC, "Bezeichnung");  // in the order of the user's sort
