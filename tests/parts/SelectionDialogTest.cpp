@@ -3,6 +3,7 @@
 // order line's part), its list read cell by cell, then OK or Cancel.
 #include "support/LocaleGuard.h"
 #include "support/TestResponder.h"
+#include "support/WaitUntil.h"
 #include "support/Workshop.h"
 #include "support/WorkshopDocs.h"
 #include "support/WorkshopProjects.h"
@@ -16,6 +17,7 @@
 #include "docs/uHandbuch.h"
 #include "orders/OrdersPage.h"
 #include "parts/PartsPage.h"
+#include "docs/TBildList.h"
 #include "parts/fAuswahl.h"
 #include "parts/fTecDataShowInline.h"
 #include "platform/core/StringList.h"
@@ -324,6 +326,9 @@ TEST(SelectionDialogPages, DocumentsReadInWordsAndTheChosenOneIsLinked)
             ASSERT_NE(dlg->tvTyp->currentItem(), nullptr);
             EXPECT_EQ(TfrmAuswahl::NodePath(dlg->tvTyp->currentItem()), QStringLiteral("Elektrik/Schaltplan"));
             EXPECT_EQ(dlg->qryG.FieldByName(QStringLiteral("ID"))->AsLargeInt(), d.schaltplan);
+            // Its picture is in the strip beside the list.
+            EXPECT_EQ(dlg->BildList->FotoID, d.fotoSchaltplan);
+            EXPECT_TRUE(WaitUntil([&] { return dlg->BildList->LoadedFotoIDs[0] == d.fotoSchaltplan; }, 3000));
             EXPECT_EQ(AuswTopNodes(dlg->tvTyp).mid(0, 2), (QStringList{"*", "   "}));
             AuswClickNode(dlg->tvTyp, dlg->tvTyp->topLevelItem(0));
             for (const auto& c : cells) EXPECT_EQ(AuswCell(dlg, "ID", c.row, c.field), c.shown) << c.field << " " << c.row;
@@ -332,6 +337,7 @@ TEST(SelectionDialogPages, DocumentsReadInWordsAndTheChosenOneIsLinked)
             EXPECT_EQ(AuswColumn(&dlg->qryG, "Bezeichnung"), QStringList{"Notiz"});
             AuswClickNode(dlg->tvTyp, AuswNode(dlg->tvTyp, QStringLiteral("Handbuch")));
             AuswClickRow(dlg, "ID", d.anleitung);
+            EXPECT_EQ(dlg->BildList->FotoID, 0);  // it has none
             QTest::mouseClick(ok ? dlg->btnOK : dlg->btnCancel, Qt::LeftButton);
         });
         QTest::mouseClick(docs->spDoku, Qt::LeftButton);
