@@ -399,6 +399,18 @@ TEST(SelectionDialogPages, PartsWithVariantsShowTheirStockBelowAndTheChosenOneGo
             EXPECT_EQ(AuswColumn(&dlg->qryB, "VBez"), s.variants) << s.search;
             EXPECT_EQ(dlg->btnOK->isEnabled(), !s.variants.isEmpty()) << s.search;
         }
+        // Shift with plus opens a node with all below it; Shift and Ctrl with minus close the whole tree.
+        QTreeWidgetItem* passiv = AuswNode(dlg->tvTyp, QStringLiteral("Passiv"));
+        AuswClickNode(dlg->tvTyp, passiv);
+        dlg->tvTyp->setFocus();
+        QTest::keyClick(dlg->tvTyp, Qt::Key_Plus, Qt::ShiftModifier);
+        ASSERT_GE(passiv->childCount(), 1);
+        EXPECT_TRUE(passiv->isExpanded());
+        EXPECT_TRUE(passiv->child(0)->isExpanded());  // "Widerstände" with its own child
+        QTest::keyClick(dlg->tvTyp, Qt::Key_Minus, Qt::ShiftModifier | Qt::ControlModifier);
+        EXPECT_FALSE(passiv->isExpanded());
+        EXPECT_FALSE(AuswNode(dlg->tvTyp, QStringLiteral("Halbleiter"))->isExpanded());
+        AuswClickNode(dlg->tvTyp, dlg->tvTyp->topLevelItem(0));
         AuswType(dlg->edSuch, QStringLiteral("BC5"));
         AuswClickRow(dlg, "VID", id.varBC547B);
         EXPECT_EQ(AuswColumn(&dlg->qryLagerPos, "KBez"), QStringList{"Kiste A1"});
