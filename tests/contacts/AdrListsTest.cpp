@@ -774,12 +774,13 @@ TEST(AdrLists, ACaptionChangedOnACategoryPageStaysWithThatPage)
 
 namespace {
 
-// The own pictures the strip shows now, in its order, and the colour at each one's centre.
+// The pictures the strip shows now (its own and the linked ones of the
+// company), in its order, and the colour at each one's centre.
 QList<QPair<qint64, QRgb>> AdrFrameTiles(TBildList* strip)
 {
     QList<QPair<qint64, QRgb>> tiles;
     for (TBildDetail* d : strip->Details)
-        if (d->InUse && !d->IsLink) {
+        if (d->InUse) {
             const QImage& p = d->img->Picture;
             const QRgb c = p.isNull() ? QRgb(0) : p.pixel(p.width() / 2, p.height() / 2);
             // A stored picture may come back recompressed: the colours of the fixture are steps of ten.
@@ -852,7 +853,7 @@ TEST(AdrLists, ACategoryPageShowsAndAddsThePicturesOfTheClickedContact)
     };
     const TStripCase cases[] = {
         {"Vertrieb", "Herr Weber", {{cat.weberSet[0], red}, {cat.weberSet[1], green}}},
-        {"Vertrieb", "Frau Lang", {}},
+        {"Vertrieb", "Frau Lang", {{cat.companyFoto, qRgb(120, 120, 120)}}},  // the company's, she has none
         {"Service", "Herr Kraft", {{cat.kraftFoto, blue}}},
         {"Vertrieb", "Herr Weber", {{cat.weberSet[0], red}, {cat.weberSet[1], green}}},
     };
@@ -866,7 +867,7 @@ TEST(AdrLists, ACategoryPageShowsAndAddsThePicturesOfTheClickedContact)
     }
     EXPECT_EQ(strips.size(), 2);  // a strip of each page
 
-    // "Bild Einfügen" / "aus Datei" on Frau Lang's empty strip.
+    // "Bild Einfügen" / "aus Datei" on Frau Lang's strip, which shows only the company's picture.
     TBildList* strip = showContact("Vertrieb", QStringLiteral("Frau Lang"));
     ASSERT_TRUE(strip);
     const int before = w.Value("SELECT COUNT(*) FROM foto").toInt();
@@ -906,7 +907,8 @@ TEST(AdrLists, ACategoryPageShowsAndAddsThePicturesOfTheClickedContact)
     BildAnsicht->close();
     QApplication::processEvents();
 
-    // "Bild löschen" on the tile, confirmed: the picture and the contact's reference are gone.
+    // "Bild löschen" on the tile, confirmed: the picture and the contact's reference are gone,
+    // and the strip falls back to the company's picture.
     {
         TTestResponder r;
         r.ExpectMessage(LangConstText(103), mrYes);
@@ -918,5 +920,6 @@ TEST(AdrLists, ACategoryPageShowsAndAddsThePicturesOfTheClickedContact)
     QApplication::processEvents();
     EXPECT_EQ(w.Value("SELECT COUNT(*) FROM foto").toInt(), before);
     EXPECT_EQ(w.Value("SELECT COALESCE(Foto_ID, 0) FROM adr WHERE ID=?", {cat.lang}).toLongLong(), 0);
-    ASSERT_TRUE(WaitUntil([&] { return !strip->Timer->isActive() && AdrFrameTiles(strip).isEmpty(); }));
+    const QList<QPair<qint64, QRgb>> company{{cat.companyFoto, qRgb(120, 120, 120)}};
+    EXPECT_TRUE(WaitUntil([&] { return !strip->Timer->isActive() && AdrFrameTiles(strip) == company; }));
 }

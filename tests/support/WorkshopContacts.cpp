@@ -91,6 +91,12 @@ TCategoryContacts AddWorkshopCategories(TZConnection& c, qint64 company)
     r.kraft = WorkshopInsert(c, QStringLiteral("adr"),
                              {{QStringLiteral("Bezeichnung"), QStringLiteral("Herr Kraft")}, {QStringLiteral("ID_ID"), company},
                               {QStringLiteral("KontaktArt"), 2}, {QStringLiteral("Foto_ID"), r.kraftFoto}});
+    r.companyFoto = AddContactFoto(c, QColor(120, 120, 120), 0, QStringLiteral("Firma"));
+    QSqlQuery q(c.Handle());
+    q.prepare(QStringLiteral("UPDATE adr SET Foto_ID=? WHERE ID=?"));
+    q.addBindValue(r.companyFoto);
+    q.addBindValue(company);
+    if (!q.exec()) throw std::runtime_error(q.lastError().text().toStdString());
     return r;
 }
 

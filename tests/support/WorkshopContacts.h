@@ -32,6 +32,7 @@ struct TCategoryContacts {
     qint64 lang = 0;           // "Frau Lang", Vertrieb, no pictures
     qint64 kraft = 0;          // "Herr Kraft", Service, one picture
     qint64 kraftFoto = 0;
+    qint64 companyFoto = 0;    // the company's own picture
 };
 TCategoryContacts AddWorkshopCategories(TZConnection& c, qint64 company);
 }  // namespace workshop
