@@ -11,6 +11,7 @@
 #include "app/fMain.h"
 #include "db/AppContext.h"
 #include "parts/fAuswahl.h"
+#include "platform/core/ProgramLocale.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "projects/ProjPage.h"
@@ -101,7 +102,7 @@ protected:
                 QHash<qint64, double> shown;
                 for (q->First(); !q->Eof(); q->Next())
                     shown.insert(q->FieldByName(QStringLiteral("ID"))->AsLargeInt(),
-                                 QLocale().toDouble(q->FieldByName(QStringLiteral("Menge"))->DisplayText()));
+                                 ProgramLocale().toDouble(q->FieldByName(QStringLiteral("Menge"))->DisplayText()));
                 const TWorkshopFertigung::Line* l = LineOf(dlg->BauteilVarianteID);
                 if (l) {
                     for (int i = 0; i < l->rows.size(); ++i) {
