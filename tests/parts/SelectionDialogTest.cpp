@@ -129,6 +129,8 @@ void AuswExpectSortTint(TDBGrid* g, const char* sortField, const char* otherFiel
     g->scrollTo(g->model()->index(row, other->Index()));
     g->scrollTo(g->model()->index(row, col));
     QApplication::processEvents();
+    for (int c : {col, other->Index()})
+        ASSERT_TRUE(g->viewport()->rect().contains(g->visualRect(g->model()->index(row, c)).topRight())) << "column " << c << " out of view";
     const QImage shot = g->viewport()->grab().toImage();
     auto pixel = [&](int c) {
         const QRect cell = g->visualRect(g->model()->index(row, c));
@@ -333,6 +335,7 @@ TEST(SelectionDialogPages, DocumentsReadInWordsAndTheChosenOneIsLinked)
             AuswClickNode(dlg->tvTyp, dlg->tvTyp->topLevelItem(0));
             for (const auto& c : cells) EXPECT_EQ(AuswCell(dlg, "ID", c.row, c.field), c.shown) << c.field << " " << c.row;
             EXPECT_FALSE(AuswColumn(&dlg->qryG, "ID").contains(QString::number(d.pruefbericht)));  // archived
+            if (!ok) AuswExpectSortTint(dlg->grd, "Thema", "KurzBez");
             AuswClickNode(dlg->tvTyp, AuswNode(dlg->tvTyp, QStringLiteral("   ")));
             EXPECT_EQ(AuswColumn(&dlg->qryG, "Bezeichnung"), QStringList{"Notiz"});
             AuswClickNode(dlg->tvTyp, AuswNode(dlg->tvTyp, QStringLiteral("Handbuch")));
@@ -558,6 +561,7 @@ TEST(SelectionDialogPages, ProjectsAndAddressesAreChosenAsTheTargetOfAMoveOrCopy
             EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Kopiere Eintrag"));
             EXPECT_EQ(dlg->qryE.FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.projNetzteil);  // the owner
             EXPECT_EQ(AuswCell(dlg, "ID", id.projLichtorgel, "Termin"), QStringLiteral("15.03.2026"));
+            AuswExpectSortTint(dlg->grd, "Bezeichnung", "Typ");
             AuswType(dlg->edSuch, QStringLiteral("licht"));
             EXPECT_EQ(AuswColumn(&dlg->qryE, "Bezeichnung"), QStringList{"Lichtorgel"});
             QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
