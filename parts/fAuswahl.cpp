@@ -347,6 +347,11 @@ void TfrmAuswahl::SetFieldTexts(TDataSet* q)
             f->DisplayFormat.isEmpty())
             f->DisplayFormat = QStringLiteral("0.####");
     }
+    // A status in words gets room for the longest ("nicht freigegeben", "undeffiniert").
+    if (TField* f = q->FindField(QStringLiteral("Status")); f && f->OnGetText) {
+        f->SetDisplayWidth(q == &qryG ? 18 : 13);
+        f->SetAlignment(TAlignment::taLeftJustify);
+    }
     for (const char* hidden : {"FID", "VFID", "Sort", "KFoto_ID"})
         if (TField* f = q->FindField(QLatin1String(hidden))) f->SetVisible(false);
     if (TField* f = q->FindField(QStringLiteral("VBez"))) f->SetDisplayLabel(QStringLiteral("Variante"));

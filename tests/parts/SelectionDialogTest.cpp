@@ -334,6 +334,10 @@ TEST(SelectionDialogPages, DocumentsReadInWordsAndTheChosenOneIsLinked)
             EXPECT_EQ(AuswTopNodes(dlg->tvTyp).mid(0, 2), (QStringList{"*", "   "}));
             AuswClickNode(dlg->tvTyp, dlg->tvTyp->topLevelItem(0));
             for (const auto& c : cells) EXPECT_EQ(AuswCell(dlg, "ID", c.row, c.field), c.shown) << c.field << " " << c.row;
+            // The longest status word fits its column.
+            TColumn* status = dlg->grd->Columns().ColumnByFieldName(QStringLiteral("Status"));
+            ASSERT_NE(status, nullptr);
+            EXPECT_GE(dlg->grd->columnWidth(status->Index()), dlg->grd->fontMetrics().horizontalAdvance(QStringLiteral("nicht freigegeben")) + 6);
             EXPECT_FALSE(AuswColumn(&dlg->qryG, "ID").contains(QString::number(d.pruefbericht)));  // archived
             if (!ok) AuswExpectSortTint(dlg->grd, "Thema", "KurzBez");
             AuswClickNode(dlg->tvTyp, AuswNode(dlg->tvTyp, QStringLiteral("   ")));
