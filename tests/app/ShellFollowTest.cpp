@@ -54,6 +54,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 void SwitchMode(TfrmMain* m) { QTest::mouseDClick(m->stBarPanel0, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2)); }
@@ -701,8 +703,33 @@ TEST(GridDrawing, ThePageGridsShowTheSharedSelectionColour)
         ASSERT_TRUE(g->DataSet() && g->DataSet()->Active() && !g->DataSet()->IsEmpty()) << c.grid;
         EXPECT_EQ(selectedColour(g), shared) << c.grid;
     }
-    // The version lists of projects and devices.
-    for (const auto& [twin, node] : {std::pair{&ProjectTwin(), proj.b}, std::pair{&DeviceTwin(), dev.b}}) {
+    // Sorted by a column, that column is tinted in the rows not selected.
+    auto sortTinted = [&](TDBGrid* g) {
+        const std::string name = g->objectName().toStdString();
+        int sortCol = -1, otherCol = -1;
+        for (int c = 0; c < g->Columns().Count(); ++c) {
+            const QString f = g->Columns()[c]->Field() ? g->Columns()[c]->Field()->FieldName() : QString();
+            if (f == QLatin1String("Bezeichnung")) sortCol = c;
+            else if (otherCol < 0 && g->Columns()[c]->Visible() && f != QLatin1String("Status") && !f.isEmpty()) otherCol = c;
+        }
+        ASSERT_TRUE(sortCol >= 0 && otherCol >= 0) << name;
+        QHeaderView* h = g->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(h->sectionViewportPosition(sortCol) + h->sectionSize(sortCol) / 2, h->height() / 2));
+        QApplication::processEvents();
+        ASSERT_TRUE(g->DataSet()->SortedFields().startsWith(QLatin1String("Bezeichnung"))) << name;
+        const int row = g->currentIndex().row() == 0 ? 1 : 0;
+        ASSERT_LT(row, g->model()->rowCount()) << name;
+        const QImage shot = g->viewport()->grab().toImage();
+        auto pixel = [&](int col) {
+            const QRect cell = g->visualRect(g->model()->index(row, col));
+            return QColor(shot.pixel(cell.right() - 2, cell.top() + 2));
+        };
+        EXPECT_LT(pixel(sortCol).red(), pixel(otherCol).red()) << name;
+    };
+    // The version lists of projects and devices, and the positions of a version beside them.
+    for (const auto& [twin, node, version] :
+         {std::tuple{&ProjectTwin(), proj.b, proj.v1}, std::tuple{&DeviceTwin(), dev.b, dev.v1}}) {
         TProjPage* page = ShowTwinPage(m, *twin);
         SelectTwinNode(page, node);
         page->pgSub->setCurrentWidget(page->versTab);
@@ -710,28 +737,17 @@ TEST(GridDrawing, ThePageGridsShowTheSharedSelectionColour)
         TDBGrid* g = page->versGrid;
         ASSERT_TRUE(g->DataSet() && g->DataSet()->Active() && !g->DataSet()->IsEmpty()) << g->objectName().toStdString();
         EXPECT_EQ(selectedColour(g), shared) << g->objectName().toStdString();
+        sortTinted(g);
 
-        // Sorted by a column, that column is tinted in the rows not selected.
-        int sortCol = -1, otherCol = -1;
-        for (int c = 0; c < g->Columns().Count(); ++c) {
-            const QString f = g->Columns()[c]->Field() ? g->Columns()[c]->Field()->FieldName() : QString();
-            if (f == QLatin1String("Bezeichnung")) sortCol = c;
-            else if (otherCol < 0 && g->Columns()[c]->Visible() && f != QLatin1String("Status") && !f.isEmpty()) otherCol = c;
-        }
-        ASSERT_TRUE(sortCol >= 0 && otherCol >= 0);
-        QHeaderView* h = g->horizontalHeader();
-        QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          QPoint(h->sectionViewportPosition(sortCol) + h->sectionSize(sortCol) / 2, h->height() / 2));
+        ASSERT_TRUE(g->DataSet()->Locate(QStringLiteral("ID"), version));
         QApplication::processEvents();
-        ASSERT_TRUE(g->DataSet()->SortedFields().startsWith(QLatin1String("Bezeichnung")));
-        const int row = g->currentIndex().row() == 0 ? 1 : 0;
-        ASSERT_LT(row, g->model()->rowCount());
-        const QImage shot = g->viewport()->grab().toImage();
-        auto pixel = [&](int col) {
-            const QRect cell = g->visualRect(g->model()->index(row, col));
-            return QColor(shot.pixel(cell.right() - 2, cell.top() + 2));
-        };
-        EXPECT_LT(pixel(sortCol).red(), pixel(otherCol).red()) << g->objectName().toStdString();
+        auto* positions = m->findChild<TDBGrid*>(twin->Typ == 1 ? QStringLiteral("grdPGVersB") : QStringLiteral("grdPVersB"));
+        ASSERT_NE(positions, nullptr);
+        ASSERT_TRUE(positions->isVisible());
+        ASSERT_TRUE(positions->DataSet() && positions->DataSet()->Active());
+        ASSERT_GE(positions->model()->rowCount(), 2) << positions->objectName().toStdString();
+        EXPECT_EQ(selectedColour(positions), shared) << positions->objectName().toStdString();
+        sortTinted(positions);
     }
 }
 
