@@ -421,6 +421,90 @@ TEST(ShellKeys, CtrlSOnThePartListSavesTheShownVariantAndCtrlRReadsItsListsAgain
     EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("ArtikelNr"))->AsString(), QStringLiteral("DO35-Y"));
 }
 
+// Ctrl+R on the parts list reads the part again and the list of the shown page
+// with it; rows written elsewhere that sort above move no one: part and row stay,
+// and the columns keep the order the user gave them.
+TEST(ShellKeys, CtrlROnThePartListReadsThePartAndTheShownPagesListAgain)
+{
+    TWorkshop w;
+    const TWorkshopIds& id = w.Ids();
+    TfrmMain* m = w.Main();
+    TPartsPage* p = m->Parts;
+    m->resize(1280, 800);
+    m->show();
+    const qint64 arrow = WorkshopInsert(w.DB(), QStringLiteral("adr"), {{"Bezeichnung", QStringLiteral("Arrow")}});
+    const struct {
+        const char* sub;
+        const char* grid;
+        TDataSet* list;
+        qint64 stay;  // the list's row
+        std::function<void()> elsewhere;
+        const char* field;
+        QString value;
+    } cases[] = {
+        {"tabBGehause", "grdBVari", p->qBVari.get(), id.var1N4148SOD80,
+         [&] {
+             w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteilvariante SET ArtikelNr='GS08-X' WHERE ID=?"), {id.var1N4148SOD80});
+             WorkshopInsert(w.DB(), QStringLiteral("bauteilvariante"),
+                            {{"Bauteil_ID", id.part1N4148}, {"Bezeichnung", QStringLiteral("1N4148 A")}, {"Art", 0}});
+         },
+         "ArtikelNr", QStringLiteral("GS08-X")},
+        {"tabBLief", "grdBLief", p->qBAdr.get(), id.supplier1N4148,
+         [&] {
+             w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteiladr SET BestellNr='1N 4148 X' WHERE ID=?"), {id.supplier1N4148});
+             WorkshopInsert(w.DB(), QStringLiteral("bauteiladr"),
+                            {{"Bauteil_ID", id.part1N4148}, {"BauteilVariante_ID", id.var1N4148SOD80}, {"Adr_ID", arrow},
+                             {"BestellNr", QStringLiteral("A-1N4148")}, {"EPreis", 0.03}});
+         },
+         "BestellNr", QStringLiteral("1N 4148 X")},
+    };
+    auto fieldOf = [](TDBGrid* g, int col) { return g->Columns()[col]->Field() ? g->Columns()[col]->Field()->FieldName() : QString(); };
+    auto cell = [](TDBGrid* g, TDataSet* d, const char* field) {
+        TColumn* col = g->Columns().ColumnByFieldName(QLatin1String(field));
+        return col ? g->model()->data(g->model()->index(d->RecNo() - 1, col->Index())).toString() : QString();
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sub);
+        ++round;
+        ShowParts(m, c.sub);
+        ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), id.part1N4148));
+        QApplication::processEvents();
+        ASSERT_TRUE(p->qBVari->Locate(QStringLiteral("ID"), id.var1N4148SOD80));
+        QApplication::processEvents();
+        ASSERT_TRUE(c.list->Active());
+        ASSERT_TRUE(c.list->Locate(QStringLiteral("ID"), c.stay));
+        auto* list = m->findChild<TDBGrid*>(QLatin1String(c.grid));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->DataSet(), c.list);
+        const int rows = c.list->RecordCount();
+        // The user drags the second column of both lists to the front.
+        for (TDBGrid* g : {p->grdBauteil, list}) {
+            ASSERT_GE(g->Columns().Count(), 2);
+            g->horizontalHeader()->moveSection(g->horizontalHeader()->visualIndex(1), 0);
+        }
+        QApplication::processEvents();
+        const QString partFirst = fieldOf(p->grdBauteil, 0), listFirst = fieldOf(list, 0);
+
+        // Another workstation renames the part (it now sorts last) and writes to the list.
+        const QString name = QStringLiteral("Z-Diode %1").arg(round);
+        w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteil SET Bezeichnung=? WHERE ID=?"), {name, id.part1N4148});
+        c.elsewhere();
+        p->grdBauteil->setFocus();
+        QTest::keyClick(p->grdBauteil, Qt::Key_R, Qt::ControlModifier);
+        QApplication::processEvents();
+
+        EXPECT_EQ(p->qBauteil->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.part1N4148);
+        EXPECT_EQ(cell(p->grdBauteil, p->qBauteil.get(), "Bezeichnung"), name);
+        EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.var1N4148SOD80);
+        EXPECT_EQ(c.list->FieldByName(QStringLiteral("ID"))->AsLargeInt(), c.stay);
+        EXPECT_EQ(list->model()->rowCount(), rows + 1);
+        EXPECT_EQ(cell(list, c.list, c.field), c.value);
+        EXPECT_EQ(fieldOf(p->grdBauteil, 0), partFirst);
+        EXPECT_EQ(fieldOf(list, 0), listFirst);
+    }
+}
+
 // Ctrl+R on a package or a box reads the list under it again, at the same record.
 TEST(ShellKeys, CtrlROnAPackageOrABoxReadsItsListAgain)
 {
