@@ -8,6 +8,7 @@
 #include "support/WorkshopOrders.h"
 
 #include "app/fMain.h"
+#include "common/GridContext.h"
 #include "common/SharedHandlers.h"
 #include "orders/OrdersPage.h"
 #include "orders/fBestellAenderung.h"
@@ -25,6 +26,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -229,6 +231,55 @@ TEST_F(OrderToolsPage, ProposalOrdersTheTickedCompartments)
     r.Verify();
     EXPECT_EQ(V(QStringLiteral("SELECT COUNT(*) FROM bestellen")).toInt(), lines + 1);
     EXPECT_DOUBLE_EQ(V(QStringLiteral("SELECT Menge FROM bestellen WHERE ID=(SELECT MAX(ID) FROM bestellen)")).toDouble(), 7.5);
+}
+
+// The proposal keeps the column order and widths the user gave it: over an
+// order run and into the next opening, through the layout file.
+TEST_F(OrderToolsPage, TheProposalKeepsTheColumnsTheUserArranged)
+{
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE bestellen SET Status=3 WHERE ID=?"), {id.order1N4148});
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteilkiste SET MengeMin=5 WHERE ID IN (?, ?)"), {id.stock1N4148A1, id.stock1N4148A2});
+    const QString file = GridContext().TableFile;
+    ASSERT_FALSE(file.isEmpty());
+    auto charWidth = [](QWidget* g) { return std::max(1, g->fontMetrics().horizontalAdvance(QStringLiteral("MX")) / 2); };
+    int wide = 0;
+    {
+        TTestResponder r;
+        r.ExpectModal(QStringLiteral("frmBestellMin"), mrCancel, [&](QWidget* d) {
+            auto* f = static_cast<TfrmBestellMin*>(d);
+            QHeaderView* h = f->grd->horizontalHeader();
+            ASSERT_NE(h->logicalIndex(0), int(TfrmBestellMin::cStatus));
+            // The user drags "Status" to the front and widens "Kiste".
+            h->moveSection(h->visualIndex(TfrmBestellMin::cStatus), 0);
+            wide = charWidth(f->grd) * 30 + 4;
+            ASSERT_NE(f->grd->columnWidth(TfrmBestellMin::cKiste), wide);
+            h->resizeSection(TfrmBestellMin::cKiste, wide);
+            // An order run reads the list again: the columns stay.
+            f->grdCellClick(1, TfrmBestellMin::cPosBestell);
+            f->btnBestell->click();
+            EXPECT_EQ(h->logicalIndex(0), int(TfrmBestellMin::cStatus));
+            EXPECT_EQ(f->grd->columnWidth(TfrmBestellMin::cKiste), wide);
+        });
+        p->mnBestMengeMin->trigger();
+        r.Verify();
+    }
+    QFile stored(file);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(stored.readAll()).contains(QStringLiteral("frmBestellMin.qry.Status=")));
+    stored.close();
+    {
+        TTestResponder r;
+        r.ExpectModal(QStringLiteral("frmBestellMin"), mrCancel, [&](QWidget* d) {
+            auto* f = static_cast<TfrmBestellMin*>(d);
+            QHeaderView* h = f->grd->horizontalHeader();
+            EXPECT_EQ(h->logicalIndex(0), int(TfrmBestellMin::cStatus));
+            EXPECT_EQ(h->logicalIndex(1), int(TfrmBestellMin::cBezeichnung));
+            EXPECT_EQ(f->grd->columnWidth(TfrmBestellMin::cKiste), wide);
+            EXPECT_EQ(f->grd->horizontalHeaderItem(TfrmBestellMin::cStatus)->text(), QStringLiteral("Status"));
+        });
+        p->mnBestMengeMin->trigger();
+        r.Verify();
+    }
 }
 
 TEST_F(OrderToolsPage, PurchaseOrderDialogOffersSuppliersAndChecksTheDate)
