@@ -1,6 +1,7 @@
 // The order tools through the real orders tab offscreen: archiving and bulk
 // changes of the visible lines, the status buttons, the basket export from a
 // filtered list, the proposal dialog, the purchase-order dialog and the chart.
+#include "support/LocaleGuard.h"
 #include "support/TestResponder.h"
 #include "support/TempDir.h"
 #include "support/Workshop.h"
@@ -26,6 +27,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QGraphicsSimpleTextItem>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -35,6 +37,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <QtCharts/QCategoryAxis>
+#include <QtCharts/QChart>
+#include <QtCharts/QLegend>
+#include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <gtest/gtest.h>
 
@@ -339,8 +344,49 @@ TEST_F(OrderToolsPage, PriceChartOfTheLinesVariant)
     EXPECT_DOUBLE_EQ(c.XMax, 1000);
     EXPECT_EQ(c.Ticks.size(), 13);
     EXPECT_EQ(c.AxisQty->count(), 11);  // the marks up to 1000
+    // Without labels two curves fit the legend: both entries side by side under the chart, no list.
+    TfrmChart two(m);
+    two.AddKurve(QStringLiteral("Reichelt Elektronik: SMD 10K"), 0);
+    two.AddValue(1, 1.0);
+    two.AddKurve(QStringLiteral("Farnell: F-10K"), 0);
+    two.AddValue(1, 0.9);
+    two.show();
+    two.FormShow();
+    QApplication::processEvents();
+    EXPECT_FALSE(two.chrtList->isVisibleTo(&two));
+    EXPECT_TRUE(two.Chart->legend()->isVisible());
+    EXPECT_EQ(two.Chart->legend()->alignment(), Qt::AlignBottom);
+    int entries = 0;
+    for (QLegendMarker* mk : two.Chart->legend()->markers()) entries += mk->isVisible() ? 1 : 0;
+    EXPECT_EQ(entries, 2);
     // A part without supplier rows opens nothing.
     EXPECT_FALSE(ShowPriceChart(m, &w.DB(), id.partBestueckung, id.varBestueckung, false, QString(), false).Shown);
+}
+
+// The chart's price labels and marks read German on every machine.
+TEST_F(OrderToolsPage, PriceChartLabelsReadGermanUnderEveryLocale)
+{
+    ASSERT_TRUE(p->qBestell->Locate(QStringLiteral("ID"), b.basketB));  // "10k 0805 1%"
+    for (const char* locale : {"C", "en_US"}) {
+        SCOPED_TRACE(locale);
+        LocaleGuard guard(QLatin1String(locale));
+        TTestResponder r;
+        r.ExpectModal(QStringLiteral("frmChart"), mrCancel, [](QWidget* d) {
+            auto* c = static_cast<TfrmChart*>(d);
+            c->FormShow();
+            QStringList labels;
+            for (const auto& k : c->Kurven)
+                for (const QGraphicsSimpleTextItem* t : k.Texts) labels << t->text();
+            EXPECT_EQ(labels, (QStringList{"0,90", "1,00", "0,80"}));
+            EXPECT_TRUE(c->Chart->localizeNumbers());
+            EXPECT_EQ(c->Chart->locale().toString(1.5, 'f', 2), QStringLiteral("1,50"));
+            // Marks below one piece too.
+            c->SetXMinMax(0.2, 50);
+            EXPECT_EQ(c->AxisQty->categoriesLabels().value(0), QStringLiteral("0,1"));
+        });
+        QTest::mouseClick(p->spBestChart, Qt::LeftButton);
+        r.Verify();
+    }
 }
 
 }  // namespace
