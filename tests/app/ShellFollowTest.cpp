@@ -342,7 +342,8 @@ TEST(ShellClose, ARecordBeingEditedIsSavedDroppedOrKeptAsTheUserSays)
     EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteil WHERE Bezeichnung='LM317'").toInt(), 0);
 }
 
-// A half-typed supplier row is not written on the way out unless the user says so.
+// A half-typed supplier row is not written on the way out unless the user says so,
+// and never without its supplier.
 TEST(ShellClose, AHalfTypedSupplierRowIsDroppedOrKeptAsTheUserSays)
 {
     TWorkshop w;
@@ -363,12 +364,17 @@ TEST(ShellClose, AHalfTypedSupplierRowIsDroppedOrKeptAsTheUserSays)
     nr->setFocus();
     QTest::keyClicks(nr, QStringLiteral("BC847-X"));
     {
+        // "Cancel" stays; "Yes" on a row without its supplier hears why and stays too.
         TTestResponder r;
         r.ExpectMessage(QStringLiteral("gespeichert werden"), mrCancel);
+        r.ExpectMessage(QStringLiteral("gespeichert werden"), mrYes);
+        r.ExpectMessage(QStringLiteral("Bitte Lieferant auswählen!"), mrOK);
+        EXPECT_FALSE(m->close());
         EXPECT_FALSE(m->close());
     }
     EXPECT_TRUE(m->isVisible());
     EXPECT_EQ(p->qBAdr->State(), dsInsert);
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteiladr").toInt(), before);
     {
         TTestResponder r;
         r.ExpectMessage(QStringLiteral("gespeichert werden"), mrNo);
@@ -376,6 +382,34 @@ TEST(ShellClose, AHalfTypedSupplierRowIsDroppedOrKeptAsTheUserSays)
     }
     EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteiladr").toInt(), before);
     EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteiladr WHERE Adr_ID = 0 OR Adr_ID IS NULL").toInt(), 0);
+
+    // With its supplier chosen, "Yes" writes the row and the window closes.
+    m = w.Main();
+    p = m->Parts;
+    m->show();
+    ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), w.Ids().partBC547));
+    ShowParts(m, "tabBGehause");
+    ASSERT_TRUE(p->qBVari->Locate(QStringLiteral("ID"), w.Ids().varBC847B));
+    ShowParts(m, "tabBLief");
+    spBNew2 = m->findChild<QToolButton*>(QStringLiteral("spBNew2"));
+    nr = m->findChild<QLineEdit*>(QStringLiteral("dbedLiefBestNr"));
+    auto* supplier = m->findChild<QComboBox*>(QStringLiteral("cboAdr"));
+    ASSERT_TRUE(spBNew2 && nr && supplier);
+    QTest::mouseClick(spBNew2, Qt::LeftButton);
+    nr->setFocus();
+    QTest::keyClicks(nr, QStringLiteral("BC847-Y"));
+    const int at = supplier->findData(QVariant::fromValue(w.Ids().adrReichelt));
+    ASSERT_GE(at, 0);
+    supplier->setFocus();
+    QTest::keyClick(supplier, Qt::Key_Home);
+    for (int guard = 0; supplier->currentIndex() < at && guard < 10; ++guard) QTest::keyClick(supplier, Qt::Key_Down);
+    ASSERT_EQ(p->qBAdr->FieldByName(QStringLiteral("Adr_ID"))->AsLargeInt(), w.Ids().adrReichelt);
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("gespeichert werden"), mrYes);
+        EXPECT_TRUE(m->close());
+    }
+    EXPECT_EQ(w.Value("SELECT Adr_ID FROM bauteiladr WHERE BestellNr='BC847-Y'").toLongLong(), w.Ids().adrReichelt);
 }
 
 TEST(ShellKeys, CtrlCCopiesTheSelectedLineOfTheDebugList)
