@@ -30,6 +30,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/forms/Application.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
 
@@ -121,6 +122,15 @@ TSuppliersPage::TSuppliersPage(TPartsPage* parts, QObject* parent) : QObject(par
             part->SetReadOnly(false);
             part->SetAsInteger(CurrentID(Parts->qBauteil.get()));
             part->SetReadOnly(true);
+        }
+        // A row without a supplier orders from nobody: it is not stored, the user picks one.
+        if (ds->FieldByName(QStringLiteral("Adr_ID"))->AsLargeInt() < 1) {
+            if (main_ && Parts->tabBauteil) ShowTabSheet(Parts->tabBauteil);
+            if (tab_ && Parts->pgBauteil && Parts->pgBauteil->currentWidget() != tab_) Parts->pgBauteil->setCurrentWidget(tab_);
+            if (cboAdr && AppContext().SetFocusLater) AppContext().SetFocusLater(cboAdr);
+            ShowMessage(QStringLiteral("Bitte Lieferant auswählen!"));
+            ErrMsgClear();
+            Abort();
         }
         TField* ep = ds->FieldByName(QStringLiteral("EPMenge"));
         if (!ep->IsNull() && ep->AsFloat() < 1) ep->SetAsInteger(1);

@@ -340,7 +340,8 @@ TEST(ShellClose, ARecordBeingEditedIsSavedDroppedOrKeptAsTheUserSays)
     EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteil WHERE Bezeichnung='LM317'").toInt(), 0);
 }
 
-// A half-typed supplier row is not written on the way out unless the user says so.
+// A half-typed supplier row is not written on the way out unless the user says so,
+// and a row without a supplier is never written: not by its save button, not on close.
 TEST(ShellClose, AHalfTypedSupplierRowIsDroppedOrKeptAsTheUserSays)
 {
     TWorkshop w;
@@ -354,19 +355,38 @@ TEST(ShellClose, AHalfTypedSupplierRowIsDroppedOrKeptAsTheUserSays)
     ShowParts(m, "tabBLief");
     const int before = w.Value("SELECT COUNT(*) FROM bauteiladr").toInt();
     auto* spBNew2 = m->findChild<QToolButton*>(QStringLiteral("spBNew2"));
+    auto* spBSave2 = m->findChild<QToolButton*>(QStringLiteral("spBSave2"));
     auto* nr = m->findChild<QLineEdit*>(QStringLiteral("dbedLiefBestNr"));
-    ASSERT_TRUE(spBNew2 && nr);
-    QTest::mouseClick(spBNew2, Qt::LeftButton);
-    ASSERT_EQ(p->qBAdr->State(), dsInsert);
-    nr->setFocus();
-    QTest::keyClicks(nr, QStringLiteral("BC847-X"));
+    auto* cboAdr = p->tabBLief->findChild<QComboBox*>(QStringLiteral("cboAdr"));
+    ASSERT_TRUE(spBNew2 && spBSave2 && nr && cboAdr);
+    auto typeRow = [&] {
+        QTest::mouseClick(spBNew2, Qt::LeftButton);
+        ASSERT_EQ(p->qBAdr->State(), dsInsert);
+        nr->setFocus();
+        QTest::keyClicks(nr, QStringLiteral("BC847-X"));
+    };
+    auto stillTyped = [&] {
+        EXPECT_TRUE(m->isVisible());
+        EXPECT_EQ(p->qBAdr->State(), dsInsert);
+        EXPECT_EQ(nr->text(), QStringLiteral("BC847-X"));
+        EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteiladr").toInt(), before);
+    };
+    typeRow();
     {
+        // The save button and a "Yes" on close both hear why, and the row stays as typed.
         TTestResponder r;
+        r.ExpectMessage(QStringLiteral("Bitte Lieferant auswählen!"), mrOK);
         r.ExpectMessage(QStringLiteral("gespeichert werden"), mrCancel);
+        r.ExpectMessage(QStringLiteral("gespeichert werden"), mrYes);
+        r.ExpectMessage(QStringLiteral("Bitte Lieferant auswählen!"), mrOK);
+        QTest::mouseClick(spBSave2, Qt::LeftButton);
+        stillTyped();
+        EXPECT_FALSE(m->close());
+        stillTyped();
         EXPECT_FALSE(m->close());
     }
-    EXPECT_TRUE(m->isVisible());
-    EXPECT_EQ(p->qBAdr->State(), dsInsert);
+    stillTyped();
+    EXPECT_EQ(p->pgBauteil->currentWidget(), p->tabBLief);
     {
         TTestResponder r;
         r.ExpectMessage(QStringLiteral("gespeichert werden"), mrNo);
@@ -374,6 +394,21 @@ TEST(ShellClose, AHalfTypedSupplierRowIsDroppedOrKeptAsTheUserSays)
     }
     EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteiladr").toInt(), before);
     EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteiladr WHERE Adr_ID = 0 OR Adr_ID IS NULL").toInt(), 0);
+
+    // With a supplier chosen in the combo, "Yes" writes the row and the window closes.
+    m->show();
+    ShowParts(m, "tabBLief");
+    typeRow();
+    cboAdr->setFocus();
+    QTest::keyClick(cboAdr, Qt::Key_Down);
+    const qint64 supplier = cboAdr->currentData().toLongLong();
+    ASSERT_GT(supplier, 0);
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("gespeichert werden"), mrYes);
+        EXPECT_TRUE(m->close());
+    }
+    EXPECT_EQ(w.Value("SELECT Adr_ID FROM bauteiladr WHERE BestellNr='BC847-X'").toLongLong(), supplier);
 }
 
 TEST(ShellKeys, CtrlCCopiesTheSelectedLineOfTheDebugList)
