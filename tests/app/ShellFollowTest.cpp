@@ -411,6 +411,70 @@ TEST(ShellClose, AHalfTypedSupplierRowIsDroppedOrKeptAsTheUserSays)
     EXPECT_EQ(w.Value("SELECT Adr_ID FROM bauteiladr WHERE BestellNr='BC847-X'").toLongLong(), supplier);
 }
 
+// On every page whose record has a check of its own, a "Yes" on closing with a record that
+// fails it keeps the window open and the record as typed, and writes nothing.
+TEST(ShellClose, AYesOnARecordThatFailsItsCheckKeepsTheWindowAndTheRecord)
+{
+    TWorkshop w;
+    AddWorkshopProjects(w.DB(), ProjectTwin());
+    AddWorkshopProjects(w.DB(), DeviceTwin());
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    m->show();
+    ASSERT_TRUE(WaitUntil([&] { return m->StartComplete; }, 20000));
+    const struct {
+        const char *tab, *newButton, *typedInto, *table, *refusal;
+    } cases[] = {
+        {"tabBestell", "spONew", "dbedBestInfo", "bestellen", "Bitte Bezeichnung eingeben!"},
+        {"tabCase", "spCNew", "DBMemoCase", "gehause", "Bitte Gehäuse Bezeichnung eingeben!"},
+        {"tabKiste", "spKNew", "DBMemoKiste", "kiste", "Bitte Kisten Bezeichnung eingeben!"},
+        {"tabAdr", "spANew", "dbedAdrInfo", "adr", "Bitte Adress-Bezeichnung eingeben!"},
+        {"tabPUebers", "spPNew", "dbedProjektInfo", "projekt", "Bitte Projekt Bezeichnung eingeben!"},
+        {"tabPGUebers", "spPGNew", "dbedPGeraetInfo", "projekt", "Bitte Geräte Bezeichnung eingeben!"},
+        {"tabExtraWissen", "spWNew", "dbedWissenInfo", "wissen", "Bitte Bezeichnung eingeben!"},
+        {"tabExtraHistorie", "spHNew", "DBMemoHist", "historie", "Bitte Bezeichnung eingeben!"},
+        {"tabPDoku", "spPDNew", "dbedDokuInfo", "doku", "Bitte Bezeichnung eingeben!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tab);
+        if (!m->isVisible()) m->show();
+        ASSERT_TRUE(ShowTabChain(m, c.tab));
+        auto* add = m->findChild<QToolButton*>(QLatin1String(c.newButton));
+        QWidget* edit = m->findChild<QWidget*>(QLatin1String(c.typedInto));
+        ASSERT_TRUE(add && edit) << c.newButton << " " << c.typedInto;
+        TField* field = nullptr;
+        if (auto* e = dynamic_cast<TDBEdit*>(edit)) field = e->Field();
+        else if (auto* memo = dynamic_cast<TDBMemo*>(edit)) field = memo->Field();
+        ASSERT_NE(field, nullptr) << c.typedInto;
+        TDataSet* ds = field->DataSet();
+        const QString count = QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(c.table));
+        const int before = w.Value(count).toInt();
+        QTest::mouseClick(add, Qt::LeftButton);
+        ASSERT_EQ(ds->State(), dsInsert);
+        ASSERT_TRUE(edit->isVisible()) << c.typedInto;
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("halb getippt"));
+        {
+            TTestResponder r;
+            r.ExpectMessage(QStringLiteral("gespeichert werden"), mrYes);
+            r.ExpectMessage(QString::fromUtf8(c.refusal), mrOK);
+            EXPECT_FALSE(m->close());
+        }
+        QApplication::processEvents();
+        EXPECT_TRUE(m->isVisible());
+        EXPECT_EQ(ds->State(), dsInsert);
+        EXPECT_EQ(field->AsString(), QStringLiteral("halb getippt"));
+        EXPECT_EQ(w.Value(count).toInt(), before);
+        {
+            TTestResponder r;
+            r.ExpectMessage(QStringLiteral("gespeichert werden"), mrNo);
+            EXPECT_TRUE(m->close());
+        }
+        EXPECT_EQ(ds->State(), dsBrowse);
+        EXPECT_EQ(w.Value(count).toInt(), before);
+    }
+}
+
 TEST(ShellKeys, CtrlCCopiesTheSelectedLineOfTheDebugList)
 {
     TWorkshop w;
