@@ -13,6 +13,7 @@
 #include "app/fMain.h"
 #include "common/GridContext.h"
 #include "common/GridSort.h"
+#include "contacts/ContactsPage.h"
 #include "db/AppContext.h"
 #include "db/fSqlConsole.h"
 #include "db/QueryFactory.h"
@@ -33,6 +34,7 @@
 #include "projects/uProjekt.h"
 
 #include <QAction>
+#include <QTabBar>
 #include <QApplication>
 #include <QClipboard>
 #include <QDate>
@@ -472,6 +474,65 @@ TEST(ShellClose, AYesOnARecordThatFailsItsCheckKeepsTheWindowAndTheRecord)
         }
         EXPECT_EQ(ds->State(), dsBrowse);
         EXPECT_EQ(w.Value(count).toInt(), before);
+    }
+}
+
+// A contact being typed on any contacts page of an address, the page of all contacts or a
+// category's, is asked about on closing: a nameless one stays, a named one is written.
+TEST(ShellClose, AContactBeingTypedOnAnyContactsPageIsAskedAbout)
+{
+    TWorkshop w;
+    for (const auto& [value, caption] : {std::pair{1, "Vertrieb"}, std::pair{2, "Service"}})
+        WorkshopInsert(w.DB(), QStringLiteral("param"), {{"ParNr", 22}, {"ValInt", value}, {"ValText", QString::fromUtf8(caption)}});
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    m->show();
+    ASSERT_TRUE(ShowTabChain(m, "tabAdr"));
+    ASSERT_TRUE(m->Contacts->qAdr->Locate(QStringLiteral("ID"), w.Ids().adrReichelt));
+    auto* pages = m->findChild<QTabWidget*>(QStringLiteral("pgAdr"));
+    ASSERT_TRUE(pages);
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM adr WHERE ID_ID=%1").arg(w.Ids().adrReichelt);
+    for (const char* tab : {"Kontakte", "Vertrieb", "Service"}) {
+        SCOPED_TRACE(tab);
+        if (!m->isVisible()) m->show();
+        int at = -1;
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->tabText(i).remove(QLatin1Char('&')) == QLatin1String(tab)) at = i;
+        ASSERT_GE(at, 0);
+        QTabBar* bar = pages->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(at).center());
+        QApplication::processEvents();
+        QWidget* page = pages->widget(at);
+        auto* add = page->findChild<QToolButton*>(QStringLiteral("spAKNew"));
+        auto* name = page->findChild<TDBEdit*>(QStringLiteral("DBEdit124"));
+        auto* town = page->findChild<TDBEdit*>(QStringLiteral("DBEdit130"));
+        ASSERT_TRUE(add && name && town && name->Field());
+        TDataSet* ds = name->Field()->DataSet();
+        const int before = w.Value(count).toInt();
+        QTest::mouseClick(add, Qt::LeftButton);
+        ASSERT_EQ(ds->State(), dsInsert);
+        town->setFocus();
+        QTest::keyClicks(town, QStringLiteral("Kassel"));
+        {
+            TTestResponder r;
+            r.ExpectMessage(QStringLiteral("gespeichert werden"), mrYes);
+            r.ExpectMessage(QStringLiteral("Bitte Adress-Bezeichnung eingeben!"), mrOK);
+            EXPECT_FALSE(m->close());
+        }
+        EXPECT_TRUE(m->isVisible());
+        EXPECT_EQ(ds->State(), dsInsert);
+        EXPECT_EQ(w.Value(count).toInt(), before);
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral("Frau Kessler ") + QLatin1String(tab));
+        {
+            TTestResponder r;
+            r.ExpectMessage(QStringLiteral("gespeichert werden"), mrYes);
+            EXPECT_TRUE(m->close());
+        }
+        EXPECT_EQ(w.Value(count).toInt(), before + 1);
+        EXPECT_EQ(w.Value(QStringLiteral("SELECT Ort FROM adr WHERE Bezeichnung=?"), {QStringLiteral("Frau Kessler ") + QLatin1String(tab)})
+                      .toString(),
+                  QStringLiteral("Kassel"));
     }
 }
 
