@@ -375,20 +375,30 @@ TEST(ShellClose, AHalfTypedSupplierRowIsDroppedOrKeptAsTheUserSays)
     };
     typeRow();
     {
-        // The save button and a "Yes" on close both hear why, and the row stays as typed.
+        // The save button, Ctrl+S and a "Yes" on close all hear why, and the row stays as typed.
         TTestResponder r;
+        r.ExpectMessage(QStringLiteral("Bitte Lieferant auswählen!"), mrOK);
         r.ExpectMessage(QStringLiteral("Bitte Lieferant auswählen!"), mrOK);
         r.ExpectMessage(QStringLiteral("gespeichert werden"), mrCancel);
         r.ExpectMessage(QStringLiteral("gespeichert werden"), mrYes);
         r.ExpectMessage(QStringLiteral("Bitte Lieferant auswählen!"), mrOK);
         QTest::mouseClick(spBSave2, Qt::LeftButton);
         stillTyped();
+        nr->setFocus();
+        QTest::keyClick(nr, Qt::Key_S, Qt::ControlModifier);
+        stillTyped();
         EXPECT_FALSE(m->close());
         stillTyped();
+        // Shown from another tab, the refusal brings the user back to the supplier choice.
+        m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabBestell")));
+        QApplication::processEvents();
         EXPECT_FALSE(m->close());
     }
     stillTyped();
+    EXPECT_EQ(m->pgMain->currentWidget(), m->Tab(QStringLiteral("tabBauteil")));
     EXPECT_EQ(p->pgBauteil->currentWidget(), p->tabBLief);
+    EXPECT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == cboAdr; }, 2000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
     {
         TTestResponder r;
         r.ExpectMessage(QStringLiteral("gespeichert werden"), mrNo);
