@@ -446,6 +446,8 @@ TEST(ShellClose, AYesOnARecordThatFailsItsCheckKeepsTheWindowAndTheRecord)
         {"tabExtraWissen", "spWNew", "dbedWissenInfo", "wissen", "Bitte Bezeichnung eingeben!"},
         {"tabExtraHistorie", "spHNew", "DBMemoHist", "historie", "Bitte Bezeichnung eingeben!"},
         {"tabPDoku", "spPDNew", "dbedDokuInfo", "doku", "Bitte Bezeichnung eingeben!"},
+        {"tabPPDoku", "spPPDNew", "dbedPPDokuInfo", "projektdoku", "Bitte Bezeichnung eingeben!"},
+        {"tabPGDoku", "spPGDNew", "dbedPGDokuInfo", "projektdoku", "Bitte Bezeichnung eingeben!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tab);
