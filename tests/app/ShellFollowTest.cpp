@@ -423,6 +423,53 @@ TEST(ShellClose, AHalfTypedSupplierRowIsDroppedOrKeptAsTheUserSays)
     EXPECT_EQ(w.Value("SELECT Adr_ID FROM bauteiladr WHERE BestellNr='BC847-X'").toLongLong(), supplier);
 }
 
+// A part and its supplier row typed at once: a "Yes" writes the part; the row without a
+// supplier stays as typed, and once it has one the next close writes it too.
+TEST(ShellClose, AYesWritesThePartAndKeepsItsRefusedSupplierRow)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    TPartsPage* p = m->Parts;
+    m->resize(1280, 800);
+    m->show();
+    ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), w.Ids().partBC547));
+    ShowParts(m, "tabBGehause");
+    ASSERT_TRUE(p->qBVari->Locate(QStringLiteral("ID"), w.Ids().varBC847B));
+    ShowParts(m, "tabBBauteil");
+    p->dbedBautInfo->setFocus();
+    p->dbedBautInfo->selectAll();
+    QTest::keyClicks(p->dbedBautInfo, QStringLiteral("NPN neu"));
+    ASSERT_EQ(p->qBauteil->State(), dsEdit);
+    ShowParts(m, "tabBLief");
+    auto* spBNew2 = m->findChild<QToolButton*>(QStringLiteral("spBNew2"));
+    auto* nr = m->findChild<QLineEdit*>(QStringLiteral("dbedLiefBestNr"));
+    auto* cboAdr = p->tabBLief->findChild<QComboBox*>(QStringLiteral("cboAdr"));
+    ASSERT_TRUE(spBNew2 && nr && cboAdr);
+    QTest::mouseClick(spBNew2, Qt::LeftButton);
+    ASSERT_EQ(p->qBAdr->State(), dsInsert);
+    nr->setFocus();
+    QTest::keyClicks(nr, QStringLiteral("BC847-Y"));
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("gespeichert werden"), mrYes);
+        r.ExpectMessage(QStringLiteral("Bitte Lieferant auswählen!"), mrOK);
+        EXPECT_FALSE(m->close());
+    }
+    EXPECT_EQ(w.Value("SELECT Info FROM bauteil WHERE ID=?", {w.Ids().partBC547}).toString(), QStringLiteral("NPN neu"));
+    EXPECT_EQ(p->qBAdr->State(), dsInsert);
+    EXPECT_EQ(nr->text(), QStringLiteral("BC847-Y"));
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteiladr WHERE BestellNr='BC847-Y'").toInt(), 0);
+    cboAdr->setFocus();
+    QTest::keyClick(cboAdr, Qt::Key_Down);
+    ASSERT_GT(cboAdr->currentData().toLongLong(), 0);
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("gespeichert werden"), mrYes);
+        EXPECT_TRUE(m->close());
+    }
+    EXPECT_EQ(w.Value("SELECT Adr_ID FROM bauteiladr WHERE BestellNr='BC847-Y'").toLongLong(), cboAdr->currentData().toLongLong());
+}
+
 // On every page whose record has a check of its own, a "Yes" on closing with a record that
 // fails it keeps the window open and the record as typed, and writes nothing.
 TEST(ShellClose, AYesOnARecordThatFailsItsCheckKeepsTheWindowAndTheRecord)
