@@ -671,7 +671,9 @@ void TfrmAuswahl::tvTypChange()
         QString sql = QStringLiteral("SELECT * FROM doku");
         bool where = false;
         if (!root) {
-            sql += QStringLiteral(" WHERE (Thema = :Thema )");
+            // The blank node stands for NULL and the empty text alike, as the tree merges both.
+            sql += NodePath(node).isEmpty() ? QStringLiteral(" WHERE (Thema = :Thema OR Thema IS NULL)")
+                                            : QStringLiteral(" WHERE (Thema = :Thema )");
             where = true;
         }
         if (search) {

@@ -286,6 +286,7 @@ TEST(SelectionDialogPages, DocumentsReadInWordsAndTheChosenOneIsLinked)
     const qint64 notiz = WorkshopInsert(w.DB(), QStringLiteral("doku"),
                                         {{QStringLiteral("Bezeichnung"), QStringLiteral("Notiz")}, {QStringLiteral("Status"), 5}});
     w.DB().ExecuteDirect(QStringLiteral("UPDATE doku SET Thema='' WHERE ID=?"), {notiz});
+    WorkshopInsert(w.DB(), QStringLiteral("doku"), {{QStringLiteral("Bezeichnung"), QStringLiteral("Merkzettel")}});  // no topic
     TfrmMain* m = w.Main();
     m->resize(1280, 800);
     TProjPage* page = ShowTwinPage(m, ProjectTwin());
@@ -341,7 +342,9 @@ TEST(SelectionDialogPages, DocumentsReadInWordsAndTheChosenOneIsLinked)
             EXPECT_FALSE(AuswColumn(&dlg->qryG, "ID").contains(QString::number(d.pruefbericht)));  // archived
             if (!ok) AuswExpectSortTint(dlg->grd, "Thema", "KurzBez");
             AuswClickNode(dlg->tvTyp, AuswNode(dlg->tvTyp, QStringLiteral("   ")));
-            EXPECT_EQ(AuswColumn(&dlg->qryG, "Bezeichnung"), QStringList{"Notiz"});
+            QStringList blank = AuswColumn(&dlg->qryG, "Bezeichnung");
+            blank.sort();
+            EXPECT_EQ(blank, (QStringList{"Merkzettel", "Notiz"}));  // an empty and a NULL topic
             AuswClickNode(dlg->tvTyp, AuswNode(dlg->tvTyp, QStringLiteral("Handbuch")));
             AuswClickRow(dlg, "ID", d.anleitung);
             EXPECT_EQ(dlg->BildList->FotoID, 0);  // it has none
