@@ -268,7 +268,7 @@ void TPartsPage::CreateDatasets()
     qBauteil->AfterPost = h(&TPartsPage::qBauteilAfterPost);
     qBauteil->AfterCancel = qBauteil->AfterPost;
     qBauteil->AfterDelete = [this](TDataSet* ds) {
-        RefreshUsersOfPart(main_, true);
+        RefreshUsersOfPart(main_);
         qBauteilAfterPost(ds);
     };
     qBauteil->BeforeCancel = qryBeforeCancel;
