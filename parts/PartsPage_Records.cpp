@@ -328,10 +328,11 @@ void TPartsPage::qBVariAfterOpen(TDataSet*)
     const bool ro = qBVari->ReadOnly() || ReadOnlyMode();
     if (spBSave1) {
         spBSave1->setEnabled(false);
-        spBNew1->setEnabled(!ro);
-        spBCopy1->setEnabled(!ro);
+        // Without a part (a filter that shows none) there is nothing to add a variant to.
+        spBNew1->setEnabled(!ro && PartID() > 0);
+        spBCopy1->setEnabled(!ro && !qBVari->IsEmpty());
         spBDelete1->setEnabled(!ro && !qBVari->IsEmpty());
-        spBPrint1->setEnabled(true);
+        spBPrint1->setEnabled(!qBVari->IsEmpty());
     }
     // Stock and suppliers only for a variant that keeps stock (kind 1 is work time).
     if (pgBauteil && tabBKiste) {
