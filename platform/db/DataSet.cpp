@@ -930,7 +930,12 @@ bool MatchValue(const TField* f, const QVariant& stored, const QVariant& key, TL
     if (f->IsNumeric()) {
         // Keys are whole numbers and compared exactly: a relative tolerance would
         // take a neighbouring key above a billion for the one sought.
-        if (const auto s = ExactWholeNumber(stored), k = ExactWholeNumber(key); s && k) return *s == *k;
+        const auto sWhole = ExactWholeNumber(stored), kWhole = ExactWholeNumber(key);
+        if (sWhole && kWhole) return *sWhole == *kWhole;
+        const TFieldType t = f->DataType();
+        if (sWhole && (t == TFieldType::ftSmallint || t == TFieldType::ftInteger || t == TFieldType::ftLargeint ||
+                  t == TFieldType::ftAutoInc))
+            return false;  // a fraction is no key of a whole-number column
         bool ok = false;
         const double k = key.toDouble(&ok);
         if (!ok) return false;
