@@ -140,9 +140,10 @@ TEST_P(Dataset, UniDirectionalWalkLetsRowsGoAndRereadsToGoBack)
 // as are a whole key and a fraction next to it; prices keep their rounding tolerance.
 TEST_P(Dataset, LocateAndLookupTellNeighbouringLargeKeysApart)
 {
+    db.ExecuteDirect("CREATE TABLE weit (ID BIGINT NOT NULL PRIMARY KEY, Bezeichnung VARCHAR(20), Menge DOUBLE PRECISION)");
     for (const qint64 id : {5000000011LL, 5000000012LL, 5000000013LL})
-        db.ExecuteDirect("INSERT INTO kiste (ID, Bezeichnung, Menge) VALUES (?, ?, ?)", {id, QString("K%1").arg(id), 0.1 + 0.2});
-    auto q = Query("SELECT * FROM kiste ORDER BY ID");
+        db.ExecuteDirect("INSERT INTO weit (ID, Bezeichnung, Menge) VALUES (?, ?, ?)", {id, QString("K%1").arg(id), 0.1 + 0.2});
+    auto q = Query("SELECT * FROM weit ORDER BY ID");
     q->Open();
     for (const qint64 id : {5000000013LL, 5000000012LL, 5000000011LL}) {
         ASSERT_TRUE(q->Locate("ID", id, 0)) << id;
