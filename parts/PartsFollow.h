@@ -6,6 +6,6 @@ class TPartsPage;
 // The read-only switch changed: the page's buttons and combos, the variants'
 // technical data and the type tree's menu follow it.
 void PartsPageReadOnlyChanged(TPartsPage* page);
-// After a part (wholePart) or variant was deleted: the open lists of orders,
-// projects, positions, costs and devices are read again.
-void RefreshUsersOfPart(TfrmMain* main, bool wholePart);
+// After a part or variant was deleted: the open lists of orders, projects,
+// devices, their positions, versions, documents and costs, and the single devices are read again.
+void RefreshUsersOfPart(TfrmMain* main);

@@ -27,6 +27,7 @@
 #include "common/SharedHandlers.h"
 #include "db/DatasetEvents.h"
 #include "db/RecordToolbar.h"
+#include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
@@ -268,7 +269,7 @@ void TPartsPage::CreateDatasets()
     qBauteil->AfterPost = h(&TPartsPage::qBauteilAfterPost);
     qBauteil->AfterCancel = qBauteil->AfterPost;
     qBauteil->AfterDelete = [this](TDataSet* ds) {
-        RefreshUsersOfPart(main_, true);
+        RefreshUsersOfPart(main_);
         qBauteilAfterPost(ds);
     };
     qBauteil->BeforeCancel = qryBeforeCancel;
@@ -285,7 +286,11 @@ void TPartsPage::CreateDatasets()
         qBVari->ParamByName(QStringLiteral("BauteilID"))->SetValue(PartID());
     };
     qBVari->AfterScroll = h(&TPartsPage::qBVariAfterScroll);
-    qBVari->BeforeInsert = [this](TDataSet*) { qBVari->FieldByName(QStringLiteral("Bauteil_ID"))->SetReadOnly(false); };
+    qBVari->BeforeInsert = [this](TDataSet*) {
+        // A variant belongs to a part: none is made while the list shows no part.
+        if (PartID() < 1) Abort();
+        qBVari->FieldByName(QStringLiteral("Bauteil_ID"))->SetReadOnly(false);
+    };
     qBVari->BeforeEdit = [this](TDataSet*) { VariantCaseBeforeEdit = qBVari->FieldByName(QStringLiteral("Gehause_ID"))->AsLargeInt(); };
     qBVari->AfterEdit = [this](TDataSet*) {
         if (spBAbort1) spBAbort1->setEnabled(true);

@@ -328,10 +328,11 @@ void TPartsPage::qBVariAfterOpen(TDataSet*)
     const bool ro = qBVari->ReadOnly() || ReadOnlyMode();
     if (spBSave1) {
         spBSave1->setEnabled(false);
-        spBNew1->setEnabled(!ro);
-        spBCopy1->setEnabled(!ro);
+        // Without a part (a filter that shows none) there is nothing to add a variant to.
+        spBNew1->setEnabled(!ro && PartID() > 0);
+        spBCopy1->setEnabled(!ro && !qBVari->IsEmpty());
         spBDelete1->setEnabled(!ro && !qBVari->IsEmpty());
-        spBPrint1->setEnabled(true);
+        spBPrint1->setEnabled(!qBVari->IsEmpty());
     }
     // Stock and suppliers only for a variant that keeps stock (kind 1 is work time).
     if (pgBauteil && tabBKiste) {
@@ -462,20 +463,24 @@ void TPartsPage::qBVariBeforeDelete(TDataSet* ds)
     tx.Commit();
 }
 
-void RefreshUsersOfPart(TfrmMain* main, bool wholePart)
+void RefreshUsersOfPart(TfrmMain* main)
 {
     if (!main) return;
     // The lists that named the deleted part or variant show them no more.
-    static const char* const partLists[] = {"qBestell", "qProjekt", "qPPos", "qPVers", "qPDoku", "qPGeraet",
-                                            "qPGPos", "qPGVers", "qPEinzel", "qPGDoku", "qPKostPos"};
-    static const char* const variantLists[] = {"qBestell", "qProjekt", "qPPos", "qPKostPos", "qPGeraet", "qPGPos"};
-    auto refresh = [](const char* n) {
-        if (TZAbstractQuery* q = AppContext().Query(QLatin1String(n)); q && q->Active() && !q->IsEditing()) RefreshQuery(q);
-    };
-    if (wholePart)
-        for (const char* n : partLists) refresh(n);
-    else
-        for (const char* n : variantLists) refresh(n);
+    static const char* const lists[] = {"qBestell", "qProjekt", "qPPos", "qPVers", "qPDoku", "qPKostPos",
+                                        "qPGeraet", "qPGPos", "qPGVers", "qPGDoku", "qPGKostPos", "qPEinzel"};
+    // Runs inside the delete's transaction: a list that re-reads itself later (its refresh
+    // aborts) or fails to re-read must not undo a delete the user confirmed.
+    for (const char* n : lists) {
+        TZAbstractQuery* q = AppContext().Query(QLatin1String(n));
+        if (!q || !q->Active() || q->IsEditing()) continue;
+        try {
+            RefreshQuery(q);
+        } catch (const EAbort&) {
+        } catch (const std::exception& ex) {
+            ErrMsgLog(QStringLiteral("W: %1: %2").arg(QLatin1String(n), QString::fromUtf8(ex.what())), 0, clLogWarning);
+        }
+    }
 }
 
 void TPartsPage::qBVariAfterDelete(TDataSet* ds)
@@ -483,7 +488,7 @@ void TPartsPage::qBVariAfterDelete(TDataSet* ds)
     slLagerCasePart = -1;
     VariantTextCache.Clear();
     VariantNameCache.Clear();
-    RefreshUsersOfPart(main_, false);
+    RefreshUsersOfPart(main_);
     for (TDataSet* d : std::initializer_list<TDataSet*>{qBKiste.get(), qBAdr.get(), qBBestell.get(), qBProjekt.get()})
         if (d->Active()) RefreshQuery(d);
     qBVariAfterPost(ds);

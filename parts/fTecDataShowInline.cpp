@@ -129,7 +129,12 @@ TfrmTecDataShowInline::TfrmTecDataShowInline(QWidget* owner) : TForm(owner, QStr
     connect(mnTecVDown, &QAction::triggered, this, guarded([this] { MoveRow(mnTecVDown->data().toInt(), 1); }));
     connect(mnTecDelete, &QAction::triggered, this, guarded([this] { mnTecDeleteClick(); }));
     connect(mnTecVWeb, &QAction::triggered, this, guarded([this] { mnTecVWebClick(); }));
-    connect(veTecData, &QTableWidget::itemChanged, this, [this](QTableWidgetItem*) { CallGuarded([this] { CellEdited(); }); });
+    connect(veTecData, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        CallGuarded([this, item] {
+            CellEdited();
+            WarnOfDuplicateName(item);
+        });
+    });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         if (old && isAncestorOf(old) && !(now && isAncestorOf(now))) CallGuarded([this] { veTecDataExit(); });
     });
@@ -367,6 +372,24 @@ void TfrmTecDataShowInline::CellEdited()
     if (loading_ || IsReadOnly) return;
     modified_ = true;
     if (!AppContext().ReadOnlyMode) PutIntoEdit(false);
+}
+
+void TfrmTecDataShowInline::WarnOfDuplicateName(QTableWidgetItem* item)
+{
+    // One name holds one value: a second row of a name would replace the first when saved.
+    if (loading_ || IsReadOnly || !item || item->column() != 0 || item->data(kSupplierRole).toBool()) return;
+    const QString name = TecDataName(item->text());
+    if (name.isEmpty()) return;
+    for (int r = 0; r < veTecData->rowCount(); ++r) {
+        const QTableWidgetItem* other = veTecData->item(r, 0);
+        if (r == item->row() || !other || other->data(kSupplierRole).toBool() || TecDataName(other->text()) != name) continue;
+        MessageDlg(QStringLiteral("Der Name \"%1\" steht schon in Zeile %2 der technischen Daten. Beim Speichern gilt nur "
+                                  "der Wert der letzten Zeile mit diesem Namen.")
+                       .arg(name)
+                       .arg(r + 1),
+                   mtWarning, mbOK);
+        return;
+    }
 }
 
 QStringList TfrmTecDataShowInline::NameChoices(int row) const

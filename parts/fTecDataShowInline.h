@@ -14,6 +14,7 @@ class QLabel;
 class QMenu;
 class QAction;
 class QTableWidget;
+class QTableWidgetItem;
 class QToolButton;
 class QWidget;
 class TDataSet;
@@ -97,6 +98,7 @@ private:
     void FillRows(const TTecData& data, bool withSupplier);
     void PutIntoEdit(bool allowAppend);
     void CellEdited();
+    void WarnOfDuplicateName(QTableWidgetItem* item);
     int SelectedDataRow() const;
     void SaveColumnWidth();
     void ResolveFields();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 bool IsNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
@@ -893,11 +894,48 @@ struct KeyList {
     QVariantList values;
 };
 
+// A whole number held by the value, exactly; keys beyond 2^53 lose digits as doubles.
+std::optional<qint64> ExactWholeNumber(const QVariant& v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return v.toLongLong();
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+        bool ok = false;
+        const qint64 n = v.toString().trimmed().toLongLong(&ok);
+        return ok ? std::optional<qint64>(n) : std::nullopt;
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15) return qint64(d);
+        return std::nullopt;
+    }
+    default: return std::nullopt;
+    }
+}
+
 bool MatchValue(const TField* f, const QVariant& stored, const QVariant& key, TLocateOptions opt)
 {
     const bool ns = IsNullValue(stored), nk = IsNullValue(key);
     if (ns || nk) return ns == nk;
     if (f->IsNumeric()) {
+        // Keys are whole numbers and compared exactly: a relative tolerance would
+        // take a neighbouring key above a billion for the one sought.
+        const auto sWhole = ExactWholeNumber(stored), kWhole = ExactWholeNumber(key);
+        if (sWhole && kWhole) return *sWhole == *kWhole;
+        const TFieldType t = f->DataType();
+        if (sWhole && (t == TFieldType::ftSmallint || t == TFieldType::ftInteger || t == TFieldType::ftLargeint ||
+                  t == TFieldType::ftAutoInc))
+            return false;  // a fraction is no key of a whole-number column
         bool ok = false;
         const double k = key.toDouble(&ok);
         if (!ok) return false;

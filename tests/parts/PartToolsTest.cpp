@@ -118,10 +118,17 @@ TEST_F(PartToolsTest, SeriesGeneratorCreatesPartsVariantsAndStockRowsOnce)
             });
         responder.ExpectMessage("wirklich angelegt", mrYes);
     };
+    // One of the names is a part already, of another type and never changed.
+    const qint64 existing = WorkshopInsert(w.DB(), QStringLiteral("bauteil"),
+                                           {{"Bezeichnung", QStringLiteral("R 2.2 KOhm")}, {"tree_typ_ID", id.typDioden}});
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteil SET AendDatum=NULL WHERE ID=?"), {existing});
     auto* gen = p->Tools->mnBGen;
     ASSERT_NE(gen, nullptr);
     run(true);
     gen->trigger();
+    // It is retyped as a record is posted: with its change time.
+    EXPECT_EQ(w.Value("SELECT tree_typ_ID FROM bauteil WHERE ID=?", {existing}).toLongLong(), id.typSmdWiderstaende);
+    EXPECT_FALSE(w.Value("SELECT AendDatum FROM bauteil WHERE ID=?", {existing}).isNull());
     const int parts = Count("SELECT COUNT(*) FROM bauteil WHERE Bezeichnung LIKE 'R %KOhm'");
     const int variants = Count("SELECT COUNT(*) FROM bauteilvariante v JOIN bauteil b ON b.ID = v.Bauteil_ID "
                                "WHERE b.Bezeichnung LIKE 'R %KOhm'");

@@ -75,6 +75,20 @@ protected:
         QTest::keyClick(ed, Qt::Key_Return);
         QApplication::processEvents();  // the cell editor commits by a queued call
     }
+    // A name cell opens with its text and the typed key: the user selects it all and types over it.
+    void RetypeName(int row, const QString& text)
+    {
+        grid->setFocus();
+        grid->setCurrentCell(row, 0);
+        QTest::keyClicks(grid, text.left(1));
+        QWidget* ed = QApplication::focusWidget();
+        ASSERT_NE(ed, grid) << "no cell editor opened";
+        QTest::keyClick(ed, Qt::Key_End);
+        QTest::keyClick(ed, Qt::Key_Home, Qt::ShiftModifier);
+        QTest::keyClicks(ed, text);
+        QTest::keyClick(ed, Qt::Key_Return);
+        QApplication::processEvents();
+    }
 };
 
 TEST_F(TecDataFrameTest, ShowsTheVariantsDataAndHidesTheSupplierListWhileEditing)
@@ -189,6 +203,28 @@ TEST_F(TecDataFrameTest, TemplatesAreListedOnceAndMergeIntoTheRecord)
               QString::fromUtf8(R"({ "Leistung [W]" : "0,125", "R [Ohm]" : "10000", "Toleranz [%]" : "1", )"
                                 R"("C [F]" : "0,00000123456789", "$Digi-Key$" : [ { "ID" : "3", "Name" : "Serie", )"
                                 R"("Value" : "CRCW" }, { "Name" : "Bauform", "Value" : "0805" } ] })"));
+}
+
+TEST_F(TecDataFrameTest, ANameTypedASecondTimeIsNamedToTheUserAndTheLastValueIsKept)
+{
+    QTest::mouseClick(f->chkTecEdit, Qt::LeftButton);
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("Der Name \"Toleranz [%]\" steht schon in Zeile 2"), mrOK);
+        RetypeName(0, QStringLiteral("Toleranz [%]"));
+        EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("Toleranz [%]"));
+    }
+    {
+        // A name of its own asks nothing.
+        TTestResponder r;
+        RetypeName(2, QStringLiteral("Kap [F]"));
+    }
+    QTest::mouseClick(p->spBSave1, Qt::LeftButton);
+    ASSERT_EQ(p->qBVari->State(), dsBrowse);
+    EXPECT_EQ(Stored(w->Ids().var10k),
+              QString::fromUtf8(R"({ "Toleranz [%]" : "1", "Kap [F]" : "0,00000123456789", )"
+                                R"("$Digi-Key$" : [ { "ID" : "3", "Name" : "Serie", "Value" : "CRCW" }, )"
+                                R"({ "Name" : "Bauform", "Value" : "0805" } ] })"));
 }
 
 TEST_F(TecDataFrameTest, DeletingTheDataStoresAnEmptyObject)

@@ -136,6 +136,25 @@ TEST_P(Dataset, UniDirectionalWalkLetsRowsGoAndRereadsToGoBack)
     EXPECT_EQ(q->FieldByName("ID")->AsInteger(), 1);
 }
 
+// Keys from servers that ran for years: neighbours above a billion are told apart,
+// as are a whole key and a fraction next to it; prices keep their rounding tolerance.
+TEST_P(Dataset, LocateAndLookupTellNeighbouringLargeKeysApart)
+{
+    db.ExecuteDirect("CREATE TABLE weit (ID BIGINT NOT NULL PRIMARY KEY, Bezeichnung VARCHAR(20), Menge DOUBLE PRECISION)");
+    for (const qint64 id : {5000000011LL, 5000000012LL, 5000000013LL})
+        db.ExecuteDirect("INSERT INTO weit (ID, Bezeichnung, Menge) VALUES (?, ?, ?)", {id, QString("K%1").arg(id), 0.1 + 0.2});
+    auto q = Query("SELECT * FROM weit ORDER BY ID");
+    q->Open();
+    for (const qint64 id : {5000000013LL, 5000000012LL, 5000000011LL}) {
+        ASSERT_TRUE(q->Locate("ID", id, 0)) << id;
+        EXPECT_EQ(q->FieldByName("ID")->AsLargeInt(), id);
+        EXPECT_EQ(q->Lookup("ID", QString::number(id), "Bezeichnung").toString(), QString("K%1").arg(id));
+    }
+    EXPECT_FALSE(q->Locate("ID", 5000000014LL, 0));
+    EXPECT_FALSE(q->Locate("ID", 5000000012.5, 0));
+    EXPECT_TRUE(q->Locate("Menge", 0.3, 0));
+}
+
 TEST_P(Dataset, EmptyResultIsBofAndEof)
 {
     auto q = Query("SELECT * FROM kiste");
