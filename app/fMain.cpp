@@ -31,6 +31,7 @@
 #include "platform/forms/Form.h"
 #include "platform/core/StringList.h"
 #include "contacts/ContactsPage.h"
+#include "contacts/fAdrInline.h"
 #include "devices/DevicesPage.h"
 #include "docs/DocsPage.h"
 #include "extras/ExtrasPage.h"
@@ -47,7 +48,12 @@
 #include "stock/StockPage.h"
 #include "stock/LagerPage.h"
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLayout>
+#include <QLineEdit>
+#include <QSplitter>
 #include <QCloseEvent>
 #include <QStatusTipEvent>
 #include <QDate>
@@ -610,10 +616,46 @@ void TfrmMain::closeEvent(QCloseEvent* e)
     QMainWindow::closeEvent(e);
 }
 
+namespace {
+
+bool MainPaneHoldsFields(const QWidget* pane)
+{
+    return pane->findChild<QLineEdit*>() || pane->findChild<QComboBox*>() || pane->findChild<QAbstractSpinBox*>();
+}
+
+// A splitter pane with record fields never collapses under a drag: it stops at
+// the height (or width) its fields need. Panes added later are looked at again.
+void MainKeepFieldPanesWhole(QSplitter* split)
+{
+    const char* const seen = "vantoFieldPanes";
+    if (split->property(seen).toInt() == split->count()) return;
+    for (int i = 0; i < split->count(); ++i)
+        if (MainPaneHoldsFields(split->widget(i))) split->setCollapsible(i, false);
+    split->setProperty(seen, split->count());
+}
+
+}  // namespace
+
 void TfrmMain::FormNeuberechnung()
 {
-    // Qt layouts fit the detail areas; nothing to do while minimised.
     if (windowState() & Qt::WindowMinimized) return;
+    TRACE(QStringLiteral("FormNeuberechnung"));
+    // Labels, edits and buttons are placed by the layouts; what the layouts do not
+    // know is how far a splitter or a folded area may squeeze a detail area.
+    for (QSplitter* split : findChildren<QSplitter*>()) MainKeepFieldPanesWhole(split);
+    // An area holding a page's detail fields (and its second, foldable panel) is
+    // never lower than its visible fields need: showing the second panel raises it.
+    static const char* const areas[] = {"panAdrMain", "panProjekt", "panGeraet", "panPPos", "panPGPos", "panHist",
+                                        "panHist1", "panHist2", "panHist3", "panPEMain", "panBestMain"};
+    for (const char* name : areas)
+        if (QWidget* area = findChild<QWidget*>(QLatin1String(name))) {
+            const int need = area->layout() ? area->layout()->totalMinimumSize().height() : area->minimumSizeHint().height();
+            if (area->minimumHeight() != need) area->setMinimumHeight(need);
+        }
+    if (Contacts) {
+        if (Contacts->frmKontakte) Contacts->frmKontakte->FormNeuberechnung();
+        for (TfrmAdrInline* frame : Contacts->frames) frame->FormNeuberechnung();
+    }
 }
 
 void TfrmMain::FormDestroy()
