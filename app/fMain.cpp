@@ -652,6 +652,7 @@ void TfrmMain::FormNeuberechnung()
             const int need = area->layout() ? area->layout()->totalMinimumSize().height() : area->minimumSizeHint().height();
             if (area->minimumHeight() != need) area->setMinimumHeight(need);
         }
+    if (Orders) Orders->grpSumFontFit();
     if (Contacts) {
         if (Contacts->frmKontakte) Contacts->frmKontakte->FormNeuberechnung();
         for (TfrmAdrInline* frame : Contacts->frames) frame->FormNeuberechnung();

@@ -6,12 +6,15 @@
 #include "app/fMain.h"
 #include "contacts/ContactsPage.h"
 #include "contacts/fAdrInline.h"
+#include "orders/OrdersPage.h"
 #include "platform/widgets/DBGrid.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSplitter>
 #include <QTabBar>
@@ -98,10 +101,12 @@ protected:
         // Two contact categories: the address tab gets a page for each.
         w.Value("INSERT INTO param (ParNr, ValInt, ValText) VALUES (22, 1, 'Vertrieb')");
         w.Value("INSERT INTO param (ParNr, ValInt, ValText) VALUES (22, 2, 'Service')");
+        BeforeMain();
         m = w.Main();
         m->resize(1280, 800);
         QApplication::processEvents();
     }
+    virtual void BeforeMain() {}
     TfrmAdrInline* Frame(const QString& caption)
     {
         for (TfrmAdrInline* f : m->Contacts->frames)
@@ -251,6 +256,119 @@ TEST_F(FormLayout, AMinimisedWindowIsLaidOutAfterItIsRestored)
     ClickTabsTo(m->Contacts->frmKontakte);
     ClickTabsTo(button);
     EXPECT_GE(area->minimumHeight(), folded + bank->minimumSizeHint().height());
+}
+
+// The order totals: the page's font while the texts fit, a smaller one (never
+// below 5 points) while sums of eleven digits would be cut on a 1280 pixel screen.
+class FormLayoutBigSums : public FormLayout {
+protected:
+    void BeforeMain() override
+    {
+        if (big) w.Value("UPDATE bestellen SET Lief1_GPreis=98765432109.5, Menge=123456789.125 WHERE ID=?", {w.Ids().order1N4148});
+    }
+    void ExpectTotalsWhole(const std::string& when)
+    {
+        auto* grp = m->findChild<QGroupBox*>(QStringLiteral("grpSum"));
+        const char* const names[] = {"lbBestSumOffen", "lbBestSumBestellt", "lbBestSumGeliefert", "lbBestSumAll",
+                                     "lbBestSumAnz",   "lbBestSumMenge",    "lbBestSumMengeVPE", "lbBestSumO",
+                                     "lbBestSumB",     "lbBestSumG",        "lbBestSumAlle",     "lbBestSumA",
+                                     "lbBestSumM",     "lbBestSumV"};
+        for (const char* n : names) {
+            auto* l = grp->findChild<QLabel*>(QLatin1String(n));
+            ASSERT_NE(l, nullptr) << n;
+            EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text())) << when << " " << n << " " << l->text().toStdString();
+            EXPECT_LE(l->font().pointSizeF(), grp->font().pointSizeF()) << when << " " << n;
+            EXPECT_GE(l->font().pointSizeF(), 5) << when << " " << n;
+            EXPECT_TRUE(grp->rect().contains(QRect(l->mapTo(grp, QPoint(0, 0)), l->size()))) << when << " " << n;
+        }
+    }
+    bool big = true;
+};
+
+TEST_F(FormLayoutBigSums, TheOrderTotalsLowerTheirFontWhileTheyDoNotFit)
+{
+    auto* grp = m->findChild<QGroupBox*>(QStringLiteral("grpSum"));
+    ASSERT_NE(grp, nullptr);
+    ClickTabsTo(grp);
+    ASSERT_TRUE(grp->isVisible());
+    auto* alle = grp->findChild<QLabel*>(QStringLiteral("lbBestSumAlle"));
+    ASSERT_TRUE(alle->text().startsWith(QStringLiteral("98765432109,5"))) << alle->text().toStdString();
+    ExpectTotalsWhole("1280");
+    const qreal small = alle->font().pointSizeF();
+    EXPECT_LT(small, grp->font().pointSizeF());
+    // A wider window gives the room back, up to the page's font.
+    m->resize(1920, 1080);
+    QApplication::processEvents();
+    ExpectTotalsWhole("1920");
+    EXPECT_GT(alle->font().pointSizeF(), small);
+    m->resize(1280, 800);
+    QApplication::processEvents();
+    ExpectTotalsWhole("1280 again");
+    EXPECT_EQ(alle->font().pointSizeF(), small);
+}
+
+class FormLayoutSmallSums : public FormLayoutBigSums {
+protected:
+    FormLayoutSmallSums() { big = false; }
+};
+
+TEST_F(FormLayoutSmallSums, TheOrderTotalsKeepThePagesFontWhileTheyFit)
+{
+    auto* grp = m->findChild<QGroupBox*>(QStringLiteral("grpSum"));
+    ASSERT_NE(grp, nullptr);
+    ClickTabsTo(grp);
+    for (const QSize screen : {QSize(1280, 800), QSize(1920, 1080)}) {
+        m->resize(screen);
+        QApplication::processEvents();
+        ExpectTotalsWhole(std::to_string(screen.width()));
+        for (QLabel* l : grp->findChildren<QLabel*>()) EXPECT_EQ(l->font(), grp->font()) << l->objectName().toStdString();
+    }
+}
+
+// Pictures of the detail areas, squeezed as far as the handles go, at both screen
+// sizes, with the order totals of eleven digits, to look at: VANTO_FIXTURE_OUT=/tmp/x build/tests/test_app
+// --gtest_also_run_disabled_tests --gtest_filter='FormLayout*.DISABLED_*' (under X for real fonts).
+TEST_F(FormLayoutBigSums, DISABLED_WriteSqueezedPages)
+{
+    const QString out = qEnvironmentVariable("VANTO_FIXTURE_OUT");
+    ASSERT_FALSE(out.isEmpty());
+    struct Shot {
+        const char* file;
+        const char* pane;  // squeezed by its splitter
+        const char* toggle;  // clicked first, when named
+    };
+    const Shot shots[] = {
+        {"adr", "panAdrMain", nullptr},         {"adrbank", "panAdrMain", "spAdrBankDet"},
+        {"kontakte", "frmAdrKontakt", nullptr}, {"vertrieb", "Vertrieb", nullptr},
+        {"bestell", "panBestMain", nullptr},    {"extras", "grpSMDCode", nullptr},
+        {"ppos", "panPPos", "spPPosDet"},       {"einzel", "panPEMain", "spPEinzelDet"},
+        {"case", "panCaseDetail", nullptr},     {"bvari", "panBVariDet", nullptr},
+    };
+    for (const QSize screen : {QSize(1280, 800), QSize(1920, 1080)}) {
+        m->resize(screen);
+        for (const Shot& s : shots) {
+            QWidget* pane = m->findChild<QWidget*>(QLatin1String(s.pane));
+            ASSERT_NE(pane, nullptr) << s.pane;
+            ClickTabsTo(pane);
+            if (s.toggle) {
+                auto* b = m->findChild<QAbstractButton*>(QLatin1String(s.toggle));
+                if (!b->isChecked()) QTest::mouseClick(b, Qt::LeftButton);
+                QApplication::processEvents();
+            }
+            if (auto* frame = dynamic_cast<TfrmAdrInline*>(pane)) pane = frame->findChild<QWidget*>(QStringLiteral("panAdrDet1"));
+            for (QWidget* p = pane; p && p != m; p = p->parentWidget())
+                if (auto* split = qobject_cast<QSplitter*>(p->parentWidget())) {
+                    SqueezePane(split, split->indexOf(p));
+                    break;
+                }
+            QApplication::processEvents();
+            m->grab().save(out + QStringLiteral("/%1-%2.png").arg(QLatin1String(s.file)).arg(screen.width()));
+            if (s.toggle) {
+                QTest::mouseClick(m->findChild<QAbstractButton*>(QLatin1String(s.toggle)), Qt::LeftButton);
+                QApplication::processEvents();
+            }
+        }
+    }
 }
 
 }  // namespace
