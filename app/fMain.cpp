@@ -51,6 +51,8 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QSplitter>
@@ -634,6 +636,28 @@ void MainKeepFieldPanesWhole(QSplitter* split)
     split->setProperty(seen, split->count());
 }
 
+QGridLayout* MainFirstGrid(QLayout* l)
+{
+    if (!l) return nullptr;
+    if (auto* g = qobject_cast<QGridLayout*>(l)) return g;
+    for (int i = 0; i < l->count(); ++i)
+        if (QGridLayout* g = MainFirstGrid(l->itemAt(i)->layout())) return g;
+    return nullptr;
+}
+
+// The widest caption of a grid's first column (captions spanning more columns left out).
+int MainLabelColumnWidth(QGridLayout* g)
+{
+    int w = 0;
+    for (int i = 0; i < g->count(); ++i) {
+        int row, col, rows, cols;
+        g->getItemPosition(i, &row, &col, &rows, &cols);
+        if (col != 0 || cols != 1) continue;
+        if (auto* l = qobject_cast<QLabel*>(g->itemAt(i)->widget()); l && !l->isHidden()) w = qMax(w, l->sizeHint().width());
+    }
+    return w;
+}
+
 }  // namespace
 
 void TfrmMain::FormNeuberechnung()
@@ -652,6 +676,23 @@ void TfrmMain::FormNeuberechnung()
             const int need = area->layout() ? area->layout()->totalMinimumSize().height() : area->minimumSizeHint().height();
             if (area->minimumHeight() != need) area->setMinimumHeight(need);
         }
+    // A second detail panel's first edit column lines up with the first panel's,
+    // behind the widest caption of both.
+    // (The general history's second panel holds a strip of its own above its grid.)
+    static const std::initializer_list<const char*> groups[] = {
+        {"panAdrDet", "panAdrBank"},       {"panPEDet", "panPEDet2"},       {"panPHistDet", "panPHistDet2"},
+        {"panPGHistDet", "panPGHistDet2"}, {"panPEHistDet", "panPEHistDet2"}, {"panHistDet", "panHistDet3", "panHistDet2"}};
+    for (const auto& group : groups) {
+        QList<QGridLayout*> grids;
+        for (const char* name : group)
+            if (QWidget* panel = findChild<QWidget*>(QLatin1String(name)))
+                if (QGridLayout* g = MainFirstGrid(panel->layout())) grids << g;
+        if (grids.size() != int(group.size())) continue;
+        int x = 0;
+        for (QGridLayout* g : grids) x = qMax(x, MainLabelColumnWidth(g));
+        for (QGridLayout* g : grids)
+            if (g->columnMinimumWidth(0) != x) g->setColumnMinimumWidth(0, x);
+    }
     if (Orders) Orders->grpSumFontFit();
     if (Contacts) {
         if (Contacts->frmKontakte) Contacts->frmKontakte->FormNeuberechnung();

@@ -13,6 +13,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -232,6 +233,75 @@ TEST_F(FormLayout, ASecondDetailPanelRaisesItsAreasMinimum)
     }
 }
 
+QGridLayout* FirstGridOf(QLayout* l)
+{
+    if (!l) return nullptr;
+    if (auto* g = qobject_cast<QGridLayout*>(l)) return g;
+    for (int i = 0; i < l->count(); ++i)
+        if (QGridLayout* g = FirstGridOf(l->itemAt(i)->layout())) return g;
+    return nullptr;
+}
+
+// Where the first edit column of a panel starts, in window coordinates.
+int EditColumnX(QWidget* panel, QWidget* window)
+{
+    QGridLayout* g = FirstGridOf(panel->layout());
+    for (int row = 0; g && row < g->rowCount(); ++row) {
+        QLayoutItem* caption = g->itemAtPosition(row, 0);
+        QLayoutItem* edit = g->itemAtPosition(row, 1);
+        if (caption && edit && caption != edit && qobject_cast<QLabel*>(caption->widget()))
+            return panel->mapTo(window, edit->geometry().topLeft()).x();
+    }
+    return -1;
+}
+
+// A second detail panel, folded out, puts its first edits behind the same
+// caption column as the first panel, and no caption of either is cut.
+TEST_F(FormLayout, ASecondPanelsEditsLineUpWithTheFirstPanels)
+{
+    struct Pair {
+        const char *button, *first, *second, *strip;
+    };
+    const Pair pairs[] = {
+        {"spAdrBankDet", "panAdrDet", "panAdrBank", nullptr},   {"spPEinzelDet", "panPEDet", "panPEDet2", nullptr},
+        {"spHist1Det", "panPHistDet", "panPHistDet2", nullptr}, {"spHist2Det", "panPGHistDet", "panPGHistDet2", nullptr},
+        {"spHistDet", "panHistDet", "panHistDet3", "panHistDet2"},
+    };
+    for (const QSize screen : {QSize(1280, 800), QSize(1920, 1080)}) {
+        m->resize(screen);
+        for (const Pair& p : pairs) {
+            auto* button = m->findChild<QAbstractButton*>(QLatin1String(p.button));
+            QWidget* first = m->findChild<QWidget*>(QLatin1String(p.first));
+            QWidget* second = m->findChild<QWidget*>(QLatin1String(p.second));
+            ASSERT_TRUE(button && first && second) << p.button;
+            ClickTabsTo(button);
+            if (!second->isVisible()) QTest::mouseClick(button, Qt::LeftButton);
+            QApplication::processEvents();
+            QApplication::processEvents();
+            const std::string when = std::to_string(screen.width()) + " " + p.button;
+            ASSERT_TRUE(second->isVisible()) << when;
+            const int x = EditColumnX(first, m);
+            ASSERT_GT(x, 0) << when;
+            EXPECT_EQ(EditColumnX(second, m), x) << when;
+            if (p.strip) {
+                QWidget* strip = m->findChild<QWidget*>(QLatin1String(p.strip));
+                ASSERT_NE(strip, nullptr) << when;
+                if (strip->isVisible()) {
+                    EXPECT_EQ(EditColumnX(strip, m), x) << when << " " << p.strip;
+                }
+            }
+            for (QWidget* panel : {first, second})
+                for (QLabel* l : panel->findChildren<QLabel*>())
+                    if (l->isVisible() && !l->text().isEmpty() && l->buddy()) {
+                        EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text().remove(QLatin1Char('&'))))
+                            << when << " " << l->text().toStdString();
+                    }
+            QTest::mouseClick(button, Qt::LeftButton);
+            QApplication::processEvents();
+        }
+    }
+}
+
 // While the window is minimised the pass leaves everything as it is; the next
 // one after restoring catches up.
 TEST_F(FormLayout, AMinimisedWindowIsLaidOutAfterItIsRestored)
@@ -343,6 +413,7 @@ TEST_F(FormLayoutBigSums, DISABLED_WriteSqueezedPages)
         {"bestell", "panBestMain", nullptr},    {"extras", "grpSMDCode", nullptr},
         {"ppos", "panPPos", "spPPosDet"},       {"einzel", "panPEMain", "spPEinzelDet"},
         {"case", "panCaseDetail", nullptr},     {"bvari", "panBVariDet", nullptr},
+        {"hist1", "panHist1", "spHist1Det"},    {"hist", "panHist", "spHistDet"},
     };
     for (const QSize screen : {QSize(1280, 800), QSize(1920, 1080)}) {
         m->resize(screen);
