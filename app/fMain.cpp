@@ -660,6 +660,14 @@ int MainLabelColumnWidth(QGridLayout* g)
 
 }  // namespace
 
+QWidget* TfrmMain::RecalcWidget(const char* name)
+{
+    if (QWidget* w = recalcWidgets_.value(name)) return w;
+    QWidget* w = findChild<QWidget*>(QLatin1String(name));
+    if (w) recalcWidgets_.insert(name, w);
+    return w;
+}
+
 void TfrmMain::FormNeuberechnung()
 {
     if (windowState() & Qt::WindowMinimized) return;
@@ -669,10 +677,10 @@ void TfrmMain::FormNeuberechnung()
     for (QSplitter* split : findChildren<QSplitter*>()) MainKeepFieldPanesWhole(split);
     // An area holding a page's detail fields (and its second, foldable panel) is
     // never lower than its visible fields need: showing the second panel raises it.
-    static const char* const areas[] = {"panAdrMain", "panProjekt", "panGeraet", "panPPos", "panPGPos", "panHist",
-                                        "panHist1", "panHist2", "panHist3", "panPEMain", "panBestMain"};
+    static const char* const areas[] = {"panAdrMain", "panPPos",  "panPGPos",  "panHist",    "panHist1",
+                                        "panHist2",   "panHist3", "panPEMain", "panBestMain"};
     for (const char* name : areas)
-        if (QWidget* area = findChild<QWidget*>(QLatin1String(name))) {
+        if (QWidget* area = RecalcWidget(name)) {
             const int need = area->layout() ? area->layout()->totalMinimumSize().height() : area->minimumSizeHint().height();
             if (area->minimumHeight() != need) area->setMinimumHeight(need);
         }
@@ -685,7 +693,7 @@ void TfrmMain::FormNeuberechnung()
     for (const auto& group : groups) {
         QList<QGridLayout*> grids;
         for (const char* name : group)
-            if (QWidget* panel = findChild<QWidget*>(QLatin1String(name)))
+            if (QWidget* panel = RecalcWidget(name))
                 if (QGridLayout* g = MainFirstGrid(panel->layout())) grids << g;
         if (grids.size() != int(group.size())) continue;
         int x = 0;
