@@ -450,10 +450,10 @@ void RefreshCommand(TfrmMain& m, TDataSet* ds)
         return f ? f->AsLargeInt() : 0;
     };
     // The detail lists are opened again under their owner's key, not just re-read.
-    auto reopen = [&](TDataSet* d, const char* param, TDataSet* owner) {
+    auto reopen = [&](TDataSet* d, const char* param, TDataSet* owner, qint64 keep = -1) {
         ClearListe(false);
         if (d->IsEditing()) d->Post();
-        const qint64 keep = id(d);
+        if (keep < 0) keep = id(d);
         d->Close();
         if (TParam* p = static_cast<TZAbstractQuery*>(d)->Params.FindParam(QLatin1String(param))) p->SetValue(id(owner));
         d->Open();
@@ -498,6 +498,10 @@ void RefreshCommand(TfrmMain& m, TDataSet* ds)
         reopen(ds, "BauteilVarianteID", bVari);
         return;
     }
+    // Reading the part again moves its lists to their first row: their rows are taken first.
+    const QWidget* sub = m.pgBauteil ? m.pgBauteil->currentWidget() : nullptr;
+    const bool part = ds == q("qBauteil");
+    const qint64 keepVari = part ? id(bVari) : 0, keepAdr = part ? id(bAdr) : 0;
     m.RefreshDataSet(ds);
     for (TProjPage* pg : twins) {
         if (!pg || !pg->List || ds != pg->List->q.get()) continue;
@@ -514,10 +518,14 @@ void RefreshCommand(TfrmMain& m, TDataSet* ds)
         }
         return;
     }
-    const QWidget* sub = m.pgBauteil ? m.pgBauteil->currentWidget() : nullptr;
-    if (ds == q("qBauteil")) {
-        if (sub == m.Tab(QStringLiteral("tabBGehause")) && bVari && bVari->Active()) reopen(bVari, "BauteilID", ds);
-        else if (sub == m.Tab(QStringLiteral("tabBLief")) && bAdr && bAdr->Active()) reopen(bAdr, "BauteilVarianteID", bVari);
+    if (part) {
+        if (sub == m.Tab(QStringLiteral("tabBGehause")) && bVari && bVari->Active()) {
+            reopen(bVari, "BauteilID", ds, keepVari);
+        } else if (sub == m.Tab(QStringLiteral("tabBLief")) && bAdr && bAdr->Active()) {
+            // The suppliers belong to the variant: back to it before they are read.
+            if (bVari && bVari->Active() && keepVari > 0 && id(bVari) != keepVari) bVari->Locate(QStringLiteral("ID"), keepVari);
+            reopen(bAdr, "BauteilVarianteID", bVari, keepAdr);
+        }
     } else if (m.Contacts && ds == m.Contacts->qAdr) {
         // The address's own lists are not the window's: reached through the page.
         again(m.Contacts->qAdrB);

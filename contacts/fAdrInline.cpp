@@ -325,9 +325,11 @@ void TfrmAdrInline::dsAdrKDataChange()
     if (BildAdrKontakt) {
         TField* foto = open ? qAdrK->FindField(QStringLiteral("Foto_ID")) : nullptr;
         TField* parent = open ? qAdrK->FindField(QStringLiteral("ID_ID")) : nullptr;
-        // The contact's own pictures first, then its address's set.
-        const qint64 adrSet = parent && !parent->IsNull() ? BildAdrKontakt->GetAdrFotoID(parent->AsLargeInt()) : 0;
-        BildAdrKontakt->SetFotoID(false, foto ? foto->AsLargeInt() : 0, 0, 0, adrSet, 0, 0, QString());
+        // A contact without pictures of its own shows its address's set.
+        const qint64 own = foto && !foto->IsNull() ? foto->AsLargeInt() : 0;
+        const qint64 adrSet =
+            own == 0 && parent && !parent->IsNull() ? BildAdrKontakt->GetAdrFotoID(parent->AsLargeInt()) : 0;
+        BildAdrKontakt->SetFotoID(false, own, 0, 0, adrSet, 0, 0, QString());
     }
     const int lv = AdrLvDigit(d);
     lbAdrLvK->setText(lv >= 1 ? QStringLiteral("Lv.") + QString::number(lv) : QString());

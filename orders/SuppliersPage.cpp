@@ -30,6 +30,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/forms/Application.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
 
@@ -116,6 +117,14 @@ TSuppliersPage::TSuppliersPage(TPartsPage* parts, QObject* parent) : QObject(par
         set("DivMenge", 1.0);
     };
     a->BeforePost = [this](TDataSet* ds) {
+        // Prices of nobody: a row without its supplier is not written.
+        if (ds->FieldByName(QStringLiteral("Adr_ID"))->AsLargeInt() < 1) {
+            if (Parts->pgBauteil && Parts->tabBLief) Parts->pgBauteil->setCurrentWidget(Parts->tabBLief);
+            if (cboAdr && AppContext().SetFocusLater) AppContext().SetFocusLater(cboAdr);
+            ShowMessage(QStringLiteral("Bitte Lieferant auswählen!"));
+            ErrMsgClear();
+            Abort();
+        }
         TField* part = ds->FieldByName(QStringLiteral("Bauteil_ID"));
         if (part->AsLargeInt() < 1) {
             part->SetReadOnly(false);

@@ -1,13 +1,16 @@
 #include "orders/fBestellMin.h"
 
+#include "common/GridContext.h"
 #include "common/HelpContext.h"
 #include "common/QxUtilK.h"
 #include "common/SharedHandlers.h"
+#include "common/TableFile.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "platform/core/Color.h"
 #include "platform/forms/Application.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -36,6 +39,17 @@ public:
         return data(Qt::UserRole + 1).toDouble() < o.data(Qt::UserRole + 1).toDouble();
     }
 };
+
+// The list's field of each column: the names its layout is kept under.
+const char* const kBestellMinFields[TfrmBestellMin::cCount] = {
+    "Bezeichnung", "VBez", "Gehause", "Menge", "MengeMin", "MengeBest", "PosBestell", "MengeBestellen", "ProjSum",
+    "Status",      "Kiste", "LagerNr"};
+
+// Widths are kept in characters, as for the data grids: half the width of "MX".
+int BestellMinCharWidth(const QWidget* w)
+{
+    return std::max(1, w->fontMetrics().horizontalAdvance(QStringLiteral("MX")) / 2);
+}
 
 }  // namespace
 
@@ -94,7 +108,57 @@ TfrmBestellMin::TfrmBestellMin(QWidget* parent, TZConnection* db) : TForm(parent
     resize(1180, 480);
     SetFormFontHeight(this);
     qryOpen();
+    LoadColumns();
     FormCreated();
+}
+
+TfrmBestellMin::~TfrmBestellMin()
+{
+    try {
+        SaveColumns();
+    } catch (...) {
+        HandleCurrentException();
+    }
+}
+
+void TfrmBestellMin::LoadColumns()
+{
+    const QString file = GridContext().TableFile;
+    if (file.isEmpty() || !QFileInfo(file).isFile()) return;
+    QVector<TLayoutQuery> q(1);
+    q[0].name = QStringLiteral("qry");
+    const int cw = BestellMinCharWidth(grd);
+    for (int c = 0; c < cCount; ++c)
+        q[0].fields << TLayoutField{QLatin1String(kBestellMinFields[c]), std::max(0, (grd->columnWidth(c) - 4 + cw / 2) / cw), true};
+    LoadTableFile(objectName(), q, file, false);
+    QHeaderView* h = grd->horizontalHeader();
+    for (int at = 0; at < q[0].fields.size(); ++at) {
+        int col = -1;
+        for (int c = 0; c < cCount && col < 0; ++c)
+            if (q[0].fields[at].name.compare(QLatin1String(kBestellMinFields[c]), Qt::CaseInsensitive) == 0) col = c;
+        if (col < 0) continue;
+        h->moveSection(h->visualIndex(col), at);
+        if (q[0].fields[at].displayWidth > 0) grd->setColumnWidth(col, cw * q[0].fields[at].displayWidth + 4);
+    }
+}
+
+void TfrmBestellMin::SaveColumns()
+{
+    const QString file = GridContext().TableFile;
+    if (file.isEmpty()) return;
+    const QFileInfo fi(file);
+    if (fi.exists() && !fi.isWritable()) return;
+    QVector<TLayoutQuery> q(1);
+    q[0].name = QStringLiteral("qry");
+    const int cw = BestellMinCharWidth(grd);
+    QHeaderView* h = grd->horizontalHeader();
+    // In the order shown.
+    for (int at = 0; at < cCount; ++at) {
+        const int c = h->logicalIndex(at);
+        q[0].fields << TLayoutField{QLatin1String(kBestellMinFields[c]), std::max(1, (grd->columnWidth(c) - 4 + cw / 2) / cw),
+                                    !grd->isColumnHidden(c)};
+    }
+    SaveTableFile(objectName(), q, file, false);
 }
 
 void TfrmBestellMin::qryOpen()
@@ -154,10 +218,13 @@ void TfrmBestellMin::qryOpen()
         text(cLagerNr, r.LagerNr);
     }
     grd->setSortingEnabled(true);
-    grd->resizeColumnsToContents();
-    // Wide enough for the texts, narrow enough that every column fits the dialog.
-    static const int cap[cCount] = {170, 170, 90, 70, 85, 75, 75, 100, 110, 100, 120, 80};
-    for (int c = 0; c < cCount; ++c) grd->setColumnWidth(c, std::min(cap[c], grd->columnWidth(c) + 10));
+    if (!sized_) {
+        sized_ = true;
+        grd->resizeColumnsToContents();
+        // Wide enough for the texts, narrow enough that every column fits the dialog.
+        static const int cap[cCount] = {170, 170, 90, 70, 85, 75, 75, 100, 110, 100, 120, 80};
+        for (int c = 0; c < cCount; ++c) grd->setColumnWidth(c, std::min(cap[c], grd->columnWidth(c) + 10));
+    }
     btnBestell->setEnabled(!Rows.isEmpty() && !ReadOnly);
 }
 

@@ -15,6 +15,7 @@ class TZConnection;
 class TfrmBestellMin : public TForm {
 public:
     TfrmBestellMin(QWidget* parent, TZConnection* db);
+    ~TfrmBestellMin() override;  // FormDestroy: the column layout goes to the layout file
 
     enum TCol { cBezeichnung, cVBez, cGehause, cMenge, cMengeMin, cMengeBest, cPosBestell, cMengeBestellen, cProjSum,
                 cStatus, cKiste, cLagerNr, cCount };
@@ -41,5 +42,8 @@ public:
 
 private:
     void SetTick(int gridRow, bool on);
+    void LoadColumns();  // order and widths the user gave the columns, from the layout file
+    void SaveColumns();
     TZConnection* db_;
+    bool sized_ = false;  // the columns were sized once; later reads keep the user's widths
 };

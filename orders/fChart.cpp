@@ -5,6 +5,7 @@
 #include "common/uErrMessages.h"
 #include "db/QueryFactory.h"
 #include "platform/core/Color.h"
+#include "platform/core/ProgramLocale.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 
@@ -42,7 +43,7 @@ QString PriceLabel(double y)
 {
     QString s = QString::number(y, 'f', 4);
     while (s.endsWith(QLatin1Char('0')) && s.indexOf(QLatin1Char('.')) < s.size() - 3) s.chop(1);
-    return s;
+    return s.replace(QLatin1Char('.'), ProgramLocale().decimalPoint());
 }
 
 // The label background: each channel ORed with E0.
@@ -51,7 +52,7 @@ QColor LabelBack(const QColor& c) { return QColor(c.red() | 0xE0, c.green() | 0x
 QString TickText(double v)
 {
     if (v >= 1) return QString::number(qint64(std::llround(v)));
-    return QString::number(v, 'g', 6);
+    return QString::number(v, 'g', 6).replace(QLatin1Char('.'), ProgramLocale().decimalPoint());
 }
 
 }  // namespace
@@ -69,6 +70,9 @@ TfrmChart::TfrmChart(QWidget* parent) : TForm(parent, QStringLiteral("frmChart")
     Chart->setObjectName(QStringLiteral("Chart"));
     Chart->setMargins(QMargins(24, 20, 24, 20));
     Chart->legend()->setAlignment(Qt::AlignBottom);
+    // The price marks in the program's German format on every machine.
+    Chart->setLocalizeNumbers(true);
+    Chart->setLocale(ProgramLocale());
     ChartView = new QChartView(Chart, Splitter);
     ChartView->setObjectName(QStringLiteral("ChartView"));
     ChartView->setRenderHint(QPainter::Antialiasing);

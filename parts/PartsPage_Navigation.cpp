@@ -309,14 +309,14 @@ void TPartsPage::pgBauteilChange()
     } else if (page == tabBBestell) {
         OrdersVariantSel = VariantID();
         FillslLagerCase();
-        if (DoOpenBBestell) DoOpenBBestell(0);  // every variant's lines unless one was chosen
+        // Shown, the page opens on the current variant; "*" in its combo shows them all.
+        if (DoOpenBBestell) DoOpenBBestell(OrdersVariantSel);
         else OpenSubList(qBBestell.get(), part, OrdersVariantSel);
     } else if (page == tabBProjekt) {
         ProjectsVariantSel = VariantID();
         FillOrderProjectCombo();
         FillslLagerCase();
-        // All of the part's positions first; the list's own filter narrows them.
-        if (DoOpenBProjektHook()) DoOpenBProjektHook()(this, 0);
+        if (DoOpenBProjektHook()) DoOpenBProjektHook()(this, ProjectsVariantSel);
         else OpenSubList(qBProjekt.get(), part, ProjectsVariantSel);
     } else if (page == tabBBeweg) {
         MovesVariantSel = VariantID();

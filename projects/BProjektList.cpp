@@ -91,7 +91,7 @@ TBProjektList::TBProjektList(TPartsPage* parts) : QObject(parts), parts_(parts)
     // The parts page asks for the list through this hook and sets the variant to preselect.
     DoOpenBProjektHook() = [this](TPartsPage* page, qint64 variant) {
         if (page != parts_) return;
-        VarianteID = variant;
+        BProjektVarianteID = variant;
         DoOpenBProjekt();
     };
     DataChange();
@@ -122,8 +122,8 @@ void TBProjektList::DoOpenBProjekt()
         // The variants as the stock and supplier pages name them, "*" (all) first.
         parts_->CopyslLagerCase(cboBProjektCase, QStringLiteral("*"));
         // Another part, or a variant asked for: that variant (else "*").
-        if (part != q->Tag || VarianteID > 0) index = std::max(0, cboBProjektCase->findData(VarianteID));
-        VarianteID = 0;
+        if (part != q->Tag || BProjektVarianteID > 0) index = std::max(0, cboBProjektCase->findData(BProjektVarianteID));
+        BProjektVarianteID = 0;
         cboBProjektCase->setCurrentIndex(index >= 0 && index < cboBProjektCase->count() ? index : 0);
     }
     const qint64 variant = cboBProjektCase->currentIndex() > 0 ? cboBProjektCase->currentData().toLongLong() : 0;
@@ -140,7 +140,7 @@ void TBProjektList::CaseChange()
 {
     TZReadOnlyQuery* q = parts_->qBProjekt.get();
     if (!q->Active()) return;
-    if (cboBProjektCase->currentIndex() >= 0) VarianteID = cboBProjektCase->currentData().toLongLong();
+    if (cboBProjektCase->currentIndex() >= 0) BProjektVarianteID = cboBProjektCase->currentData().toLongLong();
     DoOpenBProjekt();
 }
 

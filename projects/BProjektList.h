@@ -20,8 +20,8 @@ public:
     QComboBox* cboBProjektCase = nullptr;
     QCheckBox* chkBProjektAkt = nullptr;
     QToolButton* spGotoLager2 = nullptr;
-    // A variant the next open preselects (BProjektVarianteID); 0 none.
-    qint64 VarianteID = 0;
+    // A variant the next open preselects; 0 none.
+    qint64 BProjektVarianteID = 0;
 
     void DoOpenBProjekt();
     void CaseChange();       // cboBProjektCaseChange

@@ -190,24 +190,8 @@ void TProjRecPos::BuildPosEditing()
         cv.FillRect(rect);
         DrawColumnCellMemo(gr, rect, col, f, st);
     };
-    vbGrid->OnDrawColumnCell = [this](TDBGrid* gr, const QRect&, int, TField* f, TGridDrawState st, TGridCanvas& cv) {
-        if (st.Selected || st.Focused) {
-            cv.BrushColor = clNavy;
-            cv.FontColor = clWindow;
-            return;
-        }
-        TDataSet* d = gr->DataSet();
-        bool set = false;
-        if (Is(f, {"Status"})) {
-            const int s = f->IsNull() ? 0 : f->AsInteger();
-            cv.BrushColor = s >= 1 && s <= 6 ? PosStatusColor(s) : clBtnFace;
-            set = true;
-        } else if (Is(f, {"ProjektVersion_ID"})) {
-            const int s = d && !d->IsEmpty() ? VersionStatus(f->AsLargeInt()) : -1;
-            cv.BrushColor = !d || d->IsEmpty() ? clWindow : (s < 0 ? clBtnFace : VersStatusColor(s));
-            set = true;
-        }
-        if (set && st.Highlighted) cv.BrushColor = XorTint(cv.BrushColor);
+    vbGrid->OnDrawColumnCell = [this](TDBGrid* gr, const QRect& rect, int col, TField* f, TGridDrawState st, TGridCanvas& cv) {
+        grdPPosBDrawColumnCell(gr, rect, col, f, st, cv);
     };
 
     // In-grid editors of the positions.
@@ -255,6 +239,28 @@ void TProjRecPos::BuildPosEditing()
             }
         });
     };
+}
+
+void TProjRecPos::grdPPosBDrawColumnCell(TDBGrid* gr, const QRect&, int, TField* f, TGridDrawState st, TGridCanvas& cv)
+{
+    if (st.Selected || st.Focused) {
+        cv.BrushColor = clNavy;
+        cv.FontColor = clWindow;
+    } else {
+        TDataSet* d = gr->DataSet();
+        bool set = false;
+        if (Is(f, {"Status"})) {
+            const int s = f->IsNull() ? 0 : f->AsInteger();
+            cv.BrushColor = s >= 1 && s <= 6 ? PosStatusColor(s) : clBtnFace;
+            set = true;
+        } else if (Is(f, {"ProjektVersion_ID"})) {
+            const int s = d && !d->IsEmpty() ? VersionStatus(f->AsLargeInt()) : -1;
+            cv.BrushColor = !d || d->IsEmpty() ? clWindow : (s < 0 ? clBtnFace : VersStatusColor(s));
+            set = true;
+        }
+        if (set && st.Highlighted) cv.BrushColor = XorTint(cv.BrushColor);
+    }
+    SetGridDrawColorSort(gr, f, st, cv);
 }
 
 void TProjRecPos::FillPosVariante()

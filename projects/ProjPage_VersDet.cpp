@@ -406,13 +406,8 @@ void TProjVersDet::WireDataset()
             if (TField* f = d->FindField(QLatin1String(n))) f->SetDisplayWidth(16);
         d->NotifyLayoutChange();
     };
-    grdVersB->OnDrawColumnCell = [](TDBGrid* gr, const QRect& rect, int col, TField* f, TGridDrawState st, TGridCanvas& cv) {
-        SetGridDrawFocusRect(gr, rect, st, cv);
-        if (IsField(f, "Status") && !f->DataSet()->IsEmpty()) cv.BrushColor = PosStatusColor(f->Value());
-        SetGridDrawColor(gr, f, st, cv, true, false);
-        SetGridDrawColorSort(gr, f, st, cv);
-        cv.FillRect(rect);
-        DrawColumnCellMemo(gr, rect, col, f, st);
+    grdVersB->OnDrawColumnCell = [this](TDBGrid* gr, const QRect& rect, int col, TField* f, TGridDrawState st, TGridCanvas& cv) {
+        if (TProjRecPos* rp = RecPosOf(P)) rp->grdPPosBDrawColumnCell(gr, rect, col, f, st, cv);
     };
 }
 

@@ -20,6 +20,10 @@ class THandbuchButtons;
 class TfrmTecDataShowInline;
 class TDBComboBox;
 class TDBEdit;
+class TField;
+class TGridCanvas;
+class QRect;
+struct TGridDrawState;
 
 class TProjRecPos : public QObject {
 public:
@@ -64,6 +68,9 @@ public:
     void EPreisIn();                              // mnPPEPreisInClick
     void GotoPart(TDataSet* d, bool withVariant);  // spGotoBauteil1Click / spGotoBauteilLG1Click
     int VersionStatus(qint64 versionId);          // the cached status of a version; -1 when none
+    // The position lists beside the positions and under a version (grdPPosV, grdPVersB and the device pair).
+    void grdPPosBDrawColumnCell(TDBGrid* grid, const QRect& rect, int col, TField* field, TGridDrawState state,
+                                TGridCanvas& canvas);
     QHash<qint64, int> VersionStatusCache;
     qint64 LastOwnerBauteilID = -1;
 

@@ -54,6 +54,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 void SwitchMode(TfrmMain* m) { QTest::mouseDClick(m->stBarPanel0, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2)); }
@@ -340,7 +342,8 @@ TEST(ShellClose, ARecordBeingEditedIsSavedDroppedOrKeptAsTheUserSays)
     EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteil WHERE Bezeichnung='LM317'").toInt(), 0);
 }
 
-// A half-typed supplier row is not written on the way out unless the user says so.
+// A half-typed supplier row is not written on the way out unless the user says so,
+// and never without its supplier.
 TEST(ShellClose, AHalfTypedSupplierRowIsDroppedOrKeptAsTheUserSays)
 {
     TWorkshop w;
@@ -361,12 +364,17 @@ TEST(ShellClose, AHalfTypedSupplierRowIsDroppedOrKeptAsTheUserSays)
     nr->setFocus();
     QTest::keyClicks(nr, QStringLiteral("BC847-X"));
     {
+        // "Cancel" stays; "Yes" on a row without its supplier hears why and stays too.
         TTestResponder r;
         r.ExpectMessage(QStringLiteral("gespeichert werden"), mrCancel);
+        r.ExpectMessage(QStringLiteral("gespeichert werden"), mrYes);
+        r.ExpectMessage(QStringLiteral("Bitte Lieferant auswählen!"), mrOK);
+        EXPECT_FALSE(m->close());
         EXPECT_FALSE(m->close());
     }
     EXPECT_TRUE(m->isVisible());
     EXPECT_EQ(p->qBAdr->State(), dsInsert);
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteiladr").toInt(), before);
     {
         TTestResponder r;
         r.ExpectMessage(QStringLiteral("gespeichert werden"), mrNo);
@@ -374,6 +382,34 @@ TEST(ShellClose, AHalfTypedSupplierRowIsDroppedOrKeptAsTheUserSays)
     }
     EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteiladr").toInt(), before);
     EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteiladr WHERE Adr_ID = 0 OR Adr_ID IS NULL").toInt(), 0);
+
+    // With its supplier chosen, "Yes" writes the row and the window closes.
+    m = w.Main();
+    p = m->Parts;
+    m->show();
+    ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), w.Ids().partBC547));
+    ShowParts(m, "tabBGehause");
+    ASSERT_TRUE(p->qBVari->Locate(QStringLiteral("ID"), w.Ids().varBC847B));
+    ShowParts(m, "tabBLief");
+    spBNew2 = m->findChild<QToolButton*>(QStringLiteral("spBNew2"));
+    nr = m->findChild<QLineEdit*>(QStringLiteral("dbedLiefBestNr"));
+    auto* supplier = m->findChild<QComboBox*>(QStringLiteral("cboAdr"));
+    ASSERT_TRUE(spBNew2 && nr && supplier);
+    QTest::mouseClick(spBNew2, Qt::LeftButton);
+    nr->setFocus();
+    QTest::keyClicks(nr, QStringLiteral("BC847-Y"));
+    const int at = supplier->findData(QVariant::fromValue(w.Ids().adrReichelt));
+    ASSERT_GE(at, 0);
+    supplier->setFocus();
+    QTest::keyClick(supplier, Qt::Key_Home);
+    for (int guard = 0; supplier->currentIndex() < at && guard < 10; ++guard) QTest::keyClick(supplier, Qt::Key_Down);
+    ASSERT_EQ(p->qBAdr->FieldByName(QStringLiteral("Adr_ID"))->AsLargeInt(), w.Ids().adrReichelt);
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("gespeichert werden"), mrYes);
+        EXPECT_TRUE(m->close());
+    }
+    EXPECT_EQ(w.Value("SELECT Adr_ID FROM bauteiladr WHERE BestellNr='BC847-Y'").toLongLong(), w.Ids().adrReichelt);
 }
 
 TEST(ShellKeys, CtrlCCopiesTheSelectedLineOfTheDebugList)
@@ -417,6 +453,90 @@ TEST(ShellKeys, CtrlSOnThePartListSavesTheShownVariantAndCtrlRReadsItsListsAgain
     QTest::keyClick(p->grdBVari, Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt(), w.Ids().var1N4148DO35);
     EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("ArtikelNr"))->AsString(), QStringLiteral("DO35-Y"));
+}
+
+// Ctrl+R on the parts list reads the part again and the list of the shown page
+// with it; rows written elsewhere that sort above move no one: part and row stay,
+// and the columns keep the order the user gave them.
+TEST(ShellKeys, CtrlROnThePartListReadsThePartAndTheShownPagesListAgain)
+{
+    TWorkshop w;
+    const TWorkshopIds& id = w.Ids();
+    TfrmMain* m = w.Main();
+    TPartsPage* p = m->Parts;
+    m->resize(1280, 800);
+    m->show();
+    const qint64 arrow = WorkshopInsert(w.DB(), QStringLiteral("adr"), {{"Bezeichnung", QStringLiteral("Arrow")}});
+    const struct {
+        const char* sub;
+        const char* grid;
+        TDataSet* list;
+        qint64 stay;  // the list's row
+        std::function<void()> elsewhere;
+        const char* field;
+        QString value;
+    } cases[] = {
+        {"tabBGehause", "grdBVari", p->qBVari.get(), id.var1N4148SOD80,
+         [&] {
+             w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteilvariante SET ArtikelNr='GS08-X' WHERE ID=?"), {id.var1N4148SOD80});
+             WorkshopInsert(w.DB(), QStringLiteral("bauteilvariante"),
+                            {{"Bauteil_ID", id.part1N4148}, {"Bezeichnung", QStringLiteral("1N4148 A")}, {"Art", 0}});
+         },
+         "ArtikelNr", QStringLiteral("GS08-X")},
+        {"tabBLief", "grdBLief", p->qBAdr.get(), id.supplier1N4148,
+         [&] {
+             w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteiladr SET BestellNr='1N 4148 X' WHERE ID=?"), {id.supplier1N4148});
+             WorkshopInsert(w.DB(), QStringLiteral("bauteiladr"),
+                            {{"Bauteil_ID", id.part1N4148}, {"BauteilVariante_ID", id.var1N4148SOD80}, {"Adr_ID", arrow},
+                             {"BestellNr", QStringLiteral("A-1N4148")}, {"EPreis", 0.03}});
+         },
+         "BestellNr", QStringLiteral("1N 4148 X")},
+    };
+    auto fieldOf = [](TDBGrid* g, int col) { return g->Columns()[col]->Field() ? g->Columns()[col]->Field()->FieldName() : QString(); };
+    auto cell = [](TDBGrid* g, TDataSet* d, const char* field) {
+        TColumn* col = g->Columns().ColumnByFieldName(QLatin1String(field));
+        return col ? g->model()->data(g->model()->index(d->RecNo() - 1, col->Index())).toString() : QString();
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sub);
+        ++round;
+        ShowParts(m, c.sub);
+        ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), id.part1N4148));
+        QApplication::processEvents();
+        ASSERT_TRUE(p->qBVari->Locate(QStringLiteral("ID"), id.var1N4148SOD80));
+        QApplication::processEvents();
+        ASSERT_TRUE(c.list->Active());
+        ASSERT_TRUE(c.list->Locate(QStringLiteral("ID"), c.stay));
+        auto* list = m->findChild<TDBGrid*>(QLatin1String(c.grid));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->DataSet(), c.list);
+        const int rows = c.list->RecordCount();
+        // The user drags the second column of both lists to the front.
+        for (TDBGrid* g : {p->grdBauteil, list}) {
+            ASSERT_GE(g->Columns().Count(), 2);
+            g->horizontalHeader()->moveSection(g->horizontalHeader()->visualIndex(1), 0);
+        }
+        QApplication::processEvents();
+        const QString partFirst = fieldOf(p->grdBauteil, 0), listFirst = fieldOf(list, 0);
+
+        // Another workstation renames the part (it now sorts last) and writes to the list.
+        const QString name = QStringLiteral("Z-Diode %1").arg(round);
+        w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteil SET Bezeichnung=? WHERE ID=?"), {name, id.part1N4148});
+        c.elsewhere();
+        p->grdBauteil->setFocus();
+        QTest::keyClick(p->grdBauteil, Qt::Key_R, Qt::ControlModifier);
+        QApplication::processEvents();
+
+        EXPECT_EQ(p->qBauteil->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.part1N4148);
+        EXPECT_EQ(cell(p->grdBauteil, p->qBauteil.get(), "Bezeichnung"), name);
+        EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.var1N4148SOD80);
+        EXPECT_EQ(c.list->FieldByName(QStringLiteral("ID"))->AsLargeInt(), c.stay);
+        EXPECT_EQ(list->model()->rowCount(), rows + 1);
+        EXPECT_EQ(cell(list, c.list, c.field), c.value);
+        EXPECT_EQ(fieldOf(p->grdBauteil, 0), partFirst);
+        EXPECT_EQ(fieldOf(list, 0), listFirst);
+    }
 }
 
 // Ctrl+R on a package or a box reads the list under it again, at the same record.
@@ -701,8 +821,33 @@ TEST(GridDrawing, ThePageGridsShowTheSharedSelectionColour)
         ASSERT_TRUE(g->DataSet() && g->DataSet()->Active() && !g->DataSet()->IsEmpty()) << c.grid;
         EXPECT_EQ(selectedColour(g), shared) << c.grid;
     }
-    // The version lists of projects and devices.
-    for (const auto& [twin, node] : {std::pair{&ProjectTwin(), proj.b}, std::pair{&DeviceTwin(), dev.b}}) {
+    // Sorted by a column, that column is tinted in the rows not selected.
+    auto sortTinted = [&](TDBGrid* g) {
+        const std::string name = g->objectName().toStdString();
+        int sortCol = -1, otherCol = -1;
+        for (int c = 0; c < g->Columns().Count(); ++c) {
+            const QString f = g->Columns()[c]->Field() ? g->Columns()[c]->Field()->FieldName() : QString();
+            if (f == QLatin1String("Bezeichnung")) sortCol = c;
+            else if (otherCol < 0 && g->Columns()[c]->Visible() && f != QLatin1String("Status") && !f.isEmpty()) otherCol = c;
+        }
+        ASSERT_TRUE(sortCol >= 0 && otherCol >= 0) << name;
+        QHeaderView* h = g->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(h->sectionViewportPosition(sortCol) + h->sectionSize(sortCol) / 2, h->height() / 2));
+        QApplication::processEvents();
+        ASSERT_TRUE(g->DataSet()->SortedFields().startsWith(QLatin1String("Bezeichnung"))) << name;
+        const int row = g->currentIndex().row() == 0 ? 1 : 0;
+        ASSERT_LT(row, g->model()->rowCount()) << name;
+        const QImage shot = g->viewport()->grab().toImage();
+        auto pixel = [&](int col) {
+            const QRect cell = g->visualRect(g->model()->index(row, col));
+            return QColor(shot.pixel(cell.right() - 2, cell.top() + 2));
+        };
+        EXPECT_LT(pixel(sortCol).red(), pixel(otherCol).red()) << name;
+    };
+    // The version lists of projects and devices, and the positions of a version beside them.
+    for (const auto& [twin, node, version] :
+         {std::tuple{&ProjectTwin(), proj.b, proj.v1}, std::tuple{&DeviceTwin(), dev.b, dev.v1}}) {
         TProjPage* page = ShowTwinPage(m, *twin);
         SelectTwinNode(page, node);
         page->pgSub->setCurrentWidget(page->versTab);
@@ -710,28 +855,17 @@ TEST(GridDrawing, ThePageGridsShowTheSharedSelectionColour)
         TDBGrid* g = page->versGrid;
         ASSERT_TRUE(g->DataSet() && g->DataSet()->Active() && !g->DataSet()->IsEmpty()) << g->objectName().toStdString();
         EXPECT_EQ(selectedColour(g), shared) << g->objectName().toStdString();
+        sortTinted(g);
 
-        // Sorted by a column, that column is tinted in the rows not selected.
-        int sortCol = -1, otherCol = -1;
-        for (int c = 0; c < g->Columns().Count(); ++c) {
-            const QString f = g->Columns()[c]->Field() ? g->Columns()[c]->Field()->FieldName() : QString();
-            if (f == QLatin1String("Bezeichnung")) sortCol = c;
-            else if (otherCol < 0 && g->Columns()[c]->Visible() && f != QLatin1String("Status") && !f.isEmpty()) otherCol = c;
-        }
-        ASSERT_TRUE(sortCol >= 0 && otherCol >= 0);
-        QHeaderView* h = g->horizontalHeader();
-        QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          QPoint(h->sectionViewportPosition(sortCol) + h->sectionSize(sortCol) / 2, h->height() / 2));
+        ASSERT_TRUE(g->DataSet()->Locate(QStringLiteral("ID"), version));
         QApplication::processEvents();
-        ASSERT_TRUE(g->DataSet()->SortedFields().startsWith(QLatin1String("Bezeichnung")));
-        const int row = g->currentIndex().row() == 0 ? 1 : 0;
-        ASSERT_LT(row, g->model()->rowCount());
-        const QImage shot = g->viewport()->grab().toImage();
-        auto pixel = [&](int col) {
-            const QRect cell = g->visualRect(g->model()->index(row, col));
-            return QColor(shot.pixel(cell.right() - 2, cell.top() + 2));
-        };
-        EXPECT_LT(pixel(sortCol).red(), pixel(otherCol).red()) << g->objectName().toStdString();
+        auto* positions = m->findChild<TDBGrid*>(twin->Typ == 1 ? QStringLiteral("grdPGVersB") : QStringLiteral("grdPVersB"));
+        ASSERT_NE(positions, nullptr);
+        ASSERT_TRUE(positions->isVisible());
+        ASSERT_TRUE(positions->DataSet() && positions->DataSet()->Active());
+        ASSERT_GE(positions->model()->rowCount(), 2) << positions->objectName().toStdString();
+        EXPECT_EQ(selectedColour(positions), shared) << positions->objectName().toStdString();
+        sortTinted(positions);
     }
 }
 

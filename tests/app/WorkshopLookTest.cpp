@@ -6,6 +6,7 @@
 #include "support/Workshop.h"
 #include "support/WorkshopBoxes.h"
 #include "support/WorkshopCad.h"
+#include "support/WorkshopContacts.h"
 #include "support/WorkshopMenge.h"
 #include "support/WorkshopDocs.h"
 #include "support/WorkshopExport.h"
@@ -44,6 +45,7 @@ TEST(WorkshopLook, DISABLED_WriteWorkshop)
     AddWorkshopExport(w.DB(), w.Ids());
     AddWorkshopHistory(w.DB(), w.Ids());
     workshop::AddEinzelRows(w.DB());
+    workshop::AddWorkshopCategories(w.DB(), w.Ids().adrReichelt);
     AddWorkshopKosten(w.DB(), ProjectTwin());
     AddWorkshopKosten(w.DB(), DeviceTwin());
     AddWorkshopVersions(w.DB(), ProjectTwin());

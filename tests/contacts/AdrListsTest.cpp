@@ -5,6 +5,9 @@
 #include "contacts/ContactsPage.h"
 #include "platform/widgets/DBGrid.h"
 #include "contacts/fAdrInline.h"
+#include "db/AppContext.h"
+#include "docs/TBildList.h"
+#include "docs/fBild.h"
 #include "orders/OrdersPage.h"
 #include "parts/PartsPage.h"
 #include "parts/uBauteil.h"
@@ -20,20 +23,26 @@
 #include "support/PageView.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
+#include "support/WorkshopContacts.h"
 #include "support/WorkshopEinzel.h"
+#include "support/WaitUntil.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -762,3 +771,155 @@ TEST(AdrLists, ACaptionChangedOnACategoryPageStaysWithThatPage)
 }
 
 }  // namespace
+
+namespace {
+
+// The pictures the strip shows now (its own and the linked ones of the
+// company), in its order, and the colour at each one's centre.
+QList<QPair<qint64, QRgb>> AdrFrameTiles(TBildList* strip)
+{
+    QList<QPair<qint64, QRgb>> tiles;
+    for (TBildDetail* d : strip->Details)
+        if (d->InUse) {
+            const QImage& p = d->img->Picture;
+            const QRgb c = p.isNull() ? QRgb(0) : p.pixel(p.width() / 2, p.height() / 2);
+            // A stored picture may come back recompressed: the colours of the fixture are steps of ten.
+            auto step = [](int v) { return qRound(v / 10.0) * 10; };
+            tiles.append({d->ID, qRgb(step(qRed(c)), step(qGreen(c)), step(qBlue(c)))});
+        }
+    return tiles;
+}
+
+}  // namespace
+
+// Each category page's contacts frame has a picture strip of its own that
+// follows the contact clicked in the page's list; a picture added through the
+// strip's menu hangs on that contact, is shown at once and can be viewed and
+// deleted through the tile's menu.
+TEST(AdrLists, ACategoryPageShowsAndAddsThePicturesOfTheClickedContact)
+{
+    TWorkshop w;
+    const workshop::TCategoryContacts cat = workshop::AddWorkshopCategories(w.DB(), w.Ids().adrReichelt);
+    const QString file = w.Dir() + QStringLiteral("/Visitenkarte.png");
+    QImage card(40, 30, QImage::Format_RGB32);
+    card.fill(QColor(250, 200, 0));
+    ASSERT_TRUE(card.save(file));
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    AdrListsShow(m, {QStringLiteral("tabAdr"), QStringLiteral("tabAdrUeb")});
+    ASSERT_TRUE(m->Contacts->qAdr->Locate(QStringLiteral("ID"), w.Ids().adrReichelt));
+    QApplication::processEvents();
+    auto* pages = AdrListsControl<QTabWidget>(m, "pgAdr");
+    ASSERT_TRUE(pages);
+
+    // The user clicks the page's tab, then the contact's row in the page's list.
+    auto showContact = [&](const char* tab, const QString& contact) -> TBildList* {
+        int at = -1;
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->tabText(i).remove(QLatin1Char('&')) == QLatin1String(tab)) at = i;
+        EXPECT_GE(at, 0) << tab;
+        if (at < 0) return nullptr;
+        QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(at).center());
+        QApplication::processEvents();
+        QWidget* page = pages->widget(at);
+        auto* grid = page->findChild<TDBGrid*>(QStringLiteral("grdAdrK"));
+        auto* panel = page->findChild<QWidget*>(QStringLiteral("panAdrKontaktBild"));
+        EXPECT_TRUE(grid && panel && panel->isVisible()) << tab;
+        if (!grid || !panel) return nullptr;
+        TColumn* name = grid->Columns().ColumnByFieldName(QStringLiteral("Bezeichnung"));
+        EXPECT_TRUE(name);
+        if (!name) return nullptr;
+        for (int row = 0; row < grid->model()->rowCount(); ++row) {
+            const QModelIndex cell = grid->model()->index(row, name->Index());
+            if (cell.data().toString() != contact) continue;
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(grid->DataSource()->DataSet()->FieldByName(QStringLiteral("Bezeichnung"))->AsString(), contact) << tab;
+        TBildList* strip = BildListOf(panel);
+        EXPECT_TRUE(strip) << tab;
+        if (!strip) return nullptr;
+        EXPECT_EQ(strip->DataSet, grid->DataSource()->DataSet());
+        EXPECT_EQ(strip->PopupMenu.data(), BildPopupMenu());
+        // The strip loads a moment after the row changed.
+        WaitUntil([&] { return strip->LoadCount > 0 && !strip->Timer->isActive(); });
+        return strip;
+    };
+    const QRgb red = qRgb(200, 40, 40), green = qRgb(40, 160, 60), blue = qRgb(40, 60, 200);
+    struct TStripCase {
+        const char* tab;
+        const char* contact;
+        QList<QPair<qint64, QRgb>> shown;
+    };
+    const TStripCase cases[] = {
+        {"Vertrieb", "Herr Weber", {{cat.weberSet[0], red}, {cat.weberSet[1], green}}},
+        {"Vertrieb", "Frau Lang", {{cat.companyFoto, qRgb(120, 120, 120)}}},  // the company's, she has none
+        {"Service", "Herr Kraft", {{cat.kraftFoto, blue}}},
+        {"Vertrieb", "Herr Weber", {{cat.weberSet[0], red}, {cat.weberSet[1], green}}},
+    };
+    QSet<TBildList*> strips;
+    for (const TStripCase& c : cases) {
+        SCOPED_TRACE(std::string(c.tab) + " " + c.contact);
+        TBildList* strip = showContact(c.tab, QString::fromUtf8(c.contact));
+        ASSERT_TRUE(strip);
+        strips.insert(strip);
+        EXPECT_EQ(AdrFrameTiles(strip), c.shown);
+    }
+    EXPECT_EQ(strips.size(), 2);  // a strip of each page
+
+    // "Bild Einfügen" / "aus Datei" on Frau Lang's strip, which shows only the company's picture.
+    TBildList* strip = showContact("Vertrieb", QStringLiteral("Frau Lang"));
+    ASSERT_TRUE(strip);
+    const int before = w.Value("SELECT COUNT(*) FROM foto").toInt();
+    auto openMenu = [&](QWidget* at) {
+        QTest::mouseClick(at, Qt::RightButton, Qt::NoModifier, QPoint(4, 4));
+        strip->PopupMenu->hide();
+    };
+    auto item = [&](const char* name) { return strip->PopupMenu->findChild<QAction*>(QLatin1String(name)); };
+    {
+        TTestResponder r;
+        r.ExpectFile(TDialogKind::OpenFile, QStringLiteral("Vorhandenes Bild"), file);
+        openMenu(strip->panPic);
+        QAction* add = item("mnBildEinfDatei");
+        ASSERT_TRUE(add && add->isEnabled());
+        add->trigger();
+    }
+    QApplication::processEvents();
+    ASSERT_EQ(w.Value("SELECT COUNT(*) FROM foto").toInt(), before + 1);
+    const qint64 added = w.Value("SELECT MAX(ID) FROM foto").toLongLong();
+    EXPECT_EQ(w.Value("SELECT Tabelle FROM foto WHERE ID=?", {added}).toString(), QStringLiteral("adrk"));
+    EXPECT_EQ(w.Value("SELECT Foto_ID FROM adr WHERE ID=?", {cat.lang}).toLongLong(), added);
+    EXPECT_EQ(w.Value("SELECT Foto_ID FROM adr WHERE ID=?", {cat.weber}).toLongLong(), cat.weberSet[0]);
+    ASSERT_TRUE(WaitUntil([&] { return !strip->Timer->isActive() && AdrFrameTiles(strip).size() == 1; }));
+    EXPECT_EQ(AdrFrameTiles(strip), (QList<QPair<qint64, QRgb>>{{added, qRgb(250, 200, 0)}}));
+    TBildDetail* tile = nullptr;
+    for (TBildDetail* d : strip->Details)
+        if (d->InUse && d->ID == added) tile = d;
+    ASSERT_TRUE(tile);
+
+    // "Bildansicht öffnen" on the tile shows the new picture.
+    openMenu(tile->img);
+    ASSERT_TRUE(item("mnBildAnsicht"));
+    item("mnBildAnsicht")->trigger();
+    QApplication::processEvents();
+    ASSERT_NE(BildAnsicht.data(), nullptr);
+    EXPECT_EQ(BildAnsicht->FotoID, added);
+    BildAnsicht->close();
+    QApplication::processEvents();
+
+    // "Bild löschen" on the tile, confirmed: the picture and the contact's reference are gone,
+    // and the strip falls back to the company's picture.
+    {
+        TTestResponder r;
+        r.ExpectMessage(LangConstText(103), mrYes);
+        openMenu(tile->img);
+        QAction* del = item("mnBildDel");
+        ASSERT_TRUE(del && del->isVisible());
+        del->trigger();
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM foto").toInt(), before);
+    EXPECT_EQ(w.Value("SELECT COALESCE(Foto_ID, 0) FROM adr WHERE ID=?", {cat.lang}).toLongLong(), 0);
+    const QList<QPair<qint64, QRgb>> company{{cat.companyFoto, qRgb(120, 120, 120)}};
+    EXPECT_TRUE(WaitUntil([&] { return !strip->Timer->isActive() && AdrFrameTiles(strip) == company; }));
+}

@@ -251,15 +251,16 @@ TEST_F(OrderListPicks, PartsTabListsThePartsOrdersAndJumpsToThem)
     ASSERT_TRUE(po && po->cboBBestellCase);
     parts->GotoBauteil(id.partBC547, id.varBC847B, 0);
     parts->pgBauteil->setCurrentWidget(parts->tabBBestell);
-    // The page shows every variant's lines; a chosen variant only its own, also when shown again.
+    // The page shows the current variant's lines, "*" every variant's, and the variant again when shown again.
     ASSERT_EQ(po->cboBBestellCase->count(), 3);
     EXPECT_EQ(po->cboBBestellCase->itemText(0), QStringLiteral("*"));
-    EXPECT_EQ(parts->qBBestell->RecordCount(), 2);
     const int bc847 = po->cboBBestellCase->findData(id.varBC847B);
-    po->cboBBestellCase->setCurrentIndex(bc847);
-    emit po->cboBBestellCase->activated(bc847);
+    EXPECT_EQ(po->cboBBestellCase->currentIndex(), bc847);
     ASSERT_EQ(parts->qBBestell->RecordCount(), 1);
     EXPECT_EQ(parts->qBBestell->FieldByName(QStringLiteral("ID"))->AsLargeInt(), o.orderBC847);
+    po->cboBBestellCase->setCurrentIndex(0);
+    emit po->cboBBestellCase->activated(0);
+    EXPECT_EQ(parts->qBBestell->RecordCount(), 2);
     parts->pgBauteil->setCurrentWidget(parts->tabBBauteil);
     parts->pgBauteil->setCurrentWidget(parts->tabBBestell);
     EXPECT_EQ(parts->qBBestell->RecordCount(), 1);

@@ -1,6 +1,7 @@
 // The order tools through the real orders tab offscreen: archiving and bulk
 // changes of the visible lines, the status buttons, the basket export from a
 // filtered list, the proposal dialog, the purchase-order dialog and the chart.
+#include "support/LocaleGuard.h"
 #include "support/TestResponder.h"
 #include "support/TempDir.h"
 #include "support/Workshop.h"
@@ -8,6 +9,7 @@
 #include "support/WorkshopOrders.h"
 
 #include "app/fMain.h"
+#include "common/GridContext.h"
 #include "common/SharedHandlers.h"
 #include "orders/OrdersPage.h"
 #include "orders/fBestellAenderung.h"
@@ -25,6 +27,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QGraphicsSimpleTextItem>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -33,6 +37,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <QtCharts/QCategoryAxis>
+#include <QtCharts/QChart>
+#include <QtCharts/QLegend>
+#include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <gtest/gtest.h>
 
@@ -231,6 +238,55 @@ TEST_F(OrderToolsPage, ProposalOrdersTheTickedCompartments)
     EXPECT_DOUBLE_EQ(V(QStringLiteral("SELECT Menge FROM bestellen WHERE ID=(SELECT MAX(ID) FROM bestellen)")).toDouble(), 7.5);
 }
 
+// The proposal keeps the column order and widths the user gave it: over an
+// order run and into the next opening, through the layout file.
+TEST_F(OrderToolsPage, TheProposalKeepsTheColumnsTheUserArranged)
+{
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE bestellen SET Status=3 WHERE ID=?"), {id.order1N4148});
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteilkiste SET MengeMin=5 WHERE ID IN (?, ?)"), {id.stock1N4148A1, id.stock1N4148A2});
+    const QString file = GridContext().TableFile;
+    ASSERT_FALSE(file.isEmpty());
+    auto charWidth = [](QWidget* g) { return std::max(1, g->fontMetrics().horizontalAdvance(QStringLiteral("MX")) / 2); };
+    int wide = 0;
+    {
+        TTestResponder r;
+        r.ExpectModal(QStringLiteral("frmBestellMin"), mrCancel, [&](QWidget* d) {
+            auto* f = static_cast<TfrmBestellMin*>(d);
+            QHeaderView* h = f->grd->horizontalHeader();
+            ASSERT_NE(h->logicalIndex(0), int(TfrmBestellMin::cStatus));
+            // The user drags "Status" to the front and widens "Kiste".
+            h->moveSection(h->visualIndex(TfrmBestellMin::cStatus), 0);
+            wide = charWidth(f->grd) * 30 + 4;
+            ASSERT_NE(f->grd->columnWidth(TfrmBestellMin::cKiste), wide);
+            h->resizeSection(TfrmBestellMin::cKiste, wide);
+            // An order run reads the list again: the columns stay.
+            f->grdCellClick(1, TfrmBestellMin::cPosBestell);
+            f->btnBestell->click();
+            EXPECT_EQ(h->logicalIndex(0), int(TfrmBestellMin::cStatus));
+            EXPECT_EQ(f->grd->columnWidth(TfrmBestellMin::cKiste), wide);
+        });
+        p->mnBestMengeMin->trigger();
+        r.Verify();
+    }
+    QFile stored(file);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(stored.readAll()).contains(QStringLiteral("frmBestellMin.qry.Status=")));
+    stored.close();
+    {
+        TTestResponder r;
+        r.ExpectModal(QStringLiteral("frmBestellMin"), mrCancel, [&](QWidget* d) {
+            auto* f = static_cast<TfrmBestellMin*>(d);
+            QHeaderView* h = f->grd->horizontalHeader();
+            EXPECT_EQ(h->logicalIndex(0), int(TfrmBestellMin::cStatus));
+            EXPECT_EQ(h->logicalIndex(1), int(TfrmBestellMin::cBezeichnung));
+            EXPECT_EQ(f->grd->columnWidth(TfrmBestellMin::cKiste), wide);
+            EXPECT_EQ(f->grd->horizontalHeaderItem(TfrmBestellMin::cStatus)->text(), QStringLiteral("Status"));
+        });
+        p->mnBestMengeMin->trigger();
+        r.Verify();
+    }
+}
+
 TEST_F(OrderToolsPage, PurchaseOrderDialogOffersSuppliersAndChecksTheDate)
 {
     TfrmBestellDruck d(m, &w.DB());
@@ -288,8 +344,49 @@ TEST_F(OrderToolsPage, PriceChartOfTheLinesVariant)
     EXPECT_DOUBLE_EQ(c.XMax, 1000);
     EXPECT_EQ(c.Ticks.size(), 13);
     EXPECT_EQ(c.AxisQty->count(), 11);  // the marks up to 1000
+    // Without labels two curves fit the legend: both entries side by side under the chart, no list.
+    TfrmChart two(m);
+    two.AddKurve(QStringLiteral("Reichelt Elektronik: SMD 10K"), 0);
+    two.AddValue(1, 1.0);
+    two.AddKurve(QStringLiteral("Farnell: F-10K"), 0);
+    two.AddValue(1, 0.9);
+    two.show();
+    two.FormShow();
+    QApplication::processEvents();
+    EXPECT_FALSE(two.chrtList->isVisibleTo(&two));
+    EXPECT_TRUE(two.Chart->legend()->isVisible());
+    EXPECT_EQ(two.Chart->legend()->alignment(), Qt::AlignBottom);
+    int entries = 0;
+    for (QLegendMarker* mk : two.Chart->legend()->markers()) entries += mk->isVisible() ? 1 : 0;
+    EXPECT_EQ(entries, 2);
     // A part without supplier rows opens nothing.
     EXPECT_FALSE(ShowPriceChart(m, &w.DB(), id.partBestueckung, id.varBestueckung, false, QString(), false).Shown);
+}
+
+// The chart's price labels and marks read German on every machine.
+TEST_F(OrderToolsPage, PriceChartLabelsReadGermanUnderEveryLocale)
+{
+    ASSERT_TRUE(p->qBestell->Locate(QStringLiteral("ID"), b.basketB));  // "10k 0805 1%"
+    for (const char* locale : {"C", "en_US"}) {
+        SCOPED_TRACE(locale);
+        LocaleGuard guard(QLatin1String(locale));
+        TTestResponder r;
+        r.ExpectModal(QStringLiteral("frmChart"), mrCancel, [](QWidget* d) {
+            auto* c = static_cast<TfrmChart*>(d);
+            c->FormShow();
+            QStringList labels;
+            for (const auto& k : c->Kurven)
+                for (const QGraphicsSimpleTextItem* t : k.Texts) labels << t->text();
+            EXPECT_EQ(labels, (QStringList{"0,90", "1,00", "0,80"}));
+            EXPECT_TRUE(c->Chart->localizeNumbers());
+            EXPECT_EQ(c->Chart->locale().toString(1.5, 'f', 2), QStringLiteral("1,50"));
+            // Marks below one piece too.
+            c->SetXMinMax(0.2, 50);
+            EXPECT_EQ(c->AxisQty->categoriesLabels().value(0), QStringLiteral("0,1"));
+        });
+        QTest::mouseClick(p->spBestChart, Qt::LeftButton);
+        r.Verify();
+    }
 }
 
 }  // namespace

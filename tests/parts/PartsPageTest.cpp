@@ -30,6 +30,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 QStringList PageNames(TDataSet* ds)
@@ -156,7 +158,8 @@ TEST_F(PartsPageTest, WorkTimeHidesStockAndSupplierPages)
 
 TEST_F(PartsPageTest, SubPagesLoadTheirListsForTheShownPart)
 {
-    p->GotoBauteil(id.part1N4148, 0);
+    // The lists open on the current variant: the one with the orders and positions.
+    p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
     EXPECT_FALSE(p->qBBestell->Active());
     p->pgBauteil->setCurrentWidget(p->tabBBestell);
     ASSERT_TRUE(p->qBBestell->Active());
@@ -665,6 +668,92 @@ TEST_F(PartsPageTest, TheOrderAndProjectPagesOfferThePartsVariantList)
         for (list->First(); !list->Eof(); list->Next())
             EXPECT_EQ(list->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt(), id.varBC847B);
         EXPECT_EQ(combo->currentData().toLongLong(), id.varBC847B);
+    }
+}
+
+// Shown, the order and project pages open on the current variant; "*" shows every
+// variant, and another part picked in the list while the page is shown opens on all of its variants.
+TEST_F(PartsPageTest, TheOrderAndProjectPagesOpenOnTheCurrentVariant)
+{
+    // BC547 has orders and positions on both of its variants.
+    WorkshopInsert(w.DB(), QStringLiteral("bestellen"),
+                   {{"Bauteil_ID", id.partBC547}, {"BauteilVariante_ID", id.varBC847B}, {"Bezeichnung", QStringLiteral("BC847B")},
+                    {"Menge", 30.0}, {"Status", 0}, {"Archiv", 0}});
+    for (qint64 v : {id.varBC547B, id.varBC847B})
+        WorkshopInsert(w.DB(), QStringLiteral("projektpos"),
+                       {{"Projekt_ID", id.projNetzteil}, {"Bauteil_ID", id.partBC547}, {"BauteilVariante_ID", v},
+                        {"Symbol", QStringLiteral("T1")}, {"Menge", 1.0}, {"Status", 0}});
+    struct TCase {
+        QWidget* tab;
+        const char* combo;
+        TDataSet* list;
+    };
+    const TCase pages[] = {{p->tabBBestell, "cboBBestellCase", p->qBBestell.get()},
+                           {p->tabBProjekt, "cboBProjektCase", p->qBProjekt.get()}};
+    auto clickTab = [&](QWidget* tab) {
+        QTest::mouseClick(p->pgBauteil->tabBar(), Qt::LeftButton, {},
+                          p->pgBauteil->tabBar()->tabRect(p->pgBauteil->indexOf(tab)).center());
+        QApplication::processEvents();
+        ASSERT_EQ(p->pgBauteil->currentWidget(), tab);
+    };
+    auto clickPart = [&](qint64 part) {
+        const qint64 before = p->qBauteil->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+        ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), part));
+        const QModelIndex row = p->grdBauteil->model()->index(p->qBauteil->RecNo() - 1, 0);
+        ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), before));
+        QTest::mouseClick(p->grdBauteil->viewport(), Qt::LeftButton, {}, p->grdBauteil->visualRect(row).center());
+        QApplication::processEvents();
+        ASSERT_EQ(p->qBauteil->FieldByName(QStringLiteral("ID"))->AsLargeInt(), part);
+    };
+    // The variants of the list's rows, in the order read.
+    auto variants = [](TDataSet* d) {
+        QList<qint64> l;
+        for (d->First(); !d->Eof(); d->Next()) l << d->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
+        std::sort(l.begin(), l.end());
+        return l;
+    };
+    QList<qint64> both{id.varBC547B, id.varBC847B};
+    std::sort(both.begin(), both.end());
+    for (const TCase& c : pages) {
+        SCOPED_TRACE(c.combo);
+        p->pgBauteil->setCurrentWidget(p->tabBBauteil);
+        p->GotoBauteil(id.partBC547, id.varBC847B);
+        ASSERT_EQ(p->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.varBC847B);
+        clickTab(c.tab);
+        auto* combo = c.tab->findChild<QComboBox*>(QLatin1String(c.combo));
+        ASSERT_NE(combo, nullptr);
+        ASSERT_TRUE(c.list->Active());
+        EXPECT_EQ(combo->currentData().toLongLong(), id.varBC847B);
+        EXPECT_EQ(combo->currentText(), QStringLiteral("BC847B / SOT-23"));
+        EXPECT_EQ(variants(c.list), QList<qint64>{id.varBC847B});
+
+        // "*" chosen with the keys: every variant.
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Home);
+        QApplication::processEvents();
+        EXPECT_EQ(combo->currentIndex(), 0);
+        EXPECT_EQ(combo->currentText(), QStringLiteral("*"));
+        EXPECT_EQ(variants(c.list), both);
+
+        // A variant chosen again, then another part and back: each part opens on "*".
+        QTest::keyClick(combo, Qt::Key_End);
+        QApplication::processEvents();
+        ASSERT_EQ(combo->currentData().toLongLong(), id.varBC847B);
+        ASSERT_EQ(variants(c.list), QList<qint64>{id.varBC847B});
+        clickPart(id.part1N4148);
+        EXPECT_EQ(combo->currentIndex(), 0);
+        EXPECT_EQ(c.list->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt(), id.part1N4148);
+        clickPart(id.partBC547);
+        EXPECT_EQ(combo->currentIndex(), 0);
+        EXPECT_EQ(variants(c.list), both);
+
+        // Shown again, the page is back on the current variant.
+        clickTab(p->tabBBauteil);
+        clickTab(c.tab);
+        const qint64 current = p->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+        ASSERT_GT(current, 0);
+        EXPECT_EQ(combo->currentData().toLongLong(), current);
+        EXPECT_EQ(variants(c.list), QList<qint64>{current});
     }
 }
 

@@ -565,10 +565,15 @@ TEST(BProjektList, VariantFilterAndCurrentProjectsOnly)
     QApplication::processEvents();
     TDataSet* q = p->qBProjekt.get();
     ASSERT_TRUE(q->Active());
-    // Shown from the parts page: every position of the part.
-    EXPECT_EQ(list->cboBProjektCase->currentIndex(), 0);
+    // Shown from the parts page: the current variant's positions; "*" every position of the part.
+    const qint64 current = p->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    EXPECT_GT(list->cboBProjektCase->currentIndex(), 0);
+    EXPECT_EQ(list->cboBProjektCase->currentData().toLongLong(), current);
+    for (q->First(); !q->Eof(); q->Next()) EXPECT_EQ(q->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt(), current);
     EXPECT_EQ(list->cboBProjektCase->itemText(0), QStringLiteral("*"));
     EXPECT_EQ(list->cboBProjektCase->count(), 3);
+    list->cboBProjektCase->setCurrentIndex(0);
+    emit list->cboBProjektCase->activated(0);
     EXPECT_EQ(q->RecordCount(), 4);
     list->chkBProjektAkt->setChecked(true);
     EXPECT_EQ(q->RecordCount(), 3);

@@ -1,6 +1,11 @@
 #include "support/WorkshopContacts.h"
 
 #include "platform/db/Connection.h"
+#include "support/Workshop.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QImage>
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -47,6 +52,52 @@ void AddWorkshopContacts(TZConnection& c)
     QSqlQuery q(c.Handle());
     for (const QString& sql : rows)
         if (!q.exec(sql)) throw std::runtime_error((sql + QStringLiteral(": ") + q.lastError().text()).toStdString());
+}
+
+namespace {
+qint64 AddContactFoto(TZConnection& c, const QColor& colour, qint64 head, const QString& name)
+{
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    QList<QPair<QString, QVariant>> row{{QStringLiteral("Bezeichnung"), name},
+                                        {QStringLiteral("Tabelle"), QStringLiteral("adrk")},
+                                        {QStringLiteral("BildTyp"), QStringLiteral("PNG")},
+                                        {QStringLiteral("Bild"), bytes}};
+    if (head > 0) row.append({QStringLiteral("ID_ID"), head});
+    return WorkshopInsert(c, QStringLiteral("foto"), row);
+}
+}  // namespace
+
+TCategoryContacts AddWorkshopCategories(TZConnection& c, qint64 company)
+{
+    TCategoryContacts r;
+    for (const auto& [value, caption] : {std::pair{1, "Vertrieb"}, std::pair{2, "Service"}})
+        WorkshopInsert(c, QStringLiteral("param"),
+                       {{QStringLiteral("ParNr"), 22}, {QStringLiteral("ValInt"), value}, {QStringLiteral("ValText"), QString::fromUtf8(caption)}});
+    const qint64 head = AddContactFoto(c, QColor(200, 40, 40), 0, QStringLiteral("Herr Weber"));
+    r.weberSet = {head, AddContactFoto(c, QColor(40, 160, 60), head, QStringLiteral("Herr Weber"))};
+    r.weber = WorkshopInsert(c, QStringLiteral("adr"),
+                             {{QStringLiteral("Bezeichnung"), QStringLiteral("Herr Weber")}, {QStringLiteral("Name"), QStringLiteral("Weber")},
+                              {QStringLiteral("Telefon"), QStringLiteral("0441 123")}, {QStringLiteral("ID_ID"), company},
+                              {QStringLiteral("KontaktArt"), 1}, {QStringLiteral("Foto_ID"), head}});
+    r.lang = WorkshopInsert(c, QStringLiteral("adr"),
+                            {{QStringLiteral("Bezeichnung"), QStringLiteral("Frau Lang")}, {QStringLiteral("Name"), QStringLiteral("Lang")},
+                             {QStringLiteral("ID_ID"), company}, {QStringLiteral("KontaktArt"), 1}});
+    r.kraftFoto = AddContactFoto(c, QColor(40, 60, 200), 0, QStringLiteral("Herr Kraft"));
+    r.kraft = WorkshopInsert(c, QStringLiteral("adr"),
+                             {{QStringLiteral("Bezeichnung"), QStringLiteral("Herr Kraft")}, {QStringLiteral("ID_ID"), company},
+                              {QStringLiteral("KontaktArt"), 2}, {QStringLiteral("Foto_ID"), r.kraftFoto}});
+    r.companyFoto = AddContactFoto(c, QColor(120, 120, 120), 0, QStringLiteral("Firma"));
+    QSqlQuery q(c.Handle());
+    q.prepare(QStringLiteral("UPDATE adr SET Foto_ID=? WHERE ID=?"));
+    q.addBindValue(r.companyFoto);
+    q.addBindValue(company);
+    if (!q.exec()) throw std::runtime_error(q.lastError().text().toStdString());
+    return r;
 }
 
 }  // namespace workshop

@@ -2,6 +2,7 @@
 // Addresses, contacts, contact categories, knowledge entries and the rows that
 // point at addresses, added to a database made by the schema code. The shared
 // workshop fixture calls this for its address part.
+#include <QList>
 #include <QtGlobal>
 
 class TZConnection;
@@ -22,4 +23,16 @@ inline constexpr qint64 kCost = 400;     // kosten row: Meier with contact Hans
 
 // Adds the rows above (and a part and variant the offer needs).
 void AddWorkshopContacts(TZConnection& c);
+
+// Two contact categories ("Vertrieb" 1, "Service" 2, their pages on the
+// address tab) and contacts of one company in them, for the shared workshop.
+struct TCategoryContacts {
+    qint64 weber = 0;          // "Herr Weber", Vertrieb, a set of two pictures
+    QList<qint64> weberSet;    // his foto rows, head first
+    qint64 lang = 0;           // "Frau Lang", Vertrieb, no pictures
+    qint64 kraft = 0;          // "Herr Kraft", Service, one picture
+    qint64 kraftFoto = 0;
+    qint64 companyFoto = 0;    // the company's own picture
+};
+TCategoryContacts AddWorkshopCategories(TZConnection& c, qint64 company);
 }  // namespace workshop
