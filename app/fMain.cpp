@@ -111,6 +111,10 @@ TfrmMain::TfrmMain(QWidget* parent)
         if (add) RegisterQuery(q);
         else UnregisterQuery(q);
     };
+    ctx.OnRegisterEditedSet = [this](TDataSet* ds, bool add) {
+        editedSets_.removeAll(ds);
+        if (add && ds) editedSets_.append(ds);
+    };
     ctx.OnLogMsg = [this](const QString& text, int level, unsigned color) { AddLogMsg(text, level, color); };
     ctx.OnStartList = [this](std::function<void()> work) { StartLists.push_back(std::move(work)); };
     ctx.OnPageShown = [this](const QString& tab, std::function<void()> work) {
@@ -180,6 +184,7 @@ TfrmMain::~TfrmMain()
         ctx.MainWindow = nullptr;
         ctx.OnCentreRecord = nullptr;
         ctx.OnRegisterQuery = nullptr;
+        ctx.OnRegisterEditedSet = nullptr;
         ctx.OnLogMsg = nullptr;
         ctx.OnStatusText = nullptr;
         ctx.OnStartList = nullptr;
@@ -589,9 +594,11 @@ void TfrmMain::closeEvent(QCloseEvent* e)
     // A record being edited is saved, dropped or kept open, as the user says; one that
     // fails its own check is never posted on the way out: the window stays.
     if (!BatchMode && !ReadOnlyMode && DB.Connected()) {
-        QVector<TZAbstractQuery*> editing;
+        QVector<TDataSet*> editing;
         for (TZAbstractQuery* q : queries_)
             if (q->Active() && q->IsEditing() && !dynamic_cast<TZReadOnlyQuery*>(q)) editing << q;
+        for (TDataSet* ds : editedSets_)
+            if (ds->Active() && ds->IsEditing() && !editing.contains(ds)) editing << ds;
         if (!editing.isEmpty()) {
             const TModalResult answer =
                 MessageDlg(QStringLiteral("Vanto"),
@@ -602,7 +609,7 @@ void TfrmMain::closeEvent(QCloseEvent* e)
                 return;
             }
             try {
-                for (TZAbstractQuery* q : editing) {
+                for (TDataSet* q : editing) {
                     if (!q->IsEditing()) continue;
                     if (answer == mrYes) q->Post();
                     else q->Cancel();
@@ -729,6 +736,8 @@ void TfrmMain::FormDestroy()
         if (!ReadOnlyMode)
             for (TZAbstractQuery* q : queries_)
                 if (q->Active() && q->IsEditing()) CallGuarded([q] { q->Post(); });
+            for (TDataSet* ds : editedSets_)
+                if (ds->Active() && ds->IsEditing()) CallGuarded([ds] { ds->Post(); });
         DB.Disconnect();
     }
     SetExceptionHandler(previousExceptionHandler_);

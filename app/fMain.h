@@ -328,6 +328,7 @@ private:
     bool RecordCommand(QChar c);
 
     QVector<TZAbstractQuery*> queries_;
+    QVector<TDataSet*> editedSets_;  // edited outside the window's lists; closing asks about them
     QSet<const TZUpdateSQL*> adaptedUpdates_;  // fitted to the database kind once
     std::function<void(const QString&, std::exception_ptr)> previousExceptionHandler_;
     int pgMainTag_ = 0;

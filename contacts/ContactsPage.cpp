@@ -1158,6 +1158,7 @@ void TContactsPage::AdrTabCheckAdd()
         frame->SetKontaktArt(value);
         l->addWidget(frame);
         frames << frame;
+        AppContext().RegisterEditedSet(frame->qAdrK);
         frame->LoadSortOrder();
         if (qAdr->Active() && !qAdr->IsEmpty()) {
             const qint64 idid = qAdr->FieldByName(QStringLiteral("ID_ID"))->AsLargeInt();

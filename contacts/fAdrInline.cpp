@@ -217,6 +217,7 @@ TfrmAdrInline::~TfrmAdrInline()
         HandleCurrentException();
     }
     AppContext().UnregisterQuery(qAdrK);
+    AppContext().UnregisterEditedSet(qAdrK);
     // A category frame keeps its own sort order under its own name.
     if (sortLoaded_) {
         try {

@@ -71,6 +71,7 @@ struct TAppContext {
     // The main window's services to the pages, called through the members below.
     std::function<void(TDataSet*)> OnCentreRecord;
     std::function<void(TZAbstractQuery*, bool add)> OnRegisterQuery;
+    std::function<void(TDataSet*, bool add)> OnRegisterEditedSet;
     std::function<void(const QString& text, int level, unsigned color)> OnLogMsg;
     std::function<void(const QString& text)> OnStatusText;
     std::function<void(std::function<void()>)> OnStartList;
@@ -92,6 +93,16 @@ struct TAppContext {
     void UnregisterQuery(TZAbstractQuery* query) const
     {
         if (OnRegisterQuery) OnRegisterQuery(query, false);
+    }
+    // A dataset the user edits that is none of the window's lists (a page lays it out and
+    // reopens it itself): closing the window asks about its pending edit as well.
+    void RegisterEditedSet(TDataSet* ds) const
+    {
+        if (OnRegisterEditedSet) OnRegisterEditedSet(ds, true);
+    }
+    void UnregisterEditedSet(TDataSet* ds) const
+    {
+        if (OnRegisterEditedSet) OnRegisterEditedSet(ds, false);
     }
     // A line of the program log; without a main window the error log takes it.
     void AddLogMsg(const QString& text, int level = 0, unsigned color = 0) const;

@@ -117,19 +117,20 @@ TSuppliersPage::TSuppliersPage(TPartsPage* parts, QObject* parent) : QObject(par
         set("DivMenge", 1.0);
     };
     a->BeforePost = [this](TDataSet* ds) {
-        // Prices of nobody: a row without its supplier is not written.
-        if (ds->FieldByName(QStringLiteral("Adr_ID"))->AsLargeInt() < 1) {
-            if (Parts->pgBauteil && Parts->tabBLief) Parts->pgBauteil->setCurrentWidget(Parts->tabBLief);
-            if (cboAdr && AppContext().SetFocusLater) AppContext().SetFocusLater(cboAdr);
-            ShowMessage(QStringLiteral("Bitte Lieferant auswählen!"));
-            ErrMsgClear();
-            Abort();
-        }
         TField* part = ds->FieldByName(QStringLiteral("Bauteil_ID"));
         if (part->AsLargeInt() < 1) {
             part->SetReadOnly(false);
             part->SetAsInteger(CurrentID(Parts->qBauteil.get()));
             part->SetReadOnly(true);
+        }
+        // A row without a supplier orders from nobody: it is not stored, the user picks one.
+        if (ds->FieldByName(QStringLiteral("Adr_ID"))->AsLargeInt() < 1) {
+            if (main_ && Parts->tabBauteil) ShowTabSheet(Parts->tabBauteil);
+            if (tab_ && Parts->pgBauteil && Parts->pgBauteil->currentWidget() != tab_) Parts->pgBauteil->setCurrentWidget(tab_);
+            if (cboAdr && AppContext().SetFocusLater) AppContext().SetFocusLater(cboAdr);
+            ShowMessage(QStringLiteral("Bitte Lieferant auswählen!"));
+            ErrMsgClear();
+            Abort();
         }
         TField* ep = ds->FieldByName(QStringLiteral("EPMenge"));
         if (!ep->IsNull() && ep->AsFloat() < 1) ep->SetAsInteger(1);

@@ -8,6 +8,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "platform/core/ProgramLocale.h"
 #include "stock/uBewegung.h"
 
 #include <QLocale>
@@ -91,7 +92,7 @@ TBestellInfoFill FillBestellInfo(TZConnection* db, qint64 partId, qint64 variant
             t += QLatin1Char(']');
         }
         const double vpe = f("VPEMenge")->AsFloat();
-        if (vpe > 0 && vpe != 1) t += (t.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("[VPE ") + Num(vpe, 4) + QLatin1Char(']');
+        if (vpe > 0 && vpe != 1) t += (t.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("[VPE ") + FormatQty(vpe) + QLatin1Char(']');
         if (e.BauteilAdr_ID == lief1BauteilAdr && lief1BauteilAdr > 0) r.Sel1 = int(r.Info.size());
         if (e.BauteilAdr_ID == lief2BauteilAdr && lief2BauteilAdr > 0) r.Sel2 = int(r.Info.size());
         r.Info.push_back(e);
@@ -549,15 +550,24 @@ QString GetOAuftAutoNum(TZConnection* db, const QDateTime& now)
 
 // ---- article pages --------------------------------------------------------------------
 
-QString FormatPrice(double v)
+namespace {
+// A German number with at least minDigits and up to maxDigits places, whatever the machine's locale.
+QString OrderNumberText(double v, int minDigits, int maxDigits)
 {
-    // At least two places, up to five.
-    QString s = QString::number(v, 'f', 5);
-    while (s.endsWith(QLatin1Char('0')) && s.indexOf(QLatin1Char('.')) < s.size() - 3) s.chop(1);
-    return s;
+    const QLocale& l = ProgramLocale();
+    QString t = l.toString(v, 'f', maxDigits);
+    const QString point = l.decimalPoint();
+    const int at = int(t.lastIndexOf(point));
+    const int keep = at + int(point.size()) + minDigits;
+    while (at >= 0 && t.size() > keep && t.endsWith(QLatin1Char('0'))) t.chop(1);
+    if (t.endsWith(point)) t.chop(point.size());
+    return GroupThousands(t);
 }
+}  // namespace
 
-QString FormatQty(double v) { return Num(v, 4); }
+QString FormatPrice(double v) { return OrderNumberText(v, 2, 5); }
+
+QString FormatQty(double v) { return OrderNumberText(v, 0, 4); }
 
 QString GetUrlBestnr(TZConnection* db, qint64 adrId, const QString& orderNr)
 {

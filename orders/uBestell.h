@@ -158,7 +158,7 @@ QString GetUrlBestnr(TZConnection* db, qint64 adrId, const QString& orderNr);
 // `open` unset: the desktop's browser. False when it is no web link.
 bool OpenArticlePage(QString url, const std::function<bool(const QString&)>& open, bool replaceMicro);
 
-// "0.00###" and "0.####" as the order pages show prices and quantities.
+// "0.00###" and "0.####" as the order pages show prices and quantities, in German numbers.
 QString FormatPrice(double v);
 QString FormatQty(double v);
 

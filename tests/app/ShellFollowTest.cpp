@@ -13,6 +13,7 @@
 #include "app/fMain.h"
 #include "common/GridContext.h"
 #include "common/GridSort.h"
+#include "contacts/ContactsPage.h"
 #include "db/AppContext.h"
 #include "db/fSqlConsole.h"
 #include "db/QueryFactory.h"
@@ -33,6 +34,7 @@
 #include "projects/uProjekt.h"
 
 #include <QAction>
+#include <QTabBar>
 #include <QApplication>
 #include <QClipboard>
 #include <QDate>
@@ -343,7 +345,7 @@ TEST(ShellClose, ARecordBeingEditedIsSavedDroppedOrKeptAsTheUserSays)
 }
 
 // A half-typed supplier row is not written on the way out unless the user says so,
-// and never without its supplier.
+// and a row without a supplier is never written: not by its save button, not on close.
 TEST(ShellClose, AHalfTypedSupplierRowIsDroppedOrKeptAsTheUserSays)
 {
     TWorkshop w;
@@ -357,24 +359,48 @@ TEST(ShellClose, AHalfTypedSupplierRowIsDroppedOrKeptAsTheUserSays)
     ShowParts(m, "tabBLief");
     const int before = w.Value("SELECT COUNT(*) FROM bauteiladr").toInt();
     auto* spBNew2 = m->findChild<QToolButton*>(QStringLiteral("spBNew2"));
+    auto* spBSave2 = m->findChild<QToolButton*>(QStringLiteral("spBSave2"));
     auto* nr = m->findChild<QLineEdit*>(QStringLiteral("dbedLiefBestNr"));
-    ASSERT_TRUE(spBNew2 && nr);
-    QTest::mouseClick(spBNew2, Qt::LeftButton);
-    ASSERT_EQ(p->qBAdr->State(), dsInsert);
-    nr->setFocus();
-    QTest::keyClicks(nr, QStringLiteral("BC847-X"));
+    auto* cboAdr = p->tabBLief->findChild<QComboBox*>(QStringLiteral("cboAdr"));
+    ASSERT_TRUE(spBNew2 && spBSave2 && nr && cboAdr);
+    auto typeRow = [&] {
+        QTest::mouseClick(spBNew2, Qt::LeftButton);
+        ASSERT_EQ(p->qBAdr->State(), dsInsert);
+        nr->setFocus();
+        QTest::keyClicks(nr, QStringLiteral("BC847-X"));
+    };
+    auto stillTyped = [&] {
+        EXPECT_TRUE(m->isVisible());
+        EXPECT_EQ(p->qBAdr->State(), dsInsert);
+        EXPECT_EQ(nr->text(), QStringLiteral("BC847-X"));
+        EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteiladr").toInt(), before);
+    };
+    typeRow();
     {
-        // "Cancel" stays; "Yes" on a row without its supplier hears why and stays too.
+        // The save button, Ctrl+S and a "Yes" on close all hear why, and the row stays as typed.
         TTestResponder r;
+        r.ExpectMessage(QStringLiteral("Bitte Lieferant auswählen!"), mrOK);
+        r.ExpectMessage(QStringLiteral("Bitte Lieferant auswählen!"), mrOK);
         r.ExpectMessage(QStringLiteral("gespeichert werden"), mrCancel);
         r.ExpectMessage(QStringLiteral("gespeichert werden"), mrYes);
         r.ExpectMessage(QStringLiteral("Bitte Lieferant auswählen!"), mrOK);
+        QTest::mouseClick(spBSave2, Qt::LeftButton);
+        stillTyped();
+        nr->setFocus();
+        QTest::keyClick(nr, Qt::Key_S, Qt::ControlModifier);
+        stillTyped();
         EXPECT_FALSE(m->close());
+        stillTyped();
+        // Shown from another tab, the refusal brings the user back to the supplier choice.
+        m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabBestell")));
+        QApplication::processEvents();
         EXPECT_FALSE(m->close());
     }
-    EXPECT_TRUE(m->isVisible());
-    EXPECT_EQ(p->qBAdr->State(), dsInsert);
-    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteiladr").toInt(), before);
+    stillTyped();
+    EXPECT_EQ(m->pgMain->currentWidget(), m->Tab(QStringLiteral("tabBauteil")));
+    EXPECT_EQ(p->pgBauteil->currentWidget(), p->tabBLief);
+    EXPECT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == cboAdr; }, 2000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
     {
         TTestResponder r;
         r.ExpectMessage(QStringLiteral("gespeichert werden"), mrNo);
@@ -383,33 +409,192 @@ TEST(ShellClose, AHalfTypedSupplierRowIsDroppedOrKeptAsTheUserSays)
     EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteiladr").toInt(), before);
     EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteiladr WHERE Adr_ID = 0 OR Adr_ID IS NULL").toInt(), 0);
 
-    // With its supplier chosen, "Yes" writes the row and the window closes.
-    m = w.Main();
-    p = m->Parts;
+    // With a supplier chosen in the combo, "Yes" writes the row and the window closes.
     m->show();
-    ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), w.Ids().partBC547));
-    ShowParts(m, "tabBGehause");
-    ASSERT_TRUE(p->qBVari->Locate(QStringLiteral("ID"), w.Ids().varBC847B));
     ShowParts(m, "tabBLief");
-    spBNew2 = m->findChild<QToolButton*>(QStringLiteral("spBNew2"));
-    nr = m->findChild<QLineEdit*>(QStringLiteral("dbedLiefBestNr"));
-    auto* supplier = m->findChild<QComboBox*>(QStringLiteral("cboAdr"));
-    ASSERT_TRUE(spBNew2 && nr && supplier);
-    QTest::mouseClick(spBNew2, Qt::LeftButton);
-    nr->setFocus();
-    QTest::keyClicks(nr, QStringLiteral("BC847-Y"));
-    const int at = supplier->findData(QVariant::fromValue(w.Ids().adrReichelt));
-    ASSERT_GE(at, 0);
-    supplier->setFocus();
-    QTest::keyClick(supplier, Qt::Key_Home);
-    for (int guard = 0; supplier->currentIndex() < at && guard < 10; ++guard) QTest::keyClick(supplier, Qt::Key_Down);
-    ASSERT_EQ(p->qBAdr->FieldByName(QStringLiteral("Adr_ID"))->AsLargeInt(), w.Ids().adrReichelt);
+    typeRow();
+    cboAdr->setFocus();
+    QTest::keyClick(cboAdr, Qt::Key_Down);
+    const qint64 supplier = cboAdr->currentData().toLongLong();
+    ASSERT_GT(supplier, 0);
     {
         TTestResponder r;
         r.ExpectMessage(QStringLiteral("gespeichert werden"), mrYes);
         EXPECT_TRUE(m->close());
     }
-    EXPECT_EQ(w.Value("SELECT Adr_ID FROM bauteiladr WHERE BestellNr='BC847-Y'").toLongLong(), w.Ids().adrReichelt);
+    EXPECT_EQ(w.Value("SELECT Adr_ID FROM bauteiladr WHERE BestellNr='BC847-X'").toLongLong(), supplier);
+}
+
+// A part and its supplier row typed at once: a "Yes" writes the part; the row without a
+// supplier stays as typed, and once it has one the next close writes it too.
+TEST(ShellClose, AYesWritesThePartAndKeepsItsRefusedSupplierRow)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    TPartsPage* p = m->Parts;
+    m->resize(1280, 800);
+    m->show();
+    ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), w.Ids().partBC547));
+    ShowParts(m, "tabBGehause");
+    ASSERT_TRUE(p->qBVari->Locate(QStringLiteral("ID"), w.Ids().varBC847B));
+    ShowParts(m, "tabBBauteil");
+    p->dbedBautInfo->setFocus();
+    p->dbedBautInfo->selectAll();
+    QTest::keyClicks(p->dbedBautInfo, QStringLiteral("NPN neu"));
+    ASSERT_EQ(p->qBauteil->State(), dsEdit);
+    ShowParts(m, "tabBLief");
+    auto* spBNew2 = m->findChild<QToolButton*>(QStringLiteral("spBNew2"));
+    auto* nr = m->findChild<QLineEdit*>(QStringLiteral("dbedLiefBestNr"));
+    auto* cboAdr = p->tabBLief->findChild<QComboBox*>(QStringLiteral("cboAdr"));
+    ASSERT_TRUE(spBNew2 && nr && cboAdr);
+    QTest::mouseClick(spBNew2, Qt::LeftButton);
+    ASSERT_EQ(p->qBAdr->State(), dsInsert);
+    nr->setFocus();
+    QTest::keyClicks(nr, QStringLiteral("BC847-Y"));
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("gespeichert werden"), mrYes);
+        r.ExpectMessage(QStringLiteral("Bitte Lieferant auswählen!"), mrOK);
+        EXPECT_FALSE(m->close());
+    }
+    EXPECT_EQ(w.Value("SELECT Info FROM bauteil WHERE ID=?", {w.Ids().partBC547}).toString(), QStringLiteral("NPN neu"));
+    EXPECT_EQ(p->qBAdr->State(), dsInsert);
+    EXPECT_EQ(nr->text(), QStringLiteral("BC847-Y"));
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteiladr WHERE BestellNr='BC847-Y'").toInt(), 0);
+    cboAdr->setFocus();
+    QTest::keyClick(cboAdr, Qt::Key_Down);
+    ASSERT_GT(cboAdr->currentData().toLongLong(), 0);
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("gespeichert werden"), mrYes);
+        EXPECT_TRUE(m->close());
+    }
+    EXPECT_EQ(w.Value("SELECT Adr_ID FROM bauteiladr WHERE BestellNr='BC847-Y'").toLongLong(), cboAdr->currentData().toLongLong());
+}
+
+// On every page whose record has a check of its own, a "Yes" on closing with a record that
+// fails it keeps the window open and the record as typed, and writes nothing.
+TEST(ShellClose, AYesOnARecordThatFailsItsCheckKeepsTheWindowAndTheRecord)
+{
+    TWorkshop w;
+    AddWorkshopProjects(w.DB(), ProjectTwin());
+    AddWorkshopProjects(w.DB(), DeviceTwin());
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    m->show();
+    ASSERT_TRUE(WaitUntil([&] { return m->StartComplete; }, 20000));
+    const struct {
+        const char *tab, *newButton, *typedInto, *table, *refusal;
+    } cases[] = {
+        {"tabBestell", "spONew", "dbedBestInfo", "bestellen", "Bitte Bezeichnung eingeben!"},
+        {"tabCase", "spCNew", "DBMemoCase", "gehause", "Bitte Gehäuse Bezeichnung eingeben!"},
+        {"tabKiste", "spKNew", "DBMemoKiste", "kiste", "Bitte Kisten Bezeichnung eingeben!"},
+        {"tabAdr", "spANew", "dbedAdrInfo", "adr", "Bitte Adress-Bezeichnung eingeben!"},
+        {"tabPUebers", "spPNew", "dbedProjektInfo", "projekt", "Bitte Projekt Bezeichnung eingeben!"},
+        {"tabPGUebers", "spPGNew", "dbedPGeraetInfo", "projekt", "Bitte Geräte Bezeichnung eingeben!"},
+        {"tabExtraWissen", "spWNew", "dbedWissenInfo", "wissen", "Bitte Bezeichnung eingeben!"},
+        {"tabExtraHistorie", "spHNew", "DBMemoHist", "historie", "Bitte Bezeichnung eingeben!"},
+        {"tabPDoku", "spPDNew", "dbedDokuInfo", "doku", "Bitte Bezeichnung eingeben!"},
+        {"tabPPDoku", "spPPDNew", "dbedPPDokuInfo", "projektdoku", "Bitte Bezeichnung eingeben!"},
+        {"tabPGDoku", "spPGDNew", "dbedPGDokuInfo", "projektdoku", "Bitte Bezeichnung eingeben!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tab);
+        if (!m->isVisible()) m->show();
+        ASSERT_TRUE(ShowTabChain(m, c.tab));
+        auto* add = m->findChild<QToolButton*>(QLatin1String(c.newButton));
+        QWidget* edit = m->findChild<QWidget*>(QLatin1String(c.typedInto));
+        ASSERT_TRUE(add && edit) << c.newButton << " " << c.typedInto;
+        TField* field = nullptr;
+        if (auto* e = dynamic_cast<TDBEdit*>(edit)) field = e->Field();
+        else if (auto* memo = dynamic_cast<TDBMemo*>(edit)) field = memo->Field();
+        ASSERT_NE(field, nullptr) << c.typedInto;
+        TDataSet* ds = field->DataSet();
+        const QString count = QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(c.table));
+        const int before = w.Value(count).toInt();
+        QTest::mouseClick(add, Qt::LeftButton);
+        ASSERT_EQ(ds->State(), dsInsert);
+        ASSERT_TRUE(edit->isVisible()) << c.typedInto;
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("halb getippt"));
+        {
+            TTestResponder r;
+            r.ExpectMessage(QStringLiteral("gespeichert werden"), mrYes);
+            r.ExpectMessage(QString::fromUtf8(c.refusal), mrOK);
+            EXPECT_FALSE(m->close());
+        }
+        QApplication::processEvents();
+        EXPECT_TRUE(m->isVisible());
+        EXPECT_EQ(ds->State(), dsInsert);
+        EXPECT_EQ(field->AsString(), QStringLiteral("halb getippt"));
+        EXPECT_EQ(w.Value(count).toInt(), before);
+        {
+            TTestResponder r;
+            r.ExpectMessage(QStringLiteral("gespeichert werden"), mrNo);
+            EXPECT_TRUE(m->close());
+        }
+        EXPECT_EQ(ds->State(), dsBrowse);
+        EXPECT_EQ(w.Value(count).toInt(), before);
+    }
+}
+
+// A contact being typed on any contacts page of an address, the page of all contacts or a
+// category's, is asked about on closing: a nameless one stays, a named one is written.
+TEST(ShellClose, AContactBeingTypedOnAnyContactsPageIsAskedAbout)
+{
+    TWorkshop w;
+    for (const auto& [value, caption] : {std::pair{1, "Vertrieb"}, std::pair{2, "Service"}})
+        WorkshopInsert(w.DB(), QStringLiteral("param"), {{"ParNr", 22}, {"ValInt", value}, {"ValText", QString::fromUtf8(caption)}});
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    m->show();
+    ASSERT_TRUE(ShowTabChain(m, "tabAdr"));
+    ASSERT_TRUE(m->Contacts->qAdr->Locate(QStringLiteral("ID"), w.Ids().adrReichelt));
+    auto* pages = m->findChild<QTabWidget*>(QStringLiteral("pgAdr"));
+    ASSERT_TRUE(pages);
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM adr WHERE ID_ID=%1").arg(w.Ids().adrReichelt);
+    for (const char* tab : {"Kontakte", "Vertrieb", "Service"}) {
+        SCOPED_TRACE(tab);
+        if (!m->isVisible()) m->show();
+        int at = -1;
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->tabText(i).remove(QLatin1Char('&')) == QLatin1String(tab)) at = i;
+        ASSERT_GE(at, 0);
+        QTabBar* bar = pages->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(at).center());
+        QApplication::processEvents();
+        QWidget* page = pages->widget(at);
+        auto* add = page->findChild<QToolButton*>(QStringLiteral("spAKNew"));
+        auto* name = page->findChild<TDBEdit*>(QStringLiteral("DBEdit124"));
+        auto* town = page->findChild<TDBEdit*>(QStringLiteral("DBEdit130"));
+        ASSERT_TRUE(add && name && town && name->Field());
+        TDataSet* ds = name->Field()->DataSet();
+        const int before = w.Value(count).toInt();
+        QTest::mouseClick(add, Qt::LeftButton);
+        ASSERT_EQ(ds->State(), dsInsert);
+        town->setFocus();
+        QTest::keyClicks(town, QStringLiteral("Kassel"));
+        {
+            TTestResponder r;
+            r.ExpectMessage(QStringLiteral("gespeichert werden"), mrYes);
+            r.ExpectMessage(QStringLiteral("Bitte Adress-Bezeichnung eingeben!"), mrOK);
+            EXPECT_FALSE(m->close());
+        }
+        EXPECT_TRUE(m->isVisible());
+        EXPECT_EQ(ds->State(), dsInsert);
+        EXPECT_EQ(w.Value(count).toInt(), before);
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral("Frau Kessler ") + QLatin1String(tab));
+        {
+            TTestResponder r;
+            r.ExpectMessage(QStringLiteral("gespeichert werden"), mrYes);
+            EXPECT_TRUE(m->close());
+        }
+        EXPECT_EQ(w.Value(count).toInt(), before + 1);
+        EXPECT_EQ(w.Value(QStringLiteral("SELECT Ort FROM adr WHERE Bezeichnung=?"), {QStringLiteral("Frau Kessler ") + QLatin1String(tab)})
+                      .toString(),
+                  QStringLiteral("Kassel"));
+    }
 }
 
 TEST(ShellKeys, CtrlCCopiesTheSelectedLineOfTheDebugList)

@@ -67,7 +67,7 @@ TEST(EveryStrip, InsertsAndDeletesAPictureOnItsRecord)
         if (startEmpty.contains(name) && ds->Active() && ds->IsEmpty() && ds->CanModify()) {
             ds->Append();
             if (TField* b = ds->FindField(QStringLiteral("Bezeichnung"))) b->SetAsString(QStringLiteral("Neu"));
-            if (TField* a = ds->FindField(QStringLiteral("Adr_ID")); a && a->IsNull())
+            if (TField* a = ds->FindField(QStringLiteral("Adr_ID")); a && a->AsLargeInt() < 1)
                 a->SetAsInteger(w.Value("SELECT MIN(ID) FROM adr").toLongLong());
             ds->Post();
             QApplication::processEvents();

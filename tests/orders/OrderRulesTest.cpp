@@ -280,8 +280,8 @@ TEST(Candidates, RowsThenSuppliers)
     const TWorkshopOrderIds o = AddWorkshopOrders(w.DB(), w.Ids());
     const TBestellInfoFill f = FillBestellInfo(&w.DB(), w.Ids().part10k, w.Ids().var10k, o.tier10k10, 0, 0, o.adrFarnell);
     ASSERT_EQ(f.Items.size(), 7);
-    EXPECT_EQ(f.Items[1], QStringLiteral("Farnell: F-10K [1×0.90]"));
-    EXPECT_EQ(f.Items[2], QStringLiteral("Reichelt Elektronik: SMD 10K [1×1.00]"));
+    EXPECT_EQ(f.Items[1], QStringLiteral("Farnell: F-10K [1×0,90]"));
+    EXPECT_EQ(f.Items[2], QStringLiteral("Reichelt Elektronik: SMD 10K [1×1,00]"));
     EXPECT_EQ(f.Items[4], QStringLiteral("--------"));
     EXPECT_EQ(f.Items[5], QStringLiteral("Farnell"));
     EXPECT_EQ(f.Sel1, 3);

@@ -334,7 +334,7 @@ TEST_F(OrdersPageTest, SupplierRowsAreWrittenAndReadBackByTheirKey)
     }
     EXPECT_EQ(a->FieldByName(QStringLiteral("Lieferant"))->AsString(), QStringLiteral("Farnell"));
     EXPECT_TRUE(s->dbedLiefEPreis->isReadOnly());
-    EXPECT_EQ(s->lbBLiefSum->text(), QStringLiteral("= 0.125 / á 0.125"));
+    EXPECT_EQ(s->lbBLiefSum->text(), QStringLiteral("= 0,125 / á 0,125"));
 }
 
 TEST_F(OrdersPageTest, ArticlePagesOpenAsWebLinksOnly)

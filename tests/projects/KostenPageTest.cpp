@@ -816,6 +816,59 @@ TEST_P(KostenPage, CopyingAPositionMakesANewNumberedPositionOfTheSameCost)
                      Value("SELECT SUM(VPSum) FROM kostenpos WHERE Kosten_ID=?", {x.k1}).toDouble() * 0.9);
 }
 
+// A "Yes" on closing with a cost of a name already used, or a position without a name,
+// hears why, keeps the window and the typed record, and writes nothing.
+TEST_P(KostenPage, ClosingWithACostOrPositionThatFailsItsCheckKeepsTheWindow)
+{
+    m->resize(1280, 800);
+    m->show();
+    ShowCosts(x.k1);
+    const QString used = Value(QStringLiteral("SELECT Bezeichnung FROM kosten WHERE ID=?"), {x.k2}).toString();
+    const QString costs = QStringLiteral("SELECT COUNT(*) FROM kosten");
+    const QString positions = QStringLiteral("SELECT COUNT(*) FROM kostenpos");
+    const int costsBefore = Value(costs).toInt(), positionsBefore = Value(positions).toInt();
+    struct Case {
+        const char* what;
+        QToolButton* add;
+        QWidget* page;
+        const char* edit;
+        QString text;
+        TDataSet* ds;
+        const char* refusal;
+    } cases[] = {
+        {"cost", k->spNew, k->uebTab, k->N.bez, used, k->List->q.get(), "Bezeichnung existiert bereits"},
+        {"position", k->spPosNew, k->posTab, k->N.posMenge, QStringLiteral("3"), Pos(), "Bitte Bezeichnung eingeben!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!m->isVisible()) m->show();
+        k->pgKost->setCurrentWidget(c.page == k->posTab ? k->posTab : k->uebTab);
+        QApplication::processEvents();
+        Click(c.add);
+        ASSERT_EQ(c.ds->State(), dsInsert);
+        Type(c.page, c.edit, c.text);
+        {
+            TTestResponder r;
+            r.ExpectMessage(QStringLiteral("gespeichert werden"), mrYes);
+            r.ExpectMessage(QString::fromUtf8(c.refusal), mrOK);
+            EXPECT_FALSE(m->close());
+        }
+        EXPECT_TRUE(m->isVisible());
+        EXPECT_EQ(c.ds->State(), dsInsert);
+        EXPECT_EQ(EditNamed(c.page, c.edit)->text(), c.text);
+        EXPECT_EQ(Value(costs).toInt(), costsBefore);
+        EXPECT_EQ(Value(positions).toInt(), positionsBefore);
+        {
+            TTestResponder r;
+            r.ExpectMessage(QStringLiteral("gespeichert werden"), mrNo);
+            EXPECT_TRUE(m->close());
+        }
+        EXPECT_EQ(c.ds->State(), dsBrowse);
+    }
+    EXPECT_EQ(Value(costs).toInt(), costsBefore);
+    EXPECT_EQ(Value(positions).toInt(), positionsBefore);
+}
+
 INSTANTIATE_TEST_SUITE_P(Twins, KostenPage, ::testing::Values(&ProjectTwin(), &DeviceTwin()),
                          [](const auto& info) { return std::string(info.param->Typ == 1 ? "Devices" : "Projects"); });
 

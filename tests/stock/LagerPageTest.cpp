@@ -123,6 +123,40 @@ TEST_F(LagerPageTest, SaveAppliesTheTypedDifferenceToTheDatabaseQuantity)
     }
 }
 
+// A quantity typed on the stock page is booked by a "Yes" on closing the window, as by its save
+// button, and dropped by a "No".
+TEST_F(LagerPageTest, ClosingWithATypedQuantityBooksItOrDropsItAsTheUserSays)
+{
+    const qint64 row = id.stock1N4148A1;
+    w.DB().ExecuteDirect("UPDATE bauteilkiste SET Menge=10, MengeV=5 WHERE ID=?", {row});
+    m->resize(1280, 800);
+    m->show();
+    const struct {
+        TModalResult answer;
+        double typed, wantMenge;
+        int wantBookings;
+    } cases[] = {{mrNo, 7, 10, 0}, {mrYes, 12, 12, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer == mrYes ? "Yes" : "No");
+        if (!m->isVisible()) m->show();
+        m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabBauteil")));
+        ShowStock(id.var1N4148SOD80, row);
+        RefreshQuery(p->qBKiste.get());
+        ASSERT_TRUE(p->qBKiste->Locate("ID", row));
+        const int before = Journal();
+        TypeMenge(QString::number(c.typed));
+        ASSERT_TRUE(s->spBKSave->isEnabled());
+        {
+            TTestResponder r;
+            r.ExpectMessage(QStringLiteral("gespeichert werden"), c.answer);
+            EXPECT_TRUE(m->close());
+        }
+        EXPECT_FALSE(p->qBKiste->IsEditing());
+        EXPECT_DOUBLE_EQ(Menge(row), c.wantMenge);
+        EXPECT_EQ(Journal(), before + c.wantBookings);
+    }
+}
+
 TEST_F(LagerPageTest, SavedRowIsShownAtOnceInTheContentsOfItsBoxAndOfTheBoxItLeft)
 {
     TStockPage* st = m->Stock;
