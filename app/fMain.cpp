@@ -31,6 +31,7 @@
 #include "platform/forms/Form.h"
 #include "platform/core/StringList.h"
 #include "contacts/ContactsPage.h"
+#include "contacts/fAdrInline.h"
 #include "devices/DevicesPage.h"
 #include "docs/DocsPage.h"
 #include "extras/ExtrasPage.h"
@@ -47,7 +48,14 @@
 #include "stock/StockPage.h"
 #include "stock/LagerPage.h"
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QSplitter>
 #include <QCloseEvent>
 #include <QStatusTipEvent>
 #include <QDate>
@@ -617,10 +625,94 @@ void TfrmMain::closeEvent(QCloseEvent* e)
     QMainWindow::closeEvent(e);
 }
 
+namespace {
+
+bool MainPaneHoldsFields(const QWidget* pane)
+{
+    return pane->findChild<QLineEdit*>() || pane->findChild<QComboBox*>() || pane->findChild<QAbstractSpinBox*>();
+}
+
+// A splitter pane with record fields never collapses under a drag: it stops at
+// the height (or width) its fields need. Panes added later are looked at again.
+void MainKeepFieldPanesWhole(QSplitter* split)
+{
+    const char* const seen = "vantoFieldPanes";
+    if (split->property(seen).toInt() == split->count()) return;
+    for (int i = 0; i < split->count(); ++i)
+        if (MainPaneHoldsFields(split->widget(i))) split->setCollapsible(i, false);
+    split->setProperty(seen, split->count());
+}
+
+QGridLayout* MainFirstGrid(QLayout* l)
+{
+    if (!l) return nullptr;
+    if (auto* g = qobject_cast<QGridLayout*>(l)) return g;
+    for (int i = 0; i < l->count(); ++i)
+        if (QGridLayout* g = MainFirstGrid(l->itemAt(i)->layout())) return g;
+    return nullptr;
+}
+
+// The widest caption of a grid's first column (captions spanning more columns left out).
+int MainLabelColumnWidth(QGridLayout* g)
+{
+    int w = 0;
+    for (int i = 0; i < g->count(); ++i) {
+        int row, col, rows, cols;
+        g->getItemPosition(i, &row, &col, &rows, &cols);
+        if (col != 0 || cols != 1) continue;
+        if (auto* l = qobject_cast<QLabel*>(g->itemAt(i)->widget()); l && !l->isHidden()) w = qMax(w, l->sizeHint().width());
+    }
+    return w;
+}
+
+}  // namespace
+
+QWidget* TfrmMain::RecalcWidget(const char* name)
+{
+    if (QWidget* w = recalcWidgets_.value(name)) return w;
+    QWidget* w = findChild<QWidget*>(QLatin1String(name));
+    if (w) recalcWidgets_.insert(name, w);
+    return w;
+}
+
 void TfrmMain::FormNeuberechnung()
 {
-    // Qt layouts fit the detail areas; nothing to do while minimised.
     if (windowState() & Qt::WindowMinimized) return;
+    TRACE(QStringLiteral("FormNeuberechnung"));
+    // Labels, edits and buttons are placed by the layouts; what the layouts do not
+    // know is how far a splitter or a folded area may squeeze a detail area.
+    for (QSplitter* split : findChildren<QSplitter*>()) MainKeepFieldPanesWhole(split);
+    // An area holding a page's detail fields (and its second, foldable panel) is
+    // never lower than its visible fields need: showing the second panel raises it.
+    static const char* const areas[] = {"panAdrMain", "panPPos",  "panPGPos",  "panHist",    "panHist1",
+                                        "panHist2",   "panHist3", "panPEMain", "panBestMain"};
+    for (const char* name : areas)
+        if (QWidget* area = RecalcWidget(name)) {
+            const int need = area->layout() ? area->layout()->totalMinimumSize().height() : area->minimumSizeHint().height();
+            if (area->minimumHeight() != need) area->setMinimumHeight(need);
+        }
+    // A second detail panel's first edit column lines up with the first panel's,
+    // behind the widest caption of both.
+    // (The general history's second panel holds a strip of its own above its grid.)
+    static const std::initializer_list<const char*> groups[] = {
+        {"panAdrDet", "panAdrBank"},       {"panPEDet", "panPEDet2"},       {"panPHistDet", "panPHistDet2"},
+        {"panPGHistDet", "panPGHistDet2"}, {"panPEHistDet", "panPEHistDet2"}, {"panHistDet", "panHistDet3", "panHistDet2"}};
+    for (const auto& group : groups) {
+        QList<QGridLayout*> grids;
+        for (const char* name : group)
+            if (QWidget* panel = RecalcWidget(name))
+                if (QGridLayout* g = MainFirstGrid(panel->layout())) grids << g;
+        if (grids.size() != int(group.size())) continue;
+        int x = 0;
+        for (QGridLayout* g : grids) x = qMax(x, MainLabelColumnWidth(g));
+        for (QGridLayout* g : grids)
+            if (g->columnMinimumWidth(0) != x) g->setColumnMinimumWidth(0, x);
+    }
+    if (Orders) Orders->grpSumFontFit();
+    if (Contacts) {
+        if (Contacts->frmKontakte) Contacts->frmKontakte->FormNeuberechnung();
+        for (TfrmAdrInline* frame : Contacts->frames) frame->FormNeuberechnung();
+    }
 }
 
 void TfrmMain::FormDestroy()

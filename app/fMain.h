@@ -217,6 +217,9 @@ public:
     void FillHistoryLists();
     void ShowLogPage();
     void FormNeuberechnung();
+    // The layout pass's controls by name, looked up once they exist.
+    QWidget* RecalcWidget(const char* name);
+    QHash<const char*, QPointer<QWidget>> recalcWidgets_;
     void ReadTableFile();
     void WriteTableFile();
 

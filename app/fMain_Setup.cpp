@@ -173,10 +173,17 @@ void TfrmMain::FoldDetailAreas()
         QWidget* c = w(n);
         return c ? c->height() : 0;
     };
+    // A toggle shows or hides its second panel in its own handler; the pass after it
+    // sets the area's new minimum.
+    auto recalcAfter = [this](QAbstractButton* t) {
+        connect(t, &QAbstractButton::toggled, this,
+                [this](bool) { QMetaObject::invokeMethod(this, [this] { CallGuarded([this] { FormNeuberechnung(); }); }, Qt::QueuedConnection); });
+    };
     for (const TFold& f : folds) {
         if (auto* t = findChild<QAbstractButton*>(QLatin1String(f.toggle))) {
             t->setFont(QFont(QStringLiteral("Arial"), t->font().pointSize()));
             t->setText(QStringLiteral("▼"));
+            recalcAfter(t);
         }
         for (const char* b : f.bodies)
             if (QWidget* body = w(b)) body->hide();
@@ -191,6 +198,7 @@ void TfrmMain::FoldDetailAreas()
     if (auto* t = findChild<QAbstractButton*>(QStringLiteral("spBestellDet"))) {
         t->setFont(QFont(QStringLiteral("Arial"), t->font().pointSize()));
         t->setText(QStringLiteral("▲"));
+        recalcAfter(t);
     }
     if (QWidget* info = w("panBestellInfo")) info->show();
     if (QWidget* area = w("panBestMain")) {

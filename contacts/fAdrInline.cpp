@@ -55,8 +55,13 @@ TfrmAdrInline::TfrmAdrInline(QWidget* parent, TContactsPage* page, bool withCate
     qAdrK->SetReadOnly(AppContext().ReadOnlyMode);
     dsAdrK = new TDataSource(qAdrK, QStringLiteral("dsAdrK"));
 
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(2, 2, 2, 2);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(2, 2, 2, 2);
+    panAdrKMain = new QWidget(this);
+    panAdrKMain->setObjectName(QStringLiteral("panAdrKMain"));
+    outer->addWidget(panAdrKMain);
+    auto* lay = new QVBoxLayout(panAdrKMain);
+    lay->setContentsMargins(0, 0, 0, 0);
     auto* panTop = new QWidget(this);
     panTop->setObjectName(QStringLiteral("panTopAdrK"));
     auto* top = new QHBoxLayout(panTop);
@@ -195,6 +200,7 @@ void TfrmAdrInline::showEvent(QShowEvent* e)
     if (!objectName().isEmpty() && objectName() != QLatin1String("frmAdrInline_Lng")) ApplyFrameLanguage(objectName());
     // A caption changed on the screen is kept under this frame's name.
     FormlbChangeSetEvents(this);
+    FormNeuberechnung();
 }
 
 void TfrmAdrInline::LoadSortOrder()
@@ -252,7 +258,22 @@ void TfrmAdrInline::OpenFor(qint64 parentId)
 
 void TfrmAdrInline::FormNeuberechnung()
 {
-    // The layouts place the labels and edits; nothing is measured by hand.
+    // The grid layout puts the edits behind the widest label of each column; what
+    // is left is how far the splitter and the page may squeeze the details.
+    if (window()->windowState() & Qt::WindowMinimized) return;
+    auto* split = panAdrKMain->findChild<QSplitter*>(QStringLiteral("splAdrK"));
+    auto* det = panAdrKMain->findChild<QWidget*>(QStringLiteral("panAdrDet1"));
+    auto* top = panAdrKMain->findChild<QWidget*>(QStringLiteral("panTopAdrK"));
+    if (!split || !det || !top) return;
+    // The details keep every field whole, the list at least one line.
+    const int line = DBEdit124->sizeHint().height();
+    det->setMinimumHeight(det->layout()->totalMinimumSize().height());
+    grdAdrK->setMinimumHeight(line);
+    split->setCollapsible(split->indexOf(det), false);
+    split->setCollapsible(split->indexOf(grdAdrK), false);
+    const int spacing = qMax(0, panAdrKMain->layout()->spacing());
+    const int need = top->sizeHint().height() + spacing + det->minimumHeight() + split->handleWidth() + line;
+    panAdrKMain->setMinimumHeight(qMax(need, panAdrKMain->layout()->totalMinimumSize().height()));
 }
 
 void TfrmAdrInline::ToolbarState(int what)

@@ -49,6 +49,7 @@ public:
     TDBMemo* DBMemoAdr1 = nullptr;
     QLabel* lbAdrLvK = nullptr;
     QWidget* panAdrKontaktBild = nullptr;
+    QWidget* panAdrKMain = nullptr;  // top bar, list and details
     THandbuchButtons* HandbuchKontakt = nullptr;  // spHandbuch11 / spHandbuch11Exec
     TBildList* BildAdrKontakt = nullptr;  // the contact's pictures, then its address's
 

@@ -451,7 +451,7 @@ void TExtrasPage::BuildSmdGroup(QGridLayout* lay)
     g->setColumnStretch(3, 1);
     g->addWidget(grdSmdCode, 2, 0, 1, 4);
     auto* note = new QLabel(QStringLiteral("Weitere SMD-Codes im Internet, z.B. bei s-manuals.com:"), box);
-    note->setObjectName(QStringLiteral("lbSmdCodeElKo"));
+    note->setObjectName(QStringLiteral("lbSMDCodeHalblDesc"));
     btnSmdCodeElKo = new QPushButton(QStringLiteral("SMD-Codes online"), box);
     btnSmdCodeElKo->setObjectName(QStringLiteral("btnSmdCodeElKo"));
     auto* foot = new QHBoxLayout;

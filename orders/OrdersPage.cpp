@@ -559,21 +559,25 @@ void TOrdersPage::BuildEditor(QWidget* outer)
     grpSum = Named<QGroupBox>(host, "grpSum");
     grpSum->setTitle(QStringLiteral("Summen"));
     auto* sl = new QGridLayout(grpSum);
-    auto sum = [&](const char* name, const QString& text, int rr, int cc) {
+    auto sum = [&](const char* name, const char* captionName, const QString& text, int rr, int cc) {
         auto* v = Named<QLabel>(grpSum, name);
         v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         v->setMinimumWidth(60);
-        sl->addWidget(new QLabel(text, grpSum), rr, cc);
+        auto* caption = Named<QLabel>(grpSum, captionName);
+        caption->setText(text);
+        grpSumCaptions << caption;
+        sl->addWidget(caption, rr, cc);
         sl->addWidget(v, rr, cc + 1);
         return v;
     };
-    lbBestSumO = sum("lbBestSumO", QStringLiteral("offen:"), 0, 0);
-    lbBestSumB = sum("lbBestSumB", QStringLiteral("bestellt:"), 0, 2);
-    lbBestSumG = sum("lbBestSumG", QStringLiteral("geliefert:"), 0, 4);
-    lbBestSumAlle = sum("lbBestSumAlle", QStringLiteral("Alle:"), 0, 6);
-    lbBestSumA = sum("lbBestSumA", QStringLiteral("Anzahl:"), 1, 0);
-    lbBestSumM = sum("lbBestSumM", QStringLiteral("Menge:"), 1, 2);
-    lbBestSumV = sum("lbBestSumV", QStringLiteral("VPE:"), 1, 4);
+    lbBestSumO = sum("lbBestSumO", "lbBestSumOffen", QStringLiteral("offen:"), 0, 0);
+    lbBestSumB = sum("lbBestSumB", "lbBestSumBestellt", QStringLiteral("bestellt:"), 0, 2);
+    lbBestSumG = sum("lbBestSumG", "lbBestSumGeliefert", QStringLiteral("geliefert:"), 0, 4);
+    lbBestSumAlle = sum("lbBestSumAlle", "lbBestSumAll", QStringLiteral("Alle:"), 0, 6);
+    lbBestSumA = sum("lbBestSumA", "lbBestSumAnz", QStringLiteral("Anzahl:"), 1, 0);
+    lbBestSumM = sum("lbBestSumM", "lbBestSumMenge", QStringLiteral("Menge:"), 1, 2);
+    lbBestSumV = sum("lbBestSumV", "lbBestSumMengeVPE", QStringLiteral("VPE:"), 1, 4);
+    grpSum->installEventFilter(this);
     bottom->addWidget(grpSum, 1);
     bottom->setContentsMargins(0, 0, 0, 0);
     panBestellInfo = Named<QWidget>(host, "panBestellInfo");

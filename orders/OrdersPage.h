@@ -80,6 +80,12 @@ public:
     QGroupBox* grpSum = nullptr;
     QLabel *lbBestSumO = nullptr, *lbBestSumB = nullptr, *lbBestSumG = nullptr, *lbBestSumAlle = nullptr,
            *lbBestSumA = nullptr, *lbBestSumM = nullptr, *lbBestSumV = nullptr;
+    // The captions beside them: lbBestSumOffen, lbBestSumBestellt, ... lbBestSumMengeVPE.
+    QList<QLabel*> grpSumCaptions;
+    // Lowers the font of the totals while their texts do not fit the group; back to
+    // the page's font when they do. Runs with the layout pass, new sums and a new width.
+    void grpSumFontFit();
+    bool grpSumFitting_ = false;
     QWidget *panBestell = nullptr, *panBestellLief = nullptr;
     // The editor area below the grid: its bar with the detail toggle, and the info part the toggle folds.
     QWidget *panBestMain = nullptr, *panTopBestell = nullptr, *panBestellInfo = nullptr;

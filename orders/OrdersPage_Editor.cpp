@@ -22,6 +22,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -39,6 +40,7 @@ TOptNum Opt(TField* f) { return f->IsNull() ? TOptNum() : TOptNum(f->AsFloat());
 
 bool TOrdersPage::eventFilter(QObject* watched, QEvent* e)
 {
+    if (watched == grpSum && e->type() == QEvent::Resize) CallGuarded([this] { grpSumFontFit(); });
     if (watched == dbedBestellMenge1) {
         const bool enter = e->type() == QEvent::KeyPress &&
                            (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Return || static_cast<QKeyEvent*>(e)->key() == Qt::Key_Enter);

@@ -25,6 +25,8 @@
 #include "settings/uCodedText.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -140,6 +142,40 @@ void TOrdersPage::ShowBestellSumme()
     lbBestSumA->setText(QString::number(s.Count));
     lbBestSumM->setText(qty(s.Menge));
     lbBestSumV->setText(qty(s.MengeVPE));
+    grpSumFontFit();
+}
+
+void TOrdersPage::grpSumFontFit()
+{
+    auto* grid = grpSum ? qobject_cast<QGridLayout*>(grpSum->layout()) : nullptr;
+    if (!grid || grpSumCaptions.size() != 7 || grpSumFitting_) return;
+    grpSumFitting_ = true;
+    const QList<QLabel*> values{lbBestSumO, lbBestSumB, lbBestSumG, lbBestSumAlle, lbBestSumA, lbBestSumM, lbBestSumV};
+    // Caption and value of a pair share a grid row; four pairs in the first row, three in the second.
+    auto needed = [&](const QFont& f) {
+        const QFontMetrics fm(f);
+        int columns[8] = {};
+        for (int i = 0; i < 7; ++i) {
+            const int c = (i % 4) * 2;
+            columns[c] = qMax(columns[c], fm.horizontalAdvance(grpSumCaptions[i]->text()));
+            columns[c + 1] = qMax(columns[c + 1], qMax(values[i]->minimumWidth(), fm.horizontalAdvance(values[i]->text())));
+        }
+        int w = 7 * qMax(0, grid->horizontalSpacing());
+        for (int c : columns) w += c;
+        return w;
+    };
+    const QMargins m = grid->contentsMargins();
+    const int room = grpSum->contentsRect().width() - m.left() - m.right();
+    // Never above the page's own font, never below 5 points.
+    QFont font = grpSum->font();
+    if (font.pointSizeF() <= 0) font.setPointSizeF(QFontInfo(font).pointSizeF());
+    for (qreal size = font.pointSizeF(); size > 5 && room > 0 && needed(font) > room;) {
+        size = qMax<qreal>(5, size - 0.5);
+        font.setPointSizeF(size);
+    }
+    for (QLabel* l : grpSumCaptions + values)
+        if (l->font() != font) l->setFont(font);
+    grpSumFitting_ = false;
 }
 
 void TOrdersPage::CalcBestellTree()
