@@ -472,6 +472,7 @@ void TfrmTecDataShowInline::mnTecVAddClick()
     loading_ = false;
     Q_UNUSED(r);
     veTecData->setCurrentCell(SupplierRowStart - 1, 0);
+    veTecData->setFocus();  // the user types the new name at once, also after the menu
 }
 
 void TfrmTecDataShowInline::mnTecDeleteClick()

@@ -227,6 +227,38 @@ TEST_F(TecDataFrameTest, ANameTypedASecondTimeIsNamedToTheUserAndTheLastValueIsK
                                 R"({ "Name" : "Bauform", "Value" : "0805" } ] })"));
 }
 
+// "Hinzufügen" from the frame's menu button puts an empty row before the
+// supplier list; a name and value typed there are stored with the variant.
+TEST_F(TecDataFrameTest, ARowAddedThroughTheMenuIsTypedAndStored)
+{
+    QTest::mouseClick(f->chkTecEdit, Qt::LeftButton);
+    const int suppliers = grid->rowCount() - f->SupplierRowStart;
+    QTest::mouseClick(f->spTecDataVorl, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(f->popTecV->isVisible());
+    ASSERT_TRUE(f->mnTecVAdd->isVisible());
+    f->mnTecVAdd->trigger();
+    f->popTecV->hide();
+    QApplication::processEvents();
+    const int row = f->SupplierRowStart - 1;
+    EXPECT_EQ(grid->currentRow(), row);
+    EXPECT_EQ(grid->rowCount() - f->SupplierRowStart, suppliers);
+    // The new row takes the keys at once: the first key opens its name cell.
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("S"));
+    QWidget* ed = QApplication::focusWidget();
+    ASSERT_NE(ed, grid) << "no cell editor opened";
+    QTest::keyClick(ed, Qt::Key_Escape);
+    QApplication::processEvents();
+    TypeIntoCell(row, 0, QStringLiteral("Spannung [V]"));
+    TypeIntoCell(row, 1, QStringLiteral("5"));
+    EXPECT_EQ(grid->item(row, 0)->text(), QStringLiteral("Spannung [V]"));
+    EXPECT_EQ(grid->item(row, 1)->text(), QStringLiteral("5"));
+    QTest::mouseClick(p->spBSave1, Qt::LeftButton);
+    ASSERT_EQ(p->qBVari->State(), dsBrowse);
+    EXPECT_TRUE(Stored(w->Ids().var10k).contains(QStringLiteral(R"("Spannung [V]" : "5")"))) << Stored(w->Ids().var10k).toStdString();
+}
+
 TEST_F(TecDataFrameTest, DeletingTheDataStoresAnEmptyObject)
 {
     QTest::mouseClick(f->chkTecEdit, Qt::LeftButton);
