@@ -106,8 +106,8 @@ void PartsPageReadOnlyChanged(TPartsPage* page)
         p.dsBauteilDataChange(nullptr);
     }
     if (p.qBVari->Active() && p.spBNew1) {
-        p.spBNew1->setEnabled(!ro);
-        p.spBCopy1->setEnabled(!ro);
+        p.spBNew1->setEnabled(!ro && p.qBauteil->Active() && !p.qBauteil->IsEmpty());
+        p.spBCopy1->setEnabled(!ro && !p.qBVari->IsEmpty());
         p.spBDelete1->setEnabled(!ro && !p.qBVari->IsEmpty());
     }
     p.dsBVariDataChange();

@@ -49,4 +49,12 @@ TEST(VariantsPage, AFilterThatLeavesNoPartLeavesNoVariantButtonsStockOrData)
     for (const char* n : buttons) EXPECT_FALSE(m->findChild<QToolButton*>(QLatin1String(n))->isEnabled()) << n;
     EXPECT_EQ(stock->model()->rowCount(), 0);
     EXPECT_EQ(p->frmTecDataBVari->veTecData->rowCount(), 0);
+
+    // Read-only and back by the status bar: still nothing to add a variant to.
+    for (const char* mode : {"RO", "RW"}) {
+        QTest::mouseDClick(m->stBarPanel0, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+        QApplication::processEvents();
+        ASSERT_EQ(m->stBarPanel0->text(), QLatin1String(mode));
+        EXPECT_FALSE(p->spBNew1->isEnabled()) << mode;
+    }
 }
