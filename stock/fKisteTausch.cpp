@@ -23,6 +23,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -167,8 +168,7 @@ TfrmKisteTausch::TfrmKisteTausch(QWidget* owner, TZConnection* db)
     OpenBauteil();
     SetFormFontHeight(this);
     resize(kDesignWidth, kDesignHeight);
-    splMain->setSizes({kDesignLeft, kDesignWidth - kDesignLeft - kDesignRight, kDesignRight});
-    // A splitter not yet shown forgets its sizes when it is laid out: the first show takes these.
+    // A splitter not yet shown loses its sizes when it is laid out: the first show applies these.
     splMain->setProperty("panLeft", kDesignLeft);
     splMain->setProperty("panRight", kDesignRight);
     LoadLayout(GridContext().TableFile);
@@ -225,11 +225,12 @@ void TfrmKisteTausch::BuildControls()
     btnBauteilKisteEntf = Push(panMitte, "btnBauteilKisteEntf", "Bauteil aus Kiste entfernen");
     btnBauteilFachEntf = Push(panMitte, "btnBauteilFachEntf", "Bauteil aus Lagerfach entfernen");
     btnFachMove = Push(panMitte, "btnFachMove", "Inhalt nach Kiste / Lager-Nr verschieben");
-    auto* midButtons = new QHBoxLayout;
-    midButtons->addWidget(btnBauteilKisteEntf);
-    midButtons->addWidget(btnBauteilFachEntf);
-    midButtons->addWidget(btnFachMove);
-    midButtons->addStretch(1);
+    // Two rows, so the middle keeps its width narrow enough for the side panels' stored widths.
+    auto* midButtons = new QGridLayout;
+    midButtons->addWidget(btnBauteilKisteEntf, 0, 0);
+    midButtons->addWidget(btnBauteilFachEntf, 0, 1);
+    midButtons->addWidget(btnFachMove, 1, 0, 1, 2, Qt::AlignLeft);
+    midButtons->setColumnStretch(2, 1);
     mid->addLayout(midButtons);
 
     panRight = new QWidget(splMain);
@@ -988,20 +989,26 @@ void TfrmKisteTausch::showEvent(QShowEvent* e)
 void TfrmKisteTausch::FitPanels()
 {
     QList<int> sizes = splMain->sizes();
-    if (sizes.size() == 3) {
-        if (splMain->property("panLeft").isValid()) {
-            sizes[0] = splMain->property("panLeft").toInt();
-            sizes[2] = splMain->property("panRight").toInt();
-            splMain->setProperty("panLeft", QVariant());
-            splMain->setProperty("panRight", QVariant());
-        }
-        sizes[0] = std::max(sizes[0], 50);
-        sizes[2] = std::max(sizes[2], 221);
-        if (width() - sizes[2] - 110 < sizes[0]) sizes[0] = std::max(50, width() - sizes[2] - 110);
-        if (width() - sizes[0] - 110 < sizes[2]) sizes[2] = std::max(221, width() - sizes[0] - 110);
-        sizes[1] = std::max(110, width() - sizes[0] - sizes[2]);
-        splMain->setSizes(sizes);
+    if (sizes.size() != 3) return;
+    if (splMain->property("panLeft").isValid()) {
+        sizes[0] = splMain->property("panLeft").toInt();
+        sizes[2] = splMain->property("panRight").toInt();
+        splMain->setProperty("panLeft", QVariant());
+        splMain->setProperty("panRight", QVariant());
     }
+    // The splitter's own width less its handles, not the window's: what the panels share.
+    int room = splMain->contentsRect().width();
+    for (int i = 1; i < splMain->count(); ++i)
+        if (!splMain->handle(i)->isHidden()) room -= splMain->handleWidth();
+    auto least = [](QWidget* w) { return std::max(w->minimumWidth(), w->minimumSizeHint().width()); };
+    const int minLeft = least(panLeft), minMid = least(panMitte), minRight = least(panRight);
+    sizes[0] = std::max(sizes[0], minLeft);
+    sizes[2] = std::max(sizes[2], minRight);
+    // Too narrow for both stored widths: the right panel gives way first, then the left.
+    if (room - sizes[0] - minMid < sizes[2]) sizes[2] = std::max(minRight, room - sizes[0] - minMid);
+    if (room - sizes[2] - minMid < sizes[0]) sizes[0] = std::max(minLeft, room - sizes[2] - minMid);
+    sizes[1] = std::max(minMid, room - sizes[0] - sizes[2]);
+    splMain->setSizes(sizes);
 }
 
 bool TfrmKisteTausch::eventFilter(QObject* watched, QEvent* e)

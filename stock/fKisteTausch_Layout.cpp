@@ -54,7 +54,6 @@ void TfrmKisteTausch::LoadLayout(const QString& file)
             value("Width", designed.width(), true), value("Height", designed.height(), true));
     setGeometry(r);
     KeepFormOnScreen(this);
-    splMain->setSizes({left, std::max(110, width() - left - right), right});
     splMain->setProperty("panLeft", left);
     splMain->setProperty("panRight", right);
 }

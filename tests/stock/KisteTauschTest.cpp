@@ -27,6 +27,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QScreen>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -339,14 +340,9 @@ TEST_F(KisteTauschTest, PanelWidthsAndPlaceAreKeptInTheLayoutFile)
             list.SetValues(QStringLiteral("frmKisteTausch.") + QLatin1String(k), QString::number(v[i++]));
         SaveStringsUTF8(list, file);
     };
-    // The widths the splitter is given before it is shown (its saved state holds them).
+    // The widths the splitter is to take at its first show.
     auto requested = [](QSplitter* splitter) {
-        QDataStream in(splitter->saveState());
-        in.setVersion(QDataStream::Qt_5_0);
-        qint32 magic = 0, version = 0;
-        QList<int> sizes;
-        in >> magic >> version >> sizes;
-        return sizes.size() == 3 ? QList<int>{sizes[0], sizes[2]} : QList<int>{};
+        return QList<int>{splitter->property("panLeft").toInt(), splitter->property("panRight").toInt()};
     };
     // Read back: the place as stored, the panels at their stored widths or the designed ones when narrower.
     struct Case {
@@ -380,6 +376,62 @@ TEST_F(KisteTauschTest, PanelWidthsAndPlaceAreKeptInTheLayoutFile)
     d->setWindowState(Qt::WindowMaximized);
     d->SaveLayout(file);
     EXPECT_EQ(keys().mid(2), saved.mid(2));
+}
+
+TEST_F(KisteTauschTest, BoxPageButtonOpensTheDialogAtItsStoredPanelWidths)
+{
+    dlg.reset();
+    SetScreenPixelsPerInch(96);  // the design resolution: the file's numbers are the screen's
+    struct Restore {
+        QString file = GridContext().TableFile;
+        ~Restore()
+        {
+            GridContext().TableFile = file;
+            SetScreenPixelsPerInch(0);
+        }
+    } restore;
+    const QString file = w.Dir() + QStringLiteral("/kt-open.txt");
+    GridContext().TableFile = file;
+    TStockPage* s = m->Stock;
+    m->pgMain->setCurrentWidget(s->tabKiste);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // Stored left, right, window width; the left and right panels as shown.
+    struct Case {
+        int left, right, width;
+        int shownLeft, shownRight;
+    };
+    const Case cases[] = {
+        {260, 530, 1240, 260, 530},  // both fit beside the middle
+        {240, 520, 1180, 240, 520},  // the designed window
+    };
+    for (const Case& c : cases) {
+        // A screen narrower than the window (the default offscreen one) fits the window to it.
+        const bool fits = area.width() >= c.width + 20;
+        TStringList list;
+        const QList<int> v{c.left, c.right, area.left() + 10, area.top() + 10, c.width, 600};
+        int i = 0;
+        for (const char* k : {"panLeft", "panRight", "Left", "Top", "Width", "Height"})
+            list.SetValues(QStringLiteral("frmKisteTausch.") + QLatin1String(k), QString::number(v[i++]));
+        SaveStringsUTF8(list, file);
+        TTestResponder r;
+        QList<int> shown;
+        int rightLeast = 0;
+        r.ExpectModalRun("frmKisteTausch", [&](QWidget* d) {
+            auto* f = static_cast<TfrmKisteTausch*>(d);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(f));
+            QTest::qWait(50);  // the first layout and what follows it
+            shown = {f->panLeft->width(), f->panRight->width(), f->width()};
+            rightLeast = std::max(f->panRight->minimumWidth(), f->panRight->minimumSizeHint().width());
+            QTest::mouseClick(f->btnClose, Qt::LeftButton);
+        });
+        QTest::mouseClick(s->spKFach, Qt::LeftButton);
+        ASSERT_EQ(shown.size(), 3) << c.width;
+        if (fits)
+            EXPECT_EQ(shown, (QList<int>{c.shownLeft, c.shownRight, c.width})) << c.width;
+        else  // too narrow for both: the right panel gives way before the left does
+            EXPECT_TRUE(shown[0] == c.shownLeft || shown[1] == rightLeast)
+                << c.width << ": " << shown[0] << " " << shown[1] << " least " << rightLeast;
+    }
 }
 
 }  // namespace
