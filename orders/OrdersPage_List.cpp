@@ -14,7 +14,6 @@
 #include "parts/PartsPage.h"
 #include "platform/core/ProgramLocale.h"
 #include "platform/core/Exceptions.h"
-#include "platform/core/ProgramLocale.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
@@ -352,23 +351,6 @@ void TOrdersPage::mnOAuftAutoNumClick()
 
 // ---- texts of every order list ----------------------------------------------------
 
-namespace {
-
-// "0.00###" and "0.####" in the program's German numbers.
-QString OrderListNumber(double v, int minDigits, int maxDigits)
-{
-    const QLocale& l = ProgramLocale();
-    QString t = l.toString(v, 'f', maxDigits);
-    const QString point = l.decimalPoint();
-    const int at = int(t.lastIndexOf(point));
-    const int keep = at + int(point.size()) + minDigits;
-    while (at >= 0 && t.size() > keep && t.endsWith(QLatin1Char('0'))) t.chop(1);
-    if (t.endsWith(point)) t.chop(point.size());
-    return t;
-}
-
-}  // namespace
-
 QString TOrdersPage::qBestellStatusText(const TField* field) const
 {
     if (!field || field->IsNull()) return {};
@@ -402,13 +384,13 @@ QString TOrdersPage::qBestellBauteilAdr_IDText(qint64 supplierRow)
                 t += QLatin1Char('[');
                 if (!ep->IsNull()) t += ep->AsString();
                 if (!ep->IsNull() && !price->IsNull()) t += QStringLiteral("×");
-                if (!price->IsNull()) t += OrderListNumber(price->AsFloat(), 2, 5);
+                if (!price->IsNull()) t += ProgramNumber(price->AsFloat(), 2, 5);
                 t += QLatin1Char(']');
             }
             const double vpe = q->Fields(4)->AsFloat();
             if (vpe > 0 && vpe != 1) {
                 if (!t.isEmpty()) t += QLatin1Char(' ');
-                t += QStringLiteral("[VPE ") + OrderListNumber(vpe, 0, 4) + QLatin1Char(']');
+                t += QStringLiteral("[VPE ") + ProgramNumber(vpe, 0, 4) + QLatin1Char(']');
             }
             bauteilAdrTexts_.insert(q->Fields(0)->AsLargeInt(), t);
         }

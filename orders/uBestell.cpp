@@ -550,24 +550,9 @@ QString GetOAuftAutoNum(TZConnection* db, const QDateTime& now)
 
 // ---- article pages --------------------------------------------------------------------
 
-namespace {
-// A German number with at least minDigits and up to maxDigits places, whatever the machine's locale.
-QString OrderNumberText(double v, int minDigits, int maxDigits)
-{
-    const QLocale& l = ProgramLocale();
-    QString t = l.toString(v, 'f', maxDigits);
-    const QString point = l.decimalPoint();
-    const int at = int(t.lastIndexOf(point));
-    const int keep = at + int(point.size()) + minDigits;
-    while (at >= 0 && t.size() > keep && t.endsWith(QLatin1Char('0'))) t.chop(1);
-    if (t.endsWith(point)) t.chop(point.size());
-    return GroupThousands(t);
-}
-}  // namespace
+QString FormatPrice(double v) { return GroupThousands(ProgramNumber(v, 2, 5)); }
 
-QString FormatPrice(double v) { return OrderNumberText(v, 2, 5); }
-
-QString FormatQty(double v) { return OrderNumberText(v, 0, 4); }
+QString FormatQty(double v) { return GroupThousands(ProgramNumber(v, 0, 4)); }
 
 QString GetUrlBestnr(TZConnection* db, qint64 adrId, const QString& orderNr)
 {

@@ -23,3 +23,17 @@ inline QString GroupThousands(const QString& number)
     for (qsizetype i = digits.size() - 3; i > 0; i -= 3) digits.insert(i, QLatin1Char('.'));
     return number.left(start) + digits + number.mid(end);
 }
+
+// A number with minDigits to maxDigits places in the program's German form,
+// trailing zeros beyond minDigits dropped ("0.00###" gives "2,10", "2,125").
+inline QString ProgramNumber(double v, int minDigits, int maxDigits)
+{
+    const QLocale& l = ProgramLocale();
+    QString t = l.toString(v, 'f', maxDigits);
+    const QString point = l.decimalPoint();
+    const qsizetype at = t.lastIndexOf(point);
+    const qsizetype keep = at + point.size() + minDigits;
+    while (at >= 0 && t.size() > keep && t.endsWith(QLatin1Char('0'))) t.chop(1);
+    if (t.endsWith(point)) t.chop(point.size());
+    return t;
+}
