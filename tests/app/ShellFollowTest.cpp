@@ -82,6 +82,20 @@ void ShowParts(TfrmMain* m, const char* page)
     QApplication::processEvents();
 }
 
+// BC547 with its variant BC847B current, on a common screen, then the parts tab's page.
+TPartsPage* ShowBC847B(TWorkshop& w, const char* page)
+{
+    TfrmMain* m = w.Main();
+    TPartsPage* p = m->Parts;
+    m->resize(1280, 800);
+    m->show();
+    EXPECT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), w.Ids().partBC547));
+    ShowParts(m, "tabBGehause");
+    EXPECT_TRUE(p->qBVari->Locate(QStringLiteral("ID"), w.Ids().varBC847B));
+    ShowParts(m, page);
+    return p;
+}
+
 
 // The project "Netzteil 5V" on its positions page, its position current, on a common screen.
 TProjPage* ShowNetzteilPosition(TWorkshop& w)
@@ -350,13 +364,8 @@ TEST(ShellClose, AHalfTypedSupplierRowIsDroppedOrKeptAsTheUserSays)
 {
     TWorkshop w;
     TfrmMain* m = w.Main();
-    TPartsPage* p = m->Parts;
-    m->resize(1280, 800);
-    m->show();
-    ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), w.Ids().partBC547));
-    ShowParts(m, "tabBGehause");
-    ASSERT_TRUE(p->qBVari->Locate(QStringLiteral("ID"), w.Ids().varBC847B));
-    ShowParts(m, "tabBLief");
+    TPartsPage* p = ShowBC847B(w, "tabBLief");
+    ASSERT_FALSE(::testing::Test::HasFailure());
     const int before = w.Value("SELECT COUNT(*) FROM bauteiladr").toInt();
     auto* spBNew2 = m->findChild<QToolButton*>(QStringLiteral("spBNew2"));
     auto* spBSave2 = m->findChild<QToolButton*>(QStringLiteral("spBSave2"));
@@ -431,13 +440,8 @@ TEST(ShellClose, AYesWritesThePartAndKeepsItsRefusedSupplierRow)
 {
     TWorkshop w;
     TfrmMain* m = w.Main();
-    TPartsPage* p = m->Parts;
-    m->resize(1280, 800);
-    m->show();
-    ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), w.Ids().partBC547));
-    ShowParts(m, "tabBGehause");
-    ASSERT_TRUE(p->qBVari->Locate(QStringLiteral("ID"), w.Ids().varBC847B));
-    ShowParts(m, "tabBBauteil");
+    TPartsPage* p = ShowBC847B(w, "tabBBauteil");
+    ASSERT_FALSE(::testing::Test::HasFailure());
     p->dbedBautInfo->setFocus();
     p->dbedBautInfo->selectAll();
     QTest::keyClicks(p->dbedBautInfo, QStringLiteral("NPN neu"));
