@@ -733,11 +733,12 @@ void TfrmMain::FormDestroy()
     }
     if (DBExp.Connected()) DBExp.Disconnect();
     if (DB.Connected()) {
-        if (!ReadOnlyMode)
+        if (!ReadOnlyMode) {
             for (TZAbstractQuery* q : queries_)
                 if (q->Active() && q->IsEditing()) CallGuarded([q] { q->Post(); });
             for (TDataSet* ds : editedSets_)
                 if (ds->Active() && ds->IsEditing()) CallGuarded([ds] { ds->Post(); });
+        }
         DB.Disconnect();
     }
     SetExceptionHandler(previousExceptionHandler_);
