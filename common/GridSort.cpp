@@ -109,7 +109,7 @@ void grdColumnSized(TDBGrid* grid)
 {
     if (!grid) return;
     TRACE("grdColumnSized");
-    const int w = std::max(1, grid->fontMetrics().horizontalAdvance(QStringLiteral("MX")) / 2);
+    const int w = GridCharWidth(grid);
     for (int i = 0; i < grid->Columns().Count(); ++i) {
         TColumn* c = grid->Columns()[i];
         if (!c->Visible() || !c->Field()) continue;

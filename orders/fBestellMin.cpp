@@ -9,6 +9,7 @@
 #include "db/AppContext.h"
 #include "platform/core/Color.h"
 #include "platform/forms/Application.h"
+#include "platform/widgets/DBGrid.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -44,12 +45,6 @@ public:
 const char* const kBestellMinFields[TfrmBestellMin::cCount] = {
     "Bezeichnung", "VBez", "Gehause", "Menge", "MengeMin", "MengeBest", "PosBestell", "MengeBestellen", "ProjSum",
     "Status",      "Kiste", "LagerNr"};
-
-// Widths are kept in characters, as for the data grids: half the width of "MX".
-int BestellMinCharWidth(const QWidget* w)
-{
-    return std::max(1, w->fontMetrics().horizontalAdvance(QStringLiteral("MX")) / 2);
-}
 
 }  // namespace
 
@@ -127,7 +122,7 @@ void TfrmBestellMin::LoadColumns()
     if (file.isEmpty() || !QFileInfo(file).isFile()) return;
     QVector<TLayoutQuery> q(1);
     q[0].name = QStringLiteral("qry");
-    const int cw = BestellMinCharWidth(grd);
+    const int cw = GridCharWidth(grd);
     for (int c = 0; c < cCount; ++c)
         q[0].fields << TLayoutField{QLatin1String(kBestellMinFields[c]), std::max(0, (grd->columnWidth(c) - 4 + cw / 2) / cw), true};
     LoadTableFile(objectName(), q, file, false);
@@ -150,7 +145,7 @@ void TfrmBestellMin::SaveColumns()
     if (fi.exists() && !fi.isWritable()) return;
     QVector<TLayoutQuery> q(1);
     q[0].name = QStringLiteral("qry");
-    const int cw = BestellMinCharWidth(grd);
+    const int cw = GridCharWidth(grd);
     QHeaderView* h = grd->horizontalHeader();
     // In the order shown.
     for (int at = 0; at < cCount; ++at) {

@@ -38,7 +38,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QSplitter>
 #include <QTreeWidget>
@@ -58,13 +57,7 @@ void MemoLineGetText(TField* field, QString& text, bool)
 }
 
 // A quantity as the booking dialogs show it: up to four decimals, no trailing zeros.
-QString AmountText(double v)
-{
-    QString t = ProgramLocale().toString(v, 'f', 4);
-    t.remove(QRegularExpression(QStringLiteral("0+$")));
-    if (t.endsWith(ProgramLocale().decimalPoint())) t.chop(1);
-    return t;
-}
+QString AmountText(double v) { return ProgramNumber(v, 0, 4); }
 
 QString Conditions(const QStringList& columns, const QString& first)
 {

@@ -397,11 +397,12 @@ void TDBGrid::UpdateEditTriggers()
                         | QAbstractItemView::AnyKeyPressed);
 }
 
+int GridCharWidth(const QWidget* grid) { return std::max(1, grid->fontMetrics().horizontalAdvance(QStringLiteral("MX")) / 2); }
+
 int TDBGrid::DefaultWidth(TField* f) const
 {
-    // The inverse of the column-sized rule: a character is half the width of "MX".
-    const int charWidth = std::max(1, fontMetrics().horizontalAdvance(QStringLiteral("MX")) / 2);
-    return std::max(charWidth * (f ? f->DisplayWidth() : 10) + 4, 16);
+    // The inverse of the column-sized rule.
+    return std::max(GridCharWidth(this) * (f ? f->DisplayWidth() : 10) + 4, 16);
 }
 
 void TDBGrid::RebuildColumns()

@@ -24,6 +24,9 @@ class TField;
 class TDBGrid;
 struct TBookmark;
 
+// Column widths are kept in characters: a character is half the width of "MX".
+int GridCharWidth(const QWidget* grid);
+
 struct TGridDrawState {
     bool Selected = false;     // the cell is selected (the current cell, or its row with dgRowSelect)
     bool Focused = false;      // the current cell of the focused grid
