@@ -871,17 +871,10 @@ TEST(PartDelete, TheOpenOrderListForgetsTheDeletedPart)
 TEST(GridColumns, ThePrintFlagOfThePositionsIsATickBoxAlsoWhenTheColumnMenuShowsItAgain)
 {
     TWorkshop w;
-    TfrmMain* m = w.Main();
-    m->resize(1280, 800);
-    m->show();
-    TProjPage* page = ShowTwinPage(m, ProjectTwin());
-    SelectTwinNode(page, w.Ids().projNetzteil);
-    page->pgSub->setCurrentWidget(page->posTab);
-    QApplication::processEvents();
+    TProjPage* page = ShowNetzteilPosition(w);
+    ASSERT_NE(page, nullptr);
     TDataSet* q = page->Pos->q.get();
     TDBGrid* g = page->posGrid;
-    ASSERT_TRUE(q->Active() && !q->IsEmpty());
-    ASSERT_TRUE(q->Locate(QStringLiteral("ID"), w.Ids().posNetzteil));
     auto columnItem = [&](const char* field) -> QAction* {
         QHeaderView* h = g->horizontalHeader();
         QTest::mouseClick(h->viewport(), Qt::RightButton, {}, QPoint(h->sectionViewportPosition(0) + 5, h->height() / 2));
