@@ -98,6 +98,7 @@ TfrmMain::TfrmMain(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     frmMain = this;
+    InstallQtGermanTranslation();  // before any dialog of Qt's own is built
     // The pages take the connection, the mode and the window's services from the context while they are built.
     TAppContext& ctx = AppContext();
     ctx.DB = &DB;

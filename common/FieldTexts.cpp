@@ -133,7 +133,7 @@ void qDatumGetText(TField* field, QString& text, bool)
 namespace {
 // Day, month and year by the short date format's order; a missing year is
 // this year, a two-digit year lies in 1950..2049.
-QDate ParseDate(const QString& text)
+QDate FieldTextsParseDate(const QString& text)
 {
     const QStringList parts = text.split(DateSeparator);
     if (parts.size() < 2 || parts.size() > 3) return {};
@@ -164,6 +164,34 @@ QDate ParseDate(const QString& text)
 }
 }  // namespace
 
+QDate ReadTypedDate(const QString& text)
+{
+    const QString s = text.trimmed();
+    if (s.isEmpty()) return {};
+    if (ParDateFormat.compare(QLatin1String("a"), Qt::CaseInsensitive) != 0) {
+        const QDate d = QDate::fromString(s, QtDateFormat(ParDateFormat));
+        if (d.isValid()) return d;
+    }
+    QDate d = FieldTextsParseDate(s);
+    if (!d.isValid()) d = FieldTextsParseDate(QString(s).replace(QLatin1Char('.'), DateSeparator));
+    if (!d.isValid()) d = FieldTextsParseDate(QString(s).replace(QLatin1Char('/'), DateSeparator));
+    if (!d.isValid()) {
+        QString t = s;
+        t.replace(QLatin1Char('/'), QLatin1Char('.')).replace(QLatin1Char('-'), QLatin1Char('.'));
+        d = FieldTextsParseDate(t);
+    }
+    return d;
+}
+
+QString TypedDateText(const QDate& date)
+{
+    if (!date.isValid()) return QString();
+    // The date code is no form to type in: the plain German date then.
+    if (ParDateFormat.compare(QLatin1String("a"), Qt::CaseInsensitive) == 0 || !ParDateFormat.contains(QLatin1Char('y'), Qt::CaseInsensitive))
+        return date.toString(QStringLiteral("dd.MM.yyyy"));
+    return date.toString(QtDateFormat(ParDateFormat));
+}
+
 void qDatumSetText(TField* field, const QString& text)
 {
     TRACE("qDatumSetText");
@@ -177,14 +205,7 @@ void qDatumSetText(TField* field, const QString& text)
         }
         return;
     }
-    QDate d = ParseDate(s);
-    if (!d.isValid()) d = ParseDate(QString(s).replace(QLatin1Char('.'), DateSeparator));
-    if (!d.isValid()) d = ParseDate(QString(s).replace(QLatin1Char('/'), DateSeparator));
-    if (!d.isValid()) {
-        QString t = s;
-        t.replace(QLatin1Char('/'), QLatin1Char('.')).replace(QLatin1Char('-'), QLatin1Char('.'));
-        d = ParseDate(t);
-    }
+    const QDate d = ReadTypedDate(s);
     if (!d.isValid()) return;
     EnsureEditing(ds);
     field->SetAsDateTime(QDateTime(d, QTime(0, 0)));

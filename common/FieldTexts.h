@@ -4,6 +4,7 @@
 // change times shortened by age, dates in the configured format (or the
 // compact code), long texts on one line; and the small mouse and key
 // handlers of edits and memos (triple click, memo editor, calendar, today).
+#include <QDate>
 #include <QString>
 
 class QLineEdit;
@@ -15,6 +16,12 @@ class TField;
 
 // The date display format ("dd.mm.yyyy" until param row "DateFormat"; "a": the date code).
 extern QString ParDateFormat;
+
+// A date as a user types it: the configured format, or day, month and year
+// in the short date order ("1.12.26", "01.12.2026"); invalid when it is none.
+QDate ReadTypedDate(const QString& text);
+// A date in the form a user types and ReadTypedDate reads back.
+QString TypedDateText(const QDate& date);
 
 void qJaNeinGetText(TField* field, QString& text, bool displayText);
 void qJaNeinSetText(TField* field, const QString& text);

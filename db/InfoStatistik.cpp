@@ -1,4 +1,5 @@
 #include "db/InfoStatistik.h"
+#include "platform/core/ProgramLocale.h"
 
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
@@ -117,7 +118,7 @@ QVector<TInfoStatLine> CalcInfoStatistik()
                 } else {
                     bool ok = false;
                     const double x = s.toDouble(&ok);
-                    if (ok && x != std::floor(x)) grid.last().Value = QLocale().toString(x, 'f', 2);
+                    if (ok && x != std::floor(x)) grid.last().Value = ProgramLocale().toString(x, 'f', 2);
                     else grid.last().Value = s;
                 }
             } catch (const std::exception& e) {

@@ -847,7 +847,7 @@ TVersionMenu MakeVersionMenu(QWidget* owner, const char* menuName, const char* p
             if (!s.New) return;
             TVersionProposal p = ProposeVersion(ds, *t);
             TfrmVersNew dlg(owner->window());
-            dlg.edDatum->setText(QLocale().toString(p.Datum, QLocale::ShortFormat));
+            dlg.SetDatum(p.Datum);
             dlg.edBezeichnung->setText(p.Bezeichnung);
             dlg.edVersionOld->setText(p.VersionOld);
             dlg.edVersion->setText(p.Version);
@@ -855,8 +855,7 @@ TVersionMenu MakeVersionMenu(QWidget* owner, const char* menuName, const char* p
             dlg.edRevisionOld->setText(p.RevisionOld);
             dlg.edBearbeiter->setText(p.Bearbeiter);
             if (dlg.ShowModal() != mrOK) return;
-            const QDate d = QLocale().toDate(dlg.edDatum->text(), QLocale::ShortFormat);
-            p.Datum = d.isValid() ? d : QDate::currentDate();
+            p.Datum = dlg.Datum();
             p.Bezeichnung = dlg.edBezeichnung->text();
             p.Version = dlg.edVersion->text().trimmed();
             p.Revision = dlg.edRevision->text();

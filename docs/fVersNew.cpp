@@ -1,12 +1,12 @@
 #include "docs/fVersNew.h"
 
+#include "common/FieldTexts.h"
 #include "common/OsAccount.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPalette>
 #include <QPushButton>
 
@@ -68,7 +68,8 @@ TfrmVersNew::TfrmVersNew(QWidget* owner) : TForm(owner, QStringLiteral("frmVersN
     g->addLayout(buttons, 6, 0, 1, 4);
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
-    SetButtonResult(btnOK, mrOK);
+    // OK closes only with a readable date: a typed date is never replaced.
+    connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     SetButtonResult(btnCancel, mrCancel);
     setTabOrder(edDatum, edBezeichnung);
     setTabOrder(edBezeichnung, edVersion);
@@ -91,10 +92,19 @@ void TfrmVersNew::edChange()
     btnOK->setEnabled(!edBezeichnung->text().isEmpty() && !edVersion->text().isEmpty());
 }
 
-QDate TfrmVersNew::Datum() const
-{
-    const QDate d = QLocale().toDate(edDatum->text(), QLocale::ShortFormat);
-    return d.isValid() ? d : QDate::currentDate();
-}
+QDate TfrmVersNew::Datum() const { return ReadTypedDate(edDatum->text()); }
 
-void TfrmVersNew::SetDatum(const QDate& d) { edDatum->setText(QLocale().toString(d, QLocale::ShortFormat)); }
+void TfrmVersNew::SetDatum(const QDate& d) { edDatum->setText(TypedDateText(d)); }
+
+void TfrmVersNew::btnOKClick()
+{
+    if (!Datum().isValid()) {
+        MessageDlg(QStringLiteral("Datum: \"%1\" ist kein gültiges Datum (z. B. %2).")
+                       .arg(edDatum->text(), TypedDateText(QDate::currentDate())),
+                   mtError, mbOK);
+        edDatum->setFocus();
+        edDatum->selectAll();
+        return;
+    }
+    SetModalResult(mrOK);
+}

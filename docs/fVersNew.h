@@ -20,6 +20,8 @@ public:
 
     // An empty name or version is light red and keeps OK disabled.
     void edChange();
-    QDate Datum() const;  // the date edit; today when it holds no date
+    QDate Datum() const;  // the date edit; invalid when it holds no date
     void SetDatum(const QDate& d);
+    // Refuses an unreadable date with a message and stays open.
+    void btnOKClick();
 };

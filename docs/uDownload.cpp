@@ -1,4 +1,5 @@
 #include "docs/uDownload.h"
+#include "platform/core/ProgramLocale.h"
 
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
@@ -76,8 +77,8 @@ QString DownloadSizeText(qint64 bytes)
 {
     if (bytes <= 0) return QStringLiteral("0 Byte");
     if (bytes < 1024) return QString::number(bytes) + QStringLiteral(" Byte");
-    if (bytes < 1048576) return QLocale().toString(bytes / 1024.0, 'f', 1) + QStringLiteral(" KB");
-    return QLocale().toString(bytes / 1048576.0, 'f', 1) + QStringLiteral(" MB");
+    if (bytes < 1048576) return ProgramLocale().toString(bytes / 1024.0, 'f', 1) + QStringLiteral(" KB");
+    return ProgramLocale().toString(bytes / 1048576.0, 'f', 1) + QStringLiteral(" MB");
 }
 
 QString DownloadLink(const QString& fieldText, const QString& clipboardText)

@@ -1,5 +1,6 @@
 // The search page and the window's delayed-request timer.
 #include "parts/SearchPage.h"
+#include "platform/core/ProgramLocale.h"
 
 #include "app/fMain.h"
 #include "common/Navigate.h"
@@ -417,7 +418,7 @@ void TSearchPage::edSuchChange(QObject* sender)
     if (parts) edSuchBauteil(pattern, false);
     else if (rbSuchHist->isChecked()) edSuchHistorie(pattern);
     else edSuchWissen(pattern);
-    if (main_) AppContext().SetStatusText(QString::number(double(clock.elapsed()) / 1000.0, 'f', 3) + QStringLiteral(" s"));
+    if (main_) AppContext().SetStatusText(ProgramLocale().toString(double(clock.elapsed()) / 1000.0, 'f', 3) + QStringLiteral(" s"));
 }
 
 void TSearchPage::edSuchBauteil(const QString& pattern, bool barcodeOnly)

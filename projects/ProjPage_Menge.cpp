@@ -2,6 +2,7 @@
 // dialog, the quick check, the production booking, the preferred own box and
 // the stock booking of one position. The logic is uProjMenge.
 #include "projects/ProjPage.h"
+#include "platform/core/ProgramLocale.h"
 
 #include "app/fMain.h"
 #include "common/FormBuild.h"
@@ -117,8 +118,8 @@ void TProjPage::MengeButtonStates()
     bool on = q->Active() && !q->IsEmpty() && q->State() != dsInsert;
     // While the open quantity is typed, its text counts.
     if (on && mengeEdit_ && mengeEdit_->hasFocus() && q->IsEditing()) {
-        bool ok = false;
-        on = QLocale().toDouble(mengeEdit_->text(), &ok) >= 1 && ok;
+        double typed = 0;
+        on = ReadProgramNumber(mengeEdit_->text(), typed) && typed >= 1;
     } else if (on) {
         on = q->FieldByName(QStringLiteral("MengeOffen"))->AsFloat() >= 1;
     }

@@ -1,4 +1,5 @@
 #include "projects/fPPosTest.h"
+#include "platform/core/ProgramLocale.h"
 
 #include "common/FieldTexts.h"
 #include "common/GridDraw.h"
@@ -210,7 +211,7 @@ TfrmPPosTest::TfrmPPosTest(QWidget* owner, TZConnection* db)
     PosTestDef(&qPBauteil, "MengeVerwandt", FT::ftFloat, 0, "Menge Verwandt", 13, true, true)->DisplayFormat = fmt;
     PosTestDef(&qPBauteil, "MengeBestellt", FT::ftFloat, 0, "Menge Bestellt", 12)->DisplayFormat = fmt;
     PosTestDef(&qPBauteil, "MengeBestelltV", FT::ftFloat, 0, "Menge Bestellt Verw.", 17)->OnGetText = [this](TField* f, QString& t, bool) {
-        t = !chkMMitBestVerw->isChecked() ? QStringLiteral("?") : (f->IsNull() ? QString() : QLocale().toString(f->AsFloat(), 'g', 12));
+        t = !chkMMitBestVerw->isChecked() ? QStringLiteral("?") : (f->IsNull() ? QString() : ProgramLocale().toString(f->AsFloat(), 'g', 12));
     };
     PosTestDef(&qPBauteil, "BestellTermin2", FT::ftDate, 0, "BestellTermin", 12)->OnGetText = qDatumGetText;
     PosTestDef(&qPBauteil, "Barcode", FT::ftString, 50, nullptr, 0, false);

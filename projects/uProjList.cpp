@@ -606,6 +606,10 @@ void TPosList::Bind()
             if (TField* f = d->FindField(QLatin1String(h))) f->SetVisible(false);
         for (const char* r : {"ID", "Projekt_ID", "Foto_ID", "ID_ID_Version", "ProjektVersion_ID", "Status", "GPreis", "LMenge"})
             if (TField* f = d->FindField(QLatin1String(r))) f->SetReadOnly(true);
+        for (const auto& [n, format] : {std::pair{"Menge", "0.####"}, {"LMenge", "0.####"}, {"EPreis", "0.00###"},
+                                        {"GPreis", "0.00###"}, {"Rabatt", "0.0##"}, {"PosX", "0.0###"}, {"PosY", "0.0###"},
+                                        {"PosZ", "0.0###"}, {"PosR", "0.0###"}})
+            if (TField* f = d->FindField(QLatin1String(n))) f->DisplayFormat = QLatin1String(format);
         auto price = [this](TField*) {
             CalcPreisSumme(q->FieldByName(QStringLiteral("EPreis")), q->FieldByName(QStringLiteral("Menge")),
                            q->FindField(QStringLiteral("Rabatt")), q->FieldByName(QStringLiteral("GPreis")));

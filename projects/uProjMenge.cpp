@@ -1,4 +1,5 @@
 #include "projects/uProjMenge.h"
+#include "platform/core/ProgramLocale.h"
 
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
@@ -640,7 +641,7 @@ QString PosCaption(TZConnection* c, qint64 posId)
 
 QString NothingBookedText(const QString& caption, double missing, double demand)
 {
-    const QLocale l;
+    const QLocale& l = ProgramLocale();
     return QStringLiteral("Es wurde nichts gebucht: Für „%1“ fehlen %2 von %3.")
         .arg(caption, l.toString(missing, 'g', 12), l.toString(demand, 'g', 12));
 }
@@ -799,7 +800,7 @@ qint64 ProjMengeTest(TZConnection* c, qint64 id, QStringList* missing)
     if (missing)
         for (const auto& t : totals)
             if (t->Menge > 0 && t->LagerMenge < t->Menge) {
-                const QLocale l;
+                const QLocale& l = ProgramLocale();
                 *missing << QStringLiteral("„%1“: %2 fehlen (benötigt %3, im Lager %4)")
                                 .arg(PosCaption(c, TotalPosition(c, row, *t)), l.toString(t->Menge - std::max(0.0, t->LagerMenge), 'g', 12),
                                      l.toString(t->Menge, 'g', 12), l.toString(std::max(0.0, t->LagerMenge), 'g', 12));

@@ -256,6 +256,28 @@ void TField::SetAsBoolean(bool v) { SetValue(v); }
 void TField::SetAsDateTime(const QDateTime& v) { SetValue(v.isValid() ? QVariant(v) : QVariant()); }
 void TField::SetAsBytes(const QByteArray& v) { SetValue(v); }
 
+namespace {
+// The places after the point of a "0.00###" / "#,##0.0#" format: "0" a digit
+// always shown, "#" one shown only when it is not a trailing zero.
+void FieldFormatDigits(const QString& format, int& minDigits, int& maxDigits)
+{
+    const int dot = int(format.lastIndexOf(QLatin1Char('.')));
+    minDigits = maxDigits = 0;
+    for (int i = dot + 1; dot >= 0 && i < format.size(); ++i) {
+        if (format[i] == QLatin1Char('0')) ++minDigits;
+        if (format[i] == QLatin1Char('0') || format[i] == QLatin1Char('#')) ++maxDigits;
+    }
+}
+
+bool IsFractionType(TFieldType t)
+{
+    return t == TFieldType::ftFloat || t == TFieldType::ftCurrency || t == TFieldType::ftBCD;
+}
+}  // namespace
+
+// The one place that decides how a value reads on screen: numbers and dates
+// in the program's German form on every machine; AsString keeps the neutral
+// form that files and peers read.
 QString TField::DisplayText() const
 {
     if (OnGetText) {
@@ -270,27 +292,13 @@ QString TField::DisplayText() const
         bool isNumber = IsNumeric();
         if (!isNumber && IsStringType()) AsString().trimmed().toDouble(&isNumber);
         if (isNumber) {
-            // "0.00" / "#,##0.0#" style: after the point "0" is a digit always
-            // shown, "#" one shown only when it is not a trailing zero.
-            const int dot = int(DisplayFormat.lastIndexOf(QLatin1Char('.')));
             int minDigits = 0, maxDigits = 0;
-            for (int i = dot + 1; dot >= 0 && i < DisplayFormat.size(); ++i) {
-                if (DisplayFormat[i] == QLatin1Char('0')) ++minDigits;
-                if (DisplayFormat[i] == QLatin1Char('0') || DisplayFormat[i] == QLatin1Char('#')) ++maxDigits;
-            }
-            // The program's numbers are German on every machine: "1.000,5".
-            const QLocale& locale = ProgramLocale();
-            QString text = locale.toString(IsNumeric() ? AsFloat() : AsString().trimmed().toDouble(), 'f', maxDigits);
-            if (maxDigits > minDigits) {
-                const QString point = locale.decimalPoint();
-                const int at = int(text.lastIndexOf(point));
-                const int keep = at + int(point.size()) + minDigits;
-                while (at >= 0 && text.size() > keep && text.endsWith(QLatin1Char('0'))) text.chop(1);
-                if (text.endsWith(point)) text.chop(point.size());
-            }
-            return GroupThousands(text);
+            FieldFormatDigits(DisplayFormat, minDigits, maxDigits);
+            return GroupThousands(
+                ProgramNumber(IsNumeric() ? AsFloat() : AsString().trimmed().toDouble(), minDigits, maxDigits));
         }
     }
+    if (IsFractionType(type_)) return ProgramFloatText(AsFloat());
     return AsString();
 }
 
@@ -301,13 +309,17 @@ QString TField::Text() const
         OnGetText(const_cast<TField*>(this), text, false);
         return text;
     }
-    if (!EditFormat.isEmpty() && !IsNull()) {
+    if (IsNull()) return AsString();
+    if (!EditFormat.isEmpty()) {
         if (IsDateTimeType()) return AsDateTime().toString(EditFormat);
         if (IsNumeric()) {
-            const int dot = EditFormat.lastIndexOf(QLatin1Char('.'));
-            return QString::number(AsFloat(), 'f', dot < 0 ? 0 : int(EditFormat.size()) - dot - 1);
+            int minDigits = 0, maxDigits = 0;
+            FieldFormatDigits(EditFormat, minDigits, maxDigits);
+            // Plain, without groups, so that it reads back as typed.
+            return ProgramNumber(AsFloat(), minDigits, maxDigits).remove(QLatin1Char('.'));
         }
     }
+    if (IsFractionType(type_)) return ProgramFloatText(AsFloat());
     return AsString();
 }
 
@@ -335,11 +347,8 @@ void TField::SetText(const QString& text)
     case TFieldType::ftFloat:
     case TFieldType::ftCurrency:
     case TFieldType::ftBCD: {
-        bool ok = false;
-        QString t = text.trimmed();
-        double d = t.toDouble(&ok);
-        if (!ok) d = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-        if (!ok) throw EDatabaseError(QStringLiteral("\"%1\" is not a valid floating point value").arg(text));
+        double d = 0;
+        if (!ReadProgramNumber(text, d)) throw EDatabaseError(QStringLiteral("\"%1\" is not a valid floating point value").arg(text));
         SetAsFloat(d);
         return;
     }

@@ -2,7 +2,11 @@
 
 #include "platform/core/Exceptions.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <cstdio>
 
 namespace {
@@ -77,7 +81,29 @@ TApplication*& AppRef()
 }
 }  // namespace
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) { AppRef() = this; }
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    AppRef() = this;
+    InstallQtGermanTranslation();
+}
+
+bool InstallQtGermanTranslation()
+{
+    static QTranslator* installed = nullptr;
+    if (installed) return true;
+    if (!QCoreApplication::instance()) return false;
+    auto* t = new QTranslator(QCoreApplication::instance());
+    // "qt_de" pulls in the catalogues of the Qt modules (qtbase_de, ...).
+    if (!t->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qt"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        qWarning().noquote() << QStringLiteral("W: Qt-Übersetzung (qt_de.qm) nicht gefunden: Qt-Dialoge bleiben englisch");
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    installed = t;
+    return true;
+}
 
 TApplication::~TApplication()
 {

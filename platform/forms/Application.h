@@ -45,6 +45,10 @@ private:
     int caught_ = 0;
 };
 
+// Qt's own texts (file and print dialogs, standard buttons) in German from
+// Qt's translation; installed once, false when the translation is missing.
+bool InstallQtGermanTranslation();
+
 // The running TApplication, nullptr under a plain QApplication.
 TApplication* Application();
 

@@ -83,6 +83,13 @@ TDialogAnswer RealMessage(const TDialogRequest& r)
     return a;
 }
 
+// Input boxes answer "OK" / "Abbrechen" even where Qt's translation is missing.
+void GermanInputButtons(QInputDialog& dlg)
+{
+    dlg.setOkButtonText(QStringLiteral("OK"));
+    dlg.setCancelButtonText(QStringLiteral("Abbrechen"));
+}
+
 TDialogAnswer RealDialog(const TDialogRequest& r)
 {
     TDialogAnswer a;
@@ -90,9 +97,17 @@ TDialogAnswer RealDialog(const TDialogRequest& r)
     switch (r.Kind) {
     case TDialogKind::Message: return RealMessage(r);
     case TDialogKind::Input:
-        a.Text = QInputDialog::getText(ParentWidget(), r.Caption, r.Text,
-                                       r.Masked ? QLineEdit::Password : QLineEdit::Normal, r.Value, &ok);
+    {
+        QInputDialog dlg(ParentWidget());
+        dlg.setWindowTitle(r.Caption);
+        dlg.setLabelText(r.Text);
+        dlg.setTextEchoMode(r.Masked ? QLineEdit::Password : QLineEdit::Normal);
+        dlg.setTextValue(r.Value);
+        GermanInputButtons(dlg);
+        ok = dlg.exec() == QDialog::Accepted;
+        if (ok) a.Text = dlg.textValue();
         break;
+    }
     case TDialogKind::OpenFile:
     case TDialogKind::SaveFile: {
         QString dir = r.InitialDir;
@@ -110,9 +125,15 @@ TDialogAnswer RealDialog(const TDialogRequest& r)
         ok = !a.Text.isEmpty();
         break;
     case TDialogKind::Select: {
-        const QString item = QInputDialog::getItem(ParentWidget(), r.Caption, r.Text, r.Items,
-                                                   qMax(0, r.ItemIndex), false, &ok);
-        a.ItemIndex = ok ? int(r.Items.indexOf(item)) : -1;
+        QInputDialog dlg(ParentWidget());
+        dlg.setWindowTitle(r.Caption);
+        dlg.setLabelText(r.Text);
+        dlg.setComboBoxItems(r.Items);
+        dlg.setComboBoxEditable(false);
+        if (!r.Items.isEmpty()) dlg.setTextValue(r.Items.value(qMax(0, r.ItemIndex)));
+        GermanInputButtons(dlg);
+        ok = dlg.exec() == QDialog::Accepted;
+        a.ItemIndex = ok ? int(r.Items.indexOf(dlg.textValue())) : -1;
         break;
     }
     case TDialogKind::Modal: break;  // ExecModal runs the dialog itself

@@ -18,10 +18,12 @@ namespace {
 
 QString AlignAttr(TField* f)
 {
+    // A number or a date is one piece on paper: "0,03", never "0,0" over "3".
+    const QString keep = f->IsNumeric() || f->IsDateTimeType() ? QStringLiteral("nowrap ") : QString();
     switch (f->Alignment()) {
-    case TAlignment::taRightJustify: return QStringLiteral("align=\"right\" ");
-    case TAlignment::taCenter: return QStringLiteral("align=\"center\" ");
-    default: return QStringLiteral("align=\"left\" ");
+    case TAlignment::taRightJustify: return QStringLiteral("align=\"right\" ") + keep;
+    case TAlignment::taCenter: return QStringLiteral("align=\"center\" ") + keep;
+    default: return QStringLiteral("align=\"left\" ") + keep;
     }
 }
 
@@ -190,11 +192,12 @@ void DataSetToHTML(TDataSet* ds, const QString& title, const QString& path)
         lines << QStringLiteral("<style> {") << QStringLiteral("  @media screen {") << sel << font << QStringLiteral("    }")
               << QStringLiteral("  @media print {") << sel << font << QStringLiteral("    } }") << QStringLiteral("</style>");
     }
-    // A wide list on paper: landscape, smaller type and cells that may break
-    // anywhere, so that no column falls off the right edge of the page.
+    // A wide list on paper: landscape and smaller type, so that no column falls
+    // off the right edge of the page. Text wraps between words only; numbers
+    // and dates never wrap (their cells carry nowrap).
     if (cols.size() > kHtmlPortraitColumns)
         lines << QStringLiteral("<style>@media print { @page { size: A4 landscape; margin: 8mm; }"
-                                " table { font-size: %1pt; } td, th { word-break: break-all; } }</style>")
+                                " table { font-size: %1pt; } td, th { word-break: normal; overflow-wrap: normal; hyphens: none; } }</style>")
                      .arg(cols.size() > 2 * kHtmlPortraitColumns ? 6 : 8);
     lines << QStringLiteral("</head>") << QStringLiteral("<body><font size=1 face=\"Arial, Helvetica, sans-serif\">")
           << QStringLiteral("<table border=\"0\" width=\"100%\" cellspacing=\"0\"><tr><td align=\"center\">")

@@ -32,6 +32,12 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QAbstractTextDocumentLayout>
+#include <QTextLayout>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QXmlStreamReader>
@@ -201,6 +207,50 @@ TEST_F(PrintButtons, EveryPagesButtonPrintsItsListUnderItsOwnTitle)
         EXPECT_FALSE(files.contains(opened[0])) << "a second list printed into " << opened[0].toStdString();
         files << opened[0];
     }
+}
+
+// The positions list is wider than a page upright: laid out by Qt's own HTML
+// layout on the width of a landscape page, a price or a quantity stays on one
+// line, and a caption breaks between its words only.
+TEST_F(PrintButtons, AWideListNeverBreaksANumberOrAWord)
+{
+    for (int i = 0; i < 6; ++i)
+        WorkshopInsert(w.DB(), "projektpos", {{"Projekt_ID", w.Ids().projNetzteil}, {"Symbol", QStringLiteral("R%1").arg(i + 1)},
+                                               {"Wert", QStringLiteral("Widerstand Metallschicht 0,6W")}, {"Menge", 0.25},
+                                               {"EPreis", 0.03}, {"GPreis", 0.0075}, {"PosX", -37.445404}, {"PosY", 112.5}});
+    ShowProject();
+    Show("tabPPos");
+    QToolButton* b = Button("spPPrint1");
+    ASSERT_NE(b, nullptr);
+    QTest::mouseClick(b, Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1);
+    ASSERT_GT(Xpath(QStringLiteral("count(//thead/tr/th)")).toInt(), 10);
+    QFile f(opened[0]);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QTextDocument doc;
+    doc.setHtml(QString::fromUtf8(f.readAll()));
+    doc.setPageSize(QSizeF((297 - 16) / 25.4 * 96, (210 - 16) / 25.4 * 96));  // A4 landscape less the margins
+    doc.documentLayout()->documentSize();
+    static const QRegularExpression number(QStringLiteral("^-?[\\d.,]*\\d$"));
+    int numbers = 0;
+    QStringList broken;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text().trimmed();
+        QTextLayout* layout = block.layout();
+        if (!layout || text.isEmpty()) continue;
+        if (number.match(text).hasMatch()) {
+            ++numbers;
+            if (layout->lineCount() > 1) broken << text;
+            continue;
+        }
+        // A line that starts inside a word: the line before it broke the word.
+        for (int l = 1; l < layout->lineCount(); ++l) {
+            const int at = layout->lineAt(l).textStart();
+            if (at > 0 && !block.text().at(at - 1).isSpace() && block.text().at(at - 1) != QLatin1Char('-')) broken << text;
+        }
+    }
+    EXPECT_GT(numbers, 20);
+    EXPECT_TRUE(broken.isEmpty()) << broken.join(QStringLiteral(" | ")).toStdString();
 }
 
 TEST_F(PrintButtons, SearchResultAndGridMenuPrintTheirList)

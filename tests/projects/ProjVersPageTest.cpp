@@ -22,6 +22,7 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -109,6 +110,60 @@ TEST_P(ProjVersPage, CreateAndUnlockAVersionThroughTheHeaderPopup)
     Popup();
     EXPECT_TRUE(page->mnVersNew->isEnabled());
     EXPECT_FALSE(page->mnVersAend->isEnabled());
+}
+
+// The typed date of "Neue Version" is the stored one; one that cannot be read
+// is refused with a message and the dialog stays open, nothing is written.
+TEST_P(ProjVersPage, TheTypedVersionDateIsStored)
+{
+    struct Case {
+        const char* typed;
+        QDate stored;  // invalid: refused
+    };
+    const Case cases[] = {
+        {"01.12.2026", QDate(2026, 12, 1)}, {"1.12.26", QDate(2026, 12, 1)}, {" 3.4.2025 ", QDate(2025, 4, 3)},
+        {"15.06.27", QDate(2027, 6, 15)},   {"31.01.1999", QDate(1999, 1, 31)}, {"31.02.2026", QDate()},
+        {"19 Dec 2026", QDate()},           {"", QDate()},                     {"morgen", QDate()},
+    };
+    Select(v.alpha);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const qint64 before = Count("SELECT MAX(ID) FROM projektversion WHERE Projekt_ID=?", {v.alpha});
+        bool stayedOpen = false;
+        {
+            TTestResponder r;
+            r.ExpectModalRun(QStringLiteral("frmVersNew"), [&](QWidget* d) {
+                auto* dlg = static_cast<TfrmVersNew*>(d);
+                // Today in the program's form, whatever the machine's locale.
+                EXPECT_EQ(dlg->edDatum->text(), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+                dlg->edDatum->clear();
+                QTest::keyClicks(dlg->edDatum, QString::fromUtf8(c.typed));
+                QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+                if (c.stored.isValid()) return;
+                stayedOpen = dlg->isVisible();
+                EXPECT_EQ(dlg->edDatum->text(), QString::fromUtf8(c.typed));
+                QTest::mouseClick(dlg->btnCancel, Qt::LeftButton);
+            });
+            if (!c.stored.isValid()) r.ExpectMessage(QStringLiteral("kein gültiges Datum"), mrOK);
+            Popup();
+            ASSERT_TRUE(page->mnVersNew->isEnabled());
+            page->mnVersNew->trigger();
+            r.Verify();
+        }
+        const qint64 id = Count("SELECT MAX(ID) FROM projektversion WHERE Projekt_ID=?", {v.alpha});
+        if (!c.stored.isValid()) {
+            EXPECT_TRUE(stayedOpen);
+            EXPECT_EQ(id, before);
+            continue;
+        }
+        ASSERT_GT(id, before);
+        EXPECT_EQ(w.Value("SELECT Datum FROM projektversion WHERE ID=?", {id}).toDateTime().date(), c.stored);
+        // Unlock again so that the next case may create a version.
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("versionierte"), mrYes);
+        Popup();
+        page->mnVersAend->trigger();
+    }
 }
 
 TEST_P(ProjVersPage, ReadOnlyModeOffersNoWritingCommand)
@@ -206,7 +261,7 @@ TEST(VersNewDialog, EmptyNameOrVersionKeepsOkDisabled)
     TfrmVersNew dlg;
     EXPECT_FALSE(dlg.btnOK->isEnabled());
     EXPECT_EQ(dlg.edBezeichnung->palette().color(QPalette::Base), QColor(0xFF, 0xA0, 0xA0));
-    EXPECT_EQ(dlg.Datum(), QDate::currentDate());
+    EXPECT_EQ(dlg.Datum(), QDate::currentDate());  // proposed; a typed date is read back in the test above
     EXPECT_EQ(dlg.edBearbeiter->text(), OsAccountName());
     dlg.edBezeichnung->setText(QStringLiteral("Serie"));
     EXPECT_FALSE(dlg.btnOK->isEnabled());

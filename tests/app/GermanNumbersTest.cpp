@@ -1,0 +1,178 @@
+// Every tab and sub page of the real main window, on a workshop with
+// fractional prices, quantities, weights and discounts, under machine locales
+// that write "0.25": no grid cell, edit, label or combo text shows a number in
+// the English form. Data text typed by users (names, versions) is theirs and
+// not looked at: only values the program formats.
+#include "app/fMain.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
+#include "platform/widgets/DBControls.h"
+#include "platform/widgets/DBGrid.h"
+#include "support/LocaleGuard.h"
+#include "support/TestResponder.h"
+#include "support/Workshop.h"
+#include "support/WorkshopHist.h"
+#include "support/WorkshopKosten.h"
+#include "support/WorkshopProjects.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+// "0.25", "12.5", "1234.5", "67,897.50": a number whose decimal mark is a
+// point. Several points are a date, a version or German thousands ("1.234.567");
+// one point before three digits is German thousands ("1.000") unless the
+// number starts with "0" or has more than three digits before it.
+bool GermanNumbersEnglish(const QString& text)
+{
+    static const QRegularExpression token(QStringLiteral("(?<![\\w.,])-?\\d[\\d.,]*\\d(?![\\w]|[.,]\\d)"));
+    for (auto it = token.globalMatch(text); it.hasNext();) {
+        const QString t = it.next().captured(0);
+        const qsizetype dots = t.count(QLatin1Char('.')), commas = t.count(QLatin1Char(','));
+        if (dots != 1) continue;
+        if (commas > 0) {
+            if (t.lastIndexOf(QLatin1Char('.')) > t.lastIndexOf(QLatin1Char(','))) return true;
+            continue;
+        }
+        QString before = t.left(t.indexOf(QLatin1Char('.')));
+        before.remove(QLatin1Char('-'));
+        const QString after = t.mid(t.indexOf(QLatin1Char('.')) + 1);
+        if (after.size() != 3 || before == QLatin1String("0") || before.size() > 3) return true;
+    }
+    return false;
+}
+
+TEST(GermanNumbers, TheClassifierTellsTheForms)
+{
+    for (const char* english : {"0.25", "fehlen 0.5 von 1.25", "12.5", "1234.5", "67,897.50", "-37.445404", "0.004 s", "0.075"})
+        EXPECT_TRUE(GermanNumbersEnglish(QString::fromUtf8(english))) << english;
+    for (const char* german : {"0,25", "1.234,5", "1.000", "19.12.2026", "1.0.10", "12,500", "-37,445404", "v1.2.3", "Vanto.sq3",
+                               "192.168.0.1", "05:06:14"})
+        EXPECT_FALSE(GermanNumbersEnglish(QString::fromUtf8(german))) << german;
+}
+
+QString GermanNumbersWhere(const QWidget* w)
+{
+    QStringList path;
+    for (; w; w = w->parentWidget())
+        if (!w->objectName().isEmpty()) path.prepend(w->objectName());
+    return path.join(QLatin1Char('/'));
+}
+
+class TGermanNumbersWalk {
+public:
+    QStringList Found;
+    int Cells = 0, Pages = 0;
+
+    void Walk(QTabWidget* tabs)
+    {
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (!tabs->isTabVisible(i) || !tabs->isTabEnabled(i)) continue;
+            tabs->setCurrentIndex(i);
+            QApplication::processEvents();
+            QWidget* page = tabs->widget(i);
+            ++Pages;
+            Look(page);
+            for (QTabWidget* inner : page->findChildren<QTabWidget*>())
+                if (OwnerTabs(inner) == tabs) Walk(inner);
+        }
+    }
+
+private:
+    static QTabWidget* OwnerTabs(QWidget* w)
+    {
+        for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+            if (auto* t = qobject_cast<QTabWidget*>(p)) return t;
+        return nullptr;
+    }
+    // A field the program formats: numbers, dates, and text columns given a number format.
+    static bool Formatted(const TField* f)
+    {
+        return f && (f->IsNumeric() || f->IsDateTimeType() || !f->DisplayFormat.isEmpty());
+    }
+    void Check(const QString& text, const QString& where)
+    {
+        ++Cells;
+        if (GermanNumbersEnglish(text)) Found << where + QStringLiteral(": \"") + text + QLatin1Char('"');
+    }
+
+    void Look(QWidget* page)
+    {
+        for (TDBGrid* g : page->findChildren<TDBGrid*>()) {
+            if (!g->isVisible() || !g->model()) continue;
+            QAbstractItemModel* model = g->model();
+            const int rows = std::min(model->rowCount(), 40);
+            for (int c = 0; c < model->columnCount(); ++c) {
+                TField* f = g->Columns()[c]->Field();
+                if (!Formatted(f)) continue;
+                for (int r = 0; r < rows; ++r) {
+                    const QString where = GermanNumbersWhere(g) + QStringLiteral("[%1,%2]").arg(r).arg(f->FieldName());
+                    Check(model->index(r, c).data(Qt::DisplayRole).toString(), where);
+                    // What the in-place editor starts with.
+                    Check(model->index(r, c).data(Qt::EditRole).toString(), where + QStringLiteral(" edit"));
+                }
+            }
+        }
+        for (QLineEdit* e : page->findChildren<QLineEdit*>()) {
+            if (!e->isVisible()) continue;
+            if (auto* db = dynamic_cast<TDBEdit*>(e)) {
+                if (!Formatted(db->Field())) continue;
+                Check(e->text(), GermanNumbersWhere(e));
+                // The edit text while it has the focus.
+                e->setFocus();
+                QApplication::processEvents();
+                Check(e->text(), GermanNumbersWhere(e) + QStringLiteral(" focused"));
+                continue;
+            }
+            if (qobject_cast<QComboBox*>(e->parentWidget())) continue;
+            Check(e->text(), GermanNumbersWhere(e));
+        }
+        for (QLabel* l : page->findChildren<QLabel*>())
+            if (l->isVisible()) Check(l->text(), GermanNumbersWhere(l));
+        for (QComboBox* c : page->findChildren<QComboBox*>())
+            if (c->isVisible()) Check(c->currentText(), GermanNumbersWhere(c));
+    }
+};
+
+class GermanNumbers : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(GermanNumbers, NoPageShowsANumberInTheMachineForm)
+{
+    LocaleGuard locale(QString::fromLatin1(GetParam()));
+    TWorkshop w;
+    TZConnection& db = w.DB();
+    const TWorkshopIds& id = w.Ids();
+    AddWorkshopProjects(db, ProjectTwin());
+    AddWorkshopProjects(db, DeviceTwin());
+    AddWorkshopVersions(db, ProjectTwin());
+    AddWorkshopKosten(db, ProjectTwin());
+    AddWorkshopHistory(db, id);
+    // Fractions everywhere a user reads amounts.
+    w.Value("UPDATE projektpos SET Menge=0.25, EPreis=0.075, GPreis=0.01875, PosX=-37.445404, PosY=12.5");
+    w.Value("UPDATE bauteilvariante SET EPreis=0.075, VPreis=0.125");
+    w.Value("UPDATE bauteilkiste SET Menge=Menge+0.5");
+    w.Value("UPDATE gehause SET Gewicht=0.125");
+    w.Value("UPDATE adr SET Rabatt=12.5");
+    w.Value("UPDATE kosten SET Rabatt=12.5");
+    w.Value("UPDATE bestellung SET Menge=2.5, Lief1_EPreis=0.075");
+    w.Value("UPDATE bauteiladr SET EPreis=0.075");
+    TTestResponder responder;
+    TfrmMain* m = w.Main();
+    ASSERT_TRUE(m->StartComplete);
+    TGermanNumbersWalk walk;
+    walk.Walk(m->pgMain);
+    EXPECT_GT(walk.Pages, 40);
+    EXPECT_TRUE(walk.Found.isEmpty()) << "Numbers in the machine's form:\n  " << walk.Found.join(QStringLiteral("\n  ")).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, GermanNumbers, ::testing::Values("C", "en_US"),
+                         [](const auto& info) { return std::string(info.param[0] == 'C' ? "C" : "en_US"); });
+
+}  // namespace
