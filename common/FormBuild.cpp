@@ -9,12 +9,22 @@
 
 namespace formbuild {
 
+namespace {
+// A caption as a tool tip reads it: the accelerator marks gone, "&&" a plain "&".
+QString FormBuildPlainCaption(QString text)
+{
+    text.replace(QLatin1String("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    return text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+}
+}  // namespace
+
 QToolButton* Button(QWidget* parent, const char* name, const QString& text, const QString& hint, bool checkable)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
     b->setText(text);
-    b->setToolTip(hint.isEmpty() ? text : hint);
+    b->setToolTip(hint.isEmpty() ? FormBuildPlainCaption(text) : hint);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setAutoRaise(false);
     b->setCheckable(checkable);

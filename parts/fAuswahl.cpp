@@ -366,7 +366,8 @@ void TfrmAuswahl::SetFieldTexts(TDataSet* q)
                 f->SetDisplayWidth(std::max(qstrcmp(o.name, "KBez") == 0 ? 16 : 8, int(qstrlen(o.label))));
                 f->SetIndex(at++);
             }
-        for (const char* hidden : {"ID", "Bezeichnung", "MengeV", "IDGUIDT", "Einzel", "BWare", "Kennz", "Gewicht", "LagerPosZ"})
+        for (const char* hidden : {"ID", "Bezeichnung", "MengeV", "IDGUIDT", "Einzel", "BWare", "Kennz", "Gewicht", "LagerPosZ",
+                                   "Geloescht", "AendDatum"})
             if (TField* f = q->FindField(QLatin1String(hidden))) f->SetVisible(false);
         if (q == &qryI && !LagerRest.isEmpty())
             if (TField* f = q->FindField(QStringLiteral("Menge")))

@@ -12,6 +12,16 @@
 #include <QDateTime>
 #include <QLocale>
 
+namespace {
+// The locale's long time form without the time zone Qt adds to it ("05:06:14", not "05:06:14 UTC").
+QString PartsExportTime(const QLocale& loc, const QTime& t)
+{
+    QString format = loc.timeFormat(QLocale::LongFormat);
+    format.remove(QLatin1Char('t'));
+    return loc.toString(t, format.trimmed());
+}
+}  // namespace
+
 QString ExportValueText(TField* f)
 {
     if (f->IsNull()) return {};
@@ -34,7 +44,7 @@ QString ExportValueText(TField* f)
         if (!dt.isValid()) return f->AsString();
         const QString day = loc.toString(dt.date(), QLocale::ShortFormat);
         if (dt.time() == QTime(0, 0)) return day;
-        return day + QLatin1Char(' ') + loc.toString(dt.time(), QLocale::LongFormat);
+        return day + QLatin1Char(' ') + PartsExportTime(loc, dt.time());
     }
     default:
         return f->AsString();
@@ -134,7 +144,7 @@ void BuildPartsXml(TECXMLParser& doc, TDataSet* parts, TZConnection* db, const s
     root->SetName(QStringLiteral("Components_and_Details"));
     const QDateTime now = QDateTime::currentDateTime();
     root->ParamsRef().Add(QStringLiteral("DateTime=") + QLocale().toString(now.date(), QLocale::ShortFormat) +
-                          QLatin1Char(' ') + QLocale().toString(now.time(), QLocale::LongFormat));
+                          QLatin1Char(' ') + PartsExportTime(QLocale(), now.time()));
     for (parts->First(); !parts->Eof(); parts->Next()) {
         TXMLItem* part = Child(root, "Component_Data");
         AddAttributes(part, parts, [&](TField* f) {

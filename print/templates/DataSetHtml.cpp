@@ -19,12 +19,20 @@ namespace {
 QString AlignAttr(TField* f)
 {
     // A number or a date is one piece on paper: "0,03", never "0,0" over "3".
-    const QString keep = f->IsNumeric() || f->IsDateTimeType() ? QStringLiteral("nowrap ") : QString();
+    const QString keep = f->IsNumeric() || f->IsDateTimeType() ? QStringLiteral("nowrap style=\"white-space: nowrap\" ") : QString();
     switch (f->Alignment()) {
     case TAlignment::taRightJustify: return QStringLiteral("align=\"right\" ") + keep;
     case TAlignment::taCenter: return QStringLiteral("align=\"center\" ") + keep;
     default: return QStringLiteral("align=\"left\" ") + keep;
     }
+}
+
+// A caption of one word never wraps; one of several wraps between its words.
+QString HeadAttr(TField* f)
+{
+    const QString a = AlignAttr(f);
+    if (a.contains(QLatin1String("nowrap")) || f->DisplayLabel().trimmed().contains(QLatin1Char(' '))) return a;
+    return a + QStringLiteral("nowrap style=\"white-space: nowrap\" ");
 }
 
 struct TTotal {
@@ -204,7 +212,7 @@ void DataSetToHTML(TDataSet* ds, const QString& title, const QString& path)
           << QStringLiteral("<font size=4><b>") + titleHtml + QStringLiteral("</b></font></td></tr></table>");
     lines << QStringLiteral("<table border=\"1\" width=\"100%\" cellspacing=\"0\"><thead>") << QStringLiteral("<tr valign=\"top\">");
     for (TField* f : cols)
-        lines << QStringLiteral("<th ") + AlignAttr(f) + QStringLiteral("><b><font size=3>") + HtmlText(f->DisplayLabel()) +
+        lines << QStringLiteral("<th ") + HeadAttr(f) + QStringLiteral("><b><font size=3>") + HtmlText(f->DisplayLabel()) +
                      QStringLiteral("</font></b></th>");
     lines << QStringLiteral("</tr></thead>");
 

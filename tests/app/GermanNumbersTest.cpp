@@ -2,7 +2,7 @@
 // fractional prices, quantities, weights and discounts, under machine locales
 // that write "0.25": no grid cell, edit, label or combo text shows a number in
 // the English form. Data text typed by users (names, versions) is theirs and
-// not looked at: only values the program formats.
+// not looked at: only values the program formats. Tool tips show no raw "&".
 #include "app/fMain.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
@@ -15,13 +15,19 @@
 #include "support/WorkshopKosten.h"
 #include "support/WorkshopProjects.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -49,7 +55,7 @@ bool GermanNumbersEnglish(const QString& text)
     return false;
 }
 
-TEST(GermanNumbers, TheClassifierTellsTheForms)
+TEST(GermanFormsClassifier, TellsTheForms)
 {
     for (const char* english : {"0.25", "fehlen 0.5 von 1.25", "12.5", "1234.5", "67,897.50", "-37.445404", "0.004 s", "0.075"})
         EXPECT_TRUE(GermanNumbersEnglish(QString::fromUtf8(english))) << english;
@@ -69,6 +75,7 @@ QString GermanNumbersWhere(const QWidget* w)
 class TGermanNumbersWalk {
 public:
     QStringList Found;
+    QStringList RawTips;  // tool tips that show a caption's accelerator mark
     int Cells = 0, Pages = 0;
 
     void Walk(QTabWidget* tabs)
@@ -105,12 +112,14 @@ private:
 
     void Look(QWidget* page)
     {
-        for (TDBGrid* g : page->findChildren<TDBGrid*>()) {
-            if (!g->isVisible() || !g->model()) continue;
+        // The grid and edit classes have no meta object of their own: findChildren alone would hand out any table view.
+        for (QTableView* view : page->findChildren<QTableView*>()) {
+            auto* g = dynamic_cast<TDBGrid*>(view);
+            if (!g || !g->isVisible() || !g->model()) continue;
             QAbstractItemModel* model = g->model();
             const int rows = std::min(model->rowCount(), 40);
-            for (int c = 0; c < model->columnCount(); ++c) {
-                TField* f = g->Columns()[c]->Field();
+            for (int c = 0; c < model->columnCount() && c < g->Columns().Count(); ++c) {
+                TField* f = g->Columns()[c] ? g->Columns()[c]->Field() : nullptr;
                 if (!Formatted(f)) continue;
                 for (int r = 0; r < rows; ++r) {
                     const QString where = GermanNumbersWhere(g) + QStringLiteral("[%1,%2]").arg(r).arg(f->FieldName());
@@ -120,15 +129,17 @@ private:
                 }
             }
         }
-        for (QLineEdit* e : page->findChildren<QLineEdit*>()) {
-            if (!e->isVisible()) continue;
-            if (auto* db = dynamic_cast<TDBEdit*>(e)) {
+        QList<QPointer<QLineEdit>> edits;
+        for (QLineEdit* e : page->findChildren<QLineEdit*>()) edits << e;
+        for (const QPointer<QLineEdit>& e : edits) {
+            if (!e || !e->isVisible()) continue;
+            if (auto* db = dynamic_cast<TDBEdit*>(e.data())) {
                 if (!Formatted(db->Field())) continue;
                 Check(e->text(), GermanNumbersWhere(e));
                 // The edit text while it has the focus.
                 e->setFocus();
                 QApplication::processEvents();
-                Check(e->text(), GermanNumbersWhere(e) + QStringLiteral(" focused"));
+                if (e) Check(e->text(), GermanNumbersWhere(e) + QStringLiteral(" focused"));
                 continue;
             }
             if (qobject_cast<QComboBox*>(e->parentWidget())) continue;
@@ -138,12 +149,35 @@ private:
             if (l->isVisible()) Check(l->text(), GermanNumbersWhere(l));
         for (QComboBox* c : page->findChildren<QComboBox*>())
             if (c->isVisible()) Check(c->currentText(), GermanNumbersWhere(c));
+        static const QRegularExpression mark(QStringLiteral("(^|[^&])&[^&\\s]"));
+        for (QAbstractButton* b : page->findChildren<QAbstractButton*>())
+            if (b->isVisible() && mark.match(b->toolTip()).hasMatch()) RawTips << GermanNumbersWhere(b) + QStringLiteral(": ") + b->toolTip();
     }
 };
 
-class GermanNumbers : public ::testing::TestWithParam<const char*> {};
+// The program loads Qt's German translation when its main window starts: the
+// buttons and labels Qt builds itself (input boxes, file and print dialogs) read German.
+TEST(GermanQtTexts, QtsOwnDialogsSpeakGerman)
+{
+    TWorkshop w;
+    w.Main();
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes | QDialogButtonBox::No);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Abbrechen"));
+    EXPECT_EQ(box.button(QDialogButtonBox::Yes)->text(), QStringLiteral("&Ja"));
+    EXPECT_EQ(box.button(QDialogButtonBox::No)->text(), QStringLiteral("&Nein"));
+    QFileDialog files;
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    auto* lookIn = files.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+    ASSERT_NE(lookIn, nullptr);
+    EXPECT_EQ(lookIn->text(), QStringLiteral("Suchen in:"));
+    auto* fileName = files.findChild<QLabel*>(QStringLiteral("fileNameLabel"));
+    ASSERT_NE(fileName, nullptr);
+    EXPECT_EQ(fileName->text(), QStringLiteral("Datei&name:"));
+}
 
-TEST_P(GermanNumbers, NoPageShowsANumberInTheMachineForm)
+class GermanForms : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(GermanForms, NoPageShowsANumberInTheMachineForm)
 {
     LocaleGuard locale(QString::fromLatin1(GetParam()));
     TWorkshop w;
@@ -161,7 +195,7 @@ TEST_P(GermanNumbers, NoPageShowsANumberInTheMachineForm)
     w.Value("UPDATE gehause SET Gewicht=0.125");
     w.Value("UPDATE adr SET Rabatt=12.5");
     w.Value("UPDATE kosten SET Rabatt=12.5");
-    w.Value("UPDATE bestellung SET Menge=2.5, Lief1_EPreis=0.075");
+    w.Value("UPDATE bestellen SET Menge=2.5, Lief1_EPreis=0.075");
     w.Value("UPDATE bauteiladr SET EPreis=0.075");
     TTestResponder responder;
     TfrmMain* m = w.Main();
@@ -169,10 +203,11 @@ TEST_P(GermanNumbers, NoPageShowsANumberInTheMachineForm)
     TGermanNumbersWalk walk;
     walk.Walk(m->pgMain);
     EXPECT_GT(walk.Pages, 40);
+    EXPECT_TRUE(walk.RawTips.isEmpty()) << walk.RawTips.join(QStringLiteral("\n  ")).toStdString();
     EXPECT_TRUE(walk.Found.isEmpty()) << "Numbers in the machine's form:\n  " << walk.Found.join(QStringLiteral("\n  ")).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, GermanNumbers, ::testing::Values("C", "en_US"),
+INSTANTIATE_TEST_SUITE_P(Locales, GermanForms, ::testing::Values("C", "en_US"),
                          [](const auto& info) { return std::string(info.param[0] == 'C' ? "C" : "en_US"); });
 
 }  // namespace

@@ -47,7 +47,7 @@ TEST_P(StatistikOnKind, StandardRowsValuesAndOnlyReadingStatements)
     ErrMsgClear();
     EXPECT_EQ(db.Count(QStringLiteral("param"), QStringLiteral("ParNr=20 AND ValInt=2")), 1);
     ASSERT_EQ(grid.rowCount(), 8);
-    const QStringList values{QStringLiteral("1"), QStringLiteral("viele"), QStringLiteral("3"), QStringLiteral("0.38"),
+    const QStringList values{QStringLiteral("1"), QStringLiteral("viele"), QStringLiteral("3"), QStringLiteral("0,38"),
                              QString(), QString(), QString(), QStringLiteral("2")};
     for (int i = 0; i < 8; ++i) EXPECT_EQ(grid.item(i, 1)->text(), values[i]) << i;
     EXPECT_EQ(grid.item(1, 0)->text(), QStringLiteral("Varianten"));

@@ -386,8 +386,9 @@ TEST(DownloadTexts, SizesAndLinks)
     QLocale::setDefault(QLocale::c());
     EXPECT_EQ(DownloadSizeText(0), QStringLiteral("0 Byte"));
     EXPECT_EQ(DownloadSizeText(1000), QStringLiteral("1000 Byte"));
-    EXPECT_EQ(DownloadSizeText(2048), QStringLiteral("2.0 KB"));
-    EXPECT_EQ(DownloadSizeText(2500000), QStringLiteral("2.4 MB"));
+    // German under the machine's C locale.
+    EXPECT_EQ(DownloadSizeText(2048), QStringLiteral("2,0 KB"));
+    EXPECT_EQ(DownloadSizeText(2500000), QStringLiteral("2,4 MB"));
     // The clipboard counts only as an http(s) link to a PDF document (any case).
     EXPECT_EQ(DownloadLink({}, QStringLiteral("https://x.example/DS.PDF")), QStringLiteral("https://x.example/DS.PDF"));
     EXPECT_EQ(DownloadLink({}, QStringLiteral("https://x.example/page")), QString());

@@ -236,6 +236,9 @@ TEST_P(Auswahl, StockRowsWithStockOnlyReturnRowAndBox)
         EXPECT_EQ(Column(&dlg.qryI, "KBez"), QStringList{"Kiste 1"});
         EXPECT_TRUE(dlg.edAnzahl->isVisible());
         EXPECT_EQ(dlg.edAnzahl->text(), QStringLiteral("2,5"));
+        // The row's bookkeeping columns are nothing to choose by.
+        for (const char* internal : {"Geloescht", "AendDatum"})
+            if (TField* f = dlg.qryI.FindField(QLatin1String(internal))) EXPECT_FALSE(f->Visible()) << internal;
         dlg.btnOK->click();
     });
     EXPECT_EQ(dlg.BauteilKisteID, w.bk1);

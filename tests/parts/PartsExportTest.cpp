@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QToolButton>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
@@ -119,6 +120,11 @@ TEST_F(PartsExportTest, XmlIsWellFormedUtf8WithPartsVariantsStockAndSuppliers)
     while (!x.atEnd()) {
         if (x.readNext() != QXmlStreamReader::StartElement) continue;
         const QString name = x.name().toString();
+        if (name == QLatin1String("Components_and_Details")) {
+            // The export's time: short date and the long time, no time zone.
+            const QString at = x.attributes().value(QLatin1String("DateTime")).toString();
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\S+ \\d{1,2}:\\d{2}:\\d{2}( [AP]M)?$")).match(at).hasMatch()) << at.toStdString();
+        }
         if (name == QLatin1String("Component_Data")) {
             current = x.attributes().value(QLatin1String("Bezeichnung")).toString();
             parts[current].descr = x.attributes().value(QLatin1String("Beschreibung")).toString();

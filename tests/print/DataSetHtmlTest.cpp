@@ -112,7 +112,9 @@ TEST(DataSetHtml, WideListPrintsAllColumnsLandscape)
               QStringLiteral("3,5"));
     const QString style = HtmlXPath(wide, QStringLiteral("string(//head/style[last()])"));
     EXPECT_TRUE(style.contains(QStringLiteral("size: A4 landscape"))) << style.toStdString();
-    EXPECT_TRUE(style.contains(QStringLiteral("word-break: break-all"))) << style.toStdString();
+    // Words and numbers stay whole: no break inside them.
+    EXPECT_FALSE(style.contains(QStringLiteral("break-all"))) << style.toStdString();
+    EXPECT_EQ(HtmlXPath(wide, QStringLiteral("count(//tr/td[last()][@nowrap])")), QStringLiteral("3"));
     const QString narrow = page(6);
     EXPECT_FALSE(w.Output(narrow).contains(QStringLiteral("landscape")));
 }
