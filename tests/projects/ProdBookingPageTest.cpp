@@ -21,7 +21,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
@@ -138,14 +137,14 @@ TEST_P(ProdBooking, EveryPositionIsBookedInFullOrNothingIs)
         TAnswer answer;
         int choosers;
         const char* refusedFor;  // the position the refusal names; nullptr: booked
-        double missing;
+        const char* missing;  // as the message reads it, German on every machine
     } cases[] = {
-        {"3 units, the preselected rows", 3, TAnswer::Preselected, 9, nullptr, 0},
-        {"3 units, always the last row", 3, TAnswer::LastRow, 8, nullptr, 0},
-        {"3 units, cancelled at the second chooser", 3, TAnswer::CancelSecond, 2, "Pos D", 0.75},
-        {"1 unit, the preselected rows", 1, TAnswer::Preselected, 5, nullptr, 0},
-        {"1 unit, always the last row", 1, TAnswer::LastRow, 4, nullptr, 0},
-        {"1 unit, cancelled at the second chooser", 1, TAnswer::CancelSecond, 2, "Pos C", 3},
+        {"3 units, the preselected rows", 3, TAnswer::Preselected, 9, nullptr, ""},
+        {"3 units, always the last row", 3, TAnswer::LastRow, 8, nullptr, ""},
+        {"3 units, cancelled at the second chooser", 3, TAnswer::CancelSecond, 2, "Pos D", "0,75"},
+        {"1 unit, the preselected rows", 1, TAnswer::Preselected, 5, nullptr, ""},
+        {"1 unit, always the last row", 1, TAnswer::LastRow, 4, nullptr, ""},
+        {"1 unit, cancelled at the second chooser", 1, TAnswer::CancelSecond, 2, "Pos C", "3"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -169,7 +168,7 @@ TEST_P(ProdBooking, EveryPositionIsBookedInFullOrNothingIs)
             if (k.refusedFor)
                 r.Expect(TDialogKind::Message, QStringLiteral("Für „%1 Fertigteil").arg(QLatin1String(k.refusedFor)), ok,
                          [&](const TDialogRequest& q) {
-                             EXPECT_TRUE(q.Text.contains(QStringLiteral("fehlen %1 von").arg(QLocale().toString(k.missing))))
+                             EXPECT_TRUE(q.Text.contains(QStringLiteral("fehlen %1 von").arg(QLatin1String(k.missing))))
                                  << q.Text.toStdString();
                          });
             run->trigger();

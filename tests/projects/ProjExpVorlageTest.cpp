@@ -1,6 +1,7 @@
 // Template exports of the positions: the rules without widgets (rotation,
 // mirror, encodings, targets) and the command of the real positions popup
 // writing files that are read back as bytes.
+#include "support/LocaleGuard.h"
 #include "support/Files.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
@@ -165,6 +166,7 @@ const char* const kPlacement =
 
 TEST_F(ExportVorlage, PlacementFilesRotateMirrorAndEncode)
 {
+    LocaleGuard machine(QStringLiteral("C"));
     Template(QStringLiteral("Bestücker"), QString::fromLatin1(kPlacement).arg(QStringLiteral("270"), QStringLiteral("0")));
     Template(QStringLiteral("Gespiegelt"), QString::fromLatin1(kPlacement).arg(QStringLiteral("90"), QStringLiteral("1")));
     page->ExpVorlagePopup();
@@ -174,8 +176,9 @@ TEST_F(ExportVorlage, PlacementFilesRotateMirrorAndEncode)
     Run(QStringLiteral("Bestücker"));
     QList<QByteArray> all = Lines(QStringLiteral("pos.csv"));
     EXPECT_EQ(all.value(0), QByteArray("Ref;X;Y;Seite;Info"));
-    EXPECT_TRUE(all.contains(QByteArray("R1;2;-1;1;leer")));
-    EXPECT_TRUE(all.contains(QByteArray("V1;0;0;1;10\xB5" "F")));  // cp1252: one byte for µ
+    // The positions' display format "0.0###" with the machine's decimal mark, as the file format says.
+    EXPECT_TRUE(all.contains(QByteArray("R1;2.0;-1.0;1;leer")));
+    EXPECT_TRUE(all.contains(QByteArray("V1;0.0;0.0;1;10\xB5" "F")));  // cp1252: one byte for µ
     EXPECT_EQ(all.size(), 1 + 8);  // X1 is not fitted
     for (const QByteArray& l : all) EXPECT_FALSE(l.startsWith("X1"));
     // The top file takes the project's name; R2 lies on the bottom.
@@ -189,7 +192,7 @@ TEST_F(ExportVorlage, PlacementFilesRotateMirrorAndEncode)
     r.ExpectMessage(QStringLiteral("existiert"), mrYes);
     Run(QStringLiteral("Gespiegelt"));
     all = Lines(QStringLiteral("pos.csv"));
-    EXPECT_TRUE(all.contains(QByteArray("R1;-2;-1;0;leer")));
+    EXPECT_TRUE(all.contains(QByteArray("R1;-2.0;-1.0;0;leer")));
 }
 
 TEST_F(ExportVorlage, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo)
