@@ -22,6 +22,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
+#include <QPushButton>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -169,6 +171,49 @@ TEST_F(Register, ArchivingMovesToTheNextRowAndTakesTheVersions)
     ASSERT_TRUE(p->qDoku->Locate(QStringLiteral("ID"), d.schaltplanRev1));
     EXPECT_FALSE(p->dbPDokuArchiv->isEnabled());
     EXPECT_FALSE(p->spPDDelete->isEnabled());
+}
+
+// "Version erzeugen" of a document stores the date typed in "Neue Version";
+// one it cannot read is refused and nothing is written.
+TEST_F(Register, TheTypedVersionDateIsStored)
+{
+    w.Value("UPDATE doku SET Version=NULL WHERE ID=?", {d.bohrplan});
+    p->qDoku->Refresh();
+    Go(d.bohrplan);
+    auto* menu = m->findChild<QMenu*>(QStringLiteral("popPDVers"));
+    ASSERT_NE(menu, nullptr);
+    QAction* make = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->objectName() == QLatin1String("mnPDVersNew")) make = a;
+    ASSERT_NE(make, nullptr);
+    for (const auto& [typed, stored] : {std::pair{"morgen", QDate()}, {"1.12.26", QDate(2026, 12, 1)}}) {
+        SCOPED_TRACE(typed);
+        emit menu->aboutToShow();
+        ASSERT_TRUE(make->isEnabled());
+        TTestResponder r;
+        r.ExpectModalRun(QStringLiteral("frmVersNew"), [&, typed = typed, stored = stored](QWidget* dlg) {
+            auto* date = dlg->findChild<QLineEdit*>(QStringLiteral("edDatum"));
+            auto* version = dlg->findChild<QLineEdit*>(QStringLiteral("edVersion"));
+            auto* ok = dlg->findChild<QPushButton*>(QStringLiteral("btnOK"));
+            Type(version, QStringLiteral("2"));
+            date->selectAll();
+            QTest::keyClicks(date, QLatin1String(typed));
+            QTest::mouseClick(ok, Qt::LeftButton);
+            if (stored.isValid()) return;
+            EXPECT_TRUE(dlg->isVisible());
+            QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+        });
+        if (!stored.isValid()) r.ExpectMessage(QStringLiteral("kein gültiges Datum"), mrOK);
+        make->trigger();
+        r.Verify();
+        const QVariantList row = w.Rows("SELECT Version, Datum FROM doku WHERE ID=?", {d.bohrplan}).value(0);
+        if (!stored.isValid()) {
+            EXPECT_TRUE(row.value(0).isNull() || row.value(0).toString().isEmpty());
+            continue;
+        }
+        EXPECT_EQ(row.value(0).toString(), QStringLiteral("2"));
+        EXPECT_EQ(row.value(1).toDateTime().date(), stored);
+    }
 }
 
 TEST_F(Register, DeleteTakesVersionsWithTheirPicturesAndUnlinksProjects)
