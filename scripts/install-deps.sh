@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev
-  qt6-multimedia-dev qt6-tools-dev-tools
+  qt6-multimedia-dev qt6-tools-dev-tools qt6-translations-l10n
   libqt6sql6-sqlite libqt6sql6-mysql libqt6sql6-psql libqt6sql6-odbc libqt6sql6-ibase
   tdsodbc unixodbc-dev unixodbc libsqliteodbc
   libgl-dev libxkbcommon-dev
