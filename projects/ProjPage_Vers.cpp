@@ -204,6 +204,8 @@ void TProjPage::BuildVersCommands()
             if (TField* f = d->FindField(QLatin1String(n))) f->SetDisplayWidth(10);
         for (const char* n : {"Bauteil_ID", "BauteilVariante_ID", "Bearbeiter", "Pruefer", "Freigeber"})
             if (TField* f = d->FindField(QLatin1String(n))) f->SetDisplayWidth(14);
+        // The longest status text, "nicht freigegeben", in full.
+        if (TField* f = d->FindField(QStringLiteral("Status"))) f->SetDisplayWidth(18);
         d->NotifyLayoutChange();
     };
     auto before = dsVers->OnDataChange;

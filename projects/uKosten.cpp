@@ -411,7 +411,10 @@ void TKostList::Bind()
                               "DAbnahme", "Adr_ID", "AdrK_ID", "Info"})
             if (TField* f = d->FindField(QLatin1String(n))) d->MoveField(f, at++);
         if (TField* f = d->FindField(QStringLiteral("Bezeichnung"))) f->SetDisplayWidth(28);
-        if (TField* f = d->FindField(QStringLiteral("Status"))) f->SetAlignment(TAlignment::taLeftJustify);
+        if (TField* f = d->FindField(QStringLiteral("Status"))) {
+            f->SetAlignment(TAlignment::taLeftJustify);
+            f->SetDisplayWidth(std::max(f->DisplayWidth(), 18));  // "Angebot gesendet" in full
+        }
         if (TField* f = d->FindField(QStringLiteral("GPreis"))) f->DisplayFormat = QStringLiteral("0.00###");
         if (TField* f = d->FindField(QStringLiteral("Rabatt"))) f->EditFormat = QStringLiteral("0.0##");
         for (const char* n : {"DAngebot", "DGueltig", "DLief", "DAbnahme"})

@@ -610,6 +610,8 @@ void TPosList::Bind()
                                         {"GPreis", "0.00###"}, {"Rabatt", "0.0##"}, {"PosX", "0.0###"}, {"PosY", "0.0###"},
                                         {"PosZ", "0.0###"}, {"PosR", "0.0###"}})
             if (TField* f = d->FindField(QLatin1String(n))) f->DisplayFormat = QLatin1String(format);
+        // The longest status text, "n.v. CSV Import", in full.
+        if (TField* f = d->FindField(QStringLiteral("Status"))) f->SetDisplayWidth(std::max(f->DisplayWidth(), 16));
         auto price = [this](TField*) {
             CalcPreisSumme(q->FieldByName(QStringLiteral("EPreis")), q->FieldByName(QStringLiteral("Menge")),
                            q->FindField(QStringLiteral("Rabatt")), q->FieldByName(QStringLiteral("GPreis")));

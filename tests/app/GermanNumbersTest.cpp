@@ -76,6 +76,7 @@ class TGermanNumbersWalk {
 public:
     QStringList Found;
     QStringList RawTips;  // tool tips that show a caption's accelerator mark
+    QStringList Cut;  // status texts wider than their column ("nicht freige…")
     int Cells = 0, Pages = 0;
 
     void Walk(QTabWidget* tabs)
@@ -120,6 +121,12 @@ private:
             const int rows = std::min(model->rowCount(), 40);
             for (int c = 0; c < model->columnCount() && c < g->Columns().Count(); ++c) {
                 TField* f = g->Columns()[c] ? g->Columns()[c]->Field() : nullptr;
+                if (f && f->FieldName() == QLatin1String("Status") && !g->isColumnHidden(c))
+                    for (int r = 0; r < rows; ++r) {
+                        const QString text = model->index(r, c).data(Qt::DisplayRole).toString();
+                        if (g->fontMetrics().horizontalAdvance(text) + 8 > g->columnWidth(c))
+                            Cut << GermanNumbersWhere(g) + QStringLiteral("[%1,Status]: ").arg(r) + text;
+                    }
                 if (!Formatted(f)) continue;
                 for (int r = 0; r < rows; ++r) {
                     const QString where = GermanNumbersWhere(g) + QStringLiteral("[%1,%2]").arg(r).arg(f->FieldName());
@@ -194,7 +201,8 @@ TEST_P(GermanForms, NoPageShowsANumberInTheMachineForm)
     w.Value("UPDATE bauteilkiste SET Menge=Menge+0.5");
     w.Value("UPDATE gehause SET Gewicht=0.125");
     w.Value("UPDATE adr SET Rabatt=12.5");
-    w.Value("UPDATE kosten SET Rabatt=12.5");
+    w.Value("UPDATE kosten SET Rabatt=12.5, Status=1");  // the longest status texts too
+    w.Value("UPDATE projektpos SET Status=6 WHERE ID=(SELECT MIN(ID) FROM projektpos)");
     w.Value("UPDATE bestellen SET Menge=2.5, Lief1_EPreis=0.075");
     w.Value("UPDATE bauteiladr SET EPreis=0.075");
     TTestResponder responder;
@@ -203,6 +211,7 @@ TEST_P(GermanForms, NoPageShowsANumberInTheMachineForm)
     TGermanNumbersWalk walk;
     walk.Walk(m->pgMain);
     EXPECT_GT(walk.Pages, 40);
+    EXPECT_TRUE(walk.Cut.isEmpty()) << walk.Cut.join(QStringLiteral("\n  ")).toStdString();
     EXPECT_TRUE(walk.RawTips.isEmpty()) << walk.RawTips.join(QStringLiteral("\n  ")).toStdString();
     EXPECT_TRUE(walk.Found.isEmpty()) << "Numbers in the machine's form:\n  " << walk.Found.join(QStringLiteral("\n  ")).toStdString();
 }
