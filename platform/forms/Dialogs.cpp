@@ -96,8 +96,7 @@ TDialogAnswer RealDialog(const TDialogRequest& r)
     bool ok = false;
     switch (r.Kind) {
     case TDialogKind::Message: return RealMessage(r);
-    case TDialogKind::Input:
-    {
+    case TDialogKind::Input: {
         QInputDialog dlg(ParentWidget());
         dlg.setWindowTitle(r.Caption);
         dlg.setLabelText(r.Text);
