@@ -168,6 +168,15 @@ TfrmTecDataShowInline* TfrmTecDataShowInline::AddTecDataShow(QWidget* parent, co
 
 void TfrmTecDataShowInline::SetReadOnly(bool readOnly)
 {
+    ownerReadOnly_ = readOnly;
+    FollowReadOnly();
+}
+
+void TfrmTecDataShowInline::FollowReadOnly()
+{
+    // A bound frame is read-only with its dataset or field, as the data-aware controls are.
+    const bool readOnly = ownerReadOnly_ || (TecDataSet && TecDataSet->Active() &&
+                                             (!TecDataSet->CanModify() || (TecDataField && TecDataField->ReadOnly())));
     IsReadOnly = readOnly;
     if (readOnly && chkTecEdit->isChecked()) chkTecEdit->setChecked(false);
     spTecDataVorl->setEnabled(!readOnly);
@@ -199,9 +208,12 @@ void TfrmTecDataShowInline::SetTecDataField(TDataSet* dataset, const QString& fi
     auto id = [this] { return TecDataIDField && TecDataSet->Active() && !TecDataSet->IsEmpty() ? TecDataIDField->AsLargeInt() : 0; };
     source_->OnDataChange = [this, id](TDataSource*, TField*) {
         ResolveFields();
+        FollowReadOnly();
         if (!loading_) CallGuarded([&] { UpdateTecData(false, id()); });
     };
     source_->OnStateChange = [this](TDataSource* s) {
+        ResolveFields();
+        FollowReadOnly();
         if (s->State() == dsInactive) CallGuarded([this] { UpdateTecData(false, 0); });
         else if (s->State() == dsBrowse) grid_->EndEdit();
     };

@@ -223,9 +223,10 @@ TProjPage::TProjPage(const TProjTwin& twin, const TProjPageNames& names, QWidget
 
     List->DeleteAllowed = [this] { return DeleteEnabled(); };
     connect(&AppEvents(), &TAppEvents::ReadOnlyModeChanged, this, [this](bool) {
+        // The whole state of record and positions: fields, edits and buttons follow the mode both ways.
         CallGuarded([this] {
-            ButtonStates();
-            PosButtonStates();
+            DataChange();
+            PosDataChange();
         });
     });
     List->SelectedNode = [this] { return tree->currentItem() ? NodeData(tree->currentItem()) : 0; };
@@ -1164,7 +1165,12 @@ void TProjPage::DataChange()
 
 void TProjPage::SubPageChange()
 {
-    if (!AppContext().DB->Connected() || !List->q->Active()) return;
+    if (!AppContext().DB->Connected()) return;
+    if (!List->q->Active()) {
+        // No list yet: the positions' controls still follow their rule, not the state they were built in.
+        PosDataChange();
+        return;
+    }
     const qint64 id = List->ID();
     QWidget* page = pgSub->currentWidget();
     if (page == overviewTab) return;
@@ -1180,6 +1186,8 @@ void TProjPage::SubPageChange()
         spFilterVariante->setChecked(!Pos->Filter.Variants.isEmpty());
         List->VersDoOpen();
     }
+    // No positions opened (no owner): no data event sets their controls.
+    if (!Pos->q->Active()) PosDataChange();
     if (page == bestellTab && bestellOwner_ != id) DoOpenBestell();
     if (Kosten) Kosten->OwnerChanged();
 }

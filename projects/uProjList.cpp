@@ -464,8 +464,14 @@ void TPosList::EnableFields(bool w)
     if (editFields_.isEmpty())
         for (const char* n : kPosEditFields)
             if (TField* f = q->FindField(QLatin1String(n)); f && !f->ReadOnly()) editFields_ << f->FieldName();
+    bool changed = false;
     for (const QString& n : editFields_)
-        if (TField* f = q->FindField(n)) f->SetReadOnly(!w);
+        if (TField* f = q->FindField(n); f && f->ReadOnly() != !w) {
+            f->SetReadOnly(!w);
+            changed = true;
+        }
+    // The bound edits read the field's rule again.
+    if (changed) q->DataEvent(TDataEvent::deUpdateState);
 }
 
 void TPosList::CalcSumme()

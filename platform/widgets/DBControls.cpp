@@ -137,6 +137,31 @@ void TDBBinding::Reload()
     modified_ = false;
     TFlagScope guard(loading_);
     load_();
+    if (DisableWhenReadOnly) FollowReadOnly();
+}
+
+bool TDBBinding::SourceReadOnly() const
+{
+    if (ReadOnly) return true;
+    TDataSet* ds = DataSet();
+    if (!ds || !ds->Active()) return false;
+    if (!ds->CanModify()) return true;
+    TField* f = Field();
+    return f && (f->ReadOnly() || f->Calculated());
+}
+
+void TDBBinding::FollowReadOnly()
+{
+    const bool ro = SourceReadOnly();
+    if (ro && control_->isEnabled()) {
+        control_->setEnabled(false);
+        disabledByRule_ = true;
+    } else if (!ro && disabledByRule_) {
+        disabledByRule_ = false;
+        control_->setEnabled(true);
+    } else if (!ro) {
+        disabledByRule_ = false;
+    }
 }
 
 void TDBBinding::DataEvent(int event, TField* field)
@@ -277,6 +302,7 @@ TDBCheckBox::TDBCheckBox(QWidget* parent, const QString& name)
     : QCheckBox(parent), binding_(this, [this] { Load(); }, [this] { Save(); })
 {
     if (!name.isEmpty()) setObjectName(name);
+    binding_.DisableWhenReadOnly = true;
     binding_.Reload();
 }
 
@@ -341,6 +367,7 @@ TDBComboBox::TDBComboBox(QWidget* parent, const QString& name)
     connect(this, &QComboBox::activated, this, [this](int) {
         if (binding_.UserChanged()) CallGuarded([this] { binding_.UpdateRecord(); });
     });
+    binding_.DisableWhenReadOnly = true;
     binding_.Reload();
 }
 
@@ -411,6 +438,7 @@ TDBLookupComboBox::TDBLookupComboBox(QWidget* parent, const QString& name)
     if (!name.isEmpty()) setObjectName(name);
     setEditable(false);
     connect(this, &QComboBox::activated, this, [this](int i) { Chosen(i); });
+    binding_.DisableWhenReadOnly = true;
     binding_.Reload();
 }
 

@@ -18,6 +18,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMap>
+#include <QMenu>
+#include <QToolButton>
 #include <QSet>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -104,6 +106,20 @@ QString RoWalkWrites(QWidget* w)
     return {};
 }
 
+// A menu opens from a button of its own (or, as the frames' template menu,
+// from its frame's button); a menu nothing opens on screen is not walked.
+bool RoWalkMenuReachable(QMenu* menu)
+{
+    for (QWidget* p = menu->parentWidget(); p; p = p->parentWidget()) {
+        if (auto* b = qobject_cast<QToolButton*>(p)) return b->isVisible() && b->isEnabled();
+        if (p->objectName().startsWith(QLatin1String("frmTecDataShowInline"))) {
+            auto* b = p->findChild<QToolButton*>(QStringLiteral("spTecDataVorl"));
+            return b && b->isVisible() && b->isEnabled();
+        }
+    }
+    return false;
+}
+
 // What a user can do with a control: seen, enabled, editable.
 QString RoWalkStateOf(QWidget* w)
 {
@@ -151,10 +167,15 @@ public:
                 if (const QString why = RoWalkWrites(w); !why.isEmpty()) out << RoWalkPath(w) + QStringLiteral(": ") + why;
         };
         Walk(m_->pgMain, check);
-        // Menu entries that write, wherever their menu sits.
-        for (QAction* a : m_->findChildren<QAction*>())
-            if (RoWalkWriteCommands().contains(a->objectName()) && a->isVisible() && a->isEnabled())
-                out << RoWalkPath(a) + QStringLiteral(": menu entry enabled");
+        // Menu entries that write, as their menu shows them when a user can open it.
+        for (QMenu* menu : m_->findChildren<QMenu*>()) {
+            if (!RoWalkMenuReachable(menu)) continue;
+            emit menu->aboutToShow();
+            for (QAction* a : menu->actions())
+                if (RoWalkWriteCommands().contains(a->objectName()) && a->isVisible() && a->isEnabled())
+                    out << RoWalkPath(a) + QStringLiteral(": menu entry enabled");
+            emit menu->aboutToHide();
+        }
         out.removeDuplicates();
         return out;
     }
@@ -193,6 +214,7 @@ TEST(ReadOnlyWalk, NoControlOfAnyPageTakesInputThatWritesAndAllReturnWhenSwitche
     TRoWalk walk(m);
     walk.Snapshot();  // every page once: pages fill as they are first shown
     const QMap<QString, QString> before = walk.Snapshot();
+    for (TZAbstractQuery* q : m->Queries()) if (q->IsEditing()) fprintf(stderr, "DBGE %s %d\n", q->Name.toUtf8().constData(), int(q->State()));
     // Some write command was there to switch off.
     QStringList writersBefore = walk.Writers();
     ASSERT_FALSE(writersBefore.isEmpty());
