@@ -1124,6 +1124,8 @@ void TProjPage::PosButtonStates()
     spPosAbort->setEnabled(editing);
     spPosDelete->setEnabled(q->Active() && !q->IsEmpty() && !ro && !editing && !Pos->OwnerFrozen());
     spPosPrint->setEnabled(q->Active());
+    // Ordering writes the order list.
+    if (btnPosBestell) btnPosBestell->setEnabled(q->Active() && !q->IsEmpty() && !AppContext().ReadOnlyMode);
     PosStatusState();
 }
 

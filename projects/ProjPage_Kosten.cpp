@@ -820,6 +820,7 @@ void TProjKostPage::ButtonStates()
     const bool ro = AppContext().ReadOnlyMode || q->ReadOnly();
     const bool editing = q->IsEditing();
     spNew->setEnabled(q->Active() && !ro);
+    spCopy->setEnabled(q->Active() && !ro);
     spSave->setEnabled(editing);
     spAbort->setEnabled(editing);
     spDelete->setEnabled(q->Active() && !q->IsEmpty() && !ro && !editing);

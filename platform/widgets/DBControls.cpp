@@ -144,8 +144,9 @@ bool TDBBinding::SourceReadOnly() const
 {
     if (ReadOnly) return true;
     TDataSet* ds = DataSet();
-    if (!ds || !ds->Active()) return false;
+    if (!ds) return false;
     if (!ds->CanModify()) return true;
+    if (!ds->Active()) return false;
     TField* f = Field();
     return f && (f->ReadOnly() || f->Calculated());
 }
