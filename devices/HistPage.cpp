@@ -494,6 +494,7 @@ void THistPage::BuildControls()
         THandbuchButtons* hb = AddHandbuchButtons(w, q.get(), QStringLiteral("Handbuch"), base,
                                                   Kind == THistKind::Device || single ? TManualFolder::Geraet : TManualFolder::Projekt, dbedHandbuch,
                                                   !single);
+        hb->UpdateState();  // by the rule until the list's first data change, not as built
         spHandbuch = hb->spChoose;
         spHandbuchExec = hb->spExec;
         spHandbuch->setToolTip(QStringLiteral("Auswahl Handbuch (Datei)"));

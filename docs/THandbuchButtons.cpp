@@ -122,7 +122,6 @@ void THandbuchButtons::Wire(QLineEdit* edit)
     spExec->installEventFilter(this);
     if (edit) edit->installEventFilter(this);
     AttachTexts();
-    UpdateState();  // by the rule from the start, not as built
     watch_ = std::make_unique<TDataSource>(DataSet);
     watch_->OnStateChange = [this](TDataSource*) { AttachTexts(); };
 }
