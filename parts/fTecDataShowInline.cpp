@@ -348,10 +348,36 @@ void TfrmTecDataShowInline::SetTecDataI(qint64 variantId)
     q->Close();
 }
 
+QStringList TfrmTecDataShowInline::GridTexts() const
+{
+    QStringList out;
+    for (int r = 0; r < veTecData->rowCount(); ++r)
+        for (int c = 0; c < 2; ++c) out << (veTecData->item(r, c) ? veTecData->item(r, c)->text() : QString());
+    return out;
+}
+
 void TfrmTecDataShowInline::chkTecEditChange()
 {
     if (IsReadOnly) return;
+    grid_->EndEdit();
+    if (!chkTecEdit->isChecked() && GridTexts() != editStartTexts_) {
+        // Typed rows are not thrown away unasked: as on closing, save, drop or go on editing.
+        const TModalResult answer =
+            MessageDlg(QStringLiteral("Vanto"),
+                       QStringLiteral("Die technischen Daten wurden geändert.\nSollen die Änderungen gespeichert werden?"),
+                       mtConfirmation, mbYesNoCancel);
+        if (answer == mrYes && TecDataSet && TecDataSet->IsEditing()) {
+            TecDataSet->Post();  // the post writes the grid into the field
+        } else if (answer == mrNo && TecDataSet && TecDataSet->IsEditing()) {
+            TecDataSet->Cancel();
+        } else if (answer != mrYes && answer != mrNo) {
+            const QSignalBlocker b(chkTecEdit);
+            chkTecEdit->setChecked(true);
+            return;
+        }
+    }
     UpdateTecData(true, RecordID);
+    editStartTexts_ = GridTexts();
     if (chkTecEdit->isChecked()) {
         modified_ = true;
         veTecData->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |

@@ -113,6 +113,9 @@ private:
     bool loading_ = false;
     bool ownerReadOnly_ = true;
     void FollowReadOnly();
+    // The grid's texts, and what they were when edit mode came on.
+    QStringList GridTexts() const;
+    QStringList editStartTexts_;
     int storedWidth_ = 0;
     qint64 failedId_ = -1;  // the record whose text failed last: its error is shown once
     QString failedText_;
