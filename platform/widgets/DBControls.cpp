@@ -366,6 +366,10 @@ TDBComboBox::TDBComboBox(QWidget* parent, const QString& name)
         binding_.UserChanged();
     });
     connect(this, &QComboBox::activated, this, [this](int) {
+        // The stored value chosen again (Qt also reports the shown text as chosen when the
+        // list opens or closes) is no change and starts no edit.
+        if (!binding_.Modified())
+            if (TField* f = Field(); f && f->Text() == currentText()) return;
         if (binding_.UserChanged()) CallGuarded([this] { binding_.UpdateRecord(); });
     });
     binding_.DisableWhenReadOnly = true;
