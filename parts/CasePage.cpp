@@ -582,6 +582,7 @@ void TCasePage::SetButtons()
     spCNew->setEnabled(!ro);
     spCCopy->setEnabled(!ro);
     spCDelete->setEnabled(!ro && !editing && !qGehause.IsEmpty());
+    for (QToolButton* b : spCaseS) b->setEnabled(!ro && !qGehause.IsEmpty());
     spCPrint->setEnabled(open);
     spCExp->setEnabled(open && CaseExchange != nullptr);
 }

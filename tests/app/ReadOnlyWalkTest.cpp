@@ -56,6 +56,8 @@ const QSet<QString>& RoWalkWriteCommands()
               "spPKDelete", "spPKNew", "spPKPBauteil", "spPKPCopy", "spPKPDelete", "spPKPLief", "spPKPNew", "spPKPTermin",
               "spPKPVPreis", "spPNew", "spPNew1", "spPPBauteil", "spProjTermin", "spProjWartung", "spTCopy", "spTDelete",
               "spTNew", "spWCopy", "spWDelete", "spWNew",
+              // the package's status buttons
+              "spCaseS0", "spCaseS1", "spCaseS2", "spCaseS3", "spCaseS4", "spCaseS5", "spCaseS6", "spCaseS7",
               // the technical-data frames and their template menu
               "chkTecEdit", "spTecDataVorl", "mnTecVAdd", "mnTecDelete", "mnTecVUp", "mnTecVDown"})
             s.insert(QLatin1String(n));
