@@ -726,6 +726,9 @@ bool TPDokuPage::Enable()
         }
     }
     cboVariant->setEnabled(have && !locked && cboVariant->count() > 1);
+    // The status buttons write the document's status.
+    for (QToolButton* b : spStatus)
+        if (b) b->setEnabled(have && !AppContext().ReadOnlyMode);
     Bind(source, locked);
     for (TField* f : editable_) f->SetReadOnly(locked);
     return !source && !locked;

@@ -1102,6 +1102,9 @@ void TProjPage::ButtonStates()
     spAbort->setEnabled(editing);
     spDelete->setEnabled(!editing && DeleteEnabled());
     spPrint->setEnabled(q->Active());
+    // The status buttons write the row's status.
+    for (QToolButton* b : spStatus)
+        if (b) b->setEnabled(q->Active() && (!q->IsEmpty() || editing) && !ro);
     MengeButtonStates();
     // The sheets of a saved row only; a new, unsaved row has none of them.
     const bool saved = List->ID() > 0 && q->State() != dsInsert;
@@ -1210,7 +1213,7 @@ void TProjPage::PosDataChange()
     }
     // The part and variant drop-downs follow the position.
     const bool has = q->Active() && !q->IsEmpty();
-    for (QToolButton* b : spPosStatus) b->setEnabled(has);
+    for (QToolButton* b : spPosStatus) b->setEnabled(has && !AppContext().ReadOnlyMode);
     const qint64 part = has ? q->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt() : 0;
     const qint64 variant = has ? q->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt() : 0;
     const bool w = has && !AppContext().ReadOnlyMode && !q->ReadOnly() && !Pos->OwnerFrozen();

@@ -821,6 +821,9 @@ void TProjKostPage::ButtonStates()
     const bool editing = q->IsEditing();
     spNew->setEnabled(q->Active() && !ro);
     spCopy->setEnabled(q->Active() && !ro);
+    // The status buttons write the cost's status.
+    for (QToolButton* b : spStatus)
+        if (b) b->setEnabled(q->Active() && (!q->IsEmpty() || editing) && !ro);
     spSave->setEnabled(editing);
     spAbort->setEnabled(editing);
     spDelete->setEnabled(q->Active() && !q->IsEmpty() && !ro && !editing);

@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -105,6 +106,9 @@ QString RoWalkWrites(QWidget* w)
                     return QStringLiteral("grid cell editable");
     }
     if (RoWalkWriteCommands().contains(w->objectName())) return QStringLiteral("write command enabled");
+    // A row of status buttons (one exclusive group) sets the record's status.
+    if (auto* b = qobject_cast<QToolButton*>(w); b && b->group() && b->group()->exclusive() && b->group()->buttons().size() >= 3)
+        return QStringLiteral("status button enabled");
     return {};
 }
 
