@@ -3,6 +3,7 @@
 // (a data-aware control or grid on an editable query, a technical-data frame,
 // a write command). Switched back, every control is as it was before.
 #include "app/fMain.h"
+#include "PageWalk.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
@@ -139,25 +140,11 @@ class TRoWalk {
 public:
     explicit TRoWalk(TfrmMain* m) : m_(m) {}
 
-    // Shows every page and sub page; `visit` sees each shown page.
-    void Walk(QTabWidget* tabs, const std::function<void(QWidget*)>& visit)
-    {
-        for (int i = 0; i < tabs->count(); ++i) {
-            if (!tabs->isTabVisible(i) || !tabs->isTabEnabled(i)) continue;
-            tabs->setCurrentIndex(i);
-            QApplication::processEvents();
-            QWidget* page = tabs->widget(i);
-            visit(page);
-            for (QTabWidget* inner : page->findChildren<QTabWidget*>())
-                if (OwnerTabs(inner) == tabs) Walk(inner, visit);
-        }
-    }
-
     // Every control a user can see while the pages are shown one by one, with its state.
     QMap<QString, QString> Snapshot()
     {
         QMap<QString, QString> states;
-        Walk(m_->pgMain, [&states](QWidget* page) {
+        WalkTabPages(m_->pgMain, QString(), [&states](QWidget* page, const QString&) {
             for (QWidget* w : page->findChildren<QWidget*>())
                 if (w->isVisible() && !w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_")))
                     states.insert(RoWalkPath(w), RoWalkStateOf(w));
@@ -168,11 +155,11 @@ public:
     QStringList Writers()
     {
         QStringList out;
-        auto check = [&out](QWidget* page) {
+        auto check = [&out](QWidget* page, const QString&) {
             for (QWidget* w : page->findChildren<QWidget*>())
                 if (const QString why = RoWalkWrites(w); !why.isEmpty()) out << RoWalkPath(w) + QStringLiteral(": ") + why;
         };
-        Walk(m_->pgMain, check);
+        WalkTabPages(m_->pgMain, QString(), check);
         // Menu entries that write, as their menu shows them when a user can open it.
         for (QMenu* menu : m_->findChildren<QMenu*>()) {
             if (!RoWalkMenuReachable(menu)) continue;
@@ -193,12 +180,6 @@ public:
     }
 
 private:
-    static QTabWidget* OwnerTabs(QWidget* w)
-    {
-        for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
-            if (auto* t = qobject_cast<QTabWidget*>(p)) return t;
-        return nullptr;
-    }
     TfrmMain* m_;
 };
 

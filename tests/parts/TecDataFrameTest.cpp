@@ -149,24 +149,19 @@ TEST_F(TecDataFrameTest, AnEditedValueIsStoredScaledOtherValuesKeepTheirDigitsAn
 TEST_F(TecDataFrameTest, UntickingAfterTypingAsksToSaveDropOrKeepEditing)
 {
     const QString stored = Stored(w->Ids().var10k);
-    const QString question = QStringLiteral("Sollen die Änderungen gespeichert werden?");
-    QTest::mouseClick(f->chkTecEdit, Qt::LeftButton);
-    TypeIntoCell(1, 1, QStringLiteral("5"));
-    {
+    auto untick = [this](TModalResult answer) {
         TTestResponder r;
-        r.ExpectMessage(question, mrCancel);
+        r.ExpectMessage(QStringLiteral("Sollen die Änderungen gespeichert werden?"), answer);
         QTest::mouseClick(f->chkTecEdit, Qt::LeftButton);
         r.Verify();
-    }
+    };
+    QTest::mouseClick(f->chkTecEdit, Qt::LeftButton);
+    TypeIntoCell(1, 1, QStringLiteral("5"));
+    untick(mrCancel);
     EXPECT_TRUE(f->chkTecEdit->isChecked());
     EXPECT_EQ(grid->item(1, 1)->text(), QStringLiteral("5"));
     EXPECT_EQ(p->qBVari->State(), dsEdit);
-    {
-        TTestResponder r;
-        r.ExpectMessage(question, mrNo);
-        QTest::mouseClick(f->chkTecEdit, Qt::LeftButton);
-        r.Verify();
-    }
+    untick(mrNo);
     EXPECT_FALSE(f->chkTecEdit->isChecked());
     EXPECT_EQ(p->qBVari->State(), dsBrowse);
     EXPECT_EQ(grid->item(1, 1)->text(), QStringLiteral("1"));
@@ -174,12 +169,7 @@ TEST_F(TecDataFrameTest, UntickingAfterTypingAsksToSaveDropOrKeepEditing)
 
     QTest::mouseClick(f->chkTecEdit, Qt::LeftButton);
     TypeIntoCell(1, 1, QStringLiteral("5"));
-    {
-        TTestResponder r;
-        r.ExpectMessage(question, mrYes);
-        QTest::mouseClick(f->chkTecEdit, Qt::LeftButton);
-        r.Verify();
-    }
+    untick(mrYes);
     EXPECT_EQ(p->qBVari->State(), dsBrowse);
     EXPECT_TRUE(Stored(w->Ids().var10k).contains(QStringLiteral(R"("Toleranz [%]" : "5")"))) << Stored(w->Ids().var10k).toStdString();
     // Nothing typed: no question.
