@@ -53,7 +53,7 @@ void TfrmMain::stBarDblClick(int x)
         if (q->Active()) q->DataEvent(TDataEvent::deRecordChange);
     }
     setAcceptDrops(!ReadOnlyMode);
-    UpdateAllHandbuchButtons();
+    UpdateAllHandbuchButtons();  // before the pages, whose own rules may add conditions
     if (Stock) Stock->ReadOnlyChanged();
     if (Parts) PartsPageReadOnlyChanged(Parts);
     emit AppEvents().ReadOnlyModeChanged(ReadOnlyMode);
@@ -66,7 +66,7 @@ void TfrmMain::stBarDblClick(int x)
         if (m->objectName().startsWith(QLatin1String("DBMemo")) || m->objectName() == QLatin1String("dbmemExtraDB"))
             m->SetReadOnly(ReadOnlyMode);
     if (SqlConsole) {
-        if (SqlConsole->spDDelete) SqlConsole->spDDelete->setEnabled(rw);
+        SqlConsole->SetButtons();  // delete only with a result to delete from
         if (SqlConsole->grdDebug) SqlConsole->grdDebug->SetReadOnly(ReadOnlyMode);
         if (SqlConsole->dbmemExtraDB) SqlConsole->dbmemExtraDB->SetReadOnly(ReadOnlyMode);
     }

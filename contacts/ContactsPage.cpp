@@ -590,6 +590,9 @@ void TContactsPage::AdrToolbarState(int what)
     const bool ro = qAdr->ReadOnly() || AppContext().ReadOnlyMode;
     const bool open = qAdr->Active();
     const bool showPages = open && !qAdr->IsEmpty() && qAdr->FieldByName(QStringLiteral("ID"))->AsLargeInt() > 0;
+    // The status buttons write the address's status.
+    for (QToolButton* s : spAdrS)
+        if (s) s->setEnabled(what != 3 && open && !ro && (!qAdr->IsEmpty() || qAdr->IsEditing()));
     auto pages = [&] {
         for (int i = 1; i < pgAdr->count(); ++i) pgAdr->setTabVisible(i, showPages);
     };

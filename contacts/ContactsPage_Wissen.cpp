@@ -427,6 +427,9 @@ void TContactsPage::WissenToolbarState(int what)
     const bool ro = qWissen->ReadOnly() || AppContext().ReadOnlyMode;
     auto b = [this](const char* n) { return tabExtraWissen->findChild<QToolButton*>(QLatin1String(n)); };
     const bool open = what != 2 && qWissen->Active();
+    // The status buttons write the entry's status.
+    for (QToolButton* s : spWissenStat)
+        if (s) s->setEnabled(open && !ro && (!qWissen->IsEmpty() || qWissen->IsEditing()));
     b("spWNew")->setEnabled(open && !ro);
     b("spWCopy")->setEnabled(open && !ro && !qWissen->IsEmpty());
     b("spWSave")->setEnabled(what == 1);

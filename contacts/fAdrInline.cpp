@@ -18,6 +18,7 @@
 #include "contacts/uAdr.h"
 #include "contacts/uAdrPrint.h"
 #include "db/AppContext.h"
+#include "db/AppEvents.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "platform/db/Connection.h"
@@ -167,6 +168,9 @@ TfrmAdrInline::TfrmAdrInline(QWidget* parent, TContactsPage* page, bool withCate
     BindEvents();
     ToolbarState(3);
     dsAdrKDataChange();
+    connect(&AppEvents(), &TAppEvents::ReadOnlyModeChanged, this, [this](bool) {
+        CallGuarded([this] { ToolbarState(!qAdrK->Active() ? 3 : qAdrK->IsEditing() ? 1 : 0); });
+    });
     // Every contacts frame takes its texts from one name, whatever page it sits on.
     ApplyFrameLanguage(QStringLiteral("frmAdrInline_Lng"));
 }

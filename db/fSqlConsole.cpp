@@ -367,7 +367,7 @@ void TfrmSqlConsole::SetButtons()
     const bool editing = qDebugSet->IsEditing();
     spDAbort->setEnabled(editing);
     spDSave->setEnabled(editing);
-    spDDelete->setEnabled(open && !qDebugSet->ReadOnly());
+    spDDelete->setEnabled(open && qDebugSet->CanModify() && !qDebugSet->IsEmpty());
     spDPrint->setEnabled(open);
     mnExpCSV->setEnabled(open);
     mnExpXML->setEnabled(open);

@@ -89,8 +89,10 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+    // The buttons' states from the result and the read-only mode.
     void SetButtons();
+
+private:
     void SetupResultFields();
     void Execute(const QString& sql, bool open);
     QPlainTextEdit* NewEditor(QWidget* parent);

@@ -785,6 +785,9 @@ void TEinzelPage::ButtonStates()
     spPEDelete->setEnabled(!ro && rows && !editing);
     spPEPrint->setEnabled(rows);
     spPEBauteil->setEnabled(!ro);
+    // The status buttons write the unit's status.
+    for (QToolButton* b : spPE)
+        if (b) b->setEnabled(!ro && (rows || editing));
     if (!open)
         for (QToolButton* b : {spPELief, spPEBearb, spPEPruef, spPEService, spGotoAdrPE, spPEinzelInfoEtikett, spGotoProjekt3,
                                spGotoBauteil11, spGotoBauteilLG11, spPEBarFormat, spHandbuch21, spHandbuch21Exec})

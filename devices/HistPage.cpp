@@ -494,6 +494,7 @@ void THistPage::BuildControls()
         THandbuchButtons* hb = AddHandbuchButtons(w, q.get(), QStringLiteral("Handbuch"), base,
                                                   Kind == THistKind::Device || single ? TManualFolder::Geraet : TManualFolder::Projekt, dbedHandbuch,
                                                   !single);
+        hb->UpdateState();  // by the rule until the list's first data change, not as built
         spHandbuch = hb->spChoose;
         spHandbuchExec = hb->spExec;
         spHandbuch->setToolTip(QStringLiteral("Auswahl Handbuch (Datei)"));
@@ -775,6 +776,7 @@ void THistPage::BindEvents()
     });
     for (int i = 0; i < 7; ++i) OnClick(spStatus[i], this, [this, i] { StatusClick(i); });
     for (int i = 0; i < 4; ++i) OnClick(spBF[i], this, [this, i] { FStatusClick(kBFValues[i]); });
+    StatusButtonStates();
     OnClick(spFilter, this, [this] { FilterClick(spFilter); });
     OnClick(spFilterBF, this, [this] { FilterClick(spFilterBF); });
     if (spFilterDatumF) {
@@ -839,6 +841,7 @@ void THistPage::BindEvents()
         cboAdr->clear();
     });
     connect(&AppEvents(), &TAppEvents::ReadOnlyModeChanged, this, [this](bool) {
+        StatusButtonStates();
         if (!q->Active() || q->IsEditing()) return;
         const bool ro = q->ReadOnly() || ReadOnly();
         spNew->setEnabled(!ro);
@@ -1228,6 +1231,16 @@ void THistPage::SelectEditor(TField* field, QWidget*& editor)
 
 // ---- the row shown ----------------------------------------------------------------
 
+void THistPage::StatusButtonStates()
+{
+    // The status buttons write the entry's status.
+    const bool w = q->Active() && (!q->IsEmpty() || q->IsEditing()) && !q->ReadOnly() && !ReadOnly();
+    for (QToolButton* b : spStatus)
+        if (b) b->setEnabled(w);
+    for (QToolButton* b : spBF)
+        if (b) b->setEnabled(w);
+}
+
 void THistPage::DataChange()
 {
     if (!q->Active() || inDataChange_) return;
@@ -1249,6 +1262,7 @@ void THistPage::DataChange()
     const qint64 proj = IdOf(q.get(), "Projekt_ID");
     const qint64 einzel = IdOf(q.get(), "Projekteinzel_ID");
     const bool enabled = !ReadOnly() && has;
+    StatusButtonStates();
     if (Kind == THistKind::General) {
         SetIndexQuiet(cboProjekt, IndexOfObject(cboProjekt, proj));
         SetIndexQuiet(cboProjektEinzel, IndexOfObject(cboProjektEinzel, einzel));

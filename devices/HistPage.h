@@ -61,6 +61,7 @@ public:
                 *spPrint = nullptr, *spExp = nullptr;
     std::array<QToolButton*, 7> spStatus{};
     std::array<QToolButton*, 4> spBF{};
+    void StatusButtonStates();
     QToolButton *spFilter = nullptr, *spFilterBF = nullptr, *spFilterDatumF = nullptr, *spFilterVersionF = nullptr,
                 *spFilterSearch = nullptr, *spFDatum = nullptr, *spDet = nullptr, *spGetRMACode = nullptr,
                 *spGotoKost = nullptr, *spGotoPPos = nullptr, *spGotoAdr = nullptr,

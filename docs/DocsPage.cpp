@@ -575,6 +575,9 @@ bool TDocsPage::qDokuEnable()
     const bool ro = AppContext().ReadOnlyMode;
     if (BildDoku) BildDoku->ReadOnly = !editable;
     for (QToolButton* b : {spHandbuch15, spHandbuchPDF16, spDirZiel, spPDokuDatum}) b->setEnabled(editable && !ro && have);
+    // The status buttons write the document's status.
+    for (QToolButton* b : spStatus)
+        if (b) b->setEnabled(have && !ro && !qDoku->ReadOnly());
     const bool e = editable && !ro;
     for (TDBEdit* x : {dbedDokuBez, dbedDokuKurzBez, dbedDokuDatum, dbedDokuNummer, dbedHandbuch15, dbedHandbuchPDF16,
                        dbedDirZiel, dbedDokuInfo, dbedDokuRevision, dbedDokuBearbeiter}) {

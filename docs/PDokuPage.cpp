@@ -7,6 +7,7 @@
 #include "common/uErrMessages.h"
 #include "common/Navigate.h"
 #include "db/AppContext.h"
+#include "db/AppEvents.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
@@ -116,6 +117,9 @@ TPDokuPage::TPDokuPage(const TPDokuNames& names, QWidget* tab_, std::function<qi
     : QObject(parent), N(names), tab(tab_), OwnerID(std::move(ownerId))
 {
     q = new TZQuery(QLatin1String(N.dataset));
+    connect(&AppEvents(), &TAppEvents::ReadOnlyModeChanged, this, [this](bool) {
+        if (q->Active()) CallGuarded([this] { Enable(); });
+    });
     q->Connection = AppContext().DB;
     u = std::make_unique<TZUpdateSQL>();
     SetupPDokuUpdate(*u);
@@ -715,13 +719,16 @@ bool TPDokuPage::Enable()
             const QSignalBlocker b(cboVariant);
             cboVariant->setCurrentIndex(std::max(0, cboVariant->findData(IdOf(q, "BauteilVariante_ID"))));
         }
-        cboVariant->setEnabled(!AppContext().ReadOnlyMode && !locked && cboVariant->count() > 1);
         if (cboDoku->property("Tag").toLongLong() != doku) {
             cboDoku->setProperty("Tag", doku);
             const QSignalBlocker b(cboDoku);
             cboDoku->setCurrentIndex(std::max(0, cboDoku->findData(doku)));
         }
     }
+    cboVariant->setEnabled(have && !locked && cboVariant->count() > 1);
+    // The status buttons write the document's status.
+    for (QToolButton* b : spStatus)
+        if (b) b->setEnabled(have && !AppContext().ReadOnlyMode);
     Bind(source, locked);
     for (TField* f : editable_) f->SetReadOnly(locked);
     return !source && !locked;

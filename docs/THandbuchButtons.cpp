@@ -106,21 +106,11 @@ THandbuchButtons::~THandbuchButtons() { AllManualPairs().removeAll(this); }
 
 void UpdateAllHandbuchButtons()
 {
-    // Into read-only mode every choose button closes; out of it each gets back
-    // the state its page gave it (the pages whose lists are read again then
-    // compute it anew). A target-folder chooser does not follow the mode.
-    static QHash<THandbuchButtons*, bool> before;
-    const bool ro = GridReadOnlyMode();
-    for (THandbuchButtons* b : AllManualPairs()) {
-        if (b->FolderField) continue;
-        if (ro) {
-            if (!before.contains(b)) before.insert(b, b->spChoose->isEnabled());
-            b->spChoose->setEnabled(false);
-        } else if (before.contains(b)) {
-            b->spChoose->setEnabled(before.take(b));
-        }
-    }
-    if (!ro) before.clear();
+    // Each choose button by its rule (mode, dataset, field), never by a state kept
+    // from before; a page with more conditions applies them after this. A
+    // target-folder chooser does not follow the mode.
+    for (THandbuchButtons* b : AllManualPairs())
+        if (!b->FolderField) b->UpdateState();
 }
 
 void THandbuchButtons::Wire(QLineEdit* edit)
@@ -196,7 +186,7 @@ void THandbuchButtons::spHandbuchClick()
     if (!DataSet || !DataSet->Active()) return;
     if (!FolderField && (!DataSet->CanModify() || GridReadOnlyMode())) return;
     TField* f = DataSet->FindField(FieldName);
-    if (!f) return;
+    if (!f || (!FolderField && f->ReadOnly())) return;  // a frozen record keeps its manual
     QString cur = f->DisplayText();
     QString fileName;
     if (!cur.isEmpty() && !QFileInfo::exists(cur)) {
@@ -278,7 +268,7 @@ void THandbuchButtons::UpdateState()
 {
     const bool has = DataSet && DataSet->Active() && !(DataSet->IsEmpty() && !DataSet->IsEditing());
     TField* f = has ? DataSet->FindField(FieldName) : nullptr;
-    spChoose->setEnabled(f && (FolderField || (DataSet->CanModify() && !GridReadOnlyMode())));
+    spChoose->setEnabled(f && (FolderField || (DataSet->CanModify() && !f->ReadOnly() && !GridReadOnlyMode())));
     spExec->setEnabled(f && !f->AsString().isEmpty());
 }
 

@@ -90,6 +90,10 @@ void TOrdersPage::dsBestellDataChange(QObject* sender)
     const int status = empty ? 0 : F("Status")->AsInteger();
     const bool w = !ReadOnlyMode() && !empty && id("Archiv") == 0 && status != 3;
     spBestellResetStaffel->setEnabled(w && status == 0);
+    // The date choosers, the part chooser and the calculator write into the line.
+    const bool term = !ReadOnlyMode() && !empty && qBestell->CanModify();
+    for (QToolButton* b : {spBestTerm1, spBestTerm2, spBestellBauteil}) b->setEnabled(term);
+    spBestellCalc->setEnabled(term && status == 0);
     ShowLinePictures(empty);
     for (int s = 0; s < 7; ++s) spBestStatus[s]->setChecked(!empty && s == status);
     SetBestellDeleteBtn();

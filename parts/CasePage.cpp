@@ -330,6 +330,7 @@ void TCasePage::BuildControls()
     dbedCaseHerstellerbez = Bound<TDBEdit>(detail, "dbedCaseHerstellerbez", &dsGehause, "Herstellerbez");
     const TManualRow manual = AddManualRow(detail, &dsGehause, &qGehause, QStringLiteral("6"), TManualFolder::Bauteil);
     dbedCaseHandbuch = manual.edit;
+    CaseHandbuch = manual.buttons;
     spCHandbuch = manual.buttons->spChoose;
     spCHandbuchExec = manual.buttons->spExec;
     dbedCaseInfo = Bound<TDBEdit>(detail, "dbedCaseInfo", &dsGehause, "Info");
@@ -581,6 +582,7 @@ void TCasePage::SetButtons()
     spCNew->setEnabled(!ro);
     spCCopy->setEnabled(!ro);
     spCDelete->setEnabled(!ro && !editing && !qGehause.IsEmpty());
+    for (QToolButton* b : spCaseS) b->setEnabled(!ro && !qGehause.IsEmpty());
     spCPrint->setEnabled(open);
     spCExp->setEnabled(open && CaseExchange != nullptr);
 }
@@ -878,11 +880,8 @@ void TCasePage::spCaseS0Click(int status)
 void TCasePage::dsGehauseDataChange()
 {
     const bool open = qGehause.Active() && !qGehause.IsEmpty();
-    auto text = [this, open](const char* n) {
-        return open ? qGehause.FieldByName(QLatin1String(n))->AsString() : QString();
-    };
-    spCHandbuchExec->setEnabled(!text("Handbuch").isEmpty());
-    spCHandbuch->setEnabled(open && !qGehause.ReadOnly() && !AppContext().ReadOnlyMode);
+    // The manual's buttons follow their own rule (read-only mode, dataset and field).
+    CaseHandbuch->UpdateState();
     const qint64 status = open && !qGehause.FieldByName(QStringLiteral("Status"))->IsNull()
                               ? qGehause.FieldByName(QStringLiteral("Status"))->AsLargeInt()
                               : -1;
@@ -891,7 +890,6 @@ void TCasePage::dsGehauseDataChange()
         spCaseS[s]->setChecked(s == status);
         spCaseS[s]->setAutoExclusive(true);
     }
-    (void)text;
     if (UpdateTecData) UpdateTecData();
     const qint64 id = open ? qGehause.FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
     if (id == GehauseShownID) return;

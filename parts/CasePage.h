@@ -70,6 +70,7 @@ public:
     TDBComboBox *cboCaseTyp = nullptr, *cboCaseLib = nullptr;
     QWidget* panGTecData = nullptr;
     TfrmTecDataShowInline* tcsiGehause = nullptr;  // the package's TecData
+    class THandbuchButtons* CaseHandbuch = nullptr;
     QToolButton *spCHandbuchExec = nullptr, *spCHandbuch = nullptr, *spCInfoEtikett = nullptr,
                 *spCaseLibRef = nullptr;
     QToolButton* spCaseS[8] = {};

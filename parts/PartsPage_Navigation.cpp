@@ -92,8 +92,9 @@ void PartsPageReadOnlyChanged(TPartsPage* page)
         // Read-only, the type tree has no menu at all.
         if (p.TypTab->tvTyp)
             p.TypTab->tvTyp->setContextMenuPolicy(ro ? Qt::NoContextMenu : Qt::CustomContextMenu);
-        for (QToolButton* b : {p.TypTab->spTNew, p.TypTab->spTCopy, p.TypTab->spTDelete})
-            if (b) b->setEnabled(!ro);
+        // The buttons by their own rules: delete also needs a node without children or parts.
+        p.TypTab->SetButtons();
+        if (p.TypTab->tvTyp && p.TypTab->qTyp.Active()) p.TypTab->tvTypChange();
     }
     for (QWidget* w : std::initializer_list<QWidget*>{p.cboCase, p.cboAdrLG, p.cboBauteilLib, p.cboBLagerLib})
         if (w) w->setEnabled(!ro);

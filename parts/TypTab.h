@@ -108,6 +108,7 @@ public:
 
     // Handlers
     void tvTypChange();
+    void SetButtons();
     void mnTypEditClick();
     void tvTypEditing(QTreeWidgetItem* node);
     void tvTypEdited(QTreeWidgetItem* node, QString text);
@@ -137,7 +138,6 @@ protected:
 private:
     void BuildControls();
     void SyncTree();
-    void SetButtons();
     void qTypAfterPost();
     void FillPackages(const QStringList& names);
     TZConnection* Connection();

@@ -168,6 +168,15 @@ TfrmTecDataShowInline* TfrmTecDataShowInline::AddTecDataShow(QWidget* parent, co
 
 void TfrmTecDataShowInline::SetReadOnly(bool readOnly)
 {
+    ownerReadOnly_ = readOnly;
+    FollowReadOnly();
+}
+
+void TfrmTecDataShowInline::FollowReadOnly()
+{
+    // A bound frame is read-only with its dataset or field, as the data-aware controls are.
+    const bool readOnly = ownerReadOnly_ || (TecDataSet && TecDataSet->Active() &&
+                                             (!TecDataSet->CanModify() || (TecDataField && TecDataField->ReadOnly())));
     IsReadOnly = readOnly;
     if (readOnly && chkTecEdit->isChecked()) chkTecEdit->setChecked(false);
     spTecDataVorl->setEnabled(!readOnly);
@@ -199,9 +208,12 @@ void TfrmTecDataShowInline::SetTecDataField(TDataSet* dataset, const QString& fi
     auto id = [this] { return TecDataIDField && TecDataSet->Active() && !TecDataSet->IsEmpty() ? TecDataIDField->AsLargeInt() : 0; };
     source_->OnDataChange = [this, id](TDataSource*, TField*) {
         ResolveFields();
+        FollowReadOnly();
         if (!loading_) CallGuarded([&] { UpdateTecData(false, id()); });
     };
     source_->OnStateChange = [this](TDataSource* s) {
+        ResolveFields();
+        FollowReadOnly();
         if (s->State() == dsInactive) CallGuarded([this] { UpdateTecData(false, 0); });
         else if (s->State() == dsBrowse) grid_->EndEdit();
     };
@@ -336,10 +348,36 @@ void TfrmTecDataShowInline::SetTecDataI(qint64 variantId)
     q->Close();
 }
 
+QStringList TfrmTecDataShowInline::GridTexts() const
+{
+    QStringList out;
+    for (int r = 0; r < veTecData->rowCount(); ++r)
+        for (int c = 0; c < 2; ++c) out << (veTecData->item(r, c) ? veTecData->item(r, c)->text() : QString());
+    return out;
+}
+
 void TfrmTecDataShowInline::chkTecEditChange()
 {
     if (IsReadOnly) return;
+    grid_->EndEdit();
+    if (!chkTecEdit->isChecked() && GridTexts() != editStartTexts_) {
+        // Typed rows are not thrown away unasked: as on closing, save, drop or go on editing.
+        const TModalResult answer =
+            MessageDlg(QStringLiteral("Vanto"),
+                       QStringLiteral("Die technischen Daten wurden geändert.\nSollen die Änderungen gespeichert werden?"),
+                       mtConfirmation, mbYesNoCancel);
+        if (answer == mrYes && TecDataSet && TecDataSet->IsEditing()) {
+            TecDataSet->Post();  // the post writes the grid into the field
+        } else if (answer == mrNo && TecDataSet && TecDataSet->IsEditing()) {
+            TecDataSet->Cancel();
+        } else if (answer != mrYes && answer != mrNo) {
+            const QSignalBlocker b(chkTecEdit);
+            chkTecEdit->setChecked(true);
+            return;
+        }
+    }
     UpdateTecData(true, RecordID);
+    editStartTexts_ = GridTexts();
     if (chkTecEdit->isChecked()) {
         modified_ = true;
         veTecData->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |

@@ -31,6 +31,7 @@ public:
     // Creates a frame filling Parent, named after the frame's own name + "_" + Name.
     static TfrmTecDataShowInline* AddTecDataShow(QWidget* parent, const QString& name, bool readOnly);
 
+    // The owner's read-only wish; the frame is read-only also while its dataset or field is.
     void SetReadOnly(bool readOnly);
     bool IsReadOnly = true;
     // Binds the frame to a memo field; the frame follows its dataset itself
@@ -110,6 +111,11 @@ private:
     qint64 gridTag_ = -1;
     bool modified_ = false;
     bool loading_ = false;
+    bool ownerReadOnly_ = true;
+    void FollowReadOnly();
+    // The grid's texts, and what they were when edit mode came on.
+    QStringList GridTexts() const;
+    QStringList editStartTexts_;
     int storedWidth_ = 0;
     qint64 failedId_ = -1;  // the record whose text failed last: its error is shown once
     QString failedText_;

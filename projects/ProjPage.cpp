@@ -223,9 +223,10 @@ TProjPage::TProjPage(const TProjTwin& twin, const TProjPageNames& names, QWidget
 
     List->DeleteAllowed = [this] { return DeleteEnabled(); };
     connect(&AppEvents(), &TAppEvents::ReadOnlyModeChanged, this, [this](bool) {
+        // The whole state of record and positions: fields, edits and buttons follow the mode both ways.
         CallGuarded([this] {
-            ButtonStates();
-            PosButtonStates();
+            DataChange();
+            PosDataChange();
         });
     });
     List->SelectedNode = [this] { return tree->currentItem() ? NodeData(tree->currentItem()) : 0; };
@@ -1101,6 +1102,9 @@ void TProjPage::ButtonStates()
     spAbort->setEnabled(editing);
     spDelete->setEnabled(!editing && DeleteEnabled());
     spPrint->setEnabled(q->Active());
+    // The status buttons write the row's status.
+    for (QToolButton* b : spStatus)
+        if (b) b->setEnabled(q->Active() && (!q->IsEmpty() || editing) && !ro);
     MengeButtonStates();
     // The sheets of a saved row only; a new, unsaved row has none of them.
     const bool saved = List->ID() > 0 && q->State() != dsInsert;
@@ -1123,6 +1127,8 @@ void TProjPage::PosButtonStates()
     spPosAbort->setEnabled(editing);
     spPosDelete->setEnabled(q->Active() && !q->IsEmpty() && !ro && !editing && !Pos->OwnerFrozen());
     spPosPrint->setEnabled(q->Active());
+    // Ordering writes the order list.
+    if (btnPosBestell) btnPosBestell->setEnabled(q->Active() && !q->IsEmpty() && !AppContext().ReadOnlyMode);
     PosStatusState();
 }
 
@@ -1164,7 +1170,12 @@ void TProjPage::DataChange()
 
 void TProjPage::SubPageChange()
 {
-    if (!AppContext().DB->Connected() || !List->q->Active()) return;
+    if (!AppContext().DB->Connected()) return;
+    if (!List->q->Active()) {
+        // No list yet: the positions' controls still follow their rule, not the state they were built in.
+        PosDataChange();
+        return;
+    }
     const qint64 id = List->ID();
     QWidget* page = pgSub->currentWidget();
     if (page == overviewTab) return;
@@ -1180,6 +1191,8 @@ void TProjPage::SubPageChange()
         spFilterVariante->setChecked(!Pos->Filter.Variants.isEmpty());
         List->VersDoOpen();
     }
+    // No positions opened (no owner): no data event sets their controls.
+    if (!Pos->q->Active()) PosDataChange();
     if (page == bestellTab && bestellOwner_ != id) DoOpenBestell();
     if (Kosten) Kosten->OwnerChanged();
 }
@@ -1200,7 +1213,7 @@ void TProjPage::PosDataChange()
     }
     // The part and variant drop-downs follow the position.
     const bool has = q->Active() && !q->IsEmpty();
-    for (QToolButton* b : spPosStatus) b->setEnabled(has);
+    for (QToolButton* b : spPosStatus) b->setEnabled(has && !AppContext().ReadOnlyMode);
     const qint64 part = has ? q->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt() : 0;
     const qint64 variant = has ? q->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt() : 0;
     const bool w = has && !AppContext().ReadOnlyMode && !q->ReadOnly() && !Pos->OwnerFrozen();

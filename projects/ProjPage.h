@@ -123,6 +123,7 @@ public:
     void DoOpenBestell();                // DoOpenPBestell / DoOpenPGBestell
     // Quantities against the stock (ProjPage_Menge.cpp).
     QToolButton *spMenge = nullptr, *spProjMengePruefe = nullptr, *spPosBuchen = nullptr;
+    QToolButton* btnPosBestell = nullptr;  // btnBestellBauteil4 / btnBestellBauteil6
     QMenu *popPMenge = nullptr, *popPosStatus = nullptr;
     QAction *mnProjMengeTest = nullptr, *mnProjMengePruefe = nullptr, *mnProjMengeBuche = nullptr, *mnProjMengeBucheX = nullptr,
             *mnPProjKiste = nullptr, *mnPPBuchen = nullptr, *mnPPProjKiste = nullptr;

@@ -820,6 +820,10 @@ void TProjKostPage::ButtonStates()
     const bool ro = AppContext().ReadOnlyMode || q->ReadOnly();
     const bool editing = q->IsEditing();
     spNew->setEnabled(q->Active() && !ro);
+    spCopy->setEnabled(q->Active() && !ro);
+    // The status buttons write the cost's status.
+    for (QToolButton* b : spStatus)
+        if (b) b->setEnabled(q->Active() && (!q->IsEmpty() || editing) && !ro);
     spSave->setEnabled(editing);
     spAbort->setEnabled(editing);
     spDelete->setEnabled(q->Active() && !q->IsEmpty() && !ro && !editing);

@@ -148,6 +148,7 @@ void TProjPage::BuildPosBooking(QWidget* parent, QHBoxLayout* bar)
     // The position's part onto the order list (the orders page places it).
     auto* order = formbuild::Button(parent, device ? "btnBestellBauteil6" : "btnBestellBauteil4", QStringLiteral("Bestellen"),
                                     QStringLiteral("Bauteil in Bestellvorschlag übernehmen"));
+    btnPosBestell = order;
     bar->addWidget(order);
     connect(order, &QToolButton::clicked, this, [this] {
         CallGuarded([this] { if (frmMain && frmMain->Orders) frmMain->Orders->OrderFromList(Pos->q.get()); });

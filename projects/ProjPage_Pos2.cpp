@@ -152,6 +152,7 @@ void TProjRecPos::BuildPosEditing()
         TDataSet* q = Pos->q.get();
         const bool w = q->Active() && !q->IsEmpty() && !AppContext().ReadOnlyMode && !q->ReadOnly() && !Pos->OwnerFrozen();
         spPPBauteil->setEnabled(w);
+        spPosCopy->setEnabled(w);
         spBauteilNeu->setEnabled(w && IntOf(q, "Bauteil_ID") <= 0 && IntOf(q, "BauteilVariante_ID") <= 0);
         spPosGotoBauteil->setEnabled(IntOf(q, "Bauteil_ID") != 0);
         spPosGotoBauteilLG->setEnabled(IntOf(q, "BauteilVariante_ID") != 0);

@@ -45,7 +45,7 @@ void Apply(TZAbstractQuery* q, const TSqlPart& sql)
 
 const char* const kOwnerEditFields[] = {"VersionTyp", "Adr_ID", "Info", "OptA", "OptB", "OptC", "SNr", "Variante", "VPreis",
                                         "BauteilVariante_ID", "Bauteil_ID", "Kiste_ID", "Beschreibung", "Bezeichnung",
-                                        "Handbuch", "ID_ID", "Kennz"};
+                                        "Handbuch", "ID_ID", "Kennz", "TecData"};
 
 const char* const kPosEditFields[] = {"Art", "ArtikelNr", "Druck", "Handbuch", "Info", "PosR", "PosZ", "Rabatt", "SNr",
                                       "Bemerkung", "Barcode", "BauteilVariante_ID", "bauteilvariante", "Bauteil_ID", "Bauteil",
@@ -165,8 +165,14 @@ bool TProjList::Enable(bool readOnlyMode)
     if (editFields_.isEmpty())
         for (const char* n : kOwnerEditFields)
             if (TField* f = q->FindField(QLatin1String(n)); f && !f->ReadOnly()) editFields_ << f->FieldName();
+    bool changed = false;
     for (const QString& n : editFields_)
-        if (TField* f = q->FindField(n)) f->SetReadOnly(!w);
+        if (TField* f = q->FindField(n); f && f->ReadOnly() != !w) {
+            f->SetReadOnly(!w);
+            changed = true;
+        }
+    // The bound edits and the technical-data frame read the fields' rule again.
+    if (changed) q->DataEvent(TDataEvent::deUpdateState);
     return w;
 }
 
@@ -464,8 +470,14 @@ void TPosList::EnableFields(bool w)
     if (editFields_.isEmpty())
         for (const char* n : kPosEditFields)
             if (TField* f = q->FindField(QLatin1String(n)); f && !f->ReadOnly()) editFields_ << f->FieldName();
+    bool changed = false;
     for (const QString& n : editFields_)
-        if (TField* f = q->FindField(n)) f->SetReadOnly(!w);
+        if (TField* f = q->FindField(n); f && f->ReadOnly() != !w) {
+            f->SetReadOnly(!w);
+            changed = true;
+        }
+    // The bound edits read the field's rule again.
+    if (changed) q->DataEvent(TDataEvent::deUpdateState);
 }
 
 void TPosList::CalcSumme()

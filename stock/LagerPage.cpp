@@ -1,4 +1,5 @@
 #include "stock/LagerPage.h"
+#include "platform/core/ProgramLocale.h"
 #include "print/templates/PrintButton.h"
 
 #include "app/fMain.h"
@@ -37,6 +38,7 @@
 #include "stock/uLagerListe.h"
 
 #include <QAction>
+#include <QToolTip>
 #include <QColor>
 #include <QComboBox>
 #include <QDate>
@@ -49,6 +51,7 @@
 #include <QRegularExpression>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QPalette>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -1027,18 +1030,44 @@ void TLagerPage::AfterBooking(qint64 variantId, qint64 stockRowId)
 
 // ---- bookings ------------------------------------------------------------------
 
-bool TLagerPage::BookingAmount(QLineEdit* edit, double& amount)
+bool TLagerPage::BookingAmount(QLineEdit* edit, bool minus, double& amount)
 {
-    if (ReadBookingAmount(edit->text(), amount)) return true;
-    // Never the last good amount: the user sees what was not understood.
-    MessageDlg(QStringLiteral("Die Menge \"%1\" ist keine Zahl. Es wurde nichts gebucht.").arg(edit->text().trimmed()),
+    const QString text = edit->text().trimmed();
+    QString why;
+    switch (ReadBookingAmount(text, amount)) {
+    case TBookingAmount::Ok:
+        // A sign the button contradicts is no amount to guess at.
+        if (text.startsWith(QLatin1Char(minus ? '+' : '-')))
+            why = QStringLiteral("Die Menge \"%1\" hat das Vorzeichen \"%2\", gebucht werden sollte mit \"%3\".")
+                      .arg(text, QString(text.at(0)), minus ? QStringLiteral("-") : QStringLiteral("+"));
+        break;
+    case TBookingAmount::NoNumber:
+        // Never the last good amount: the user sees what was not understood.
+        why = QStringLiteral("Die Menge \"%1\" ist keine Zahl.").arg(text);
+        break;
+    case TBookingAmount::TooLarge:
+        why = QStringLiteral("Die Menge \"%1\" ist zu groß für einen Lagerbestand.").arg(text);
+        break;
+    }
+    if (why.isEmpty()) return true;
+    MessageDlg(why + QStringLiteral(" Es wurde nichts gebucht."), mtWarning, mbOK);
+    return false;
+}
+
+bool TLagerPage::StockCountHolds(double count, double amount)
+{
+    if (count + amount < kMaxBookingAmount) return true;
+    MessageDlg(QStringLiteral("Der Bestand %1 und die Menge %2 ergeben zu viel für einen Lagerbestand. Es wurde nichts gebucht.")
+                   .arg(StockAmountText(count), StockAmountText(amount)),
                mtWarning, mbOK);
     return false;
 }
 
-void TLagerPage::ShowCutBooking(double done, double asked)
+void TLagerPage::ShowCutBooking(double done, double asked, bool pending)
 {
-    MessageDlg(QStringLiteral("Es waren nur %1 im Lager: statt %2 wurden %1 ausgebucht.").arg(StockAmountText(done), StockAmountText(asked)),
+    const QString d = StockAmountText(done), a = StockAmountText(asked);
+    MessageDlg(pending ? QStringLiteral("Es sind nur %1 im Lager: statt %2 werden %1 ausgebucht, wenn der Datensatz gespeichert wird.").arg(d, a)
+                       : QStringLiteral("Es waren nur %1 im Lager: statt %2 wurden %1 ausgebucht.").arg(d, a),
                mtInformation, mbOK);
 }
 
@@ -1075,7 +1104,7 @@ void TLagerPage::VariantBooking(bool minus)
     const qint64 variant = VariantID();
     if (variant <= 0) return;
     double amount = 0;
-    if (!BookingAmount(Parts->edLagerMani, amount) || amount == 0) return;
+    if (!BookingAmount(Parts->edLagerMani, minus, amount) || amount == 0) return;
     amount = std::abs(amount);
     TRACE(minus ? QStringLiteral("btnLagerManiMClick") : QStringLiteral("btnLagerManiPClick"));
     qBKisteBeforePost(nullptr);
@@ -1093,12 +1122,13 @@ void TLagerPage::VariantBooking(bool minus)
     }
     const qint64 row = PickStockRow(part, variant, amount, minus);
     if (row <= 0) return;
-    if (minus) {
+    {
         auto q = CreateROQuery(Db());
         q->SQL.SetText(QStringLiteral("SELECT Menge FROM bauteilkiste WHERE ID= :ID"));
         q->ParamByName(QStringLiteral("ID"))->SetAsInteger(row);
         q->Open();
-        if (q->IsEmpty() || q->Fields(0)->AsFloat() <= 0) return;
+        if (minus && (q->IsEmpty() || q->Fields(0)->AsFloat() <= 0)) return;
+        if (!minus && !StockCountHolds(q->IsEmpty() ? 0 : q->Fields(0)->AsFloat(), amount)) return;
     }
     TStockBooking b;
     b.BauteilKisteID = row;
@@ -1117,12 +1147,13 @@ void TLagerPage::btnKisteManiMClick()
     TField* m = k->FieldByName(QStringLiteral("Menge"));
     if (m->AsFloat() <= 0) return;
     double amount = 0;
-    if (!BookingAmount(edKisteMani, amount) || amount == 0) return;
+    if (!BookingAmount(edKisteMani, true, amount) || amount == 0) return;
     TRACE(QStringLiteral("btnKisteManiMClick"));
     if (!k->IsEditing()) k->Edit();
     const double before = m->AsFloat();
     m->SetAsFloat(std::max(0.0, before - std::abs(amount)));
-    if (before < std::abs(amount)) ShowCutBooking(before, std::abs(amount));
+    // Nothing is booked yet: the row is saved (or cancelled) by the user.
+    if (before < std::abs(amount)) ShowCutBooking(before, std::abs(amount), true);
 }
 
 void TLagerPage::btnKisteManiPClick()
@@ -1130,10 +1161,11 @@ void TLagerPage::btnKisteManiPClick()
     TDataSet* k = Parts->qBKiste.get();
     if (!k->Active() || (k->IsEmpty() && !k->IsEditing())) return;
     double amount = 0;
-    if (!BookingAmount(edKisteMani, amount) || amount <= 0) return;
+    if (!BookingAmount(edKisteMani, false, amount) || amount <= 0) return;
+    TField* m = k->FieldByName(QStringLiteral("Menge"));
+    if (!StockCountHolds(m->AsFloat(), amount)) return;
     TRACE(QStringLiteral("btnKisteManiPClick"));
     if (!k->IsEditing()) k->Edit();
-    TField* m = k->FieldByName(QStringLiteral("Menge"));
     m->SetAsFloat(m->AsFloat() + amount);
 }
 
@@ -1225,12 +1257,14 @@ bool TLagerPage::ManiKey(QObject* edit, QEvent* e, const std::function<void()>& 
     auto* le = static_cast<QLineEdit*>(edit);
     if (c == QLatin1Char('-')) return le->cursorPosition() != 0 || le->text().startsWith(QLatin1Char('-'));
     if (c == QLatin1Char('+')) return true;
-    const QChar sep = QLocale().decimalPoint().at(0);
     if (c == QLatin1Char(',') || c == QLatin1Char('.')) {
-        le->insert(QString(sep));
+        le->insert(ProgramLocale().decimalPoint());
         return true;
     }
-    return !c.isDigit();
+    if (c.isDigit()) return false;
+    // A swallowed key is said, not dropped unseen.
+    QToolTip::showText(le->mapToGlobal(QPoint(0, le->height())), QStringLiteral("Nur Ziffern und ein Komma"), le);
+    return true;
 }
 
 bool TLagerPage::eventFilter(QObject* watched, QEvent* e)

@@ -187,9 +187,13 @@ private:
     void RefreshBoxContents(std::initializer_list<qint64> boxes);
     void VariantBooking(bool minus);
     // The amount of a booking edit; text that is no number is refused with a message.
-    bool BookingAmount(QLineEdit* edit, double& amount);
+    // The amount of the field for the minus or plus button; false, after saying why, when nothing is booked.
+    bool BookingAmount(QLineEdit* edit, bool minus, double& amount);
     // A booking took out less than asked: the user is told how much.
-    void ShowCutBooking(double done, double asked);
+    // false, after saying so, when count + amount is more than a stock count holds.
+    bool StockCountHolds(double count, double amount);
+    // pending: the row is only changed; it is booked when it is saved.
+    void ShowCutBooking(double done, double asked, bool pending = false);
     qint64 PickStockRow(qint64 partId, qint64 variantId, double amount, bool minus);
     void UpdateSumLabel();
     bool ReadOnlyMode() const;

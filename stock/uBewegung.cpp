@@ -325,17 +325,18 @@ qint64 BoxProjektID(qint64 kisteId, TZConnection* db)
     return 0;
 }
 
-bool ReadBookingAmount(const QString& text, double& amount)
+TBookingAmount ReadBookingAmount(const QString& text, double& amount)
 {
     const QString t = text.trimmed();
     if (t.isEmpty()) {
         amount = 1;
-        return true;
+        return TBookingAmount::Ok;
     }
     const double v = StrToFloatAnySep(t, std::numeric_limits<double>::quiet_NaN());
-    if (std::isnan(v) || std::isinf(v)) return false;
+    if (std::isnan(v)) return TBookingAmount::NoNumber;
+    if (std::isinf(v) || std::abs(v) >= kMaxBookingAmount) return TBookingAmount::TooLarge;
     amount = v;
-    return true;
+    return TBookingAmount::Ok;
 }
 
 bool AskBewegungGrund(QString& grund)

@@ -76,8 +76,13 @@ int MarkBoxRowsToCheck(qint64 kisteId, TZConnection* db = nullptr);
 qint64 BoxProjektID(qint64 kisteId, TZConnection* db = nullptr);
 
 // The amount of a booking field: "." and "," both decimal separators; an
-// empty field counts as 1; false for text that is no number.
-bool ReadBookingAmount(const QString& text, double& amount);
+// empty field counts as 1. Text that is no number, or an amount a stock count
+// cannot hold to its four decimals, is refused.
+enum class TBookingAmount { Ok, NoNumber, TooLarge };
+TBookingAmount ReadBookingAmount(const QString& text, double& amount);
+// The largest amount booked at once (and stock count kept): beyond it a double
+// no longer holds the four decimals a count shows.
+constexpr double kMaxBookingAmount = 1e11;
 
 // The reason prompt (language texts 91, 92); true on OK with the trimmed text.
 bool AskBewegungGrund(QString& grund);

@@ -1045,11 +1045,11 @@ void TDataSet::GotoBookmark(const TBookmark& b)
 
 // ---- editing ----
 
-bool TDataSet::CanModify() const { return !readOnly_; }
+bool TDataSet::CanModify() const { return !readOnly_ && WriteAllowed(); }
 
 void TDataSet::CheckCanModify() const
 {
-    if (!CanModify()) throw EReadOnlyError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(Name));
+    if (readOnly_) throw EReadOnlyError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(Name));
     if (!WriteAllowed()) throw EReadOnlyError(QStringLiteral("%1: The database is open read-only").arg(Name));
 }
 

@@ -137,6 +137,32 @@ void TDBBinding::Reload()
     modified_ = false;
     TFlagScope guard(loading_);
     load_();
+    if (DisableWhenReadOnly) FollowReadOnly();
+}
+
+bool TDBBinding::SourceReadOnly() const
+{
+    if (ReadOnly) return true;
+    TDataSet* ds = DataSet();
+    if (!ds) return false;
+    if (!ds->CanModify()) return true;
+    if (!ds->Active()) return false;
+    TField* f = Field();
+    return f && (f->ReadOnly() || f->Calculated());
+}
+
+void TDBBinding::FollowReadOnly()
+{
+    const bool ro = SourceReadOnly();
+    if (ro && control_->isEnabled()) {
+        control_->setEnabled(false);
+        disabledByRule_ = true;
+    } else if (!ro && disabledByRule_) {
+        disabledByRule_ = false;
+        control_->setEnabled(true);
+    } else if (!ro) {
+        disabledByRule_ = false;
+    }
 }
 
 void TDBBinding::DataEvent(int event, TField* field)
@@ -277,6 +303,7 @@ TDBCheckBox::TDBCheckBox(QWidget* parent, const QString& name)
     : QCheckBox(parent), binding_(this, [this] { Load(); }, [this] { Save(); })
 {
     if (!name.isEmpty()) setObjectName(name);
+    binding_.DisableWhenReadOnly = true;
     binding_.Reload();
 }
 
@@ -339,8 +366,13 @@ TDBComboBox::TDBComboBox(QWidget* parent, const QString& name)
         binding_.UserChanged();
     });
     connect(this, &QComboBox::activated, this, [this](int) {
+        // The stored value chosen again (Qt also reports the shown text as chosen when the
+        // list opens or closes) is no change and starts no edit.
+        if (!binding_.Modified())
+            if (TField* f = Field(); f && f->Text() == currentText()) return;
         if (binding_.UserChanged()) CallGuarded([this] { binding_.UpdateRecord(); });
     });
+    binding_.DisableWhenReadOnly = true;
     binding_.Reload();
 }
 
@@ -411,6 +443,7 @@ TDBLookupComboBox::TDBLookupComboBox(QWidget* parent, const QString& name)
     if (!name.isEmpty()) setObjectName(name);
     setEditable(false);
     connect(this, &QComboBox::activated, this, [this](int i) { Chosen(i); });
+    binding_.DisableWhenReadOnly = true;
     binding_.Reload();
 }
 

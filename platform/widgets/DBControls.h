@@ -50,8 +50,16 @@ public:
     // Re-reads the field (drops a pending change).
     void Reload();
     bool Loading() const { return loading_; }
+    // A choice (combo or check box) cannot be shown read-only: it is disabled
+    // while its field, dataset or the control itself is read-only, and enabled
+    // again when that ends, unless someone else disabled it meanwhile.
+    bool DisableWhenReadOnly = false;
+    // The field, the open dataset or the control refuses changes.
+    bool SourceReadOnly() const;
 
 private:
+    void FollowReadOnly();
+    bool disabledByRule_ = false;
     friend class TFieldDataLink;
     void DataEvent(int e, TField* field);
     QWidget* control_;

@@ -6,6 +6,7 @@
 // clicked/toggled/triggered connection, a group or a menu does. Every kind of
 // record a jump can name must have a page that shows it.
 #include "app/fMain.h"
+#include "PageWalk.h"
 #include "common/Navigate.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
@@ -107,17 +108,10 @@ public:
     // Shows every page of `tabs` in turn, counts its controls and walks the page controls inside.
     void Walk(QTabWidget* tabs, const QString& path)
     {
-        for (int i = 0; i < tabs->count(); ++i) {
-            if (!tabs->isTabVisible(i) || !tabs->isTabEnabled(i)) continue;
-            tabs->setCurrentIndex(i);
-            QApplication::processEvents();
-            QWidget* page = tabs->widget(i);
-            const QString here = path + QLatin1Char('/') + page->objectName();
+        WalkTabPages(tabs, path, [this](QWidget* page, const QString& here) {
             ++pages_;
             Count(page, here);
-            for (QTabWidget* inner : page->findChildren<QTabWidget*>())
-                if (OwnerTabs(inner) == tabs) Walk(inner, here);
-        }
+        });
     }
 
     void Count(QWidget* root, const QString& path)
@@ -171,13 +165,6 @@ public:
     int Pages() const { return pages_; }
 
 private:
-    static QTabWidget* OwnerTabs(QWidget* w)
-    {
-        for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
-            if (auto* t = qobject_cast<QTabWidget*>(p)) return t;
-        return nullptr;
-    }
-
     TfrmMain* m_;
     QMultiMap<QString, QString> dead_;  // description -> name
     QSet<QString> handled_;

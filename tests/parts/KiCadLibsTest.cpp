@@ -28,6 +28,8 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
+#include <QApplication>
+#include <QAbstractItemView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -227,19 +229,48 @@ TEST(VariantLibraries, WithoutSymbolFoldersTheTypeDefaultIsOfferedAndTheSymbolIs
               QStringLiteral("Diode"));
 }
 
+// The fixture's symbol folder in [KiCAD], "BC547B" on library "Motor" with symbol "Fan"; the parts page.
+TPartsPage* MotorFanWorkshop(TWorkshop& w)
+{
+    {
+        QFile ini(w.IniFile());
+        EXPECT_TRUE(ini.open(QIODevice::Append));
+        ini.write(("\n[KiCAD]\nSymbols=" + kSymbols + "\n").toUtf8());
+    }
+    w.Value("UPDATE bauteilvariante SET Library=?, LibraryRef=? WHERE ID=?",
+            {QStringLiteral("Motor"), QStringLiteral("Fan"), w.Ids().varBC547B});
+    return w.Main()->Parts;
+}
+
+// Looking into a list and leaving it with Escape is no change: the row stays in browse state.
+TEST(VariantLibraries, EscapeOnAnOpenSymbolOrLibraryListStartsNoEdit)
+{
+    TWorkshop w;
+    const TWorkshopIds& id = w.Ids();
+    TPartsPage* p = MotorFanWorkshop(w);
+    p->GotoBauteil(id.partBC547, id.varBC547B);
+    ASSERT_EQ(p->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.varBC547B);
+    for (QComboBox* c : {static_cast<QComboBox*>(p->cboBLagerLibRef), static_cast<QComboBox*>(p->cboBLagerLib)}) {
+        c->setFocus();
+        c->showPopup();  // as a click on the arrow
+        QApplication::processEvents();
+        ASSERT_TRUE(c->view()->isVisible()) << c->objectName().toStdString();
+        EXPECT_EQ(p->qBVari->State(), dsBrowse) << "open " << c->objectName().toStdString();
+        QTest::keyClick(c->view(), Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_FALSE(c->view()->isVisible());
+        EXPECT_EQ(p->qBVari->State(), dsBrowse) << c->objectName().toStdString();
+        QTest::keyClick(c, Qt::Key_Escape);
+        EXPECT_EQ(p->qBVari->State(), dsBrowse) << c->objectName().toStdString();
+    }
+    EXPECT_EQ(p->cboBLagerLibRef->currentText(), QStringLiteral("Fan"));
+}
+
 TEST(VariantLibraries, SymbolsOfTheChosenLibraryAndANewLibraryJoinsTheLists)
 {
     TWorkshop w;
     const TWorkshopIds& id = w.Ids();
-    {
-        QFile ini(w.IniFile());
-        ASSERT_TRUE(ini.open(QIODevice::Append));
-        ini.write(("\n[KiCAD]\nSymbols=" + kSymbols + "\n").toUtf8());
-    }
-    w.Value("UPDATE bauteilvariante SET Library=?, LibraryRef=? WHERE ID=?",
-            {QStringLiteral("Motor"), QStringLiteral("Fan"), id.varBC547B});
-    TfrmMain* m = w.Main();
-    TPartsPage* p = m->Parts;
+    TPartsPage* p = MotorFanWorkshop(w);
     EXPECT_FALSE(p->cboBLagerLibRef->SimpleStyle());
     ASSERT_GE(p->cboBLagerLib->findText(QStringLiteral("Motor")), 1);
     p->GotoBauteil(id.partBC547, id.varBC547B);

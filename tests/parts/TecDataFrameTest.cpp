@@ -145,6 +145,39 @@ TEST_F(TecDataFrameTest, AnEditedValueIsStoredScaledOtherValuesKeepTheirDigitsAn
     EXPECT_EQ(Rows().first(), QStringLiteral("R [Ohm]=4,7k"));
 }
 
+// Unticking "Ändern" after typing asks as closing does: save, drop, or go on editing.
+TEST_F(TecDataFrameTest, UntickingAfterTypingAsksToSaveDropOrKeepEditing)
+{
+    const QString stored = Stored(w->Ids().var10k);
+    auto untick = [this](TModalResult answer) {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("Sollen die Änderungen gespeichert werden?"), answer);
+        QTest::mouseClick(f->chkTecEdit, Qt::LeftButton);
+        r.Verify();
+    };
+    QTest::mouseClick(f->chkTecEdit, Qt::LeftButton);
+    TypeIntoCell(1, 1, QStringLiteral("5"));
+    untick(mrCancel);
+    EXPECT_TRUE(f->chkTecEdit->isChecked());
+    EXPECT_EQ(grid->item(1, 1)->text(), QStringLiteral("5"));
+    EXPECT_EQ(p->qBVari->State(), dsEdit);
+    untick(mrNo);
+    EXPECT_FALSE(f->chkTecEdit->isChecked());
+    EXPECT_EQ(p->qBVari->State(), dsBrowse);
+    EXPECT_EQ(grid->item(1, 1)->text(), QStringLiteral("1"));
+    EXPECT_EQ(Stored(w->Ids().var10k), stored);
+
+    QTest::mouseClick(f->chkTecEdit, Qt::LeftButton);
+    TypeIntoCell(1, 1, QStringLiteral("5"));
+    untick(mrYes);
+    EXPECT_EQ(p->qBVari->State(), dsBrowse);
+    EXPECT_TRUE(Stored(w->Ids().var10k).contains(QStringLiteral(R"("Toleranz [%]" : "5")"))) << Stored(w->Ids().var10k).toStdString();
+    // Nothing typed: no question.
+    QTest::mouseClick(f->chkTecEdit, Qt::LeftButton);
+    QTest::mouseClick(f->chkTecEdit, Qt::LeftButton);
+    EXPECT_FALSE(f->chkTecEdit->isChecked());
+}
+
 TEST_F(TecDataFrameTest, RowsMoveWithCtrlArrowsButNeverPastTheAttributes)
 {
     QTest::mouseClick(f->chkTecEdit, Qt::LeftButton);

@@ -542,6 +542,54 @@ TEST_P(ProjRecPos, TheOrderListJumpsToTheOrderAndItsVariant)
     EXPECT_EQ(orders->FieldByName(QStringLiteral("ID"))->AsLargeInt(), archived);
 }
 
+// A frozen owner and read-only mode close the same doors: the position's
+// manual chooser, the record's technical data; they open again with the switch.
+TEST_P(ProjRecPos, AFrozenOwnerAndReadOnlyModeKeepManualAndTechnicalDataAndBothReturn)
+{
+    const bool device = GetParam()->Typ == 1;
+    Select(x.b);
+    ShowPositions();
+    ASSERT_TRUE(Pos()->Locate(QStringLiteral("ID"), x.r1));
+    auto* choose = m->findChild<QToolButton*>(QLatin1String(device ? "spHandbuch16" : "spHandbuch8"));
+    ASSERT_NE(choose, nullptr);
+    auto* frame = m->findChild<QWidget*>(QLatin1String(device ? "frmTecDataShowInline_tcsiPGeraet" : "frmTecDataShowInline_tcsiProjekt"));
+    ASSERT_NE(frame, nullptr);
+    auto* tecEdit = frame->findChild<QCheckBox*>(QStringLiteral("chkTecEdit"));
+    auto* tecMenu = frame->findChild<QToolButton*>(QStringLiteral("spTecDataVorl"));
+    ASSERT_NE(tecEdit, nullptr);
+    auto open = [&] { return choose->isEnabled() && tecEdit->isVisibleTo(frame) && tecEdit->isEnabled() && tecMenu->isEnabled(); };
+    EXPECT_TRUE(open());
+
+    Freeze(x.b, x.v1);
+    ASSERT_TRUE(Pos()->Locate(QStringLiteral("ID"), x.r1));
+    EXPECT_FALSE(choose->isEnabled());
+    EXPECT_FALSE(tecEdit->isVisibleTo(frame) && tecEdit->isEnabled());
+    EXPECT_FALSE(tecMenu->isEnabled());
+    // A click asks nothing (the responder fails on any dialog) and stores nothing.
+    const QVariant manual = Db("SELECT Handbuch FROM projektpos WHERE ID=?", {x.r1});
+    {
+        TTestResponder none;
+        QTest::mouseClick(choose, Qt::LeftButton);
+    }
+    EXPECT_FALSE(Pos()->IsEditing());
+    EXPECT_EQ(Db("SELECT Handbuch FROM projektpos WHERE ID=?", {x.r1}), manual);
+    EXPECT_FALSE(m->stBarPanel1->text().startsWith(QStringLiteral("E:"))) << m->stBarPanel1->text().toStdString();
+
+    // Thawed, the doors open; read-only mode through the status bar closes them and gives them back.
+    Freeze(x.b, 0);
+    ASSERT_TRUE(Pos()->Locate(QStringLiteral("ID"), x.r1));
+    EXPECT_TRUE(open());
+    QTest::mouseDClick(m->stBarPanel0, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    ASSERT_TRUE(m->ReadOnlyMode);
+    EXPECT_FALSE(choose->isEnabled());
+    EXPECT_FALSE(tecMenu->isEnabled());
+    QTest::mouseDClick(m->stBarPanel0, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    ASSERT_FALSE(m->ReadOnlyMode);
+    QApplication::processEvents();
+    ASSERT_TRUE(Pos()->Locate(QStringLiteral("ID"), x.r1));
+    EXPECT_TRUE(open());
+}
+
 INSTANTIATE_TEST_SUITE_P(Twins, ProjRecPos, ::testing::Values(&ProjectTwin(), &DeviceTwin()),
                          [](const auto& info) { return std::string(info.param->Typ == 1 ? "Devices" : "Projects"); });
 

@@ -300,18 +300,21 @@ TEST(AddEmptyBKiste, GivesTheFirstRowOrAnEmptyNewOneAndNothingForWorkTime)
     EXPECT_EQ(AddEmptyBKiste(ids.var10k, &w.DB()), id);
 }
 
-TEST(Amount, BothSeparatorsAndNothingForUnreadableText)
+TEST(Amount, BothSeparatorsAndNothingForUnreadableOrTooLargeText)
 {
+    using R = TBookingAmount;
     struct Case {
         const char* text;
-        bool ok;
+        R result;
         double amount;
-    } cases[] = {{"", true, 1}, {"  ", true, 1}, {"2,5", true, 2.5}, {"2.5", true, 2.5}, {"0", true, 0},
-                 {"-3", true, -3}, {"abc", false, 0}, {"1x", false, 0}};
+    } cases[] = {{"", R::Ok, 1},          {"  ", R::Ok, 1},         {"2,5", R::Ok, 2.5},
+                 {"2.5", R::Ok, 2.5},     {"0", R::Ok, 0},          {"-3", R::Ok, -3},
+                 {"abc", R::NoNumber, 0}, {"1x", R::NoNumber, 0},   {"99999999999", R::Ok, 99999999999.0},
+                 {"100000000000", R::TooLarge, 0}, {"99999999999999999999", R::TooLarge, 0}, {"-1e300", R::TooLarge, 0}};
     for (const Case& c : cases) {
         double a = 0;
-        EXPECT_EQ(ReadBookingAmount(c.text, a), c.ok) << c.text;
-        if (c.ok) {
+        EXPECT_EQ(ReadBookingAmount(c.text, a), c.result) << c.text;
+        if (c.result == R::Ok) {
             EXPECT_DOUBLE_EQ(a, c.amount) << c.text;
         }
     }

@@ -27,6 +27,7 @@
 #include "support/WaitUntil.h"
 #include "common/GridSort.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QComboBox>
 #include <QDate>
@@ -40,6 +41,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QClipboard>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -278,18 +280,42 @@ TEST_F(LagerPageTest, VariantBookingAmountsAndKeys)
     p->btnLagerManiP->click();
     EXPECT_EQ(Journal(), before);
     EXPECT_DOUBLE_EQ(Menge(id.stockBC547A1), 50);
-    // Typing books nothing: "-2,5" is an amount, letters and "+" do not go in.
+    // Typing books nothing: "-2,5" is an amount (the comma under any machine locale), letters and "+" do not go in.
     p->edLagerMani->clear();
     p->edLagerMani->setFocus();
-    QTest::keyClicks(p->edLagerMani, "-2,5x+-");
+    QTest::keyClicks(p->edLagerMani, "-2.5x+-");
     EXPECT_EQ(Journal(), before);
-    EXPECT_EQ(p->edLagerMani->text(), QString("-2") + QLocale().decimalPoint() + "5");
+    EXPECT_EQ(p->edLagerMani->text(), QString("-2,5"));
     QTest::mouseClick(p->btnLagerManiM, Qt::LeftButton);
     EXPECT_DOUBLE_EQ(Menge(id.stockBC547A1), 47.5);
     EXPECT_DOUBLE_EQ(LastJournal().value(1).toDouble(), -2.5);
+    p->edLagerMani->setText("2,5");
     QTest::mouseClick(p->btnLagerManiP, Qt::LeftButton);
     EXPECT_DOUBLE_EQ(Menge(id.stockBC547A1), 50);
     EXPECT_DOUBLE_EQ(p->qBVari->FieldByName("Menge")->AsFloat(), 50);
+
+    // What the field shows is booked or nothing is: a pasted sign the button contradicts,
+    // letters, and an amount no stock count holds exactly are refused with a sentence.
+    struct Refused {
+        const char* text;
+        bool minus;
+        const char* says;
+    } refused[] = {{"-5", false, "Vorzeichen \"-\""},
+                   {"+5", true, "Vorzeichen \"+\""},
+                   {"5 Stück", false, "keine Zahl"},
+                   {"99999999999999999999", false, "zu groß"},
+                   {"99999999999999999999", true, "zu groß"},
+                   {"99999999999", false, "ergeben zu viel"}};
+    const int journalNow = Journal();
+    for (const Refused& c : refused) {
+        p->edLagerMani->setText(QString::fromUtf8(c.text));  // pasted: the keys never let these in
+        TTestResponder r;
+        r.ExpectMessage(QString::fromUtf8(c.says), mrOK);
+        QTest::mouseClick(c.minus ? p->btnLagerManiM : p->btnLagerManiP, Qt::LeftButton);
+        r.Verify();
+        EXPECT_EQ(Journal(), journalNow) << c.text;
+        EXPECT_DOUBLE_EQ(Menge(id.stockBC547A1), 50) << c.text;
+    }
 
     // More than the row holds: what is there is taken, and the user is told.
     p->edLagerMani->setText("60");
@@ -335,7 +361,23 @@ TEST_F(LagerPageTest, RowPlusMinusChangeTheFieldAndTheSaveJournalsIt)
 {
     ShowStock(id.var1N4148SOD80, id.stock1N4148A2);  // 4
     s->edKisteMani->setText("6");
-    s->btnKisteManiM->click();
+    const int journal = Journal();
+    {
+        // Only the row changes: the user is told what the save will book, and a cancel books nothing.
+        TTestResponder r;
+        r.ExpectMessage("statt 6 werden 4 ausgebucht, wenn der Datensatz gespeichert wird", mrOK);
+        s->btnKisteManiM->click();
+        r.Verify();
+    }
+    EXPECT_TRUE(p->qBKiste->IsEditing());
+    s->spBKAbort->click();
+    EXPECT_DOUBLE_EQ(Menge(id.stock1N4148A2), 4);
+    EXPECT_EQ(Journal(), journal);
+    {
+        TTestResponder r;
+        r.ExpectMessage("werden 4 ausgebucht", mrOK);
+        s->btnKisteManiM->click();
+    }
     EXPECT_TRUE(p->qBKiste->IsEditing());
     EXPECT_DOUBLE_EQ(p->qBKiste->FieldByName("Menge")->AsFloat(), 0);
     EXPECT_DOUBLE_EQ(Menge(id.stock1N4148A2), 4);  // not posted yet
