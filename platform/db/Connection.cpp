@@ -227,8 +227,17 @@ void TZConnection::StartTransaction()
 {
     if (!Connected()) Connect();
     if (txDepth_ == 0) {
-        if (!db_.transaction()) throw EDatabaseError(db_.lastError().text());
-        SqlMonitor::Trace(QStringLiteral("Transaction"), QStringLiteral("BEGIN"));
+        if (Kind() == 0 && !ReadOnly) {
+            // SQLite: a deferred transaction that reads first and writes later
+            // gets "database is locked" at once, the busy timeout is not asked
+            // then. Taking the write lock at the start lets the timeout wait.
+            QSqlQuery begin(db_);
+            if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) throw EDatabaseError(begin.lastError().text(), QStringLiteral("BEGIN IMMEDIATE"));
+            SqlMonitor::Trace(QStringLiteral("Transaction"), QStringLiteral("BEGIN IMMEDIATE"));
+        } else {
+            if (!db_.transaction()) throw EDatabaseError(db_.lastError().text());
+            SqlMonitor::Trace(QStringLiteral("Transaction"), QStringLiteral("BEGIN"));
+        }
     }
     ++txDepth_;
 }
