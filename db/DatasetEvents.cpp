@@ -217,6 +217,8 @@ void AskDelete()
 }
 }  // namespace
 
+void qryConfirmDelete() { AskDelete(); }
+
 void qryBeforeDelete(TDataSet* dataset)
 {
     TRACE(QStringLiteral("qryBeforeDelete"));
@@ -555,8 +557,30 @@ TDbErrorKind DbErrorKind(const QString& driverText)
     return TDbErrorKind::Other;
 }
 
+void ReadAfterBooking(const std::function<void()>& read)
+{
+    try {
+        read();
+    } catch (const EBookedNotShown&) {
+        throw;
+    } catch (const EDatabaseError& e) {
+        throw EBookedNotShown(e.Message(), e.Sql());
+    }
+}
+
 QString DbErrorUserText(const EDatabaseError& e)
 {
+    if (dynamic_cast<const EBookedNotShown*>(&e)) {
+        const TDbErrorKind kind = DbErrorKind(e.Message());
+        const QString why = kind == TDbErrorKind::ConnectionLost ? QStringLiteral("die Verbindung zum Server ist verloren")
+                            : kind == TDbErrorKind::Locked       ? QStringLiteral("die Datenbank ist gesperrt")
+                            : kind == TDbErrorKind::NotWritable  ? QStringLiteral("die Datenbank ist nicht erreichbar")
+                                                                 : QStringLiteral("die Datenbank meldet einen Fehler");
+        return QStringLiteral("Die Buchung wurde ausgeführt und ist gespeichert. Nur die Anzeige konnte danach nicht "
+                              "neu gelesen werden: %1. Bitte nicht noch einmal buchen; der neue Bestand erscheint, "
+                              "sobald die Seite wieder gelesen wird.")
+            .arg(why);
+    }
     switch (DbErrorKind(e.Message())) {
     case TDbErrorKind::Locked:
         return QStringLiteral("Die Datenbank ist gesperrt: ein anderer Arbeitsplatz oder ein anderes Programm "
@@ -583,6 +607,7 @@ QString DbErrorUserText(const EDatabaseError& e)
 bool IsDbActionError(const EDatabaseError& e)
 {
     if (dynamic_cast<const EReadOnlyError*>(&e)) return false;  // the program's own read-only switch says so
+    if (dynamic_cast<const EBookedNotShown*>(&e)) return true;
     return !e.Sql().isEmpty() || DbErrorKind(e.Message()) != TDbErrorKind::Other;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // Database errors of a user's action, told in German: what failed and what to
 // do. The driver's text and the statement go to the log only.
+#include "platform/core/Exceptions.h"
+
 #include <QString>
 #include <exception>
-
-class EDatabaseError;
+#include <functional>
 
 enum class TDbErrorKind { Locked, NotWritable, ConnectionLost, Refused, Other };
 
@@ -19,3 +20,13 @@ bool IsDbActionError(const EDatabaseError& e);
 // shows it) and, unless the run is unattended, shows it in a message box.
 // False for any other exception, which the caller reports as before.
 bool ReportDbActionError(std::exception_ptr e, bool showDialog);
+
+// A booking was committed, the reading that shows it afterwards failed. Told
+// as done, so that nobody books it a second time.
+class EBookedNotShown : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+// Runs the reads that follow a committed booking; a database error there is
+// raised as EBookedNotShown.
+void ReadAfterBooking(const std::function<void()>& read);
