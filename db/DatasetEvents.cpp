@@ -217,8 +217,6 @@ void AskDelete()
 }
 }  // namespace
 
-void qryConfirmDelete() { AskDelete(); }
-
 void qryBeforeDelete(TDataSet* dataset)
 {
     TRACE(QStringLiteral("qryBeforeDelete"));

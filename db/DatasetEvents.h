@@ -15,8 +15,6 @@ void qryBeforeOpen(TDataSet* dataset);
 void qryBeforePost(TDataSet* dataset);
 void qryBezBeforePost(TDataSet* dataset);
 void qryBeforeDelete(TDataSet* dataset);
-// Its question alone, for a handler that deletes the pictures in its own transaction.
-void qryConfirmDelete();
 void qryBeforeCancel(TDataSet* dataset);
 void qryBeforeClose(TDataSet* dataset);
 void qryBeforeRefresh(TDataSet* dataset);

@@ -285,11 +285,10 @@ void TPartsPage::qBauteilBeforeDelete(TDataSet* ds)
     TRACE(QStringLiteral("qBauteilBeforeDelete"));
     const qint64 id = qBauteil->FieldByName(QStringLiteral("ID"))->AsLargeInt();
     qBauteilTestDelete(id, 0);
-    // The question comes before the transaction, which holds the write lock;
-    // then pictures, cascade and the row itself go in one transaction.
-    qryConfirmDelete();
+    // The question comes before any write; then pictures, cascade and the row
+    // itself go in one transaction.
     TTransactionGuard tx(Db());
-    qryDeleteFoto(ds);
+    qryBeforeDelete(ds);
     if (qBVari->IsEditing()) qBVari->Cancel();
     BauteilDeleteCascade(Db(), id);
     auto q = CreateQuery(Db());
