@@ -566,8 +566,48 @@ void ReadAfterBooking(const std::function<void()>& read)
     }
 }
 
+namespace {
+QString RowChangedText(TDataSet* dataset, const ERowChangedError& e)
+{
+    QString name;
+    if (TField* f = dataset ? dataset->FindField(QStringLiteral("Bezeichnung")) : nullptr) {
+        const QVariant old = f->OldValue();
+        name = old.isValid() && !old.isNull() ? old.toString() : f->AsString();
+    }
+    const QString record = name.isEmpty() ? QStringLiteral("%1 Nr. %2").arg(e.Table()).arg(e.Key())
+                                          : QStringLiteral("„%1“ (%2 Nr. %3)").arg(name, e.Table()).arg(e.Key());
+    return QStringLiteral("Der Datensatz %1 wurde inzwischen an einem anderen Arbeitsplatz geändert. Ihre Eingaben "
+                          "wurden nicht gespeichert und stehen noch da.")
+        .arg(record);
+}
+}  // namespace
+
+void AskRowChanged(TDataSet* dataset, const EDatabaseError& e, TDataAction& action)
+{
+    const auto* changed = dynamic_cast<const ERowChangedError*>(&e);
+    if (!changed) return;
+    ErrMsgLog(QStringLiteral("Database: ") + e.Message(), 0, 0);
+    const TModalResult answer =
+        MessageDlg(QStringLiteral("Datensatz geändert"),
+                   RowChangedText(dataset, *changed) +
+                       QStringLiteral("\n\nJa: Ihre Eingaben trotzdem speichern, die andere Änderung wird "
+                                      "überschrieben.\nNein: den Datensatz neu lesen, Ihre Eingaben gehen verloren."
+                                      "\nAbbrechen: weiter bearbeiten."),
+                   mtWarning, mbYesNoCancel);
+    if (answer == mrYes) {
+        action = TDataAction::daRetry;
+        return;
+    }
+    if (answer == mrNo && dataset) {
+        dataset->Cancel();
+        dataset->RefreshCurrentRow();
+    }
+    action = TDataAction::daAbort;
+}
+
 QString DbErrorUserText(const EDatabaseError& e)
 {
+    if (const auto* changed = dynamic_cast<const ERowChangedError*>(&e)) return RowChangedText(nullptr, *changed);
     if (dynamic_cast<const EBookedNotShown*>(&e)) {
         const TDbErrorKind kind = DbErrorKind(e.Message());
         const QString why = kind == TDbErrorKind::ConnectionLost ? QStringLiteral("die Verbindung zum Server ist verloren")
@@ -605,7 +645,7 @@ QString DbErrorUserText(const EDatabaseError& e)
 bool IsDbActionError(const EDatabaseError& e)
 {
     if (dynamic_cast<const EReadOnlyError*>(&e)) return false;  // the program's own read-only switch says so
-    if (dynamic_cast<const EBookedNotShown*>(&e)) return true;
+    if (dynamic_cast<const EBookedNotShown*>(&e) || dynamic_cast<const ERowChangedError*>(&e)) return true;
     return !e.Sql().isEmpty() || DbErrorKind(e.Message()) != TDbErrorKind::Other;
 }
 

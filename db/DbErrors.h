@@ -21,6 +21,13 @@ bool IsDbActionError(const EDatabaseError& e);
 // False for any other exception, which the caller reports as before.
 bool ReportDbActionError(std::exception_ptr e, bool showDialog);
 
+// A save refused because another workstation changed the row since it was
+// read (ERowChangedError): names the record, asks whether to write over it
+// (daRetry), read it again (the edit is dropped) or go on editing (daAbort).
+enum class TDataAction;
+class TDataSet;
+void AskRowChanged(TDataSet* dataset, const EDatabaseError& e, TDataAction& action);
+
 // A booking was committed, the reading that shows it afterwards failed. Told
 // as done, so that nobody books it a second time.
 class EBookedNotShown : public EDatabaseError {
