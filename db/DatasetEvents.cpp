@@ -15,6 +15,8 @@
 #include <QDate>
 #include <initializer_list>
 #include <QMetaObject>
+#include <QEvent>
+#include <QObject>
 #include <QCoreApplication>
 
 namespace {
@@ -649,6 +651,45 @@ bool IsDbActionError(const EDatabaseError& e)
     return !e.Sql().isEmpty() || DbErrorKind(e.Message()) != TDbErrorKind::Other;
 }
 
+namespace {
+// One failure, one message: what a lost database breaks next without the user
+// doing anything (a grid reading its rows while the message is open or just
+// after it) goes to the log and the status line only, until the next key or
+// mouse press of the user.
+class TDbMessageOnce : public QObject {
+public:
+    bool Shown() const { return shown_; }
+    void SetShown()
+    {
+        if (!installed_ && QCoreApplication::instance()) {
+            QCoreApplication::instance()->installEventFilter(this);
+            installed_ = true;
+        }
+        shown_ = true;
+    }
+    // The presses that answer the message itself start no new action.
+    bool open = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const QEvent::Type t = event->type();
+        if (!open && (t == QEvent::MouseButtonPress || t == QEvent::KeyPress)) shown_ = false;
+        return false;
+    }
+
+private:
+    bool shown_ = false;
+    bool installed_ = false;
+};
+
+TDbMessageOnce& DbMessageOnce()
+{
+    static TDbMessageOnce* once = new TDbMessageOnce;  // lives with the application's event filter
+    return *once;
+}
+}  // namespace
+
 bool ReportDbActionError(std::exception_ptr e, bool showDialog)
 {
     if (!e) return false;
@@ -661,7 +702,16 @@ bool ReportDbActionError(std::exception_ptr e, bool showDialog)
         ErrMsgExceptionText(details);
         const QString text = DbErrorUserText(ex);
         ErrMsgLog(QStringLiteral("E: ") + text, 0, clLogError);
-        if (showDialog) MessageDlg(QStringLiteral("Datenbankfehler"), text, mtError, mbOK);
+        if (showDialog && !DbMessageOnce().Shown()) {
+            TDbMessageOnce& once = DbMessageOnce();
+            once.SetShown();
+            once.open = true;
+            struct TClosed {
+                TDbMessageOnce& o;
+                ~TClosed() { o.open = false; }
+            } closed{once};
+            MessageDlg(QStringLiteral("Datenbankfehler"), text, mtError, mbOK);
+        }
         return true;
     } catch (...) {
         return false;

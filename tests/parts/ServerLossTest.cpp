@@ -1,0 +1,123 @@
+// The database lost under the parts page and back again: each failed action
+// tells its failure in one message, and the variant's package box shows the
+// package once the database is back, without leaving the row.
+#include "support/TestResponder.h"
+#include "support/Workshop.h"
+
+#include "app/fMain.h"
+#include "parts/PartsPage.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Application.h"
+#include "platform/widgets/DBControls.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ServerLossTest : public ::testing::Test {
+protected:
+    TWorkshop w;
+    const TWorkshopIds& id = w.Ids();
+    TfrmMain* m = nullptr;
+    TPartsPage* p = nullptr;
+    bool lost = false;
+    void SetUp() override
+    {
+        m = w.Main();
+        p = m->Parts;
+    }
+    void TearDown() override { Back(); }
+    // The window's connection drops and its file cannot be opened again.
+    void Lose()
+    {
+        m->DB.Handle().close();
+        QFile::rename(w.DatabaseFile(), w.DatabaseFile() + QStringLiteral(".away"));
+        QDir().mkdir(w.DatabaseFile());
+        lost = true;
+    }
+    void Back()
+    {
+        if (!lost) return;
+        lost = false;
+        QDir().rmdir(w.DatabaseFile());
+        QFile::rename(w.DatabaseFile() + QStringLiteral(".away"), w.DatabaseFile());
+        m->DB.Connect();
+    }
+    void Type(QLineEdit* e, const QString& text)
+    {
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, text);
+    }
+};
+
+TEST_F(ServerLossTest, EachFailedActionShowsOneMessage)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> prepare, act;
+    } cases[] = {
+        {"saving a part",
+         [&] {
+             p->GotoBauteil(id.part10k);
+             Type(p->dbedBautInfo, QStringLiteral("Metallfilm"));
+         },
+         [&] { QTest::mouseClick(p->spBSave, Qt::LeftButton); }},
+        {"booking into stock",
+         [&] {
+             p->GotoBauteil(id.partBC547, id.varBC547B);
+             p->edLagerMani->setText(QStringLiteral("5"));
+         },
+         [&] { QTest::mouseClick(p->btnLagerManiP, Qt::LeftButton); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        Lose();
+        {
+            TDialogResponder r([](const QString&) {});  // counts, answers OK
+            for (int i = 0; i < 4; ++i) r.ExpectMessage(QString(), mrOK);
+            c.act();
+            // What the window repaints meanwhile: the program's event loop
+            // reports what escapes it, the test's own loop lets it through.
+            for (int i = 0; i < 4; ++i) {
+                try {
+                    QTest::qWait(50);
+                } catch (...) {
+                    HandleCurrentException();
+                }
+            }
+            EXPECT_EQ(r.Seen().size(), 1);
+        }
+        Back();
+        if (p->qBauteil->IsEditing()) p->qBauteil->Cancel();
+        p->pgBauteil->setCurrentWidget(p->tabBBauteil);
+    }
+}
+
+TEST_F(ServerLossTest, PackageOfTheVariantIsShownOnceTheDatabaseIsBack)
+{
+    p->GotoBauteil(id.part10k, id.var10k);  // package 0805
+    Lose();
+    {
+        TDialogResponder r([](const QString&) {});
+        r.ExpectMessage(QString(), mrOK);
+        p->pgBauteil->setCurrentWidget(p->tabBGehause);
+    }
+    Back();
+    p->pgBauteil->setCurrentWidget(p->tabBBauteil);
+    p->pgBauteil->setCurrentWidget(p->tabBGehause);
+    EXPECT_EQ(p->cboCase->currentText(), QStringLiteral("0805"));
+}
+
+}  // namespace
