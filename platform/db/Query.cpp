@@ -1071,17 +1071,19 @@ void TZAbstractQuery::InternalModify(const QVector<QVariant>& oldValues, QVector
 {
     TTransactionGuard tx(Connection);  // the check and the write see the same row
     CheckNotChangedElsewhere(oldValues);
-    ModifyRow(oldValues, values);
-    tx.Commit();
+    ModifyRow(oldValues, values, tx);
 }
 
-void TZAbstractQuery::ModifyRow(const QVector<QVariant>& oldValues, QVector<QVariant>& values)
+// Commits before the row is read back: outside a transaction the reading
+// takes the query's own statement, which keeps computed columns true.
+void TZAbstractQuery::ModifyRow(const QVector<QVariant>& oldValues, QVector<QVariant>& values, TTransactionGuard& tx)
 {
     TField* keyField = FindField(KeyField);
     if (updateObject_ && !updateObject_->ModifySQL.IsEmpty()) {
         const auto valueOf = UpdateValues(oldValues, values);
         QSqlQuery q(Connection->Handle());
         RunUpdateStatements(q, updateObject_->ModifySQL, QStringLiteral("Post"), valueOf);
+        tx.Commit();
         if (!ApplyRefreshSql(values, valueOf) && keyField) RereadRow(values, values.value(keyField->FieldNo()), {});
         return;
     }
@@ -1100,7 +1102,10 @@ void TZAbstractQuery::ModifyRow(const QVector<QVariant>& oldValues, QVector<QVar
         sets << Connection->QuoteIdentifier(cols[c].name) + QStringLiteral(" = :P%1").arg(vals.size());
         vals << values.value(f->FieldNo());
     }
-    if (sets.isEmpty()) return;
+    if (sets.isEmpty()) {
+        tx.Commit();
+        return;
+    }
     const QVariant oldKey = oldValues.value(keyField->FieldNo());
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :KEY")
                             .arg(Connection->QuoteIdentifier(table), sets.join(QStringLiteral(", ")),
@@ -1117,6 +1122,7 @@ void TZAbstractQuery::ModifyRow(const QVector<QVariant>& oldValues, QVector<QVar
         throw EDatabaseError(QStringLiteral("The row was changed or deleted by another user (%1 %2=%3)")
                                  .arg(table, keyField->FieldName(), oldKey.toString()),
                              sql);
+    tx.Commit();
     RereadRow(values, values.value(keyField->FieldNo()), {});
 }
 

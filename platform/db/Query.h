@@ -8,6 +8,7 @@
 
 class TZConnection;
 class TZUpdateSQL;
+class TTransactionGuard;
 class QSqlQuery;
 
 class TZAbstractQuery : public TDataSet {
@@ -56,7 +57,7 @@ private:
     QVariant lastInsertId_;
     void SqlChanged();
     void CheckNotChangedElsewhere(const QVector<QVariant>& oldValues);
-    void ModifyRow(const QVector<QVariant>& oldValues, QVector<QVariant>& values);
+    void ModifyRow(const QVector<QVariant>& oldValues, QVector<QVariant>& values, TTransactionGuard& tx);
     bool StepSqlite();  // false at the end of the rows
     bool OpenSqliteDirect(QVector<FieldDef>& defs);
     QString BaseTable() const;
