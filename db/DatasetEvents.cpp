@@ -588,10 +588,12 @@ void AskRowChanged(TDataSet* dataset, const EDatabaseError& e, TDataAction& acti
 {
     const auto* changed = dynamic_cast<const ERowChangedError*>(&e);
     if (!changed) return;
-    ErrMsgLog(QStringLiteral("Database: ") + e.Message(), 0, 0);
+    ErrMsgExceptionText(QStringLiteral("Database error: ") + e.Message());
+    const QString text = RowChangedText(dataset, *changed);
+    ErrMsgLog(QStringLiteral("E: ") + text, 0, clLogError);
     const TModalResult answer =
         MessageDlg(QStringLiteral("Datensatz geändert"),
-                   RowChangedText(dataset, *changed) +
+                   text +
                        QStringLiteral("\n\nJa: Ihre Eingaben trotzdem speichern, die andere Änderung wird "
                                       "überschrieben.\nNein: den Datensatz neu lesen, Ihre Eingaben gehen verloren."
                                       "\nAbbrechen: weiter bearbeiten."),

@@ -225,11 +225,11 @@ void TZConnection::CheckConnected() const
     if (!Connected()) throw EDatabaseError(QStringLiteral("Not connected to the database"));
 }
 
-void TZConnection::StartTransaction()
+void TZConnection::StartTransaction(bool willWrite)
 {
     if (!Connected()) Connect();
     if (txDepth_ == 0) {
-        if (Kind() == 0 && !ReadOnly) {
+        if (Kind() == 0 && !ReadOnly && willWrite) {
             // SQLite: a deferred transaction that reads first and writes later
             // gets "database is locked" at once, the busy timeout is not asked
             // then. The write lock is taken with the transaction's first

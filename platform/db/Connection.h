@@ -69,7 +69,8 @@ public:
     void CheckConnected() const;
 
     // Transactions nest by count: only the outermost commit or rollback acts.
-    void StartTransaction();
+    // One that only reads says so: on SQLite it then takes no write lock.
+    void StartTransaction(bool willWrite = true);
     void Commit();
     void Rollback();
     bool InTransaction() const { return txDepth_ > 0; }

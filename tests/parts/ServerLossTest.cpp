@@ -1,6 +1,7 @@
 // The database lost under the parts page and back again: each failed action
 // tells its failure in one message, and the variant's package box shows the
 // package once the database is back, without leaving the row.
+#include "support/LostDatabase.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
 
@@ -13,8 +14,6 @@
 #include "platform/widgets/DBControls.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -28,29 +27,14 @@ class ServerLossTest : public ::testing::Test {
 protected:
     TWorkshop w;
     const TWorkshopIds& id = w.Ids();
-    TfrmMain* m = nullptr;
-    TPartsPage* p = nullptr;
-    bool lost = false;
-    void SetUp() override
-    {
-        m = w.Main();
-        p = m->Parts;
-    }
-    void TearDown() override { Back(); }
-    // The window's connection drops and its file cannot be opened again.
-    void Lose()
-    {
-        m->DB.Handle().close();
-        QFile::rename(w.DatabaseFile(), w.DatabaseFile() + QStringLiteral(".away"));
-        QDir().mkdir(w.DatabaseFile());
-        lost = true;
-    }
+    TfrmMain* m = w.Main();
+    TPartsPage* p = m->Parts;
+    TLostDatabase db{m->DB, w.DatabaseFile()};
+    void Lose() { db.Lose(); }
     void Back()
     {
-        if (!lost) return;
-        lost = false;
-        QDir().rmdir(w.DatabaseFile());
-        QFile::rename(w.DatabaseFile() + QStringLiteral(".away"), w.DatabaseFile());
+        if (!db.Lost()) return;
+        db.Back();
         m->DB.Connect();
     }
     void Type(QLineEdit* e, const QString& text)

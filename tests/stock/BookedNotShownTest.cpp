@@ -11,13 +11,12 @@
 #include "platform/db/SqlMonitor.h"
 #include "platform/widgets/DBControls.h"
 #include "stock/LagerPage.h"
+#include "support/LostDatabase.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
 #include "support/WorkshopOrders.h"
 
 #include <QAction>
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
@@ -28,33 +27,21 @@
 
 namespace {
 
-// At the next commit the window's connection closes and its file is gone, so
-// every reading after the commit fails as on a lost server.
+// At the next commit the window's database is lost, so every reading after
+// the commit fails as on a lost server.
 class TLostAfterCommit {
 public:
-    TLostAfterCommit(TfrmMain* m, const QString& file) : m_(m), file_(file)
+    TLostAfterCommit(TfrmMain* m, const QString& file) : lost_(m->DB, file)
     {
         SqlMonitor::SetHook([this](const QString& text) {
-            if (lost_ || !text.contains(QLatin1String("Transaction: COMMIT"))) return;
-            lost_ = true;
-            m_->DB.Handle().close();
-            QFile::rename(file_, file_ + QStringLiteral(".away"));
-            QDir().mkdir(file_);
+            if (!lost_.Lost() && text.contains(QLatin1String("Transaction: COMMIT"))) lost_.Lose();
         });
     }
-    ~TLostAfterCommit()
-    {
-        SqlMonitor::SetHook({});
-        if (!lost_) return;
-        QDir().rmdir(file_);
-        QFile::rename(file_ + QStringLiteral(".away"), file_);
-    }
-    bool Lost() const { return lost_; }
+    ~TLostAfterCommit() { SqlMonitor::SetHook({}); }
+    bool Lost() const { return lost_.Lost(); }
 
 private:
-    TfrmMain* m_;
-    QString file_;
-    bool lost_ = false;
+    TLostDatabase lost_;
 };
 
 class BookedNotShownTest : public ::testing::Test {
