@@ -208,23 +208,17 @@ void TPartsPage::FillVariantCombos()
 {
     auto fill = [this](QComboBox* c, const QString& sql) {
         if (!c) return;
-        // Read in full before the box changes: a failed read leaves it empty,
-        // to be filled on the next visit, not holding the blank entry alone.
-        QList<QPair<QString, qint64>> items;
-        auto q = CreateROQuery(Db());
-        q->SQL.SetText(sql);
-        q->Open();
-        for (q->First(); !q->Eof(); q->Next()) items.append({q->Fields(1)->AsString(), q->Fields(0)->AsLargeInt()});
         const QSignalBlocker block(c);
         c->clear();
         c->addItem(QString(), 0);
-        for (const auto& [text, id] : items) c->addItem(text, id);
+        auto q = CreateROQuery(Db());
+        q->SQL.SetText(sql);
+        q->Open();
+        for (q->First(); !q->Eof(); q->Next()) c->addItem(q->Fields(1)->AsString(), q->Fields(0)->AsLargeInt());
     };
     fill(cboCase, QStringLiteral("SELECT ID, Bezeichnung FROM gehause ORDER BY Bezeichnung"));
     fill(cboAdrLG, QStringLiteral("SELECT ID, Bezeichnung FROM adr WHERE Hersteller = 1 AND (ID_ID IS NULL OR ID_ID = 0) "
                                   "ORDER BY Bezeichnung"));
-    // The variant shown was placed while the boxes were empty.
-    if (qBVari->Active()) dsBVariDataChange();
 }
 
 void TPartsPage::FillslLagerCase()

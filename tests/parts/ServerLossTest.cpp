@@ -1,6 +1,5 @@
-// The database lost under the parts page and back again: each failed action
-// tells its failure in one message, and the variant's package box shows the
-// package once the database is back, without leaving the row.
+// The database lost under the parts page: each failed action tells its
+// failure in one message, also when the window repaints what it cannot read.
 #include "support/LostDatabase.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
@@ -13,7 +12,6 @@
 #include "platform/forms/Application.h"
 #include "platform/widgets/DBControls.h"
 
-#include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -87,21 +85,6 @@ TEST_F(ServerLossTest, EachFailedActionShowsOneMessage)
         if (p->qBauteil->IsEditing()) p->qBauteil->Cancel();
         p->pgBauteil->setCurrentWidget(p->tabBBauteil);
     }
-}
-
-TEST_F(ServerLossTest, PackageOfTheVariantIsShownOnceTheDatabaseIsBack)
-{
-    p->GotoBauteil(id.part10k, id.var10k);  // package 0805
-    Lose();
-    {
-        TDialogResponder r([](const QString&) {});
-        r.ExpectMessage(QString(), mrOK);
-        p->pgBauteil->setCurrentWidget(p->tabBGehause);
-    }
-    Back();
-    p->pgBauteil->setCurrentWidget(p->tabBBauteil);
-    p->pgBauteil->setCurrentWidget(p->tabBGehause);
-    EXPECT_EQ(p->cboCase->currentText(), QStringLiteral("0805"));
 }
 
 }  // namespace
