@@ -268,6 +268,7 @@ void TfrmMain::FormCreate()
         if (ReportDbActionError(e, !BatchMode)) return;
         if (previousExceptionHandler_) previousExceptionHandler_(message, e);
     });
+    TDataSet::OnRowChanged = AskRowChanged;
 
     // Log folder, file and sink.
     ErrMsgSetupLogDir();

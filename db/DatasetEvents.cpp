@@ -15,6 +15,8 @@
 #include <QDate>
 #include <initializer_list>
 #include <QMetaObject>
+#include <QEvent>
+#include <QObject>
 #include <QCoreApplication>
 
 namespace {
@@ -555,8 +557,72 @@ TDbErrorKind DbErrorKind(const QString& driverText)
     return TDbErrorKind::Other;
 }
 
+void ReadAfterBooking(const std::function<void()>& read)
+{
+    try {
+        read();
+    } catch (const EBookedNotShown&) {
+        throw;
+    } catch (const EDatabaseError& e) {
+        throw EBookedNotShown(e.Message(), e.Sql());
+    }
+}
+
+namespace {
+QString RowChangedText(TDataSet* dataset, const ERowChangedError& e)
+{
+    QString name;
+    if (TField* f = dataset ? dataset->FindField(QStringLiteral("Bezeichnung")) : nullptr) {
+        const QVariant old = f->OldValue();
+        name = old.isValid() && !old.isNull() ? old.toString() : f->AsString();
+    }
+    const QString record = name.isEmpty() ? QStringLiteral("%1 Nr. %2").arg(e.Table()).arg(e.Key())
+                                          : QStringLiteral("„%1“ (%2 Nr. %3)").arg(name, e.Table()).arg(e.Key());
+    return QStringLiteral("Der Datensatz %1 wurde inzwischen an einem anderen Arbeitsplatz geändert. Ihre Eingaben "
+                          "wurden nicht gespeichert und stehen noch da.")
+        .arg(record);
+}
+}  // namespace
+
+void AskRowChanged(TDataSet* dataset, const EDatabaseError& e, TDataAction& action)
+{
+    const auto* changed = dynamic_cast<const ERowChangedError*>(&e);
+    if (!changed) return;
+    ErrMsgExceptionText(QStringLiteral("Database error: ") + e.Message());
+    const QString text = RowChangedText(dataset, *changed);
+    ErrMsgLog(QStringLiteral("E: ") + text, 0, clLogError);
+    const TModalResult answer =
+        MessageDlg(QStringLiteral("Datensatz geändert"),
+                   text +
+                       QStringLiteral("\n\nJa: Ihre Eingaben trotzdem speichern, die andere Änderung wird "
+                                      "überschrieben.\nNein: den Datensatz neu lesen, Ihre Eingaben gehen verloren."
+                                      "\nAbbrechen: weiter bearbeiten."),
+                   mtWarning, mbYesNoCancel);
+    if (answer == mrYes) {
+        action = TDataAction::daRetry;
+        return;
+    }
+    if (answer == mrNo && dataset) {
+        dataset->Cancel();
+        dataset->RefreshCurrentRow();
+    }
+    action = TDataAction::daAbort;
+}
+
 QString DbErrorUserText(const EDatabaseError& e)
 {
+    if (const auto* changed = dynamic_cast<const ERowChangedError*>(&e)) return RowChangedText(nullptr, *changed);
+    if (dynamic_cast<const EBookedNotShown*>(&e)) {
+        const TDbErrorKind kind = DbErrorKind(e.Message());
+        const QString why = kind == TDbErrorKind::ConnectionLost ? QStringLiteral("die Verbindung zum Server ist verloren")
+                            : kind == TDbErrorKind::Locked       ? QStringLiteral("die Datenbank ist gesperrt")
+                            : kind == TDbErrorKind::NotWritable  ? QStringLiteral("die Datenbank ist nicht erreichbar")
+                                                                 : QStringLiteral("die Datenbank meldet einen Fehler");
+        return QStringLiteral("Die Buchung wurde ausgeführt und ist gespeichert. Nur die Anzeige konnte danach nicht "
+                              "neu gelesen werden: %1. Bitte nicht noch einmal buchen; der neue Bestand erscheint, "
+                              "sobald die Seite wieder gelesen wird.")
+            .arg(why);
+    }
     switch (DbErrorKind(e.Message())) {
     case TDbErrorKind::Locked:
         return QStringLiteral("Die Datenbank ist gesperrt: ein anderer Arbeitsplatz oder ein anderes Programm "
@@ -583,8 +649,48 @@ QString DbErrorUserText(const EDatabaseError& e)
 bool IsDbActionError(const EDatabaseError& e)
 {
     if (dynamic_cast<const EReadOnlyError*>(&e)) return false;  // the program's own read-only switch says so
+    if (dynamic_cast<const EBookedNotShown*>(&e) || dynamic_cast<const ERowChangedError*>(&e)) return true;
     return !e.Sql().isEmpty() || DbErrorKind(e.Message()) != TDbErrorKind::Other;
 }
+
+namespace {
+// One failure, one message: what a lost database breaks next without the user
+// doing anything (a grid reading its rows while the message is open or just
+// after it) goes to the log and the status line only, until the next key or
+// mouse press of the user.
+class TDbMessageOnce : public QObject {
+public:
+    bool Shown() const { return shown_; }
+    void SetShown()
+    {
+        if (!installed_ && QCoreApplication::instance()) {
+            QCoreApplication::instance()->installEventFilter(this);
+            installed_ = true;
+        }
+        shown_ = true;
+    }
+    // The presses that answer the message itself start no new action.
+    bool open = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const QEvent::Type t = event->type();
+        if (!open && (t == QEvent::MouseButtonPress || t == QEvent::KeyPress)) shown_ = false;
+        return false;
+    }
+
+private:
+    bool shown_ = false;
+    bool installed_ = false;
+};
+
+TDbMessageOnce& DbMessageOnce()
+{
+    static TDbMessageOnce* once = new TDbMessageOnce;  // lives with the application's event filter
+    return *once;
+}
+}  // namespace
 
 bool ReportDbActionError(std::exception_ptr e, bool showDialog)
 {
@@ -598,7 +704,16 @@ bool ReportDbActionError(std::exception_ptr e, bool showDialog)
         ErrMsgExceptionText(details);
         const QString text = DbErrorUserText(ex);
         ErrMsgLog(QStringLiteral("E: ") + text, 0, clLogError);
-        if (showDialog) MessageDlg(QStringLiteral("Datenbankfehler"), text, mtError, mbOK);
+        if (showDialog && !DbMessageOnce().Shown()) {
+            TDbMessageOnce& once = DbMessageOnce();
+            once.SetShown();
+            once.open = true;
+            struct TClosed {
+                TDbMessageOnce& o;
+                ~TClosed() { o.open = false; }
+            } closed{once};
+            MessageDlg(QStringLiteral("Datenbankfehler"), text, mtError, mbOK);
+        }
         return true;
     } catch (...) {
         return false;

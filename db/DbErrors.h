@@ -1,10 +1,11 @@
 #pragma once
 // Database errors of a user's action, told in German: what failed and what to
 // do. The driver's text and the statement go to the log only.
+#include "platform/core/Exceptions.h"
+
 #include <QString>
 #include <exception>
-
-class EDatabaseError;
+#include <functional>
 
 enum class TDbErrorKind { Locked, NotWritable, ConnectionLost, Refused, Other };
 
@@ -19,3 +20,20 @@ bool IsDbActionError(const EDatabaseError& e);
 // shows it) and, unless the run is unattended, shows it in a message box.
 // False for any other exception, which the caller reports as before.
 bool ReportDbActionError(std::exception_ptr e, bool showDialog);
+
+// A save refused because another workstation changed the row since it was
+// read (ERowChangedError): names the record, asks whether to write over it
+// (daRetry), read it again (the edit is dropped) or go on editing (daAbort).
+enum class TDataAction;
+class TDataSet;
+void AskRowChanged(TDataSet* dataset, const EDatabaseError& e, TDataAction& action);
+
+// A booking was committed, the reading that shows it afterwards failed. Told
+// as done, so that nobody books it a second time.
+class EBookedNotShown : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+// Runs the reads that follow a committed booking; a database error there is
+// raised as EBookedNotShown.
+void ReadAfterBooking(const std::function<void()>& read);

@@ -47,7 +47,7 @@ QString ReadFirstValue(TZConnection* c, TZReadOnlyQuery& r, bool& open)
     } restore{c, kind, own};
     if (own) {
         if (kind == 1) c->ExecuteDirect(QStringLiteral("SET TRANSACTION READ ONLY"));
-        c->StartTransaction();
+        c->StartTransaction(false);
         if (kind == 3) c->ExecuteDirect(QStringLiteral("SET TRANSACTION READ ONLY"));
     }
     r.Open();

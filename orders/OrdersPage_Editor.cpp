@@ -6,6 +6,7 @@
 #include "app/fMain.h"
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
+#include "db/DbErrors.h"
 #include "db/AppContext.h"
 #include "db/QueryFactory.h"
 #include "docs/TBildList.h"
@@ -578,10 +579,13 @@ void TOrdersPage::btnBestellLagerBuchClick()
         return dlg.BauteilKisteID;
     };
     const qint64 variant = F("BauteilVariante_ID")->AsLargeInt();
-    if (BookDeliveryIntoStock(qBestell.get(), ctx)) RefreshQLager(variant);
-    ShowBestellSumme();
-    dsBestellDataChange(nullptr);
-    if (main_ && main_->Parts) main_->Parts->RefreshBauteil();
+    const bool booked = BookDeliveryIntoStock(qBestell.get(), ctx);
+    ReadAfterBooking([&] {
+        if (booked) RefreshQLager(variant);
+        ShowBestellSumme();
+        dsBestellDataChange(nullptr);
+        if (main_ && main_->Parts) main_->Parts->RefreshBauteil();
+    });
 }
 
 void TOrdersPage::mnBestBucheLagerClick()

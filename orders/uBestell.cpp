@@ -2,6 +2,7 @@
 
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
+#include "db/DbErrors.h"
 #include "db/Counters.h"
 #include "db/QueryFactory.h"
 #include "platform/db/Connection.h"
@@ -755,6 +756,6 @@ bool BookDeliveryIntoStock(TDataSet* line, const TLagerBuchungContext& ctx)
         }
         throw;
     }
-    line->RefreshCurrentRow();
+    ReadAfterBooking([&] { line->RefreshCurrentRow(); });
     return true;
 }

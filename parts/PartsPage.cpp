@@ -215,6 +215,7 @@ void TPartsPage::CreateDatasets()
         ds = std::make_unique<TDataSource>(q.get(), QLatin1String(dsName));
     };
     qBKiste = std::make_unique<TZQuery>(QStringLiteral("qBKiste"));
+    qBKiste->CheckChangedElsewhere = false;  // its save books the difference typed
     dsBKiste = std::make_unique<TDataSource>(qBKiste.get(), QStringLiteral("dsBKiste"));
     qBAdr = std::make_unique<TZQuery>(QStringLiteral("qBAdr"));
     dsBAdr = std::make_unique<TDataSource>(qBAdr.get(), QStringLiteral("dsBAdr"));

@@ -8,6 +8,7 @@
 #include "common/FormBuild.h"
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
+#include "db/DbErrors.h"
 #include "db/AppContext.h"
 #include "db/QueryFactory.h"
 #include "orders/OrdersPage.h"
@@ -226,10 +227,12 @@ void TProjPage::MengeBuche(bool partial)
     TProdHooks hooks;
     hooks.AskStockRow = StockRowDialog(List->Conn);
     if (ProjMengeBuche(List->Conn, Twin, id, partial, hooks) != TProdResult::Booked) return;
-    RefreshQuery(List->q.get());
-    Pos->Reopen();
-    if (frmMain->Parts) frmMain->Parts->RefreshBauteil();
-    RefreshQLager(-1);
+    ReadAfterBooking([&] {
+        RefreshQuery(List->q.get());
+        Pos->Reopen();
+        if (frmMain->Parts) frmMain->Parts->RefreshBauteil();
+        RefreshQLager(-1);
+    });
 }
 
 void TProjPage::ProjKisteToggle()
@@ -257,7 +260,9 @@ void TProjPage::PPBuchen()
     const qint64 variant = Pos->q->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
     const TPosBookResult r = BookPosition(List->Conn, b, StockRowDialog(List->Conn));
     if (!r.Booked && r.Status < 0) return;
-    Pos->Reopen();
-    if (frmMain->Parts) frmMain->Parts->RefreshBauteil();
-    RefreshQLager(variant);
+    ReadAfterBooking([&] {
+        Pos->Reopen();
+        if (frmMain->Parts) frmMain->Parts->RefreshBauteil();
+        RefreshQLager(variant);
+    });
 }

@@ -250,6 +250,9 @@ TKostList::TKostList(const TProjTwin& twin, TZConnection* connection, std::funct
       ownerId_(std::move(ownerId))
 {
     q->Connection = connection;
+    // Its saves carry the total that every station's position change writes
+    // from the database's own sum.
+    q->CheckChangedElsewhere = false;
     qPos->Connection = connection;
     Bind();
     BindPos();

@@ -11,6 +11,7 @@
 #include "common/SharedHandlers.h"
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
+#include "db/DbErrors.h"
 #include "db/AppContext.h"
 #include "db/DBKinds.h"
 #include "db/DatasetEvents.h"
@@ -1135,8 +1136,10 @@ void TLagerPage::VariantBooking(bool minus)
     b.Amount = minus ? -amount : amount;
     if (AppContext().ParBauteilMengeGrund > 0) AskBewegungGrund(b.Grund);
     const TStockBookingResult done = BookStockRow(b, Db());
-    if (Parts->qBKiste->Active()) RefreshQuery(Parts->qBKiste.get());
-    AfterBooking(variant, row);
+    ReadAfterBooking([&] {
+        if (Parts->qBKiste->Active()) RefreshQuery(Parts->qBKiste.get());
+        AfterBooking(variant, row);
+    });
     if (done.Found && std::abs(done.Change) < amount) ShowCutBooking(std::abs(done.Change), amount);
 }
 
@@ -1219,9 +1222,11 @@ void TLagerPage::mnKisteManiClick(QAction* item)
     const qint64 target = k->FieldByName(QStringLiteral("ID"))->AsLargeInt();
     const double amount = StrToFloatAnySep(edKisteMani->text(), 0);
     TransferStock(item->data().toLongLong(), target, amount, item->text().remove(QLatin1Char('&')), Db());
-    RefreshQuery(k);
-    k->Locate(QStringLiteral("ID"), target);
-    AfterBooking(VariantID(), target);
+    ReadAfterBooking([&] {
+        RefreshQuery(k);
+        k->Locate(QStringLiteral("ID"), target);
+        AfterBooking(VariantID(), target);
+    });
 }
 
 void TLagerPage::edLagerManiChange()

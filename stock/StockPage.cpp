@@ -8,6 +8,7 @@
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
 #include "common/Navigate.h"
+#include "db/DbErrors.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
@@ -985,7 +986,7 @@ void TStockPage::spKKorrClick()
     // The content row shown is the one counted, also when the box holds the variant twice.
     const qint64 row = qKisteB.FieldByName(QStringLiteral("BauteilKiste_ID"))->AsLargeInt();
     SetCountedStock(row, counted, BoxProjektID(CurrentKisteID(), Db()), Db());
-    AfterBoxCheck(variant);
+    ReadAfterBooking([&] { AfterBoxCheck(variant); });
 }
 
 void TStockPage::spKDelClick()

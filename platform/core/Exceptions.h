@@ -31,6 +31,20 @@ private:
     QString sql_;
 };
 
+// Raised when a row to be saved was changed by someone else since it was read
+// (its stored change time differs); nothing was written.
+class ERowChangedError : public EDatabaseError {
+public:
+    ERowChangedError(const QString& message, const QString& sql, const QString& table, qint64 key)
+        : EDatabaseError(message, sql), table_(table), key_(key) {}
+    const QString& Table() const { return table_; }
+    qint64 Key() const { return key_; }
+
+private:
+    QString table_;
+    qint64 key_ = 0;
+};
+
 // Raised when read-only mode refuses a write.
 class EReadOnlyError : public EDatabaseError {
 public:

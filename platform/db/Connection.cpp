@@ -193,6 +193,7 @@ void TZConnection::Connect()
         throw EDatabaseError(msg.isEmpty() ? QStringLiteral("Cannot connect to the database") : msg);
     }
     txDepth_ = 0;
+    beginPending_ = false;
     ClearColumnCache();
     if (driver == QLatin1String("QSQLITE")) {
         // Long lists read pages in index order: with SQLite's default 2 MB page
@@ -214,6 +215,7 @@ void TZConnection::Disconnect()
     db_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(qtName_);
     txDepth_ = 0;
+    beginPending_ = false;
     ClearColumnCache();
     if (AfterDisconnect) AfterDisconnect(this);
 }
@@ -223,20 +225,44 @@ void TZConnection::CheckConnected() const
     if (!Connected()) throw EDatabaseError(QStringLiteral("Not connected to the database"));
 }
 
-void TZConnection::StartTransaction()
+void TZConnection::StartTransaction(bool willWrite)
 {
     if (!Connected()) Connect();
     if (txDepth_ == 0) {
-        if (!db_.transaction()) throw EDatabaseError(db_.lastError().text());
-        SqlMonitor::Trace(QStringLiteral("Transaction"), QStringLiteral("BEGIN"));
+        if (Kind() == 0 && !ReadOnly && willWrite) {
+            // SQLite: a deferred transaction that reads first and writes later
+            // gets "database is locked" at once, the busy timeout is not asked
+            // then. The write lock is taken with the transaction's first
+            // statement, so that a question asked before it holds no lock.
+            beginPending_ = true;
+        } else {
+            if (!db_.transaction()) throw EDatabaseError(db_.lastError().text());
+            SqlMonitor::Trace(QStringLiteral("Transaction"), QStringLiteral("BEGIN"));
+        }
     }
     ++txDepth_;
+}
+
+void TZConnection::BeginPending()
+{
+    if (!beginPending_) return;
+    beginPending_ = false;
+    QSqlQuery begin(db_);
+    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        txDepth_ = 0;  // nothing began: the guard's rollback finds nothing to undo
+        throw EDatabaseError(begin.lastError().text(), QStringLiteral("BEGIN IMMEDIATE"));
+    }
+    SqlMonitor::Trace(QStringLiteral("Transaction"), QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 void TZConnection::Commit()
 {
     if (txDepth_ == 0) throw EDatabaseError(QStringLiteral("No transaction is active (it was rolled back)"));
     if (--txDepth_ > 0) return;
+    if (beginPending_) {  // no statement ran in it
+        beginPending_ = false;
+        return;
+    }
     if (!db_.commit()) {
         const QString msg = db_.lastError().text();
         db_.rollback();
@@ -250,6 +276,10 @@ void TZConnection::Rollback()
     if (txDepth_ == 0) return;
     // An inner rollback undoes the whole transaction; the outer commit then fails.
     txDepth_ = 0;
+    if (beginPending_) {
+        beginPending_ = false;
+        return;
+    }
     db_.rollback();
     SqlMonitor::Trace(QStringLiteral("Transaction"), QStringLiteral("ROLLBACK"));
 }
@@ -258,6 +288,7 @@ void TZConnection::ExecuteDirect(const QString& sql, const QVariantList& values)
 {
     if (!Connected()) Connect();
     if (ReadOnly && SqlWrites(sql)) throw EReadOnlyError(QStringLiteral("The database is open read-only"));
+    BeginPending();
     QSqlQuery q(db_);
     bool ok;
     if (values.isEmpty()) {
@@ -314,6 +345,7 @@ QStringList TZConnection::TableColumns(const QString& table)
 
 std::unique_ptr<TKeptStatement> TZConnection::TakeStatement(const QString& sql)
 {
+    BeginPending();
     for (auto it = kept_.rbegin(); it != kept_.rend(); ++it)
         if (it->first.size() == sql.size() && it->first == sql) {
             std::unique_ptr<TKeptStatement> s = std::move(it->second);

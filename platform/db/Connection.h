@@ -69,7 +69,8 @@ public:
     void CheckConnected() const;
 
     // Transactions nest by count: only the outermost commit or rollback acts.
-    void StartTransaction();
+    // One that only reads says so: on SQLite it then takes no write lock.
+    void StartTransaction(bool willWrite = true);
     void Commit();
     void Rollback();
     bool InTransaction() const { return txDepth_ > 0; }
@@ -81,7 +82,12 @@ public:
     bool ReadOnly = false;
 
     QString ServerVersion() const;
-    QSqlDatabase& Handle() { return db_; }
+    // For running a statement: an SQLite transaction takes its write lock here.
+    QSqlDatabase& Handle()
+    {
+        BeginPending();
+        return db_;
+    }
     const QString& QtName() const { return qtName_; }
     QStringList Tables() const;
     // Column names of a table as the server reports them (cached per table).
@@ -111,9 +117,12 @@ public:
     std::function<void(TZConnection*, QString& user, QString& password)> OnLogin;
 
 private:
+    void BeginPending();
+
     QString qtName_;
     QSqlDatabase db_;
     int txDepth_ = 0;
+    bool beginPending_ = false;
     QHash<QString, QStringList> columnCache_;
     QHash<QString, QVector<TColumnInfo>> columnInfoCache_;
     std::vector<std::pair<QString, std::unique_ptr<TKeptStatement>>> kept_;  // oldest first

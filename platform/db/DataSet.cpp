@@ -1162,7 +1162,12 @@ bool TDataSet::TryWrite(const ErrorHandler& handler, const std::function<void()>
         throw;
     } catch (const EDatabaseError& e) {
         TDataAction action = TDataAction::daFail;
-        if (handler) handler(this, e, action);
+        if (dynamic_cast<const ERowChangedError*>(&e) && OnRowChanged) {
+            OnRowChanged(this, e, action);
+            overwriteChanged_ = action == TDataAction::daRetry;
+        } else if (handler) {
+            handler(this, e, action);
+        }
         if (action == TDataAction::daRetry) return false;
         if (action == TDataAction::daAbort) throw EAbort();
         throw;
@@ -1191,8 +1196,11 @@ void TDataSet::DoPost()
     }
 }
 
+TDataSet::ErrorHandler TDataSet::OnRowChanged;
+
 void TDataSet::FinishEdit()
 {
+    overwriteChanged_ = false;
     insertRow_ = -1;
     editBuffer_ = TRecordData();
     oldValues_.clear();

@@ -171,6 +171,9 @@ public:
     Event OnCalcFields;
     using ErrorHandler = std::function<void(TDataSet*, const EDatabaseError&, TDataAction&)>;
     ErrorHandler OnPostError;
+    // For every dataset: a post refused because someone else changed the row
+    // (ERowChangedError). daRetry writes over it, daAbort leaves silently.
+    static ErrorHandler OnRowChanged;
     ErrorHandler OnDeleteError;
 
     // Data sources
@@ -223,6 +226,8 @@ protected:
     virtual bool WriteAllowed() const { return true; }
 
     TDataSetState state_ = dsInactive;
+    // The user chose to write over another's change: the next modify skips its check.
+    bool overwriteChanged_ = false;
     // The next open takes the column order of the statement (its text changed);
     // field objects of the same name are still kept with their handlers.
     void ResetFieldOrder() { resetOrder_ = true; }

@@ -15,6 +15,7 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <optional>
+#include <utility>
 #include <sqlite3.h>
 
 namespace {
@@ -1027,13 +1028,62 @@ void TZAbstractQuery::InternalInsert(QVector<QVariant>& values)
     RereadRow(values, key, {});
 }
 
+void TZAbstractQuery::CheckNotChangedElsewhere(const QVector<QVariant>& oldValues)
+{
+    if (std::exchange(overwriteChanged_, false) || !CheckChangedElsewhere) return;
+    TField* stamp = FindField(QStringLiteral("AendDatum"));
+    TField* keyField = FindField(KeyField);
+    if (!stamp || stamp->FieldKind() != TFieldKind::fkData || !keyField) return;
+    QString table = d->baseTable;
+    if (table.isEmpty() && updateObject_) {
+        static const QRegularExpression update(QStringLiteral("^\\s*UPDATE\\s+[`\"\\[]?([A-Za-z0-9_]+)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        table = update.match(updateObject_->ModifySQL.Text()).captured(1);
+    }
+    if (table.isEmpty()) return;
+    QString column;
+    for (const TColumnInfo& c : Connection->TableColumnInfo(table))
+        if (c.name.compare(QLatin1String("AendDatum"), Qt::CaseInsensitive) == 0) column = c.name;
+    if (column.isEmpty()) return;
+    // Read under the row's lock: the write follows in the same transaction.
+    const int kind = Connection->Kind();
+    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :KEY")
+                      .arg(Connection->QuoteIdentifier(column), Connection->QuoteIdentifier(table),
+                           Connection->QuoteIdentifier(keyField->FieldName()));
+    if (kind == 1 || kind == 3) sql += QStringLiteral(" FOR UPDATE");
+    else if (kind == 2) sql += QStringLiteral(" WITH LOCK");
+    TZReadOnlyQuery stored(Name + QStringLiteral("_stamp"));
+    stored.Connection = Connection;
+    stored.CheckChangedElsewhere = false;
+    stored.SQL.SetText(sql);
+    stored.ParamByName(QStringLiteral("KEY"))->SetValue(oldValues.value(keyField->FieldNo()));
+    stored.Open();
+    if (stored.IsEmpty()) return;  // gone: the write below tells so
+    if (SameValue(stored.Fields(0)->Value(), oldValues.value(stamp->FieldNo()))) return;
+    const qint64 key = oldValues.value(keyField->FieldNo()).toLongLong();
+    throw ERowChangedError(QStringLiteral("The row was changed by another user since it was read (%1 %2=%3)")
+                               .arg(table, keyField->FieldName())
+                               .arg(key),
+                           sql, table, key);
+}
+
 void TZAbstractQuery::InternalModify(const QVector<QVariant>& oldValues, QVector<QVariant>& values)
+{
+    TTransactionGuard tx(Connection);  // the check and the write see the same row
+    CheckNotChangedElsewhere(oldValues);
+    ModifyRow(oldValues, values, tx);
+}
+
+// Commits before the row is read back: outside a transaction the reading
+// takes the query's own statement, which keeps computed columns true.
+void TZAbstractQuery::ModifyRow(const QVector<QVariant>& oldValues, QVector<QVariant>& values, TTransactionGuard& tx)
 {
     TField* keyField = FindField(KeyField);
     if (updateObject_ && !updateObject_->ModifySQL.IsEmpty()) {
         const auto valueOf = UpdateValues(oldValues, values);
         QSqlQuery q(Connection->Handle());
         RunUpdateStatements(q, updateObject_->ModifySQL, QStringLiteral("Post"), valueOf);
+        tx.Commit();
         if (!ApplyRefreshSql(values, valueOf) && keyField) RereadRow(values, values.value(keyField->FieldNo()), {});
         return;
     }
@@ -1052,7 +1102,10 @@ void TZAbstractQuery::InternalModify(const QVector<QVariant>& oldValues, QVector
         sets << Connection->QuoteIdentifier(cols[c].name) + QStringLiteral(" = :P%1").arg(vals.size());
         vals << values.value(f->FieldNo());
     }
-    if (sets.isEmpty()) return;
+    if (sets.isEmpty()) {
+        tx.Commit();
+        return;
+    }
     const QVariant oldKey = oldValues.value(keyField->FieldNo());
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :KEY")
                             .arg(Connection->QuoteIdentifier(table), sets.join(QStringLiteral(", ")),
@@ -1069,6 +1122,7 @@ void TZAbstractQuery::InternalModify(const QVector<QVariant>& oldValues, QVector
         throw EDatabaseError(QStringLiteral("The row was changed or deleted by another user (%1 %2=%3)")
                                  .arg(table, keyField->FieldName(), oldKey.toString()),
                              sql);
+    tx.Commit();
     RereadRow(values, values.value(keyField->FieldNo()), {});
 }
 

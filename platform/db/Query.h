@@ -8,6 +8,7 @@
 
 class TZConnection;
 class TZUpdateSQL;
+class TTransactionGuard;
 class QSqlQuery;
 
 class TZAbstractQuery : public TDataSet {
@@ -29,6 +30,10 @@ public:
     // unless set. Key column "ID".
     QString UpdateTable;
     QString KeyField = QStringLiteral("ID");
+    // A modify first compares the row's stored "AendDatum" with the one read
+    // and refuses (ERowChangedError) when another saved it meanwhile. Off for
+    // rows whose saves add to what the database holds.
+    bool CheckChangedElsewhere = true;
 
 protected:
     void InternalOpen(QVector<FieldDef>& defs) override;
@@ -51,6 +56,8 @@ private:
     int rowsAffected_ = 0;
     QVariant lastInsertId_;
     void SqlChanged();
+    void CheckNotChangedElsewhere(const QVector<QVariant>& oldValues);
+    void ModifyRow(const QVector<QVariant>& oldValues, QVector<QVariant>& values, TTransactionGuard& tx);
     bool StepSqlite();  // false at the end of the rows
     bool OpenSqliteDirect(QVector<FieldDef>& defs);
     QString BaseTable() const;

@@ -175,8 +175,9 @@ TEST_F(DbErrorsPageTest, FailedDeleteOfALockedFileKeepsTheRow)
     p->GotoBauteil(w.Ids().part10k);
     TFileLock lock(w.DatabaseFile());
     {
+        // The use check reads inside the delete's transaction, which waits for
+        // the write lock first: past the busy timeout it is refused unasked.
         TTestResponder r;
-        r.ExpectMessage(QString(), mrYes);  // really delete?
         r.ExpectMessage(QStringLiteral("Die Datenbank ist gesperrt"), mrOK);
         QTest::mouseClick(p->spBDelete, Qt::LeftButton);
         r.Verify();

@@ -1,0 +1,139 @@
+// The database lost right after a booking committed: the user is told once
+// that the booking was made and only the display could not be read again,
+// so that nobody books it a second time.
+#include "app/fMain.h"
+#include "orders/OrdersPage.h"
+#include "parts/PartsPage.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "platform/db/SqlMonitor.h"
+#include "platform/widgets/DBControls.h"
+#include "stock/LagerPage.h"
+#include "support/LostDatabase.h"
+#include "support/TestResponder.h"
+#include "support/Workshop.h"
+#include "support/WorkshopOrders.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+// At the next commit the window's database is lost, so every reading after
+// the commit fails as on a lost server.
+class TLostAfterCommit {
+public:
+    TLostAfterCommit(TfrmMain* m, const QString& file) : lost_(m->DB, file)
+    {
+        SqlMonitor::SetHook([this](const QString& text) {
+            if (!lost_.Lost() && text.contains(QLatin1String("Transaction: COMMIT"))) lost_.Lose();
+        });
+    }
+    ~TLostAfterCommit() { SqlMonitor::SetHook({}); }
+    bool Lost() const { return lost_.Lost(); }
+
+private:
+    TLostDatabase lost_;
+};
+
+class BookedNotShownTest : public ::testing::Test {
+protected:
+    TWorkshop w;
+    const TWorkshopIds& id = w.Ids();
+    TWorkshopOrderIds o = AddWorkshopOrders(w.DB(), id);
+    TfrmMain* m = nullptr;
+    TPartsPage* p = nullptr;
+    void SetUp() override
+    {
+        m = w.Main();
+        p = m->Parts;
+    }
+    int Journal() { return w.Value("SELECT COUNT(*) FROM bauteilbewegung").toInt(); }
+    double Menge(qint64 row) { return w.Value("SELECT Menge FROM bauteilkiste WHERE ID=?", {row}).toDouble(); }
+};
+
+TEST_F(BookedNotShownTest, EveryBookingWithAReadingAfterItSaysItWasMade)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;  // on the intact database
+        std::function<void()> book;     // the user's click; the database goes at its commit
+        qint64 row;
+        double change;
+        int moves;  // journal rows of the booking
+    } cases[] = {
+        {"plus of the variant",
+         [&] {
+             p->GotoBauteil(id.partBC547, id.varBC547B);
+             p->edLagerMani->setText(QStringLiteral("5"));
+         },
+         [&] { QTest::mouseClick(p->btnLagerManiP, Qt::LeftButton); }, id.stockBC547A1, 5, 1},
+        {"minus of the variant",
+         [&] {
+             p->GotoBauteil(id.partBC547, id.varBC547B);
+             p->edLagerMani->setText(QStringLiteral("2"));
+         },
+         [&] { QTest::mouseClick(p->btnLagerManiM, Qt::LeftButton); }, id.stockBC547A1, -2, 1},
+        {"transfer from another stock row",
+         [&] {
+             p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
+             p->pgBauteil->setCurrentWidget(p->tabBKiste);
+             ASSERT_TRUE(p->qBKiste->Locate(QStringLiteral("ID"), id.stock1N4148A1));
+             m->Lager->edKisteMani->setText(QStringLiteral("4"));
+             QTest::mouseClick(m->Lager->btnKisteManiP, Qt::RightButton);
+             ASSERT_EQ(m->Lager->popKisteMani->actions().size(), 1);
+             m->Lager->popKisteMani->hide();
+         },
+         [&] { m->Lager->popKisteMani->actions().first()->trigger(); }, id.stock1N4148A1, 4, 2},
+        {"delivery into stock",
+         [&] {
+             m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabBestell")));
+             m->Orders->GotoBestellen(id.orderBC547, -1);
+             ASSERT_EQ(m->Orders->qBestell->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.orderBC547);
+             // Delivered: ten pieces, then the same ten into stock.
+             auto type = [](TDBEdit* e, const QString& text) {
+                 e->setFocus();
+                 e->selectAll();
+                 QTest::keyClicks(e, text);
+                 QTest::keyClick(e, Qt::Key_Tab);
+             };
+             type(m->Orders->dbedBestellMenge1, QStringLiteral("10"));
+             QTest::mouseClick(m->Orders->btnBestellLiefBuch, Qt::LeftButton);
+             if (m->Orders->qBestell->IsEditing()) QTest::mouseClick(m->Orders->spOSave, Qt::LeftButton);
+             type(m->Orders->dbedBestellMenge1, QStringLiteral("10"));
+             ASSERT_TRUE(m->Orders->btnBestellLagerBuch->isEnabled());
+         },
+         [&] { QTest::mouseClick(m->Orders->btnBestellLagerBuch, Qt::LeftButton); }, id.stockBC547A1, 10, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        const int journal = Journal();
+        const double before = Menge(c.row);
+        {
+            TLostAfterCommit lose(m, w.DatabaseFile());
+            TTestResponder r;
+            r.ExpectMessage(QStringLiteral("Die Buchung wurde ausgeführt"), mrOK);
+            c.book();
+            r.Verify();
+            ASSERT_TRUE(lose.Lost());
+            ASSERT_EQ(r.Seen().size(), 1);
+            EXPECT_TRUE(r.Seen()[0].Text.contains(QLatin1String("nicht noch einmal buchen"))) << r.Seen()[0].Text.toStdString();
+            EXPECT_FALSE(r.Seen()[0].Text.contains(QLatin1String("nicht ausgeführt")));
+        }
+        EXPECT_EQ(Journal(), journal + c.moves);
+        EXPECT_DOUBLE_EQ(Menge(c.row), before + c.change);
+        m->DB.Connect();  // the server is back
+        m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabBauteil")));
+    }
+}
+
+}  // namespace
