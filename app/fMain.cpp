@@ -126,6 +126,9 @@ TfrmMain::TfrmMain(QWidget* parent)
                 work();
             });
     };
+    ctx.OnNamedHandler = [this](const QString& name, std::function<void()> work) {
+        NamedHandlers.insert(name, std::move(work));
+    };
     ctx.OnStatusText = [this](const QString& text) {
         if (!stBarPanel1) return;
         stBarTag = 0;
@@ -189,6 +192,7 @@ TfrmMain::~TfrmMain()
         ctx.OnStatusText = nullptr;
         ctx.OnStartList = nullptr;
         ctx.OnPageShown = nullptr;
+        ctx.OnNamedHandler = nullptr;
         ctx.OnToday = nullptr;
         ctx.OnQuery = nullptr;
         ctx.OnFormNeuberechnung = nullptr;
