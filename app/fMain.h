@@ -335,7 +335,6 @@ private:
     bool destroyed_ = false;
     bool layoutRestored_ = false;
     bool tmrRunning_ = false;
-    QString backgroundError_;  // what the background work met last; empty once the database answers
     QString baseCaption_;
     QStringList sayings_;
     bool sayingsLoaded_ = false;

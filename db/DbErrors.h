@@ -19,3 +19,10 @@ bool IsDbActionError(const EDatabaseError& e);
 // shows it) and, unless the run is unattended, shows it in a message box.
 // False for any other exception, which the caller reports as before.
 bool ReportDbActionError(std::exception_ptr e, bool showDialog);
+
+// Work nobody started (a timer's reading): an action error is logged with its
+// status line once, not again while the database keeps answering the same, and
+// never in a box; false for any other exception. The work tries again later.
+bool ReportBackgroundError(std::exception_ptr e);
+// The background work went through: true when a failure was pending, which is now over.
+bool BackgroundAnswered();
