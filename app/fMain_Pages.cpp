@@ -9,6 +9,7 @@
 #include "platform/forms/Application.h"
 
 #include <QCheckBox>
+#include <QFont>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
@@ -187,6 +188,12 @@ void TfrmMain::BuildLogPage()
     lay->addLayout(top);
     lstDebug = new QListView(tab);
     lstDebug->setObjectName(QStringLiteral("lstDebug"));
+    // Fixed pitch: the columns of the log lines stand under each other.
+    QFont logFont(QStringLiteral("Courier New"));
+    logFont.setStyleHint(QFont::Monospace);
+    logFont.setFixedPitch(true);
+    logFont.setPixelSize(12);
+    lstDebug->setFont(logFont);
     lay->addWidget(lstDebug, 1);
     connect(spDebugClear, &QToolButton::clicked, this, [this] {
         if (LogSink) LogSink->Model()->Clear();
