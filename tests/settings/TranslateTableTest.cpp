@@ -32,6 +32,22 @@
 
 namespace {
 
+// The second language file of the program while it lives, with these lines.
+class TSecondLangFile {
+public:
+    TSecondLangFile(const TWorkshop& w, const char* lines)
+        : File(w.Dir() + QStringLiteral("/Lang_Second.txt")), old_(Settings.LanguageFile2)
+    {
+        WriteTestFile(File, lines);
+        Settings.LanguageFile2 = File;
+    }
+    ~TSecondLangFile() { Settings.LanguageFile2 = old_; }
+    const QString File;
+
+private:
+    const QString old_;
+};
+
 void Row(TWorkshop& w, int swTyp, const QString& name, const QVariant& current)
 {
     w.DB().ExecuteDirect(QStringLiteral("INSERT INTO translate (SWTyp, BezName, Current) VALUES (?, ?, ?)"),
@@ -126,14 +142,8 @@ TEST(TranslateTable, ACaptionOnAMainTabIsTheWindowsAndComesBackAtTheNextStart)
     TfrmMain* m = w.Main();
     m->show();
     ASSERT_TRUE(WaitUntil([&] { return m->StartComplete; }, 20000));
-    const QString file2 = w.Dir() + QStringLiteral("/Lang_Second.txt");
-    WriteTestFile(file2, "andere.zeile=bleibt\n");
-    const QString oldFile2 = Settings.LanguageFile2;
-    Settings.LanguageFile2 = file2;
-    struct TRestore {
-        QString file;
-        ~TRestore() { Settings.LanguageFile2 = file; }
-    } restore{oldFile2};
+    const TSecondLangFile second(w, "andere.zeile=bleibt\n");
+    const QString& file2 = second.File;
     m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabAdr")));
     QApplication::processEvents();
     auto* label = m->findChild<QLabel*>(QStringLiteral("lbAdrGebDatum"));
@@ -168,14 +178,8 @@ TEST(TranslateTable, CaptionEditorAlsoRenamesTheLinkedFieldAndTheSecondFile)
 {
     TWorkshop w;
     TfrmMain* m = w.Main();
-    const QString file2 = w.Dir() + QStringLiteral("/Lang_Second.txt");
-    WriteTestFile(file2, "frmCapTest.lbName=Alt\nandere.zeile=bleibt\n");
-    const QString oldFile2 = Settings.LanguageFile2;
-    Settings.LanguageFile2 = file2;
-    struct TRestore {
-        QString file;
-        ~TRestore() { Settings.LanguageFile2 = file; }
-    } restore{oldFile2};
+    const TSecondLangFile second(w, "frmCapTest.lbName=Alt\nandere.zeile=bleibt\n");
+    const QString& file2 = second.File;
 
     TForm form(m, QStringLiteral("frmCapTest"));
     TZQuery qPar;
