@@ -127,6 +127,9 @@ TfrmMain::TfrmMain(QWidget* parent)
                 work();
             });
     };
+    ctx.OnNamedHandler = [this](const QString& name, std::function<void()> work) {
+        NamedHandlers.insert(name, std::move(work));
+    };
     ctx.OnStatusText = [this](const QString& text) {
         if (!stBarPanel1) return;
         stBarTag = 0;
@@ -190,6 +193,7 @@ TfrmMain::~TfrmMain()
         ctx.OnStatusText = nullptr;
         ctx.OnStartList = nullptr;
         ctx.OnPageShown = nullptr;
+        ctx.OnNamedHandler = nullptr;
         ctx.OnToday = nullptr;
         ctx.OnQuery = nullptr;
         ctx.OnFormNeuberechnung = nullptr;

@@ -135,7 +135,7 @@ public:
     QHash<QString, QMenu*> Popups;
     // The grid command menu popPrint; pages connect the items of their commands.
     TGridCommandMenu* GridMenu() const { return gridMenu_.get(); }
-    // Work the pages offer the shell by name ("DoOpenGehause", "FreeCachedDialogs",
+    // Work the pages offer the shell by name (AppContext().AddNamedHandler: "DoOpenGehause",
     // "ClearTecDataInline"...): the reopening of "Alles Öffnen" runs them in its order.
     QHash<QString, std::function<void()>> NamedHandlers;
     // The box contents form of the stock page (Ctrl+K), the sender names the part or box.

@@ -4,10 +4,12 @@
 #include "app/Globals.h"
 #include "settings/SettingsPage.h"
 #include "online/fHilfe.h"
+#include "common/HelpContext.h"
 #include "common/uErrMessages_LogSink.h"
 #include "platform/forms/Application.h"
 
 #include <QCheckBox>
+#include <QFont>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
@@ -123,6 +125,16 @@ void TfrmMain::BuildPages()
                       {"tabExtraMP3", "MP3"}});
     pgExtra->setTabVisible(pgExtra->indexOf(Tab(QStringLiteral("tabExtraMP3"))), false);
 
+    // The help page of each tab (F1, "Hilfe - F1"); a sub page without its own
+    // page takes its tab's: the walk from the focused control goes up to it.
+    static const std::pair<const char*, int> helpPages[] = {
+        {"tabBauteil", 100}, {"tabSuche", 100},   {"tabCase", 100},          {"tabTyp", 100},
+        {"tabBKiste", 200},  {"tabKiste", 200},   {"tabBestell", 300},       {"tabProjekt", 400},
+        {"tabPVersion", 2040}, {"tabPGVersion", 2040}, {"tabAdr", 1},        {"tabExtras", 1},
+        {"tabExtraDatabase", 3}, {"tabExtraInfo", 4}};
+    for (const auto& [tab, context] : helpPages)
+        if (QWidget* sheet = Tab(QLatin1String(tab))) SetHelpContext(sheet, context);
+
     // Page changes: record the path shown before, then open the new page's data.
     for (QTabWidget* pg : {pgMain, pgBauteil, pgExtra, pgProjMain, pgGeraet, pgPGKost, pgProjekt, pgPKost}) {
         pg->setProperty("vantoLastIndex", pg->currentIndex());
@@ -176,6 +188,12 @@ void TfrmMain::BuildLogPage()
     lay->addLayout(top);
     lstDebug = new QListView(tab);
     lstDebug->setObjectName(QStringLiteral("lstDebug"));
+    // Fixed pitch: the columns of the log lines stand under each other.
+    QFont logFont(QStringLiteral("Courier New"));
+    logFont.setStyleHint(QFont::Monospace);
+    logFont.setFixedPitch(true);
+    logFont.setPixelSize(12);
+    lstDebug->setFont(logFont);
     lay->addWidget(lstDebug, 1);
     connect(spDebugClear, &QToolButton::clicked, this, [this] {
         if (LogSink) LogSink->Model()->Clear();

@@ -33,6 +33,9 @@
 #include "online/fVersion.h"
 #include "online/uOnlineSettings.h"
 #include "print/labels/LabelPrinter.h"
+#include "print/labels/fDruckEtikett.h"
+#include "projects/fSchnell.h"
+#include "stock/fKisteTausch.h"
 #include "parts/uECadRefs.h"
 #include "settings/uLangForm.h"
 #include "platform/db/Connection.h"
@@ -461,7 +464,15 @@ void TfrmMain::FillContexts()
         close({"qBauteil", "qBestell"});
         if (const auto& clear = NamedHandlers.value(QStringLiteral("ClearTecDataInline"))) clear();
         close({"qSuch", "qGehause", "qKiste", "qAdr", "qTyp", "qHist", "qWissen", "qProjekt"});
-        if (const auto& free = NamedHandlers.value(QStringLiteral("FreeCachedDialogs"))) free();
+        // Cached dialogs are made again on their next use, on the reopened lists
+        // (their destructors clear the pointers that cache them).
+        delete frmDruckEtikett;
+        delete frmKisteTausch;
+        delete frmSchnell;
+        if (SettingsPage) {
+            delete SettingsPage->frmTranslate;
+            SettingsPage->frmTranslate = nullptr;
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (auto* tree = findChild<QTreeWidget*>(QStringLiteral("tvProjekt"))) tree->clear();
         ClearListe(true);

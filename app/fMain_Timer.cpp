@@ -19,6 +19,7 @@
 #include "common/uErrMessages_LogSink.h"
 #include "db/AppContext.h"
 #include "db/DBKinds.h"
+#include "db/DbErrors.h"
 #include "db/QueryFactory.h"
 #include "db/RecordGuid.h"
 #include "db/fSqlConsole.h"
@@ -175,12 +176,22 @@ void TfrmMain::tmrBackgroundTimer()
             ReminderCheck();
         } catch (const EDatabaseError& e) {
             // A server that went away: the next tick connects again through the staged start.
-            if (!ConnectionLost(e)) throw;
-            AddLogMsg(QStringLiteral("E: Database connection lost: ") + e.Message(), 0, clLogError);
-            DB.Disconnect();
-            SetExportEnabled();
-            StartComplete = false;
+            if (ConnectionLost(e)) {
+                AddLogMsg(QStringLiteral("E: Database connection lost: ") + e.Message(), 0, clLogError);
+                DB.Disconnect();
+                SetExportEnabled();
+                StartComplete = false;
+                return;
+            }
+            // Nobody asked for this work: no box, and the next tick tries again
+            // (another program may hold the file only for a while).
+            if (!ReportBackgroundError(std::current_exception())) throw;
             return;
+        }
+        // The database answers again: the red line of the failure goes.
+        if (BackgroundAnswered()) {
+            AddLogMsg(QStringLiteral("Database answers again."));
+            ShowHint(QString());
         }
     }
 

@@ -3,7 +3,10 @@
 #include "app/Resources.h"
 #include "common/uscaledpi.h"
 
+#include <QApplication>
 #include <QBitmap>
+#include <QDialog>
+#include <QEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QProgressBar>
@@ -46,11 +49,21 @@ TfrmSplash::TfrmSplash(const QImage& picture, QWidget* parent)
     resize(DesignWidth, DesignHeight);
     FormCreate(picture);
     if (const QScreen* s = screen()) move(s->geometry().center() - rect().center());
+    qApp->installEventFilter(this);
 }
 
 TfrmSplash::~TfrmSplash()
 {
     if (frmSplash == this) frmSplash = nullptr;
+}
+
+bool TfrmSplash::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::Show && isVisible())
+        if (auto* w = qobject_cast<QWidget*>(watched);
+            w && w != this && w->isWindow() && (qobject_cast<QDialog*>(w) || w->isModal()))
+            hide();
+    return false;
 }
 
 void TfrmSplash::FormCreate(const QImage& picture)

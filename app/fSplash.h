@@ -31,6 +31,9 @@ public:
 
 protected:
     void hideEvent(QHideEvent* e) override;
+    // Any dialog that comes up (a password prompt, a question) is not covered:
+    // the splash goes out of its way.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void FormCreate(const QImage& picture);

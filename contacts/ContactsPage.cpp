@@ -121,6 +121,7 @@ TContactsPage::TContactsPage(QWidget* tabAdr, QTabWidget* pgAdr, QWidget* tabExt
     AppContext().AddPageShown(QStringLiteral("tabExtraWissen"), [this] {
         if (!qWissen->Active()) DoOpenWissen();
     });
+    AppContext().AddNamedHandler(QStringLiteral("DoOpenWissen"), [this] { DoOpenWissen(); });
     AppContext().AddPageShown(QStringLiteral("tabAdr"), [this] { dsAdrDataChange(false); });
     for (TZAbstractQuery* q : {static_cast<TZAbstractQuery*>(qAdr), static_cast<TZAbstractQuery*>(qWissen),
                                static_cast<TZAbstractQuery*>(qTermin), static_cast<TZAbstractQuery*>(frmKontakte->qAdrK)})

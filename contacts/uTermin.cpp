@@ -17,19 +17,14 @@ QString TerminLike(const QString& searchText)
 std::optional<QDate> BirthdayInWindow(const QDate& birthday, const QDate& today)
 {
     if (!birthday.isValid()) return std::nullopt;
-    // Around the turn of the year the anniversary of the neighbouring year is the one due.
-    for (int y : {today.year(), today.year() + 1, today.year() - 1}) {
-        const QDate a = Anniversary(birthday, y);
-        if (a >= today.addDays(-7) && a <= today.addDays(30)) return a;
-    }
+    // The anniversary of the current calendar year only: a birthday of early
+    // January seen at the end of December lies almost a year back, not ahead.
+    const QDate a = Anniversary(birthday, today.year());
+    if (a >= today.addDays(-7) && a <= today.addDays(30)) return a;
     return std::nullopt;
 }
 
-QDate BirthdayCompareDate(const QDate& birthday, const QDate& today)
-{
-    if (auto a = BirthdayInWindow(birthday, today)) return *a;
-    return Anniversary(birthday, today.year());
-}
+QDate BirthdayCompareDate(const QDate& birthday, const QDate& today) { return Anniversary(birthday, today.year()); }
 
 QList<qint64> BirthdayIds(TZConnection* c, const QString& like, const QDate& today)
 {

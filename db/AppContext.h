@@ -79,6 +79,7 @@ struct TAppContext {
     std::function<TZAbstractQuery*(const QString& name)> OnQuery;
     std::function<void()> OnFormNeuberechnung;
     std::function<void(const QString& tab, std::function<void()>)> OnPageShown;
+    std::function<void(const QString& name, std::function<void()>)> OnNamedHandler;
 
     // Puts the current record in the middle of the grids that show it.
     void CentreRecord(TDataSet* ds) const
@@ -115,6 +116,12 @@ struct TAppContext {
     void AddPageShown(const QString& tab, std::function<void()> work) const
     {
         if (OnPageShown) OnPageShown(tab, std::move(work));
+    }
+    // Work a page offers the shell by name ("TypTreeOpen", "DoOpenGehause"...): "Alles Öffnen"
+    // and the imports run it in their order instead of a plain open of the page's query.
+    void AddNamedHandler(const QString& name, std::function<void()> work) const
+    {
+        if (OnNamedHandler) OnNamedHandler(name, std::move(work));
     }
     // Today as the reminders and birthday marks see it (tests move it).
     QDate Today() const { return OnToday ? OnToday() : QDate::currentDate(); }

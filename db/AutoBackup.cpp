@@ -70,6 +70,12 @@ QString NewTempFile(const QString& target)
     return name;
 }
 
+// The work file and what SQLite kept beside it (a full disk leaves its journal).
+void RemoveBackupWorkFile(const QString& temp)
+{
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) QFile::remove(temp + QLatin1String(suffix));
+}
+
 void WriteBackup(TZConnection* db, const QString& target)
 {
     if (db->Kind() == 0) {
@@ -109,13 +115,13 @@ void WriteBackup(TZConnection* db, const QString& target)
             throw Exception(QStringLiteral("Cannot write the file \"%1\"").arg(target));
         SyncFile(QFileInfo(target).absolutePath());
     } catch (const EBackupFailed&) {
-        QFile::remove(temp);
+        RemoveBackupWorkFile(temp);
         throw;
     } catch (const Exception& e) {
-        QFile::remove(temp);
+        RemoveBackupWorkFile(temp);
         throw EBackupFailed(QStringLiteral(" Error, backup failed: ") + e.Message());
     } catch (const std::exception& e) {
-        QFile::remove(temp);
+        RemoveBackupWorkFile(temp);
         throw EBackupFailed(QStringLiteral(" Error, backup failed: ") + QString::fromUtf8(e.what()));
     }
 }
@@ -130,8 +136,9 @@ QString BackupTargetName(const QString& target)
         name = QStringLiteral("./Backup/") + day;
     } else {
         QString dir = KorrectPath(target);
-        // An existing folder is the folder to write into, with or without the separator.
-        if (QFileInfo(dir).isDir()) {
+        // An existing folder is the folder to write into, with or without the separator;
+        // a name ending in a separator is a folder still to be made, never the file "/.sq3".
+        if (QFileInfo(dir).isDir() || target.endsWith(QLatin1Char('/')) || target.endsWith(QLatin1Char('\\'))) {
             if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
             return KorrectPath(dir + day);
         }

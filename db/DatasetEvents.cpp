@@ -719,3 +719,32 @@ bool ReportDbActionError(std::exception_ptr e, bool showDialog)
         return false;
     }
 }
+
+namespace {
+QString& LastBackgroundError()
+{
+    static QString text;
+    return text;
+}
+}  // namespace
+
+bool ReportBackgroundError(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const EDatabaseError& ex) {
+        if (!IsDbActionError(ex)) return false;
+        if (ex.Message() == LastBackgroundError()) return true;
+        LastBackgroundError() = ex.Message();
+        return ReportDbActionError(e, false);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool BackgroundAnswered()
+{
+    if (LastBackgroundError().isEmpty()) return false;
+    LastBackgroundError().clear();
+    return true;
+}

@@ -37,3 +37,9 @@ public:
 // Runs the reads that follow a committed booking; a database error there is
 // raised as EBookedNotShown.
 void ReadAfterBooking(const std::function<void()>& read);
+// Work nobody started (a timer's reading): an action error is logged with its
+// status line once, not again while the database keeps answering the same, and
+// never in a box; false for any other exception. The work tries again later.
+bool ReportBackgroundError(std::exception_ptr e);
+// The background work went through: true when a failure was pending, which is now over.
+bool BackgroundAnswered();

@@ -431,11 +431,15 @@ void TfrmSqlConsole::btnDebugSQLClick()
             Execute(s, opens);
             if (multi) editor->document()->setModified(false);
         }
+    } catch (const EAbort&) {
+        throw;
     } catch (const Exception& e) {
         QApplication::restoreOverrideCursor();
+        ErrMsgLog(QStringLiteral("E: SQL-Error: ") + e.Message(), 0, clLogError);
         MessageDlg(QStringLiteral("SQL-Error: ") + e.Message(), mtError, mbOK);
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        throw;
+        // The statement's own box was the one: what ran it stops without a second.
+        throw EAbort();
     }
     editor->document()->setModified(false);
     if (qDebugSet->Active()) SetupResultFields();

@@ -25,8 +25,10 @@ int ToIntOr(const QString& s, int fallback, int base = 10)
 }
 
 TUpdateRefusal lastRefusal = TUpdateRefusal::None;
-// The safety copies this test's steps made, oldest first.
+// The safety copies this test's steps made, oldest first, and the copy taken
+// before the run's first step (made now or by an earlier attempt of that step).
 QStringList runCopies;
+QString runFirstCopy;
 QString lastVersionText;
 
 // The server's answer when the table does not exist, per kind of server.
@@ -35,7 +37,8 @@ bool NoSuchTable(const QString& message)
     return message.contains(QLatin1String("no such table"), Qt::CaseInsensitive) ||
            message.contains(QLatin1String("doesn't exist"), Qt::CaseInsensitive) ||
            message.contains(QLatin1String("does not exist"), Qt::CaseInsensitive) ||
-           message.contains(QLatin1String("Invalid object name"), Qt::CaseInsensitive);
+           message.contains(QLatin1String("Invalid object name"), Qt::CaseInsensitive) ||
+           message.contains(QLatin1String("Table unknown"), Qt::CaseInsensitive);  // Firebird
 }
 
 // The version text of row 1 on a connection, upper-cased; empty when there is
@@ -212,6 +215,7 @@ bool TestUpdateDatabase(TZConnection* connection, int kind)
     ReconnectNeeded = false;
     UpdateDone = false;
     runCopies.clear();
+    runFirstCopy.clear();
 
     int mainMajor = 0, mainMinor = 0;
     MainVersion(mainMajor, mainMinor);
@@ -284,35 +288,25 @@ bool TestUpdateDatabase(TZConnection* connection, int kind)
         const QString now = ReadVersionText(connection);
         if (!now.isEmpty()) SchemaLog(QStringLiteral("New Database Version: ") + now);
     }
-    // The upgrade went through: the newest copy stays, the older ones of this run go,
-    // and so do the copies that killed runs left, once no process holds them.
-    QString kept;
-    if (!runCopies.isEmpty()) {
-        kept = runCopies.takeLast();
-        QStringList removed;
-        for (const QString& copy : runCopies)
-            if (QFile::remove(copy)) removed << copy;
-        if (!removed.isEmpty())
-            SchemaLog(QStringLiteral("Update copies removed: ") + removed.join(QStringLiteral(", ")) +
-                      QStringLiteral("; kept: ") + kept);
-    }
+    // The upgrade went through: the copy of the database as it was before the run's
+    // first step stays (the one to go back to); the later ones of this run go, and so
+    // do the copies that killed runs left, once no process holds them.
+    const QString kept = runFirstCopy;
+    runCopies.removeAll(kept);
+    QStringList removed;
+    for (const QString& copy : std::as_const(runCopies))
+        if (QFile::remove(copy)) removed << copy;
+    if (!removed.isEmpty())
+        SchemaLog(QStringLiteral("Update copies removed: ") + removed.join(QStringLiteral(", ")) +
+                  QStringLiteral("; kept: ") + kept);
     runCopies.clear();
-    if (kind == 0 && connection->Database != QLatin1String(":memory:")) {
+    runFirstCopy.clear();
+    // Without a copy of this run nothing tells which older copy is the one to go back to: all stay.
+    if (kind == 0 && connection->Database != QLatin1String(":memory:") && !kept.isEmpty()) {
         const QFileInfo file(connection->Database);
         const QRegularExpression copyName(QStringLiteral("^") + QRegularExpression::escape(file.fileName()) +
                                           QStringLiteral("_UP[0-9]+(-journal|-wal|-shm)?$"));
-        // The newest copy is the one to go back to, whichever run made it.
-        int newest = -1;
-        QString newestPath = kept;
-        static const QRegularExpression stepOf(QStringLiteral("_UP([0-9]+)$"));
-        for (const QFileInfo& fi : QDir(file.absolutePath()).entryInfoList(QDir::Files))
-            if (const auto m = stepOf.match(fi.fileName()); m.hasMatch() && copyName.match(fi.fileName()).hasMatch() &&
-                                                             m.captured(1).toInt() > newest) {
-                newest = m.captured(1).toInt();
-                newestPath = fi.absoluteFilePath();
-            }
-        const QStringList stale =
-            RemoveLeftoverFiles(file.absolutePath(), copyName, QFileInfo(newestPath).canonicalFilePath());
+        const QStringList stale = RemoveLeftoverFiles(file.absolutePath(), copyName, QFileInfo(kept).canonicalFilePath());
         if (!stale.isEmpty()) SchemaLog(QStringLiteral("Stale update copies removed: ") + stale.join(QStringLiteral(", ")));
     }
     return true;
@@ -335,6 +329,7 @@ void RunUpdateStep(int step, const TStepOptions& options, const std::function<vo
             const QString copy = file + QStringLiteral("_UP") + QString::number(step);
             // Made once: a repeated attempt keeps the copy taken before the first one.
             if (QFile::exists(file) && !QFile::exists(copy) && QFile::copy(file, copy)) runCopies << copy;
+            if (runFirstCopy.isEmpty() && QFile::exists(copy)) runFirstCopy = copy;
             c->Connect();
             SQLExecute(*q, QStringLiteral("BEGIN EXCLUSIVE TRANSACTION"));
         }

@@ -154,6 +154,7 @@ void TDevicesPage::BuildHistory()
         return QStringList{Hist3->spBF[0]->toolTip(), Hist3->spBF[1]->toolTip(), Hist3->spBF[2]->toolTip(), Hist3->spBF[3]->text()};
     };
     AppContext().AddPageShown(QStringLiteral("tabExtraHistorie"), [this] { CallGuarded([this] { Hist->DoOpen(); }); });
+    AppContext().AddNamedHandler(QStringLiteral("DoOpenHist"), [this] { Hist->DoOpen(); });
 
     TProjPage* proj = frmMain->Projects ? frmMain->Projects->Page : nullptr;
     if (proj) {

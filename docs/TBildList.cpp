@@ -4,12 +4,14 @@
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
+#include "db/DbErrors.h"
 #include "db/QueryFactory.h"
 #include "docs/fBild.h"
 #include "docs/fBildSize.h"
 #include "docs/uBildSize.h"
 #include "docs/uFoto.h"
 #include "docs/uHandbuch.h"
+#include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -432,7 +434,7 @@ void TBildList::SetFotoID(bool linkFirst, qint64 fotoId, qint64 bauteilId, qint6
     FotoID3 = fotoId3;
     FotoID4 = fotoId4;
     FotoDir = folder;
-    Timer->start();
+    Timer->start(150);
 }
 
 void TBildList::SetPosBauteil(int side, double x, double y, double rotation)
@@ -474,6 +476,17 @@ void TBildList::OnTimer()
 {
     TRACE(QStringLiteral("TBildList.OnTimer.") + ListName);
     Timer->stop();
+    try {
+        LoadPictures();
+    } catch (const EDatabaseError&) {
+        // Nobody clicked for this: no box, and the strip tries again.
+        if (!ReportBackgroundError(std::current_exception())) throw;
+        Timer->start(6000);
+    }
+}
+
+void TBildList::LoadPictures()
+{
     TZConnection* const c = Connection();
     if (!c) return;  // nothing to read the pictures from yet
     ++LoadCount;

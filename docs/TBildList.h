@@ -134,7 +134,8 @@ public:
     void SetFotoID(bool linkFirst, qint64 fotoId, qint64 bauteilId, qint64 typId, qint64 fotoId2, qint64 fotoId3,
                    qint64 fotoId4, const QString& folder);
     void SetPosBauteil(int side, double x, double y, double rotation);
-    void OnTimer();
+    void OnTimer();  // loads the pictures; a database that does not answer is tried again later
+    void LoadPictures();
     void OnParentResize();
     void spLeftClick();
     void spRightClick();

@@ -771,7 +771,8 @@ void btnHelpClick()
             }
             if (c->isWindow() || !c->parentWidget()) break;
             c = c->parentWidget();
-            path += QStringLiteral(" > ") + c->objectName();
+            // The toolkit's own inner widgets (the stack of a page control) are no step the user knows.
+            if (!c->objectName().startsWith(QLatin1String("qt_"))) path += QStringLiteral(" > ") + c->objectName();
         }
     }
     if (context < 1) {

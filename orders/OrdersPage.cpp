@@ -92,6 +92,7 @@ TOrdersPage::TOrdersPage(QWidget* tabBestell, QObject* parent) : QObject(parent)
         AppContext().AddPageShown(QStringLiteral("tabBestell"), [this] {
             if (!qBestell->IsEditing()) OpenOrderList();
         });
+        AppContext().AddNamedHandler(QStringLiteral("spBestelltFilterSQLClick"), [this] { spBestelltFilterSQLClick(nullptr); });
         if (main_->Parts) {
             suppliers_ = new TSuppliersPage(main_->Parts, this);
             suppliers_->Order = [this](qint64 part, qint64 variant, qint64 row, double quantity) {

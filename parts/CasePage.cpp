@@ -159,6 +159,7 @@ TCasePage::TCasePage(QWidget* tab, TPartsPage* page)
         AppContext().RegisterQuery(&qGehause);
         AppContext().RegisterQuery(&qGehauseB);
         AppContext().AddStartList([this] { DoOpenGehause(QString()); });
+        AppContext().AddNamedHandler(QStringLiteral("DoOpenGehause"), [this] { DoOpenGehause(QString()); });
         AppContext().AddPageShown(QStringLiteral("tabCase"), [this] {
             if (!qGehause.Active()) DoOpenGehause(QString());
         });

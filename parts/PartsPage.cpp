@@ -974,6 +974,9 @@ void TPartsPage::BuildVariantPage()
     g->addWidget(panBTecData, 0, 4, r + 1, 1);
     frmTecDataBVari = TfrmTecDataShowInline::AddTecDataShow(panBTecData, QStringLiteral("tcsiBVari"), false);
     frmTecDataBVari->SetTecDataField(qBVari.get(), QStringLiteral("TecData"));
+    AppContext().AddNamedHandler(QStringLiteral("ClearTecDataInline"), [this] {
+        if (frmTecDataBVari) frmTecDataBVari->SetTecDataS(QString());
+    });
 
     // The compartments of the variant beside the detail, shown on request.
     panBVarKiste = Named<QWidget>(spl, "panBVarKiste");

@@ -184,6 +184,7 @@ TTypTab::TTypTab(QWidget* tab, TPartsPage* page) : QObject(page), tabTyp(tab), d
         // The shell builds the tree once the database is connected.
         if (AppContext().MainWindow && page->parent() == AppContext().MainWindow) {
             AppContext().AddStartList([this] { TypTreeOpen(); });
+            AppContext().AddNamedHandler(QStringLiteral("TypTreeOpen"), [this] { TypTreeOpen(); });
             AppContext().RegisterQuery(&qTyp);
             AppContext().RegisterQuery(&qTypB);
         }

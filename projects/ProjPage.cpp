@@ -1376,6 +1376,8 @@ void InstallOwnerPage(TProjPage* page, QTabWidget* pgProjMain, QWidget* tabProje
         if (MainTabShown(QStringLiteral("tabProjekt")) && pgProjMain->currentWidget() == ownerTab) page->Shown();
     };
     AppContext().AddPageShown(QStringLiteral("tabProjekt"), shown);
+    // The project tree is empty after "Alles Öffnen": no node filters the list.
+    if (!device) AppContext().AddNamedHandler(QStringLiteral("qProjektDoOpen"), [page] { page->List->DoOpen(0); });
     QObject::connect(pgProjMain, &QTabWidget::currentChanged, page, [shown](int) { CallGuarded(shown); });
 }
 

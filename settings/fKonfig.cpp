@@ -544,7 +544,10 @@ void TfrmKonfig::UpdateDatabaseButtons()
     // An ISO-conform installation on its database offers no switch to another server database.
     const bool isoLocked = paramsVisible_ && cboISO9001->currentIndex() > 0;
     spDatabaseOpen->setVisible(IsSqliteProtocol(protocol) || (server && !isoLocked));
-    btnErzeugeDB->setVisible(kind >= 1 && kind <= 7);
+    // A protocol text of its own ("firebird;2;...") names its kind: the creation
+    // makes its tables as for a listed server.
+    const int createKind = kind >= 0 ? kind : CheckProtocoll(protocol, nullptr);
+    btnErzeugeDB->setVisible(createKind >= 1 && createKind <= 7);
 }
 
 void TfrmKonfig::edDatabaseChange()

@@ -71,12 +71,13 @@ TForm* FormAbove(QWidget* w)
     return nullptr;
 }
 
-// The name that keys a control's texts: the form above it, or an embedded
-// frame that keeps texts of its own (property "vantoTextForm").
+// The name that keys a control's texts: the form above it, an embedded frame
+// that keeps texts of its own (property "vantoTextForm"), or the window itself
+// (the main window, whose pages hold controls of their own: "frmMain.grpLanguage").
 QWidget* TextFormAbove(QWidget* w)
 {
     for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
-        if (dynamic_cast<TForm*>(p) || p->property("vantoTextForm").toBool()) return p;
+        if (dynamic_cast<TForm*>(p) || p->property("vantoTextForm").toBool() || p->isWindow()) return p;
     return nullptr;
 }
 

@@ -21,7 +21,9 @@ QString JoinItems(const QStringList& items, QChar delimiter)
 {
     QStringList out;
     for (const QString& s : items) {
-        bool quote = s.contains(QLatin1Char('"')) || s.contains(delimiter);
+        // An empty item is quoted too: the generic post trims the text, and
+        // bare delimiters at its start or end would vanish with the items.
+        bool quote = s.isEmpty() || s.contains(QLatin1Char('"')) || s.contains(delimiter);
         for (QChar c : s) quote = quote || c.unicode() <= 32;
         out << (quote ? QLatin1Char('"') + QString(s).replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"')
                       : s);
@@ -35,6 +37,16 @@ QStringList SplitItems(const QString& text, QChar delimiter)
     for (QString& s : items)
         if (s.size() >= 2 && s.startsWith(QLatin1Char('"')) && s.endsWith(QLatin1Char('"')))
             s = s.mid(1, s.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+    return items;
+}
+
+// The items of a web text; a text that an older write trimmed lost its empty
+// leading items: with its protected key last, it is taken from the right.
+QStringList WebItems(const QString& text, int count)
+{
+    QStringList items = SplitItems(text, QLatin1Char('\t'));
+    if (items.size() < count && IsProtectedSecret(items.last()))
+        while (items.size() < count) items.prepend(QString());
     return items;
 }
 
@@ -169,7 +181,7 @@ TKonfigParams ReadKonfigParams(TZConnection& db)
         {34, "EinzelInfo", none, text(v.InfoEinzel)},
         {40, "Farnell", web, [&v](TParamRow& r) {
              v.FarnellAdr = r.F("ValInt")->IsNull() ? -1 : r.F("ValInt")->AsLargeInt();
-             const QStringList p = SplitItems(r.S("ValText"), QLatin1Char('\t'));
+             const QStringList p = WebItems(r.S("ValText"), 2);
              if (p.size() == 2) {
                  v.FarnellLand = p[0];
                  v.FarnellKey = RevealSecret(p[1]);
@@ -177,7 +189,7 @@ TKonfigParams ReadKonfigParams(TZConnection& db)
          }},
         {40, "Mouser", web, [&v](TParamRow& r) {
              v.MouserAdr = r.F("ValInt")->IsNull() ? -1 : r.F("ValInt")->AsLargeInt();
-             const QStringList p = SplitItems(r.S("ValText"), QLatin1Char('\t'));
+             const QStringList p = WebItems(r.S("ValText"), 3);
              if (p.size() == 3) {
                  v.MouserLand = p[0];
                  v.MouserWaehrung = p[1];

@@ -6,6 +6,8 @@
 #include "support/ProcessEnd.h"
 #include "support/TempDir.h"
 
+#include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -132,6 +134,18 @@ TEST_F(BackupProcess, WritesBackupAndStatusLine)
     QFile status(target + QStringLiteral(".END"));
     ASSERT_TRUE(status.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(status.readAll()).contains(QLatin1String("Backup finish.")));
+}
+
+// A folder named with its separator that does not exist yet is made and gets the day's file.
+TEST_F(BackupProcess, ANewFolderGetsTheFileOfTheDay)
+{
+    const QString folder = tmp.File(QStringLiteral("neu"));
+    const RunResult r = RunCommandLine({ini, QStringLiteral("-b"), folder + QLatin1Char('/')}, tmp.Path());
+    ASSERT_EQ(r.rc, 0) << r.end.toStdString() << '|' << r.out.join('|').toStdString();
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyMMdd")) + QStringLiteral(" Backup.sq3");
+    EXPECT_TRUE(QFileInfo(folder + QLatin1Char('/') + day).isFile());
+    EXPECT_TRUE(QFileInfo(folder + QLatin1Char('/') + day + QStringLiteral(".END")).isFile());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{day, day + QStringLiteral(".END")}));
 }
 
 TEST_F(BackupProcess, TargetThatCannotBeWrittenFails)

@@ -69,6 +69,38 @@ QString DriverError(const std::function<void()>& f)
     return {};
 }
 
+// The background timer's reading that nobody started: while another program holds
+// the file, no box, the failure logged once with a red status line, a retry on
+// every tick; once the file is free the line clears.
+TEST(DbErrorsBackground, ALockedFileIsLoggedOnceAndTheRedLineClearsWhenItAnswers)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    ASSERT_TRUE(WaitUntil([&] { return m->StartComplete; }, 20000));
+    auto logged = [&](const char* part) {
+        m->LogSink->Flush();
+        int n = 0;
+        for (int i = 0; i < m->LogSink->Model()->Count(); ++i) n += m->LogSink->Model()->Line(i).contains(QLatin1String(part));
+        return n;
+    };
+    const int before = logged("Die Datenbank ist gesperrt");
+    TTestResponder r;  // an unexpected box fails the test
+    auto lock = std::make_unique<TFileLock>(w.DatabaseFile(), true);
+    m->NormalInterval = 100;
+    m->tmrBackground->start(100);
+    ASSERT_TRUE(WaitUntil([&] { return logged("Die Datenbank ist gesperrt") > before; }, 30000));
+    const int tick = m->tmrBackgroundTag;
+    ASSERT_TRUE(WaitUntil([&] { return m->tmrBackgroundTag >= tick + 2; }, 30000));
+    EXPECT_EQ(logged("Die Datenbank ist gesperrt"), before + 1) << "told once, not on every retry";
+    EXPECT_NE(m->stBarTag, 0) << "the status line shows the failure";
+    EXPECT_TRUE(m->stBarPanel1->text().contains(QLatin1String("Die Datenbank ist gesperrt")));
+    lock.reset();
+    EXPECT_TRUE(WaitUntil([&] { return m->stBarTag == 0; }, 30000)) << m->stBarPanel1->text().toStdString();
+    EXPECT_FALSE(m->stBarPanel1->text().contains(QLatin1String("gesperrt")));
+    EXPECT_TRUE(m->tmrBackground->isActive());
+    EXPECT_TRUE(r.Seen().isEmpty());
+}
+
 TEST(DbErrors, DriverTextsAreToldByWhatFailed)
 {
     TWorkshop w;

@@ -3,6 +3,7 @@
 // Ctrl+R, reopening every list, closing with an edit open, and the program's
 // German number format.
 #include "AppTestUtil.h"
+#include "ShellShown.h"
 #include "support/LocaleGuard.h"
 #include "support/TestResponder.h"
 #include "support/WaitUntil.h"
@@ -257,10 +258,21 @@ TEST(ShellReopen, AllesOeffnenReopensEveryListAndKeepsTheTimer)
     auto* button = m->SqlConsole->findChild<QPushButton*>(QStringLiteral("btnDebugOeffnen"));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), QStringLiteral("&Alles Öffnen"));
+    auto showDatabasePage = [&] {
+        m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabExtras")));
+        m->pgExtra->setCurrentWidget(m->Tab(QStringLiteral("tabExtraDatabase")));
+        QApplication::processEvents();
+    };
+    // The part's type as the pages show it, before and after: the type path comes from the type tree.
+    const QStringList shownBefore = WhatThePagesShowOf(m, w.Ids().part1N4148);
+    ASSERT_TRUE(shownBefore.contains(QStringLiteral("dbedTyp: Halbleiter/Dioden/Schaltdioden")))
+        << shownBefore.join(QLatin1String("; ")).toStdString();
+    ASSERT_TRUE(shownBefore.contains(QStringLiteral("Typ: Halbleiter/Dioden/Schaltdioden")))
+        << shownBefore.join(QLatin1String("; ")).toStdString();
+    ASSERT_TRUE(shownBefore.contains(QStringLiteral("page: tabTyp")));
+    ASSERT_TRUE(shownBefore.last().contains(QStringLiteral("Schaltdioden")));
     // The history and knowledge pages were never shown.
-    m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabExtras")));
-    m->pgExtra->setCurrentWidget(m->Tab(QStringLiteral("tabExtraDatabase")));
-    QApplication::processEvents();
+    showDatabasePage();
     ASSERT_TRUE(m->tmrBackground->isActive());
     QStringList openBefore;
     for (const char* q : {"qBauteil", "qAdr", "qKiste", "qGehause", "qBestell", "qTyp", "qProjekt", "qHist", "qWissen"})
@@ -272,6 +284,8 @@ TEST(ShellReopen, AllesOeffnenReopensEveryListAndKeepsTheTimer)
     EXPECT_TRUE(m->tmrBackground->isActive()) << "the background timer runs on after the reopen";
     for (const QString& q : openBefore) EXPECT_TRUE(m->Query(q)->Active()) << q.toStdString();
     EXPECT_FALSE(log.Has(QStringLiteral("Empty SQL statement")));
+    EXPECT_EQ(WhatThePagesShowOf(m, w.Ids().part1N4148).join(QLatin1String("; ")), shownBefore.join(QLatin1String("; ")));
+    showDatabasePage();
 
     // Shown once, the history and knowledge lists are read again too: rows another workstation wrote appear.
     for (const char* tab : {"tabExtraHistorie", "tabExtraWissen"}) {

@@ -1,6 +1,7 @@
 // The database import of the real main window's SQL console: afterwards every
 // list is read once again, the history and knowledge lists too, and the
 // background timer runs on.
+#include "ShellShown.h"
 #include "support/TempDir.h"
 #include "support/TestResponder.h"
 #include "support/WaitUntil.h"
@@ -31,6 +32,9 @@ TEST(ShellReopen, AnImportReadsEveryListOnceAgainAndKeepsTheTimer)
     m->resize(1280, 800);
     m->show();
     ASSERT_TRUE(WaitUntil([&] { return m->StartComplete; }, 20000));
+    const QStringList shownBefore = WhatThePagesShowOf(m, w.Ids().part1N4148);
+    ASSERT_TRUE(shownBefore.contains(QStringLiteral("Typ: Halbleiter/Dioden/Schaltdioden")))
+        << shownBefore.join(QLatin1String("; ")).toStdString();
     // The history and knowledge lists shown once, then the database page.
     for (const char* tab : {"tabExtraHistorie", "tabExtraWissen", "tabExtraDatabase"}) {
         m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabExtras")));
@@ -74,5 +78,6 @@ TEST(ShellReopen, AnImportReadsEveryListOnceAgainAndKeepsTheTimer)
         EXPECT_EQ(opened.value(QLatin1String(n)), 1) << n << " read once";
     }
     EXPECT_EQ(m->Query(QStringLiteral("qWissen"))->RecordCount(), knowledge);
+    EXPECT_EQ(WhatThePagesShowOf(m, w.Ids().part1N4148).join(QLatin1String("; ")), shownBefore.join(QLatin1String("; "))) << "the pages show the part's type again";
     EXPECT_TRUE(m->tmrBackground->isActive()) << "the background timer runs on after the import";
 }

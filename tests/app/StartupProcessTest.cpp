@@ -630,7 +630,7 @@ TEST(StartProcess, MissingTablesAreCreatedAndUpdateCopiesThinnedOut)
     EXPECT_TRUE(r.err.contains(QLatin1String("W: Table was missing and is created: kostenpos")));
     EXPECT_EQ(Scalar(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('wissen', 'kostenpos')")).toInt(), 2);
 
-    // An upgrade of two steps keeps the newest safety copy only, and says so.
+    // An upgrade of two steps keeps the safety copy from before its first step only, and says so.
     {
         TZConnection c(NewName("up"));
         c.Protocol = QStringLiteral("sqlite-3");
@@ -641,9 +641,11 @@ TEST(StartProcess, MissingTablesAreCreatedAndUpdateCopiesThinnedOut)
     const TRun up = RunVanto({WriteIni(dir, SqliteIni(db))}, dir.Path(), 30, 3);
     ASSERT_EQ(up.rc, 0) << up.Why();
     EXPECT_EQ(Scalar(db, QStringLiteral("SELECT ValText FROM param WHERE ParNr=1")).toString(), QStringLiteral("V4.2.23A04"));
-    EXPECT_FALSE(QFileInfo::exists(db + QStringLiteral("_UP73")));
-    EXPECT_TRUE(QFileInfo::exists(db + QStringLiteral("_UP74")));
-    EXPECT_TRUE(up.err.contains(QStringLiteral("Update copies removed: %1_UP73; kept: %1_UP74").arg(db))) << up.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(db + QStringLiteral("_UP73")));
+    EXPECT_EQ(Scalar(db + QStringLiteral("_UP73"), QStringLiteral("SELECT ValText FROM param WHERE ParNr=1")).toString(),
+              QStringLiteral("V4.2.23700"));
+    EXPECT_FALSE(QFileInfo::exists(db + QStringLiteral("_UP74")));
+    EXPECT_TRUE(up.err.contains(QStringLiteral("Update copies removed: %1_UP74; kept: %1_UP73").arg(db))) << up.err.toStdString();
 }
 
 TEST(StartProcess, SecretsAndControlCharactersOfTheIni)

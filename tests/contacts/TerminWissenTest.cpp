@@ -53,15 +53,22 @@ TEST(Termin, BirthdaysAcrossTheYearAndOnLeapDays)
     db.Sql("INSERT INTO adr (ID, Bezeichnung, GebDatum) VALUES (20, 'Neujahr', '1980-01-02')");
     db.Sql("INSERT INTO adr (ID, Bezeichnung, GebDatum) VALUES (21, 'Schalttag', '1984-02-29')");
     db.Sql("INSERT INTO adr (ID, Bezeichnung, GebDatum) VALUES (22, 'Maerz', '1990-03-01')");
-    // Next year's anniversary counts at the turn of the year.
-    EXPECT_TRUE(BirthdayIds(&db.conn, "%", QDate(2026, 12, 30)).contains(20));
-    EXPECT_TRUE(BirthdayIds(&db.conn, "%", QDate(2027, 1, 5)).contains(20));
-    EXPECT_FALSE(BirthdayIds(&db.conn, "%", QDate(2026, 11, 30)).contains(20));
+    // The anniversary is this calendar year's: on 30 December the birthday of 2 January
+    // lies 362 days back and is not listed as next year's; a few days after it, it is.
+    struct TCase {
+        QDate today;
+        bool listed;
+    };
+    for (const TCase& c : {TCase{QDate(2026, 12, 30), false}, TCase{QDate(2026, 12, 3), false}, TCase{QDate(2026, 11, 30), false},
+                           TCase{QDate(2026, 12, 5), false}, TCase{QDate(2027, 1, 5), true}, TCase{QDate(2027, 1, 9), true},
+                           TCase{QDate(2027, 1, 10), false}})
+        EXPECT_EQ(BirthdayIds(&db.conn, "%", c.today).contains(20), c.listed) << c.today.toString().toStdString();
     // 29 February in a year without it falls on 28 February and the others are still checked.
     const QList<qint64> feb = BirthdayIds(&db.conn, "%", QDate(2027, 2, 25));
     EXPECT_TRUE(feb.contains(21));
     EXPECT_TRUE(feb.contains(22));
-    EXPECT_EQ(BirthdayCompareDate(QDate(1980, 1, 2), QDate(2026, 12, 30)), QDate(2027, 1, 2));
+    EXPECT_EQ(BirthdayCompareDate(QDate(1980, 1, 2), QDate(2026, 12, 30)), QDate(2026, 1, 2));
+    EXPECT_EQ(TerminColor(BirthdayCompareDate(QDate(1980, 1, 2), QDate(2026, 12, 30)), QDate(2026, 12, 30)), 0xA0A0FFu);
     EXPECT_EQ(TerminColor(QDate(2027, 1, 2), QDate(2026, 12, 30)), 0xA0FFA0u);
     EXPECT_EQ(TerminColor(QDate(2026, 12, 31), QDate(2026, 12, 30)), 0xA0FFFFu);
     EXPECT_EQ(TerminColor(QDate(2026, 12, 29), QDate(2026, 12, 30)), 0xA0A0FFu);

@@ -99,6 +99,16 @@ protected:
     TZQuery q;
 };
 
+// An empty database has no tables yet: the test of its version says so (the start
+// then tells how to make them) instead of failing on Firebird's own answer.
+TEST_F(FirebirdSchema, AnEmptyDatabaseIsOneWithoutTables)
+{
+    bool result = true;
+    EXPECT_NO_THROW(result = TestUpdateDatabase(&conn, 2));
+    EXPECT_FALSE(result);
+    EXPECT_EQ(LastUpdateRefusal(), TUpdateRefusal::NoSchema);
+}
+
 TEST_F(FirebirdSchema, EveryTableWithItsGeneratorAndTriggerAndASecondRunChangesNothing)
 {
     CreateTables2(q, 2, false);

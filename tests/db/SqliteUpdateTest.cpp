@@ -76,6 +76,15 @@ protected:
         }
     }
     bool Copy(int step) { return QFile::exists(file + "_UP" + QString::number(step)); }
+    // The version row of a safety copy: the state the database had before that step.
+    QString CopyVersion(int step)
+    {
+        TZConnection copy;
+        copy.Protocol = "sqlite-3";
+        copy.Database = file + "_UP" + QString::number(step);
+        copy.Connect();
+        return Scalar(copy, "SELECT ValText FROM param WHERE ParNr=1").toString();
+    }
 
     TestTempDir dir;
     QString file;
@@ -101,11 +110,13 @@ TEST_F(SqliteUpdate, FromThreeOneEveryStepRunsAndTheStockMovesIntoItsOwnTable)
 
     ExpectThreeOneRowsMoved(conn);
 
-    // Once the whole upgrade went through only the newest safety copy stays.
-    for (int step : {66, 67, 68, 69, 70, 71, 72, 73}) EXPECT_FALSE(Copy(step)) << step;
-    EXPECT_TRUE(Copy(74));
+    // Once the whole upgrade went through the copy taken before its first step stays,
+    // holding the database as it was: the later copies go.
+    ASSERT_TRUE(Copy(66));
+    EXPECT_EQ(CopyVersion(66), "V3.1.15101");
+    for (int step : {67, 68, 69, 70, 71, 72, 73, 74}) EXPECT_FALSE(Copy(step)) << step;
     EXPECT_TRUE(std::any_of(SchemaDebugLines().begin(), SchemaDebugLines().end(), [&](const QString& l) {
-        return l.contains("Update copies removed: " + file + "_UP66") && l.endsWith("kept: " + file + "_UP74");
+        return l.contains("Update copies removed: " + file + "_UP68") && l.endsWith("kept: " + file + "_UP66");
     }));
     EXPECT_EQ(PendingHelpPage, 4);
     const QString memo = Scalar(conn, "SELECT ValMemo FROM param WHERE ParNr=1").toString();
@@ -147,8 +158,10 @@ TEST_F(SqliteUpdate, FromFourOneTheLastFourStepsRunAndKeepEveryRow)
     EXPECT_EQ(Scalar(conn, "SELECT Pins || '/' || Status FROM gehause").toString(), "3/0");
     EXPECT_EQ(Scalar(conn, "SELECT Projekt_ID FROM historie").toInt(), 1);
     EXPECT_EQ(Column0(conn, "SELECT name FROM sqlite_master WHERE name='historie_Projekteinzel_ID_IX'").size(), 1);
-    for (int step : {70, 71, 72, 73}) EXPECT_FALSE(Copy(step)) << step;
-    EXPECT_TRUE(Copy(74));
+    // The database as it was before the update stays beside it.
+    ASSERT_TRUE(Copy(71));
+    EXPECT_EQ(CopyVersion(71).toUpper(), "V4.1.21B17");
+    for (int step : {70, 72, 73, 74}) EXPECT_FALSE(Copy(step)) << step;
 }
 
 TEST_F(SqliteUpdate, FailingStepKeepsTheLastGoodVersionAndRunsAgainNextTime)
@@ -269,5 +282,6 @@ TEST_F(SqliteUpdate, CopiesThatKilledRunsLeftGoWhenNoProcessHoldsThem)
     EXPECT_TRUE(QFile::exists(file + "_UP63"));
     EXPECT_TRUE(QFile::exists(file + "_UPalt"));
     EXPECT_TRUE(QFile::exists(other));
-    EXPECT_TRUE(Copy(74)) << "the newest copy stays";
+    EXPECT_TRUE(Copy(72)) << "the copy from before the run stays";
+    EXPECT_FALSE(Copy(74));
 }

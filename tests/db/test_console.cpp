@@ -104,7 +104,7 @@ TEST(Console, RunsStatementsThroughTheButton)
         responder.ExpectMessage(QStringLiteral("SQL-Error: "), mrOK);
         run.Run(QStringLiteral("SELECT * FROM nosuch"));
     }
-    EXPECT_EQ(run.handled, 1);  // the error leaves the handler after its message
+    EXPECT_EQ(run.handled, 0);  // after its own message the error reaches no general handler (no second box)
     // Read-only mode: reading runs, writing does not.
     AppContext().ReadOnlyMode = true;
     {

@@ -4,6 +4,7 @@
 #include "common/uscaledpi.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
 #include <gtest/gtest.h>
@@ -107,6 +108,24 @@ TEST(Splash, ProgressAndHideAndFree)
     EXPECT_EQ(frmSplash, nullptr);
     FreeSplash();  // nothing left to free
     EXPECT_EQ(frmSplash, nullptr);
+}
+
+TEST(Splash, GivesWayToADialogButNotToAnotherWindow)
+{
+    ASSERT_EQ(frmSplash, nullptr);
+    TfrmSplash* s = ShowSplash();
+    // The main window coming up leaves the splash where it is.
+    QWidget main;
+    main.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(s->isVisible());
+    // A question or a password prompt is not covered.
+    QDialog question;
+    question.setWindowTitle(QStringLiteral("Datenbank fehlt"));
+    question.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(s->isVisible());
+    FreeSplash();
 }
 
 }  // namespace

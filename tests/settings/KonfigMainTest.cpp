@@ -71,6 +71,13 @@ TEST(KonfigMain, ParamPagesOnTheWorkshopDatabase)
         k->cboProtocol->setCurrentText(QStringLiteral("sqlite-3"));
         EXPECT_FALSE(k->spDatabaseOpen->isHidden());
         EXPECT_TRUE(k->btnErzeugeDB->isHidden()) << "no creation for SQLite";
+        // A protocol text of its own names its kind; a bare unknown name offers nothing.
+        for (const auto& [text, creation] : {std::pair{"firebird;2;Firebird;UTF8", true}, std::pair{"unbekannt", false}}) {
+            k->cboProtocol->setCurrentText(QLatin1String(text));
+            EXPECT_EQ(!k->btnErzeugeDB->isHidden(), creation) << text;
+            EXPECT_TRUE(k->spDatabaseOpen->isHidden()) << text;
+        }
+        k->cboProtocol->setCurrentText(QStringLiteral("sqlite-3"));
 
         k->edScalForm->setText(QStringLiteral("200"));
         QTest::mouseClick(k->btnSave, Qt::LeftButton);
@@ -98,6 +105,58 @@ TEST(KonfigMain, ParamPagesOnTheWorkshopDatabase)
     QFile file(KonfigIniFileName);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_FALSE(file.readAll().contains("FarnellGeheim"));
+    SetSecretKeyFile(QString());
+}
+
+// A web-service key stays with empty country and currency: it shows again in the
+// dialog and a second save keeps it, for both services that join items with tabs.
+TEST(KonfigMain, AWebKeyWithoutCountryOrCurrencyIsKept)
+{
+    TestTempDir keys;
+    SetSecretKeyFile(keys.File("secret.key"));
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    auto stored = [&](const char* name) {
+        return w.Value(QStringLiteral("SELECT ValText FROM param WHERE ParNr=40 AND ParName=?"), {QString::fromLatin1(name)});
+    };
+    auto saveAndClose = [](TfrmKonfig* k) {
+        QTest::mouseClick(k->btnSave, Qt::LeftButton);
+        QTest::mouseClick(k->btnClose, Qt::LeftButton);
+    };
+    TTestResponder r;
+    r.ExpectModalRun(QStringLiteral("frmKonfig"), [&](QWidget* dialog) {
+        auto* k = static_cast<TfrmKonfig*>(dialog);
+        k->pgKonfig->setCurrentWidget(k->tabWeb);
+        k->cboWebLandMouser->setCurrentText(QString());
+        k->cboWebWaehrungMouser->setCurrentText(QString());
+        k->edWebKeyMouser->setText(QStringLiteral("MouserGeheim"));
+        k->cboWebLandFarnell->setCurrentText(QString());
+        k->edWebKeyFarnell->setText(QStringLiteral("FarnellGeheim"));
+        saveAndClose(k);
+    });
+    r.ExpectMessage(QStringLiteral("Konfiguration"), mrOK);
+    m->btnKonfig->click();
+    r.Verify();
+    for (const char* name : {"Mouser", "Farnell"}) {
+        EXPECT_FALSE(stored(name).isNull()) << name;
+        EXPECT_FALSE(stored(name).toString().contains(QStringLiteral("Geheim"))) << name << " stored protected";
+    }
+
+    // Shown again, and saved once more without a change: nothing lost.
+    for (int round = 0; round < 2; ++round) {
+        r.ExpectModalRun(QStringLiteral("frmKonfig"), [&](QWidget* dialog) {
+            auto* k = static_cast<TfrmKonfig*>(dialog);
+            EXPECT_EQ(k->edWebKeyMouser->text(), QStringLiteral("MouserGeheim")) << round;
+            EXPECT_EQ(k->edWebKeyFarnell->text(), QStringLiteral("FarnellGeheim")) << round;
+            EXPECT_TRUE(k->cboWebLandMouser->currentText().isEmpty());
+            EXPECT_TRUE(k->cboWebWaehrungMouser->currentText().isEmpty());
+            saveAndClose(k);
+        });
+        r.ExpectMessage(QStringLiteral("Konfiguration"), mrOK);
+        m->btnKonfig->click();
+        r.Verify();
+    }
+    for (const char* name : {"Mouser", "Farnell"}) EXPECT_FALSE(stored(name).isNull()) << name;
     SetSecretKeyFile(QString());
 }
 

@@ -20,8 +20,10 @@
 #include "platform/db/Connection.h"
 #include "settings/fKonfig.h"
 #include "support/TestResponder.h"
+#include "support/WaitUntil.h"
 #include "support/Workshop.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -29,6 +31,22 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The second language file of the program while it lives, with these lines.
+class TSecondLangFile {
+public:
+    TSecondLangFile(const TWorkshop& w, const char* lines)
+        : File(w.Dir() + QStringLiteral("/Lang_Second.txt")), old_(Settings.LanguageFile2)
+    {
+        WriteTestFile(File, lines);
+        Settings.LanguageFile2 = File;
+    }
+    ~TSecondLangFile() { Settings.LanguageFile2 = old_; }
+    const QString File;
+
+private:
+    const QString old_;
+};
 
 void Row(TWorkshop& w, int swTyp, const QString& name, const QVariant& current)
 {
@@ -115,18 +133,53 @@ TEST(TranslateTable, ShiftAltDoubleClickEditsAndStoresACaption)
     EXPECT_EQ(again.lbHost->text(), QStringLiteral("Server\nName \\ 1"));
 }
 
+// A caption on a page of the main window is the window's: stored under
+// "frmMain." and its name, in the table and the second language file, and
+// shown again by the next start.
+TEST(TranslateTable, ACaptionOnAMainTabIsTheWindowsAndComesBackAtTheNextStart)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    m->show();
+    ASSERT_TRUE(WaitUntil([&] { return m->StartComplete; }, 20000));
+    const TSecondLangFile second(w, "andere.zeile=bleibt\n");
+    const QString& file2 = second.File;
+    m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabAdr")));
+    QApplication::processEvents();
+    auto* label = m->findChild<QLabel*>(QStringLiteral("lbAdrGebDatum"));
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(label->isVisible());
+    {
+        TTestResponder r;
+        r.ExpectModal(QStringLiteral("frmEdit"), mrOK, [](QWidget* dialog) {
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("frmMain.lbAdrGebDatum"));
+            dialog->findChild<QComboBox*>(QStringLiteral("ed1"))->setEditText(QStringLiteral("Geboren am"));
+        });
+        for (int i = 0; i < 2; ++i) QTest::mouseClick(label, Qt::LeftButton, Qt::ShiftModifier | Qt::AltModifier);
+        r.Verify();
+    }
+    EXPECT_EQ(label->text(), QStringLiteral("Geboren am"));
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT Current FROM translate WHERE SWTyp=1 AND BezName='frmMain.lbAdrGebDatum'")).toString(),
+              QStringLiteral("Geboren am"));
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT COUNT(*) FROM translate WHERE BezName='lbAdrGebDatum'")).toInt(), 0);
+    TStringList lines;
+    LoadStringsUTF8(lines, file2);
+    EXPECT_EQ(TLangLines(lines).Value(QStringLiteral("frmMain.lbAdrGebDatum")), QStringLiteral("Geboren am"));
+
+    w.CloseMain();
+    m = w.Main();
+    ASSERT_TRUE(WaitUntil([&] { return m->StartComplete; }, 20000));
+    label = m->findChild<QLabel*>(QStringLiteral("lbAdrGebDatum"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("Geboren am"));
+}
+
 TEST(TranslateTable, CaptionEditorAlsoRenamesTheLinkedFieldAndTheSecondFile)
 {
     TWorkshop w;
     TfrmMain* m = w.Main();
-    const QString file2 = w.Dir() + QStringLiteral("/Lang_Second.txt");
-    WriteTestFile(file2, "frmCapTest.lbName=Alt\nandere.zeile=bleibt\n");
-    const QString oldFile2 = Settings.LanguageFile2;
-    Settings.LanguageFile2 = file2;
-    struct TRestore {
-        QString file;
-        ~TRestore() { Settings.LanguageFile2 = file; }
-    } restore{oldFile2};
+    const TSecondLangFile second(w, "frmCapTest.lbName=Alt\nandere.zeile=bleibt\n");
+    const QString& file2 = second.File;
 
     TForm form(m, QStringLiteral("frmCapTest"));
     TZQuery qPar;
