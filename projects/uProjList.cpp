@@ -256,7 +256,8 @@ void TProjList::Bind()
         ListWriteReadOnly(d->FieldByName(QStringLiteral("Typ")), Twin.Typ);
         if (TField* f = d->FindField(QStringLiteral("BKisteStatus"))) ListWriteReadOnly(f, 0);
         const qint64 node = SelectedNode ? SelectedNode() : 0;
-        if (node > 0) d->FieldByName(QStringLiteral("ID_ID"))->SetValue(node);
+        // A frozen row shown before keeps ID_ID read-only until the page unlocks the new row.
+        if (node > 0) ListWriteReadOnly(d->FieldByName(QStringLiteral("ID_ID")), node);
     };
     ds->BeforePost = [this](TDataSet* d) {
         qryBeforePost(d);
@@ -322,7 +323,8 @@ void TProjList::Bind()
         SelectID = IntOf(d, "ID") != id ? IntOf(d, "ID") : 0;
         d->GotoBookmark(here);
         d->EnableControls();
-        qryBeforeDeleteCascade(d, *StandardCascade(Twin.List));
+        qryBeforeDeleteCascade(d, *StandardCascade(Twin.List),
+                               DeleteQuestionText(d->FieldByName(QStringLiteral("Bezeichnung"))->AsString(), ProjDeleteLinks(Conn, id)));
     };
     auto after = [this](TDataSet*) {
         if (AfterChange) AfterChange();
