@@ -828,12 +828,12 @@ TEST(AddressLowerList, TheDisplayEntriesChooseBetweenPartsAndOrders)
     EXPECT_TRUE(a->panAdrBBauteil->isVisible());
     EXPECT_FALSE(a->panAdrBBestellung->isVisible());
 
-    // The print button's menu carries the same choice.
-    QTest::mouseClick(a->spAPrint, Qt::LeftButton);
+    // The print button's right-click menu carries the same choice.
+    QTest::mouseClick(a->spAPrint, Qt::RightButton);
     JumpClickEntry(qobject_cast<QMenu*>(QApplication::activePopupWidget()), QStringLiteral("mnAdrAnsBest"));
     QApplication::processEvents();
     EXPECT_TRUE(a->panAdrBBestellung->isVisible());
-    QTest::mouseClick(a->spAPrint, Qt::LeftButton);
+    QTest::mouseClick(a->spAPrint, Qt::RightButton);
     JumpClickEntry(qobject_cast<QMenu*>(QApplication::activePopupWidget()), QStringLiteral("mnAdrAnsBaut"));
     QApplication::processEvents();
     EXPECT_TRUE(a->panAdrBBauteil->isVisible());
