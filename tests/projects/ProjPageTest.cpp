@@ -68,6 +68,20 @@ protected:
         QApplication::processEvents();
     }
     QString Sum(double v) const { return GroupThousands(ProgramLocale().toString(v, 'f', 2)); }
+    // Types the name of the row being edited, saves it and gives its ID (0 when not stored).
+    qint64 NameAndSave(const QString& text)
+    {
+        auto* name = page->ownerTab->findChild<TDBEdit*>(QLatin1String(page->N.bez));
+        EXPECT_NE(name, nullptr);
+        if (!name) return 0;
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, text);
+        QTest::keyClick(name, Qt::Key_Return);
+        QTest::mouseClick(page->spSave, Qt::LeftButton);
+        QApplication::processEvents();
+        return w.Value("SELECT ID FROM projekt WHERE Bezeichnung=?", {text}).toLongLong();
+    }
 };
 
 TEST_P(ProjPage, ABurstOfSelectionsOpensTheListOnce)
@@ -347,15 +361,7 @@ TEST_P(ProjPage, TheCopyButtonCopiesTheRecordAloneAndItsRightClickOffersThePosit
     TDataSet* q = page->List->q.get();
     ASSERT_EQ(q->State(), dsInsert);
     EXPECT_EQ(q->FieldByName(QStringLiteral("ID_ID"))->AsLargeInt(), x.a);
-    auto* name = page->ownerTab->findChild<TDBEdit*>(QLatin1String(page->N.bez));
-    ASSERT_NE(name, nullptr);
-    name->setFocus();
-    name->selectAll();
-    QTest::keyClicks(name, QStringLiteral("Kopie von B"));
-    QTest::keyClick(name, Qt::Key_Return);
-    QTest::mouseClick(page->spSave, Qt::LeftButton);
-    QApplication::processEvents();
-    const qint64 id = w.Value("SELECT ID FROM projekt WHERE Bezeichnung='Kopie von B'").toLongLong();
+    const qint64 id = NameAndSave(QStringLiteral("Kopie von B"));
     ASSERT_GT(id, 0);
     EXPECT_EQ(w.Value("SELECT Typ FROM projekt WHERE ID=?", {id}).toInt(), GetParam()->Typ);
     EXPECT_EQ(w.Value("SELECT ID_ID FROM projekt WHERE ID=?", {id}).toLongLong(), x.a);
@@ -422,14 +428,7 @@ TEST_P(ProjPage, ANewRecordTakesItsSortedPlaceInTheList)
     ASSERT_GT(q->RecordCount(), 2);
     QTest::mouseClick(page->spNew, Qt::LeftButton);
     ASSERT_EQ(q->State(), dsInsert);
-    auto* name = page->ownerTab->findChild<TDBEdit*>(QLatin1String(page->N.bez));
-    ASSERT_NE(name, nullptr);
-    name->setFocus();
-    QTest::keyClicks(name, QStringLiteral("Aaa Neu"));
-    QTest::keyClick(name, Qt::Key_Return);
-    QTest::mouseClick(page->spSave, Qt::LeftButton);
-    QApplication::processEvents();
-    const qint64 id = w.Value("SELECT ID FROM projekt WHERE Bezeichnung='Aaa Neu'").toLongLong();
+    const qint64 id = NameAndSave(QStringLiteral("Aaa Neu"));
     ASSERT_GT(id, 0);
     EXPECT_EQ(page->List->ID(), id);
     EXPECT_EQ(q->RecNo(), 1);
