@@ -253,7 +253,7 @@ TProjPage::TProjPage(const TProjTwin& twin, const TProjPageNames& names, QWidget
         const qint64 rowParent = q->FieldByName(QStringLiteral("ID_ID"))->AsLargeInt();
         if (q->FieldByName(QStringLiteral("ID_ID_Version"))->AsLargeInt() > 0 || (n && parentId == rowParent)) return;
         TreeRefresh();
-        if (n) return;
+        if (n || !List->JustInserted) return;
         // A new row was appended at the end of the list: once the post is through, read the
         // list again so that it stands in its sorted place, as its node does in the tree.
         QMetaObject::invokeMethod(this, [this, id] {

@@ -260,6 +260,7 @@ void TProjList::Bind()
         if (node > 0) ListWriteReadOnly(d->FieldByName(QStringLiteral("ID_ID")), node);
     };
     ds->BeforePost = [this](TDataSet* d) {
+        postingInsert_ = d->State() == dsInsert;
         qryBeforePost(d);
         TField* name = d->FieldByName(QStringLiteral("Bezeichnung"));
         if (name->AsString().trimmed().isEmpty()) {
@@ -329,7 +330,12 @@ void TProjList::Bind()
     auto after = [this](TDataSet*) {
         if (AfterChange) AfterChange();
     };
-    ds->AfterPost = after;
+    ds->AfterPost = [this](TDataSet*) {
+        JustInserted = postingInsert_;
+        postingInsert_ = false;
+        if (AfterChange) AfterChange();
+        JustInserted = false;
+    };
     ds->AfterCancel = after;
     ds->AfterDelete = [this](TDataSet*) {
         if (SelectID > 0) q->Locate(QStringLiteral("ID"), SelectID);
