@@ -295,6 +295,9 @@ private:
     void SetExportEnabled();
     void RunBatchBackup(bool connected, const QString& failure);
     void ShowHint(const QString& hint);
+    // The pointer entered w: its hint (tool tip) goes to the message line as its status
+    // tip; a control without one gives the line back to the saying.
+    void StatusTipOnEnter(QObject* w);
     void LockDown();
     void ReminderCheck();
     void ApplyCaption();

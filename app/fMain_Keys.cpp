@@ -369,6 +369,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::Show) NoteLayoutShown(watched);
     if (e->type() == QEvent::Show || e->type() == QEvent::Resize) FollowSplitRestore(watched);
+    if (e->type() == QEvent::Enter) StatusTipOnEnter(watched);
     if (e->type() == QEvent::MouseButtonDblClick &&
         (watched == stBar || watched == stBarPanel0 || watched == stBarPanel1)) {
         auto* me = static_cast<QMouseEvent*>(e);

@@ -82,10 +82,19 @@ void TfrmMain::stBarDblClick(int x)
     }
 }
 
+void TfrmMain::StatusTipOnEnter(QObject* watched)
+{
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || w->window() != this || w == stBar || stBar->isAncestorOf(w)) return;
+    // Qt sends the status tip of the widget entered right after this filter.
+    if (w->statusTip().isEmpty() && !w->toolTip().isEmpty()) w->setStatusTip(w->toolTip());
+    if (w->statusTip().isEmpty()) CallGuarded([this] { ShowHint(QString()); });
+}
+
 void TfrmMain::ShowHint(const QString& hint)
 {
     stBarTag = 0;
-    stBarPanel1->setStyleSheet(QString());
+    if (!stBarPanel1->styleSheet().isEmpty()) stBarPanel1->setStyleSheet(QString());
     if (!hint.isEmpty()) {
         stBarPanel1->setText(hint);
         return;

@@ -19,6 +19,7 @@
 #include "contacts/fTelParam.h"
 #include "contacts/uAdr.h"
 #include "contacts/uAdrPrint.h"
+#include "print/templates/PrintButton.h"
 #include "common/GridEditors.h"
 #include "common/Popup.h"
 #include "common/Navigate.h"
@@ -527,7 +528,9 @@ void TContactsPage::BindAdrEvents()
         qAdr->Append();
         CopyRecordFields(src.get(), qAdr);
     });
-    OnClick(spAPrint, this, [this] { popAdr->popup(spAPrint->mapToGlobal(QPoint(0, spAPrint->height()))); });
+    // A click prints the list as a table page; the right click opens the address print menu.
+    WirePrintClick(spAPrint, qAdr);
+    OnRightMouseUp(spAPrint, [this] { popAdr->popup(spAPrint->mapToGlobal(QPoint(0, spAPrint->height()))); });
     OnClick(spAdrCpy, this, [this] { spAdrCpyClick(); });
     OnClick(spFilterAdr, this, [this] { spFilterAdrClick(true); });
     OnClick(spFilterAdrChk, this, [this] { spFilterAdrChkClick(); });
@@ -1068,12 +1071,7 @@ QString TContactsPage::AdrDeleteQuestion(TDataSet* ds, bool contact)
 {
     // The user sees what goes with the record before confirming, not afterwards.
     const QStringList links = AdrDeleteLinks(AppContext().DB, ds->FieldByName(QStringLiteral("ID"))->AsLargeInt(), contact);
-    QString text = LangConstText(9);
-    if (links.isEmpty()) return text;
-    const QString name = ds->FieldByName(QStringLiteral("Bezeichnung"))->AsString();
-    text += QStringLiteral("\n\nMit \u201E") + name + QStringLiteral("\u201C:\n");
-    for (const QString& l : links) text += QStringLiteral("- ") + l + QLatin1Char('\n');
-    return text.trimmed();
+    return DeleteQuestionText(ds->FieldByName(QStringLiteral("Bezeichnung"))->AsString(), links);
 }
 
 void TContactsPage::qAdrBeforeDelete(TDataSet* ds)

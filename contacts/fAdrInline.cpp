@@ -497,6 +497,10 @@ QString TfrmAdrInline::spAKPrintClick()
 {
     TRACE(QStringLiteral("TfrmAdrInline.spPrintClick_") + qAdrK->Name);
     if (!qAdrK->Active()) return {};
+    if (qAdrK->IsEmpty()) {
+        MessageDlg(QStringLiteral("Die Kontaktliste ist leer: nichts zu drucken."), mtInformation, mbOK);
+        return {};
+    }
     QString title = MainTabCaption() + QLatin1Char(' ') + KontaktName +
                     QStringLiteral(": ") + page_->qAdr->FieldByName(QStringLiteral("Bezeichnung"))->AsString();
     for (const char* k : {" - F10", " - F9", " - F8", " - F7", " - F6", " - F5", " - F4", " - F3", " - F2"}) {

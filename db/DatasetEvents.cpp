@@ -210,9 +210,9 @@ void qryBezBeforePost(TDataSet* dataset)
 // ---- delete, cancel ---------------------------------------------------------
 
 namespace {
-void AskDelete()
+void AskDelete(const QString& question = {})
 {
-    if (MessageDlg(LangConstRaw(8), LangConstText(9), mtConfirmation, mbYesNo) != mrYes) {
+    if (MessageDlg(LangConstRaw(8), question.isEmpty() ? LangConstText(9) : question, mtConfirmation, mbYesNo) != mrYes) {
         ErrMsgClear();
         Abort();
     }
@@ -395,10 +395,19 @@ QStringList DeleteRefusals(TZConnection* c, const TDeleteCascade& cascade, qint6
     return refusals;
 }
 
-void qryBeforeDeleteCascade(TDataSet* dataset, const TDeleteCascade& cascade)
+QString DeleteQuestionText(const QString& name, const QStringList& links)
+{
+    QString text = LangConstText(9);
+    if (links.isEmpty()) return text;
+    text += QStringLiteral("\n\nMit \u201E") + name + QStringLiteral("\u201C:\n");
+    for (const QString& l : links) text += QStringLiteral("- ") + l + QLatin1Char('\n');
+    return text.trimmed();
+}
+
+void qryBeforeDeleteCascade(TDataSet* dataset, const TDeleteCascade& cascade, const QString& question)
 {
     TRACE(QStringLiteral("qryBeforeDeleteCascade_") + Name(dataset));
-    AskDelete();
+    AskDelete(question);
     TField* idField = dataset->FindField(QStringLiteral("ID"));
     const qint64 id = idField ? idField->AsLargeInt() : 0;
     TZConnection* c = ConnectionOf(dataset);

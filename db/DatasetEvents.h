@@ -66,7 +66,12 @@ QStringList DeleteRefusals(TZConnection* connection, const TDeleteCascade& casca
 // deletes the record's pictures, runs the cascade and deletes the record's
 // row itself, all in one transaction; the dataset's own delete then finds
 // nothing left to do. Any failure rolls everything back.
-void qryBeforeDeleteCascade(TDataSet* dataset, const TDeleteCascade& cascade);
+// question replaces the plain one (text 9), e.g. by DeleteQuestionText.
+void qryBeforeDeleteCascade(TDataSet* dataset, const TDeleteCascade& cascade, const QString& question = {});
+
+// The delete question that names what goes with a record: text 9 alone when
+// links is empty, else followed by the record's name and one line per link.
+QString DeleteQuestionText(const QString& name, const QStringList& links);
 
 // Deletes the current row of a dataset with everything its BeforeDelete
 // handler does, in one transaction.

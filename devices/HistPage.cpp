@@ -735,6 +735,8 @@ void THistPage::BindEvents()
     };
     d->AfterOpen = [this](TDataSet*) {
         ButtonsAfterOpen();
+        // The first entry was shown before the link lists above were filled.
+        DataChange();
         CalcSumme();
     };
     d->AfterClose = [this](TDataSet*) { ButtonsAfterClose(); };

@@ -55,7 +55,9 @@ Tfrm2048::Tfrm2048(QWidget* owner, TZConnection* db) : TForm(owner, QStringLiter
     lbScoreMax->setGeometry(kLeft + 250, 12, 90, 24);
     btnStart = new QPushButton(QStringLiteral("Start"), this);
     btnStart->setObjectName(QStringLiteral("btnStart"));
-    btnStart->setGeometry(kLeft + 4 * kPitch - 16 - 90, 8, 90, 30);
+    // As large as its caption needs in the form's font, right-aligned with the board.
+    const QSize start = btnStart->sizeHint().expandedTo(QSize(90, 30));
+    btnStart->setGeometry(kLeft + 4 * kPitch - 16 - start.width(), qMax(0, 23 - start.height() / 2), start.width(), start.height());
     btnStart->setFocusPolicy(Qt::NoFocus);  // the arrow keys belong to the board
     QFont tileFont = font();
     tileFont.setPixelSize(37);

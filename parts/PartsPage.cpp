@@ -48,6 +48,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSplitter>
+#include <QTabBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -95,6 +97,21 @@ TField* PartDef(TDataSet* ds, const char* name, TFieldType type, int size, const
 
 }  // namespace
 
+namespace {
+
+// The detail tabs below the part list are as low as the page shown allows, not as
+// the largest of all sub pages: a user can give the list the room (the splitter
+// stops at the fields of the page in front).
+void PartsFitDetailMinimum(QTabWidget* pg)
+{
+    QWidget* page = pg ? pg->currentWidget() : nullptr;
+    if (!page) return;
+    const int frame = pg->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, pg);
+    pg->setMinimumHeight(pg->tabBar()->sizeHint().height() + page->minimumSizeHint().height() + 2 * frame);
+}
+
+}  // namespace
+
 TPartsPage::TPartsPage(QWidget* tabBauteil, QTabWidget* pgBauteil, QWidget* tabSuche, QWidget* tabCase, QWidget* tabTyp, QObject* parent) : QObject(parent), tabBauteil(tabBauteil), pgBauteil(pgBauteil), tabSuche(tabSuche), tabCase(tabCase), tabTyp(tabTyp)
 {
     setObjectName(QStringLiteral("PartsPage"));
@@ -106,7 +123,12 @@ TPartsPage::TPartsPage(QWidget* tabBauteil, QTabWidget* pgBauteil, QWidget* tabS
         BuildVariantPage();
         BuildListPages();
         BindToolbar();
-        connect(pgBauteil, &QTabWidget::currentChanged, this, [this](int) { CallGuarded([this] { pgBauteilChange(); }); });
+        connect(pgBauteil, &QTabWidget::currentChanged, this, [this](int) {
+            PartsFitDetailMinimum(this->pgBauteil);
+            CallGuarded([this] { pgBauteilChange(); });
+        });
+        // The sub pages are complete once every feature has built its part of them.
+        QMetaObject::invokeMethod(this, [this] { PartsFitDetailMinimum(this->pgBauteil); }, Qt::QueuedConnection);
     }
     // The type tree opens before the part list, whose type column reads its paths.
     if (tabTyp) ConnectTypTab();

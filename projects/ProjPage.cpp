@@ -195,12 +195,19 @@ private:
     TProjPage* page_;
 };
 
+QWidget* ProjPageSheetOf(QTabWidget* pages, QWidget* w)
+{
+    for (; w; w = w->parentWidget())
+        if (pages->indexOf(w) >= 0) return w;
+    return nullptr;
+}
+
 }  // namespace
 
 TProjPage::TProjPage(const TProjTwin& twin, const TProjPageNames& names, QWidget* ownerTab, QTabWidget* pgSub_,
                      QWidget* overviewTab_, QWidget* posTab_, QWidget* versTab_, QWidget* bestellTab_, QObject* parent)
     : QObject(parent), Twin(twin), N(names), pgSub(pgSub_), overviewTab(overviewTab_), posTab(posTab_), versTab(versTab_),
-      bestellTab(bestellTab_)
+      bestellTab(bestellTab_), posSheet(ProjPageSheetOf(pgSub_, posTab_))
 {
     List = new TProjList(twin, AppContext().DB, this);
     Pos = new TPosList(twin, List, this);
@@ -245,7 +252,20 @@ TProjPage::TProjPage(const TProjTwin& twin, const TProjPageNames& names, QWidget
         if (id <= 0 || !q->Active() || q->IsEmpty() || q->IsEditing()) return;
         const qint64 parentId = n && n->parent() ? NodeData(n->parent()) : 0;
         const qint64 rowParent = q->FieldByName(QStringLiteral("ID_ID"))->AsLargeInt();
-        if (q->FieldByName(QStringLiteral("ID_ID_Version"))->AsLargeInt() <= 0 && (!n || parentId != rowParent)) TreeRefresh();
+        if (q->FieldByName(QStringLiteral("ID_ID_Version"))->AsLargeInt() > 0 || (n && parentId == rowParent)) return;
+        TreeRefresh();
+        if (n || !List->JustInserted) return;
+        // A new row was appended at the end of the list: once the post is through, read the
+        // list again so that it stands in its sorted place, as its node does in the tree.
+        QMetaObject::invokeMethod(this, [this, id] {
+            CallGuarded([this, id] {
+                TDataSet* q = List->q.get();
+                if (List->ID() != id || !q->Active() || q->IsEditing()) return;
+                List->SelectID = id;
+                List->DoOpen(tree->currentItem() ? NodeData(tree->currentItem()) : 0);
+                if (List->q->Locate(QStringLiteral("ID"), id)) AppContext().CentreRecord(List->q.get());
+            });
+        }, Qt::QueuedConnection);
     };
     List->AfterDeleted = [this] { TreeRefresh(); };
     Pos->AfterSums = [this] { ShowSums(); };
@@ -1109,7 +1129,7 @@ void TProjPage::ButtonStates()
     // The sheets of a saved row only; a new, unsaved row has none of them.
     const bool saved = List->ID() > 0 && q->State() != dsInsert;
     const bool device = Twin.Typ == 1;
-    QList<QWidget*> sheets{posTab, versTab, bestellTab};
+    QList<QWidget*> sheets{posSheet, versTab, bestellTab};
     for (const char* n : {device ? "tabPGHistorie" : "tabPHistorie", device ? "tabPGDoku" : "tabPPDoku",
                           device ? "tabPGKost" : "tabPKost"})
         if (QWidget* t = MainTabSheet(QLatin1String(n))) sheets << t;
@@ -1195,6 +1215,14 @@ void TProjPage::SubPageChange()
     if (!Pos->q->Active()) PosDataChange();
     if (page == bestellTab && bestellOwner_ != id) DoOpenBestell();
     if (Kosten) Kosten->OwnerChanged();
+}
+
+void TProjPage::ShowPositions()
+{
+    for (QWidget* sheet = posTab; sheet && sheet != ownerTab; sheet = sheet->parentWidget())
+        if (QWidget* stack = sheet->parentWidget())
+            if (auto* pages = qobject_cast<QTabWidget*>(stack->parentWidget()); pages && pages->indexOf(sheet) >= 0)
+                pages->setCurrentWidget(sheet);
 }
 
 void TProjPage::PosDataChange()
@@ -1365,8 +1393,8 @@ void InstallOwnerPage(TProjPage* page, QTabWidget* pgProjMain, QWidget* tabProje
         if (k.id <= 0) return false;
         const qint64 owner = k.id2 > 0 ? k.id2 : ProjJumpPosOwner(k.id);
         if (owner <= 0 || !ProjJumpShowOwner(page, pgProjMain, tabProjekt, owner)) return false;
-        if (!page->posTab) return false;
-        page->pgSub->setCurrentWidget(page->posTab);
+        if (!page->posSheet) return false;
+        page->ShowPositions();
         TDataSet* pos = page->Pos->q.get();
         if (!ProjJumpOnKey(pos, k.id) && !(pos->Active() && pos->Locate(QStringLiteral("ID"), k.id))) return false;
         AppContext().CentreRecord(pos);

@@ -75,6 +75,11 @@ public:
     QTabWidget* const pgSub;
     QWidget* ownerTab = nullptr;  // the sheet of pgProjMain
     QWidget *const overviewTab, *const posTab, *const versTab, *const bestellTab;
+    // The page of pgSub that holds posTab: posTab itself for a project, the outer
+    // "Positionen" sheet for a device, whose positions sit in a page control of their own.
+    QWidget* const posSheet;
+    // Brings posTab to front through every page control between it and the owner sheet.
+    void ShowPositions();
     TPDokuPage* Doku = nullptr;  // the documents sheet (tabPPDoku / tabPGDoku)
     QTreeWidget* tree = nullptr;
     TDBGrid *grid = nullptr, *posGrid = nullptr, *vbGrid = nullptr, *versGrid = nullptr, *bestellGrid = nullptr;

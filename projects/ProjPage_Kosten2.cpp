@@ -409,11 +409,7 @@ void TProjKostPage::spPosGotoProjPosClick()
     TDataSet* bom = Owner->Pos->q.get();
     if (!bom->Active() || !bom->Locate(QStringLiteral("ID"), target)) return;
     AppContext().CentreRecord(bom);
-    // The device's positions sheet sits in a page control of its own below pgSub.
-    for (QWidget* sheet = Owner->posTab; sheet && sheet != Owner->ownerTab; sheet = sheet->parentWidget())
-        if (QWidget* stack = sheet->parentWidget())
-            if (auto* pages = qobject_cast<QTabWidget*>(stack->parentWidget()); pages && pages->indexOf(sheet) >= 0)
-                pages->setCurrentWidget(sheet);
+    Owner->ShowPositions();
 }
 
 // ---- grid editors ---------------------------------------------------------------

@@ -195,7 +195,7 @@ void TProjPage::MengePruefe()
     TRACE(QStringLiteral("TfrmMain.mnProjMengePruefeClick"));
     const qint64 id = RowID(List->q.get());
     if (id <= 0) return;
-    if (pgSub->currentWidget() == overviewTab) pgSub->setCurrentWidget(posTab);
+    if (pgSub->currentWidget() == overviewTab) ShowPositions();
     PostPending(List->q.get());
     PostPending(Pos->q.get());
     QStringList missing;
@@ -221,7 +221,7 @@ void TProjPage::MengeBuche(bool partial)
     if (AppContext().ReadOnlyMode) return;
     const qint64 id = RowID(List->q.get());
     if (id <= 0) return;
-    if (pgSub->currentWidget() == overviewTab) pgSub->setCurrentWidget(posTab);
+    if (pgSub->currentWidget() == overviewTab) ShowPositions();
     PostPending(List->q.get());
     PostPending(Pos->q.get());
     TProdHooks hooks;

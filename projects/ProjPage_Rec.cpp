@@ -355,7 +355,7 @@ void TProjRecPos::BuildRecordFields()
     grid->OnDblClick = [this](TDBGrid*) {
         CallGuarded([this] {
             DataChange();
-            if (pgSub->indexOf(posTab) >= 0 && pgSub->isTabVisible(pgSub->indexOf(posTab))) pgSub->setCurrentWidget(posTab);
+            if (P->posSheet && pgSub->isTabVisible(pgSub->indexOf(P->posSheet))) P->ShowPositions();
         });
     };
 }

@@ -9,6 +9,7 @@
 #include "common/fPBar.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
+#include "db/RecordToolbar.h"
 #include "docs/fVersNew.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"
@@ -112,9 +113,17 @@ void TProjPage::BuildVersCommands()
     popProjCopy->setObjectName(device ? QStringLiteral("popPGCopy") : QStringLiteral("popProjCopy"));
     mnCpProjMit = popProjCopy->addAction(QStringLiteral("Kopiere mit Positionen"));
     mnCpProjMit->setObjectName(device ? QStringLiteral("mnCpPGMit") : QStringLiteral("mnCpProjMit"));
-    spCopy->setMenu(popProjCopy);
-    spCopy->setPopupMode(QToolButton::InstantPopup);
     if (bar) bar->insertWidget(bar->indexOf(spDelete) + 1, spCopy);
+    // A click copies the record alone; the right click offers the copy with positions.
+    RecordToolbar().Register(spCopy->objectName(), List->q.get());
+    TToolbarRules copyRules;
+    // A plain copy stands on its own: no version record, no version of the source.
+    copyRules.CopySkip = {QStringLiteral("ProjektVersion_ID"), QStringLiteral("ID_ID_Version")};
+    RecordToolbar().SetRules(List->q.get(), copyRules);
+    RecordToolbar().Bind(spCopy, TRecordToolbar::acCopy);
+    spCopy->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(spCopy, &QToolButton::customContextMenuRequested, this,
+            [this](const QPoint&) { popProjCopy->popup(spCopy->mapToGlobal(QPoint(0, spCopy->height()))); });
     connect(popProjCopy, &QMenu::aboutToShow, this, [this] {
         TDataSet* q = List->q.get();
         mnCpProjMit->setEnabled(q->Active() && !q->IsEmpty() && !AppContext().ReadOnlyMode && IntOf(q, "ID_ID_Version") < 1);

@@ -262,9 +262,11 @@ void TProjList::Bind()
         ListWriteReadOnly(d->FieldByName(QStringLiteral("Typ")), Twin.Typ);
         if (TField* f = d->FindField(QStringLiteral("BKisteStatus"))) ListWriteReadOnly(f, 0);
         const qint64 node = SelectedNode ? SelectedNode() : 0;
-        if (node > 0) d->FieldByName(QStringLiteral("ID_ID"))->SetValue(node);
+        // A frozen row shown before keeps ID_ID read-only until the page unlocks the new row.
+        if (node > 0) ListWriteReadOnly(d->FieldByName(QStringLiteral("ID_ID")), node);
     };
     ds->BeforePost = [this](TDataSet* d) {
+        postingInsert_ = d->State() == dsInsert;
         qryBeforePost(d);
         TField* name = d->FieldByName(QStringLiteral("Bezeichnung"));
         if (name->AsString().trimmed().isEmpty()) {
@@ -328,12 +330,18 @@ void TProjList::Bind()
         SelectID = IntOf(d, "ID") != id ? IntOf(d, "ID") : 0;
         d->GotoBookmark(here);
         d->EnableControls();
-        qryBeforeDeleteCascade(d, *StandardCascade(Twin.List));
+        qryBeforeDeleteCascade(d, *StandardCascade(Twin.List),
+                               DeleteQuestionText(d->FieldByName(QStringLiteral("Bezeichnung"))->AsString(), ProjDeleteLinks(Conn, id)));
     };
     auto after = [this](TDataSet*) {
         if (AfterChange) AfterChange();
     };
-    ds->AfterPost = after;
+    ds->AfterPost = [this](TDataSet*) {
+        JustInserted = postingInsert_;
+        postingInsert_ = false;
+        if (AfterChange) AfterChange();
+        JustInserted = false;
+    };
     ds->AfterCancel = after;
     ds->AfterDelete = [this](TDataSet*) {
         if (SelectID > 0) q->Locate(QStringLiteral("ID"), SelectID);

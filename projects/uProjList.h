@@ -27,6 +27,7 @@ public:
     bool SearchOn = false;  // spFilterProjekt
     QString Search;         // edSchnellsucheProj
     qint64 SelectID = 0;    // row to select after the next reopen (ProjektSelectID)
+    bool JustInserted = false;  // while AfterChange runs for the post of a new row
     int OpenCount = 0;      // how often the list was (re)built
 
     qint64 ID() const;  // GetProjektID / GetPGeraetID
@@ -57,6 +58,7 @@ public:
 private:
     void Bind();
     QStringList editFields_;
+    bool postingInsert_ = false;
     QHash<qint64, QString> versionNames_;
 };
 

@@ -597,6 +597,25 @@ bool ProjectHasSingleDevices(TZConnection* c, qint64 id)
     return !Ids(c, QStringLiteral("SELECT ID FROM projekteinzel WHERE Projekt_ID=:P"), {{"P", id}}).isEmpty();
 }
 
+QStringList ProjDeleteLinks(TZConnection* c, qint64 id)
+{
+    QStringList out;
+    if (id <= 0) return out;
+    auto line = [&](const char* sql, const char* one, const char* many) {
+        const int n = int(Ids(c, QLatin1String(sql), {{"P", id}}).size());
+        if (n > 0) out << QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(n == 1 ? one : many);
+    };
+    line("SELECT ID FROM projektpos WHERE Projekt_ID=:P AND ID_ID_Version IS NULL AND Geloescht IS NULL",
+         "Position wird gelöscht", "Positionen werden gelöscht");
+    line("SELECT ID FROM projektversion WHERE Projekt_ID=:P", "Version wird gelöscht", "Versionen werden gelöscht");
+    line("SELECT ID FROM kosten WHERE Projekt_ID=:P", "Angebot/Auftrag wird gelöscht (mit seinen Positionen)",
+         "Angebote/Aufträge werden gelöscht (mit ihren Positionen)");
+    line("SELECT ID FROM historie WHERE Projekt_ID=:P", "Historie-Eintrag verliert sein Projekt",
+         "Historie-Einträge verlieren ihr Projekt");
+    line("SELECT ID FROM bestellen WHERE Projekt_ID=:P", "Bestellung verliert ihr Projekt", "Bestellungen verlieren ihr Projekt");
+    return out;
+}
+
 bool WriteUserName(TDataSet* ds, const QString& field)
 {
     TRACE(QStringLiteral("TfrmMain.ebedUserDblClick"));

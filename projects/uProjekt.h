@@ -144,6 +144,8 @@ void MoveProjectKind(TZConnection* c, qint64 id, int newTyp);
 
 // Single devices keep a project from being deleted.
 bool ProjectHasSingleDevices(TZConnection* c, qint64 id);
+// What a delete of the project or device takes along or unlinks, one line each, for the question.
+QStringList ProjDeleteLinks(TZConnection* c, qint64 id);
 
 // The user-name edits of the versions (Bearbeiter, Pruefer, Freigeber): the
 // operating-system account goes into the field; nothing for an empty or

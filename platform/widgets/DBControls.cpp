@@ -172,7 +172,9 @@ void TDBBinding::DataEvent(int event, TField* field)
         UpdateRecord();
         break;
     case TDataEvent::deFieldChange:
-        if (!writing_ && !loading_ && field && field == Field()) Reload();
+        // A calculated field was computed again from the changed one: show it at once.
+        if (!writing_ && !loading_ && field && (field == Field() || (Field() && Field()->Calculated() && !field->Calculated())))
+            Reload();
         break;
     case TDataEvent::deRecordChange:
     case TDataEvent::deDataSetChange:

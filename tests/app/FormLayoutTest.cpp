@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSplitter>
@@ -148,6 +149,21 @@ TEST_F(FormLayout, NoSplitterDragCutsTheFieldsOfAPage)
 
 // The contacts page and each category page: the list keeps one edit line, the
 // details every field, and the frame is never lower than bar, details and one line.
+// At the size the program opens with, a drag of the handle down gives the part list
+// the room the part's own fields leave, not only what the largest sub page would.
+TEST_F(FormLayout, ThePartListCanTakeTheRoomTheShownDetailsLeave)
+{
+    m->resize(1274, 720);
+    auto* grid = m->findChild<TDBGrid*>(QStringLiteral("grdBauteil"));
+    auto* split = m->findChild<QSplitter*>(QStringLiteral("splBauteil"));
+    ASSERT_TRUE(grid && split);
+    ClickTabsTo(m->Tab(QStringLiteral("tabBBauteil")));
+    DragHandle(split, 1, 3000);
+    const int rows = grid->viewport()->height() / grid->verticalHeader()->defaultSectionSize();
+    EXPECT_GE(rows, 8) << grid->height();
+    ExpectWhole(split->widget(1), "the part's fields below the list");
+}
+
 TEST_F(FormLayout, TheContactFramesKeepTheirDetailsAndOneLineOfTheList)
 {
     ASSERT_EQ(m->Contacts->frames.size(), 2);

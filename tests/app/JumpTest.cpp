@@ -736,12 +736,18 @@ TEST_F(PartTypeField, TheTypeMenuChangesThePartsTypeThroughThePicker)
     });
     auto* button = qobject_cast<QToolButton*>(JumpVisible(m, QStringLiteral("spBauteilTyp")));
     ASSERT_TRUE(button && button->isEnabled());
+    auto* field = qobject_cast<QLineEdit*>(JumpVisible(m, QStringLiteral("dbedTyp")));
+    ASSERT_TRUE(field);
+    const QString before = field->text();
     QTest::mouseClick(button, Qt::LeftButton);
     JumpClickEntry(qobject_cast<QMenu*>(QApplication::activePopupWidget()), QStringLiteral("mnBTypAend"));
     QApplication::processEvents();
     responder.Verify();
     EXPECT_EQ(p->qBauteil->State(), dsEdit) << "the change waits for the save";
     EXPECT_EQ(p->qBauteil->FieldByName(QStringLiteral("tree_typ_ID"))->AsLargeInt(), w.Ids().typTransistoren);
+    // The type field shows the new path at once, before the save.
+    EXPECT_NE(field->text(), before);
+    EXPECT_EQ(field->text(), p->qBauteil->FieldByName(QStringLiteral("tree_typ"))->AsString());
     QTest::mouseClick(p->spBSave, Qt::LeftButton);
     EXPECT_EQ(w.Value("SELECT tree_typ_ID FROM bauteil WHERE ID=?", {w.Ids().part1N4148}).toLongLong(), w.Ids().typTransistoren);
 }
@@ -822,12 +828,12 @@ TEST(AddressLowerList, TheDisplayEntriesChooseBetweenPartsAndOrders)
     EXPECT_TRUE(a->panAdrBBauteil->isVisible());
     EXPECT_FALSE(a->panAdrBBestellung->isVisible());
 
-    // The print button's menu carries the same choice.
-    QTest::mouseClick(a->spAPrint, Qt::LeftButton);
+    // The print button's right-click menu carries the same choice.
+    QTest::mouseClick(a->spAPrint, Qt::RightButton);
     JumpClickEntry(qobject_cast<QMenu*>(QApplication::activePopupWidget()), QStringLiteral("mnAdrAnsBest"));
     QApplication::processEvents();
     EXPECT_TRUE(a->panAdrBBestellung->isVisible());
-    QTest::mouseClick(a->spAPrint, Qt::LeftButton);
+    QTest::mouseClick(a->spAPrint, Qt::RightButton);
     JumpClickEntry(qobject_cast<QMenu*>(QApplication::activePopupWidget()), QStringLiteral("mnAdrAnsBaut"));
     QApplication::processEvents();
     EXPECT_TRUE(a->panAdrBBauteil->isVisible());

@@ -19,6 +19,7 @@
 #include "platform/widgets/DBGrid.h"
 #include "support/TestResponder.h"
 #include "support/WaitUntil.h"
+#include "support/Workshop.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,6 +36,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QEnterEvent>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QPointer>
@@ -377,4 +379,43 @@ TEST(GridServices, AddressGridFlagsGetTheYesNoList)
     grdAddr->OnSelectEditor(grdAddr, 1, qAdr.FieldByName(QStringLiteral("Bezeichnung")), editor);
     EXPECT_EQ(editor, nullptr);
     delete grdAddr;
+}
+
+// The message line follows the pointer: a button's hint while it is under the
+// pointer (the button carries it as its status tip too), a saying elsewhere.
+TEST(ShellStatusLine, ShowsTheHintOfTheControlUnderThePointerElseASaying)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabBauteil")));
+    QApplication::processEvents();
+    auto* button = m->findChild<QToolButton*>(QStringLiteral("spFilterBauteil"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_FALSE(button->toolTip().isEmpty());
+    auto enter = [](QWidget* target) {
+        QEnterEvent e(QPointF(2, 2), target->mapToGlobal(QPointF(2, 2)), target->mapToGlobal(QPointF(2, 2)));
+        QApplication::sendEvent(target, &e);
+        QApplication::processEvents();
+    };
+    enter(button);
+    EXPECT_EQ(button->statusTip(), button->toolTip());
+    EXPECT_EQ(m->stBarPanel1->text(), button->toolTip());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    QApplication::processEvents();
+    const QString saying = m->stBarPanel1->text();
+    EXPECT_FALSE(saying.isEmpty());
+    EXPECT_NE(saying, button->toolTip());
+    // A control without a hint keeps the saying; the next button's hint replaces it at once.
+    auto* grid = m->findChild<QWidget*>(QStringLiteral("grdBauteil"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(grid->toolTip().isEmpty());
+    enter(grid);
+    EXPECT_EQ(m->stBarPanel1->text(), saying);
+    auto* save = m->findChild<QToolButton*>(QStringLiteral("spBSave"));
+    ASSERT_NE(save, nullptr);
+    if (!save->toolTip().isEmpty()) {
+        enter(save);
+        EXPECT_EQ(m->stBarPanel1->text(), save->toolTip());
+    }
 }

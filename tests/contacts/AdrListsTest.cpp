@@ -381,7 +381,7 @@ TEST(AdrLists, CtrlROnTheAddressListReadsItsPartsAndOrdersAgain)
     EXPECT_EQ(parts->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt(), id.varBC547B);
     EXPECT_TRUE(parts->Locate(QStringLiteral("BauteilVariante_ID"), id.var10k));
 
-    QTest::mouseClick(AdrListsControl<QToolButton>(m, "spAPrint"), Qt::LeftButton);
+    RightClick(AdrListsControl<QToolButton>(m, "spAPrint"));
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_TRUE(menu);
     QAction* entry = nullptr;
@@ -408,9 +408,9 @@ TEST(AdrLists, TheOrderListOfAnAddressNamesWhatItsLinesReferTo)
     ASSERT_TRUE(AdrListsQuickSearch(m, QStringLiteral("Reichelt")));
     ASSERT_EQ(m->Contacts->qAdr->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.adrReichelt);
 
-    QTest::mouseClick(AdrListsControl<QToolButton>(m, "spAPrint"), Qt::LeftButton);
+    RightClick(AdrListsControl<QToolButton>(m, "spAPrint"));
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_TRUE(menu) << "the print button shows its menu";
+    ASSERT_TRUE(menu) << "the print button's right click shows its menu";
     QAction* entry = nullptr;
     for (QAction* a : menu->actions())
         if (a->objectName() == QLatin1String("mnAdrAnsBest") && a->isVisible()) entry = a;

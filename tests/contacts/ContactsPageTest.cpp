@@ -14,6 +14,9 @@
 #include "platform/db/Query.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
+#include "print/templates/PrintTemplate.h"
+#include "support/Files.h"
+#include "support/PageView.h"
 #include "support/TestResponder.h"
 #include "support/WaitUntil.h"
 #include "support/WorkshopContacts.h"
@@ -419,6 +422,55 @@ TEST(ContactsFrame, KeepsItsOwnSortOrderInTheLayoutFile)
     w.reset();
     const QString saved = QString::fromUtf8(TShellTestDir::Read(tables));
     EXPECT_TRUE(saved.contains(QStringLiteral("Vertrieb.qAdrK=Telefon;"))) << saved.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ContactsPage, ThePrintButtonPrintsTheListOnALeftClickAndOffersItsMenuOnTheRight)
+{
+    QStringList printed;
+    TPrintContext& p = PrintContext();
+    p.TempDir = dir.Path() + QLatin1Char('/');
+    p.OpenOutput = [&printed](const QString& path, bool) { printed << path; };
+    GotoAdr(workshop::kMeier);
+    page->pgAdr->setCurrentIndex(0);
+    QApplication::processEvents();
+    QToolButton* print = page->spAPrint;
+    ASSERT_TRUE(print->isEnabled());
+    QTest::mouseClick(print, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a left click opens no menu";
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_TRUE(QString::fromUtf8(ReadTestFile(printed[0])).contains(QStringLiteral("Meier Elektronik")));
+    RightClick(print);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->objectName(), QStringLiteral("popAdr"));
+    menu->hide();
+    EXPECT_EQ(printed.size(), 1);
+    p.OpenOutput = nullptr;
+}
+
+TEST_F(ContactsPage, AnEmptyContactListHasNothingToPrint)
+{
+    // The first address without contacts.
+    TDataSet* adr = page->qAdr;
+    bool found = false;
+    for (adr->First(); !adr->Eof() && !found; adr->Next()) {
+        page->dsAdrDataChange(false);
+        page->pgAdr->setCurrentIndex(1);
+        QApplication::processEvents();
+        found = page->frmKontakte->qAdrK->Active() && page->frmKontakte->qAdrK->IsEmpty();
+        if (found) break;
+    }
+    ASSERT_TRUE(found);
+    TTestResponder r;
+    r.ExpectMessage(QStringLiteral("nichts zu drucken"), mrOK);
+    QTest::mouseClick(page->frmKontakte->spAKPrint, Qt::LeftButton);
+    r.Verify();
+    EXPECT_TRUE(opened.isEmpty());
 }
 
 }  // namespace

@@ -92,6 +92,27 @@ TEST_F(HistPage, GeneralListShowsEveryEntryButThoseOnlyOfASingleDevice)
     EXPECT_EQ(p->q->FieldByName(QStringLiteral("ProjektPos_ID"))->DisplayText(), QStringLiteral("0"));
 }
 
+TEST_F(HistPage, TheFirstEntryShownNamesItsProjectAndAddress)
+{
+    // Every entry of the project, so the first one shown on either page has both links.
+    QSqlQuery(w.DB().Handle())
+        .exec(QStringLiteral("UPDATE adr SET Projekt=1 WHERE ID=%1").arg(w.Ids().adrReichelt));
+    QSqlQuery(w.DB().Handle())
+        .exec(QStringLiteral("UPDATE historie SET Adr_ID=%1 WHERE Projekt_ID=%2").arg(w.Ids().adrReichelt).arg(w.Ids().projNetzteil));
+    QSqlQuery(w.DB().Handle())
+        .exec(QStringLiteral("DELETE FROM historie WHERE Projekt_ID IS NULL OR Projekt_ID<>%1").arg(w.Ids().projNetzteil));
+    for (THistPage* p : {ShowGeneral(), ShowProjectHistory()}) {
+        ASSERT_TRUE(p->q->Active());
+        ASSERT_FALSE(p->q->IsEmpty());
+        const std::string page = p->q->Name.toStdString();
+        EXPECT_EQ(p->cboAdr->currentData().toLongLong(), w.Ids().adrReichelt) << page;
+        EXPECT_EQ(p->cboAdr->currentText(), QStringLiteral("Reichelt Elektronik")) << page;
+        if (p->cboProjekt) {
+            EXPECT_EQ(p->cboProjekt->currentText(), QStringLiteral("Netzteil 5V")) << page;
+        }
+    }
+}
+
 TEST_F(HistPage, StatusPopupNarrowsListAndSumAlike)
 {
     THistPage* p = ShowProjectHistory();

@@ -93,6 +93,10 @@ TEST(Game2048, FormPlaysThroughKeysAndTimer)
     QTest::mouseClick(page->btn2048, Qt::LeftButton);
     Tfrm2048* g = page->frm2048;
     ASSERT_NE(g, nullptr);
+    // The Start button shows its whole caption inside the form.
+    EXPECT_TRUE(g->rect().contains(g->btnStart->geometry()));
+    EXPECT_GE(g->btnStart->width(), g->btnStart->sizeHint().width());
+    EXPECT_GE(g->btnStart->height(), g->btnStart->sizeHint().height());
     int tiles = 0;
     for (int v : g->Board.Cells) tiles += v != 0;
     EXPECT_EQ(tiles, 2);  // a new game holds two tiles

@@ -16,6 +16,7 @@
 #include "platform/core/ProgramLocale.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
+#include "orders/OrdersPage.h"
 #include "projects/ProjPage.h"
 #include "projects/ProjectsPage.h"
 
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QSet>
 #include <QSqlQuery>
+#include <QTest>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -66,6 +68,20 @@ protected:
         QApplication::processEvents();
     }
     QString Sum(double v) const { return GroupThousands(ProgramLocale().toString(v, 'f', 2)); }
+    // Types the name of the row being edited, saves it and gives its ID (0 when not stored).
+    qint64 NameAndSave(const QString& text)
+    {
+        auto* name = page->ownerTab->findChild<TDBEdit*>(QLatin1String(page->N.bez));
+        EXPECT_NE(name, nullptr);
+        if (!name) return 0;
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, text);
+        QTest::keyClick(name, Qt::Key_Return);
+        QTest::mouseClick(page->spSave, Qt::LeftButton);
+        QApplication::processEvents();
+        return w.Value("SELECT ID FROM projekt WHERE Bezeichnung=?", {text}).toLongLong();
+    }
 };
 
 TEST_P(ProjPage, ABurstOfSelectionsOpensTheListOnce)
@@ -330,6 +346,120 @@ TEST_P(ProjPage, AJumpFollowsAVersionRowToItsProject)
     EXPECT_EQ(m->pgMain->currentWidget(), m->Tab(QStringLiteral("tabProjekt")));
     EXPECT_EQ(m->pgProjMain->currentWidget(), page->ownerTab);
     EXPECT_EQ(page->List->ID(), x.c);
+}
+
+TEST_P(ProjPage, TheCopyButtonCopiesTheRecordAloneAndItsRightClickOffersThePositions)
+{
+    // B is frozen at its version v2: the plain copy stands on its own.
+    QSqlQuery(w.DB().Handle()).exec(QStringLiteral("UPDATE projekt SET ProjektVersion_ID=%1 WHERE ID=%2").arg(x.v2).arg(x.b));
+    SelectTwinNode(page, x.b);
+    ASSERT_EQ(page->List->ID(), x.b);
+    QToolButton* copy = page->spCopy;
+    ASSERT_TRUE(copy->isEnabled());
+    EXPECT_EQ(copy->menu(), nullptr);  // a left click copies, it opens no menu
+    QTest::mouseClick(copy, Qt::LeftButton);
+    TDataSet* q = page->List->q.get();
+    ASSERT_EQ(q->State(), dsInsert);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("ID_ID"))->AsLargeInt(), x.a);
+    const qint64 id = NameAndSave(QStringLiteral("Kopie von B"));
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(w.Value("SELECT Typ FROM projekt WHERE ID=?", {id}).toInt(), GetParam()->Typ);
+    EXPECT_EQ(w.Value("SELECT ID_ID FROM projekt WHERE ID=?", {id}).toLongLong(), x.a);
+    EXPECT_TRUE(w.Value("SELECT ProjektVersion_ID FROM projekt WHERE ID=?", {id}).isNull());
+    EXPECT_TRUE(w.Value("SELECT ID_ID_Version FROM projekt WHERE ID=?", {id}).isNull());
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM projektpos WHERE Projekt_ID=?", {id}).toInt(), 0);
+    EXPECT_NE(Node(id), nullptr);
+    // The right click offers the copy with positions.
+    RightClick(copy);
+    auto* menu = page->popProjCopy;
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_TRUE(menu->actions().contains(page->mnCpProjMit));
+    menu->hide();
+}
+
+TEST_P(ProjPage, DeletingARecordNamesWhatGoesWithIt)
+{
+    using R = QList<QPair<QString, QVariant>>;
+    const qint64 id = WorkshopInsert(w.DB(), QStringLiteral("projekt"), R{{"Bezeichnung", "Wegwerf"}, {"Typ", GetParam()->Typ}});
+    for (const char* n : {"P1", "P2"})
+        WorkshopInsert(w.DB(), QStringLiteral("projektpos"), R{{"Projekt_ID", id}, {"Bezeichnung", n}, {"Menge", 1}});
+    WorkshopInsert(w.DB(), QStringLiteral("projektversion"), R{{"Projekt_ID", id}, {"Bezeichnung", "1.0"}});
+    WorkshopInsert(w.DB(), QStringLiteral("kosten"), R{{"Projekt_ID", id}, {"Bezeichnung", "Angebot"}});
+    const qint64 bare = WorkshopInsert(w.DB(), QStringLiteral("projekt"), R{{"Bezeichnung", "Leer"}, {"Typ", GetParam()->Typ}});
+    page->TreeRefresh();
+    SelectTwinNode(page, id);
+    ASSERT_TRUE(page->spDelete->isEnabled());
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("Wegwerf"), mrNo);
+        QTest::mouseClick(page->spDelete, Qt::LeftButton);
+        r.Verify();
+        ASSERT_FALSE(r.Seen().isEmpty());
+        const QString text = r.Seen().back().Text;
+        for (const char* line : {"2 Positionen werden gelöscht", "1 Version wird gelöscht", "1 Angebot/Auftrag wird gelöscht"})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << text.toStdString();
+    }
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM projektpos WHERE Projekt_ID=?", {id}).toInt(), 2);
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("Wegwerf"), mrYes);
+        QTest::mouseClick(page->spDelete, Qt::LeftButton);
+        r.Verify();
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM projekt WHERE ID=?", {id}).toInt(), 0);
+    EXPECT_EQ(w.Value("SELECT COUNT(*) FROM kosten WHERE Projekt_ID=?", {id}).toInt(), 0);
+    // A record without anything hanging on it gets the plain question.
+    SelectTwinNode(page, bare);
+    TTestResponder r;
+    r.ExpectMessage(QString(), mrNo);
+    QTest::mouseClick(page->spDelete, Qt::LeftButton);
+    r.Verify();
+    ASSERT_FALSE(r.Seen().isEmpty());
+    EXPECT_FALSE(r.Seen().back().Text.contains(QStringLiteral("Leer"))) << r.Seen().back().Text.toStdString();
+}
+
+TEST_P(ProjPage, ANewRecordTakesItsSortedPlaceInTheList)
+{
+    // The whole list, sorted by name: "Aaa" belongs first.
+    page->tree->setCurrentItem(page->tree->topLevelItem(0));
+    QApplication::processEvents();
+    TDataSet* q = page->List->q.get();
+    ASSERT_GT(q->RecordCount(), 2);
+    QTest::mouseClick(page->spNew, Qt::LeftButton);
+    ASSERT_EQ(q->State(), dsInsert);
+    const qint64 id = NameAndSave(QStringLiteral("Aaa Neu"));
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(page->List->ID(), id);
+    EXPECT_EQ(q->RecNo(), 1);
+    QTreeWidgetItem* n = Node(id);
+    ASSERT_NE(n, nullptr);
+    ASSERT_NE(page->tree->itemAbove(n), nullptr);
+    EXPECT_EQ(page->tree->itemAbove(n)->text(0), QStringLiteral("*"));
+}
+
+TEST_P(ProjPage, OrderingAPositionAsksForItsWholeNeed)
+{
+    // s1 needs 2 per unit and 15 are to be built: 30, whatever the stock holds.
+    QSqlQuery(w.DB().Handle()).exec(QStringLiteral("UPDATE projekt SET MengeOffen=15 WHERE ID=%1").arg(x.a));
+    SelectTwinNode(page, x.a);
+    ShowPositions();
+    ASSERT_TRUE(page->Pos->q->Locate(QStringLiteral("ID"), x.s1));
+    auto* order = page->posTab->findChild<QToolButton*>(GetParam()->Typ == 1 ? QStringLiteral("btnBestellBauteil6")
+                                                                             : QStringLiteral("btnBestellBauteil4"));
+    ASSERT_NE(order, nullptr);
+    ASSERT_TRUE(order->isEnabled());
+    {
+        TTestResponder r;  // no open order of the variant: no question
+        QTest::mouseClick(order, Qt::LeftButton);
+    }
+    TDataSet* b = m->Orders->qBestell.get();
+    ASSERT_TRUE(b->Active());
+    b->CheckBrowseMode();
+    const qint64 line = w.Value("SELECT MAX(ID) FROM bestellen WHERE BauteilVariante_ID=?", {x.varPT1}).toLongLong();
+    ASSERT_GT(line, 0);
+    EXPECT_EQ(w.Value("SELECT Menge FROM bestellen WHERE ID=?", {line}).toDouble(), 30.0);
+    EXPECT_EQ(w.Value("SELECT Projekt_ID FROM bestellen WHERE ID=?", {line}).toLongLong(), x.a);
 }
 
 INSTANTIATE_TEST_SUITE_P(Twins, ProjPage, ::testing::Values(&ProjectTwin(), &DeviceTwin()),

@@ -285,10 +285,19 @@ TEST_P(ProjPosDetail, TheQuantityCheckSaysHowManyAreMissing)
     SelectTwinNode(page, x.a);
     page->List->q->Refresh();
     page->DataChange();
+    // Started from the overview: the positions come to front, filtered to the short variant.
+    page->pgSub->setCurrentWidget(page->overviewTab);
+    QApplication::processEvents();
     TTestResponder r;
     r.ExpectMessage(QStringLiteral("NICHT genügend"), mrOK);
     Click(page->spProjMengePruefe);
     r.Verify();
+    EXPECT_EQ(page->pgSub->currentWidget(), m->Tab(device ? QStringLiteral("tabPGPos") : QStringLiteral("tabPPos")));
+    EXPECT_TRUE(page->posTab->isVisibleTo(page->ownerTab));
+    EXPECT_TRUE(page->spFilterGeh->isChecked());
+    ASSERT_TRUE(page->Pos->q->Active());
+    EXPECT_FALSE(page->Pos->q->IsEmpty());
+    EXPECT_EQ(page->Pos->Filter.RelatedVariant, page->Pos->q->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt());
     ASSERT_FALSE(r.Seen().isEmpty());
     const QString text = r.Seen().back().Text;
     EXPECT_TRUE(text.contains(QStringLiteral("fehlen"))) << text.toStdString();
@@ -299,8 +308,8 @@ TEST_P(ProjPosDetail, TheQuantityCheckSaysHowManyAreMissing)
 TEST_P(ProjPosDetail, ANewRowShowsNoSubPagesOfASavedOne)
 {
     SelectTwinNode(page, x.a);
-    const QStringList names = device ? QStringList{"tabPGHistorie", "tabPGDoku", "tabPGKost"}
-                                     : QStringList{"tabPHistorie", "tabPPDoku", "tabPKost"};
+    const QStringList names = device ? QStringList{"tabPGPos", "tabPGHistorie", "tabPGDoku", "tabPGKost"}
+                                     : QStringList{"tabPPos", "tabPHistorie", "tabPPDoku", "tabPKost"};
     auto visible = [&](const QString& n) {
         QWidget* t = m->Tab(n);
         return t && page->pgSub->indexOf(t) >= 0 && page->pgSub->isTabVisible(page->pgSub->indexOf(t));

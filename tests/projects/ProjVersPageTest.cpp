@@ -13,6 +13,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "projects/ProjPage.h"
+#include "projects/ProjVersDet.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTest>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTest>
@@ -110,6 +112,21 @@ TEST_P(ProjVersPage, CreateAndUnlockAVersionThroughTheHeaderPopup)
     Popup();
     EXPECT_TRUE(page->mnVersNew->isEnabled());
     EXPECT_FALSE(page->mnVersAend->isEnabled());
+    // Open again, the device may be deleted, and so may one of its versions; a project's stay.
+    page->pgSub->setCurrentWidget(page->versTab);
+    QApplication::processEvents();
+    ASSERT_TRUE(page->List->qVers->Locate(QStringLiteral("ID"), id));
+    QToolButton* del = page->VersDet->spDelete;
+    EXPECT_EQ(del->isEnabled(), GetParam()->Typ == 1 && page->spDelete->isEnabled());
+    if (GetParam()->Typ == 1) {
+        ASSERT_TRUE(page->spDelete->isEnabled());
+        ASSERT_TRUE(del->isEnabled());
+        TTestResponder r;
+        r.ExpectMessage(QString(), mrYes);
+        QTest::mouseClick(del, Qt::LeftButton);
+        r.Verify();
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM projektversion WHERE ID=?", {id}), 0);
+    }
 }
 
 // The typed date of "Neue Version" is the stored one; one that cannot be read
