@@ -35,6 +35,8 @@
 namespace {
 
 const QString kMu = QString::fromUtf8("µ");
+// The question before a file rewrites most of a project's positions.
+const QString kQuestion = QStringLiteral("Gehört die Datei zu dieser Platine?");
 
 // ---- the reader -------------------------------------------------------------
 
@@ -219,18 +221,23 @@ protected:
         return path;
     }
     // Through the menu item and the file dialog, as the user does; the import
-    // ends with its report, whose text is returned.
-    QString Import(const QString& file, const QString& report = QStringLiteral("Import CAD CSV"))
+    // ends with its report, whose text is returned. question: the answer to
+    // the question asked before a file rewrites most positions (mrNone: the
+    // file must not ask; mrNo: no report follows).
+    QString Import(const QString& file, TModalResult question = mrNone)
     {
         TTestResponder r;
         r.ExpectFile(TDialogKind::OpenFile, QStringLiteral("Importieren"), file);
-        r.ExpectMessage(report, mrOK);
+        if (question != mrNone) r.ExpectMessage(kQuestion, question);
+        if (question != mrNo) r.ExpectMessage(QStringLiteral("Import CAD CSV"), mrOK);
         auto* pop = qobject_cast<QMenu*>(page->mnImportCAD->parent());
         if (pop) emit pop->aboutToShow();
         EXPECT_TRUE(page->mnImportCAD->isEnabled());
         page->mnImportCAD->trigger();
         QApplication::processEvents();  // the queued reopening of the positions
         r.Verify();
+        if (question == mrNone)
+            for (const TDialogRequest& seen : r.Seen()) EXPECT_FALSE(seen.Text.contains(kQuestion)) << seen.Text.toStdString();
         return r.Seen().isEmpty() ? QString() : r.Seen().back().Text;
     }
     QList<QVariantList> Positions(qint64 owner)
@@ -328,12 +335,14 @@ TEST_P(CadImport, TierPricesCountPiecesAgainstPacksAndTakeATierTheQuantityReache
         double price;
     };
     int n = 0;
+    // Each file adds one position to those of the file before.
+    QByteArray file = "Name;Barcode;Menge\n";
     // Below every tier the smallest tier holds (a KiCad file has one piece per row).
     for (const Case c : {Case{1, 0.10}, Case{5, 0.10}, Case{10, 0.10}, Case{50, 0.10}, Case{100, 0.06}, Case{150, 0.06}}) {
         SCOPED_TRACE(c.pieces);
         const QByteArray sym = "P" + QByteArray::number(++n);
-        Import(Write(QStringLiteral("tier%1.csv").arg(n),
-                     "Name;Barcode;Menge\n" + sym + ";4000000000024;" + QByteArray::number(c.pieces) + "\n"));
+        file += sym + ";4000000000024;" + QByteArray::number(c.pieces) + "\n";
+        Import(Write(QStringLiteral("tier%1.csv").arg(n), file));
         EXPECT_NEAR(Col(x.empty, sym.constData(), "EPreis").toDouble(), c.price, 1e-9);
         EXPECT_NEAR(Col(x.empty, sym.constData(), "GPreis").toDouble(), c.price * c.pieces, 1e-9);
         EXPECT_EQ(Col(x.empty, sym.constData(), "BauteilVariante_ID").toLongLong(), x.varU);
@@ -343,11 +352,12 @@ TEST_P(CadImport, TierPricesCountPiecesAgainstPacksAndTakeATierTheQuantityReache
 TEST_P(CadImport, PositionsLeftOutAreMarkedAndComeBack)
 {
     Show(x.board);
-    Import(Write(QStringLiteral("r9.csv"), "Name;Wert;Fitted\nR9;1k;Fitted\nR10;2k;Not Fitted\n"));
+    // Both positions change: C06 is missing, R9 is back.
+    Import(Write(QStringLiteral("r9.csv"), "Name;Wert;Fitted\nR9;1k;Fitted\nR10;2k;Not Fitted\n"), mrYes);
     EXPECT_EQ(Col(x.board, "C06", "Status").toInt(), 6);  // no longer in the list
     EXPECT_EQ(Col(x.board, "R9", "Status").toInt(), 0);   // in it again
     EXPECT_EQ(Col(x.board, "R10", "Status").toInt(), 5);  // not fitted
-    Import(Write(QStringLiteral("c06.csv"), "Name;Wert\nC06;alt\nR9;1k\n"));
+    Import(Write(QStringLiteral("c06.csv"), "Name;Wert\nC06;alt\nR9;1k\n"), mrYes);
     EXPECT_EQ(Col(x.board, "C06", "Status").toInt(), 0);
     EXPECT_EQ(Col(x.board, "R10", "Status").toInt(), 6);
 }
@@ -360,7 +370,9 @@ TEST_P(CadImport, ASecondImportOfTheSameFileChangesNothing)
                                                                "C06;100n;4000000000024;50;A;B\nC7;100n;4000000000017;1;;\n");
     for (const QString& file : {kicad, barcode}) {
         SCOPED_TRACE(file.toStdString());
-        Import(file);
+        // Each file rewrites most of what the one before left: asked, and confirmed.
+        Import(file, mrYes);
+        EXPECT_GT(Positions(x.board).size(), 2);
         // An old change time shows any row the second import writes.
         QSqlQuery(w.DB().Handle()).exec(QStringLiteral("UPDATE projektpos SET AendDatum='2020-01-02 03:04:05' WHERE Projekt_ID=%1").arg(x.board));
         page->Pos->DoOpen();
@@ -423,7 +435,7 @@ TEST_P(CadImport, TheReportTellsWhatWasReadAddedChangedAndMissing)
     Show(x.board);
     const int before = Positions(x.board).size();
     // C06 changes, R77 and R78 are new, r77 repeats R77 in another case; the rest of the board (R9) is missing.
-    const QString text = Import(Write(QStringLiteral("report.csv"), "Name;Wert\nC06;neu\nR77;1k\nR78;2k\nr77;3k\n"));
+    const QString text = Import(Write(QStringLiteral("report.csv"), "Name;Wert\nC06;neu\nR77;1k\nR78;2k\nr77;3k\n"), mrYes);
     EXPECT_TRUE(text.contains(QStringLiteral("4 Zeilen gelesen"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Neu: 2"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Geändert: 2"))) << text.toStdString();  // C06, and R77 again by r77
@@ -495,7 +507,10 @@ TEST_P(CadImport, ACancelDuringALongImportLeavesTheProjectUnchanged)
             return;
         }
         auto* progress = m->findChild<QProgressDialog*>(QStringLiteral("dlgCadImportProgress"));
-        if (!progress || !progress->isVisible() || progress->wasCanceled() || progress->value() < lines / 3) return;
+        // The check before the import writes nothing: the cancel comes while it writes.
+        if (!progress || !progress->isVisible() || progress->wasCanceled() || progress->value() < lines / 3 ||
+            !progress->labelText().startsWith(QStringLiteral("Importiere")))
+            return;
         QPushButton* cancel = nullptr;
         for (QPushButton* b : progress->findChildren<QPushButton*>())
             if (b->text() == QStringLiteral("Abbrechen")) cancel = b;
