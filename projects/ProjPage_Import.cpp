@@ -56,8 +56,9 @@ void TProjPage::ImportCAD()
 {
     if (AppContext().ReadOnlyMode || Pos->OwnerFrozen() || Pos->OwnerID() < 1) return;
     QString fileName = QStringLiteral("List.csv");
-    if (!SelectFile(TFileMode::Open, QStringLiteral("Importieren"), QStringLiteral("CSV/STK-Datei|*.csv;*.stk"), fileName, {},
-                    QStringLiteral(".csv")))
+    // KiCad's ASCII placement files (".pos") are listed too, so that choosing one shows why it is not read.
+    if (!SelectFile(TFileMode::Open, QStringLiteral("Importieren"), QStringLiteral("CSV/STK-Datei|*.csv;*.stk;*.pos"), fileName,
+                    {}, QStringLiteral(".csv")))
         return;
     ImportCADFile(fileName);
 }
