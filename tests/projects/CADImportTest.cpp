@@ -72,6 +72,10 @@ TEST(CadReader, LayoutsColumnsAndFields)
         {"missing fields are empty, extra ones dropped", "A;B;C\nR11;xy\nR2;1;2;3;4\n", 5, 5, {"A", "B", "C"},
          {{"R11", "xy", ""}, {"R2", "1", "2"}}},
         {"empty and repeated column names", "Name;;Name\nR1;a;b\n", 5, 5, {"Name", "Spalte2", "Name_2"}, {{"R1", "a", "b"}}},
+        // Quoted as CSV quotes: a doubled quote is one, a separator inside the quotes is text.
+        {"CSV quoting", "Ref,Val,Package\n\"C1\",\"680\"\"nF\",\"C_0805\"\n\"C2\",\"a\"\",\"\"b\",\"x\"\n", 6, 2,
+         {"Ref", "Val", "Package"}, {{"C1", "680\"nF", "C_0805"}, {"C2", "a\",\"b", "x"}}},
+        {"CSV quoting, bare separators", "Ref;Val\nR1;\"5;1K\"\n", 5, 5, {"Ref", "Val"}, {{"R1", "5;1K"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,6 +85,29 @@ TEST(CadReader, LayoutsColumnsAndFields)
         EXPECT_EQ(l.Columns, c.columns);
         EXPECT_EQ(l.Rows, c.rows);
     }
+}
+
+TEST(CadReader, ADesignatorCellNamesEachOfItsParts)
+{
+    struct Case {
+        const char* cell;
+        QStringList designators;
+    };
+    const Case cases[] = {
+        {"R1", {"R1"}},
+        {"R1,R2, R3", {"R1", "R2", "R3"}},
+        {"C1 C2", {"C1", "C2"}},
+        {"R1-R3,R7", {"R1", "R2", "R3", "R7"}},
+        {"R08-R10", {"R08", "R09", "R10"}},
+        {"D1;D2", {"D1", "D2"}},
+        // Not a list of designators: one text as it stands.
+        {"R 1", {"R 1"}},
+        {"J1-1", {"J1-1"}},
+        {"R3-R1", {"R3-R1"}},
+        {"Platine oben", {"Platine oben"}},
+        {"", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CadDesignators(QString::fromUtf8(c.cell)), c.designators) << c.cell;
 }
 
 TEST(CadReader, NoDelimiterAfterTheFirstCharacterReadsNothing)
