@@ -150,6 +150,8 @@ void TProjPage::ImportCADFile(const QString& fileName)
         return;
     }
     if (CadRewritesMost(dry)) {
+        // reset() also stops the timer that would show the progress again over the question.
+        progress.reset();
         progress.hide();
         wait.reset();
         const QString owner = Pos->Owner->q->FieldByName(QStringLiteral("Bezeichnung"))->AsString();

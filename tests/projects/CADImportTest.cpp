@@ -202,6 +202,19 @@ QList<TCadPlacement> ParsePlacement(const QString& file)
     return out;
 }
 
+// A stored position (Symbol, Wert, Gehause, PosX, PosY, PosR, Top, ...) against its line of the file.
+void ExpectPlacement(const QVariantList& r, const TCadPlacement& p)
+{
+    SCOPED_TRACE(p.ref.toStdString());
+    EXPECT_EQ(r.value(0).toString(), p.ref);
+    EXPECT_EQ(r.value(1).toString(), p.val);
+    EXPECT_EQ(r.value(2).toString(), p.package.size() > 50 ? p.package.left(49) + QChar(0x2026) : p.package);
+    EXPECT_NEAR(r.value(3).toDouble(), p.x, 1e-9);
+    EXPECT_NEAR(r.value(4).toDouble(), p.y, 1e-9);
+    EXPECT_NEAR(r.value(5).toDouble(), p.rot, 1e-9);
+    EXPECT_EQ(r.value(6).toInt(), p.top);
+}
+
 TEST(CadReader, EveryKiCadPlacementFileIsRead)
 {
     const QStringList files = EcadPlacementFiles();
@@ -280,6 +293,16 @@ protected:
             for (const TDialogRequest& seen : r.Seen()) EXPECT_FALSE(seen.Text.contains(kQuestion)) << seen.Text.toStdString();
         return r.Seen().isEmpty() ? QString() : r.Seen().back().Text;
     }
+    // The owner's positions by designator: Symbol, Wert, Gehause, PosX, PosY, PosR, Top, Menge, Status.
+    QHash<QString, QVariantList> Placed(qint64 owner)
+    {
+        QHash<QString, QVariantList> out;
+        for (const QVariantList& r : w.Rows(QStringLiteral("SELECT Symbol, Wert, Gehause, PosX, PosY, PosR, Top, Menge, Status "
+                                                           "FROM projektpos WHERE Projekt_ID=?"),
+                                            {owner}))
+            out.insert(r[0].toString(), r);
+        return out;
+    }
     QList<QVariantList> Positions(qint64 owner)
     {
         return w.Rows(QStringLiteral("SELECT * FROM projektpos WHERE Projekt_ID=? ORDER BY ID"), {owner});
@@ -295,29 +318,16 @@ TEST_P(CadImport, EveryKiCadPlacementFileGivesItsPositions)
 {
     for (const QString& file : EcadPlacementFiles()) {
         SCOPED_TRACE(QFileInfo(file).fileName().toStdString());
-        const qint64 owner = WorkshopInsert(w.DB(), QStringLiteral("projekt"),
-                                            {{"Bezeichnung", QFileInfo(file).baseName()}, {"Typ", GetParam()->Typ}});
-        page->TreeRefresh();
-        Show(owner);
+        const qint64 owner = ShowNew(QFileInfo(file).baseName());
         Import(file);
         const QList<TCadPlacement> expected = ParsePlacement(file);
-        const QList<QVariantList> rows = w.Rows(
-            QStringLiteral("SELECT Symbol, Wert, Gehause, PosX, PosY, PosR, Top, Menge, Status FROM projektpos WHERE Projekt_ID=?"),
-            {owner});
-        ASSERT_EQ(rows.size(), expected.size());
-        QHash<QString, QVariantList> bySymbol;
-        for (const QVariantList& r : rows) bySymbol.insert(r[0].toString(), r);
+        const QHash<QString, QVariantList> bySymbol = Placed(owner);
+        ASSERT_EQ(Positions(owner).size(), expected.size());
         ASSERT_EQ(bySymbol.size(), expected.size()) << "one position per designator";
         for (const TCadPlacement& p : expected) {
-            SCOPED_TRACE(p.ref.toStdString());
-            ASSERT_TRUE(bySymbol.contains(p.ref));
+            ASSERT_TRUE(bySymbol.contains(p.ref)) << p.ref.toStdString();
             const QVariantList& r = bySymbol[p.ref];
-            EXPECT_EQ(r[1].toString(), p.val);
-            EXPECT_EQ(r[2].toString(), p.package.size() > 50 ? p.package.left(49) + QChar(0x2026) : p.package);
-            EXPECT_NEAR(r[3].toDouble(), p.x, 1e-9);
-            EXPECT_NEAR(r[4].toDouble(), p.y, 1e-9);
-            EXPECT_NEAR(r[5].toDouble(), p.rot, 1e-9);
-            EXPECT_EQ(r[6].toInt(), p.top);
+            ExpectPlacement(r, p);
             EXPECT_EQ(r[7].toDouble(), 1.0);  // no quantity column
             EXPECT_EQ(r[8].toInt(), 0);
         }
@@ -638,21 +648,9 @@ TEST_P(CadImport, AnotherBoardsFileAsksBeforeItRewritesTheProject)
     const QString report = Import(other, mrYes);
     EXPECT_TRUE(report.contains(QStringLiteral("Neu: %1\nGeändert: %2\n").arg(added).arg(changed))) << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("(„n.v. CSV Import“): %1").arg(missing))) << report.toStdString();
-    const QList<QVariantList> rows = w.Rows(
-        QStringLiteral("SELECT Symbol, Wert, Gehause, PosX, PosY, PosR, Top, Menge, Status FROM projektpos WHERE Projekt_ID=?"), {owner});
-    ASSERT_EQ(rows.size(), mine.size() + added);
-    QHash<QString, QVariantList> bySymbol;
-    for (const QVariantList& r : rows) bySymbol.insert(r[0].toString(), r);
-    for (const TCadPlacement& p : theirs) {
-        SCOPED_TRACE(p.ref.toStdString());
-        const QVariantList& r = bySymbol[p.ref];
-        EXPECT_EQ(r[1].toString(), p.val);
-        EXPECT_EQ(r[2].toString(), p.package.size() > 50 ? p.package.left(49) + QChar(0x2026) : p.package);
-        EXPECT_NEAR(r[3].toDouble(), p.x, 1e-9);
-        EXPECT_NEAR(r[4].toDouble(), p.y, 1e-9);
-        EXPECT_NEAR(r[5].toDouble(), p.rot, 1e-9);
-        EXPECT_EQ(r[6].toInt(), p.top);
-    }
+    ASSERT_EQ(Positions(owner).size(), mine.size() + added);
+    const QHash<QString, QVariantList> bySymbol = Placed(owner);
+    for (const TCadPlacement& p : theirs) ExpectPlacement(bySymbol.value(p.ref), p);
     for (const TCadPlacement& p : mine)
         if (!inOther.contains(p.ref)) EXPECT_EQ(bySymbol[p.ref][8].toInt(), 6) << p.ref.toStdString();
 }
