@@ -118,6 +118,7 @@ void TProjPage::ImportCADFile(const QString& fileName)
             mtWarning);
         return;
     }
+    const int fileRows = int(list.Rows.size());
     if (const QString refused = CadOnePlacementPerRow(list); !refused.isEmpty()) {
         wait.reset();
         say(QStringLiteral("„%1“ wird als Stückliste nicht übernommen: ").arg(name) + refused + nothing, mtWarning);
@@ -188,10 +189,12 @@ void TProjPage::ImportCADFile(const QString& fileName)
     }
     progress.close();
     wait.reset();
-    QString text = QStringLiteral("„%1“: %2 Zeilen gelesen.\n\nNeu: %3\nGeändert: %4\nUnverändert: %5\nNicht mehr in der Liste "
+    // Lines that name several designators give a position each.
+    const QString read = r.Rows == fileRows ? QStringLiteral("%1 Zeilen").arg(fileRows)
+                                            : QStringLiteral("%1 Zeilen mit %2 Bauteilbezeichnungen").arg(fileRows).arg(r.Rows);
+    QString text = QStringLiteral("„%1“: %2 gelesen.\n\nNeu: %3\nGeändert: %4\nUnverändert: %5\nNicht mehr in der Liste "
                                   "(„n.v. CSV Import“): %6")
-                       .arg(name)
-                       .arg(r.Rows)
+                       .arg(name, read)
                        .arg(r.Added)
                        .arg(r.Changed)
                        .arg(r.Unchanged)

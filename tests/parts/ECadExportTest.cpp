@@ -386,20 +386,31 @@ TEST(ECadExport, ViewsOnMariaDB)
     // Every variant is listed, work time and variants without package or stock included.
     EXPECT_EQ(w.Value("SELECT COUNT(*) FROM AltiumView").toInt(), w.Value("SELECT COUNT(*) FROM bauteilvariante").toInt());
 
-    // The key filter in every form a client sends it: as text in the statement
-    // (as ODBC clients do), as a number, bound, and on the other key column.
+    // The key filter in every form a client sends it: as text in the statement,
+    // as a number, on the other key column; directly and through ODBC as
+    // Altium's client does (the MariaDB ODBC driver that scripts/install-deps.sh installs).
     const QString id = QString::number(w.Ids().var1N4148SOD80);
-    for (const QString& where : {QStringLiteral("ID='%1'").arg(id), QStringLiteral("ID=%1").arg(id),
-                                 QStringLiteral("`Part Number`='%1'").arg(id), QStringLiteral("ID IN ('%1')").arg(id)}) {
-        SCOPED_TRACE(where.toStdString());
-        QSqlQuery q(w.DB().Handle());
-        ASSERT_TRUE(q.exec(QStringLiteral("SELECT * FROM AltiumView WHERE ") + where)) << q.lastError().text().toStdString();
-        ASSERT_TRUE(q.next());
-        EXPECT_EQ(q.record().value(QStringLiteral("ID")).toString(), id);
-        EXPECT_EQ(q.record().value(QStringLiteral("In Stock")).toDouble(), 7.0);
-        EXPECT_EQ(q.record().value(QStringLiteral("Alternative")).toString().split(QStringLiteral(" | ")).size(), 2);
-        EXPECT_FALSE(q.next());
-    }
+    QSqlDatabase odbc = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("altium_odbc"));
+    odbc.setDatabaseName(QStringLiteral("DRIVER={MariaDB Unicode};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;PWD={%5}")
+                             .arg(w.DB().HostName)
+                             .arg(w.DB().Port)
+                             .arg(w.DB().Database, w.DB().User, w.DB().Password));
+    ASSERT_TRUE(odbc.open()) << odbc.lastError().text().toStdString();
+    for (const QSqlDatabase& client : {w.DB().Handle(), odbc})
+        for (const QString& where : {QStringLiteral("ID='%1'").arg(id), QStringLiteral("ID=%1").arg(id),
+                                     QStringLiteral("`Part Number`='%1'").arg(id), QStringLiteral("ID IN ('%1')").arg(id)}) {
+            SCOPED_TRACE((client.driverName() + QLatin1Char(' ') + where).toStdString());
+            QSqlQuery q(client);
+            ASSERT_TRUE(q.exec(QStringLiteral("SELECT * FROM AltiumView WHERE ") + where)) << q.lastError().text().toStdString();
+            ASSERT_TRUE(q.next());
+            EXPECT_EQ(q.record().value(QStringLiteral("ID")).toString(), id);
+            EXPECT_EQ(q.record().value(QStringLiteral("In Stock")).toDouble(), 7.0);
+            EXPECT_EQ(q.record().value(QStringLiteral("Alternative")).toString().split(QStringLiteral(" | ")).size(), 2);
+            EXPECT_FALSE(q.next());
+        }
+    odbc.close();
+    odbc = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("altium_odbc"));
 }
 
 }  // namespace

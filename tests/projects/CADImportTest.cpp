@@ -699,6 +699,12 @@ TEST_P(CadImport, ALineOfSeveralDesignatorsIsOnePositionEachOrRefused)
             continue;
         }
         EXPECT_TRUE(text.contains(QStringLiteral("Neu: %1\n").arg(c.positions.size()))) << text.toStdString();
+        const int lines = int(c.file.count('\n')) - int(c.file.startsWith(';')) - 1;
+        EXPECT_TRUE(text.contains(lines == c.positions.size() ? QStringLiteral("%1 Zeilen gelesen.").arg(lines)
+                                                              : QStringLiteral("%1 Zeilen mit %2 Bauteilbezeichnungen gelesen.")
+                                                                    .arg(lines)
+                                                                    .arg(c.positions.size())))
+            << text.toStdString();
         const QList<QVariantList> rows =
             w.Rows(QStringLiteral("SELECT Symbol, Wert, Menge, Status FROM projektpos WHERE Projekt_ID=? ORDER BY ID"), {owner});
         ASSERT_EQ(rows.size(), c.positions.size());
