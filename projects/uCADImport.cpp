@@ -803,10 +803,6 @@ void ApplyRow(TDataSet* q, TZConnection* c, const TCadList& list, int row, const
     }
 }
 
-}  // namespace
-
-namespace {
-
 TCadImportResult RunCadImport(TPosList* pl, const TCadList& list, const TCadProgress& progress, bool dry)
 {
     TCadImportResult result;
@@ -832,58 +828,64 @@ TCadImportResult RunCadImport(TPosList* pl, const TCadList& list, const TCadProg
     // Every position takes part, whatever the list showed.
     const bool reopened = pl->ShowAll();
 
+    TControlsOff off(q);
+    const TSnapshot snapshot = ReadSnapshot(c, owner);
+    TPosIndex index(q);
+    const QList<qint64> shown = index.Order();
+    result.Existing = int(shown.size());
     TCadRun run;
     run.Dry = dry;
     QSet<qint64> met;
-    {
-        TControlsOff off(q);
-        const TSnapshot snapshot = ReadSnapshot(c, owner);
-        TPosIndex index(q);
-        const QList<qint64> shown = index.Order();
-        result.Existing = int(shown.size());
-        // The sums are made once at the end, not after every row.
-        struct TBulk {
-            TPosList* p;
-            explicit TBulk(TPosList* l) : p(l) { p->Bulk = true; }
-            ~TBulk() { p->Bulk = false; }
-        } bulk(pl);
-        std::optional<TTransactionGuard> tx;
-        if (!dry) tx.emplace(c);
+    // The sums are made once at the end, not after every row.
+    struct TBulk {
+        TPosList* p;
+        explicit TBulk(TPosList* l) : p(l) { p->Bulk = true; }
+        ~TBulk() { p->Bulk = false; }
+    } bulk(pl);
+    // A dry run writes nothing and needs no transaction.
+    std::optional<TTransactionGuard> tx;
+    if (!dry) tx.emplace(c);
+    try {
+        for (int row = 0; row < list.Rows.size(); ++row) {
+            if (progress && row % 200 == 0 && !progress(row, int(list.Rows.size()))) throw ECadImportCancelled();
+            ++result.Rows;
+            ApplyRow(q, c, list, row, snapshot, index, met, result, run);
+        }
+        // Positions the list no longer holds.
+        for (qint64 id : shown) {
+            if (met.contains(id) || !index.Go(id) || StatusOf(q) == 6) continue;
+            ++result.Missing;
+            if (dry) continue;
+            q->Edit();
+            SetStatus(q, 6);
+            q->Post();
+        }
+        if (progress && !progress(int(list.Rows.size()), int(list.Rows.size()))) throw ECadImportCancelled();
+        if (tx) tx->Commit();
+    } catch (...) {
+        // The rows the dataset already shows as posted are rolled back with the rest.
         try {
-            for (int row = 0; row < list.Rows.size(); ++row) {
-                if (progress && row % 200 == 0 && !progress(row, int(list.Rows.size()))) throw ECadImportCancelled();
-                ++result.Rows;
-                ApplyRow(q, c, list, row, snapshot, index, met, result, run);
-            }
-            // Positions the list no longer holds.
-            for (qint64 id : shown) {
-                if (met.contains(id) || !index.Go(id) || StatusOf(q) == 6) continue;
-                ++result.Missing;
-                if (dry) continue;
-                q->Edit();
-                SetStatus(q, 6);
-                q->Post();
-            }
-            if (progress && !progress(int(list.Rows.size()), int(list.Rows.size()))) throw ECadImportCancelled();
-            if (tx) tx->Commit();
+            if (q->IsEditing()) QuietCancel(q);
         } catch (...) {
-            // The rows the dataset already shows as posted are rolled back with the rest.
+        }
+        if (!dry) pl->Model.Clear();
+        if (dry && reopened) {
+            pl->Filter = filter;
             try {
-                if (q->IsEditing()) QuietCancel(q);
+                pl->Reopen();
             } catch (...) {
             }
-            if (!dry) pl->Model.Clear();
-            throw;
         }
+        throw;
     }
     result.ChangedExisting = int(run.ChangedIds.size());
     if (dry) {
         pl->Filter = filter;
         if (reopened) pl->Reopen();
         if (current > 0) q->Locate(QStringLiteral("ID"), current);
-    } else {
-        pl->Model.Clear();
+        return result;
     }
+    pl->Model.Clear();
     return result;
 }
 

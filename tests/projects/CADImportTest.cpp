@@ -636,6 +636,7 @@ TEST_P(CadImport, AnotherBoardsFileAsksBeforeItRewritesTheProject)
     for (const TCadPlacement& p : mine) missing += inOther.contains(p.ref) ? 0 : 1;
     ASSERT_GT(2 * (changed + missing), int(mine.size()));
 
+    ASSERT_TRUE(page->Pos->q->Locate(QStringLiteral("Symbol"), mine[3].ref));
     const QString question = Import(other, mrNo);
     for (const QString& part : {QStringLiteral("„pic_programmer-pos.csv“ würde die meisten Positionen von „interf_u“ ändern"),
                                 QStringLiteral("Bisherige Positionen: %1\n").arg(mine.size()), QStringLiteral("Davon geändert: %1\n").arg(changed),
@@ -643,7 +644,9 @@ TEST_P(CadImport, AnotherBoardsFileAsksBeforeItRewritesTheProject)
                                 QStringLiteral("Mit „Nein“ wird nichts geändert.")})
         EXPECT_TRUE(question.contains(part)) << part.toStdString() << "\n" << question.toStdString();
     EXPECT_EQ(Positions(owner), before);
+    // The list is as the user left it.
     EXPECT_EQ(page->Pos->q->RecordCount(), before.size());
+    EXPECT_EQ(page->Pos->q->FieldByName(QStringLiteral("Symbol"))->AsString(), mine[3].ref);
 
     const QString report = Import(other, mrYes);
     EXPECT_TRUE(report.contains(QStringLiteral("Neu: %1\nGeändert: %2\n").arg(added).arg(changed))) << report.toStdString();
