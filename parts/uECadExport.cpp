@@ -1,6 +1,7 @@
 #include "parts/uECadExport.h"
 
 #include "common/QxUtilK.h"
+#include "common/uErrMessages.h"
 #include "db/QueryFactory.h"
 #include "parts/uTypTree.h"
 #include "platform/db/Field.h"
@@ -143,6 +144,8 @@ int MaxFootprintRefs(TZConnection* connection)
         try {
             j = ojson::parse(S(text));
         } catch (const ojson::parse_error& e) {
+            // The statement read fine: the user is told the package, not the SQL of the last query.
+            ErrMsgSetText(QString());
             throw Exception(QStringLiteral("Die Footprint-Liste des Gehäuses \"%1\" (ID %2) ist kein gültiges JSON (Fehler bei Zeichen %3). "
                                            "Bitte die Footprints des Gehäuses korrigieren; es wurde nichts geschrieben.")
                                 .arg(q->Fields(1)->AsString(), q->Fields(2)->AsString())
@@ -307,7 +310,8 @@ QString AltiumViewSQL(int n, const QStringList& tecNames, const TECadFolders& fo
         << QStringLiteral("  CAST(IF(g.LibraryRef IS NULL OR g.LibraryRef=\"\", g.Bezeichnung, JSON_UNQUOTE(JSON_EXTRACT(g.LibraryRef, '$.\"F1\"')))%1 AS FootprintRef,").arg(c255);
     for (int k = 2; k <= n + 1; ++k)
         sql << QStringLiteral("  CAST(JSON_UNQUOTE(JSON_EXTRACT(g.LibraryRef, '$.\"F%1\"'))%2 AS FootprintRef%1,").arg(k).arg(c255);
-    // The stock in a sub-select: a join would count it once per related variant.
+    // Stock and alternatives in sub-selects, one row per variant without GROUP BY:
+    // MariaDB cannot push a client's "WHERE ID='3'" into a grouped view (error 1052).
     sql << QStringLiteral("  CAST(v.Bemerkung%1 AS Description, CAST((SELECT SUM(k.Menge) FROM bauteilkiste k WHERE k.BauteilVariante_ID = v.ID)%1 AS InStock,").arg(c255)
         << QStringLiteral("  CAST(v.BezKurz%1 AS `Comment`, CAST(v.BezKurz%1 AS `Wert`, CAST(a.Bezeichnung%1 AS Manufacturer1, CAST(v.ArtikelNr%1 AS ManufacturerPartNr1,").arg(c255)
         << QStringLiteral("  CAST(SUBSTRING_INDEX(SUBSTRING_INDEX(IFNULL(b.Handbuch, IFNULL(v.Handbuch, \"\")), '/', -1), '\\\\', -1)%1 AS Link1Desc,").arg(c255)
@@ -317,15 +321,14 @@ QString AltiumViewSQL(int n, const QStringList& tecNames, const TECadFolders& fo
         << QStringLiteral("  CAST(CASE") << QStringLiteral("    WHEN v.RoHS=1 THEN \"Yes\"") << QStringLiteral("    WHEN v.RoHS=2 THEN \"Yes-X\"")
         << QStringLiteral("    WHEN v.RoHS=3 THEN \"No\"") << QStringLiteral("    WHEN v.RoHS=4 THEN \"NV\"") << QStringLiteral("    ELSE \"\"")
         << QStringLiteral("  END%1 AS RoHS,").arg(c255)
-        << QStringLiteral("  CAST(GROUP_CONCAT(DISTINCT c.Bezeichnung SEPARATOR ' | ')%1 AS `Alternative`,").arg(c255)
+        << QStringLiteral("  CAST((SELECT GROUP_CONCAT(DISTINCT c.Bezeichnung SEPARATOR ' | ') FROM bauteilvariante c")
+        << QStringLiteral("    WHERE c.BauteilVerwandt_ID = v.BauteilVerwandt_ID AND c.ID <> v.ID)%1 AS `Alternative`,").arg(c255)
         << QStringLiteral("  CAST(g.Bezeichnung%1 AS `Case/Package`, CAST(g.Pins%1, CAST(v.Gewicht%1,").arg(c255)
         << QStringLiteral("  CAST(v.EPreis%1").arg(c255) + (td ? QStringLiteral(",") : QString());
     for (int i = 0; i < names.size(); ++i)
         sql << QStringLiteral("  CAST(JSON_UNQUOTE(JSON_EXTRACT(v.TecData, '$.\"%1\"'))%2 AS `TD_%1`").arg(names[i], c255) +
                    (i + 1 < names.size() ? QStringLiteral(",") : QString());
     sql << QStringLiteral("FROM bauteilvariante v") << QStringLiteral("LEFT JOIN bauteil b ON (b.ID = v.Bauteil_ID)")
-        << QStringLiteral("LEFT JOIN gehause g ON (g.ID = v.Gehause_ID)") << QStringLiteral("LEFT JOIN adr a ON (a.ID = v.Adr_ID)")
-        << QStringLiteral("LEFT JOIN bauteilvariante c ON (c.BauteilVerwandt_ID=v.BauteilVerwandt_ID AND c.ID<>v.ID)")
-        << QStringLiteral("GROUP BY v.ID, g.ID, b.ID, a.Bezeichnung");
+        << QStringLiteral("LEFT JOIN gehause g ON (g.ID = v.Gehause_ID)") << QStringLiteral("LEFT JOIN adr a ON (a.ID = v.Adr_ID)");
     return sql.join(QStringLiteral("\r\n"));
 }

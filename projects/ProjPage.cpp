@@ -608,9 +608,11 @@ void TProjPage::BuildPositions()
     if (!device) {
         auto* place = new QHBoxLayout;
         g->addLayout(place, 4, 0, 1, 4);
-        field(place, QStringLiteral("PosX"), "DBEdit51", "PosX", 70);
-        field(place, QStringLiteral("PosY"), "DBEdit52", "PosY", 70);
-        field(place, QStringLiteral("PosR"), "DBEdit81", "PosR", 60);
+        // Room for a coordinate as ECAD programs write it ("-156.022970"), sign included.
+        const int placeWidth = det->fontMetrics().horizontalAdvance(QStringLiteral("-0000.000000")) + 16;
+        field(place, QStringLiteral("PosX"), "DBEdit51", "PosX", placeWidth);
+        field(place, QStringLiteral("PosY"), "DBEdit52", "PosY", placeWidth);
+        field(place, QStringLiteral("PosR"), "DBEdit81", "PosR", placeWidth);
         for (const auto& [name, f, caption] : std::initializer_list<std::tuple<const char*, const char*, const char*>>{
                  {"lbPPosSMD", "SMD", "SMD"}, {"lbPPosTop", "Top", "Top"}}) {
             auto* c = new TDBCheckBox(det, QLatin1String(name));

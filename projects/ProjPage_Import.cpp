@@ -56,8 +56,9 @@ void TProjPage::ImportCAD()
 {
     if (AppContext().ReadOnlyMode || Pos->OwnerFrozen() || Pos->OwnerID() < 1) return;
     QString fileName = QStringLiteral("List.csv");
-    if (!SelectFile(TFileMode::Open, QStringLiteral("Importieren"), QStringLiteral("CSV/STK-Datei|*.csv;*.stk"), fileName, {},
-                    QStringLiteral(".csv")))
+    // KiCad's ASCII placement files (".pos") are listed too, so that choosing one shows why it is not read.
+    if (!SelectFile(TFileMode::Open, QStringLiteral("Importieren"), QStringLiteral("CSV/STK-Datei|*.csv;*.stk;*.pos"), fileName,
+                    {}, QStringLiteral(".csv")))
         return;
     ImportCADFile(fileName);
 }
@@ -69,6 +70,7 @@ void TProjPage::ImportCADFile(const QString& fileName)
     const QString name = QFileInfo(fileName).fileName();
     const QString nothing = QStringLiteral("\nEs wurde nichts geändert.");
     auto say = [&](const QString& text, TMsgDlgType type) { MessageDlg(caption, text, type, mbOK); };
+    QByteArray head;
     {
         QFile f(fileName);
         if (!f.open(QIODevice::ReadOnly)) {
@@ -76,26 +78,37 @@ void TProjPage::ImportCADFile(const QString& fileName)
             return;
         }
         // NUL bytes outside UCS-2 text: a program, a picture, an archive.
-        const QByteArray head = f.read(4096);
+        head = f.read(4096);
         if (head.contains('\0') && !head.startsWith("\xFF\xFE") && !head.startsWith("\xFE\xFF")) {
             say(QStringLiteral("„%1“ ist keine Textdatei und keine Stückliste.").arg(name) + nothing, mtWarning);
             return;
         }
     }
     std::unique_ptr<TWaitCursor> wait = std::make_unique<TWaitCursor>();
-    const TCadList list = CadReadFile(fileName);
+    TCadList list = CadReadFile(fileName);
     if (list.Layout == 0) {
         wait.reset();
-        say(QStringLiteral("In „%1“ wurde keine Stückliste erkannt: keine Kopfzeile mit Spalten, getrennt durch Semikolon, "
-                           "Komma oder Tabulator.").arg(name) + nothing,
-            mtWarning);
+        // KiCad's placement file in its ASCII form: columns padded with blanks, the header a comment.
+        if (head.startsWith("### Footprint positions") || head.contains("\n# Ref "))
+            say(QStringLiteral("„%1“ ist eine Positionsdatei von KiCad im ASCII-Format (Spalten durch Leerzeichen getrennt); "
+                               "gelesen werden Listen mit Semikolon, Komma oder Tabulator. Bitte die Positionsdatei in "
+                               "KiCad im Format CSV erzeugen und diese importieren.").arg(name) + nothing,
+                mtWarning);
+        else
+            say(QStringLiteral("In „%1“ wurde keine Stückliste erkannt: keine Kopfzeile mit Spalten, getrennt durch Semikolon, "
+                               "Komma oder Tabulator.").arg(name) + nothing,
+                mtWarning);
         return;
     }
     if (!list.Has(TCadRole::Symbol)) {
         wait.reset();
-        say(QStringLiteral("In „%1“ fehlt die Spalte der Bauteilbezeichnung (%2).")
-                    .arg(name, CadRoleNames(TCadRole::Symbol).join(QStringLiteral(", "))) + nothing,
-            mtWarning);
+        QString text = QStringLiteral("In „%1“ fehlt die Spalte der Bauteilbezeichnung (%2).")
+                           .arg(name, CadRoleNames(TCadRole::Symbol).join(QStringLiteral(", ")));
+        for (const QString& c : list.Columns)
+            if (c.compare(QLatin1String("Reference"), Qt::CaseInsensitive) == 0 || c.compare(QLatin1String("Refs"), Qt::CaseInsensitive) == 0)
+                text += QStringLiteral("\nDie Spalte „%1“ einer Stückliste von KiCad gehört nicht dazu; für eine Platine bitte die "
+                                       "Positionsdatei von KiCad im Format CSV importieren.").arg(c);
+        say(text + nothing, mtWarning);
         return;
     }
     if (list.Rows.isEmpty()) {
@@ -104,6 +117,56 @@ void TProjPage::ImportCADFile(const QString& fileName)
                            "Exporteinstellungen entspricht). Keine Position wurde als fehlend markiert.").arg(name) + nothing,
             mtWarning);
         return;
+    }
+    const int fileRows = int(list.Rows.size());
+    if (const QString refused = CadOnePlacementPerRow(list); !refused.isEmpty()) {
+        wait.reset();
+        say(QStringLiteral("„%1“ wird als Stückliste nicht übernommen: ").arg(name) + refused + nothing, mtWarning);
+        return;
+    }
+    // Progress with a cancel for a long file; the cancel leaves the positions unchanged.
+    QProgressDialog progress(QStringLiteral("Prüfe „%1“ …").arg(name), QStringLiteral("Abbrechen"), 0, int(list.Rows.size()), AppContext().MainWindow);
+    progress.setObjectName(QStringLiteral("dlgCadImportProgress"));
+    progress.setWindowTitle(caption);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(list.Rows.size() >= kCadProgressRows ? 0 : 1000);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    const TCadProgress step = [&progress](int done, int total) {
+        progress.setMaximum(total);
+        progress.setValue(done);
+        return !progress.wasCanceled();
+    };
+    auto cancelled = [&] {
+        progress.close();
+        wait.reset();
+        say(QStringLiteral("Der Import von „%1“ wurde abgebrochen.").arg(name) + nothing, mtInformation);
+    };
+    // What the file would do, before anything is written: another board's file rewrites most positions.
+    TCadImportResult dry;
+    try {
+        dry = CadDryRun(Pos, list, step);
+    } catch (const ECadImportCancelled&) {
+        cancelled();
+        return;
+    }
+    if (CadRewritesMost(dry)) {
+        // reset() also stops the timer that would show the progress again over the question.
+        progress.reset();
+        progress.hide();
+        wait.reset();
+        const QString owner = Pos->Owner->q->FieldByName(QStringLiteral("Bezeichnung"))->AsString();
+        const QString question =
+            QStringLiteral("„%1“ würde die meisten Positionen von „%2“ ändern:\n\nBisherige Positionen: %3\nDavon geändert: %4\n"
+                           "Nicht mehr in der Liste („n.v. CSV Import“): %5\nNeu: %6\n\nGehört die Datei zu dieser Platine? "
+                           "Mit „Nein“ wird nichts geändert.")
+                .arg(name, owner)
+                .arg(dry.Existing)
+                .arg(dry.ChangedExisting)
+                .arg(dry.Missing)
+                .arg(dry.Added);
+        if (MessageDlg(caption, question, mtConfirmation, mbYesNo) != mrYes) return;
+        wait = std::make_unique<TWaitCursor>();
     }
     // The list is read again after the command, also when it failed half-way or was cancelled.
     struct TReopen {
@@ -115,40 +178,38 @@ void TProjPage::ImportCADFile(const QString& fileName)
     } reopen{this};
     // The filter buttons follow the list, which shows every position now.
     ReleaseFilterButtons();
-    // Progress with a cancel for a long file; the cancel leaves the positions unchanged.
-    QProgressDialog progress(QStringLiteral("Importiere „%1“ …").arg(name), QStringLiteral("Abbrechen"), 0, int(list.Rows.size()), AppContext().MainWindow);
-    progress.setObjectName(QStringLiteral("dlgCadImportProgress"));
-    progress.setWindowTitle(caption);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(list.Rows.size() >= kCadProgressRows ? 0 : 1000);
-    progress.setAutoReset(false);
-    progress.setAutoClose(false);
+    progress.setLabelText(QStringLiteral("Importiere „%1“ …").arg(name));
+    progress.setValue(0);
     TCadImportResult r;
     try {
-        r = CadImport(Pos, list, [&progress](int done, int total) {
-            progress.setMaximum(total);
-            progress.setValue(done);
-            return !progress.wasCanceled();
-        });
+        r = CadImport(Pos, list, step);
     } catch (const ECadImportCancelled&) {
-        progress.close();
-        wait.reset();
-        say(QStringLiteral("Der Import von „%1“ wurde abgebrochen.").arg(name) + nothing, mtInformation);
+        cancelled();
         return;
     }
     progress.close();
     wait.reset();
-    QString text = QStringLiteral("„%1“: %2 Zeilen gelesen.\n\nNeu: %3\nGeändert: %4\nUnverändert: %5\nNicht mehr in der Liste "
+    // Lines that name several designators give a position each.
+    const QString read = r.Rows == fileRows ? QStringLiteral("%1 Zeilen").arg(fileRows)
+                                            : QStringLiteral("%1 Zeilen mit %2 Bauteilbezeichnungen").arg(fileRows).arg(r.Rows);
+    QString text = QStringLiteral("„%1“: %2 gelesen.\n\nNeu: %3\nGeändert: %4\nUnverändert: %5\nNicht mehr in der Liste "
                                   "(„n.v. CSV Import“): %6")
-                       .arg(name)
-                       .arg(r.Rows)
+                       .arg(name, read)
                        .arg(r.Added)
                        .arg(r.Changed)
                        .arg(r.Unchanged)
                        .arg(r.Missing);
     if (!r.Twice.isEmpty())
         text += QStringLiteral("\n\nMehrfach in der Datei (die letzte Zeile gilt): ") + r.Twice.join(QStringLiteral(", "));
-    say(text, r.Twice.isEmpty() ? mtInformation : mtWarning);
+    const QStringList cut = CadCutTexts(list);
+    if (!cut.isEmpty()) {
+        // Enough to find them on the board; the rest is counted.
+        constexpr int kShown = 20;
+        text += QStringLiteral("\n\nGekürzt, da länger als das Feld (%1):\n").arg(cut.size()) +
+                cut.mid(0, kShown).join(QLatin1Char('\n'));
+        if (cut.size() > kShown) text += QStringLiteral("\n… und %1 weitere").arg(cut.size() - kShown);
+    }
+    say(text, r.Twice.isEmpty() && cut.isEmpty() ? mtInformation : mtWarning);
 }
 
 void TProjPage::Schnell()

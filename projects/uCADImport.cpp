@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 #include <algorithm>
@@ -48,8 +49,6 @@ QString TrimAll(const QString& s)
     return s.mid(a, b - a);
 }
 
-QString Cut100(const QString& s) { return s.left(100); }
-
 }  // namespace
 
 const QStringList& CadRoleNames(TCadRole role)
@@ -73,6 +72,8 @@ const QStringList& CadRoleNames(TCadRole role)
         QStringList{"BestVari", "BestVariante", "Variant"},
         QStringList{"NichtV", "Fitted"},
         QStringList{"ID"},
+        QStringList{"Qty", "Qnty"},
+        QStringList{"DNP"},
     };
     return names[size_t(role)];
 }
@@ -110,9 +111,44 @@ int CadDetectLayout(const QString& line)
     return 0;
 }
 
-QString CadNextField(QString& line, int layout)
+namespace {
+
+QString CadCut100(const QString& s, bool* cut)
+{
+    if (cut) *cut = s.size() > 100;
+    return s.left(100);
+}
+
+QString CadNextFieldCut(QString& line, int layout, bool* cut)
 {
     const bool quotedLayout = Quoted(layout);
+    const QChar sepChar = kSep[size_t(layout)];
+    // A field in quotes reads as CSV has it: a doubled quote is a quote, the
+    // lone quote before the separator or the end of the line closes it.
+    if (line.startsWith(QLatin1Char('"'))) {
+        QString text;
+        int i = 1;
+        bool closed = false;
+        while (i < line.size()) {
+            if (line[i] == QLatin1Char('"')) {
+                if (i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) {
+                    text += QLatin1Char('"');
+                    i += 2;
+                    continue;
+                }
+                closed = true;
+                ++i;
+                break;
+            }
+            text += line[i++];
+        }
+        if (closed && (i == line.size() || line[i] == sepChar)) {
+            line.remove(0, i < line.size() ? i + 1 : i);
+            if (text == QLatin1String("NULL")) text.clear();
+            text.replace(QLatin1String("&plusmn;"), QString(QChar(0x00B1)));
+            return CadCut100(text, cut);
+        }
+    }
     bool quoted = false;
     if (line.startsWith(QLatin1Char('"'))) {
         line.remove(0, 1);
@@ -125,7 +161,7 @@ QString CadNextField(QString& line, int layout)
     if (line.startsWith(QLatin1String("NULL"))) {
         line.remove(0, 4 + (pair ? 2 : 1));
     } else {
-        const QString sep = pair ? QString(QLatin1Char('"')) + kSep[size_t(layout)] : QString(kSep[size_t(layout)]);
+        const QString sep = pair ? QString(QLatin1Char('"')) + sepChar : QString(sepChar);
         const int at = int(line.indexOf(sep));
         if (at < 0) {
             field = line;
@@ -141,8 +177,12 @@ QString CadNextField(QString& line, int layout)
         if (field.endsWith(QLatin1Char('"'))) field.chop(1);
         else if (!quotedLayout) field.prepend(QLatin1Char('"'));
     }
-    return Cut100(field);
+    return CadCut100(field, cut);
 }
+
+}  // namespace
+
+QString CadNextField(QString& line, int layout) { return CadNextFieldCut(line, layout, nullptr); }
 
 int TCadList::Column(TCadRole role) const
 {
@@ -176,10 +216,10 @@ TCadList CadReadText(const QString& text)
     QStringList lines = text.split(QLatin1Char('\n'));
     for (QString& l : lines)
         if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
-    while (!lines.isEmpty() && (lines.front().startsWith(QLatin1Char(';')) || TrimAll(lines.front()).isEmpty()))
-        lines.removeFirst();
-    if (lines.isEmpty()) return out;
-    QString header = TrimAll(lines.takeFirst());
+    int at = 0;
+    while (at < lines.size() && (lines[at].startsWith(QLatin1Char(';')) || TrimAll(lines[at]).isEmpty())) ++at;
+    if (at >= lines.size()) return out;
+    QString header = TrimAll(lines[at++]);
     const int layout = CadDetectLayout(header);
     if (layout == 0) return out;
     out.Layout = out.DataLayout = layout;
@@ -193,16 +233,162 @@ TCadList CadReadText(const QString& text)
         seen.insert(AsciiLower(unique));
         out.Columns << unique;
     }
-    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const QString& l) { return TrimAll(l).isEmpty(); }), lines.end());
-    if (!lines.isEmpty())
-        if (const int l = CadDetectLayout(TrimAll(lines.front())); l > 0) out.DataLayout = l;
-    for (const QString& raw : lines) {
-        QString line = TrimAll(raw);
-        if (line.toUtf8().size() <= 5) continue;
-        QStringList row;
-        for (int c = 0; c < out.Columns.size(); ++c) row << (line.isEmpty() ? QString() : CadNextField(line, out.DataLayout));
-        out.Rows << row;
+    for (int i = at; i < lines.size(); ++i) {
+        const QString first = TrimAll(lines[i]);
+        if (first.isEmpty()) continue;
+        if (const int l = CadDetectLayout(first); l > 0) out.DataLayout = l;
+        break;
     }
+    for (int i = at; i < lines.size(); ++i) {
+        QString line = TrimAll(lines[i]);
+        if (line.isEmpty() || line.toUtf8().size() <= 5) continue;
+        QStringList row;
+        QList<int> cut;
+        for (int c = 0; c < out.Columns.size(); ++c) {
+            bool wasCut = false;
+            row << (line.isEmpty() ? QString() : CadNextFieldCut(line, out.DataLayout, &wasCut));
+            if (wasCut) cut << c;
+        }
+        out.Rows << row;
+        out.Lines << i + 1;
+        out.Cut << cut;
+    }
+    return out;
+}
+
+QStringList CadDesignators(const QString& cell)
+{
+    static const QRegularExpression kSeparators(QStringLiteral("[,;]"));
+    static const QRegularExpression kBlanks(QStringLiteral("\\s+"));
+    static const QRegularExpression kOne(QStringLiteral("^[A-Za-z_#]+[0-9]+[A-Za-z0-9_]*$"));
+    static const QRegularExpression kRange(QStringLiteral("^([A-Za-z_#]+)([0-9]+)-\\1([0-9]+)$"));
+    QStringList out;
+    for (const QString& raw : cell.split(kSeparators, Qt::SkipEmptyParts)) {
+        const QString piece = raw.trimmed();
+        if (piece.isEmpty()) continue;
+        QStringList words = piece.split(kBlanks, Qt::SkipEmptyParts);
+        // Blanks part designators only where every word is one ("R 1" stays one text).
+        const bool list = words.size() > 1 && std::all_of(words.begin(), words.end(), [](const QString& w) {
+                              return kOne.match(w).hasMatch() || kRange.match(w).hasMatch();
+                          });
+        if (!list) words = QStringList{piece};
+        for (const QString& w : words) {
+            const QRegularExpressionMatch m = kRange.match(w);
+            const int from = m.hasMatch() ? m.captured(2).toInt() : 0, to = m.hasMatch() ? m.captured(3).toInt() : 0;
+            if (!m.hasMatch() || to <= from || to - from > 10000) {
+                out << w;
+                continue;
+            }
+            // "R08-R10" keeps the width of its numbers.
+            const int width = m.captured(2).startsWith(QLatin1Char('0')) ? int(m.captured(2).size()) : 0;
+            for (int n = from; n <= to; ++n) out << m.captured(1) + QString::number(n).rightJustified(width, QLatin1Char('0'));
+        }
+    }
+    if (out.isEmpty() && !cell.trimmed().isEmpty()) out << cell;
+    return out;
+}
+
+namespace {
+
+QString CadNumberText(double v) { return QString::number(v, 'g', 12).replace(QLatin1Char('.'), QLatin1Char(',')); }
+
+}  // namespace
+
+QString CadOnePlacementPerRow(TCadList& list)
+{
+    const int symbol = list.Column(TCadRole::Symbol);
+    if (symbol < 0) return {};
+    const int menge = list.Column(TCadRole::Menge), qty = list.Column(TCadRole::Qty);
+    const int count = menge >= 0 ? menge : qty;
+    const QString countName = count >= 0 ? list.Columns[count] : QString();
+    QVector<QStringList> rows;
+    QVector<int> lines;
+    QVector<QList<int>> cut;
+    bool split = false;
+    for (int r = 0; r < list.Rows.size(); ++r) {
+        const QStringList& row = list.Rows[r];
+        const QStringList names = CadDesignators(row.value(symbol));
+        const QString countText = count >= 0 ? row.value(count).trimmed() : QString();
+        const double n = CadNumber(countText);
+        const int line = list.Lines.value(r);
+        if (names.size() <= 1) {
+            // The positions' own quantity column is read as it stands; another one must say 1.
+            if (menge < 0 && !countText.isEmpty() && n != 1)
+                return QStringLiteral("Zeile %1 nennt für „%2“ die Menge %3 (Spalte „%4“). Der Import legt je Bauteilbezeichnung "
+                                      "eine Position an und liest die Menge nur aus einer Spalte Menge, Anzahl, number oder "
+                                      "quantity.")
+                    .arg(line)
+                    .arg(row.value(symbol).trimmed(), CadNumberText(n), countName);
+        } else if (!countText.isEmpty() && n != names.size()) {
+            return QStringLiteral("Zeile %1 fasst %2 Bauteilbezeichnungen („%3“) mit der Menge %4 (Spalte „%5“) zusammen; "
+                                  "die Zahlen passen nicht zueinander.")
+                .arg(line)
+                .arg(names.size())
+                .arg(row.value(symbol).trimmed(), CadNumberText(n), countName);
+        }
+        if (names.size() <= 1) {
+            rows << row;
+            lines << line;
+            cut << list.Cut.value(r);
+            continue;
+        }
+        split = true;
+        for (const QString& name : names) {
+            QStringList one = row;
+            one[symbol] = name;
+            if (count >= 0 && !countText.isEmpty()) one[count] = QStringLiteral("1");
+            rows << one;
+            lines << line;
+            cut << list.Cut.value(r);
+        }
+    }
+    if (split) {
+        list.Rows = rows;
+        list.Lines = lines;
+        list.Cut = cut;
+    }
+    return {};
+}
+
+bool CadRowNotFitted(const TCadList& list, int row)
+{
+    if (list.Has(TCadRole::NichtV) && CadNotFitted(list.Value(row, TCadRole::NichtV))) return true;
+    if (!list.Has(TCadRole::DNP)) return false;
+    const QString mark = list.Value(row, TCadRole::DNP).trimmed().toLower();
+    for (const char* placed : {"", "0", "no", "nein", "false", "n", "-"})
+        if (mark == QLatin1String(placed)) return false;
+    return true;
+}
+
+QStringList CadCutTexts(const TCadList& list)
+{
+    struct TField {
+        TCadRole role;
+        const char* caption;
+        int width;  // 0: the position field takes any length
+    };
+    static const TField fields[] = {{TCadRole::Symbol, "Symbol", 50},        {TCadRole::Wert, "Wert", 50},
+                                    {TCadRole::Gehause, "Gehäuse", 50},      {TCadRole::Bezeichnung, "Bezeichnung", 100},
+                                    {TCadRole::Variante, "Variante", 50},    {TCadRole::Barcode, "Barcode", 30},
+                                    {TCadRole::ArtikelNr, "ArtikelNr", 40},  {TCadRole::Bemerkung, "Bemerkung", 0},
+                                    {TCadRole::Beschreibung, "Beschreibung", 0}};
+    QStringList out;
+    for (int r = 0; r < list.Rows.size(); ++r)
+        for (const TField& f : fields) {
+            const int c = list.Column(f.role);
+            if (c < 0) continue;
+            const QString text = list.Rows[r].value(c).trimmed();
+            const bool readCut = list.Cut.value(r).contains(c);
+            if (!readCut && (f.width == 0 || text.size() <= f.width)) continue;
+            // The list holds 100 characters of a field, the position field its width.
+            const int room = f.width == 0 ? 100 : std::min(f.width, 100);
+            out << QStringLiteral("%1, %2: %3%4 Zeichen, Platz für %5: %6")
+                       .arg(list.Rows[r].value(list.Column(TCadRole::Symbol)).trimmed(), QString::fromUtf8(f.caption),
+                            readCut ? QStringLiteral("über ") : QString())
+                       .arg(readCut ? 100 : text.size())
+                       .arg(room)
+                       .arg(text);
+        }
     return out;
 }
 
@@ -531,16 +717,28 @@ private:
     QList<qint64> order_;
 };
 
+// A dry run edits existing positions to compare and cancels every edit; new ones are only counted.
+struct TCadRun {
+    bool Dry = false;
+    QSet<QString> NewSymbols;
+    QSet<qint64> ChangedIds;
+};
+
 void ApplyRow(TDataSet* q, TZConnection* c, const TCadList& list, int row, const TSnapshot& snapshot, TPosIndex& index,
-              QSet<qint64>& met, TCadImportResult& result)
+              QSet<qint64>& met, TCadImportResult& result, TCadRun& run)
 {
     const QString designator = list.Value(row, TCadRole::Symbol);
-    ErrMsgLog(QStringLiteral("Import: ") + designator, 0, 0);
+    if (!run.Dry) ErrMsgLog(QStringLiteral("Import: ") + designator, 0, 0);
     const QVariant symbol = CadText(designator, 50);
     if (!symbol.isNull() && index.Go(index.Find(symbol.toString()))) {
         q->Edit();
         met.insert(q->FieldByName(QStringLiteral("ID"))->AsLargeInt());
         if (StatusOf(q) == 6) SetStatus(q, 0);
+    } else if (run.Dry) {
+        // A designator new to the owner: a later row of it changes the same new position.
+        if (!run.NewSymbols.contains(TPosIndex::Key(symbol.toString()))) ++result.Added;
+        run.NewSymbols.insert(TPosIndex::Key(symbol.toString()));
+        return;
     } else {
         q->Append();
         SetText(q->FieldByName(QStringLiteral("Symbol")), symbol);
@@ -575,7 +773,7 @@ void ApplyRow(TDataSet* q, TZConnection* c, const TCadList& list, int row, const
     if (list.Has(TCadRole::Menge)) number(TCadRole::Menge, "Menge");
     else q->FieldByName(QStringLiteral("Menge"))->SetAsFloat(1);
     text(TCadRole::Variante, "Variante", 50);
-    if (list.Has(TCadRole::NichtV) && CadNotFitted(list.Value(row, TCadRole::NichtV))) SetStatus(q, 5);
+    if (CadRowNotFitted(list, row)) SetStatus(q, 5);
 
     const int match = SearchVariant(q, c, list, row);
     bool changed = Changed(q, snapshot);
@@ -589,6 +787,11 @@ void ApplyRow(TDataSet* q, TZConnection* c, const TCadList& list, int row, const
     if (changed) {
         const bool added = q->State() == dsInsert;
         ++(added ? result.Added : result.Changed);
+        if (!added) run.ChangedIds.insert(q->FieldByName(QStringLiteral("ID"))->AsLargeInt());
+        if (run.Dry) {
+            QuietCancel(q);
+            return;
+        }
         q->Post();
         if (added) {
             index.Add();
@@ -600,9 +803,7 @@ void ApplyRow(TDataSet* q, TZConnection* c, const TCadList& list, int row, const
     }
 }
 
-}  // namespace
-
-TCadImportResult CadImport(TPosList* pl, const TCadList& list, const TCadProgress& progress)
+TCadImportResult RunCadImport(TPosList* pl, const TCadList& list, const TCadProgress& progress, bool dry)
 {
     TCadImportResult result;
     TDataSet* q = pl->q.get();
@@ -621,13 +822,19 @@ TCadImportResult CadImport(TPosList* pl, const TCadList& list, const TCadProgres
             if (++seen[d.toLower()] == 2) result.Twice << d;
         }
     }
+    // The dry run leaves the list as the user had it.
+    const TPosFilter filter = pl->Filter;
+    const qint64 current = q->IsEmpty() ? 0 : q->FieldByName(QStringLiteral("ID"))->AsLargeInt();
     // Every position takes part, whatever the list showed.
-    pl->ShowAll();
+    const bool reopened = pl->ShowAll();
 
     TControlsOff off(q);
     const TSnapshot snapshot = ReadSnapshot(c, owner);
     TPosIndex index(q);
     const QList<qint64> shown = index.Order();
+    result.Existing = int(shown.size());
+    TCadRun run;
+    run.Dry = dry;
     QSet<qint64> met;
     // The sums are made once at the end, not after every row.
     struct TBulk {
@@ -635,32 +842,66 @@ TCadImportResult CadImport(TPosList* pl, const TCadList& list, const TCadProgres
         explicit TBulk(TPosList* l) : p(l) { p->Bulk = true; }
         ~TBulk() { p->Bulk = false; }
     } bulk(pl);
-    TTransactionGuard tx(c);
+    // A dry run writes nothing and needs no transaction.
+    std::optional<TTransactionGuard> tx;
+    if (!dry) tx.emplace(c);
     try {
         for (int row = 0; row < list.Rows.size(); ++row) {
             if (progress && row % 200 == 0 && !progress(row, int(list.Rows.size()))) throw ECadImportCancelled();
             ++result.Rows;
-            ApplyRow(q, c, list, row, snapshot, index, met, result);
+            ApplyRow(q, c, list, row, snapshot, index, met, result, run);
         }
         // Positions the list no longer holds.
         for (qint64 id : shown) {
             if (met.contains(id) || !index.Go(id) || StatusOf(q) == 6) continue;
+            ++result.Missing;
+            if (dry) continue;
             q->Edit();
             SetStatus(q, 6);
             q->Post();
-            ++result.Missing;
         }
         if (progress && !progress(int(list.Rows.size()), int(list.Rows.size()))) throw ECadImportCancelled();
-        tx.Commit();
+        if (tx) tx->Commit();
     } catch (...) {
         // The rows the dataset already shows as posted are rolled back with the rest.
         try {
             if (q->IsEditing()) QuietCancel(q);
         } catch (...) {
         }
-        pl->Model.Clear();
+        if (!dry) pl->Model.Clear();
+        if (dry && reopened) {
+            pl->Filter = filter;
+            try {
+                pl->Reopen();
+            } catch (...) {
+            }
+        }
         throw;
+    }
+    result.ChangedExisting = int(run.ChangedIds.size());
+    if (dry) {
+        pl->Filter = filter;
+        if (reopened) pl->Reopen();
+        if (current > 0) q->Locate(QStringLiteral("ID"), current);
+        return result;
     }
     pl->Model.Clear();
     return result;
+}
+
+}  // namespace
+
+TCadImportResult CadImport(TPosList* pl, const TCadList& list, const TCadProgress& progress)
+{
+    return RunCadImport(pl, list, progress, false);
+}
+
+TCadImportResult CadDryRun(TPosList* pl, const TCadList& list, const TCadProgress& progress)
+{
+    return RunCadImport(pl, list, progress, true);
+}
+
+bool CadRewritesMost(const TCadImportResult& dry)
+{
+    return dry.Existing > 0 && 2 * (dry.ChangedExisting + dry.Missing) > dry.Existing;
 }

@@ -18,7 +18,10 @@ class TZConnection;
 // What a column is used for; the names each role answers to are in CadRoleNames.
 enum class TCadRole {
     Symbol, Wert, Pos, Gehause, PosX, PosY, PosZ, PosR, Top, Bezeichnung, Bemerkung, Beschreibung, Menge,
-    Barcode, ArtikelNr, Variante, NichtV, ID, Count
+    Barcode, ArtikelNr, Variante, NichtV, ID,
+    // Bill-of-materials columns the positions take nothing from directly: a
+    // count of grouped designators and a do-not-place mark.
+    Qty, DNP, Count
 };
 // The header names of a role, in order of preference.
 const QStringList& CadRoleNames(TCadRole role);
@@ -40,6 +43,8 @@ struct TCadList {
     int DataLayout = 0;  // of the data lines (the header's unless the first data line differs)
     QStringList Columns;
     QVector<QStringList> Rows;
+    QVector<int> Lines;        // the file's line of each row, counted from 1
+    QVector<QList<int>> Cut;   // per row: the columns whose text was longer than 100 characters
 
     // The first column of the role's names the header holds; -1 none.
     int Column(TCadRole role) const;
@@ -55,6 +60,20 @@ private:
 };
 
 TCadList CadReadText(const QString& text);
+
+// The designators of one cell: "R1", "R1, R2", "R1 R2" and ranges "R1-R3"
+// give one each; any other text is one designator as it stands.
+QStringList CadDesignators(const QString& cell);
+// One row per placement: a row that names several designators becomes one
+// row each, when its quantity (if it has one) counts them. A quantity the
+// positions would not get, and a count that does not match, refuse the list:
+// the German reason is returned and the list is left as it was.
+QString CadOnePlacementPerRow(TCadList& list);
+// The row marks its part as not to be fitted ("Not Fitted", a "DNP" mark).
+bool CadRowNotFitted(const TCadList& list, int row);
+// The texts that do not fit their position field (or were longer than a
+// column of the list holds), one line each: designator, field, length, text.
+QStringList CadCutTexts(const TCadList& list);
 // An unreadable file reads as no list.
 TCadList CadReadFile(const QString& fileName);
 
@@ -71,6 +90,8 @@ bool CadNotFitted(const QString& text);
 
 struct TCadImportResult {
     int Rows = 0, Added = 0, Changed = 0, Unchanged = 0, Missing = 0;
+    int Existing = 0;          // positions of the owner before the import
+    int ChangedExisting = 0;   // of them changed (each counted once)
     QStringList Twice;  // designators the file holds more than once (the last line wins)
 };
 
@@ -88,6 +109,12 @@ public:
 // filters are switched off first. Nothing without a designator column, and
 // nothing for a list without rows (no position is marked missing then).
 TCadImportResult CadImport(TPosList* pos, const TCadList& list, const TCadProgress& progress = {});
+// What CadImport would do, counted without writing anything; the list's
+// filters and current row are as they were afterwards.
+TCadImportResult CadDryRun(TPosList* pos, const TCadList& list, const TCadProgress& progress = {});
+// The import rewrites the owner more than a new revision of its own board
+// would: more than half of its positions changed or no longer in the list.
+bool CadRewritesMost(const TCadImportResult& dry);
 
 // The supplier price per piece of a variant for a quantity in pieces: the
 // highest tier the quantity reaches (tiers count packing units); below every

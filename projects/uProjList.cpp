@@ -399,7 +399,7 @@ TSqlPart TPosList::Conditions()
     return PosConditions(Owner->Conn, Model, f, QStringLiteral("p."));
 }
 
-void TPosList::ShowAll()
+bool TPosList::ShowAll()
 {
     TPosFilter& f = Filter;
     const bool filtered = f.StatusOn || f.RelatedOn || f.SmdOn || f.TopOn || !f.Variants.isEmpty();
@@ -407,6 +407,7 @@ void TPosList::ShowAll()
     f.Statuses.clear();
     f.Variants.clear();
     if (filtered) Reopen();
+    return filtered;
 }
 
 void TPosList::DoOpen()

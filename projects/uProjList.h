@@ -87,8 +87,8 @@ public:
     void Reopen();
     // Switches every filter off (status, related, SMD, side, assembly
     // variants) and reopens when one was on: commands that look positions up
-    // by designator see the whole owner.
-    void ShowAll();
+    // by designator see the whole owner. true when it reopened.
+    bool ShowAll();
     void CalcSumme();
     // The position fields the user edits are read-only unless w (owner open, not read-only mode).
     void EnableFields(bool w);

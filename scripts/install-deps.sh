@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev
   qt6-multimedia-dev qt6-tools-dev-tools qt6-translations-l10n
   libqt6sql6-sqlite libqt6sql6-mysql libqt6sql6-psql libqt6sql6-odbc libqt6sql6-ibase
-  tdsodbc unixodbc-dev unixodbc libsqliteodbc
+  tdsodbc unixodbc-dev unixodbc libsqliteodbc odbc-mariadb
   libgl-dev libxkbcommon-dev
   nlohmann-json3-dev libssl-dev libtag1-dev libzint-dev libzbar-dev zbar-tools libdmtx-dev dmtx-utils poppler-utils
   libquazip1-qt6-dev

@@ -11,6 +11,8 @@
 #include "support/Workshop.h"
 
 #include "app/fMain.h"
+#include "common/uErrMessages_LogSink.h"
+#include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "db/fSqlConsole.h"
 #include "parts/uECadExport.h"
@@ -288,26 +290,38 @@ TEST(ECadExport, SqliteDriverIsNamedAsRegisteredAndThePathQuotedWhereItMustBe)
 }
 
 // A package whose footprint list is no JSON stops the export: the message
-// names the package, and no file is written.
+// names the package, the red status line shows it (not the SQL of the last
+// query), and nothing is written.
 TEST(ECadExport, ABadFootprintListNamesItsPackageAndWritesNothing)
 {
+    // The program's own report of an exception, as the main program installs it before the window.
+    QStringList errors;
+    const TExceptionHandler old = SetExceptionHandler([&](const QString& message, std::exception_ptr) {
+        errors << message;
+        ErrMsgExceptionText(message);
+    });
     TWorkshop w;
     AddCadData(w.DB(), w.Ids());
     w.Value("UPDATE gehause SET LibraryRef=? WHERE ID=?", {QStringLiteral("{ \"F1\" : \"Package_TO:TO-92\" "), w.Ids().caseTO92});
     TfrmMain* m = w.Main();
-    QStringList errors;
-    const TExceptionHandler old = SetExceptionHandler([&](const QString& message, std::exception_ptr) { errors << message; });
-    QAction* kicad = m->SqlConsole->popExp->findChild<QAction*>(QStringLiteral("mnDBKiCADSQL"));
-    ASSERT_NE(kicad, nullptr);
-    emit m->SqlConsole->popExp->aboutToShow();
-    m->SqlConsole->ActiveEditor()->setPlainText(QStringLiteral("SELECT 1"));
-    kicad->trigger();
+    {
+        const char* name = "mnDBKiCADSQL";
+        QAction* action = m->SqlConsole->popExp->findChild<QAction*>(QLatin1String(name));
+        ASSERT_NE(action, nullptr);
+        emit m->SqlConsole->popExp->aboutToShow();
+        m->SqlConsole->ActiveEditor()->setPlainText(QStringLiteral("SELECT 1"));
+        action->trigger();
+        m->LogSink->Flush();
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].contains(QStringLiteral("Gehäuses \"TO-92\""))) << errors[0].toStdString();
+        EXPECT_FALSE(errors[0].contains(QLatin1String("SELECT"))) << errors[0].toStdString();
+        const QString status = m->stBarPanel1->text();
+        EXPECT_TRUE(status.contains(QStringLiteral("Die Footprint-Liste des Gehäuses \"TO-92\""))) << status.toStdString();
+        EXPECT_FALSE(status.contains(QLatin1String("SELECT"))) << status.toStdString();
+        EXPECT_FALSE(QFile::exists(QDir(AppContext().TempDir).filePath(QStringLiteral("Vanto.kicad_dbl"))));
+        EXPECT_EQ(m->SqlConsole->ActiveEditor()->toPlainText(), QStringLiteral("SELECT 1"));
+    }
     SetExceptionHandler(old);
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].contains(QStringLiteral("Gehäuses \"TO-92\""))) << errors[0].toStdString();
-    EXPECT_FALSE(errors[0].contains(QLatin1String("SELECT"))) << errors[0].toStdString();
-    EXPECT_FALSE(QFile::exists(QDir(AppContext().TempDir).filePath(QStringLiteral("Vanto.kicad_dbl"))));
-    EXPECT_EQ(m->SqlConsole->ActiveEditor()->toPlainText(), QStringLiteral("SELECT 1"));
 }
 
 TEST(ECadExport, TypeNamesNeverReachTheScriptAsText)
@@ -347,6 +361,15 @@ TEST(ECadExport, ViewsOnMariaDB)
     EXPECT_EQ(w.Value("SELECT Datasheet FROM vanto_halbleiter WHERE ID=?", {w.Ids().var1N4148SOD80}).toString(),
               QStringLiteral("/srv/handbuch/1N4148.pdf"));
     EXPECT_EQ(w.Value("SELECT COUNT(*) FROM vanto_passiv").toInt(), 0);
+    for (const QString& where : {QStringLiteral("ID='%1'"), QStringLiteral("ID=%1")}) {
+        SCOPED_TRACE(where.toStdString());
+        QSqlQuery q(w.DB().Handle());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT * FROM vanto_halbleiter WHERE ") + where.arg(w.Ids().var1N4148SOD80)))
+            << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.record().value(QStringLiteral("Symbol")).toString(), QStringLiteral("Diode:1N4148"));
+        EXPECT_FALSE(q.next());
+    }
 
     RunScript(w.DB(), AltiumViewSQL(n, ReadTecDataDefs(&w.DB()), folders));
     const auto rows = w.Rows("SELECT `In Stock`, `Footprint Ref`, `Footprint Ref 5`, `TD C [F]`, `TD Bauform`, "
@@ -362,6 +385,32 @@ TEST(ECadExport, ViewsOnMariaDB)
     EXPECT_EQ(rows[0][6].toString(), QStringLiteral("1N4148.pdf"));
     // Every variant is listed, work time and variants without package or stock included.
     EXPECT_EQ(w.Value("SELECT COUNT(*) FROM AltiumView").toInt(), w.Value("SELECT COUNT(*) FROM bauteilvariante").toInt());
+
+    // The key filter in every form a client sends it: as text in the statement,
+    // as a number, on the other key column; directly and through ODBC as
+    // Altium's client does (the MariaDB ODBC driver that scripts/install-deps.sh installs).
+    const QString id = QString::number(w.Ids().var1N4148SOD80);
+    QSqlDatabase odbc = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("altium_odbc"));
+    odbc.setDatabaseName(QStringLiteral("DRIVER={MariaDB Unicode};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;PWD={%5}")
+                             .arg(w.DB().HostName)
+                             .arg(w.DB().Port)
+                             .arg(w.DB().Database, w.DB().User, w.DB().Password));
+    ASSERT_TRUE(odbc.open()) << odbc.lastError().text().toStdString();
+    for (const QSqlDatabase& client : {w.DB().Handle(), odbc})
+        for (const QString& where : {QStringLiteral("ID='%1'").arg(id), QStringLiteral("ID=%1").arg(id),
+                                     QStringLiteral("`Part Number`='%1'").arg(id), QStringLiteral("ID IN ('%1')").arg(id)}) {
+            SCOPED_TRACE((client.driverName() + QLatin1Char(' ') + where).toStdString());
+            QSqlQuery q(client);
+            ASSERT_TRUE(q.exec(QStringLiteral("SELECT * FROM AltiumView WHERE ") + where)) << q.lastError().text().toStdString();
+            ASSERT_TRUE(q.next());
+            EXPECT_EQ(q.record().value(QStringLiteral("ID")).toString(), id);
+            EXPECT_EQ(q.record().value(QStringLiteral("In Stock")).toDouble(), 7.0);
+            EXPECT_EQ(q.record().value(QStringLiteral("Alternative")).toString().split(QStringLiteral(" | ")).size(), 2);
+            EXPECT_FALSE(q.next());
+        }
+    odbc.close();
+    odbc = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("altium_odbc"));
 }
 
 }  // namespace

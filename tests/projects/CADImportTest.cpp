@@ -11,6 +11,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "platform/forms/Dialogs.h"
 #include "projects/ProjPage.h"
 #include "projects/uCADImport.h"
 #include "projects/uProjList.h"
@@ -28,6 +29,10 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTreeWidget>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include "platform/widgets/DBControls.h"
 #include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 #include <cmath>
@@ -35,6 +40,8 @@
 namespace {
 
 const QString kMu = QString::fromUtf8("µ");
+// The question before a file rewrites most of a project's positions.
+const QString kQuestion = QStringLiteral("Gehört die Datei zu dieser Platine?");
 
 // ---- the reader -------------------------------------------------------------
 
@@ -65,6 +72,10 @@ TEST(CadReader, LayoutsColumnsAndFields)
         {"missing fields are empty, extra ones dropped", "A;B;C\nR11;xy\nR2;1;2;3;4\n", 5, 5, {"A", "B", "C"},
          {{"R11", "xy", ""}, {"R2", "1", "2"}}},
         {"empty and repeated column names", "Name;;Name\nR1;a;b\n", 5, 5, {"Name", "Spalte2", "Name_2"}, {{"R1", "a", "b"}}},
+        // Quoted as CSV quotes: a doubled quote is one, a separator inside the quotes is text.
+        {"CSV quoting", "Ref,Val,Package\n\"C1\",\"680\"\"nF\",\"C_0805\"\n\"C2\",\"a\"\",\"\"b\",\"x\"\n", 6, 2,
+         {"Ref", "Val", "Package"}, {{"C1", "680\"nF", "C_0805"}, {"C2", "a\",\"b", "x"}}},
+        {"CSV quoting, bare separators", "Ref;Val\nR1;\"5;1K\"\n", 5, 5, {"Ref", "Val"}, {{"R1", "5;1K"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,6 +85,29 @@ TEST(CadReader, LayoutsColumnsAndFields)
         EXPECT_EQ(l.Columns, c.columns);
         EXPECT_EQ(l.Rows, c.rows);
     }
+}
+
+TEST(CadReader, ADesignatorCellNamesEachOfItsParts)
+{
+    struct Case {
+        const char* cell;
+        QStringList designators;
+    };
+    const Case cases[] = {
+        {"R1", {"R1"}},
+        {"R1,R2, R3", {"R1", "R2", "R3"}},
+        {"C1 C2", {"C1", "C2"}},
+        {"R1-R3,R7", {"R1", "R2", "R3", "R7"}},
+        {"R08-R10", {"R08", "R09", "R10"}},
+        {"D1;D2", {"D1", "D2"}},
+        // Not a list of designators: one text as it stands.
+        {"R 1", {"R 1"}},
+        {"J1-1", {"J1-1"}},
+        {"R3-R1", {"R3-R1"}},
+        {"Platine oben", {"Platine oben"}},
+        {"", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CadDesignators(QString::fromUtf8(c.cell)), c.designators) << c.cell;
 }
 
 TEST(CadReader, NoDelimiterAfterTheFirstCharacterReadsNothing)
@@ -168,6 +202,19 @@ QList<TCadPlacement> ParsePlacement(const QString& file)
     return out;
 }
 
+// A stored position (Symbol, Wert, Gehause, PosX, PosY, PosR, Top, ...) against its line of the file.
+void ExpectPlacement(const QVariantList& r, const TCadPlacement& p)
+{
+    SCOPED_TRACE(p.ref.toStdString());
+    EXPECT_EQ(r.value(0).toString(), p.ref);
+    EXPECT_EQ(r.value(1).toString(), p.val);
+    EXPECT_EQ(r.value(2).toString(), p.package.size() > 50 ? p.package.left(49) + QChar(0x2026) : p.package);
+    EXPECT_NEAR(r.value(3).toDouble(), p.x, 1e-9);
+    EXPECT_NEAR(r.value(4).toDouble(), p.y, 1e-9);
+    EXPECT_NEAR(r.value(5).toDouble(), p.rot, 1e-9);
+    EXPECT_EQ(r.value(6).toInt(), p.top);
+}
+
 TEST(CadReader, EveryKiCadPlacementFileIsRead)
 {
     const QStringList files = EcadPlacementFiles();
@@ -210,6 +257,14 @@ protected:
         QApplication::processEvents();
         ASSERT_TRUE(page->Pos->q->Active());
     }
+    // A new owner without positions, shown on its positions page.
+    qint64 ShowNew(const QString& name)
+    {
+        const qint64 owner = WorkshopInsert(w.DB(), QStringLiteral("projekt"), {{"Bezeichnung", name}, {"Typ", GetParam()->Typ}});
+        page->TreeRefresh();
+        Show(owner);
+        return owner;
+    }
     QString Write(const QString& name, const QByteArray& bytes)
     {
         const QString path = tmp.Path() + QLatin1Char('/') + name;
@@ -219,19 +274,34 @@ protected:
         return path;
     }
     // Through the menu item and the file dialog, as the user does; the import
-    // ends with its report, whose text is returned.
-    QString Import(const QString& file, const QString& report = QStringLiteral("Import CAD CSV"))
+    // ends with its report, whose text is returned. question: the answer to
+    // the question asked before a file rewrites most positions (mrNone: the
+    // file must not ask; mrNo: no report follows).
+    QString Import(const QString& file, TModalResult question = mrNone)
     {
         TTestResponder r;
         r.ExpectFile(TDialogKind::OpenFile, QStringLiteral("Importieren"), file);
-        r.ExpectMessage(report, mrOK);
+        if (question != mrNone) r.ExpectMessage(kQuestion, question);
+        if (question != mrNo) r.ExpectMessage(QStringLiteral("Import CAD CSV"), mrOK);
         auto* pop = qobject_cast<QMenu*>(page->mnImportCAD->parent());
         if (pop) emit pop->aboutToShow();
         EXPECT_TRUE(page->mnImportCAD->isEnabled());
         page->mnImportCAD->trigger();
         QApplication::processEvents();  // the queued reopening of the positions
         r.Verify();
+        if (question == mrNone)
+            for (const TDialogRequest& seen : r.Seen()) EXPECT_FALSE(seen.Text.contains(kQuestion)) << seen.Text.toStdString();
         return r.Seen().isEmpty() ? QString() : r.Seen().back().Text;
+    }
+    // The owner's positions by designator: Symbol, Wert, Gehause, PosX, PosY, PosR, Top, Menge, Status.
+    QHash<QString, QVariantList> Placed(qint64 owner)
+    {
+        QHash<QString, QVariantList> out;
+        for (const QVariantList& r : w.Rows(QStringLiteral("SELECT Symbol, Wert, Gehause, PosX, PosY, PosR, Top, Menge, Status "
+                                                           "FROM projektpos WHERE Projekt_ID=?"),
+                                            {owner}))
+            out.insert(r[0].toString(), r);
+        return out;
     }
     QList<QVariantList> Positions(qint64 owner)
     {
@@ -248,29 +318,16 @@ TEST_P(CadImport, EveryKiCadPlacementFileGivesItsPositions)
 {
     for (const QString& file : EcadPlacementFiles()) {
         SCOPED_TRACE(QFileInfo(file).fileName().toStdString());
-        const qint64 owner = WorkshopInsert(w.DB(), QStringLiteral("projekt"),
-                                            {{"Bezeichnung", QFileInfo(file).baseName()}, {"Typ", GetParam()->Typ}});
-        page->TreeRefresh();
-        Show(owner);
+        const qint64 owner = ShowNew(QFileInfo(file).baseName());
         Import(file);
         const QList<TCadPlacement> expected = ParsePlacement(file);
-        const QList<QVariantList> rows = w.Rows(
-            QStringLiteral("SELECT Symbol, Wert, Gehause, PosX, PosY, PosR, Top, Menge, Status FROM projektpos WHERE Projekt_ID=?"),
-            {owner});
-        ASSERT_EQ(rows.size(), expected.size());
-        QHash<QString, QVariantList> bySymbol;
-        for (const QVariantList& r : rows) bySymbol.insert(r[0].toString(), r);
+        const QHash<QString, QVariantList> bySymbol = Placed(owner);
+        ASSERT_EQ(Positions(owner).size(), expected.size());
         ASSERT_EQ(bySymbol.size(), expected.size()) << "one position per designator";
         for (const TCadPlacement& p : expected) {
-            SCOPED_TRACE(p.ref.toStdString());
-            ASSERT_TRUE(bySymbol.contains(p.ref));
+            ASSERT_TRUE(bySymbol.contains(p.ref)) << p.ref.toStdString();
             const QVariantList& r = bySymbol[p.ref];
-            EXPECT_EQ(r[1].toString(), p.val);
-            EXPECT_EQ(r[2].toString(), p.package.size() > 50 ? p.package.left(49) + QChar(0x2026) : p.package);
-            EXPECT_NEAR(r[3].toDouble(), p.x, 1e-9);
-            EXPECT_NEAR(r[4].toDouble(), p.y, 1e-9);
-            EXPECT_NEAR(r[5].toDouble(), p.rot, 1e-9);
-            EXPECT_EQ(r[6].toInt(), p.top);
+            ExpectPlacement(r, p);
             EXPECT_EQ(r[7].toDouble(), 1.0);  // no quantity column
             EXPECT_EQ(r[8].toInt(), 0);
         }
@@ -328,12 +385,14 @@ TEST_P(CadImport, TierPricesCountPiecesAgainstPacksAndTakeATierTheQuantityReache
         double price;
     };
     int n = 0;
+    // Each file adds one position to those of the file before.
+    QByteArray file = "Name;Barcode;Menge\n";
     // Below every tier the smallest tier holds (a KiCad file has one piece per row).
     for (const Case c : {Case{1, 0.10}, Case{5, 0.10}, Case{10, 0.10}, Case{50, 0.10}, Case{100, 0.06}, Case{150, 0.06}}) {
         SCOPED_TRACE(c.pieces);
         const QByteArray sym = "P" + QByteArray::number(++n);
-        Import(Write(QStringLiteral("tier%1.csv").arg(n),
-                     "Name;Barcode;Menge\n" + sym + ";4000000000024;" + QByteArray::number(c.pieces) + "\n"));
+        file += sym + ";4000000000024;" + QByteArray::number(c.pieces) + "\n";
+        Import(Write(QStringLiteral("tier%1.csv").arg(n), file));
         EXPECT_NEAR(Col(x.empty, sym.constData(), "EPreis").toDouble(), c.price, 1e-9);
         EXPECT_NEAR(Col(x.empty, sym.constData(), "GPreis").toDouble(), c.price * c.pieces, 1e-9);
         EXPECT_EQ(Col(x.empty, sym.constData(), "BauteilVariante_ID").toLongLong(), x.varU);
@@ -343,11 +402,12 @@ TEST_P(CadImport, TierPricesCountPiecesAgainstPacksAndTakeATierTheQuantityReache
 TEST_P(CadImport, PositionsLeftOutAreMarkedAndComeBack)
 {
     Show(x.board);
-    Import(Write(QStringLiteral("r9.csv"), "Name;Wert;Fitted\nR9;1k;Fitted\nR10;2k;Not Fitted\n"));
+    // Both positions change: C06 is missing, R9 is back.
+    Import(Write(QStringLiteral("r9.csv"), "Name;Wert;Fitted\nR9;1k;Fitted\nR10;2k;Not Fitted\n"), mrYes);
     EXPECT_EQ(Col(x.board, "C06", "Status").toInt(), 6);  // no longer in the list
     EXPECT_EQ(Col(x.board, "R9", "Status").toInt(), 0);   // in it again
     EXPECT_EQ(Col(x.board, "R10", "Status").toInt(), 5);  // not fitted
-    Import(Write(QStringLiteral("c06.csv"), "Name;Wert\nC06;alt\nR9;1k\n"));
+    Import(Write(QStringLiteral("c06.csv"), "Name;Wert\nC06;alt\nR9;1k\n"), mrYes);
     EXPECT_EQ(Col(x.board, "C06", "Status").toInt(), 0);
     EXPECT_EQ(Col(x.board, "R10", "Status").toInt(), 6);
 }
@@ -360,7 +420,9 @@ TEST_P(CadImport, ASecondImportOfTheSameFileChangesNothing)
                                                                "C06;100n;4000000000024;50;A;B\nC7;100n;4000000000017;1;;\n");
     for (const QString& file : {kicad, barcode}) {
         SCOPED_TRACE(file.toStdString());
-        Import(file);
+        // Each file rewrites most of what the one before left: asked, and confirmed.
+        Import(file, mrYes);
+        EXPECT_GT(Positions(x.board).size(), 2);
         // An old change time shows any row the second import writes.
         QSqlQuery(w.DB().Handle()).exec(QStringLiteral("UPDATE projektpos SET AendDatum='2020-01-02 03:04:05' WHERE Projekt_ID=%1").arg(x.board));
         page->Pos->DoOpen();
@@ -423,7 +485,7 @@ TEST_P(CadImport, TheReportTellsWhatWasReadAddedChangedAndMissing)
     Show(x.board);
     const int before = Positions(x.board).size();
     // C06 changes, R77 and R78 are new, r77 repeats R77 in another case; the rest of the board (R9) is missing.
-    const QString text = Import(Write(QStringLiteral("report.csv"), "Name;Wert\nC06;neu\nR77;1k\nR78;2k\nr77;3k\n"));
+    const QString text = Import(Write(QStringLiteral("report.csv"), "Name;Wert\nC06;neu\nR77;1k\nR78;2k\nr77;3k\n"), mrYes);
     EXPECT_TRUE(text.contains(QStringLiteral("4 Zeilen gelesen"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Neu: 2"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Geändert: 2"))) << text.toStdString();  // C06, and R77 again by r77
@@ -495,7 +557,10 @@ TEST_P(CadImport, ACancelDuringALongImportLeavesTheProjectUnchanged)
             return;
         }
         auto* progress = m->findChild<QProgressDialog*>(QStringLiteral("dlgCadImportProgress"));
-        if (!progress || !progress->isVisible() || progress->wasCanceled() || progress->value() < lines / 3) return;
+        // The check before the import writes nothing: the cancel comes while it writes.
+        if (!progress || !progress->isVisible() || progress->wasCanceled() || progress->value() < lines / 3 ||
+            !progress->labelText().startsWith(QStringLiteral("Importiere")))
+            return;
         QPushButton* cancel = nullptr;
         for (QPushButton* b : progress->findChildren<QPushButton*>())
             if (b->text() == QStringLiteral("Abbrechen")) cancel = b;
@@ -522,6 +587,289 @@ TEST_P(CadImport, ACancelDuringALongImportLeavesTheProjectUnchanged)
     EXPECT_EQ(Positions(x.board), before);
     EXPECT_EQ(Col(x.board, "C06", "Wert").toString(), QStringLiteral("alt"));
     EXPECT_EQ(page->Pos->q->RecordCount(), before.size());
+}
+
+QString Fixture(const char* name) { return QStringLiteral(VANTO_FIXTURES "/ecad/") + QLatin1String(name); }
+
+bool SamePlacement(const TCadPlacement& a, const TCadPlacement& b)
+{
+    return a.val == b.val && a.package == b.package && a.x == b.x && a.y == b.y && a.rot == b.rot && a.top == b.top;
+}
+
+// Another board's placement file: the user is told what it would do and asked;
+// "Nein" writes nothing, "Ja" does what was said. A revision of the board's
+// own file is not asked about.
+TEST_P(CadImport, AnotherBoardsFileAsksBeforeItRewritesTheProject)
+{
+    const QString own = Fixture("interf_u-pos.csv"), other = Fixture("pic_programmer-pos.csv");
+    const qint64 owner = ShowNew(QStringLiteral("interf_u"));
+    Import(own);
+    const QList<TCadPlacement> mine = ParsePlacement(own), theirs = ParsePlacement(other);
+    ASSERT_EQ(Positions(owner).size(), mine.size());
+
+    // A revision: one value changed, one footprint gone.
+    QFile f(own);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = f.readAll().split('\n');
+    const QByteArray dropped = lines.takeAt(5);
+    lines[2].replace(("\"" + mine[1].val + "\"").toUtf8(), "\"4k7\"");
+    Import(Write(QStringLiteral("interf_u-rev.csv"), lines.join('\n')));
+    EXPECT_EQ(Col(owner, mine[1].ref.toUtf8().constData(), "Wert").toString(), QStringLiteral("4k7"));
+    EXPECT_EQ(Col(owner, mine[4].ref.toUtf8().constData(), "Status").toInt(), 6) << dropped.toStdString();
+    Import(own);
+    // Marks of the user's since then: not fitted, no unique variant.
+    QSqlQuery(w.DB().Handle()).exec(QStringLiteral("UPDATE projektpos SET Status=5 WHERE Projekt_ID=%1 AND Symbol='%2'").arg(owner).arg(mine[0].ref));
+    QSqlQuery(w.DB().Handle()).exec(QStringLiteral("UPDATE projektpos SET Status=7 WHERE Projekt_ID=%1 AND Symbol='%2'").arg(owner).arg(mine[2].ref));
+    page->Pos->DoOpen();
+    const QList<QVariantList> before = Positions(owner);
+
+    // What the other file would do, worked out from the two files.
+    QHash<QString, TCadPlacement> byRef;
+    for (const TCadPlacement& p : mine) byRef.insert(p.ref, p);
+    int changed = 0, added = 0, missing = 0;
+    QSet<QString> inOther;
+    for (const TCadPlacement& p : theirs) {
+        inOther << p.ref;
+        if (!byRef.contains(p.ref)) ++added;
+        else if (!SamePlacement(byRef[p.ref], p)) ++changed;
+    }
+    for (const TCadPlacement& p : mine) missing += inOther.contains(p.ref) ? 0 : 1;
+    ASSERT_GT(2 * (changed + missing), int(mine.size()));
+
+    ASSERT_TRUE(page->Pos->q->Locate(QStringLiteral("Symbol"), mine[3].ref));
+    const QString question = Import(other, mrNo);
+    for (const QString& part : {QStringLiteral("„pic_programmer-pos.csv“ würde die meisten Positionen von „interf_u“ ändern"),
+                                QStringLiteral("Bisherige Positionen: %1\n").arg(mine.size()), QStringLiteral("Davon geändert: %1\n").arg(changed),
+                                QStringLiteral("(„n.v. CSV Import“): %1\n").arg(missing), QStringLiteral("Neu: %1\n").arg(added),
+                                QStringLiteral("Mit „Nein“ wird nichts geändert.")})
+        EXPECT_TRUE(question.contains(part)) << part.toStdString() << "\n" << question.toStdString();
+    EXPECT_EQ(Positions(owner), before);
+    // The list is as the user left it.
+    EXPECT_EQ(page->Pos->q->RecordCount(), before.size());
+    EXPECT_EQ(page->Pos->q->FieldByName(QStringLiteral("Symbol"))->AsString(), mine[3].ref);
+
+    const QString report = Import(other, mrYes);
+    EXPECT_TRUE(report.contains(QStringLiteral("Neu: %1\nGeändert: %2\n").arg(added).arg(changed))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("(„n.v. CSV Import“): %1").arg(missing))) << report.toStdString();
+    ASSERT_EQ(Positions(owner).size(), mine.size() + added);
+    const QHash<QString, QVariantList> bySymbol = Placed(owner);
+    for (const TCadPlacement& p : theirs) ExpectPlacement(bySymbol.value(p.ref), p);
+    for (const TCadPlacement& p : mine)
+        if (!inOther.contains(p.ref)) EXPECT_EQ(bySymbol[p.ref][8].toInt(), 6) << p.ref.toStdString();
+}
+
+// A line that names several parts is one position per designator, or the
+// list is refused; a do-not-place mark makes the position "not fitted".
+TEST_P(CadImport, ALineOfSeveralDesignatorsIsOnePositionEachOrRefused)
+{
+    struct TPos {
+        const char* symbol;
+        const char* wert;
+        double menge;
+        int status;
+    };
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QList<TPos> positions;  // empty: refused
+        const char* refusal;
+    };
+    const Case cases[] = {
+        // KiCad's grouped bill of materials: every field quoted, the designators joined.
+        {"kicad-bom.csv",
+         "\"Ref\",\"Value\",\"Footprint\",\"Qty\",\"DNP\"\n\"R1,R2,R3\",\"10k\",\"R_0603\",\"3\",\"\"\n"
+         "\"C1, C2\",\"100n\",\"C_0603\",\"2\",\"DNP\"\n\"R08-R10\",\"1k\",\"R_0603\",\"3\",\"\"\n",
+         {{"R1", "10k", 1, 0}, {"R2", "10k", 1, 0}, {"R3", "10k", 1, 0}, {"C1", "100n", 1, 5}, {"C2", "100n", 1, 5},
+          {"R08", "1k", 1, 0}, {"R09", "1k", 1, 0}, {"R10", "1k", 1, 0}},
+         nullptr},
+        {"blanks.csv", "Name;Wert;Menge\nD1 D2;LED;2\nR 1;Sonder;1\n", {{"D1", "LED", 1, 0}, {"D2", "LED", 1, 0}, {"R 1", "Sonder", 1, 0}}, nullptr},
+        {"dnp.csv", "Ref,Val,DNP\nR1,1k,DNP\nR2,2k,\nR3,3k,0\n", {{"R1", "1k", 1, 5}, {"R2", "2k", 1, 0}, {"R3", "3k", 1, 0}}, nullptr},
+        // The positions' own quantity column holds a position's count.
+        {"menge.csv", "Name;Wert;Menge\nM1;Schraube M3;4\n", {{"M1", "Schraube M3", 4, 0}}, nullptr},
+        {"count-mismatch.csv", "\"Ref\",\"Value\",\"Qty\"\n\"R1,R2\",\"10k\",\"3\"\n", {},
+         "Zeile 2 fasst 2 Bauteilbezeichnungen („R1,R2“) mit der Menge 3 (Spalte „Qty“) zusammen"},
+        {"qty-unread.csv", ";Export\nRef;Value;Qty\nR1;10k;1\nR2;10k;2,5\n", {}, "Zeile 4 nennt für „R2“ die Menge 2,5 (Spalte „Qty“)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 owner = ShowNew(QLatin1String(c.name));
+        const QString text = Import(Write(QLatin1String(c.name), c.file));
+        if (c.positions.isEmpty()) {
+            EXPECT_TRUE(text.contains(QStringLiteral("wird als Stückliste nicht übernommen"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.refusal))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("nichts geändert"))) << text.toStdString();
+            EXPECT_TRUE(Positions(owner).isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(text.contains(QStringLiteral("Neu: %1\n").arg(c.positions.size()))) << text.toStdString();
+        const int lines = int(c.file.count('\n')) - int(c.file.startsWith(';')) - 1;
+        EXPECT_TRUE(text.contains(lines == c.positions.size() ? QStringLiteral("%1 Zeilen gelesen.").arg(lines)
+                                                              : QStringLiteral("%1 Zeilen mit %2 Bauteilbezeichnungen gelesen.")
+                                                                    .arg(lines)
+                                                                    .arg(c.positions.size())))
+            << text.toStdString();
+        const QList<QVariantList> rows =
+            w.Rows(QStringLiteral("SELECT Symbol, Wert, Menge, Status FROM projektpos WHERE Projekt_ID=? ORDER BY ID"), {owner});
+        ASSERT_EQ(rows.size(), c.positions.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            SCOPED_TRACE(c.positions[i].symbol);
+            EXPECT_EQ(rows[i][0].toString(), QString::fromUtf8(c.positions[i].symbol));
+            EXPECT_EQ(rows[i][1].toString(), QString::fromUtf8(c.positions[i].wert));
+            EXPECT_EQ(rows[i][2].toDouble(), c.positions[i].menge);
+            EXPECT_EQ(rows[i][3].toInt(), c.positions[i].status);
+        }
+    }
+}
+
+// Texts longer than their field are named in the report; quotes doubled as
+// CSV has them arrive single.
+TEST_P(CadImport, TextsCutToTheirFieldAreNamedAndCsvQuotesReadAsCsv)
+{
+    struct Case {
+        QString file;
+        QStringList named;  // lines the report holds
+    };
+    const QString longRemark = QString(120, QLatin1Char('b'));
+    const Case cases[] = {
+        {Fixture("interf_u-pos.csv"),
+         {QStringLiteral("Gekürzt, da länger als das Feld (1):\nP1, Gehäuse: 92 Zeichen, Platz für 50: "
+                         "DSUB-25_Female_Horizontal_P2.77x2.84mm_EdgePinOffset9.90mm_Housed_MountingHolesOffset11.32mm")}},
+        {Fixture("pic_programmer-pos.csv"),
+         {QStringLiteral("J1, Gehäuse: 90 Zeichen, Platz für 50: "
+                         "DSUB-9_Female_Horizontal_P2.77x2.84mm_EdgePinOffset7.70mm_Housed_MountingHolesOffset9.12mm")}},
+        {Write(QStringLiteral("quotes.csv"), "Ref,Val,Package,Bemerkung\n\"C1\",\"680\"\"nF\",\"C_0805\",\"\"\n"
+                                             "\"C2\",\"a\"\",\"\"b\",\"C_0805\",\"" + longRemark.toUtf8() + "\"\n"),
+         {QStringLiteral("C2, Bemerkung: über 100 Zeichen, Platz für 100: ") + longRemark.left(100)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        ShowNew(QFileInfo(c.file).baseName());
+        const QString text = Import(c.file);
+        for (const QString& n : c.named) EXPECT_TRUE(text.contains(n)) << text.toStdString();
+    }
+    const qint64 quotes = w.Value(QStringLiteral("SELECT ID FROM projekt WHERE Bezeichnung='quotes'")).toLongLong();
+    EXPECT_EQ(Col(quotes, "C1", "Wert").toString(), QStringLiteral("680\"nF"));
+    EXPECT_EQ(Col(quotes, "C2", "Wert").toString(), QStringLiteral("a\",\"b"));
+    EXPECT_EQ(Col(quotes, "C2", "Gehause").toString(), QStringLiteral("C_0805"));
+    EXPECT_EQ(Col(quotes, "C2", "Bemerkung").toString(), longRemark.left(100));
+}
+
+// KiCad's ASCII placement file and its bill of materials with "Reference" or
+// "Refs": listed by the file dialog, refused with a reason, nothing written.
+TEST_P(CadImport, KiCadFilesNotReadAreListedAndRefusedWithTheirReason)
+{
+    // The ASCII form of a shared board, laid out as KiCad writes it: comment
+    // lines, blank-padded columns, "## End".
+    QByteArray pos = "### Footprint positions - created on 2026-12-19 06:00:00 ###\n### Printed by KiCad version 6.0.11\n"
+                     "## Unit = mm, Angle = deg.\n## Side : All\n# Ref     Val        Package                PosX       PosY       Rot  Side\n";
+    for (const TCadPlacement& p : ParsePlacement(Fixture("ecc83-pp-pos.csv")))
+        pos += QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
+                   .arg(p.ref, -8)
+                   .arg(QString(p.val).replace(QLatin1Char(' '), QLatin1Char('_')), -10)
+                   .arg(p.package, -22)
+                   .arg(p.x, 9, 'f', 4)
+                   .arg(p.y, 10, 'f', 4)
+                   .arg(p.rot, 8, 'f', 4)
+                   .arg(p.top ? QStringLiteral("top") : QStringLiteral("bottom"))
+                   .toUtf8();
+    pos += "## End\n";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"ecc83-pp.pos", pos, "Positionsdatei von KiCad im ASCII-Format"},
+        {"bom-refs.csv", "\"Refs\",\"Value\",\"Footprint\",\"Qty\",\"DNP\"\n\"R1,R2\",\"10k\",\"R_0603\",\"2\",\"\"\n",
+         "Die Spalte „Refs“ einer Stückliste von KiCad"},
+        {"bom-reference.csv", "Reference,Value,Datasheet,Footprint,Qty,DNP\n\"C1\",\"100n\",\"~\",\"C_0603\",\"1\",\"\"\n",
+         "Die Spalte „Reference“ einer Stückliste von KiCad"},
+    };
+    Show(x.board);
+    const QList<QVariantList> before = Positions(x.board);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = Write(QLatin1String(c.name), c.bytes);
+        TTestResponder r;
+        r.ExpectFile(TDialogKind::OpenFile, QStringLiteral("Importieren"), file);
+        r.ExpectMessage(QStringLiteral("Import CAD CSV"), mrOK);
+        emit qobject_cast<QMenu*>(page->mnImportCAD->parent())->aboutToShow();
+        page->mnImportCAD->trigger();
+        QApplication::processEvents();
+        r.Verify();
+        ASSERT_EQ(r.Seen().size(), 2);
+        // The dialog lists the file under its first filter.
+        const QString first = QtFileFilter(r.Seen()[0].Filter).split(QStringLiteral(";;")).value(0);
+        EXPECT_TRUE(first.contains(QStringLiteral("*.") + QFileInfo(file).suffix())) << first.toStdString();
+        const QString text = r.Seen()[1].Text;
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.why))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("nichts geändert"))) << text.toStdString();
+        EXPECT_EQ(Positions(x.board), before);
+    }
+}
+
+// The width the text of a line edit has without scrolling.
+int TextRoom(QLineEdit* e)
+{
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.rect = e->rect();
+    opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+    const QRect r = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).marginsRemoved(e->textMargins());
+    return r.width() - 4;  // the line edit's own margin of 2 on either side
+}
+
+// The placement edits of a project position show a real board's coordinates
+// whole, sign included, at 1280x800 (devices have no placement edits).
+TEST(CadImportPlacement, TheEditsShowTheWidestCoordinatesOfARealBoard)
+{
+    TWorkshop w;
+    const TWorkshopCad x = AddWorkshopCad(w.DB(), ProjectTwin());
+    TfrmMain* m = w.Main();
+    TProjPage* page = ShowTwinPage(m, ProjectTwin());
+    m->resize(1280, 800);
+    SelectTwinNode(page, x.empty);
+    page->pgSub->setCurrentWidget(page->posTab);
+    QApplication::processEvents();
+    const QString file = Fixture("StickHub-pos.csv");
+    {
+        TTestResponder r;
+        r.ExpectFile(TDialogKind::OpenFile, QStringLiteral("Importieren"), file);
+        r.ExpectMessage(QStringLiteral("Zeilen gelesen"), mrOK);
+        emit qobject_cast<QMenu*>(page->mnImportCAD->parent())->aboutToShow();
+        page->mnImportCAD->trigger();
+        QApplication::processEvents();
+    }
+    // The widest text of each coordinate as KiCad wrote it (six decimals).
+    QString widest[3];
+    QString symbol;
+    for (const TCadPlacement& p : ParsePlacement(file)) {
+        const double v[3] = {p.x, p.y, p.rot};
+        for (int i = 0; i < 3; ++i) {
+            const QString t = QString::number(v[i], 'f', 6);
+            if (t.size() > widest[i].size()) widest[i] = t;
+        }
+        if (symbol.isEmpty() && p.x < 0) symbol = p.ref;
+    }
+    ASSERT_TRUE(widest[0].startsWith(QLatin1Char('-')));
+    ASSERT_TRUE(page->Pos->q->Locate(QStringLiteral("Symbol"), symbol));
+    QApplication::processEvents();
+    const char* const names[3] = {"DBEdit51", "DBEdit52", "DBEdit81"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i]);
+        auto* e = page->ownerTab->findChild<TDBEdit*>(QLatin1String(names[i]));
+        ASSERT_NE(e, nullptr);
+        ASSERT_TRUE(e->isVisible());
+        // What the field shows, and the widest text the board holds, typed in.
+        EXPECT_LE(e->fontMetrics().horizontalAdvance(e->text()), TextRoom(e)) << e->text().toStdString();
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, widest[i]);
+        EXPECT_EQ(e->text(), widest[i]);
+        EXPECT_LE(e->fontMetrics().horizontalAdvance(widest[i]), TextRoom(e)) << widest[i].toStdString() << " in " << e->width();
+        QTest::keyClick(e, Qt::Key_Escape);
+    }
+    page->Pos->q->Cancel();
 }
 
 INSTANTIATE_TEST_SUITE_P(Twins, CadImport, ::testing::Values(&ProjectTwin(), &DeviceTwin()),
