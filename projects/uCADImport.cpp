@@ -18,6 +18,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -496,18 +497,35 @@ private:
 // the record number, checked before use; a locate only when the rows moved.
 class TPosIndex {
 public:
-    explicit TPosIndex(TDataSet* q) : q_(q), id_(q->FieldByName(QStringLiteral("ID"))), symbol_(q->FieldByName(QStringLiteral("Symbol")))
+    explicit TPosIndex(TZAbstractQuery* q) : q_(q), id_(q->FieldByName(QStringLiteral("ID"))), symbol_(q->FieldByName(QStringLiteral("Symbol")))
     {
         for (q->First(); !q->Eof(); q->Next()) Add();
     }
     void Add()
     {
+        // A row the query holds back has no key yet: it is indexed once written.
+        if (id_->IsNull()) {
+            if (!symbol_->IsNull()) held_.insert(Key(symbol_->AsString()), q_->RecNo());
+            return;
+        }
         const qint64 id = id_->AsLargeInt();
         recNo_.insert(id, q_->RecNo());
         if (!symbol_->IsNull()) bySymbol_.insert(Key(symbol_->AsString()), id);
         order_ << id;
     }
-    qint64 Find(const QString& symbol) const { return bySymbol_.value(Key(symbol), 0); }
+    qint64 Find(const QString& symbol)
+    {
+        // A designator met again while its row is held: the held rows are written first.
+        if (held_.contains(Key(symbol))) {
+            q_->FlushInserts();
+            const QHash<QString, int> held = std::exchange(held_, {});
+            for (const int at : held) {
+                q_->SetRecNo(at);
+                Add();
+            }
+        }
+        return bySymbol_.value(Key(symbol), 0);
+    }
     bool Go(qint64 id)
     {
         if (id <= 0) return false;
@@ -524,8 +542,9 @@ public:
     static QString Key(const QString& s) { return s.toLower(); }
 
 private:
-    TDataSet* q_;
+    TZAbstractQuery* q_;
     TField *id_, *symbol_;
+    QHash<QString, int> held_;  // designator -> record number of a row not yet written
     QHash<QString, qint64> bySymbol_;
     QHash<qint64, int> recNo_;
     QList<qint64> order_;
@@ -605,7 +624,7 @@ void ApplyRow(TDataSet* q, TZConnection* c, const TCadList& list, int row, const
 TCadImportResult CadImport(TPosList* pl, const TCadList& list, const TCadProgress& progress)
 {
     TCadImportResult result;
-    TDataSet* q = pl->q.get();
+    TZQuery* q = pl->q.get();
     TZConnection* c = pl->Owner->Conn;
     const qint64 owner = pl->OwnerID();
     if (!list.Has(TCadRole::Symbol) || owner < 1 || !q->Active()) return result;
@@ -635,6 +654,19 @@ TCadImportResult CadImport(TPosList* pl, const TCadList& list, const TCadProgres
         explicit TBulk(TPosList* l) : p(l) { p->Bulk = true; }
         ~TBulk() { p->Bulk = false; }
     } bulk(pl);
+    // New positions go to a server in blocks, not one round trip each. Made
+    // before the transaction: a rollback drops the rows still held.
+    struct TDeferred {
+        TZQuery* q;
+        explicit TDeferred(TZQuery* d) : q(d) { q->DeferInserts(true); }
+        ~TDeferred()
+        {
+            try {
+                q->DeferInserts(false);
+            } catch (...) {
+            }
+        }
+    } deferred(q);
     TTransactionGuard tx(c);
     try {
         for (int row = 0; row < list.Rows.size(); ++row) {
@@ -651,6 +683,7 @@ TCadImportResult CadImport(TPosList* pl, const TCadList& list, const TCadProgres
             ++result.Missing;
         }
         if (progress && !progress(int(list.Rows.size()), int(list.Rows.size()))) throw ECadImportCancelled();
+        q->FlushInserts();
         tx.Commit();
     } catch (...) {
         // The rows the dataset already shows as posted are rolled back with the rest.

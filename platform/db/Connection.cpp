@@ -208,6 +208,7 @@ void TZConnection::Disconnect()
 {
     if (!db_.isValid()) return;
     if (BeforeDisconnect) BeforeDisconnect(this);
+    DropPending();
     kept_.clear();
     ++generation_;
     db_.close();
@@ -227,6 +228,7 @@ void TZConnection::StartTransaction()
 {
     if (!Connected()) Connect();
     if (txDepth_ == 0) {
+        SqlMonitor::CountSent();
         if (!db_.transaction()) throw EDatabaseError(db_.lastError().text());
         SqlMonitor::Trace(QStringLiteral("Transaction"), QStringLiteral("BEGIN"));
     }
@@ -237,6 +239,13 @@ void TZConnection::Commit()
 {
     if (txDepth_ == 0) throw EDatabaseError(QStringLiteral("No transaction is active (it was rolled back)"));
     if (--txDepth_ > 0) return;
+    try {
+        WritePending();
+    } catch (...) {
+        db_.rollback();
+        throw;
+    }
+    SqlMonitor::CountSent();
     if (!db_.commit()) {
         const QString msg = db_.lastError().text();
         db_.rollback();
@@ -250,6 +259,8 @@ void TZConnection::Rollback()
     if (txDepth_ == 0) return;
     // An inner rollback undoes the whole transaction; the outer commit then fails.
     txDepth_ = 0;
+    DropPending();
+    SqlMonitor::CountSent();
     db_.rollback();
     SqlMonitor::Trace(QStringLiteral("Transaction"), QStringLiteral("ROLLBACK"));
 }
@@ -258,8 +269,10 @@ void TZConnection::ExecuteDirect(const QString& sql, const QVariantList& values)
 {
     if (!Connected()) Connect();
     if (ReadOnly && SqlWrites(sql)) throw EReadOnlyError(QStringLiteral("The database is open read-only"));
+    WritePending();
     QSqlQuery q(db_);
     bool ok;
+    SqlMonitor::CountSent();
     if (values.isEmpty()) {
         ok = q.exec(sql);
     } else {

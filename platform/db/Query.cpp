@@ -227,6 +227,16 @@ struct TZAbstractQuery::Impl {
     // The last generated insert: its columns and its text.
     QVector<int> insertColumns;
     QString insertSql;
+    // Rows held back by DeferInserts, all of one table and column list.
+    bool deferInserts = false;
+    struct Held {
+        QString table;
+        QStringList columns;
+        QVariantList values;  // row after row
+        QList<qint64> serials;
+    } held;
+    TZConnection* returningOf = nullptr;  // the connection the answer below is for
+    bool returning = false;
     const QVector<int>& WriteColumns(TDataSet* ds, const QString& table, const QVector<TColumnInfo>& cols, int valueCount)
     {
         if (writeTable != table || writeColumnsOf != cols.constData() || writeColumnCount != cols.size() ||
@@ -258,6 +268,11 @@ TZAbstractQuery::TZAbstractQuery(const QString& name) : TDataSet(name), d(std::m
 
 TZAbstractQuery::~TZAbstractQuery()
 {
+    // Held rows are written if they still can be; a destructor cannot report a failure.
+    try {
+        FlushInserts();
+    } catch (...) {
+    }
     SQL.OnChange = nullptr;
     d->stmt = nullptr;
     d->GiveBack();
@@ -303,9 +318,11 @@ QString ParamText(const TParam* p)
 static bool RunStatement(QSqlQuery& q, TZConnection* c, const QString& sql,
                          const std::function<QVariant(const QString&)>& valueOf, QString* error)
 {
+    c->WritePending();
     QStringList names;
     const int kind = c->Kind();
     bool ok;
+    SqlMonitor::CountSent();
     if (kind == 3) {
         QSqlDriver* drv = c->Handle().driver();
         const QString text = ParseSqlParams(sql, &names, [&](int, const QString& name) {
@@ -351,6 +368,7 @@ public:
     bool Run(const QString& sql, const std::function<QVariant(const QString&)>& valueOf, QString* error)
     {
         GiveBack();
+        c_->WritePending();
         if (c_->Kind() != 0) {
             q_ = std::make_unique<QSqlQuery>(c_->Handle());
             return RunStatement(*q_, c_, sql, valueOf, error);
@@ -373,6 +391,7 @@ public:
         }
         q_ = std::move(kept_->q);
         for (int i = 0; i < kept_->names.size(); ++i) q_->bindValue(i, BindableValue(valueOf(kept_->names[i]), 0));
+        SqlMonitor::CountSent();
         if (q_->exec()) return true;
         if (error) *error = q_->lastError().text();
         kept_.reset();
@@ -448,6 +467,7 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
         for (int i = 0; i < Params.Count(); ++i) paramTexts << ParamText(Params[i]);
         SqlMonitor::Trace(QStringLiteral("Open"), sql, paramTexts);
     }
+    Connection->WritePending();
     d->kept.reset();
     d->rereadSql.clear();  // the fields are made anew
     d->writeTable.clear();
@@ -473,6 +493,7 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
         d->keptByAlive = Connection->Alive();
         d->keptGeneration = Connection->Generation();
         d->q = std::move(d->kept->q);
+        SqlMonitor::CountSent();
         if (OpenSqliteDirect(defs)) return;
         for (int i = 0; i < d->kept->names.size(); ++i) {
             const TParam* p = Params.FindParam(d->kept->names[i]);
@@ -783,6 +804,7 @@ int TZAbstractQuery::InternalFetchEncoded(int maxRows, std::vector<TStoredRow>& 
 
 void TZAbstractQuery::InternalClose()
 {
+    FlushInserts();
     // Not after a reconnect: closing the database finalized the statement.
     if (d->stmt && d->keptBy && !d->keptByAlive.expired() && d->keptBy->Connected() &&
         d->keptBy->Generation() == d->keptGeneration)
@@ -965,6 +987,7 @@ void TZAbstractQuery::InternalInsert(QVector<QVariant>& values)
             key = q.lastInsertId();
             if (IsNullValue(key) && kind == 3) {
                 QSqlQuery lv(Connection->Handle());
+                SqlMonitor::CountSent();
                 if (lv.exec(QStringLiteral("SELECT lastval()")) && lv.next()) key = lv.value(0);
             }
         }
@@ -987,6 +1010,22 @@ void TZAbstractQuery::InternalInsert(QVector<QVariant>& values)
         if (IsNullValue(v)) continue;  // leaves the column's default
         used << c;
         vals << v;
+    }
+    if (d->deferInserts && keyField && IsNullValue(key) && !used.isEmpty() && ServerReturnsInsertedRows()) {
+        QStringList names;
+        for (int c : used) names << cols[c].name;
+        if (!d->held.serials.isEmpty() && (d->held.table != table || d->held.columns != names)) FlushInserts();
+        if (d->held.serials.isEmpty()) {
+            // One holder per connection: another query's rows go first.
+            Connection->WritePending();
+            d->held.table = table;
+            d->held.columns = names;
+            Connection->SetPendingWrites([this] { FlushInserts(); }, [this] { d->held = Impl::Held(); });
+        }
+        d->held.values += vals;
+        d->held.serials << CurrentSerial();
+        if (d->held.serials.size() >= 500) FlushInserts();
+        return;
     }
     // The server numbers the key (PostgreSQL's sequence, Firebird's trigger) and says which.
     const bool returning = (kind == 3 || kind == 2) && keyField && IsNullValue(key);
@@ -1025,6 +1064,68 @@ void TZAbstractQuery::InternalInsert(QVector<QVariant>& values)
     }
     if (keyField && !IsNullValue(key)) values[keyField->FieldNo()] = key;
     RereadRow(values, key, {});
+}
+
+void TZAbstractQuery::DeferInserts(bool on)
+{
+    if (!on) FlushInserts();
+    d->deferInserts = on;
+}
+
+bool TZAbstractQuery::ServerReturnsInsertedRows()
+{
+    const int kind = Connection->Kind();
+    if (kind == 3) return true;
+    if (kind != 1) return false;
+    if (d->returningOf != Connection) {
+        // "10.11.6-MariaDB-0+deb12u1"; MySQL has no INSERT ... RETURNING.
+        const QString v = Connection->ServerVersion();
+        const int major = v.section(QLatin1Char('.'), 0, 0).toInt(), minor = v.section(QLatin1Char('.'), 1, 1).toInt();
+        d->returning = v.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive) && (major > 10 || (major == 10 && minor >= 5));
+        d->returningOf = Connection;
+    }
+    return d->returning;
+}
+
+void TZAbstractQuery::FlushInserts()
+{
+    if (d->held.serials.isEmpty()) return;
+    Impl::Held held = std::move(d->held);
+    d->held = Impl::Held();
+    Connection->SetPendingWrites({});
+    const int n = int(held.columns.size());
+    QStringList names, rows;
+    for (const QString& c : held.columns) names << Connection->QuoteIdentifier(c);
+    rows.reserve(held.serials.size());
+    for (int r = 0; r < held.serials.size(); ++r) {
+        QStringList markers;
+        for (int c = 0; c < n; ++c) markers << QStringLiteral(":P%1").arg(r * n + c);
+        rows << QLatin1Char('(') + markers.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES %3 RETURNING *")
+                            .arg(Connection->QuoteIdentifier(held.table), names.join(QStringLiteral(", ")),
+                                 rows.join(QStringLiteral(", ")));
+    if (SqlMonitor::Active())
+        SqlMonitor::Trace(QStringLiteral("Post"), QStringLiteral("INSERT INTO %1 (%2) VALUES (...) x %3 RETURNING *")
+                                                      .arg(held.table, held.columns.join(QStringLiteral(", ")))
+                                                      .arg(held.serials.size()));
+    QSqlQuery q(Connection->Handle());
+    q.setForwardOnly(true);
+    QString error;
+    if (!RunStatement(q, Connection, sql, [&](const QString& m) { return held.values.value(m.mid(1).toInt()); }, &error))
+        throw EDatabaseError(error, sql.left(500));
+    // The rows come back in the order of the values: each gets its key and defaults.
+    const QSqlRecord rec = q.record();
+    QVector<int> fieldOf;
+    for (int i = 0; i < rec.count(); ++i) {
+        TField* f = FindField(rec.fieldName(i));
+        fieldOf << (f && f->FieldKind() == TFieldKind::fkData ? f->FieldNo() : -1);
+    }
+    for (int r = 0; r < held.serials.size() && q.next(); ++r)
+        ChangeStoredRow(held.serials[r], [&](QVector<QVariant>& values) {
+            for (int i = 0; i < fieldOf.size(); ++i)
+                if (fieldOf[i] >= 0 && fieldOf[i] < values.size()) values[fieldOf[i]] = q.value(i);
+        });
 }
 
 void TZAbstractQuery::InternalModify(const QVector<QVariant>& oldValues, QVector<QVariant>& values)
