@@ -182,12 +182,12 @@ void PrintSummary()
         const double s = Median(runs);
         const double perLine = gStatementsPerLine[key];
         if (kind == "SQLite") {
-            std::printf("  %-16s %6d lines  %-10s %8.3f s  (%.2f)\n", name.c_str(), lines, kind.c_str(), s, perLine);
+            std::printf("  %-16s %6d lines  %-10s %8.3f s  (%.3f)\n", name.c_str(), lines, kind.c_str(), s, perLine);
             continue;
         }
         const auto base = gRuns.find({name, "SQLite", lines});
         const double ratio = base == gRuns.end() ? 0 : s / Median(base->second);
-        std::printf("  %-16s %6d lines  %-10s %8.3f s  (%.2f)  %5.2fx SQLite  %s\n", name.c_str(), lines, kind.c_str(), s,
+        std::printf("  %-16s %6d lines  %-10s %8.3f s  (%.3f)  %5.2fx SQLite  %s\n", name.c_str(), lines, kind.c_str(), s,
                     perLine, ratio, ratio <= 2.0 ? "meets the goal" : "MISSES the goal");
     }
 }

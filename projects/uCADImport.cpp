@@ -450,10 +450,11 @@ TSnapshot ReadSnapshot(TZConnection* c, qint64 owner)
     return out;
 }
 
-bool Changed(TDataSet* q, const TSnapshot& snapshot)
+// metBefore: an earlier line of the file wrote the row, so the snapshot is no longer its stored state.
+bool Changed(TDataSet* q, const TSnapshot& snapshot, bool metBefore)
 {
     if (q->State() == dsInsert) return true;
-    const auto it = snapshot.constFind(q->FieldByName(QStringLiteral("ID"))->AsLargeInt());
+    const auto it = metBefore ? snapshot.constEnd() : snapshot.constFind(q->FieldByName(QStringLiteral("ID"))->AsLargeInt());
     for (int i = 0; i < q->FieldCount(); ++i) {
         TField* f = q->Fields(i);
         if (f->FieldKind() != TFieldKind::fkData) continue;
@@ -550,15 +551,24 @@ private:
     QList<qint64> order_;
 };
 
+// Adds id; false when it was there already.
+bool Insert(QSet<qint64>& set, qint64 id)
+{
+    const qsizetype n = set.size();
+    set.insert(id);
+    return set.size() > n;
+}
+
 void ApplyRow(TDataSet* q, TZConnection* c, const TCadList& list, int row, const TSnapshot& snapshot, TPosIndex& index,
               QSet<qint64>& met, TCadImportResult& result)
 {
     const QString designator = list.Value(row, TCadRole::Symbol);
     ErrMsgLog(QStringLiteral("Import: ") + designator, 0, 0);
     const QVariant symbol = CadText(designator, 50);
+    bool metBefore = false;
     if (!symbol.isNull() && index.Go(index.Find(symbol.toString()))) {
         q->Edit();
-        met.insert(q->FieldByName(QStringLiteral("ID"))->AsLargeInt());
+        metBefore = !Insert(met, q->FieldByName(QStringLiteral("ID"))->AsLargeInt());
         if (StatusOf(q) == 6) SetStatus(q, 0);
     } else {
         q->Append();
@@ -597,7 +607,7 @@ void ApplyRow(TDataSet* q, TZConnection* c, const TCadList& list, int row, const
     if (list.Has(TCadRole::NichtV) && CadNotFitted(list.Value(row, TCadRole::NichtV))) SetStatus(q, 5);
 
     const int match = SearchVariant(q, c, list, row);
-    bool changed = Changed(q, snapshot);
+    bool changed = Changed(q, snapshot, metBefore);
     if (match == 1 && StatusOf(q) != 7) {
         SetStatus(q, 7);
         changed = true;

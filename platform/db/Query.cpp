@@ -1014,7 +1014,11 @@ void TZAbstractQuery::InternalInsert(QVector<QVariant>& values)
     if (d->deferInserts && keyField && IsNullValue(key) && !used.isEmpty() && ServerReturnsInsertedRows()) {
         QStringList names;
         for (int c : used) names << cols[c].name;
-        if (!d->held.serials.isEmpty() && (d->held.table != table || d->held.columns != names)) FlushInserts();
+        // A full block, or one of other columns, is written before this row joins the next;
+        // never during this post, whose row is stored after it.
+        if (!d->held.serials.isEmpty() &&
+            (d->held.serials.size() >= 500 || d->held.table != table || d->held.columns != names))
+            FlushInserts();
         if (d->held.serials.isEmpty()) {
             // One holder per connection: another query's rows go first.
             Connection->WritePending();
@@ -1024,7 +1028,6 @@ void TZAbstractQuery::InternalInsert(QVector<QVariant>& values)
         }
         d->held.values += vals;
         d->held.serials << CurrentSerial();
-        if (d->held.serials.size() >= 500) FlushInserts();
         return;
     }
     // The server numbers the key (PostgreSQL's sequence, Firebird's trigger) and says which.
@@ -1078,11 +1081,20 @@ bool TZAbstractQuery::ServerReturnsInsertedRows()
     if (kind == 3) return true;
     if (kind != 1) return false;
     if (d->returningOf != Connection) {
-        // "10.11.6-MariaDB-0+deb12u1"; MySQL has no INSERT ... RETURNING.
-        const QString v = Connection->ServerVersion();
-        const int major = v.section(QLatin1Char('.'), 0, 0).toInt(), minor = v.section(QLatin1Char('.'), 1, 1).toInt();
-        d->returning = v.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive) && (major > 10 || (major == 10 && minor >= 5));
+        // "10.11.6-MariaDB-0+deb12u1"; MySQL has no INSERT ... RETURNING. The
+        // block goes as text (the driver's prepared form hides the returned
+        // rows), so a backslash must be the escape the driver writes.
+        d->returning = false;
         d->returningOf = Connection;
+        QSqlQuery q(Connection->Handle());
+        SqlMonitor::CountSent();
+        if (q.exec(QStringLiteral("SELECT VERSION(), @@SESSION.sql_mode")) && q.next()) {
+            const QString v = q.value(0).toString();
+            const int major = v.section(QLatin1Char('.'), 0, 0).toInt(), minor = v.section(QLatin1Char('.'), 1, 1).toInt();
+            d->returning = v.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive) &&
+                           (major > 10 || (major == 10 && minor >= 5)) &&
+                           !q.value(1).toString().contains(QLatin1String("NO_BACKSLASH_ESCAPES"), Qt::CaseInsensitive);
+        }
     }
     return d->returning;
 }
@@ -1093,14 +1105,25 @@ void TZAbstractQuery::FlushInserts()
     Impl::Held held = std::move(d->held);
     d->held = Impl::Held();
     Connection->SetPendingWrites({});
-    const int n = int(held.columns.size());
+    const int n = int(held.columns.size()), kind = Connection->Kind();
+    QSqlDriver* drv = Connection->Handle().driver();
     QStringList names, rows;
     for (const QString& c : held.columns) names << Connection->QuoteIdentifier(c);
     rows.reserve(held.serials.size());
     for (int r = 0; r < held.serials.size(); ++r) {
-        QStringList markers;
-        for (int c = 0; c < n; ++c) markers << QStringLiteral(":P%1").arg(r * n + c);
-        rows << QLatin1Char('(') + markers.join(QStringLiteral(", ")) + QLatin1Char(')');
+        QStringList literals;
+        for (int c = 0; c < n; ++c) {
+            // The driver's own literals, as the statements on PostgreSQL get them.
+            const QVariant v = BindableValue(held.values.value(r * n + c), kind);
+            if (IsNullValue(v)) {
+                literals << QStringLiteral("NULL");
+                continue;
+            }
+            QSqlField f(QString(), v.metaType());
+            f.setValue(v);
+            literals << drv->formatValue(f);
+        }
+        rows << QLatin1Char('(') + literals.join(QStringLiteral(", ")) + QLatin1Char(')');
     }
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES %3 RETURNING *")
                             .arg(Connection->QuoteIdentifier(held.table), names.join(QStringLiteral(", ")),
@@ -1111,9 +1134,8 @@ void TZAbstractQuery::FlushInserts()
                                                       .arg(held.serials.size()));
     QSqlQuery q(Connection->Handle());
     q.setForwardOnly(true);
-    QString error;
-    if (!RunStatement(q, Connection, sql, [&](const QString& m) { return held.values.value(m.mid(1).toInt()); }, &error))
-        throw EDatabaseError(error, sql.left(500));
+    SqlMonitor::CountSent();
+    if (!q.exec(sql)) throw EDatabaseError(q.lastError().text(), sql.left(500));
     // The rows come back in the order of the values: each gets its key and defaults.
     const QSqlRecord rec = q.record();
     QVector<int> fieldOf;
