@@ -106,7 +106,8 @@ inline void BenchDropDatabase(const TBenchKind& k, const QString& name)
 #include "platform/db/Query.h"
 
 // The program's schema on a connection, as a new workshop of the kind gets
-// it, and the kind's globals set as the start sets them.
+// it with the indexes every start adds, and the kind's globals set as the
+// start sets them.
 inline void BenchCreateSchema(TZConnection& c)
 {
     const int kind = c.Kind();
@@ -115,14 +116,17 @@ inline void BenchCreateSchema(TZConnection& c)
     if (kind == 0) {
         CreateTables(&c, 0);
         c.Connect();
-        return;
+    } else {
+        c.Connect();
+        SchemaConnection = &c;
+        SchemaDBKind = kind;
+        SetSchemaQuotes(SQLQuoteChar);
+        TZQuery q;
+        q.Connection = &c;
+        CreateTables2(q, kind, kind == 1);
+        c.ClearColumnCache();
     }
-    c.Connect();
-    SchemaConnection = &c;
-    SchemaDBKind = kind;
-    SetSchemaQuotes(SQLQuoteChar);
     TZQuery q;
     q.Connection = &c;
-    CreateTables2(q, kind, kind == 1);
-    c.ClearColumnCache();
+    CreateExtraIndexes(q, kind);
 }

@@ -233,11 +233,6 @@ int CopyToServer(const QString& kindName, const QString& file, const QString& na
         TZConnection dst;
         BenchApply(dst, kind, name);
         BenchCreateSchema(dst);
-        {
-            TZQuery q;
-            q.Connection = &dst;
-            CreateExtraIndexes(q, dst.Kind());
-        }
         QSqlDriver* drv = dst.Handle().driver();
         QElapsedTimer t;
         t.start();

@@ -174,9 +174,6 @@ int main(int argc, char** argv)
             TZConnection c;
             BenchApply(c, k, emptyDb);
             BenchCreateSchema(c);
-            TZQuery q;
-            q.Connection = &c;
-            CreateExtraIndexes(q, c.Kind());
         } catch (const std::exception& ex) {
             std::fprintf(stderr, "cannot make the empty %s workshop: %s\n", qPrintable(k.name), ex.what());
             return 1;
