@@ -11,6 +11,8 @@
 #include "platform/core/Queued.h"
 #include "platform/forms/Application.h"
 
+#include "platform/db/SqlMonitor.h"
+
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
@@ -37,7 +39,7 @@ bool QuitAfterStart(QStringList& args)
 // every interval of the background timer, VANTO_QUIT_AFTER_TICKS=n ends the
 // run after tick n (exit code 0) or, once the start is locked, a few ticks'
 // time later (exit code 3), VANTO_LOG_STDERR=1 copies every log line to
-// standard error.
+// standard error, each after a line "SENT: n" with the statements sent so far.
 void InstallTestHooks(TfrmMain* w)
 {
     bool ok = false;
@@ -49,7 +51,8 @@ void InstallTestHooks(TfrmMain* w)
     }
     if (qEnvironmentVariable("VANTO_LOG_STDERR") == QLatin1String("1") && w->LogSink)
         QObject::connect(w->LogSink, &TLogSink::StatusChanged, w, [](const QString& text, TColor) {
-            std::fprintf(stderr, "LOG: %s\n", text.toLocal8Bit().constData());
+            std::fprintf(stderr, "SENT: %llu\nLOG: %s\n", static_cast<unsigned long long>(SqlMonitor::Sent()),
+                         text.toLocal8Bit().constData());
             std::fflush(stderr);
         });
     const int ticks = qEnvironmentVariableIntValue("VANTO_QUIT_AFTER_TICKS", &ok);

@@ -1,16 +1,21 @@
-// The CAD placement import into an empty project on SQLite: a KiCad-like
+// The CAD placement import into an empty project on SQLite, and on MariaDB
+// and PostgreSQL when the test servers run (bench/BenchServers.h): a KiCad-like
 // placement file of N lines read and applied to the positions (and the
 // positions opened again, as the page does afterwards), and the same
 // file imported a second time (every row unchanged). Prints seconds per run
 // and per 1,000 lines, so growth with N shows directly. The log line of each
 // row goes to the program's own log list, and pending events run at every
 // progress step, as behind the progress dialog.
+// The summary gives each server's time against SQLite's for the same lines
+// and the statements sent per imported line.
 //   vanto_cadimport_bench [benchmark flags]
+#include "BenchServers.h"
 #include "common/uErrMessages_LogSink.h"
 #include "db/uDatenbank.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "platform/db/SqlMonitor.h"
 #include "projects/uCADImport.h"
 #include "projects/uProjList.h"
 #include "projects/uProjekt.h"
@@ -20,7 +25,10 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <map>
 #include <memory>
 
 namespace {
@@ -43,22 +51,34 @@ QString PlacementText(int lines)
 }
 
 struct TBench {
+    TBenchKind kind;
+    QString serverDb;
     QTemporaryDir dir;
     TZConnection c;
     std::unique_ptr<TProjList> list;
     std::unique_ptr<TPosList> pos;
 
-    TBench()
+    explicit TBench(const TBenchKind& k) : kind(k)
     {
-        c.Protocol = QStringLiteral("sqlite-3");
-        c.Database = dir.filePath(QStringLiteral("cad.sq3"));
-        CreateTables(&c, 0);
-        c.Connect();
+        if (k.IsServer()) {
+            serverDb = BenchCreateDatabase(k, QStringLiteral("bench_cad"));
+            BenchApply(c, k, serverDb);
+        } else {
+            BenchApply(c, k, dir.filePath(QStringLiteral("cad.sq3")));
+        }
+        BenchCreateSchema(c);
         c.ExecuteDirect(QStringLiteral("INSERT INTO projekt (Bezeichnung, Typ) VALUES ('Platine', 0)"));
         list = std::make_unique<TProjList>(ProjectTwin(), &c);
         list->DoOpen(0);
         pos = std::make_unique<TPosList>(ProjectTwin(), list.get());
         pos->DoOpen();
+    }
+    ~TBench()
+    {
+        pos.reset();
+        list.reset();
+        c.Disconnect();
+        if (!serverDb.isEmpty()) BenchDropDatabase(kind, serverDb);
     }
     void Empty()
     {
@@ -79,54 +99,98 @@ double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
     return std::chrono::duration<double>(b - a).count();
 }
 
-void Report(benchmark::State& state, double seconds, int runs, int lines)
+// Seconds per run of each (benchmark, kind, lines), every repetition kept for the median.
+std::map<std::tuple<std::string, std::string, int>, std::vector<double>> gRuns;
+std::map<std::tuple<std::string, std::string, int>, double> gStatementsPerLine;
+
+void Report(benchmark::State& state, const char* name, const TBenchKind& kind, double seconds, int runs, int lines,
+            qint64 statements)
 {
     state.counters["s_per_run"] = seconds / runs;
     state.counters["s_per_1000_lines"] = seconds / runs / (lines / 1000.0);
+    state.counters["statements_per_line"] = double(statements) / runs / lines;
+    gRuns[{name, kind.name.toStdString(), lines}].push_back(seconds / runs);
+    gStatementsPerLine[{name, kind.name.toStdString(), lines}] = double(statements) / runs / lines;
 }
 
-void BM_CadImportEmptyProject(benchmark::State& state)
+// Counts the statements the program sends while it lives.
+struct TStatementCount {
+    quint64 start = SqlMonitor::Sent();
+    qint64 N() const { return qint64(SqlMonitor::Sent() - start); }
+};
+
+void BM_CadImportEmptyProject(benchmark::State& state, const TBenchKind& kind)
 {
     const int lines = int(state.range(0));
-    TBench b;
+    TBench b(kind);
     const TCadList file = CadReadText(PlacementText(lines));
     double total = 0;
     int runs = 0;
+    qint64 statements = 0;
     for (auto _ : state) {
         state.PauseTiming();
         b.Empty();
         state.ResumeTiming();
+        TStatementCount count;
         const auto t0 = std::chrono::steady_clock::now();
         const TCadImportResult r = CadImport(b.pos.get(), file, ProgressStep);
         // The page shows the positions again afterwards: the user waits for that too.
         b.pos->DoOpen();
         total += Seconds(t0, std::chrono::steady_clock::now());
+        statements += count.N();
         ++runs;
         if (r.Added != lines) state.SkipWithError("not every line became a position");
     }
-    Report(state, total, runs, lines);
+    Report(state, "empty project", kind, total, runs, lines, statements);
 }
-BENCHMARK(BM_CadImportEmptyProject)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_CadImportSameFileAgain(benchmark::State& state)
+void BM_CadImportSameFileAgain(benchmark::State& state, const TBenchKind& kind)
 {
     const int lines = int(state.range(0));
-    TBench b;
+    TBench b(kind);
     const TCadList file = CadReadText(PlacementText(lines));
     CadImport(b.pos.get(), file);
     double total = 0;
     int runs = 0;
+    qint64 statements = 0;
     for (auto _ : state) {
         b.pos->DoOpen();
+        TStatementCount count;
         const auto t0 = std::chrono::steady_clock::now();
         const TCadImportResult r = CadImport(b.pos.get(), file, ProgressStep);
         total += Seconds(t0, std::chrono::steady_clock::now());
+        statements += count.N();
         ++runs;
         if (r.Unchanged != lines) state.SkipWithError("a second import changed rows");
     }
-    Report(state, total, runs, lines);
+    Report(state, "same file again", kind, total, runs, lines, statements);
 }
-BENCHMARK(BM_CadImportSameFileAgain)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Each server's median against SQLite's for the same benchmark and lines; goal 2x.
+void PrintSummary()
+{
+    std::printf("\nCAD import, median seconds per run (statements per line); server goal <= 2.00x SQLite\n");
+    for (const auto& [key, runs] : gRuns) {
+        const auto& [name, kind, lines] = key;
+        const double s = Median(runs);
+        const double perLine = gStatementsPerLine[key];
+        if (kind == "SQLite") {
+            std::printf("  %-16s %6d lines  %-10s %8.3f s  (%.3f)\n", name.c_str(), lines, kind.c_str(), s, perLine);
+            continue;
+        }
+        const auto base = gRuns.find({name, "SQLite", lines});
+        const double ratio = base == gRuns.end() ? 0 : s / Median(base->second);
+        std::printf("  %-16s %6d lines  %-10s %8.3f s  (%.3f)  %5.2fx SQLite  %s\n", name.c_str(), lines, kind.c_str(), s,
+                    perLine, ratio, ratio <= 2.0 ? "meets the goal" : "MISSES the goal");
+    }
+}
 
 }  // namespace
 
@@ -136,8 +200,23 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     TLogSink log;
     log.Install();
+    QList<TBenchKind> kinds{BenchSqliteKind()};
+    kinds += BenchServerKinds();
+    // Smaller sizes first so that a filter such as "/1000$" gives a quick run.
+    const QString sizes = qEnvironmentVariable("VANTO_BENCH_CAD_LINES", QStringLiteral("1000,2000,4000,50000"));
+    for (const TBenchKind& k : kinds) {
+        const std::string tag = k.name.toStdString();
+        auto* empty = benchmark::RegisterBenchmark(("BM_CadImportEmptyProject/" + tag).c_str(), BM_CadImportEmptyProject, k);
+        for (const QString& n : sizes.split(QLatin1Char(','))) empty->Arg(n.toInt());
+        empty->Unit(benchmark::kMillisecond)->Iterations(1);
+        benchmark::RegisterBenchmark(("BM_CadImportSameFileAgain/" + tag).c_str(), BM_CadImportSameFileAgain, k)
+            ->Arg(4000)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    PrintSummary();
     benchmark::Shutdown();
     return 0;
 }

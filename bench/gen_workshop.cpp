@@ -2,6 +2,11 @@
 // and indexes come from the schema code, the rows from SQL that derives every
 // value from the row number, so each run writes the same file.
 //   vanto_gen_workshop OUT.sq3 [SCALE]    (SCALE 1: 100,000 parts)
+// The same workshop on a test server (bench/BenchServers.h): the rows of a
+// written file copied into a fresh database NAME (dropped first when there)
+// in the server's schema, a block of rows per statement:
+//   vanto_gen_workshop --server=mariadb|postgresql IN.sq3 NAME
+#include "BenchServers.h"
 #include "db/uDatenbank.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
@@ -10,6 +15,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <cstdio>
 
 namespace {
@@ -195,12 +205,121 @@ QStringList FillStatements(const Sizes& s)
     return out;
 }
 
+// Copies every table of the file into the server database, 1,000 rows per
+// INSERT in the server driver's own literals, each table in one transaction.
+int CopyToServer(const QString& kindName, const QString& file, const QString& name)
+{
+    TBenchKind kind;
+    for (const TBenchKind& k : BenchServerKinds())
+        if (k.name.compare(kindName, Qt::CaseInsensitive) == 0) kind = k;
+    if (kind.name.isEmpty()) {
+        std::fprintf(stderr, "no %s test server: start them with eval \"$(bash scripts/test-servers.sh start)\"\n",
+                     qPrintable(kindName));
+        return 2;
+    }
+    static const QRegularExpression plain(QStringLiteral("^[a-z][a-z0-9_]*$"));
+    if (!plain.match(name).hasMatch()) {
+        std::fprintf(stderr, "NAME must be lower-case letters, digits and _\n");
+        return 2;
+    }
+    try {
+        BenchDropDatabase(kind, name);
+        BenchOnServer(kind, QStringLiteral("CREATE DATABASE ") + BenchQuotedDb(kind, name) +
+                                (kind.Kind() == 1 ? QStringLiteral(" CHARACTER SET utf8mb4") : QString()));
+        TZConnection src;
+        src.Protocol = QStringLiteral("sqlite-3");
+        src.Database = file;
+        src.Connect();
+        TZConnection dst;
+        BenchApply(dst, kind, name);
+        BenchCreateSchema(dst);
+        QSqlDriver* drv = dst.Handle().driver();
+        QElapsedTimer t;
+        t.start();
+        qint64 total = 0;
+        // Referenced tables first, in the order the file was written.
+        QStringList tables;
+        for (const char* t : {"tree_typ", "gehause", "adr", "kiste", "bauteil", "bauteilvariante", "bauteilkiste", "bauteiladr",
+                              "projekt", "projektpos", "bestellen", "bauteilbewegung", "historie", "wissen"})
+            tables << QString::fromLatin1(t);
+        for (const QString& table : src.Tables())
+            if (!tables.contains(table, Qt::CaseInsensitive)) tables << table;
+        for (const QString& table : tables) {
+            if (table.startsWith(QLatin1String("sqlite_"))) continue;
+            const QStringList serverColumns = dst.TableColumns(table);
+            if (serverColumns.isEmpty()) continue;
+            {
+                // Rows the new schema brings along (settings) stay as they are.
+                QSqlQuery has(dst.Handle());
+                if (has.exec(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(dst.QuoteIdentifier(table))) && has.next()) continue;
+            }
+            QSqlQuery in(src.Handle());
+            in.setForwardOnly(true);
+            if (!in.exec(QStringLiteral("SELECT * FROM ") + src.QuoteIdentifier(table))) throw std::runtime_error("cannot read " + table.toStdString());
+            const QSqlRecord rec = in.record();
+            QStringList names;
+            QVector<int> from;
+            for (int i = 0; i < rec.count(); ++i)
+                for (const QString& c : serverColumns)
+                    if (c.compare(rec.fieldName(i), Qt::CaseInsensitive) == 0) {
+                        names << dst.QuoteIdentifier(c);
+                        from << i;
+                    }
+            const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(dst.QuoteIdentifier(table), names.join(QStringLiteral(", ")));
+            QStringList rows;
+            qint64 n = 0;
+            dst.StartTransaction();
+            auto flush = [&] {
+                if (rows.isEmpty()) return;
+                dst.ExecuteDirect(head + rows.join(QStringLiteral(",\n")));
+                rows.clear();
+            };
+            while (in.next()) {
+                QStringList values;
+                for (int i : from) {
+                    const QVariant v = in.value(i);
+                    if (v.isNull()) {
+                        values << QStringLiteral("NULL");
+                        continue;
+                    }
+                    QSqlField f(QString(), v.metaType());
+                    f.setValue(v);
+                    values << drv->formatValue(f);
+                }
+                rows << QLatin1Char('(') + values.join(QStringLiteral(", ")) + QLatin1Char(')');
+                ++n;
+                if (rows.size() == 1000) flush();
+            }
+            flush();
+            // The server numbers the next rows after the copied ones.
+            if (dst.Kind() == 3 && serverColumns.contains(QStringLiteral("id"), Qt::CaseInsensitive) && n > 0)
+                dst.ExecuteDirect(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', 'id'), (SELECT MAX(id) FROM %1))").arg(table));
+            dst.Commit();
+            total += n;
+            if (n > 0) std::fprintf(stderr, "  %-20s %9lld rows %7.1f s\n", qPrintable(table), n, t.elapsed() / 1000.0);
+        }
+        for (const QString& table : tables)
+            if (!dst.TableColumns(table).isEmpty())
+                dst.ExecuteDirect((dst.Kind() == 3 ? QStringLiteral("ANALYZE ") : QStringLiteral("ANALYZE TABLE ")) + dst.QuoteIdentifier(table));
+        dst.Disconnect();
+        std::printf("copied %lld rows of %s into %s database %s\n", total, qPrintable(file), qPrintable(kind.name), qPrintable(name));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "failed: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && QByteArray(argv[1]).startsWith("--server=")) {
+        QCoreApplication app(argc, argv);
+        return CopyToServer(QString::fromLocal8Bit(argv[1] + 9), QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUT.sq3 [SCALE]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUT.sq3 [SCALE] | --server=mariadb|postgresql IN.sq3 NAME\n", argv[0]);
         return 2;
     }
     QCoreApplication app(argc, argv);

@@ -1,7 +1,11 @@
 // The program's start on an empty workshop and on the large one
 // (bench/gen_workshop.cpp): the time from launch to "Database connected." in
-// its log and the peak memory up to then, each the best of a few runs.
-//   vanto_startup_bench --db=WORKSHOP.sq3 [--runs=N]
+// its log, the peak memory and the statements sent up to then, each the best
+// of a few runs. With --server-db=NAME also on every test server kind
+// (bench/BenchServers.h): an empty database made here against the large
+// workshop NAME that vanto_gen_workshop --server=... wrote there.
+//   vanto_startup_bench --db=WORKSHOP.sq3 [--server-db=NAME] [--runs=N]
+#include "BenchServers.h"
 #include "db/uDatenbank.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -24,6 +28,7 @@ struct TStart {
     bool ok = false;
     double ms = 0;
     double peakMiB = 0;
+    qint64 statements = -1;  // sent up to "Database connected."
 };
 
 // Peak resident memory of a running process (VmHWM), in MiB.
@@ -57,6 +62,10 @@ TStart StartOnce(const QString& exe, const QString& ini, const QString& home)
             r.ms = double(t.nsecsElapsed()) / 1e6;
             r.peakMiB = PeakMiB(p.processId());
             r.ok = true;
+            // "SENT: n" comes before each log line.
+            const QByteArray head = err.left(err.indexOf("Database connected."));
+            const qsizetype at = head.lastIndexOf("SENT: ");
+            if (at >= 0) r.statements = head.mid(at + 6).split('\n').value(0).trimmed().toLongLong();
             break;
         }
     }
@@ -72,7 +81,7 @@ TStart BestOf(int runs, const QString& exe, const QString& ini, const QString& h
     for (int i = 0; i < runs; ++i) {
         const TStart r = StartOnce(exe, ini, home);
         if (!r.ok) return r;
-        if (!best.ok || r.ms < best.ms) best = TStart{true, r.ms, best.ok ? std::min(best.peakMiB, r.peakMiB) : r.peakMiB};
+        if (!best.ok || r.ms < best.ms) best = TStart{true, r.ms, best.ok ? std::min(best.peakMiB, r.peakMiB) : r.peakMiB, r.statements};
         else best.peakMiB = std::min(best.peakMiB, r.peakMiB);
     }
     return best;
@@ -86,16 +95,40 @@ QString WriteIni(const QString& dir, const QString& name, const QString& db)
     return path;
 }
 
+// The folder is the bench's own temporary one (0700): the test server's throw-away password may stand in it.
+QString WriteServerIni(const QString& dir, const QString& name, const TBenchKind& k, const QString& db)
+{
+    const QString path = dir + QLatin1Char('/') + name;
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(QStringLiteral("[DB]\nProtocol=%1\nHostName=%2\nPort=%3\nDatabase=%4\nUser=%5\nPassword=%6\n")
+                    .arg(k.protocol, k.host)
+                    .arg(k.port)
+                    .arg(db, k.user, k.password)
+                    .toUtf8());
+    return path;
+}
+
+void PrintKind(const char* kind, const TStart& e, const TStart& l)
+{
+    const double ratio = l.ms / e.ms, grown = l.peakMiB - e.peakMiB;
+    std::printf("  %-10s start, empty workshop  %8.0f ms  peak %6.1f MiB  %5lld statements\n", kind, e.ms, e.peakMiB, e.statements);
+    std::printf("  %-10s start, large workshop  %8.0f ms  peak %6.1f MiB  %5lld statements\n", kind, l.ms, l.peakMiB, l.statements);
+    std::printf("  %-10s large vs empty         ratio %5.2fx  goal <= 1.5x: %s   memory %+6.1f MiB  goal <= +20 MB: %s\n", kind,
+                ratio, ratio <= 1.5 ? "met" : "NOT MET", grown, grown * 1.048576 <= 20.0 ? "met" : "NOT MET");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QString db, exe = QCoreApplication::applicationDirPath() + QStringLiteral("/../vanto");
+    QString db, serverDb, exe = QCoreApplication::applicationDirPath() + QStringLiteral("/../vanto");
     int runs = 3;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a.startsWith(QLatin1String("--db="))) db = a.mid(5);
+        else if (a.startsWith(QLatin1String("--server-db="))) serverDb = a.mid(12);
         else if (a.startsWith(QLatin1String("--exe="))) exe = a.mid(6);
         else if (a.startsWith(QLatin1String("--runs="))) runs = std::max(1, a.mid(7).toInt());
     }
@@ -131,11 +164,29 @@ int main(int argc, char** argv)
     const TStart e = BestOf(runs, exe, emptyIni, home);
     const TStart l = BestOf(runs, exe, largeIni, home);
     if (!e.ok || !l.ok) return 1;
-    const double ratio = l.ms / e.ms, grown = l.peakMiB - e.peakMiB;
     std::printf("\nSummary (%s, best of %d starts)\n", qPrintable(db), runs);
-    std::printf("  start, empty workshop       %8.0f ms  peak %6.1f MiB\n", e.ms, e.peakMiB);
-    std::printf("  start, large workshop       %8.0f ms  peak %6.1f MiB\n", l.ms, l.peakMiB);
-    std::printf("  large vs empty              ratio %5.2fx  goal <= 1.5x: %s   memory %+6.1f MiB  goal <= +20 MB: %s\n", ratio,
-                ratio <= 1.5 ? "met" : "NOT MET", grown, grown * 1.048576 <= 20.0 ? "met" : "NOT MET");
+    PrintKind("SQLite", e, l);
+    if (serverDb.isEmpty()) return 0;
+    for (const TBenchKind& k : BenchServerKinds()) {
+        QString emptyDb;
+        try {
+            emptyDb = BenchCreateDatabase(k, QStringLiteral("bench_leer"));
+            TZConnection c;
+            BenchApply(c, k, emptyDb);
+            BenchCreateSchema(c);
+        } catch (const std::exception& ex) {
+            std::fprintf(stderr, "cannot make the empty %s workshop: %s\n", qPrintable(k.name), ex.what());
+            return 1;
+        }
+        const QString se = WriteServerIni(tmp.path(), QStringLiteral("leer_%1.ini").arg(k.Kind()), k, emptyDb);
+        const QString sl = WriteServerIni(tmp.path(), QStringLiteral("gross_%1.ini").arg(k.Kind()), k, serverDb);
+        StartOnce(exe, se, home);
+        StartOnce(exe, sl, home);
+        const TStart es = BestOf(runs, exe, se, home);
+        const TStart ls = BestOf(runs, exe, sl, home);
+        BenchDropDatabase(k, emptyDb);
+        if (!es.ok || !ls.ok) return 1;
+        PrintKind(qPrintable(k.name), es, ls);
+    }
     return 0;
 }

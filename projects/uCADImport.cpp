@@ -19,6 +19,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -635,10 +636,11 @@ TSnapshot ReadSnapshot(TZConnection* c, qint64 owner)
     return out;
 }
 
-bool Changed(TDataSet* q, const TSnapshot& snapshot)
+// metBefore: an earlier line of the file wrote the row, so the snapshot is no longer its stored state.
+bool Changed(TDataSet* q, const TSnapshot& snapshot, bool metBefore)
 {
     if (q->State() == dsInsert) return true;
-    const auto it = snapshot.constFind(q->FieldByName(QStringLiteral("ID"))->AsLargeInt());
+    const auto it = metBefore ? snapshot.constEnd() : snapshot.constFind(q->FieldByName(QStringLiteral("ID"))->AsLargeInt());
     for (int i = 0; i < q->FieldCount(); ++i) {
         TField* f = q->Fields(i);
         if (f->FieldKind() != TFieldKind::fkData) continue;
@@ -682,18 +684,35 @@ private:
 // the record number, checked before use; a locate only when the rows moved.
 class TPosIndex {
 public:
-    explicit TPosIndex(TDataSet* q) : q_(q), id_(q->FieldByName(QStringLiteral("ID"))), symbol_(q->FieldByName(QStringLiteral("Symbol")))
+    explicit TPosIndex(TZAbstractQuery* q) : q_(q), id_(q->FieldByName(QStringLiteral("ID"))), symbol_(q->FieldByName(QStringLiteral("Symbol")))
     {
         for (q->First(); !q->Eof(); q->Next()) Add();
     }
     void Add()
     {
+        // A row the query holds back has no key yet: it is indexed once written.
+        if (id_->IsNull()) {
+            if (!symbol_->IsNull()) held_.insert(Key(symbol_->AsString()), q_->RecNo());
+            return;
+        }
         const qint64 id = id_->AsLargeInt();
         recNo_.insert(id, q_->RecNo());
         if (!symbol_->IsNull()) bySymbol_.insert(Key(symbol_->AsString()), id);
         order_ << id;
     }
-    qint64 Find(const QString& symbol) const { return bySymbol_.value(Key(symbol), 0); }
+    qint64 Find(const QString& symbol)
+    {
+        // A designator met again while its row is held: the held rows are written first.
+        if (held_.contains(Key(symbol))) {
+            q_->FlushInserts();
+            const QHash<QString, int> held = std::exchange(held_, {});
+            for (const int at : held) {
+                q_->SetRecNo(at);
+                Add();
+            }
+        }
+        return bySymbol_.value(Key(symbol), 0);
+    }
     bool Go(qint64 id)
     {
         if (id <= 0) return false;
@@ -710,8 +729,9 @@ public:
     static QString Key(const QString& s) { return s.toLower(); }
 
 private:
-    TDataSet* q_;
+    TZAbstractQuery* q_;
     TField *id_, *symbol_;
+    QHash<QString, int> held_;  // designator -> record number of a row not yet written
     QHash<QString, qint64> bySymbol_;
     QHash<qint64, int> recNo_;
     QList<qint64> order_;
@@ -724,15 +744,24 @@ struct TCadRun {
     QSet<qint64> ChangedIds;
 };
 
+// Adds id; false when it was there already.
+bool Insert(QSet<qint64>& set, qint64 id)
+{
+    const qsizetype n = set.size();
+    set.insert(id);
+    return set.size() > n;
+}
+
 void ApplyRow(TDataSet* q, TZConnection* c, const TCadList& list, int row, const TSnapshot& snapshot, TPosIndex& index,
               QSet<qint64>& met, TCadImportResult& result, TCadRun& run)
 {
     const QString designator = list.Value(row, TCadRole::Symbol);
     if (!run.Dry) ErrMsgLog(QStringLiteral("Import: ") + designator, 0, 0);
     const QVariant symbol = CadText(designator, 50);
+    bool metBefore = false;
     if (!symbol.isNull() && index.Go(index.Find(symbol.toString()))) {
         q->Edit();
-        met.insert(q->FieldByName(QStringLiteral("ID"))->AsLargeInt());
+        metBefore = !Insert(met, q->FieldByName(QStringLiteral("ID"))->AsLargeInt());
         if (StatusOf(q) == 6) SetStatus(q, 0);
     } else if (run.Dry) {
         // A designator new to the owner: a later row of it changes the same new position.
@@ -776,7 +805,7 @@ void ApplyRow(TDataSet* q, TZConnection* c, const TCadList& list, int row, const
     if (CadRowNotFitted(list, row)) SetStatus(q, 5);
 
     const int match = SearchVariant(q, c, list, row);
-    bool changed = Changed(q, snapshot);
+    bool changed = Changed(q, snapshot, metBefore);
     if (match == 1 && StatusOf(q) != 7) {
         SetStatus(q, 7);
         changed = true;
@@ -806,7 +835,7 @@ void ApplyRow(TDataSet* q, TZConnection* c, const TCadList& list, int row, const
 TCadImportResult RunCadImport(TPosList* pl, const TCadList& list, const TCadProgress& progress, bool dry)
 {
     TCadImportResult result;
-    TDataSet* q = pl->q.get();
+    TZQuery* q = pl->q.get();
     TZConnection* c = pl->Owner->Conn;
     const qint64 owner = pl->OwnerID();
     if (!list.Has(TCadRole::Symbol) || owner < 1 || !q->Active()) return result;
@@ -842,6 +871,19 @@ TCadImportResult RunCadImport(TPosList* pl, const TCadList& list, const TCadProg
         explicit TBulk(TPosList* l) : p(l) { p->Bulk = true; }
         ~TBulk() { p->Bulk = false; }
     } bulk(pl);
+    // New positions go to a server in blocks, not one round trip each. Made
+    // before the transaction: a rollback drops the rows still held.
+    struct TDeferred {
+        TZQuery* q;
+        explicit TDeferred(TZQuery* d) : q(d) { q->DeferInserts(true); }
+        ~TDeferred()
+        {
+            try {
+                q->DeferInserts(false);
+            } catch (...) {
+            }
+        }
+    } deferred(q);
     // A dry run writes nothing and needs no transaction.
     std::optional<TTransactionGuard> tx;
     if (!dry) tx.emplace(c);
@@ -861,6 +903,7 @@ TCadImportResult RunCadImport(TPosList* pl, const TCadList& list, const TCadProg
             q->Post();
         }
         if (progress && !progress(int(list.Rows.size()), int(list.Rows.size()))) throw ECadImportCancelled();
+        q->FlushInserts();
         if (tx) tx->Commit();
     } catch (...) {
         // The rows the dataset already shows as posted are rolled back with the rest.

@@ -48,10 +48,12 @@ QString RelatedVariantsIn(const QString& vidParam, const QString& useParam)
     // One IN list (the variant, then its group), so the index on BauteilVariante_ID serves it.
     // Through the group's own row: a variant without a group never reads the other variants.
     // The variant itself comes from its row: a SELECT without a table is no SQL on every kind.
-    return QStringLiteral("b.BauteilVariante_ID IN (SELECT own.ID FROM bauteilvariante own WHERE own.ID = :%1 "
+    // The UNION stands in a derived table: MariaDB reads a bare UNION in IN as a
+    // dependent subquery and walks every stock row for it.
+    return QStringLiteral("b.BauteilVariante_ID IN (SELECT ids.ID FROM (SELECT own.ID FROM bauteilvariante own WHERE own.ID = :%1 "
                           "UNION SELECT r.ID FROM bauteilverwandt grp "
                           "JOIN bauteilvariante r ON (r.BauteilVerwandt_ID = grp.ID) WHERE %2grp.ID = (SELECT "
-                          "g.BauteilVerwandt_ID FROM bauteilvariante g WHERE g.ID = :%1))")
+                          "g.BauteilVerwandt_ID FROM bauteilvariante g WHERE g.ID = :%1)) ids)")
         .arg(vidParam, useParam.isEmpty() ? QString() : QStringLiteral(":%1 = 1 AND ").arg(useParam));
 }
 

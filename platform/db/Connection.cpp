@@ -209,6 +209,7 @@ void TZConnection::Disconnect()
 {
     if (!db_.isValid()) return;
     if (BeforeDisconnect) BeforeDisconnect(this);
+    DropPending();
     kept_.clear();
     ++generation_;
     db_.close();
@@ -236,6 +237,7 @@ void TZConnection::StartTransaction(bool willWrite)
             // statement, so that a question asked before it holds no lock.
             beginPending_ = true;
         } else {
+            SqlMonitor::CountSent();
             if (!db_.transaction()) throw EDatabaseError(db_.lastError().text());
             SqlMonitor::Trace(QStringLiteral("Transaction"), QStringLiteral("BEGIN"));
         }
@@ -248,6 +250,7 @@ void TZConnection::BeginPending()
     if (!beginPending_) return;
     beginPending_ = false;
     QSqlQuery begin(db_);
+    SqlMonitor::CountSent();
     if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
         txDepth_ = 0;  // nothing began: the guard's rollback finds nothing to undo
         throw EDatabaseError(begin.lastError().text(), QStringLiteral("BEGIN IMMEDIATE"));
@@ -259,10 +262,18 @@ void TZConnection::Commit()
 {
     if (txDepth_ == 0) throw EDatabaseError(QStringLiteral("No transaction is active (it was rolled back)"));
     if (--txDepth_ > 0) return;
+    try {
+        WritePending();
+    } catch (...) {
+        beginPending_ = false;
+        db_.rollback();
+        throw;
+    }
     if (beginPending_) {  // no statement ran in it
         beginPending_ = false;
         return;
     }
+    SqlMonitor::CountSent();
     if (!db_.commit()) {
         const QString msg = db_.lastError().text();
         db_.rollback();
@@ -276,10 +287,12 @@ void TZConnection::Rollback()
     if (txDepth_ == 0) return;
     // An inner rollback undoes the whole transaction; the outer commit then fails.
     txDepth_ = 0;
+    DropPending();
     if (beginPending_) {
         beginPending_ = false;
         return;
     }
+    SqlMonitor::CountSent();
     db_.rollback();
     SqlMonitor::Trace(QStringLiteral("Transaction"), QStringLiteral("ROLLBACK"));
 }
@@ -288,9 +301,11 @@ void TZConnection::ExecuteDirect(const QString& sql, const QVariantList& values)
 {
     if (!Connected()) Connect();
     if (ReadOnly && SqlWrites(sql)) throw EReadOnlyError(QStringLiteral("The database is open read-only"));
+    WritePending();
     BeginPending();
     QSqlQuery q(db_);
     bool ok;
+    SqlMonitor::CountSent();
     if (values.isEmpty()) {
         ok = q.exec(sql);
     } else {

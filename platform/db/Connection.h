@@ -78,6 +78,28 @@ public:
     // Runs one statement that returns no rows, with positional values.
     void ExecuteDirect(const QString& sql, const QVariantList& values = {});
 
+    // Rows a dataset holds back to write them in one statement (see
+    // TZAbstractQuery::DeferInserts): every other statement on the connection,
+    // and a commit, writes them first; a rollback or disconnect drops them.
+    void SetPendingWrites(std::function<void()> write, std::function<void()> drop = {})
+    {
+        pendingWrites_ = std::move(write);
+        dropPending_ = std::move(drop);
+    }
+    void WritePending()
+    {
+        if (!pendingWrites_) return;
+        auto write = std::move(pendingWrites_);
+        SetPendingWrites({});
+        write();
+    }
+    void DropPending()
+    {
+        auto drop = std::move(dropPending_);
+        SetPendingWrites({});
+        if (drop) drop();
+    }
+
     // While set, every dataset and statement on this connection refuses to write.
     bool ReadOnly = false;
 
@@ -128,6 +150,7 @@ private:
     std::vector<std::pair<QString, std::unique_ptr<TKeptStatement>>> kept_;  // oldest first
     quint64 generation_ = 0;
     std::shared_ptr<void> alive_ = std::make_shared<int>(0);
+    std::function<void()> pendingWrites_, dropPending_;
 };
 
 // Commits on Commit(), rolls back when left without it (an exception passing).

@@ -1013,6 +1013,29 @@ TBookmark TDataSet::GetBookmark() const
     return r ? TBookmark{r->serial} : TBookmark{};
 }
 
+qint64 TDataSet::CurrentSerial() const
+{
+    const TStoredRow* r = cur_ >= 0 && cur_ < VisibleCount() ? RecordAt(cur_) : nullptr;
+    return r ? r->serial : 0;
+}
+
+bool TDataSet::ChangeStoredRow(qint64 serial, const std::function<void(QVector<QVariant>&)>& change)
+{
+    // Rows written late are new ones, mostly appended: looked for from the end.
+    int idx = int(records_.size()) - 1;
+    while (idx >= 0 && records_[size_t(idx)].serial != serial) --idx;
+    if (idx < 0) return false;
+    TStoredRow& r = records_[size_t(idx)];
+    TRecordData rec;
+    rec.serial = serial;
+    RowCodec::Decode(r.data.get(), rec.values, calcSlots_);
+    change(rec.values);
+    NormalizeRow(rec.values);
+    CalcFields(rec);
+    StoreValues(r, rec.values);
+    return true;
+}
+
 int TDataSet::RecordIndexOfSerial(qint64 serial) const
 {
     if (serial < 0) return -1;

@@ -228,6 +228,11 @@ protected:
     TDataSetState state_ = dsInactive;
     // The user chose to write over another's change: the next modify skips its check.
     bool overwriteChanged_ = false;
+    // The serial of the current row (of the row being posted during a write), 0 when none.
+    qint64 CurrentSerial() const;
+    // Changes a kept row's values in place (a key and defaults the database
+    // gave a row written later than its post); false when the row is gone.
+    bool ChangeStoredRow(qint64 serial, const std::function<void(QVector<QVariant>&)>& change);
     // The next open takes the column order of the statement (its text changed);
     // field objects of the same name are still kept with their handlers.
     void ResetFieldOrder() { resetOrder_ = true; }

@@ -228,6 +228,16 @@ struct TZAbstractQuery::Impl {
     // The last generated insert: its columns and its text.
     QVector<int> insertColumns;
     QString insertSql;
+    // Rows held back by DeferInserts, all of one table and column list.
+    bool deferInserts = false;
+    struct Held {
+        QString table;
+        QStringList columns;
+        QVariantList values;  // row after row
+        QList<qint64> serials;
+    } held;
+    TZConnection* returningOf = nullptr;  // the connection the answer below is for
+    bool returning = false;
     const QVector<int>& WriteColumns(TDataSet* ds, const QString& table, const QVector<TColumnInfo>& cols, int valueCount)
     {
         if (writeTable != table || writeColumnsOf != cols.constData() || writeColumnCount != cols.size() ||
@@ -259,6 +269,11 @@ TZAbstractQuery::TZAbstractQuery(const QString& name) : TDataSet(name), d(std::m
 
 TZAbstractQuery::~TZAbstractQuery()
 {
+    // Held rows are written if they still can be; a destructor cannot report a failure.
+    try {
+        FlushInserts();
+    } catch (...) {
+    }
     SQL.OnChange = nullptr;
     d->stmt = nullptr;
     d->GiveBack();
@@ -304,9 +319,11 @@ QString ParamText(const TParam* p)
 static bool RunStatement(QSqlQuery& q, TZConnection* c, const QString& sql,
                          const std::function<QVariant(const QString&)>& valueOf, QString* error)
 {
+    c->WritePending();
     QStringList names;
     const int kind = c->Kind();
     bool ok;
+    SqlMonitor::CountSent();
     if (kind == 3) {
         QSqlDriver* drv = c->Handle().driver();
         const QString text = ParseSqlParams(sql, &names, [&](int, const QString& name) {
@@ -352,6 +369,7 @@ public:
     bool Run(const QString& sql, const std::function<QVariant(const QString&)>& valueOf, QString* error)
     {
         GiveBack();
+        c_->WritePending();
         if (c_->Kind() != 0) {
             q_ = std::make_unique<QSqlQuery>(c_->Handle());
             return RunStatement(*q_, c_, sql, valueOf, error);
@@ -374,6 +392,7 @@ public:
         }
         q_ = std::move(kept_->q);
         for (int i = 0; i < kept_->names.size(); ++i) q_->bindValue(i, BindableValue(valueOf(kept_->names[i]), 0));
+        SqlMonitor::CountSent();
         if (q_->exec()) return true;
         if (error) *error = q_->lastError().text();
         kept_.reset();
@@ -449,6 +468,7 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
         for (int i = 0; i < Params.Count(); ++i) paramTexts << ParamText(Params[i]);
         SqlMonitor::Trace(QStringLiteral("Open"), sql, paramTexts);
     }
+    Connection->WritePending();
     d->kept.reset();
     d->rereadSql.clear();  // the fields are made anew
     d->writeTable.clear();
@@ -474,6 +494,7 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
         d->keptByAlive = Connection->Alive();
         d->keptGeneration = Connection->Generation();
         d->q = std::move(d->kept->q);
+        SqlMonitor::CountSent();
         if (OpenSqliteDirect(defs)) return;
         for (int i = 0; i < d->kept->names.size(); ++i) {
             const TParam* p = Params.FindParam(d->kept->names[i]);
@@ -784,6 +805,7 @@ int TZAbstractQuery::InternalFetchEncoded(int maxRows, std::vector<TStoredRow>& 
 
 void TZAbstractQuery::InternalClose()
 {
+    FlushInserts();
     // Not after a reconnect: closing the database finalized the statement.
     if (d->stmt && d->keptBy && !d->keptByAlive.expired() && d->keptBy->Connected() &&
         d->keptBy->Generation() == d->keptGeneration)
@@ -966,6 +988,7 @@ void TZAbstractQuery::InternalInsert(QVector<QVariant>& values)
             key = q.lastInsertId();
             if (IsNullValue(key) && kind == 3) {
                 QSqlQuery lv(Connection->Handle());
+                SqlMonitor::CountSent();
                 if (lv.exec(QStringLiteral("SELECT lastval()")) && lv.next()) key = lv.value(0);
             }
         }
@@ -988,6 +1011,25 @@ void TZAbstractQuery::InternalInsert(QVector<QVariant>& values)
         if (IsNullValue(v)) continue;  // leaves the column's default
         used << c;
         vals << v;
+    }
+    if (d->deferInserts && keyField && IsNullValue(key) && !used.isEmpty() && ServerReturnsInsertedRows()) {
+        QStringList names;
+        for (int c : used) names << cols[c].name;
+        // A full block, or one of other columns, is written before this row joins the next;
+        // never during this post, whose row is stored after it.
+        if (!d->held.serials.isEmpty() &&
+            (d->held.serials.size() >= 500 || d->held.table != table || d->held.columns != names))
+            FlushInserts();
+        if (d->held.serials.isEmpty()) {
+            // One holder per connection: another query's rows go first.
+            Connection->WritePending();
+            d->held.table = table;
+            d->held.columns = names;
+            Connection->SetPendingWrites([this] { FlushInserts(); }, [this] { d->held = Impl::Held(); });
+        }
+        d->held.values += vals;
+        d->held.serials << CurrentSerial();
+        return;
     }
     // The server numbers the key (PostgreSQL's sequence, Firebird's trigger) and says which.
     const bool returning = (kind == 3 || kind == 2) && keyField && IsNullValue(key);
@@ -1065,6 +1107,87 @@ void TZAbstractQuery::CheckNotChangedElsewhere(const QVector<QVariant>& oldValue
                                .arg(table, keyField->FieldName())
                                .arg(key),
                            sql, table, key);
+}
+
+void TZAbstractQuery::DeferInserts(bool on)
+{
+    if (!on) FlushInserts();
+    d->deferInserts = on;
+}
+
+bool TZAbstractQuery::ServerReturnsInsertedRows()
+{
+    const int kind = Connection->Kind();
+    if (kind == 3) return true;
+    if (kind != 1) return false;
+    if (d->returningOf != Connection) {
+        // "10.11.6-MariaDB-0+deb12u1"; MySQL has no INSERT ... RETURNING. The
+        // block goes as text (the driver's prepared form hides the returned
+        // rows), so a backslash must be the escape the driver writes.
+        d->returning = false;
+        d->returningOf = Connection;
+        QSqlQuery q(Connection->Handle());
+        SqlMonitor::CountSent();
+        if (q.exec(QStringLiteral("SELECT VERSION(), @@SESSION.sql_mode")) && q.next()) {
+            const QString v = q.value(0).toString();
+            const int major = v.section(QLatin1Char('.'), 0, 0).toInt(), minor = v.section(QLatin1Char('.'), 1, 1).toInt();
+            d->returning = v.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive) &&
+                           (major > 10 || (major == 10 && minor >= 5)) &&
+                           !q.value(1).toString().contains(QLatin1String("NO_BACKSLASH_ESCAPES"), Qt::CaseInsensitive);
+        }
+    }
+    return d->returning;
+}
+
+void TZAbstractQuery::FlushInserts()
+{
+    if (d->held.serials.isEmpty()) return;
+    Impl::Held held = std::move(d->held);
+    d->held = Impl::Held();
+    Connection->SetPendingWrites({});
+    const int n = int(held.columns.size()), kind = Connection->Kind();
+    QSqlDriver* drv = Connection->Handle().driver();
+    QStringList names, rows;
+    for (const QString& c : held.columns) names << Connection->QuoteIdentifier(c);
+    rows.reserve(held.serials.size());
+    for (int r = 0; r < held.serials.size(); ++r) {
+        QStringList literals;
+        for (int c = 0; c < n; ++c) {
+            // The driver's own literals, as the statements on PostgreSQL get them.
+            const QVariant v = BindableValue(held.values.value(r * n + c), kind);
+            if (IsNullValue(v)) {
+                literals << QStringLiteral("NULL");
+                continue;
+            }
+            QSqlField f(QString(), v.metaType());
+            f.setValue(v);
+            literals << drv->formatValue(f);
+        }
+        rows << QLatin1Char('(') + literals.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES %3 RETURNING *")
+                            .arg(Connection->QuoteIdentifier(held.table), names.join(QStringLiteral(", ")),
+                                 rows.join(QStringLiteral(", ")));
+    if (SqlMonitor::Active())
+        SqlMonitor::Trace(QStringLiteral("Post"), QStringLiteral("INSERT INTO %1 (%2) VALUES (...) x %3 RETURNING *")
+                                                      .arg(held.table, held.columns.join(QStringLiteral(", ")))
+                                                      .arg(held.serials.size()));
+    QSqlQuery q(Connection->Handle());
+    q.setForwardOnly(true);
+    SqlMonitor::CountSent();
+    if (!q.exec(sql)) throw EDatabaseError(q.lastError().text(), sql.left(500));
+    // The rows come back in the order of the values: each gets its key and defaults.
+    const QSqlRecord rec = q.record();
+    QVector<int> fieldOf;
+    for (int i = 0; i < rec.count(); ++i) {
+        TField* f = FindField(rec.fieldName(i));
+        fieldOf << (f && f->FieldKind() == TFieldKind::fkData ? f->FieldNo() : -1);
+    }
+    for (int r = 0; r < held.serials.size() && q.next(); ++r)
+        ChangeStoredRow(held.serials[r], [&](QVector<QVariant>& values) {
+            for (int i = 0; i < fieldOf.size(); ++i)
+                if (fieldOf[i] >= 0 && fieldOf[i] < values.size()) values[fieldOf[i]] = q.value(i);
+        });
 }
 
 void TZAbstractQuery::InternalModify(const QVector<QVariant>& oldValues, QVector<QVariant>& values)

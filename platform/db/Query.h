@@ -26,6 +26,15 @@ public:
     int RowsAffected() const { return rowsAffected_; }
     QVariant LastInsertId() const { return lastInsertId_; }
 
+    // While on, new rows on a server that returns inserted rows (PostgreSQL,
+    // MariaDB from 10.5) are held back and written in blocks of up to 500,
+    // one statement each: a bulk of posts costs a round trip per block, not
+    // two per row. A held row gets its key and defaults when written: before
+    // any other statement on the connection, at a commit, FlushInserts(),
+    // DeferInserts(false) or the close. Meant inside a transaction.
+    void DeferInserts(bool on);
+    void FlushInserts();
+
     // The table written by generated statements: the first table after FROM,
     // unless set. Key column "ID".
     QString UpdateTable;
@@ -67,6 +76,7 @@ private:
     void RunUpdateStatements(QSqlQuery& q, const TStringList& sql, const QString& category,
                              const std::function<QVariant(const QString&)>& valueOf);
     bool ApplyRefreshSql(QVector<QVariant>& values, const std::function<QVariant(const QString&)>& valueOf);
+    bool ServerReturnsInsertedRows();
     QVariant InsertReturningKey(const TStringList& sql, const std::function<QVariant(const QString&)>& valueOf);
 };
 

@@ -9,7 +9,12 @@ SqlMonitor::Hook& TheHook()
     static SqlMonitor::Hook hook;
     return hook;
 }
+quint64 gSent = 0;
 }  // namespace
+
+void SqlMonitor::CountSent() { ++gSent; }
+
+quint64 SqlMonitor::Sent() { return gSent; }
 
 void SqlMonitor::SetHook(Hook hook) { TheHook() = std::move(hook); }
 

@@ -437,6 +437,20 @@ TEST_P(CadImport, ASecondImportOfTheSameFileChangesNothing)
     EXPECT_EQ(Col(x.board, "C06", "Bemerkung").toString(), QStringLiteral("A\nB"));
 }
 
+TEST_P(CadImport, ADesignatorTwiceKeepsItsLastLineOnEveryImport)
+{
+    // The second import finds R1 stored as "zuletzt": its first line changes it, its last line changes it back.
+    Show(x.board);
+    const QString file = Write(QStringLiteral("twice.csv"), "Name;Wert\nR1;erst\nR2;22k\nR1;zuletzt\n");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Import(file);
+        EXPECT_EQ(Col(x.board, "R1", "Wert").toString(), QStringLiteral("zuletzt"));
+        EXPECT_EQ(Col(x.board, "R2", "Wert").toString(), QStringLiteral("22k"));
+        EXPECT_EQ(w.Value(QStringLiteral("SELECT COUNT(*) FROM projektpos WHERE Projekt_ID=? AND Symbol='R1'"), {x.board}).toInt(), 1);
+    }
+}
+
 TEST_P(CadImport, AFailurePartWayLeavesThePositionsAsTheyWere)
 {
     Show(x.board);
