@@ -265,4 +265,6 @@ private:
     QString scrollAuftrag_;
     QHash<qint64, QString> bauteilAdrTexts_;  // supplier row -> order number [quantity x price] [VPE n]
     bool bauteilAdrTextsFilled_ = false;
+    // While the bulk run books, the lines that could not go into stock, told once at its end.
+    QStringList* bulkNotStocked_ = nullptr;
 };

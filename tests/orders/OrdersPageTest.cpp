@@ -134,6 +134,50 @@ TEST_F(OrdersPageTest, CancelledCompartmentLeavesTheLineBelowStock)
     EXPECT_EQ(w.Value(QStringLiteral("SELECT COUNT(*) FROM bauteilbewegung WHERE Bestellen_ID = ?"), {id.order1N4148}).toInt(), 0);
 }
 
+// Only a Geloescht of 1 marks a variant deleted: 0 (an import's) or another
+// value books the delivery with its journal row; a deleted variant's delivery
+// books nothing and says so, the line stays as it was.
+TEST_F(OrdersPageTest, DeliveryIntoStockBooksEveryLiveVariantAndSaysWhenItCannot)
+{
+    struct Case {
+        QVariant geloescht;
+        bool books;
+    } cases[] = {{0, true}, {2, true}, {1, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.geloescht.toString().toStdString());
+        w.DB().ExecuteDirect("DELETE FROM bauteilbewegung WHERE Bestellen_ID = ?", {o.orderBC847});
+        w.DB().ExecuteDirect("DELETE FROM bauteilkiste WHERE BauteilVariante_ID = ?", {id.varBC847B});
+        w.DB().ExecuteDirect("UPDATE bestellen SET Lief_MengeVPESum = 5, Lager_MengeVPESum = NULL, Lief_MengeVPE = NULL, Status = 5 WHERE ID = ?", {o.orderBC847});
+        w.DB().ExecuteDirect("UPDATE bauteilvariante SET Geloescht = ? WHERE ID = ?", {k.geloescht, id.varBC847B});
+        ShowOrders();
+        p->qBestell->Refresh();
+        p->GotoBestellen(o.orderBC847, -1);
+        ASSERT_EQ(F("ID")->AsLargeInt(), o.orderBC847);
+        Type(p->dbedBestellMenge1, QStringLiteral("5"));
+        ASSERT_TRUE(p->btnBestellLagerBuch->isEnabled());
+        {
+            TTestResponder r;
+            if (!k.books) r.ExpectMessage(QStringLiteral("Nicht eingelagert"), mrOK);
+            QTest::mouseClick(p->btnBestellLagerBuch, Qt::LeftButton);
+        }
+        if (p->qBestell->IsEditing()) QTest::mouseClick(p->spOSave, Qt::LeftButton);
+        const auto moves = w.Rows("SELECT PMMenge, BauteilKiste_ID FROM bauteilbewegung WHERE Bestellen_ID = ?", {o.orderBC847});
+        const QVariant stock = w.Value("SELECT SUM(Menge) FROM bauteilkiste WHERE BauteilVariante_ID = ?", {id.varBC847B});
+        const QVariant stocked = w.Value("SELECT Lager_MengeVPESum FROM bestellen WHERE ID = ?", {o.orderBC847});
+        if (k.books) {
+            ASSERT_EQ(moves.size(), 1);
+            EXPECT_DOUBLE_EQ(moves[0][0].toDouble(), 50);  // 5 packs of 10
+            EXPECT_DOUBLE_EQ(stock.toDouble(), 50);
+            EXPECT_DOUBLE_EQ(stocked.toDouble(), 5);
+        } else {
+            EXPECT_TRUE(moves.isEmpty());
+            EXPECT_TRUE(stock.isNull());
+            EXPECT_TRUE(stocked.isNull());
+        }
+        EXPECT_EQ(w.Value("SELECT Status FROM bestellen WHERE ID = ?", {o.orderBC847}).toInt(), 5);  // Teillieferung
+    }
+}
+
 TEST_F(OrdersPageTest, StockListFollowsTheLineAndTakesTheDelivery)
 {
     w.DB().ExecuteDirect("UPDATE bauteilkiste SET LagerPosX=2, LagerPosY=1 WHERE ID=?", {id.stock1N4148A2});
