@@ -192,6 +192,8 @@ TStockPlan PlanTakes(const TPPosMenge& total, QList<TStockCand> cands, qint64 pr
 QString PosCaption(TZConnection* c, qint64 posId);
 // The refusal of a booking that would leave `missing` of `demand` unbooked.
 QString NothingBookedText(const QString& caption, double missing, double demand);
+// One short position of a booking that went ahead without it ("Übergehen").
+QString ShortLineText(const QString& caption, double missing, double demand);
 
 struct TProdHooks {
     TAskStockRow AskStockRow;
