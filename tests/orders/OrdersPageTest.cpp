@@ -4,6 +4,7 @@
 #include "support/Workshop.h"
 #include "support/WorkshopOrders.h"
 #include "support/LocaleGuard.h"
+#include "support/GridMouse.h"
 
 #include "app/fMain.h"
 #include "orders/OrdersPage.h"
@@ -379,6 +380,57 @@ TEST_F(OrdersPageTest, SupplierRowsAreWrittenAndReadBackByTheirKey)
     EXPECT_EQ(a->FieldByName(QStringLiteral("Lieferant"))->AsString(), QStringLiteral("Farnell"));
     EXPECT_TRUE(s->dbedLiefEPreis->isReadOnly());
     EXPECT_EQ(s->lbBLiefSum->text(), QStringLiteral("= 0,125 / á 0,125"));
+}
+
+// The supplier list is edited in place: the supplier by its name in the copy
+// of the supplier combo, the order number as text; the variant's article
+// numbers stand beside them, not editable, and read-only mode opens no editor.
+TEST_F(OrdersPageTest, SupplierRowsAreEditedInTheGrid)
+{
+    ShowSupplierPage(id.partBC547, id.varBC847B);
+    TDBGrid* g = m->Parts->grdBLief;
+    TZQuery* a = m->Parts->qBAdr.get();
+    ASSERT_TRUE(g && a->Active());
+    ASSERT_TRUE(a->Locate(QStringLiteral("ID"), o.supplierBC847));
+    w.DB().ExecuteDirect("UPDATE bauteilvariante SET ArtikelNr = 'BC847B-L', ArtikelNr2 = 'SOT23' WHERE ID = ?", {id.varBC847B});
+    a->Refresh();
+    ASSERT_TRUE(a->Locate(QStringLiteral("ID"), o.supplierBC847));
+    QStringList headings;
+    for (int c = 0; c < g->model()->columnCount(); ++c) headings << g->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_TRUE(headings.contains(QStringLiteral("Lager ArtikelNr"))) << headings.join('|').toStdString();
+    EXPECT_TRUE(headings.contains(QStringLiteral("Lager ArtikelNr2"))) << headings.join('|').toStdString();
+    EXPECT_EQ(a->FieldByName(QStringLiteral("ArtikelNr"))->AsString(), QStringLiteral("BC847B-L"));
+    const int row = a->RecNo() - 1;
+
+    // The supplier: a pick in the grid's combo writes Adr_ID.
+    auto* combo = qobject_cast<QComboBox*>(DoubleClickCell(g, row, "Lieferant"));
+    ASSERT_NE(combo, nullptr);
+    TSuppliersPage* s = Suppliers();
+    const qint64 other = id.adrReichelt;
+    ASSERT_TRUE(PickWithMouse(combo, s->cboAdr->findData(other)));
+    EXPECT_EQ(a->State(), dsEdit);
+    // The order number as text.
+    QWidget* nr = DoubleClickCell(g, row, "BestellNr");
+    auto* edit = qobject_cast<QLineEdit*>(nr);
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("BC847B-R"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::mouseClick(s->spBSave2, Qt::LeftButton);
+    ASSERT_EQ(a->State(), dsBrowse);
+    EXPECT_EQ(w.Rows("SELECT Adr_ID, BestellNr FROM bauteiladr WHERE ID = ?", {o.supplierBC847}),
+              (QList<QVariantList>{{other, QStringLiteral("BC847B-R")}}));
+    EXPECT_EQ(a->FieldByName(QStringLiteral("Lieferant"))->AsString(), QStringLiteral("Reichelt Elektronik"));
+    EXPECT_EQ(w.Value("SELECT ArtikelNr FROM bauteilvariante WHERE ID = ?", {id.varBC847B}).toString(), QStringLiteral("BC847B-L"));
+
+    // The article numbers are the variant's: no editor.
+    ASSERT_TRUE(a->Locate(QStringLiteral("ID"), o.supplierBC847));
+    EXPECT_EQ(DoubleClickCell(g, a->RecNo() - 1, "ArtikelNr"), nullptr);
+    EXPECT_EQ(a->State(), dsBrowse);
+    m->stBarDblClick(0);
+    ASSERT_TRUE(m->ReadOnlyMode);
+    EXPECT_EQ(DoubleClickCell(g, a->RecNo() - 1, "BestellNr"), nullptr);
+    m->stBarDblClick(0);
 }
 
 TEST_F(OrdersPageTest, ArticlePagesOpenAsWebLinksOnly)

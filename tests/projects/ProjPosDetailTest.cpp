@@ -292,8 +292,8 @@ TEST_P(ProjPosDetail, TheQuantityCheckSaysHowManyAreMissing)
     ASSERT_FALSE(r.Seen().isEmpty());
     const QString text = r.Seen().back().Text;
     EXPECT_TRUE(text.contains(QStringLiteral("fehlen"))) << text.toStdString();
-    // s1 asks for 2 per board of its variant: 2,000 needed.
-    EXPECT_TRUE(text.contains(QLocale().toString(2000.0, 'g', 12))) << text.toStdString();
+    // s1 asks for 2 per board of its variant: 2000 needed, in German numbers under any locale.
+    EXPECT_TRUE(text.contains(QStringLiteral("2.000 fehlen (benötigt 2.000, im Lager 0)"))) << text.toStdString();
 }
 
 TEST_P(ProjPosDetail, ANewRowShowsNoSubPagesOfASavedOne)
