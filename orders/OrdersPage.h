@@ -102,6 +102,8 @@ public:
     // Another page's list of order lines (SELECT * FROM bestellen) gets the
     // columns, captions and texts of the order grid: names instead of keys.
     void ShowOrderListColumns(TDataSet* list);
+    // Headings and widths of every column an order list may show, and the yes/no text of Archiv.
+    void LabelOrderColumns(TDataSet* list);
     QString qBestellStatusText(const TField* field) const;
     QString qBestellUseLief12Text(const TField* field) const;
     QString qBestellBauteilAdr_IDText(qint64 supplierRow);

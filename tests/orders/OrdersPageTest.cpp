@@ -5,6 +5,7 @@
 #include "support/WorkshopOrders.h"
 #include "support/LocaleGuard.h"
 #include "support/GridMouse.h"
+#include "support/WaitUntil.h"
 
 #include "app/fMain.h"
 #include "orders/OrdersPage.h"
@@ -18,6 +19,7 @@
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
 #include "stock/uLagerListe.h"
+#include "common/GridSort.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -27,6 +29,8 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QMenu>
 #include <QApplication>
 #include <QRegularExpression>
 #include <QTest>
@@ -431,6 +435,40 @@ TEST_F(OrdersPageTest, SupplierRowsAreEditedInTheGrid)
     ASSERT_TRUE(m->ReadOnlyMode);
     EXPECT_EQ(DoubleClickCell(g, a->RecNo() - 1, "BestellNr"), nullptr);
     m->stBarDblClick(0);
+}
+
+// "Alle" in the column menu of the order grid shows every column under its
+// name, none cut; Archiv reads as Ja/Nein and the confirmed date as "Termin Best.".
+TEST_F(OrdersPageTest, EveryOrderColumnReadsUnderItsName)
+{
+    ShowOrders();
+    TDBGrid* g = p->grdBestell;
+    ASSERT_TRUE(p->qBestell->Active());
+    QHeaderView* h = g->horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::RightButton, {}, QPoint(h->sectionViewportPosition(0) + 4, h->height() / 2));
+    QMenu* popTbl = ColumnMenu().popTbl();
+    ASSERT_TRUE(WaitUntil([&] { return popTbl->isVisible(); }));
+    QAction* all = popTbl->findChild<QAction*>(QStringLiteral("mnTblAll"));
+    ASSERT_NE(all, nullptr);
+    all->trigger();
+    popTbl->hide();
+    QApplication::processEvents();
+    QStringList headings, raw;
+    for (int c = 0; c < g->Columns().Count(); ++c) {
+        TField* f = g->Columns()[c]->Field();
+        if (!f || !f->Visible()) continue;
+        headings << f->DisplayLabel();
+        if (f->DisplayLabel().contains(QLatin1Char('_')) || f->DisplayWidth() < f->DisplayLabel().size())
+            raw << f->FieldName() + QStringLiteral(": ") + f->DisplayLabel() + QStringLiteral(" (") + QString::number(f->DisplayWidth()) + QLatin1Char(')');
+    }
+    EXPECT_TRUE(raw.isEmpty()) << raw.join('\n').toStdString();
+    for (const char* want : {"Termin Best.", "Archiv", "Eingelagert VPE", "Lieferantenwahl", "Projektbedarf"})
+        EXPECT_TRUE(headings.contains(QString::fromUtf8(want))) << want << " in " << headings.join('|').toStdString();
+    ASSERT_TRUE(p->qBestell->Locate(QStringLiteral("ID"), o.orderBC847));
+    EXPECT_EQ(F("Archiv")->DisplayText(), QStringLiteral("Nein"));
+    TColumn* archiv = g->Columns().ColumnByFieldName(QStringLiteral("Archiv"));
+    ASSERT_NE(archiv, nullptr);
+    EXPECT_EQ(g->model()->data(g->model()->index(p->qBestell->RecNo() - 1, archiv->Index())).toString(), QStringLiteral("Nein"));
 }
 
 TEST_F(OrdersPageTest, ArticlePagesOpenAsWebLinksOnly)
