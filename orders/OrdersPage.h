@@ -102,7 +102,7 @@ public:
     // Another page's list of order lines (SELECT * FROM bestellen) gets the
     // columns, captions and texts of the order grid: names instead of keys.
     void ShowOrderListColumns(TDataSet* list);
-    // Headings and widths of every column an order list may show, and the yes/no text of Archiv.
+    // Headings and widths of every column an order list may show, and the texts of its coded columns (names, Ja/Nein).
     void LabelOrderColumns(TDataSet* list);
     QString qBestellStatusText(const TField* field) const;
     QString qBestellUseLief12Text(const TField* field) const;

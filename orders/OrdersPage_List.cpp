@@ -10,6 +10,7 @@
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
+#include "contacts/ContactsPage.h"
 #include "orders/PartOrdersPage.h"
 #include "parts/PartsPage.h"
 #include "platform/core/ProgramLocale.h"
@@ -462,30 +463,8 @@ void TOrdersPage::LabelOrderColumns(TDataSet* list)
         f->OnGetText = qJaNeinGetText;
         f->OnSetText = qJaNeinSetText;
     }
-}
-
-void TOrdersPage::ShowOrderListColumns(TDataSet* list)
-{
-    if (!list || !list->Active()) return;
-    // Texts of supplier rows are read again for each list opened: a price changed meanwhile shows.
-    ClearBauteilAdrTexts();
-    for (int i = 0; i < list->FieldCount(); ++i) list->Fields(i)->SetVisible(false);
-    int idx = 0;
-    for (const TOrderCol& c : kOrderListShown)
-        if (TField* f = list->FindField(QLatin1String(c.name))) {
-            f->SetVisible(true);
-            f->SetIndex(idx++);
-        }
-    LabelOrderColumns(list);
+    // Coded columns read as names.
     auto field = [list](const char* n) { return list->FindField(QLatin1String(n)); };
-    for (const char* n : {"Menge", "Lief1_MengeVPE", "Lief2_MengeVPE", "Lief_MengeVPE", "Lief_MengeVPESum", "Lager_MengeVPESum"})
-        if (TField* f = field(n)) f->DisplayFormat = QStringLiteral("0.####");
-    for (const char* n : {"Lief1_EPreis", "Lief1_GPreis", "Lief2_EPreis", "Lief2_GPreis"})
-        if (TField* f = field(n)) f->DisplayFormat = QStringLiteral("0.00###");
-    for (const char* n : {"Lief1_Rabatt", "Lief2_Rabatt"})
-        if (TField* f = field(n)) f->DisplayFormat = QStringLiteral("0.0##");
-    for (const char* n : {"SDatum", "Termin1", "Termin2"})
-        if (TField* f = field(n)) f->OnGetText = qDatumGetText;
     if (TField* f = field("AendDatum")) f->OnGetText = qAendDatumGetText;
     if (TField* f = field("Bemerkung")) f->OnGetText = qBeschreibungGetText;
     for (const auto& [n, text] : {std::pair{"OptA", 93}, std::pair{"OptB", 94}, std::pair{"OptC", 95}})
@@ -510,5 +489,33 @@ void TOrdersPage::ShowOrderListColumns(TDataSet* list)
     for (const char* n : {"Bauteil_ID", "BauteilVariante_ID", "Projekt_ID", "Status", "UseLief12", "Lief1_Adr_ID", "Lief2_Adr_ID",
                           "Lief1_BauteilAdr_ID", "Lief2_BauteilAdr_ID"})
         if (TField* f = field(n)) f->SetAlignment(TAlignment::taLeftJustify);
+    if (TContactsPage* contacts = main_ ? main_->Contacts : nullptr)
+        for (const char* n : {"Lief1_Adr_ID", "Lief2_Adr_ID"})
+            if (TField* f = field(n))
+                f->OnGetText = [contacts](TField* fl, QString& t, bool) { t = fl->IsNull() ? QString() : contacts->qAdr_IDGetText(fl->AsLargeInt()); };
+}
+
+void TOrdersPage::ShowOrderListColumns(TDataSet* list)
+{
+    if (!list || !list->Active()) return;
+    // Texts of supplier rows are read again for each list opened: a price changed meanwhile shows.
+    ClearBauteilAdrTexts();
+    for (int i = 0; i < list->FieldCount(); ++i) list->Fields(i)->SetVisible(false);
+    int idx = 0;
+    for (const TOrderCol& c : kOrderListShown)
+        if (TField* f = list->FindField(QLatin1String(c.name))) {
+            f->SetVisible(true);
+            f->SetIndex(idx++);
+        }
+    LabelOrderColumns(list);
+    auto field = [list](const char* n) { return list->FindField(QLatin1String(n)); };
+    for (const char* n : {"Menge", "Lief1_MengeVPE", "Lief2_MengeVPE", "Lief_MengeVPE", "Lief_MengeVPESum", "Lager_MengeVPESum"})
+        if (TField* f = field(n)) f->DisplayFormat = QStringLiteral("0.####");
+    for (const char* n : {"Lief1_EPreis", "Lief1_GPreis", "Lief2_EPreis", "Lief2_GPreis"})
+        if (TField* f = field(n)) f->DisplayFormat = QStringLiteral("0.00###");
+    for (const char* n : {"Lief1_Rabatt", "Lief2_Rabatt"})
+        if (TField* f = field(n)) f->DisplayFormat = QStringLiteral("0.0##");
+    for (const char* n : {"SDatum", "Termin1", "Termin2"})
+        if (TField* f = field(n)) f->OnGetText = qDatumGetText;
     list->NotifyLayoutChange();
 }

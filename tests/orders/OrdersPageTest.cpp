@@ -438,7 +438,8 @@ TEST_F(OrdersPageTest, SupplierRowsAreEditedInTheGrid)
 }
 
 // "Alle" in the column menu of the order grid shows every column under its
-// name, none cut; Archiv reads as Ja/Nein and the confirmed date as "Termin Best.".
+// name, none cut, coded columns as names; Archiv reads as Ja/Nein and the
+// confirmed date as "Termin Best.".
 TEST_F(OrdersPageTest, EveryOrderColumnReadsUnderItsName)
 {
     ShowOrders();
@@ -469,6 +470,9 @@ TEST_F(OrdersPageTest, EveryOrderColumnReadsUnderItsName)
     TColumn* archiv = g->Columns().ColumnByFieldName(QStringLiteral("Archiv"));
     ASSERT_NE(archiv, nullptr);
     EXPECT_EQ(g->model()->data(g->model()->index(p->qBestell->RecNo() - 1, archiv->Index())).toString(), QStringLiteral("Nein"));
+    // Coded columns read as names, not as the numbers the table holds.
+    EXPECT_EQ(F("Lief1_Adr_ID")->DisplayText(), QStringLiteral("Farnell"));
+    EXPECT_EQ(F("Bauteil_ID")->DisplayText(), QStringLiteral("BC547"));
 }
 
 TEST_F(OrdersPageTest, ArticlePagesOpenAsWebLinksOnly)

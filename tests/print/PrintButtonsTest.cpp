@@ -278,6 +278,7 @@ TEST_F(PrintButtons, ThePurchaseOrderPrintsGermanNumbersAndDatesUnderEveryLocale
     w.DB().ExecuteDirect(QStringLiteral("UPDATE bestellen SET Menge=1000, UseLief12=1, Lief1_EPreis=2.1, Lief1_GPreis=2100,"
                                         " Lief1_MengeVPE=1000 WHERE ID=?"),
                          {w.Ids().order1N4148});
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE adr SET KundNr='K-4711' WHERE ID=?"), {w.Ids().adrReichelt});
     Show("tabBestell");
     QToolButton* b = Button("spOPrint");
     ASSERT_NE(b, nullptr);
@@ -305,6 +306,8 @@ TEST_F(PrintButtons, ThePurchaseOrderPrintsGermanNumbersAndDatesUnderEveryLocale
         EXPECT_EQ(Xpath(QStringLiteral("string(") + row + QStringLiteral("/td[5])")), QStringLiteral("2,10"));
         EXPECT_EQ(Xpath(QStringLiteral("string(") + row + QStringLiteral("/td[6])")), QStringLiteral("2100,00"));
         EXPECT_EQ(Xpath(QStringLiteral("string(//tr[@class='summe']/td[2])")), QStringLiteral("2100,00"));
+        // The supplier's customer number, as the shipped template names it.
+        EXPECT_EQ(Xpath(QStringLiteral("string(//p[starts-with(., 'Kundennummer')])")), QStringLiteral("Kundennummer: K-4711"));
         EXPECT_TRUE(Xpath(QStringLiteral("string(//div[@class='klein'])"))
                         .contains(QStringLiteral("Datum: ") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
     }
