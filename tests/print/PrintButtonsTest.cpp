@@ -30,6 +30,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QTabWidget>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -288,6 +289,10 @@ TEST_F(PrintButtons, ThePurchaseOrderPrintsGermanNumbersAndDatesUnderEveryLocale
         opened.clear();
         TTestResponder r;
         r.ExpectModalRun(QStringLiteral("frmBestellDruck"), [&](QWidget* d) {
+            // The dialog stands below the button and wholly on the screen.
+            const QRect screen = b->screen()->availableGeometry();
+            EXPECT_TRUE(screen.contains(d->geometry())) << d->geometry().x() << "," << d->geometry().y() << " " << d->width() << "x" << d->height();
+            EXPECT_TRUE(screen.contains(d->frameGeometry()));
             auto* lief = d->findChild<QComboBox*>(QStringLiteral("cboLief"));
             ASSERT_NE(lief, nullptr);
             lief->setFocus();
