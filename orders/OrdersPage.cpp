@@ -186,28 +186,15 @@ void TOrdersPage::CreateDatasets()
         for (const char* n : {"Lief1_EPreis", "Lief1_GPreis", "Lief2_EPreis", "Lief2_GPreis"}) fmt(n, "0.00###");
         fmt("Lief1_Rabatt", "0.0##");
         fmt("Lief2_Rabatt", "0.0##");
+        LabelOrderColumns(ds);
         auto label = [&](const char* n, const QString& t, int w) {
             if (TField* x = ds->FindField(QLatin1String(n))) {
                 x->SetDisplayLabel(t);
                 if (w) x->SetDisplayWidth(w);
             }
         };
+        // The order tab's own list is wider where it has the room.
         label("Bezeichnung", QStringLiteral("Bezeichnung"), 28);
-        // Firebird reports the bare column name in capitals: the heading is its own.
-        label("Menge", QStringLiteral("Menge"), 0);
-        label("SDatum", QStringLiteral("Status Datum"), 10);
-        label("Termin1", QStringLiteral("Termin"), 10);
-        label("Lief1_BestellNr", QStringLiteral("Bestell-Nr 1"), 12);
-        label("Lief2_BestellNr", QStringLiteral("Bestell-Nr 2"), 12);
-        label("Lief1_MengeVPE", QStringLiteral("VPE 1"), 6);
-        label("Lief2_MengeVPE", QStringLiteral("VPE 2"), 6);
-        label("Lief1_EPreis", QStringLiteral("Preis 1"), 8);
-        label("Lief2_EPreis", QStringLiteral("Preis 2"), 8);
-        label("Lief1_GPreis", QStringLiteral("Summe 1"), 8);
-        label("Lief2_GPreis", QStringLiteral("Summe 2"), 8);
-        label("LagerMenge", QStringLiteral("Lager"), 7);
-        label("Status", QStringLiteral("Status"), 9);
-        label("Info", QStringLiteral("Info"), 20);
         label("Auftrag", QStringLiteral("Auftrag"), 14);
         ds->NotifyLayoutChange();
         for (const char* n : {"ID", "Foto_ID", "Status", "Lief1_Adr_ID", "Lief1_BauteilAdr_ID", "Lief1_MengeVPE",

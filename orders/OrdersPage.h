@@ -102,6 +102,8 @@ public:
     // Another page's list of order lines (SELECT * FROM bestellen) gets the
     // columns, captions and texts of the order grid: names instead of keys.
     void ShowOrderListColumns(TDataSet* list);
+    // Headings and widths of every column an order list may show, and the texts of its coded columns (names, Ja/Nein).
+    void LabelOrderColumns(TDataSet* list);
     QString qBestellStatusText(const TField* field) const;
     QString qBestellUseLief12Text(const TField* field) const;
     QString qBestellBauteilAdr_IDText(qint64 supplierRow);
@@ -265,4 +267,6 @@ private:
     QString scrollAuftrag_;
     QHash<qint64, QString> bauteilAdrTexts_;  // supplier row -> order number [quantity x price] [VPE n]
     bool bauteilAdrTextsFilled_ = false;
+    // While the bulk run books, the lines that could not go into stock, told once at its end.
+    QStringList* bulkNotStocked_ = nullptr;
 };

@@ -579,9 +579,14 @@ void TOrdersPage::btnBestellLagerBuchClick()
         return dlg.BauteilKisteID;
     };
     const qint64 variant = F("BauteilVariante_ID")->AsLargeInt();
-    const bool booked = BookDeliveryIntoStock(qBestell.get(), ctx);
+    const TDeliveryStock r = BookDeliveryIntoStock(qBestell.get(), ctx);
+    if (r == TDeliveryStock::NoVariant) {
+        const QString text = DeliveryNoVariantText(variant);
+        if (bulkNotStocked_) *bulkNotStocked_ << F("Bezeichnung")->AsString() + QStringLiteral(": ") + text;
+        else MessageDlg(btnBestellLagerBuch->text().remove(QLatin1Char('&')), text, mtWarning, mbOK);
+    }
     ReadAfterBooking([&] {
-        if (booked) RefreshQLager(variant);
+        if (r == TDeliveryStock::Booked) RefreshQLager(variant);
         ShowBestellSumme();
         dsBestellDataChange(nullptr);
         if (main_ && main_->Parts) main_->Parts->RefreshBauteil();
@@ -595,10 +600,17 @@ void TOrdersPage::mnBestBucheLagerClick()
     TRACE(QStringLiteral("mnBestBucheLagerClick"));
     const qint64 keep = F("ID")->AsLargeInt();
     qBestell->DisableControls();
+    QStringList notStocked;
     struct TEnable {
         TDataSet* d;
-        ~TEnable() { d->EnableControls(); }
-    } enable{qBestell.get()};
+        QStringList*& notes;
+        ~TEnable()
+        {
+            notes = nullptr;
+            d->EnableControls();
+        }
+    } enable{qBestell.get(), bulkNotStocked_};
+    bulkNotStocked_ = &notStocked;
     for (qBestell->First(); !qBestell->Eof(); qBestell->Next()) {
         const int status = F("Status")->AsInteger();
         if (status != 1 && status != 2 && status != 5) continue;
@@ -620,6 +632,7 @@ void TOrdersPage::mnBestBucheLagerClick()
     }
     qBestell->Refresh();
     qBestell->Locate(QStringLiteral("ID"), keep);
+    if (!notStocked.isEmpty()) MessageDlg(mnBestBucheLager->text(), notStocked.join(QLatin1Char('\n')), mtWarning, mbOK);
 }
 
 void TOrdersPage::spGotoBestLOnlineClick(int block)

@@ -10,6 +10,7 @@
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
+#include "contacts/ContactsPage.h"
 #include "orders/PartOrdersPage.h"
 #include "parts/PartsPage.h"
 #include "platform/core/ProgramLocale.h"
@@ -411,61 +412,60 @@ QString TOrdersPage::qBestellProjekt_IDText(qint64 project)
     return i > 0 ? cboBestellProjekt->itemText(i) : QString();
 }
 
-void TOrdersPage::ShowOrderListColumns(TDataSet* list)
+namespace {
+
+struct TOrderCol {
+    const char* name;
+    const char* label;
+    int width;
+};
+// The columns an order list shows, in their order.
+const TOrderCol kOrderListShown[] = {
+    {"Bezeichnung", "Bezeichnung", 22},   {"Bauteil_ID", "Bauteil", 12},      {"BauteilVariante_ID", "Variante", 30},
+    {"Menge", "Menge", 7},                {"Status", "Status", 9},            {"Auftrag", "Auftrag", 12},
+    {"SDatum", "Status Datum", 12},       {"Termin1", "Termin", 10},          {"Termin2", "Termin Best.", 12},
+    {"Projekt_ID", "Projekt", 14},        {"UseLief12", "Lieferantenwahl", 15},
+    {"Lief1_Adr_ID", "Lieferant 1", 16},  {"Lief1_BauteilAdr_ID", "Angebot 1", 20}, {"Lief1_BestellNr", "Bestell-Nr 1", 12},
+    {"Lief1_MengeVPE", "VPE 1", 6},       {"Lief1_EPreis", "Preis 1", 8},     {"Lief1_GPreis", "Summe 1", 8},
+    {"Lief2_Adr_ID", "Lieferant 2", 16},  {"Lief2_BauteilAdr_ID", "Angebot 2", 20}, {"Lief2_BestellNr", "Bestell-Nr 2", 12},
+    {"Lief2_MengeVPE", "VPE 2", 6},       {"Lief2_EPreis", "Preis 2", 8},     {"Lief2_GPreis", "Summe 2", 8},
+    {"Archiv", "Archiv", 6},              {"Info", "Info", 20},               {"Fracht", "Fracht", 10},
+    {"Bemerkung", "Bemerkung", 24},
+};
+// The rest stays behind the grid's column menu, named as the user knows it.
+const TOrderCol kOrderListHidden[] = {
+    {"Lief1_Rabatt", "Rabatt 1", 8},          {"Lief2_Rabatt", "Rabatt 2", 8},           {"Lief_MengeVPE", "Lieferung VPE", 13},
+    {"Lief_MengeVPESum", "Geliefert VPE", 13}, {"Lager_MengeVPESum", "Eingelagert VPE", 15},
+    {"Prio", "Priorität", 9},                 {"Kennz", "Kennz", 6},                     {"OptA", "OptA", 5},
+    {"OptB", "OptB", 5},                      {"OptC", "OptC", 5},                       {"Handbuch", "Handbuch", 20},
+    {"AendDatum", "Geändert", 16},            {"ID", "ID", 6},                           {"Foto_ID", "Foto", 6},
+    {"BauteilKiste_ID", "Kiste", 8},          {"Geloescht", "Gelöscht", 8},              {"ArtikelNr", "ArtikelNr", 12},
+    {"ArtikelNr2", "ArtikelNr2", 12},         {"Barcode", "Barcode", 12},                {"LEinheit", "Einheit", 7},
+    {"LagerMenge", "Lager", 7},               {"LagerMengeMin", "Lager Min.", 10},       {"ProjSum", "Projektbedarf", 13},
+    {"BestellSum", "Bestellt", 8},            {"LStatus", "Status Variante", 15},
+};
+
+}  // namespace
+
+void TOrdersPage::LabelOrderColumns(TDataSet* list)
 {
-    if (!list || !list->Active()) return;
-    // Texts of supplier rows are read again for each list opened: a price changed meanwhile shows.
-    ClearBauteilAdrTexts();
-    struct TCol {
-        const char* name;
-        const char* label;
-        int width;
-    };
-    static const TCol shown[] = {
-        {"Bezeichnung", "Bezeichnung", 22},   {"Bauteil_ID", "Bauteil", 12},      {"BauteilVariante_ID", "Variante", 30},
-        {"Menge", "Menge", 7},                {"Status", "Status", 9},            {"Auftrag", "Auftrag", 12},
-        {"SDatum", "Status Datum", 10},       {"Termin1", "Termin", 10},          {"Termin2", "Termin Best.", 10},
-        {"Projekt_ID", "Projekt", 14},        {"UseLief12", "Lieferantenwahl", 11},
-        {"Lief1_Adr_ID", "Lieferant 1", 16},  {"Lief1_BauteilAdr_ID", "Angebot 1", 20}, {"Lief1_BestellNr", "Bestell-Nr 1", 12},
-        {"Lief1_MengeVPE", "VPE 1", 6},       {"Lief1_EPreis", "Preis 1", 8},     {"Lief1_GPreis", "Summe 1", 8},
-        {"Lief2_Adr_ID", "Lieferant 2", 16},  {"Lief2_BauteilAdr_ID", "Angebot 2", 20}, {"Lief2_BestellNr", "Bestell-Nr 2", 12},
-        {"Lief2_MengeVPE", "VPE 2", 6},       {"Lief2_EPreis", "Preis 2", 8},     {"Lief2_GPreis", "Summe 2", 8},
-        {"Archiv", "Archiv", 6},              {"Info", "Info", 20},               {"Fracht", "Fracht", 10},
-        {"Bemerkung", "Bemerkung", 24},
-    };
-    // The rest stays behind the grid's column menu, named as the user knows it.
-    static const TCol hidden[] = {
-        {"Lief1_Rabatt", "Rabatt 1", 6},  {"Lief2_Rabatt", "Rabatt 2", 6},   {"Lief_MengeVPE", "Lieferung VPE", 8},
-        {"Lief_MengeVPESum", "Geliefert VPE", 8}, {"Lager_MengeVPESum", "Eingelagert VPE", 8},
-        {"Prio", "Priorität", 6},         {"Kennz", "Kennz", 6},             {"OptA", "OptA", 5},
-        {"OptB", "OptB", 5},              {"OptC", "OptC", 5},               {"Handbuch", "Handbuch", 20},
-        {"AendDatum", "Geändert", 12},
-    };
-    for (int i = 0; i < list->FieldCount(); ++i) list->Fields(i)->SetVisible(false);
-    int idx = 0;
-    for (const TCol& c : shown)
+    // A heading is never cut: a column is at least as wide as its label.
+    auto label = [list](const TOrderCol& c) {
         if (TField* f = list->FindField(QLatin1String(c.name))) {
-            f->SetVisible(true);
-            f->SetIndex(idx++);
-            f->SetDisplayLabel(QString::fromUtf8(c.label));
-            f->SetDisplayWidth(c.width);
+            const QString text = QString::fromUtf8(c.label);
+            f->SetDisplayLabel(text);
+            f->SetDisplayWidth(std::max(c.width, int(text.size())));
         }
-    for (const TCol& c : hidden)
-        if (TField* f = list->FindField(QLatin1String(c.name))) {
-            f->SetDisplayLabel(QString::fromUtf8(c.label));
-            f->SetDisplayWidth(c.width);
-        }
+    };
+    for (const TOrderCol& c : kOrderListShown) label(c);
+    for (const TOrderCol& c : kOrderListHidden) label(c);
+    if (TField* f = list->FindField(QStringLiteral("Archiv"))) {
+        f->OnGetText = qJaNeinGetText;
+        f->OnSetText = qJaNeinSetText;
+    }
+    // Coded columns read as names.
     auto field = [list](const char* n) { return list->FindField(QLatin1String(n)); };
-    for (const char* n : {"Menge", "Lief1_MengeVPE", "Lief2_MengeVPE", "Lief_MengeVPE", "Lief_MengeVPESum", "Lager_MengeVPESum"})
-        if (TField* f = field(n)) f->DisplayFormat = QStringLiteral("0.####");
-    for (const char* n : {"Lief1_EPreis", "Lief1_GPreis", "Lief2_EPreis", "Lief2_GPreis"})
-        if (TField* f = field(n)) f->DisplayFormat = QStringLiteral("0.00###");
-    for (const char* n : {"Lief1_Rabatt", "Lief2_Rabatt"})
-        if (TField* f = field(n)) f->DisplayFormat = QStringLiteral("0.0##");
-    for (const char* n : {"SDatum", "Termin1", "Termin2"})
-        if (TField* f = field(n)) f->OnGetText = qDatumGetText;
     if (TField* f = field("AendDatum")) f->OnGetText = qAendDatumGetText;
-    if (TField* f = field("Archiv")) f->OnGetText = qJaNeinGetText;
     if (TField* f = field("Bemerkung")) f->OnGetText = qBeschreibungGetText;
     for (const auto& [n, text] : {std::pair{"OptA", 93}, std::pair{"OptB", 94}, std::pair{"OptC", 95}})
         if (TField* f = field(n)) {
@@ -489,5 +489,33 @@ void TOrdersPage::ShowOrderListColumns(TDataSet* list)
     for (const char* n : {"Bauteil_ID", "BauteilVariante_ID", "Projekt_ID", "Status", "UseLief12", "Lief1_Adr_ID", "Lief2_Adr_ID",
                           "Lief1_BauteilAdr_ID", "Lief2_BauteilAdr_ID"})
         if (TField* f = field(n)) f->SetAlignment(TAlignment::taLeftJustify);
+    if (TContactsPage* contacts = main_ ? main_->Contacts : nullptr)
+        for (const char* n : {"Lief1_Adr_ID", "Lief2_Adr_ID"})
+            if (TField* f = field(n))
+                f->OnGetText = [contacts](TField* fl, QString& t, bool) { t = fl->IsNull() ? QString() : contacts->qAdr_IDGetText(fl->AsLargeInt()); };
+}
+
+void TOrdersPage::ShowOrderListColumns(TDataSet* list)
+{
+    if (!list || !list->Active()) return;
+    // Texts of supplier rows are read again for each list opened: a price changed meanwhile shows.
+    ClearBauteilAdrTexts();
+    for (int i = 0; i < list->FieldCount(); ++i) list->Fields(i)->SetVisible(false);
+    int idx = 0;
+    for (const TOrderCol& c : kOrderListShown)
+        if (TField* f = list->FindField(QLatin1String(c.name))) {
+            f->SetVisible(true);
+            f->SetIndex(idx++);
+        }
+    LabelOrderColumns(list);
+    auto field = [list](const char* n) { return list->FindField(QLatin1String(n)); };
+    for (const char* n : {"Menge", "Lief1_MengeVPE", "Lief2_MengeVPE", "Lief_MengeVPE", "Lief_MengeVPESum", "Lager_MengeVPESum"})
+        if (TField* f = field(n)) f->DisplayFormat = QStringLiteral("0.####");
+    for (const char* n : {"Lief1_EPreis", "Lief1_GPreis", "Lief2_EPreis", "Lief2_GPreis"})
+        if (TField* f = field(n)) f->DisplayFormat = QStringLiteral("0.00###");
+    for (const char* n : {"Lief1_Rabatt", "Lief2_Rabatt"})
+        if (TField* f = field(n)) f->DisplayFormat = QStringLiteral("0.0##");
+    for (const char* n : {"SDatum", "Termin1", "Termin2"})
+        if (TField* f = field(n)) f->OnGetText = qDatumGetText;
     list->NotifyLayoutChange();
 }

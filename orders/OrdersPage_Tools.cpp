@@ -53,17 +53,28 @@ struct TWaitCursor {
     ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 // Below the button, but never beyond the screen's edges.
-void PlaceBelow(QWidget* dialog, QWidget* button)
+void PlaceDialogAt(QWidget* dialog, QWidget* button)
 {
     if (!button) return;
     dialog->adjustSize();
     QPoint at = button->mapToGlobal(QPoint(0, button->height()));
     if (QScreen* screen = button->screen()) {
         const QRect area = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - dialog->width())));
-        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - dialog->height())));
+        // With its frame, where the window system has given it one.
+        const QSize outer = dialog->frameGeometry().size().expandedTo(dialog->size());
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - outer.width())));
+        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - outer.height())));
     }
     dialog->move(at);
+}
+// Placed when it shows: its scaling and stored layout apply first and may change its size.
+void PlaceBelow(TForm* dialog, QWidget* button)
+{
+    auto before = dialog->OnShow;
+    dialog->OnShow = [before, button](TForm* f) {
+        if (before) before(f);
+        PlaceDialogAt(f, button);
+    };
 }
 
 }  // namespace

@@ -91,7 +91,8 @@ TSuppliersPage::TSuppliersPage(TPartsPage* parts, QObject* parent) : QObject(par
     def("Geloescht", TFieldType::ftInteger, nullptr, 0, false, nullptr);
     epMenge->SetIndex(2);
     a->UpdateTable = QStringLiteral("bauteiladr");
-    for (const char* n : {"ID", "Lieferant", "WDatum", "Bauteil_ID", "BauteilVariante_ID", "Foto_ID"})
+    // "Lieferant" stays open to the grid: its editor is the copy of cboAdr, which writes Adr_ID.
+    for (const char* n : {"ID", "WDatum", "Bauteil_ID", "BauteilVariante_ID", "Foto_ID", "ArtikelNr", "ArtikelNr2"})
         if (TField* f = a->FindField(QLatin1String(n))) f->SetReadOnly(true);
     a->BeforeClose = qryBeforeClose;
     a->BeforeCancel = qryBeforeCancel;
@@ -629,8 +630,10 @@ void TSuppliersPage::grdBLiefSelectEditor(TField* field, QWidget*& editor)
 {
     if (!field || (main_ && AppContext().ReadOnlyMode)) return;
     if (grdSelectEditor(Parts->grdBLief, field, editor)) return;
+    // The supplier is chosen by its name wherever the grid shows it.
     const QString n = field->FieldName();
-    if (n.compare(QLatin1String("Adr_ID"), Qt::CaseInsensitive) != 0 && n.compare(QLatin1String("Adr"), Qt::CaseInsensitive) != 0)
+    if (n.compare(QLatin1String("Adr_ID"), Qt::CaseInsensitive) != 0 && n.compare(QLatin1String("Adr"), Qt::CaseInsensitive) != 0 &&
+        n.compare(QLatin1String("Lieferant"), Qt::CaseInsensitive) != 0)
         return;
     QComboBox* c = GetGridComboBox();
     if (!CopyObject(cboAdr, c, Parts->grdBLief->visualRect(Parts->grdBLief->currentIndex()))) return;

@@ -4,6 +4,7 @@
 #include "common/uErrMessages.h"
 #include "db/DbErrors.h"
 #include "db/Counters.h"
+#include "db/NotDeleted.h"
 #include "db/QueryFactory.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
@@ -359,7 +360,7 @@ TSqlText BestellListSQL(const TBestellFilter& f, int kind)
             << QStringLiteral(" LEFT JOIN bauteilvariante l ON (l.ID=b.BauteilVariante_ID)");
     if (!sumsBySubquery) s.Lines << QStringLiteral(" LEFT JOIN bauteilkiste k ON (k.BauteilVariante_ID=b.BauteilVariante_ID)");
     s.Lines << (f.Archiv ? QStringLiteral(" WHERE (b.Archiv=1)") : QStringLiteral(" WHERE (b.Archiv=0 OR b.Archiv IS NULL)"));
-    s.Lines << QStringLiteral(" AND (b.Geloescht IS NULL)");
+    s.Lines << QStringLiteral(" AND ") + NotDeletedSql(QStringLiteral("b"));
     if (f.Lief) {
         s.Lines << QStringLiteral(" AND") << QStringLiteral(" (b.Lief1_Adr_ID = :LiefID") << QStringLiteral("  OR b.Lief2_Adr_ID = :LiefID)");
         s.Params.insert(QStringLiteral("LiefID"), f.LiefID);
@@ -625,12 +626,19 @@ double BulkStockUnits(int status, double ordered, double delivered, double stock
     return 0;
 }
 
-bool BookDeliveryIntoStock(TDataSet* line, const TLagerBuchungContext& ctx)
+QString DeliveryNoVariantText(qint64 variantId)
+{
+    return QStringLiteral("Nicht eingelagert: Die Variante (ID %1) dieser Bestellung ist gelöscht oder fehlt. "
+                          "Es wurde nichts gebucht.")
+        .arg(variantId);
+}
+
+TDeliveryStock BookDeliveryIntoStock(TDataSet* line, const TLagerBuchungContext& ctx)
 {
     TZConnection* db = ctx.DB;
     auto f = [&](const char* n) { return line->FieldByName(QLatin1String(n)); };
     const double packs = f("Lief_MengeVPE")->AsFloat();
-    if (packs <= 0) return false;
+    if (packs <= 0) return TDeliveryStock::Cancelled;
     TRACE(QStringLiteral("btnBestellLagerBuchClick"));
     TTraceGuard step(QStringLiteral("0"));
     const int use = f("UseLief12")->AsInteger();
@@ -646,10 +654,12 @@ bool BookDeliveryIntoStock(TDataSet* line, const TLagerBuchungContext& ctx)
     bool stockable = false;
     TOptNum variantPrice;
     if (variant >= 1) {
-        q->SQL.SetText(QStringLiteral("SELECT ID, EPreis FROM bauteilvariante WHERE ID = :ID AND (Art<>1 OR Art IS NULL) AND Geloescht IS NULL"));
+        // A variant of kind Art 1 keeps no stock; a deleted or missing one cannot take the delivery.
+        q->SQL.SetText(QStringLiteral("SELECT ID, EPreis, Art FROM bauteilvariante WHERE ID = :ID AND ") + NotDeletedSql());
         q->ParamByName(QStringLiteral("ID"))->SetValue(variant);
         q->Open();
-        stockable = !q->IsEmpty();
+        if (q->IsEmpty()) return TDeliveryStock::NoVariant;
+        stockable = q->FieldByName(QStringLiteral("Art"))->IsNull() || q->FieldByName(QStringLiteral("Art"))->AsInteger() != 1;
         if (stockable) variantPrice = OptOf(q->FieldByName(QStringLiteral("EPreis"))->Value());
         q->Close();
     }
@@ -657,7 +667,7 @@ bool BookDeliveryIntoStock(TDataSet* line, const TLagerBuchungContext& ctx)
     QList<qint64> rows;
     if (stockable) {
         ErrMsgStep(QStringLiteral("7"));
-        q->SQL.SetText(QStringLiteral("SELECT ID FROM bauteilkiste WHERE BauteilVariante_ID = :ID AND Geloescht IS NULL ORDER BY ID"));
+        q->SQL.SetText(QStringLiteral("SELECT ID FROM bauteilkiste WHERE BauteilVariante_ID = :ID AND ") + NotDeletedSql() + QStringLiteral(" ORDER BY ID"));
         q->ParamByName(QStringLiteral("ID"))->SetValue(variant);
         q->Open();
         for (; !q->Eof(); q->Next()) rows << q->Fields(0)->AsLargeInt();
@@ -667,7 +677,7 @@ bool BookDeliveryIntoStock(TDataSet* line, const TLagerBuchungContext& ctx)
         else if (rows.size() == 1) target = rows.front();
         else if (rows.size() > 1) {
             target = ctx.ChooseStockRow ? ctx.ChooseStockRow(f("Bauteil_ID")->AsLargeInt(), variant, A) : 0;
-            if (!rows.contains(target)) return false;  // cancelled: nothing booked, the line stays as it was
+            if (!rows.contains(target)) return TDeliveryStock::Cancelled;  // nothing booked, the line stays as it was
         }
     }
 
@@ -757,5 +767,5 @@ bool BookDeliveryIntoStock(TDataSet* line, const TLagerBuchungContext& ctx)
         throw;
     }
     ReadAfterBooking([&] { line->RefreshCurrentRow(); });
-    return true;
+    return stockable ? TDeliveryStock::Booked : TDeliveryStock::Recorded;
 }

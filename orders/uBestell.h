@@ -175,11 +175,19 @@ struct TLagerBuchungContext {
     // Asks for the compartment among several; 0 = cancelled.
     std::function<qint64(qint64 partId, qint64 variantId, double pieces)> ChooseStockRow;
 };
+enum class TDeliveryStock {
+    Booked,      // into a compartment, with its journal row
+    Recorded,    // no stock kept (no variant, or one of kind Art 1): only the line's totals
+    NoVariant,   // the line's variant is deleted or missing: nothing written
+    Cancelled,   // no compartment chosen: nothing written
+};
 // Books Lief_MengeVPE packing units of the order line (a row of `line`'s
 // dataset, which is posted) into stock: supplier row price, stock row, variant
-// price, journal row and line totals land in one transaction. Returns false and
-// leaves everything as it was when no compartment is chosen or a write fails.
-bool BookDeliveryIntoStock(TDataSet* line, const TLagerBuchungContext& ctx);
+// price, journal row and line totals land in one transaction. Leaves
+// everything as it was when nothing can be booked; a failed write throws.
+TDeliveryStock BookDeliveryIntoStock(TDataSet* line, const TLagerBuchungContext& ctx);
+// What the user is told when a line's delivery cannot go into stock.
+QString DeliveryNoVariantText(qint64 variantId);
 // Packing units the bulk run books into stock for a line: a partial delivery
 // only what arrived and is not in stock yet, other lines what is outstanding.
 double BulkStockUnits(int status, double ordered, double delivered, double stocked);

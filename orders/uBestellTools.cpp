@@ -2,6 +2,7 @@
 
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
+#include "db/NotDeleted.h"
 #include "db/QueryFactory.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
@@ -93,8 +94,8 @@ QVariant BestellMinProjSum(TZConnection* db, qint64 variantId)
                                   " LEFT JOIN projekt K ON (K.ID = P.Projekt_ID)\n"
                                   "WHERE P.BauteilVariante_ID = :VID\n"
                                   " AND (P.Status IS NULL OR P.Status NOT IN (3, 5, 6, 7))\n"
-                                  " AND (P.Geloescht = 0 OR P.Geloescht IS NULL)\n"
-                                  " AND (P.ID_ID_Version = 0 OR P.ID_ID_Version IS NULL)"));
+                                  " AND ") + NotDeletedSql(QStringLiteral("P")) +
+                   QStringLiteral("\n AND (P.ID_ID_Version = 0 OR P.ID_ID_Version IS NULL)"));
     q->ParamByName(QStringLiteral("VID"))->SetValue(variantId);
     q->Open();
     if (q->IsEmpty() || q->Fields(0)->IsNull()) return {};

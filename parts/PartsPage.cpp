@@ -263,7 +263,8 @@ void TPartsPage::CreateDatasets()
         "SELECT l.*, k.Bezeichnung AS Kiste FROM bauteilkiste l\nLEFT JOIN kiste k ON (k.ID = l.Kiste_ID)\n"
         "WHERE l.BauteilVariante_ID = :bauteilvarianteID\nORDER BY k.Bezeichnung, l.ID"));
     qBAdr->SQL.SetText(QStringLiteral(
-        "SELECT s.*, a.Bezeichnung AS Lieferant FROM bauteiladr s\nLEFT JOIN adr a ON (a.ID = s.Adr_ID)\n"
+        "SELECT s.*, a.Bezeichnung AS Lieferant, l.ArtikelNr, l.ArtikelNr2 FROM bauteiladr s\nLEFT JOIN adr a ON (a.ID = s.Adr_ID)\n"
+        "LEFT JOIN bauteilvariante l ON (l.ID = s.BauteilVariante_ID)\n"
         "WHERE s.BauteilVariante_ID = :bauteilvarianteID\nORDER BY a.Bezeichnung, s.ID"));
     qBBestell->SQL.SetText(QStringLiteral("SELECT * FROM bestellen WHERE Bauteil_ID = :BauteilID\nORDER BY ID DESC"));
     qBProjekt->SQL.SetText(QStringLiteral(
@@ -487,6 +488,7 @@ void TPartsPage::SetupFields()
 
     TZQuery* a = qBAdr.get();
     PartDef(a, "ID", FT::ftInteger, 0, nullptr, 0, false);
+    // The name is chosen in the grid's copy of the supplier combo; the article numbers are the variant's.
     PartDef(a, "Lieferant", FT::ftString, 100, nullptr, 20);
     PartDef(a, "BestellNr", FT::ftString, 50, "Bestellnr.", 14);
     num(PartDef(a, "EPreis", FT::ftFloat, 0, nullptr, 8), "0.00###");
@@ -494,6 +496,8 @@ void TPartsPage::SetupFields()
     num(PartDef(a, "Rabatt", FT::ftFloat, 0, nullptr, 6), "0.##");
     PartDef(a, "WDatum", FT::ftDate, 0, "Datum", 10);
     PartDef(a, "Bemerkung", FT::ftMemo, 0, nullptr, 24)->OnGetText = qBeschreibungGetText;
+    PartDef(a, "ArtikelNr", FT::ftString, 50, "Lager ArtikelNr", 14, true, true);
+    PartDef(a, "ArtikelNr2", FT::ftString, 50, "Lager ArtikelNr2", 14, true, true);
 
     TZReadOnlyQuery* o = qBBestell.get();
     PartDef(o, "ID", FT::ftInteger, 0, nullptr, 0, false);
@@ -1071,6 +1075,11 @@ void TPartsPage::BuildListPages()
     };
     grdBKiste = listPage(tabBKiste, dsBKiste.get(), "grdBKiste");
     grdBLief = listPage(tabBLief, dsBAdr.get(), "grdBLief");
+    if (grdBLief) {
+        // Supplier rows are edited in place too; the grid takes read-only from its data source.
+        grdBLief->SetReadOnly(false);
+        grdBLief->SetOptions((grdBLief->Options() | dgEditing) & ~dgRowSelect);
+    }
     grdBBestell = listPage(tabBBestell, dsBBestell.get(), "grdBBestell");
     grdBProjekt = listPage(tabBProjekt, dsBProjekt.get(), "grdBProjekt");
     grdBBeweg = listPage(tabBBeweg, dsBBew.get(), "grdBBeweg");

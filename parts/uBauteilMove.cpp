@@ -3,6 +3,7 @@
 #include "common/uErrMessages.h"
 #include "db/DBKinds.h"
 #include "db/DatasetEvents.h"
+#include "db/NotDeleted.h"
 #include "db/QueryFactory.h"
 #include "docs/uFoto.h"
 #include "platform/db/Connection.h"
@@ -207,7 +208,7 @@ void BauteilVarianteMerge(TZConnection* db, qint64 source, qint64 target, qint64
             QStringLiteral(" AND ") + SameAs(QStringLiteral("EPMenge"), QStringLiteral("E"), rows->FieldByName(QStringLiteral("EPMenge"))->Value(), v) +
             QStringLiteral(" AND ") + SameAs(QStringLiteral("VPEMenge"), QStringLiteral("VP"), rows->FieldByName(QStringLiteral("VPEMenge"))->Value(), v) +
             QStringLiteral(" AND ") + SameAs(QStringLiteral("DivMenge"), QStringLiteral("D"), rows->FieldByName(QStringLiteral("DivMenge"))->Value(), v) +
-            QStringLiteral(" AND (Geloescht IS NULL OR Geloescht = 0)\nORDER BY ID");
+            QStringLiteral(" AND ") + NotDeletedSql() + QStringLiteral("\nORDER BY ID");
         const QList<qint64> equal = MoveIds(db, sql, v);
         if (equal.isEmpty()) {
             MoveExec(db, QStringLiteral("UPDATE bauteiladr SET BauteilVariante_ID = :T, Bauteil_ID = :N WHERE ID = :ID"),

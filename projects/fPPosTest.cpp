@@ -126,8 +126,8 @@ QString PPosTestProjSQL(int kind)
                " (SELECT %1 FROM projektpos t WHERE t.Projekt_ID = p.ID) AS VarianteAll\n"
                "FROM projekt p\n"
                "LEFT JOIN projektversion v ON (v.ID = p.ProjektVersion_ID)\n"
-               "WHERE p.Geloescht IS NULL AND (COALESCE(p.Typ, 0) = :ParTyp0 OR COALESCE(p.Typ, 0) = :ParTyp1)\n"
-               " AND (p.MengeOffen > 0 OR p.ID IN (SELECT r.ID_ID_Version FROM projekt r WHERE r.Geloescht IS NULL AND r.MengeOffen > 0))\n"
+               "WHERE (p.Geloescht IS NULL OR p.Geloescht <> 1) AND (COALESCE(p.Typ, 0) = :ParTyp0 OR COALESCE(p.Typ, 0) = :ParTyp1)\n"
+               " AND (p.MengeOffen > 0 OR p.ID IN (SELECT r.ID_ID_Version FROM projekt r WHERE (r.Geloescht IS NULL OR r.Geloescht <> 1) AND r.MengeOffen > 0))\n"
                "ORDER BY p.Bezeichnung, p.ID")
         .arg(agg);
 }

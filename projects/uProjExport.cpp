@@ -362,13 +362,13 @@ QString JoinSymbol(const QString& have, const QString& add) { return have.isEmpt
 
 const char* const kRelatedCondition[] = {
     " WHERE (b.BauteilVariante_ID = :VID ",
-    "   AND (l.Art<>1 OR l.Art IS NULL) AND l.Geloescht IS NULL",
+    "   AND (l.Art<>1 OR l.Art IS NULL) AND (l.Geloescht IS NULL OR l.Geloescht <> 1)",
     "   AND (NOT(l.BWare IN (6,7)) OR l.BWare IS NULL))",
     "OR",
     " b.BauteilVariante_ID IN",
     "   (SELECT ID FROM bauteilvariante WHERE BauteilVerwandt_ID =",
     "     (SELECT BauteilVerwandt_ID FROM bauteilvariante WHERE ID= :VID )",
-    "     AND (Art<>1 OR Art IS NULL) AND Geloescht IS NULL",
+    "     AND (Art<>1 OR Art IS NULL) AND (Geloescht IS NULL OR Geloescht <> 1)",
     "     AND (NOT(BWare IN (6,7)) OR BWare IS NULL)",
     "   )",
 };

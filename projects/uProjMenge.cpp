@@ -12,6 +12,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "platform/core/ProgramLocale.h"
 #include "platform/forms/Dialogs.h"
 #include "stock/uBewegung.h"
 
@@ -595,29 +596,50 @@ TStockPlan PlanTakes(const TPPosMenge& total, QList<TStockCand> cands, qint64 pr
                 }
                 break;
             }
-    auto held = [&] {
-        double sum = 0;
-        for (const TStockCand& cand : cands) sum += std::max(0.0, cand.Menge);
-        return sum;
+    double held = 0;
+    for (const TStockCand& cand : cands) held += std::max(0.0, cand.Menge);
+    // The row a chooser starts on holds stock: the variant's own first, else a related one's.
+    auto holding = [&] {
+        qint64 first = 0;
+        for (const TStockCand& cand : cands)
+            if (cand.Menge > kNone) {
+                if (cand.VID == total.VID) return cand.ID;
+                if (!first) first = cand.ID;
+            }
+        return first;
     };
-    if (held() <= 0 && !allowNegative) return done();
-    if (!ask) return done();
-    qint64 last = 0;
-    for (int attempts = int(cands.size()); remaining > 0 && attempts > 0; --attempts) {
-        TStockAsk a{total.BID, total.VID, total.Verwandt, remaining, allowNegative, caption, 0};
-        const qint64 id = ask(a, cands);
+    auto chosen = [&](qint64 id) {
         auto it = std::find_if(cands.begin(), cands.end(), [&](const TStockCand& x) { return x.ID == id; });
-        if (id <= 0 || it == cands.end()) {
+        if (id <= 0 || it == cands.end()) plan.Cancelled = true;
+        return it;
+    };
+    if (held < remaining - kNone) {
+        // Short: every row gives all it holds, so there is nothing to choose;
+        // only the rest goes below 0, from the row the user chooses for it.
+        const qint64 preselect = holding();
+        for (TStockCand& cand : cands) take(cand, false);
+        if (!allowNegative || remaining <= 0 || !ask) return done();
+        auto it = chosen(ask({total.BID, total.VID, total.Verwandt, remaining, true, caption, preselect}, cands));
+        if (!plan.Cancelled) take(*it, true);
+        return done();
+    }
+    if (!ask) return done();
+    // Enough stock: the user picks rows holding stock until the quantity is
+    // covered; once a single row holds the rest it is taken without asking.
+    for (int attempts = int(cands.size()); remaining > 0 && attempts > 0; --attempts) {
+        QList<TStockCand> offered = cands;
+        offered.removeIf([](const TStockCand& x) { return x.Menge <= kNone; });
+        if (offered.size() == 1) {
+            take(*chosen(offered.front().ID), false);
+            break;
+        }
+        auto it = chosen(ask({total.BID, total.VID, total.Verwandt, remaining, false, caption, holding()}, offered));
+        if (plan.Cancelled || it->Menge <= kNone) {
             plan.Cancelled = true;
             break;
         }
         take(*it, false);
-        last = id;
-        if (held() <= 0 && !allowNegative) break;
     }
-    if (!plan.Cancelled && remaining > 0 && allowNegative && last > 0)
-        for (TStockCand& cand : cands)
-            if (cand.ID == last) take(cand, true);
     return done();
 }
 
@@ -639,11 +661,18 @@ QString PosCaption(TZConnection* c, qint64 posId)
     return parts.join(QLatin1Char(' '));
 }
 
+namespace {
+QString MengeQtyText(double v) { return ProgramNumber(v, 0, 6); }
+}  // namespace
+
 QString NothingBookedText(const QString& caption, double missing, double demand)
 {
-    const QLocale& l = ProgramLocale();
-    return QStringLiteral("Es wurde nichts gebucht: Für „%1“ fehlen %2 von %3.")
-        .arg(caption, l.toString(missing, 'g', 12), l.toString(demand, 'g', 12));
+    return QStringLiteral("Es wurde nichts gebucht: Für „%1“ fehlen %2 von %3.").arg(caption, MengeQtyText(missing), MengeQtyText(demand));
+}
+
+QString ShortLineText(const QString& caption, double missing, double demand)
+{
+    return QStringLiteral("„%1“: fehlen %2 von %3").arg(caption, MengeQtyText(missing), MengeQtyText(demand));
 }
 
 namespace {
@@ -748,6 +777,7 @@ TProdResult ProjMengeBuche(TZConnection* c, const TProjTwin& twin, qint64 id, bo
     QList<TStockTake> takes;
     QHash<qint64, QPair<qint64, qint64>> partOf;  // stock row -> part, variant (for the warning)
     QHash<qint64, double> planned;                 // stock row -> taken by the totals planned so far
+    QStringList shortLines;                        // what "Übergehen" left out
     for (int i = int(totals.size()) - 1; i >= 0; --i) {
         const TPPosMenge& t = *totals[size_t(i)];
         if (t.Menge <= 0) continue;
@@ -758,6 +788,7 @@ TProdResult ProjMengeBuche(TZConnection* c, const TProjTwin& twin, qint64 id, bo
             MessageDlg(MenuBuche(), NothingBookedText(what, plan.Missing, t.Menge), mtWarning, mbOK);
             return plan.Cancelled ? TProdResult::Cancelled : TProdResult::Refused;
         }
+        if (plan.Missing > 0) shortLines << ShortLineText(what, plan.Missing, t.Menge);
         for (const TStockTake& x : plan.Takes) {
             takes << x;
             planned[x.RowID] += x.Amount;
@@ -779,14 +810,19 @@ TProdResult ProjMengeBuche(TZConnection* c, const TProjTwin& twin, qint64 id, bo
         LogNegative(r, partOf.value(x.RowID).first, partOf.value(x.RowID).second);
     }
     const QDateTime now = QDateTime::currentDateTime();
+    // The history keeps what was left out, so the count explains itself later.
+    const QString shortText = shortLines.isEmpty() ? QString() : QStringLiteral("Nicht im Lager, nicht gebucht:\n") + shortLines.join(QLatin1Char('\n'));
+    const QString history = QStringLiteral("Menge: %1").arg(n) + (shortText.isEmpty() ? QString() : QLatin1Char('\n') + shortText);
     Exec(c, QStringLiteral("INSERT INTO historie (Projekt_ID, Bezeichnung, Beschreibung, Datum, FDatum, AendDatum, IDGUID, IDGUIDT) "
                            "VALUES (:P, :B, :T, :D, :FD, :A, :G, :GT)"),
-         {{"P", row.Root}, {"B", MenuBuche()}, {"T", QStringLiteral("Menge: %1").arg(n)}, {"D", now.date()}, {"FD", now.date()},
+         {{"P", row.Root}, {"B", MenuBuche()}, {"T", history}, {"D", now.date()}, {"FD", now.date()},
           {"A", now}, {"G", GetGUID(false)}, {"GT", DateTimeToFloat(now)}});
     Exec(c, QStringLiteral("UPDATE projekt SET MengeFertig = COALESCE(MengeFertig, 0) + :N, MengeOffen = COALESCE(MengeOffen, 0) - :N, "
                            "AendDatum = :A WHERE ID = :ID"),
          {{"N", n}, {"A", now}, {"ID", row.ID}});
     tx.Commit();
+    if (!shortText.isEmpty())
+        MessageDlg(MenuBuche(), QStringLiteral("Menge %1 gebucht.\n").arg(n) + shortText, mtWarning, mbOK);
     return TProdResult::Booked;
 }
 
@@ -800,10 +836,9 @@ qint64 ProjMengeTest(TZConnection* c, qint64 id, QStringList* missing)
     if (missing)
         for (const auto& t : totals)
             if (t->Menge > 0 && t->LagerMenge < t->Menge) {
-                const QLocale& l = ProgramLocale();
                 *missing << QStringLiteral("„%1“: %2 fehlen (benötigt %3, im Lager %4)")
-                                .arg(PosCaption(c, TotalPosition(c, row, *t)), l.toString(t->Menge - std::max(0.0, t->LagerMenge), 'g', 12),
-                                     l.toString(t->Menge, 'g', 12), l.toString(std::max(0.0, t->LagerMenge), 'g', 12));
+                                .arg(PosCaption(c, TotalPosition(c, row, *t)), MengeQtyText(t->Menge - std::max(0.0, t->LagerMenge)),
+                                     MengeQtyText(t->Menge), MengeQtyText(std::max(0.0, t->LagerMenge)));
             }
     return result;
 }

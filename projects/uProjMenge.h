@@ -184,7 +184,10 @@ struct TStockPlan {
 };
 // Plans the takes of one total from its candidates: a single row or the
 // preferred box's row that holds enough without asking, else the user picks
-// rows until the quantity is covered or the user stops.
+// rows holding stock until the quantity is covered (a last row holding the
+// rest is taken unasked) or the user stops. When the rows hold too little,
+// each gives all it has; with negative stock allowed the user then chooses
+// the row that takes the rest below 0, the chooser starting on one that held stock.
 TStockPlan PlanTakes(const TPPosMenge& total, QList<TStockCand> cands, qint64 preferredBox, bool allowNegative,
                      const TAskStockRow& ask, const QString& caption);
 
@@ -192,6 +195,8 @@ TStockPlan PlanTakes(const TPPosMenge& total, QList<TStockCand> cands, qint64 pr
 QString PosCaption(TZConnection* c, qint64 posId);
 // The refusal of a booking that would leave `missing` of `demand` unbooked.
 QString NothingBookedText(const QString& caption, double missing, double demand);
+// One short position of a booking that went ahead without it ("Übergehen").
+QString ShortLineText(const QString& caption, double missing, double demand);
 
 struct TProdHooks {
     TAskStockRow AskStockRow;

@@ -194,7 +194,7 @@ qint64 AddEmptyBKiste(qint64 varianteId, TZConnection* db)
     db = Conn(db);
     auto v = CreateROQuery(db);
     v->SQL.SetText(QStringLiteral("SELECT ID, Bauteil_ID FROM bauteilvariante WHERE ID= :ID "
-                                  "AND ((Art<>1) OR (Art IS NULL)) AND Geloescht IS NULL"));
+                                  "AND ((Art<>1) OR (Art IS NULL)) AND (Geloescht IS NULL OR Geloescht <> 1)"));
     v->ParamByName(QStringLiteral("ID"))->SetAsInteger(varianteId);
     v->Open();
     if (v->IsEmpty()) return 0;

@@ -101,7 +101,7 @@ QString KisteInhaltSQL()
         "LEFT JOIN gehause c ON (c.ID = l.Gehause_ID)\n"
         "LEFT JOIN bauteilkiste m ON (l.ID = m.BauteilVariante_ID)\n"
         "WHERE m.Kiste_ID = :Kiste_ID\n"
-        " AND m.Geloescht IS NULL\n"
+        " AND (m.Geloescht IS NULL OR m.Geloescht <> 1)\n"
         "ORDER BY LagerNr, Bezeichnung, LBez");
 }
 

@@ -1,6 +1,7 @@
 #include "print/scan/uScanLookup.h"
 
 #include "common/uErrMessages.h"
+#include "db/NotDeleted.h"
 #include "db/QueryFactory.h"
 #include "db/SqlLike.h"
 #include "platform/db/Connection.h"
@@ -9,7 +10,7 @@
 
 namespace {
 
-const QString kLive = QStringLiteral(" AND Geloescht IS NULL");
+const QString kLive = QStringLiteral(" AND ") + NotDeletedSql();
 
 // Rows of an ad-hoc statement; :B bound to the text when the statement has it.
 QList<QVariantList> Rows(TZConnection* db, const QString& sql, const QString& b = {})
@@ -162,7 +163,7 @@ TScanHit ScanLookup1D(TZConnection* db, const QString& text)
         const auto kiste = Rows(db,
                                 QStringLiteral("SELECT k.ID, v.Bauteil_ID, k.BauteilVariante_ID FROM bauteilkiste k\n"
                                               "JOIN bauteilvariante v ON (v.ID = k.BauteilVariante_ID)\nWHERE ") +
-                                   Eq("k.Barcode") + QStringLiteral(" AND k.Geloescht IS NULL"),
+                                   Eq("k.Barcode") + QStringLiteral(" AND ") + NotDeletedSql(QStringLiteral("k")),
                                t);
         if (Take(h, kiste, 1, 2)) h.compartment = kiste[0].value(0).toLongLong();
     };
@@ -195,7 +196,7 @@ TScanOrders ScanLookupBestellung(TZConnection* db, const TScanValues& v)
         for (const QVariantList& r :
              Rows(db,
                   QStringLiteral("SELECT ID, BauteilVariante_ID FROM bestellen\nWHERE (") + Eq("Lief1_BestellNr") +
-                      QStringLiteral(" OR ") + Eq("Lief2_BestellNr") + QStringLiteral(")\n AND Geloescht IS NULL AND Archiv=0"),
+                      QStringLiteral(" OR ") + Eq("Lief2_BestellNr") + QStringLiteral(")\n") + kLive + QStringLiteral(" AND Archiv=0"),
                   val(12))) {
             AddUnique(o.orderIds, r.value(0).toLongLong());
             AddUnique(o.variants, r.value(1).toLongLong());
@@ -209,7 +210,7 @@ TScanOrders ScanLookupBestellung(TZConnection* db, const TScanValues& v)
     if (o.variants.isEmpty() && !val(15).isEmpty())
         AddVariants(db, o, val(15), {"ArtikelNr", "ArtikelNr2", "Barcode", "Bezeichnung"});
     if (!o.Any()) return o;
-    QString sql = QStringLiteral("SELECT ID, Status, BauteilVariante_ID, Auftrag, Archiv FROM bestellen\nWHERE (Geloescht IS NULL)");
+    QString sql = QStringLiteral("SELECT ID, Status, BauteilVariante_ID, Auftrag, Archiv FROM bestellen\nWHERE ") + NotDeletedSql();
     if (!o.variants.isEmpty()) sql += QStringLiteral(" AND BauteilVariante_ID IN (") + JoinIds(o.variants) + QLatin1Char(')');
     if (!o.orderIds.isEmpty()) sql += QStringLiteral(" AND ID IN (") + JoinIds(o.orderIds) + QLatin1Char(')');
     const QString k = val(13);
@@ -243,7 +244,7 @@ QList<qint64> ScanRelatedVariants(TZConnection* db, qint64 variantId)
                                   " AND l.ID IN\n"
                                   "   (SELECT ID FROM bauteilvariante WHERE BauteilVerwandt_ID =\n"
                                   "     (SELECT BauteilVerwandt_ID FROM bauteilvariante WHERE ID= :VID )\n"
-                                  "     AND (Art<>1 OR Art IS NULL) AND Geloescht IS NULL\n"
+                                  "     AND (Art<>1 OR Art IS NULL)") + kLive + QStringLiteral("\n"
                                   "   )"));
     q->ParamByName(QStringLiteral("VID"))->SetValue(variantId);
     q->Open();

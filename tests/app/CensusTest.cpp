@@ -215,6 +215,7 @@ TEST(Census, AJumpNoPageTakesIsAnErrorInTheLog)
     ASSERT_EQ(reported.size(), 1);
     EXPECT_TRUE(reported[0].contains(QStringLiteral("Box 42")));
     EXPECT_EQ(Navigator().Errors(), reported);
+    Navigator().ClearErrors();  // the error was wanted: later tests start without it
 }
 
 }  // namespace

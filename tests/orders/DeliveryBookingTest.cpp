@@ -40,7 +40,7 @@ protected:
         ctx.DB = &w.DB();
         ctx.VPE = LinePackingSize(&w.DB(), &line);
         ctx.ChooseStockRow = std::move(choose);
-        return BookDeliveryIntoStock(&line, ctx);
+        return BookDeliveryIntoStock(&line, ctx) == TDeliveryStock::Booked;
     }
     QVariant Line(const char* column)
     {
@@ -183,7 +183,7 @@ TEST_P(OrdersServer, CandidatesSumsAndBooking)
         TLagerBuchungContext ctx;
         ctx.DB = &w.DB();
         ctx.VPE = LinePackingSize(&w.DB(), &line);
-        ASSERT_TRUE(BookDeliveryIntoStock(&line, ctx));
+        ASSERT_EQ(BookDeliveryIntoStock(&line, ctx), TDeliveryStock::Booked);
     }
     EXPECT_EQ(w.Value(QStringLiteral("SELECT Status FROM bestellen WHERE ID = ?"), {o.orderBC847}).toInt(), 3);
     EXPECT_DOUBLE_EQ(w.Value(QStringLiteral("SELECT SUM(PMMenge) FROM bauteilbewegung WHERE Bestellen_ID = ?"), {o.orderBC847}).toDouble(), 100);

@@ -156,7 +156,7 @@ TEST(AuftragTree, NestsByLevel)
 struct FilterCase {
     const char* what;
     TBestellFilter filter;
-    QStringList lines;  // the lines after " AND (b.Geloescht IS NULL)", without GROUP BY
+    QStringList lines;  // the lines after the one leaving out deleted lines, without GROUP BY
     QVariantMap params;
 };
 
@@ -166,7 +166,7 @@ TEST_P(OrderFilters, Conditions)
 {
     const FilterCase& c = GetParam();
     const TSqlText s = BestellListSQL(c.filter, 0);
-    const int from = int(s.Lines.indexOf(QStringLiteral(" AND (b.Geloescht IS NULL)")));
+    const int from = int(s.Lines.indexOf(QStringLiteral(" AND (b.Geloescht IS NULL OR b.Geloescht <> 1)")));
     ASSERT_GT(from, 0);
     EXPECT_EQ(s.Lines.mid(from + 1, s.Lines.size() - from - 2), c.lines) << c.what;
     EXPECT_EQ(s.Params, c.params) << c.what;

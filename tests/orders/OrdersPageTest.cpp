@@ -4,6 +4,8 @@
 #include "support/Workshop.h"
 #include "support/WorkshopOrders.h"
 #include "support/LocaleGuard.h"
+#include "support/GridMouse.h"
+#include "support/WaitUntil.h"
 
 #include "app/fMain.h"
 #include "orders/OrdersPage.h"
@@ -17,6 +19,7 @@
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
 #include "stock/uLagerListe.h"
+#include "common/GridSort.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -26,6 +29,8 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QMenu>
 #include <QApplication>
 #include <QRegularExpression>
 #include <QTest>
@@ -132,6 +137,50 @@ TEST_F(OrdersPageTest, CancelledCompartmentLeavesTheLineBelowStock)
     if (p->qBestell->IsEditing()) QTest::mouseClick(p->spOSave, Qt::LeftButton);
     EXPECT_EQ(w.Value(QStringLiteral("SELECT Status FROM bestellen WHERE ID = ?"), {id.order1N4148}).toInt(), 2);
     EXPECT_EQ(w.Value(QStringLiteral("SELECT COUNT(*) FROM bauteilbewegung WHERE Bestellen_ID = ?"), {id.order1N4148}).toInt(), 0);
+}
+
+// Only a Geloescht of 1 marks a variant deleted: 0 (an import's) or another
+// value books the delivery with its journal row; a deleted variant's delivery
+// books nothing and says so, the line stays as it was.
+TEST_F(OrdersPageTest, DeliveryIntoStockBooksEveryLiveVariantAndSaysWhenItCannot)
+{
+    struct Case {
+        QVariant geloescht;
+        bool books;
+    } cases[] = {{0, true}, {2, true}, {1, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.geloescht.toString().toStdString());
+        w.DB().ExecuteDirect("DELETE FROM bauteilbewegung WHERE Bestellen_ID = ?", {o.orderBC847});
+        w.DB().ExecuteDirect("DELETE FROM bauteilkiste WHERE BauteilVariante_ID = ?", {id.varBC847B});
+        w.DB().ExecuteDirect("UPDATE bestellen SET Lief_MengeVPESum = 5, Lager_MengeVPESum = NULL, Lief_MengeVPE = NULL, Status = 5 WHERE ID = ?", {o.orderBC847});
+        w.DB().ExecuteDirect("UPDATE bauteilvariante SET Geloescht = ? WHERE ID = ?", {k.geloescht, id.varBC847B});
+        ShowOrders();
+        p->qBestell->Refresh();
+        p->GotoBestellen(o.orderBC847, -1);
+        ASSERT_EQ(F("ID")->AsLargeInt(), o.orderBC847);
+        Type(p->dbedBestellMenge1, QStringLiteral("5"));
+        ASSERT_TRUE(p->btnBestellLagerBuch->isEnabled());
+        {
+            TTestResponder r;
+            if (!k.books) r.ExpectMessage(QStringLiteral("Nicht eingelagert"), mrOK);
+            QTest::mouseClick(p->btnBestellLagerBuch, Qt::LeftButton);
+        }
+        if (p->qBestell->IsEditing()) QTest::mouseClick(p->spOSave, Qt::LeftButton);
+        const auto moves = w.Rows("SELECT PMMenge, BauteilKiste_ID FROM bauteilbewegung WHERE Bestellen_ID = ?", {o.orderBC847});
+        const QVariant stock = w.Value("SELECT SUM(Menge) FROM bauteilkiste WHERE BauteilVariante_ID = ?", {id.varBC847B});
+        const QVariant stocked = w.Value("SELECT Lager_MengeVPESum FROM bestellen WHERE ID = ?", {o.orderBC847});
+        if (k.books) {
+            ASSERT_EQ(moves.size(), 1);
+            EXPECT_DOUBLE_EQ(moves[0][0].toDouble(), 50);  // 5 packs of 10
+            EXPECT_DOUBLE_EQ(stock.toDouble(), 50);
+            EXPECT_DOUBLE_EQ(stocked.toDouble(), 5);
+        } else {
+            EXPECT_TRUE(moves.isEmpty());
+            EXPECT_TRUE(stock.isNull());
+            EXPECT_TRUE(stocked.isNull());
+        }
+        EXPECT_EQ(w.Value("SELECT Status FROM bestellen WHERE ID = ?", {o.orderBC847}).toInt(), 5);  // Teillieferung
+    }
 }
 
 TEST_F(OrdersPageTest, StockListFollowsTheLineAndTakesTheDelivery)
@@ -335,6 +384,95 @@ TEST_F(OrdersPageTest, SupplierRowsAreWrittenAndReadBackByTheirKey)
     EXPECT_EQ(a->FieldByName(QStringLiteral("Lieferant"))->AsString(), QStringLiteral("Farnell"));
     EXPECT_TRUE(s->dbedLiefEPreis->isReadOnly());
     EXPECT_EQ(s->lbBLiefSum->text(), QStringLiteral("= 0,125 / á 0,125"));
+}
+
+// The supplier list is edited in place: the supplier by its name in the copy
+// of the supplier combo, the order number as text; the variant's article
+// numbers stand beside them, not editable, and read-only mode opens no editor.
+TEST_F(OrdersPageTest, SupplierRowsAreEditedInTheGrid)
+{
+    ShowSupplierPage(id.partBC547, id.varBC847B);
+    TDBGrid* g = m->Parts->grdBLief;
+    TZQuery* a = m->Parts->qBAdr.get();
+    ASSERT_TRUE(g && a->Active());
+    ASSERT_TRUE(a->Locate(QStringLiteral("ID"), o.supplierBC847));
+    w.DB().ExecuteDirect("UPDATE bauteilvariante SET ArtikelNr = 'BC847B-L', ArtikelNr2 = 'SOT23' WHERE ID = ?", {id.varBC847B});
+    a->Refresh();
+    ASSERT_TRUE(a->Locate(QStringLiteral("ID"), o.supplierBC847));
+    QStringList headings;
+    for (int c = 0; c < g->model()->columnCount(); ++c) headings << g->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_TRUE(headings.contains(QStringLiteral("Lager ArtikelNr"))) << headings.join('|').toStdString();
+    EXPECT_TRUE(headings.contains(QStringLiteral("Lager ArtikelNr2"))) << headings.join('|').toStdString();
+    EXPECT_EQ(a->FieldByName(QStringLiteral("ArtikelNr"))->AsString(), QStringLiteral("BC847B-L"));
+    const int row = a->RecNo() - 1;
+
+    // The supplier: a pick in the grid's combo writes Adr_ID.
+    auto* combo = qobject_cast<QComboBox*>(DoubleClickCell(g, row, "Lieferant"));
+    ASSERT_NE(combo, nullptr);
+    TSuppliersPage* s = Suppliers();
+    const qint64 other = id.adrReichelt;
+    ASSERT_TRUE(PickWithMouse(combo, s->cboAdr->findData(other)));
+    EXPECT_EQ(a->State(), dsEdit);
+    // The order number as text.
+    QWidget* nr = DoubleClickCell(g, row, "BestellNr");
+    auto* edit = qobject_cast<QLineEdit*>(nr);
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("BC847B-R"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::mouseClick(s->spBSave2, Qt::LeftButton);
+    ASSERT_EQ(a->State(), dsBrowse);
+    EXPECT_EQ(w.Rows("SELECT Adr_ID, BestellNr FROM bauteiladr WHERE ID = ?", {o.supplierBC847}),
+              (QList<QVariantList>{{other, QStringLiteral("BC847B-R")}}));
+    EXPECT_EQ(a->FieldByName(QStringLiteral("Lieferant"))->AsString(), QStringLiteral("Reichelt Elektronik"));
+    EXPECT_EQ(w.Value("SELECT ArtikelNr FROM bauteilvariante WHERE ID = ?", {id.varBC847B}).toString(), QStringLiteral("BC847B-L"));
+
+    // The article numbers are the variant's: no editor.
+    ASSERT_TRUE(a->Locate(QStringLiteral("ID"), o.supplierBC847));
+    EXPECT_EQ(DoubleClickCell(g, a->RecNo() - 1, "ArtikelNr"), nullptr);
+    EXPECT_EQ(a->State(), dsBrowse);
+    m->stBarDblClick(0);
+    ASSERT_TRUE(m->ReadOnlyMode);
+    EXPECT_EQ(DoubleClickCell(g, a->RecNo() - 1, "BestellNr"), nullptr);
+    m->stBarDblClick(0);
+}
+
+// "Alle" in the column menu of the order grid shows every column under its
+// name, none cut, coded columns as names; Archiv reads as Ja/Nein and the
+// confirmed date as "Termin Best.".
+TEST_F(OrdersPageTest, EveryOrderColumnReadsUnderItsName)
+{
+    ShowOrders();
+    TDBGrid* g = p->grdBestell;
+    ASSERT_TRUE(p->qBestell->Active());
+    QHeaderView* h = g->horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::RightButton, {}, QPoint(h->sectionViewportPosition(0) + 4, h->height() / 2));
+    QMenu* popTbl = ColumnMenu().popTbl();
+    ASSERT_TRUE(WaitUntil([&] { return popTbl->isVisible(); }));
+    QAction* all = popTbl->findChild<QAction*>(QStringLiteral("mnTblAll"));
+    ASSERT_NE(all, nullptr);
+    all->trigger();
+    popTbl->hide();
+    QApplication::processEvents();
+    QStringList headings, raw;
+    for (int c = 0; c < g->Columns().Count(); ++c) {
+        TField* f = g->Columns()[c]->Field();
+        if (!f || !f->Visible()) continue;
+        headings << f->DisplayLabel();
+        if (f->DisplayLabel().contains(QLatin1Char('_')) || f->DisplayWidth() < f->DisplayLabel().size())
+            raw << f->FieldName() + QStringLiteral(": ") + f->DisplayLabel() + QStringLiteral(" (") + QString::number(f->DisplayWidth()) + QLatin1Char(')');
+    }
+    EXPECT_TRUE(raw.isEmpty()) << raw.join('\n').toStdString();
+    for (const char* want : {"Termin Best.", "Archiv", "Eingelagert VPE", "Lieferantenwahl", "Projektbedarf"})
+        EXPECT_TRUE(headings.contains(QString::fromUtf8(want))) << want << " in " << headings.join('|').toStdString();
+    ASSERT_TRUE(p->qBestell->Locate(QStringLiteral("ID"), o.orderBC847));
+    EXPECT_EQ(F("Archiv")->DisplayText(), QStringLiteral("Nein"));
+    TColumn* archiv = g->Columns().ColumnByFieldName(QStringLiteral("Archiv"));
+    ASSERT_NE(archiv, nullptr);
+    EXPECT_EQ(g->model()->data(g->model()->index(p->qBestell->RecNo() - 1, archiv->Index())).toString(), QStringLiteral("Nein"));
+    // Coded columns read as names, not as the numbers the table holds.
+    EXPECT_EQ(F("Lief1_Adr_ID")->DisplayText(), QStringLiteral("Farnell"));
+    EXPECT_EQ(F("Bauteil_ID")->DisplayText(), QStringLiteral("BC547"));
 }
 
 TEST_F(OrdersPageTest, ArticlePagesOpenAsWebLinksOnly)

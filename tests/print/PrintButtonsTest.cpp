@@ -30,6 +30,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QTabWidget>
+#include <QScreen>
 #include <QTest>
 #include <QSet>
 #include <QTimer>
@@ -334,6 +335,7 @@ TEST_F(PrintButtons, ThePurchaseOrderPrintsGermanNumbersAndDatesUnderEveryLocale
     w.DB().ExecuteDirect(QStringLiteral("UPDATE bestellen SET Menge=1000, UseLief12=1, Lief1_EPreis=2.1, Lief1_GPreis=2100,"
                                         " Lief1_MengeVPE=1000 WHERE ID=?"),
                          {w.Ids().order1N4148});
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE adr SET KundNr='K-4711' WHERE ID=?"), {w.Ids().adrReichelt});
     Show("tabBestell");
     QToolButton* b = Button("spOPrint");
     ASSERT_NE(b, nullptr);
@@ -343,6 +345,10 @@ TEST_F(PrintButtons, ThePurchaseOrderPrintsGermanNumbersAndDatesUnderEveryLocale
         opened.clear();
         TTestResponder r;
         r.ExpectModalRun(QStringLiteral("frmBestellDruck"), [&](QWidget* d) {
+            // The dialog stands below the button and wholly on the screen.
+            const QRect screen = b->screen()->availableGeometry();
+            EXPECT_TRUE(screen.contains(d->geometry())) << d->geometry().x() << "," << d->geometry().y() << " " << d->width() << "x" << d->height();
+            EXPECT_TRUE(screen.contains(d->frameGeometry()));
             auto* lief = d->findChild<QComboBox*>(QStringLiteral("cboLief"));
             ASSERT_NE(lief, nullptr);
             lief->setFocus();
@@ -361,6 +367,8 @@ TEST_F(PrintButtons, ThePurchaseOrderPrintsGermanNumbersAndDatesUnderEveryLocale
         EXPECT_EQ(Xpath(QStringLiteral("string(") + row + QStringLiteral("/td[5])")), QStringLiteral("2,10"));
         EXPECT_EQ(Xpath(QStringLiteral("string(") + row + QStringLiteral("/td[6])")), QStringLiteral("2100,00"));
         EXPECT_EQ(Xpath(QStringLiteral("string(//tr[@class='summe']/td[2])")), QStringLiteral("2100,00"));
+        // The supplier's customer number, as the shipped template names it.
+        EXPECT_EQ(Xpath(QStringLiteral("string(//p[starts-with(., 'Kundennummer')])")), QStringLiteral("Kundennummer: K-4711"));
         EXPECT_TRUE(Xpath(QStringLiteral("string(//div[@class='klein'])"))
                         .contains(QStringLiteral("Datum: ") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
     }

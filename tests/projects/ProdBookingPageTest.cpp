@@ -128,7 +128,8 @@ protected:
 
 // A run of N units books each position's N × quantity from its compartments,
 // whatever row the user confirms; a cancel books nothing and says which
-// position lacks how much. (Choosers: D, C, B, A need them, E has one row.)
+// position lacks how much. (Choosers: D, C, B, A need them, E has one row;
+// once one row holds the rest it is booked without another chooser.)
 TEST_P(ProdBooking, EveryPositionIsBookedInFullOrNothingIs)
 {
     struct Case {
@@ -139,9 +140,9 @@ TEST_P(ProdBooking, EveryPositionIsBookedInFullOrNothingIs)
         const char* refusedFor;  // the position the refusal names; nullptr: booked
         const char* missing;  // as the message reads it, German on every machine
     } cases[] = {
-        {"3 units, the preselected rows", 3, TAnswer::Preselected, 9, nullptr, ""},
-        {"3 units, always the last row", 3, TAnswer::LastRow, 8, nullptr, ""},
-        {"3 units, cancelled at the second chooser", 3, TAnswer::CancelSecond, 2, "Pos D", "0,75"},
+        {"3 units, the preselected rows", 3, TAnswer::Preselected, 6, nullptr, ""},
+        {"3 units, always the last row", 3, TAnswer::LastRow, 6, nullptr, ""},
+        {"3 units, cancelled at the second chooser", 3, TAnswer::CancelSecond, 2, "Pos C", "9"},
         {"1 unit, the preselected rows", 1, TAnswer::Preselected, 5, nullptr, ""},
         {"1 unit, always the last row", 1, TAnswer::LastRow, 4, nullptr, ""},
         {"1 unit, cancelled at the second chooser", 1, TAnswer::CancelSecond, 2, "Pos C", "3"},
@@ -194,6 +195,86 @@ TEST_P(ProdBooking, EveryPositionIsBookedInFullOrNothingIs)
         EXPECT_EQ(history, booked ? QList<QVariantList>{{QStringLiteral("Menge: %1").arg(k.units)}} : QList<QVariantList>{});
         // The page shows what was booked.
         EXPECT_EQ(page->List->q->FieldByName(QStringLiteral("MengeFertig"))->AsInteger(), booked ? k.units : 0);
+    }
+}
+
+// Short stock (C: 0, 6 and 1 for 9; cable D: 0 and 1 for 1,5). "Ja" lets only
+// what no row holds go below 0, from the row chosen for it, which starts on a
+// row that held stock; "Übergehen" empties the rows and says, in the message
+// and the history, which position lacked how much.
+TEST_P(ProdBooking, ShortStockTakesWhatTheRowsHoldFirst)
+{
+    const TWorkshopFertigung::Line& c = f.lines[2];
+    const TWorkshopFertigung::Line& d = f.lines[3];
+    struct Case {
+        const char* name;
+        TModalResult answer;  // to the shortage question
+        bool firstRow;        // the chooser's answer: its first row, else the row it starts on
+        int choosers;
+        QList<double> rowsC, rowsD;
+        double journalC, journalD;
+        bool shortTold;
+    } cases[] = {
+        {"Ja, the row it starts on", mrYes, false, 5, {0, -2, 0}, {0, -0.5}, -9, -1.5, false},
+        {"Ja, an empty row for the rest", mrYes, true, 5, {-2, 0, 0}, {-0.5, 0}, -9, -1.5, false},
+        {"Übergehen", mrIgnore, false, 3, {0, 0, 0}, {0, 0}, -7, -1, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        f.Reset(w.DB());
+        for (int i = 0; i < 3; ++i) w.Value("UPDATE bauteilkiste SET Menge = ? WHERE ID = ?", {QList<double>{0, 6, 1}[i], c.rows[i]});
+        for (int i = 0; i < 2; ++i) w.Value("UPDATE bauteilkiste SET Menge = ? WHERE ID = ?", {QList<double>{0, 1}[i], d.rows[i]});
+        Select(f.owner);
+        QMenu* pop = m->findChild<QMenu*>(QLatin1String(device ? "popPGMenge" : "popPMenge"));
+        emit pop->aboutToShow();
+        QStringList startedOnEmpty;
+        QString told;
+        {
+            TTestResponder r;
+            r.ExpectMessage(LangConstText(172), k.answer);
+            for (int n = 0; n < k.choosers; ++n)
+                r.ExpectModalRun(QStringLiteral("frmAuswahl"), [&](QWidget* wd) {
+                    auto* dlg = static_cast<TfrmAuswahl*>(wd);
+                    TDataSet* q = dlg->ModeQuery();
+                    ASSERT_TRUE(q && q->Active() && !q->IsEmpty());
+                    const qint64 start = q->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+                    const double held = w.Value("SELECT Menge FROM bauteilkiste WHERE ID = ?", {start}).toDouble();
+                    if (held <= 0) startedOnEmpty << dlg->windowTitle();
+                    if (k.firstRow) q->First();
+                    dlg->btnOK->click();
+                    if (dlg->isVisible()) dlg->SetModalResult(mrCancel);
+                });
+            if (k.shortTold)
+                r.Expect(TDialogKind::Message, QStringLiteral("Menge 3 gebucht"), TDialogAnswer{mrOK},
+                         [&](const TDialogRequest& q) { told = q.Text; });
+            emit pop->aboutToShow();
+            Menu("mnProjMengeBuche", "mnPGMengeBuche")->trigger();
+        }
+        EXPECT_TRUE(startedOnEmpty.isEmpty()) << startedOnEmpty.join('\n').toStdString();
+        auto rows = [&](const TWorkshopFertigung::Line& l) {
+            QList<double> v;
+            for (qint64 id : l.rows) v << w.Value("SELECT Menge FROM bauteilkiste WHERE ID = ?", {id}).toDouble();
+            return v;
+        };
+        EXPECT_EQ(rows(c), k.rowsC);
+        EXPECT_EQ(rows(d), k.rowsD);
+        EXPECT_DOUBLE_EQ(Journal(c.variant), k.journalC);
+        EXPECT_DOUBLE_EQ(Journal(d.variant), k.journalD);
+        EXPECT_DOUBLE_EQ(Journal(f.lines[0].variant), -6);  // covered positions book in full
+        EXPECT_EQ(w.Rows("SELECT MengeOffen, MengeFertig FROM projekt WHERE ID = ?", {f.owner}), (QList<QVariantList>{{0, 3}}));
+        const QString history = w.Value("SELECT Beschreibung FROM historie WHERE Projekt_ID = ?", {f.owner}).toString();
+        const QString lacks = QStringLiteral("„Pos C Fertigteil");
+        if (k.shortTold) {
+            for (const QString& text : {told, history}) {
+                EXPECT_TRUE(text.contains(QStringLiteral("„Pos D Fertigteil"))) << text.toStdString();
+                EXPECT_TRUE(text.contains(QStringLiteral("fehlen 0,5 von 1,5"))) << text.toStdString();
+                EXPECT_TRUE(text.contains(lacks)) << text.toStdString();
+                EXPECT_TRUE(text.contains(QStringLiteral("fehlen 2 von 9"))) << text.toStdString();
+            }
+            EXPECT_TRUE(history.startsWith(QStringLiteral("Menge: 3\n"))) << history.toStdString();
+        } else {
+            EXPECT_EQ(history, QStringLiteral("Menge: 3"));
+        }
     }
 }
 

@@ -308,6 +308,7 @@ TEST_P(ProjMenge, ShortStockIgnoredOrAllowedNegative)
     {
         TTestResponder r;
         r.ExpectMessage(LangConstText(172), mrIgnore);
+        r.ExpectMessage(QStringLiteral("fehlen 5 von 9"), mrOK);  // what was left out is told
         EXPECT_EQ(ProjMengeBuche(c, *GetParam(), x.prod, false, {}), TProdResult::Booked);
     }
     EXPECT_EQ(Num(w.DB(), "SELECT Menge FROM bauteilkiste WHERE ID = ?", {x.stockX}), 0.0);
