@@ -743,8 +743,10 @@ bool ReportBackgroundError(std::exception_ptr e)
         std::rethrow_exception(e);
     } catch (const EDatabaseError& ex) {
         if (!IsDbActionError(ex)) return false;
-        if (ex.Message() == LastBackgroundError()) return true;
-        LastBackgroundError() = ex.Message();
+        // Told by what failed: the timer and a picture strip meeting the same lock are one failure.
+        const QString told = DbErrorUserText(ex);
+        if (told == LastBackgroundError()) return true;
+        LastBackgroundError() = told;
         return ReportDbActionError(e, false);
     } catch (...) {
         return false;

@@ -74,8 +74,6 @@ void VersSetIdField(TField* f, qint64 v)
     else if (!f->IsNull()) f->Clear();
 }
 
-bool IsField(const TField* f, const char* name) { return f && f->FieldName().compare(QLatin1String(name), Qt::CaseInsensitive) == 0; }
-
 QHBoxLayout* Row()
 {
     auto* h = new QHBoxLayout;

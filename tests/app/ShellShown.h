@@ -32,7 +32,7 @@ inline QStringList WhatThePagesShowOf(TfrmMain* m, qint64 part)
             typColumn = g->model()->index(p->qBauteil->CurrentRow(), c).data(Qt::DisplayRole).toString();
     shown << QStringLiteral("Typ: ") + typColumn << QStringLiteral("dbedTyp: ") + p->dbedTyp->text();
     m->activateWindow();
-    QTest::qWaitForWindowActive(m);
+    (void)QTest::qWaitForWindowActive(m);
     g->setFocus();
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : g, Qt::Key_F8);
     QApplication::processEvents();

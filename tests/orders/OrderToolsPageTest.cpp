@@ -369,7 +369,7 @@ TEST_F(OrderToolsPage, PriceChartLabelsReadGermanUnderEveryLocale)
     ASSERT_TRUE(p->qBestell->Locate(QStringLiteral("ID"), b.basketB));  // "10k 0805 1%"
     for (const char* locale : {"C", "en_US"}) {
         SCOPED_TRACE(locale);
-        LocaleGuard guard(QLatin1String(locale));
+        LocaleGuard guard{QLatin1String(locale)};
         TTestResponder r;
         r.ExpectModal(QStringLiteral("frmChart"), mrCancel, [](QWidget* d) {
             auto* c = static_cast<TfrmChart*>(d);

@@ -238,7 +238,9 @@ TEST_P(Auswahl, StockRowsWithStockOnlyReturnRowAndBox)
         EXPECT_EQ(dlg.edAnzahl->text(), QStringLiteral("2,5"));
         // The row's bookkeeping columns are nothing to choose by.
         for (const char* internal : {"Geloescht", "AendDatum"})
-            if (TField* f = dlg.qryI.FindField(QLatin1String(internal))) EXPECT_FALSE(f->Visible()) << internal;
+            if (TField* f = dlg.qryI.FindField(QLatin1String(internal))) {
+                EXPECT_FALSE(f->Visible()) << internal;
+            }
         dlg.btnOK->click();
     });
     EXPECT_EQ(dlg.BauteilKisteID, w.bk1);
@@ -326,7 +328,7 @@ TEST(AuswahlScan, WedgeKeystrokesGoToTheScanBufferNotToTheSearchField)
     QString buffer;
     QDateTime last;
     QList<int> requests;
-    dlg.ScanTarget = {&buffer, &last, [&](int r) { requests << r; }};
+    dlg.ScanTarget = {&buffer, &last, [&](int r) { requests << r; }, {}};
     QDateTime now(QDate(2026, 5, 4), QTime(9, 0));
     dlg.Now = [&] { return now; };
     TTestResponder responder;

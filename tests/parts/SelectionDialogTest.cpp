@@ -463,7 +463,7 @@ TEST(SelectionDialogPages, TheStoredSizeIsTakenByItsRulesAndWrittenBackOnClose)
     ASSERT_FALSE(GridContext().TableFile.isEmpty());
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const int designW = 980, designH = 560;
-    const int fitW = std::min(designW, area.width() - 10), fitH = std::min(designH, area.height() - 32);
+    const int fitW = std::min(designW, area.width() - 10);
     const struct {
         const char* stored;
         int width, height, tree;  // tree 0: as designed
@@ -485,7 +485,9 @@ TEST(SelectionDialogPages, TheStoredSizeIsTakenByItsRulesAndWrittenBackOnClose)
             EXPECT_EQ(dlg->width(), c.width) << c.stored;
             EXPECT_EQ(dlg->height(), c.height) << c.stored;
             const QList<int> sizes = dlg->Splitter1->sizes();
-            if (c.tree) EXPECT_EQ(sizes[0], c.tree) << c.stored;
+            if (c.tree) {
+                EXPECT_EQ(sizes[0], c.tree) << c.stored;
+            }
             closed = QStringLiteral("%1;%2;%3;%4").arg(dlg->width()).arg(dlg->height()).arg(sizes[0]).arg(sizes[1]);
             at = dlg->pos();
             QTest::mouseClick(dlg->btnCancel, Qt::LeftButton);

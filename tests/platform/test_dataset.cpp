@@ -682,7 +682,9 @@ TEST(SqliteStatementAgain, ValuesColumnsLocksAndTheReadLockItLeaves)
         q.ParamByName("Muster")->SetAsString(c.pattern);
         q.Open();
         EXPECT_EQ(q.RecordCount(), c.rows) << c.from.toString().toStdString() << " " << c.pattern.toStdString();
-        if (c.rows > 0) EXPECT_EQ(q.FieldByName("ID")->AsInteger(), c.firstId);
+        if (c.rows > 0) {
+            EXPECT_EQ(q.FieldByName("ID")->AsInteger(), c.firstId);
+        }
         q.Close();
     }
 

@@ -723,7 +723,9 @@ TEST_F(ScanControlTest, LabelOnThePackagesTypesAddressesAndUnitsLandsOnItsRecord
             QApplication::processEvents();
             EXPECT_EQ(scan->frmScanList->Color(), clMoneyGreen);
             c.lands();
-            if (c.filter) EXPECT_EQ(c.filter->isChecked(), !hidden);
+            if (c.filter) {
+                EXPECT_EQ(c.filter->isChecked(), !hidden);
+            }
             EXPECT_TRUE(Navigator().Errors().isEmpty()) << Navigator().Errors().join(QLatin1Char('\n')).toStdString();
         }
         if (c.filter && c.filter->isChecked()) QTest::mouseClick(c.filter, Qt::LeftButton);

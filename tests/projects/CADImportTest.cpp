@@ -289,8 +289,9 @@ protected:
         page->mnImportCAD->trigger();
         QApplication::processEvents();  // the queued reopening of the positions
         r.Verify();
-        if (question == mrNone)
+        if (question == mrNone) {
             for (const TDialogRequest& seen : r.Seen()) EXPECT_FALSE(seen.Text.contains(kQuestion)) << seen.Text.toStdString();
+        }
         return r.Seen().isEmpty() ? QString() : r.Seen().back().Text;
     }
     // The owner's positions by designator: Symbol, Wert, Gehause, PosX, PosY, PosR, Top, Menge, Status.
@@ -669,7 +670,9 @@ TEST_P(CadImport, AnotherBoardsFileAsksBeforeItRewritesTheProject)
     const QHash<QString, QVariantList> bySymbol = Placed(owner);
     for (const TCadPlacement& p : theirs) ExpectPlacement(bySymbol.value(p.ref), p);
     for (const TCadPlacement& p : mine)
-        if (!inOther.contains(p.ref)) EXPECT_EQ(bySymbol[p.ref][8].toInt(), 6) << p.ref.toStdString();
+        if (!inOther.contains(p.ref)) {
+            EXPECT_EQ(bySymbol[p.ref][8].toInt(), 6) << p.ref.toStdString();
+        }
 }
 
 // A line that names several parts is one position per designator, or the

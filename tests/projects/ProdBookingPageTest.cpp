@@ -245,7 +245,7 @@ TEST_P(ProdBooking, ShortStockTakesWhatTheRowsHoldFirst)
                     if (dlg->isVisible()) dlg->SetModalResult(mrCancel);
                 });
             if (k.shortTold)
-                r.Expect(TDialogKind::Message, QStringLiteral("Menge 3 gebucht"), TDialogAnswer{mrOK},
+                r.Expect(TDialogKind::Message, QStringLiteral("Menge 3 gebucht"), TDialogAnswer{mrOK, {}},
                          [&](const TDialogRequest& q) { told = q.Text; });
             emit pop->aboutToShow();
             Menu("mnProjMengeBuche", "mnPGMengeBuche")->trigger();

@@ -83,7 +83,8 @@ TWorkshopFertigung AddWorkshopFertigung(TZConnection& db, const TProjTwin& twin,
     f.part = WorkshopInsert(db, "bauteil", R{{"Bezeichnung", "Fertigteil" + tag}, {"tree_typ_ID", typ}});
     f.owner = WorkshopInsert(db, "projekt", R{{"Bezeichnung", "Fertigung" + tag}, {"Typ", twin.Typ}, {"MengeOffen", 3}, {"MengeFertig", 0}});
     const qint64 places[] = {boxes.boxL1, boxes.boxL2, boxes.boxOffen};
-    f.lines = {{"Pos A", 2, {4, 3}}, {"Pos B", 1, {2, 2, 1}}, {"Pos C", 3, {2, 6, 4}}, {"Pos D", 0.5, {0.75, 1}}, {"Pos E", 1, {10}}};
+    f.lines = {{"Pos A", 2, {4, 3}, 0, 0, {}}, {"Pos B", 1, {2, 2, 1}, 0, 0, {}}, {"Pos C", 3, {2, 6, 4}, 0, 0, {}},
+               {"Pos D", 0.5, {0.75, 1}, 0, 0, {}}, {"Pos E", 1, {10}, 0, 0, {}}};
     for (TWorkshopFertigung::Line& l : f.lines) {
         const QString name = QStringLiteral("FT-") + QLatin1Char(l.pos[4]) + tag;
         const bool cable = l.pos[4] == 'D';
