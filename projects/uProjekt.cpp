@@ -16,6 +16,7 @@
 #include "projects/uProjVers.h"
 
 #include <QSet>
+#include <functional>
 #include <cmath>
 
 const TProjTwin& ProjectTwin()
@@ -459,46 +460,38 @@ void PosDelete(TDataSet* pos)
 
 // ---- tree and list --------------------------------------------------------
 
-namespace {
-void LoadChildren(TZConnection* c, const TProjTwin& twin, TProjNode* node, QSet<qint64>& seen)
-{
-    auto q = CreateROQuery(c);
-    q->SQL.SetText(QStringLiteral("SELECT ID, Bezeichnung FROM projekt\n WHERE %1 AND ID_ID=:P\n AND ID_ID_Version IS NULL\n"
-                                  " ORDER BY Bezeichnung")
-                       .arg(twin.TypCond));
-    q->ParamByName(QStringLiteral("P"))->SetValue(node->ID);
-    q->Open();
-    for (q->First(); !q->Eof(); q->Next()) {
-        const qint64 id = q->Fields(0)->AsLargeInt();
-        if (seen.contains(id)) continue;  // a stored loop is cut where it closes
-        seen.insert(id);
-        auto child = std::make_unique<TProjNode>();
-        child->ID = id;
-        child->Text = q->Fields(1)->AsString();
-        node->Children.push_back(std::move(child));
-    }
-    for (auto& ch : node->Children) LoadChildren(c, twin, ch.get(), seen);
-}
-}  // namespace
-
 std::unique_ptr<TProjNode> LoadProjTree(TZConnection* c, const TProjTwin& twin)
 {
-    auto root = std::make_unique<TProjNode>();
+    // One statement for the whole tree: on a server each statement is a round trip.
     auto q = CreateROQuery(c);
-    q->SQL.SetText(QStringLiteral("SELECT ID, Bezeichnung, ID_ID_Version FROM projekt\n"
-                                  " WHERE %1 AND (ID_ID=0 OR ID_ID IS NULL)\n AND ID_ID_Version IS NULL\n"
+    q->SQL.SetText(QStringLiteral("SELECT ID, Bezeichnung, ID_ID FROM projekt\n WHERE %1 AND ID_ID_Version IS NULL\n"
                                   " ORDER BY Bezeichnung")
                        .arg(twin.TypCond));
     q->Open();
-    QSet<qint64> seen;
+    struct TRow {
+        qint64 id;
+        QString text;
+    };
+    QHash<qint64, QList<TRow>> byParent;  // in the order of the names
     for (q->First(); !q->Eof(); q->Next()) {
-        auto n = std::make_unique<TProjNode>();
-        n->ID = q->Fields(0)->AsLargeInt();
-        n->Text = q->Fields(1)->AsString();
-        seen.insert(n->ID);
-        root->Children.push_back(std::move(n));
+        const qint64 parent = q->Fields(2)->IsNull() ? 0 : q->Fields(2)->AsLargeInt();
+        byParent[parent].append({q->Fields(0)->AsLargeInt(), q->Fields(1)->AsString()});
     }
-    for (auto& ch : root->Children) LoadChildren(c, twin, ch.get(), seen);
+    auto root = std::make_unique<TProjNode>();
+    QSet<qint64> seen;
+    // A node's children are taken before any grandchild, so a stored loop is cut where it closes.
+    std::function<void(TProjNode*)> fill = [&](TProjNode* node) {
+        for (const TRow& r : byParent.value(node->ID)) {
+            if (seen.contains(r.id)) continue;
+            seen.insert(r.id);
+            auto child = std::make_unique<TProjNode>();
+            child->ID = r.id;
+            child->Text = r.text;
+            node->Children.push_back(std::move(child));
+        }
+        for (auto& ch : node->Children) fill(ch.get());
+    };
+    fill(root.get());
     return root;
 }
 
