@@ -1,10 +1,13 @@
 #include "platform/forms/Dialogs.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/ProgramLocale.h"
 #include "platform/forms/Application.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -90,6 +93,26 @@ void GermanInputButtons(QInputDialog& dlg)
     dlg.setCancelButtonText(QStringLiteral("Abbrechen"));
 }
 
+// Qt's file list writes its dates in the machine's form ("19 Dec 2026"); the
+// program's own dialogs show them German, as every other date on screen.
+class TGermanFileDates : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DisplayRole && index.column() == 3)
+            if (auto* files = qobject_cast<QFileSystemModel*>(sourceModel()))
+                return ProgramLocale().toString(files->lastModified(mapToSource(index)), QStringLiteral("dd.MM.yyyy HH:mm"));
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+void GermanFileDialog(QFileDialog& dlg)
+{
+    dlg.setLocale(ProgramLocale());
+    dlg.setProxyModel(new TGermanFileDates(&dlg));
+}
+
 TDialogAnswer RealDialog(const TDialogRequest& r)
 {
     TDialogAnswer a;
@@ -115,14 +138,20 @@ TDialogAnswer RealDialog(const TDialogRequest& r)
         dlg.setAcceptMode(r.Kind == TDialogKind::SaveFile ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dlg.setFileMode(r.Kind == TDialogKind::SaveFile ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         if (!r.DefaultExt.isEmpty()) dlg.setDefaultSuffix(r.DefaultExt);
+        GermanFileDialog(dlg);
         ok = dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty();
         if (ok) a.Text = dlg.selectedFiles().first();
         break;
     }
-    case TDialogKind::Directory:
-        a.Text = QFileDialog::getExistingDirectory(ParentWidget(), r.Caption, r.InitialDir);
-        ok = !a.Text.isEmpty();
+    case TDialogKind::Directory: {
+        QFileDialog dlg(ParentWidget(), r.Caption, r.InitialDir);
+        dlg.setFileMode(QFileDialog::Directory);
+        dlg.setOption(QFileDialog::ShowDirsOnly);
+        GermanFileDialog(dlg);
+        ok = dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty();
+        if (ok) a.Text = dlg.selectedFiles().first();
         break;
+    }
     case TDialogKind::Select: {
         QInputDialog dlg(ParentWidget());
         dlg.setWindowTitle(r.Caption);
