@@ -9,10 +9,12 @@
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTreeView>
 
 namespace {
 
@@ -111,6 +113,10 @@ void GermanFileDialog(QFileDialog& dlg)
 {
     dlg.setLocale(ProgramLocale());
     dlg.setProxyModel(new TGermanFileDates(&dlg));
+    // Size, type and date in full ("Verzeichnis", "19.12.2026 08:04") beside a name of useful width.
+    dlg.resize(std::max(dlg.sizeHint().width(), 860), dlg.sizeHint().height());
+    if (auto* list = dlg.findChild<QTreeView*>(QStringLiteral("treeView")))
+        for (int c = 1; c <= 3; ++c) list->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
 }
 
 TDialogAnswer RealDialog(const TDialogRequest& r)
@@ -175,6 +181,9 @@ TDialogAnswer Run(const TDialogRequest& r, const std::function<TModalResult()>* 
     if (ProviderRef()) {
         TDialogAnswer a = ProviderRef()(r);
         if (a.RunReal && r.Kind == TDialogKind::Modal) a.Result = exec && *exec ? (*exec)() : mrCancel;
+        // A test that looks at Qt's own file dialog lets it open and closes it itself.
+        else if (a.RunReal && (r.Kind == TDialogKind::OpenFile || r.Kind == TDialogKind::SaveFile || r.Kind == TDialogKind::Directory))
+            return RealDialog(r);
         return a;
     }
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))

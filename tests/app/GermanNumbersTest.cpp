@@ -4,6 +4,8 @@
 // the English form. Data text typed by users (names, versions) is theirs and
 // not looked at: only values the program formats. Tool tips show no raw "&".
 #include "app/fMain.h"
+#include "db/fSqlConsole.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "platform/widgets/DBControls.h"
@@ -21,6 +23,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +31,9 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -180,6 +186,53 @@ TEST(GermanQtTexts, QtsOwnDialogsSpeakGerman)
     auto* fileName = files.findChild<QLabel*>(QStringLiteral("fileNameLabel"));
     ASSERT_NE(fileName, nullptr);
     EXPECT_EQ(fileName->text(), QStringLiteral("Datei&name:"));
+}
+
+// Qt's file list under the machine's C locale: the export's own file dialog
+// dates its files German and in full ("19.12.2026 08:04"), not "19 Dec 2026".
+TEST(GermanQtTexts, TheFileDialogDatesItsFilesGerman)
+{
+    LocaleGuard locale(QStringLiteral("C"));
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabExtras")));
+    m->pgExtra->setCurrentWidget(m->Tab(QStringLiteral("tabExtraDatabase")));
+    QApplication::processEvents();
+    ASSERT_NE(m->SqlConsole, nullptr);
+    m->SqlConsole->memDebugSQL->setPlainText(QStringLiteral("SELECT 1 AS x"));
+    QTest::mouseClick(m->SqlConsole->findChild<QPushButton*>(QStringLiteral("btnDebugSQL")), Qt::LeftButton);
+    ASSERT_TRUE(m->SqlConsole->qDebugSet->Active());
+    auto* csv = m->SqlConsole->findChild<QAction*>(QStringLiteral("mnExpCSV"));
+    ASSERT_TRUE(csv && csv->isEnabled());
+
+    QString date, dir;
+    int fileRows = 0, width = 0, needed = 0;
+    const TDialogProvider before = SetDialogProvider([](const TDialogRequest&) {
+        TDialogAnswer a;
+        a.RunReal = true;
+        return a;
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* list = dlg ? dlg->findChild<QTreeView*>(QStringLiteral("treeView")) : nullptr;
+        if (!list) return;
+        fileRows = list->model()->rowCount(list->rootIndex());
+        if (fileRows == 0) return;
+        date = list->model()->index(0, 3, list->rootIndex()).data().toString();
+        dir = dlg->directory().absolutePath();
+        width = list->header()->sectionSize(3);
+        needed = list->fontMetrics().horizontalAdvance(date);
+        dlg->reject();
+    });
+    poll.start(50);
+    csv->trigger();
+    poll.stop();
+    SetDialogProvider(before);
+    ASSERT_GT(fileRows, 0) << dir.toStdString();
+    static const QRegularExpression german(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d$"));
+    EXPECT_TRUE(german.match(date).hasMatch()) << date.toStdString();
+    EXPECT_GE(width, needed) << date.toStdString();
 }
 
 class GermanForms : public ::testing::TestWithParam<const char*> {};
