@@ -28,7 +28,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -83,6 +86,7 @@ public:
     QStringList Found;
     QStringList RawTips;  // tool tips that show a caption's accelerator mark
     QStringList Cut;  // status texts wider than their column ("nicht freige…")
+    QSet<QString> StatusTexts;  // every status text the walk measured
     int Cells = 0, Pages = 0;
 
     void Walk(QTabWidget* tabs)
@@ -130,6 +134,7 @@ private:
                 if (f && f->FieldName() == QLatin1String("Status") && !g->isColumnHidden(c))
                     for (int r = 0; r < rows; ++r) {
                         const QString text = model->index(r, c).data(Qt::DisplayRole).toString();
+                        StatusTexts << text;
                         if (g->fontMetrics().horizontalAdvance(text) + 8 > g->columnWidth(c))
                             Cut << GermanNumbersWhere(g) + QStringLiteral("[%1,Status]: ").arg(r) + text;
                     }
@@ -186,6 +191,12 @@ TEST(GermanQtTexts, QtsOwnDialogsSpeakGerman)
     auto* fileName = files.findChild<QLabel*>(QStringLiteral("fileNameLabel"));
     ASSERT_NE(fileName, nullptr);
     EXPECT_EQ(fileName->text(), QStringLiteral("Datei&name:"));
+    QPrinter printer;
+    QPrintDialog print(&printer);
+    EXPECT_EQ(print.windowTitle(), QStringLiteral("Drucken"));
+    QStringList buttons;
+    for (QPushButton* b : print.findChildren<QPushButton*>()) buttons << b->text();
+    EXPECT_TRUE(buttons.contains(QStringLiteral("Abbrechen"))) << buttons.join(QStringLiteral(" | ")).toStdString();
 }
 
 // Qt's file list under the machine's C locale: the export's own file dialog
@@ -255,7 +266,8 @@ TEST_P(GermanForms, NoPageShowsANumberInTheMachineForm)
     w.Value("UPDATE gehause SET Gewicht=0.125");
     w.Value("UPDATE adr SET Rabatt=12.5");
     w.Value("UPDATE kosten SET Rabatt=12.5, Status=1");  // the longest status texts too
-    w.Value("UPDATE projektpos SET Status=6 WHERE ID=(SELECT MIN(ID) FROM projektpos)");
+    // Every status of a position, the longest ones included.
+    w.Value("UPDATE projektpos SET Status=ID % 8");
     w.Value("UPDATE bestellen SET Menge=2.5, Lief1_EPreis=0.075");
     w.Value("UPDATE bauteiladr SET EPreis=0.075");
     TTestResponder responder;
@@ -264,6 +276,8 @@ TEST_P(GermanForms, NoPageShowsANumberInTheMachineForm)
     TGermanNumbersWalk walk;
     walk.Walk(m->pgMain);
     EXPECT_GT(walk.Pages, 40);
+    for (const char* longest : {"n.v. CSV Import", "n.v. Vanto", "Angebot gesendet"})
+        EXPECT_TRUE(walk.StatusTexts.contains(QString::fromUtf8(longest))) << longest;
     EXPECT_TRUE(walk.Cut.isEmpty()) << walk.Cut.join(QStringLiteral("\n  ")).toStdString();
     EXPECT_TRUE(walk.RawTips.isEmpty()) << walk.RawTips.join(QStringLiteral("\n  ")).toStdString();
     EXPECT_TRUE(walk.Found.isEmpty()) << "Numbers in the machine's form:\n  " << walk.Found.join(QStringLiteral("\n  ")).toStdString();
