@@ -1,15 +1,20 @@
 #include "platform/forms/Dialogs.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/ProgramLocale.h"
 #include "platform/forms/Application.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTreeView>
 
 namespace {
 
@@ -90,6 +95,30 @@ void GermanInputButtons(QInputDialog& dlg)
     dlg.setCancelButtonText(QStringLiteral("Abbrechen"));
 }
 
+// Qt's file list writes its dates in the machine's form ("19 Dec 2026"); the
+// program's own dialogs show them German, as every other date on screen.
+class TGermanFileDates : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DisplayRole && index.column() == 3)
+            if (auto* files = qobject_cast<QFileSystemModel*>(sourceModel()))
+                return ProgramLocale().toString(files->lastModified(mapToSource(index)), QStringLiteral("dd.MM.yyyy HH:mm"));
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+void GermanFileDialog(QFileDialog& dlg)
+{
+    dlg.setLocale(ProgramLocale());
+    dlg.setProxyModel(new TGermanFileDates(&dlg));
+    // Size, type and date in full ("Verzeichnis", "19.12.2026 08:04") beside a name of useful width.
+    dlg.resize(std::max(dlg.sizeHint().width(), 860), dlg.sizeHint().height());
+    if (auto* list = dlg.findChild<QTreeView*>(QStringLiteral("treeView")))
+        for (int c = 1; c <= 3; ++c) list->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+}
+
 TDialogAnswer RealDialog(const TDialogRequest& r)
 {
     TDialogAnswer a;
@@ -115,14 +144,20 @@ TDialogAnswer RealDialog(const TDialogRequest& r)
         dlg.setAcceptMode(r.Kind == TDialogKind::SaveFile ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dlg.setFileMode(r.Kind == TDialogKind::SaveFile ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         if (!r.DefaultExt.isEmpty()) dlg.setDefaultSuffix(r.DefaultExt);
+        GermanFileDialog(dlg);
         ok = dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty();
         if (ok) a.Text = dlg.selectedFiles().first();
         break;
     }
-    case TDialogKind::Directory:
-        a.Text = QFileDialog::getExistingDirectory(ParentWidget(), r.Caption, r.InitialDir);
-        ok = !a.Text.isEmpty();
+    case TDialogKind::Directory: {
+        QFileDialog dlg(ParentWidget(), r.Caption, r.InitialDir);
+        dlg.setFileMode(QFileDialog::Directory);
+        dlg.setOption(QFileDialog::ShowDirsOnly);
+        GermanFileDialog(dlg);
+        ok = dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty();
+        if (ok) a.Text = dlg.selectedFiles().first();
         break;
+    }
     case TDialogKind::Select: {
         QInputDialog dlg(ParentWidget());
         dlg.setWindowTitle(r.Caption);
@@ -146,6 +181,9 @@ TDialogAnswer Run(const TDialogRequest& r, const std::function<TModalResult()>* 
     if (ProviderRef()) {
         TDialogAnswer a = ProviderRef()(r);
         if (a.RunReal && r.Kind == TDialogKind::Modal) a.Result = exec && *exec ? (*exec)() : mrCancel;
+        // A test that looks at Qt's own file dialog lets it open and closes it itself.
+        else if (a.RunReal && (r.Kind == TDialogKind::OpenFile || r.Kind == TDialogKind::SaveFile || r.Kind == TDialogKind::Directory))
+            return RealDialog(r);
         return a;
     }
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))

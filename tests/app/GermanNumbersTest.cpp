@@ -4,6 +4,8 @@
 // the English form. Data text typed by users (names, versions) is theirs and
 // not looked at: only values the program formats. Tool tips show no raw "&".
 #include "app/fMain.h"
+#include "db/fSqlConsole.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "platform/widgets/DBControls.h"
@@ -21,13 +23,20 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -77,6 +86,7 @@ public:
     QStringList Found;
     QStringList RawTips;  // tool tips that show a caption's accelerator mark
     QStringList Cut;  // status texts wider than their column ("nicht freige…")
+    QSet<QString> StatusTexts;  // every status text the walk measured
     int Cells = 0, Pages = 0;
 
     void Walk(QTabWidget* tabs)
@@ -124,6 +134,7 @@ private:
                 if (f && f->FieldName() == QLatin1String("Status") && !g->isColumnHidden(c))
                     for (int r = 0; r < rows; ++r) {
                         const QString text = model->index(r, c).data(Qt::DisplayRole).toString();
+                        StatusTexts << text;
                         if (g->fontMetrics().horizontalAdvance(text) + 8 > g->columnWidth(c))
                             Cut << GermanNumbersWhere(g) + QStringLiteral("[%1,Status]: ").arg(r) + text;
                     }
@@ -180,6 +191,59 @@ TEST(GermanQtTexts, QtsOwnDialogsSpeakGerman)
     auto* fileName = files.findChild<QLabel*>(QStringLiteral("fileNameLabel"));
     ASSERT_NE(fileName, nullptr);
     EXPECT_EQ(fileName->text(), QStringLiteral("Datei&name:"));
+    QPrinter printer;
+    QPrintDialog print(&printer);
+    EXPECT_EQ(print.windowTitle(), QStringLiteral("Drucken"));
+    QStringList buttons;
+    for (QPushButton* b : print.findChildren<QPushButton*>()) buttons << b->text();
+    EXPECT_TRUE(buttons.contains(QStringLiteral("Abbrechen"))) << buttons.join(QStringLiteral(" | ")).toStdString();
+}
+
+// Qt's file list under the machine's C locale: the export's own file dialog
+// dates its files German and in full ("19.12.2026 08:04"), not "19 Dec 2026".
+TEST(GermanQtTexts, TheFileDialogDatesItsFilesGerman)
+{
+    LocaleGuard locale(QStringLiteral("C"));
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabExtras")));
+    m->pgExtra->setCurrentWidget(m->Tab(QStringLiteral("tabExtraDatabase")));
+    QApplication::processEvents();
+    ASSERT_NE(m->SqlConsole, nullptr);
+    m->SqlConsole->memDebugSQL->setPlainText(QStringLiteral("SELECT 1 AS x"));
+    QTest::mouseClick(m->SqlConsole->findChild<QPushButton*>(QStringLiteral("btnDebugSQL")), Qt::LeftButton);
+    ASSERT_TRUE(m->SqlConsole->qDebugSet->Active());
+    auto* csv = m->SqlConsole->findChild<QAction*>(QStringLiteral("mnExpCSV"));
+    ASSERT_TRUE(csv && csv->isEnabled());
+
+    QString date, dir;
+    int fileRows = 0, width = 0, needed = 0;
+    const TDialogProvider before = SetDialogProvider([](const TDialogRequest&) {
+        TDialogAnswer a;
+        a.RunReal = true;
+        return a;
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* list = dlg ? dlg->findChild<QTreeView*>(QStringLiteral("treeView")) : nullptr;
+        if (!list) return;
+        fileRows = list->model()->rowCount(list->rootIndex());
+        if (fileRows == 0) return;
+        date = list->model()->index(0, 3, list->rootIndex()).data().toString();
+        dir = dlg->directory().absolutePath();
+        width = list->header()->sectionSize(3);
+        needed = list->fontMetrics().horizontalAdvance(date);
+        dlg->reject();
+    });
+    poll.start(50);
+    csv->trigger();
+    poll.stop();
+    SetDialogProvider(before);
+    ASSERT_GT(fileRows, 0) << dir.toStdString();
+    static const QRegularExpression german(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d$"));
+    EXPECT_TRUE(german.match(date).hasMatch()) << date.toStdString();
+    EXPECT_GE(width, needed) << date.toStdString();
 }
 
 class GermanForms : public ::testing::TestWithParam<const char*> {};
@@ -202,7 +266,8 @@ TEST_P(GermanForms, NoPageShowsANumberInTheMachineForm)
     w.Value("UPDATE gehause SET Gewicht=0.125");
     w.Value("UPDATE adr SET Rabatt=12.5");
     w.Value("UPDATE kosten SET Rabatt=12.5, Status=1");  // the longest status texts too
-    w.Value("UPDATE projektpos SET Status=6 WHERE ID=(SELECT MIN(ID) FROM projektpos)");
+    // Every status of a position, the longest ones included.
+    w.Value("UPDATE projektpos SET Status=ID % 8");
     w.Value("UPDATE bestellen SET Menge=2.5, Lief1_EPreis=0.075");
     w.Value("UPDATE bauteiladr SET EPreis=0.075");
     TTestResponder responder;
@@ -211,6 +276,8 @@ TEST_P(GermanForms, NoPageShowsANumberInTheMachineForm)
     TGermanNumbersWalk walk;
     walk.Walk(m->pgMain);
     EXPECT_GT(walk.Pages, 40);
+    for (const char* longest : {"n.v. CSV Import", "n.v. Vanto", "Angebot gesendet"})
+        EXPECT_TRUE(walk.StatusTexts.contains(QString::fromUtf8(longest))) << longest;
     EXPECT_TRUE(walk.Cut.isEmpty()) << walk.Cut.join(QStringLiteral("\n  ")).toStdString();
     EXPECT_TRUE(walk.RawTips.isEmpty()) << walk.RawTips.join(QStringLiteral("\n  ")).toStdString();
     EXPECT_TRUE(walk.Found.isEmpty()) << "Numbers in the machine's form:\n  " << walk.Found.join(QStringLiteral("\n  ")).toStdString();

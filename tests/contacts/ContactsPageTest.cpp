@@ -24,6 +24,8 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
+#include <QUrl>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -471,6 +473,28 @@ TEST_F(ContactsPage, AnEmptyContactListHasNothingToPrint)
     QTest::mouseClick(page->frmKontakte->spAKPrint, Qt::LeftButton);
     r.Verify();
     EXPECT_TRUE(opened.isEmpty());
+}
+
+}  // namespace
+namespace {
+
+// The contact list prints the columns of the contacts grid under the grid's captions.
+TEST_F(ContactsPage, TheContactListPrintsTheGridsCaptions)
+{
+    GotoAdr(workshop::kMeier);
+    page->pgAdr->setCurrentIndex(1);
+    QApplication::processEvents();
+    TDBGrid* grid = page->frmKontakte->grdAdrK;
+    QStringList shown;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        if (!grid->isColumnHidden(c)) shown << grid->model()->headerData(c, Qt::Horizontal).toString();
+    QTest::mouseClick(page->frmKontakte->spAKPrint, Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1);
+    const QString html = QString::fromUtf8(ReadTestFile(QUrl(opened[0]).toLocalFile()));
+    QStringList printed;
+    static const QRegularExpression th(QStringLiteral("<th>([^<]*)</th>"));
+    for (auto it = th.globalMatch(html); it.hasNext();) printed << it.next().captured(1);
+    EXPECT_EQ(printed, shown);
 }
 
 }  // namespace

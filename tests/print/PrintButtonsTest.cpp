@@ -506,3 +506,26 @@ TEST_F(PrintButtons, CtrlEOnTheOrdersPageOpensItsExportMenu)
 }
 
 }  // namespace
+
+namespace {
+
+// The single-device list prints its columns under the captions its grid shows.
+TEST_F(PrintButtons, TheSingleDeviceListPrintsTheGridsCaptions)
+{
+    Show("tabPEUebers");
+    auto* grid = m->findChild<TDBGrid*>(QStringLiteral("grdPGEinzel"));
+    ASSERT_NE(grid, nullptr);
+    QStringList shown;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        if (!grid->isColumnHidden(c)) shown << grid->model()->headerData(c, Qt::Horizontal).toString();
+    QTest::mouseClick(Button("spPEPrint"), Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1);
+    QStringList printed;
+    for (int i = 1; i <= Xpath(QStringLiteral("count(//thead/tr/th)")).toInt(); ++i)
+        printed << Xpath(QStringLiteral("normalize-space(//thead/tr/th[%1])").arg(i));
+    EXPECT_EQ(printed, shown);
+    EXPECT_TRUE(printed.contains(QStringLiteral("Lieferung")));
+    EXPECT_FALSE(printed.contains(QStringLiteral("DLief")));
+}
+
+}  // namespace

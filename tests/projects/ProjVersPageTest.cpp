@@ -14,6 +14,7 @@
 #include "platform/db/Query.h"
 #include "projects/ProjPage.h"
 #include "projects/ProjVersDet.h"
+#include "platform/widgets/DBGrid.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -288,6 +290,29 @@ TEST(VersNewDialog, EmptyNameOrVersionKeepsOkDisabled)
     dlg.edBezeichnung->clear();
     EXPECT_FALSE(dlg.btnOK->isEnabled());
     EXPECT_EQ(dlg.edBezeichnung->palette().color(QPalette::Base), QColor(0xFF, 0xA0, 0xA0));
+}
+
+}  // namespace
+
+namespace {
+
+// Each status of a version reads in full in the version list ("nicht freigegeben", not "nicht freige…").
+TEST_P(ProjVersPage, TheVersionListShowsEveryStatusInFull)
+{
+    Select(v.alpha);
+    TDBGrid* grid = nullptr;
+    for (QTableView* view : m->findChildren<QTableView*>())
+        if (auto* g = dynamic_cast<TDBGrid*>(view); g && g->DataSet() == page->List->qVers.get()) grid = g;
+    ASSERT_NE(grid, nullptr);
+    BringIntoView(grid);
+    ASSERT_TRUE(grid->isVisible());
+    int column = -1;
+    for (int c = 0; c < grid->Columns().Count(); ++c)
+        if (grid->Columns()[c] && grid->Columns()[c]->Field() && grid->Columns()[c]->Field()->FieldName() == QLatin1String("Status")) column = c;
+    ASSERT_GE(column, 0);
+    ASSERT_FALSE(grid->isColumnHidden(column));
+    for (const char* text : {"nicht freigegeben", "Freigabe aktiv", "Freigabe erteilt", "Prototyp", "storniert", "gesperrt"})
+        EXPECT_GE(grid->columnWidth(column), grid->fontMetrics().horizontalAdvance(QString::fromUtf8(text)) + 8) << text;
 }
 
 }  // namespace
