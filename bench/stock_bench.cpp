@@ -2,8 +2,10 @@
 // booking (stock row and journal row in one transaction) and RefreshQLager of
 // a variant's side list, each beside the sqlite3 tool running the same
 // statements on the same file. Works on a copy: the workshop stays as it is.
-//   vanto_stock_bench --db=WORKSHOP.sq3 [benchmark flags]
-#include "bench/Sqlite3Cli.h"
+// On a server the same beside the server's own client, in the workshop copied
+// there (vanto_gen_workshop --server=...; the bookings stay in it).
+//   vanto_stock_bench --db=WORKSHOP.sq3 | --server=mariadb|postgresql --server-db=NAME [benchmark flags]
+#include "bench/ServerCli.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -25,6 +27,8 @@
 namespace {
 
 std::string g_db;  // the copy
+TBenchKind g_kind = BenchSqliteKind();
+QString g_serverDb;
 std::unique_ptr<TZConnection> g_conn;
 qint64 g_row = 0, g_variant = 0;  // a stock row with plenty in it, and its variant
 std::map<std::string, double> g_sqlite;  // benchmark name -> sqlite3 ms
@@ -36,8 +40,11 @@ double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
 }
 
 // ms per run of `one` (run `times` times) minus an idle script of the same length.
-double Sqlite3Ms(const QString& one, int times, bool readOnly)
+double Sqlite3Ms(QString one, int times, bool readOnly)
 {
+    if (g_kind.IsServer())
+        return BenchClientMs(g_kind, g_serverDb, {one.replace(QStringLiteral("datetime('now')"), QStringLiteral("CURRENT_TIMESTAMP"))},
+                             times, readOnly);
     QString work, idle;
     for (int i = 0; i < times; ++i) {
         work += one;
@@ -118,7 +125,8 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\nSummary (copy of the workshop)\n");
+        if (g_kind.IsServer()) std::printf("\nSummary (%s, database %s)\n", qPrintable(g_kind.name), qPrintable(g_serverDb));
+        else std::printf("\nSummary (copy of the workshop)\n");
         Line("minus booking + journal", "BM_MinusBooking", 5.0);
         Line("RefreshQLager of a variant", "BM_RefreshQLager", 0);
     }
@@ -129,7 +137,7 @@ private:
     {
         if (!g_ms.count(name) || !g_sqlite.count(name)) return;
         const double ms = g_ms[name], cli = g_sqlite[name], ratio = cli > 0 ? ms / cli : 0;
-        std::printf("  %-28s %8.3f ms  sqlite3 %8.3f ms  ratio %5.2fx  goal <= 1.5x: %s", what, ms, cli, ratio,
+        std::printf("  %-28s %8.3f ms  %s %8.3f ms  ratio %5.2fx  goal <= 1.5x: %s", what, ms, BenchClientName(g_kind), cli, ratio,
                     ratio <= 1.5 ? "met" : "NOT MET");
         if (limitMs > 0) std::printf("  goal < %g ms: %s", limitMs, ms < limitMs ? "met" : "NOT MET");
         std::printf("\n");
@@ -150,25 +158,39 @@ qint64 FirstId(const QString& sql, int column = 0)
 int main(int argc, char** argv)
 {
     std::string source;
+    QString server;
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.rfind("--db=", 0) == 0) source = a.substr(5);
+        else if (a.rfind("--server=", 0) == 0) server = QString::fromStdString(a.substr(9));
+        else if (a.rfind("--server-db=", 0) == 0) g_serverDb = QString::fromStdString(a.substr(12));
         else rest.push_back(argv[i]);
     }
-    if (source.empty() || !QFile::exists(QString::fromStdString(source))) {
-        std::fprintf(stderr, "usage: %s --db=WORKSHOP.sq3 [benchmark flags]\n(bench/run.sh writes the workshop)\n", argv[0]);
+    if (server.isEmpty() ? source.empty() || !QFile::exists(QString::fromStdString(source)) : g_serverDb.isEmpty()) {
+        std::fprintf(stderr, "usage: %s --db=WORKSHOP.sq3 | --server=mariadb|postgresql --server-db=NAME [benchmark flags]\n"
+                             "(bench/run.sh writes the workshop)\n", argv[0]);
         return 2;
     }
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString copy = dir.filePath(QStringLiteral("stock.sq3"));
-    if (!CopyToDisk(QString::fromStdString(source), copy)) return 2;
-    g_db = copy.toStdString();
     g_conn = std::make_unique<TZConnection>();
-    g_conn->Protocol = QStringLiteral("sqlite-3");
-    g_conn->Database = copy;
-    g_conn->Connect();
+    if (!server.isEmpty()) {
+        const auto kind = BenchServerKindNamed(server);
+        if (!kind) {
+            std::fprintf(stderr, "no %s test server: start them with eval \"$(bash scripts/test-servers.sh start)\"\n", qPrintable(server));
+            return 2;
+        }
+        g_kind = *kind;
+        BenchConnectExisting(*g_conn, g_kind, g_serverDb);
+    } else {
+        const QString copy = dir.filePath(QStringLiteral("stock.sq3"));
+        if (!CopyToDisk(QString::fromStdString(source), copy)) return 2;
+        g_db = copy.toStdString();
+        g_conn->Protocol = QStringLiteral("sqlite-3");
+        g_conn->Database = copy;
+        g_conn->Connect();
+    }
     g_row = FirstId(QStringLiteral("SELECT ID FROM bauteilkiste WHERE Menge >= 1000 ORDER BY ID LIMIT 1"));
     if (g_row == 0) {
         g_conn->ExecuteDirect(QStringLiteral("UPDATE bauteilkiste SET Menge=100000 WHERE ID=(SELECT MIN(ID) FROM bauteilkiste)"));
