@@ -10,6 +10,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "platform/db/SqlMonitor.h"
 #include "projects/uProjMenge.h"
 
 #include <QCoreApplication>
@@ -31,6 +32,7 @@ std::unique_ptr<TZConnection> g_conn;
 qint64 g_project = 0;
 QStringList g_places;
 double g_sqliteMs = 0, g_ms = 0;
+quint64 g_sent = 0;  // statements one check sends
 const int kPositions = 500;
 
 double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
@@ -84,9 +86,11 @@ void BM_QuantityCheck500(benchmark::State& state)
 {
     int rows = 0;
     for (auto _ : state) {
+        const quint64 sentBefore = SqlMonitor::Sent();
         const auto start = std::chrono::steady_clock::now();
         rows = RunCheck();
         state.SetIterationTime(Seconds(start, std::chrono::steady_clock::now()));
+        g_sent = SqlMonitor::Sent() - sentBefore;
     }
     state.counters["rows"] = rows;
     QStringList statements;
@@ -118,8 +122,8 @@ public:
             std::printf("\nSummary (%s, database %s, a project of %d positions)\n", qPrintable(g_kind.name), qPrintable(g_serverDb),
                         kPositions);
         else std::printf("\nSummary (copy of the workshop, a project of %d positions)\n", kPositions);
-        std::printf("  %-28s %8.3f ms  %s %8.3f ms  ratio %5.2fx  goal <= 1.5x: %s  goal < 200 ms: %s\n", "quantity check list",
-                    g_ms, BenchClientName(g_kind), g_sqliteMs, ratio, ratio <= 1.5 ? "met" : "NOT MET", g_ms < 200 ? "met" : "NOT MET");
+        std::printf("  %-28s %8.3f ms  %s %8.3f ms  ratio %5.2fx  goal <= 1.5x: %s  goal < 200 ms: %s  statements sent %llu\n", "quantity check list",
+                    g_ms, BenchClientName(g_kind), g_sqliteMs, ratio, ratio <= 1.5 ? "met" : "NOT MET", g_ms < 200 ? "met" : "NOT MET", static_cast<unsigned long long>(g_sent));
     }
 };
 

@@ -9,6 +9,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "platform/db/SqlMonitor.h"
 #include "stock/uBewegung.h"
 #include "stock/uLagerListe.h"
 
@@ -33,6 +34,7 @@ std::unique_ptr<TZConnection> g_conn;
 qint64 g_row = 0, g_variant = 0;  // a stock row with plenty in it, and its variant
 std::map<std::string, double> g_sqlite;  // benchmark name -> sqlite3 ms
 std::map<std::string, double> g_ms;
+std::map<std::string, quint64> g_sent;  // benchmark name -> statements one run sends
 
 double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
 {
@@ -59,9 +61,11 @@ void BM_MinusBooking(benchmark::State& state)
         TStockBooking b;
         b.BauteilKisteID = g_row;
         b.Amount = -1;
+        const quint64 sentBefore = SqlMonitor::Sent();
         const auto start = std::chrono::steady_clock::now();
         const TStockBookingResult r = BookStockRow(b, g_conn.get());
         const auto end = std::chrono::steady_clock::now();
+        g_sent[__func__] = SqlMonitor::Sent() - sentBefore;
         if (r.Change != -1) state.SkipWithError("the row ran empty");
         state.SetIterationTime(Seconds(start, end));
     }
@@ -92,9 +96,11 @@ void BM_RefreshQLager(benchmark::State& state)
     q.Open();
     RegisterLagerListe(&q);
     for (auto _ : state) {
+        const quint64 sentBefore = SqlMonitor::Sent();
         const auto start = std::chrono::steady_clock::now();
         RefreshQLager(g_variant);
         const auto end = std::chrono::steady_clock::now();
+        g_sent[__func__] = SqlMonitor::Sent() - sentBefore;
         state.SetIterationTime(Seconds(start, end));
         state.counters["rows"] = q.RecordCount();
     }
@@ -140,6 +146,8 @@ private:
         std::printf("  %-28s %8.3f ms  %s %8.3f ms  ratio %5.2fx  goal <= 1.5x: %s", what, ms, BenchClientName(g_kind), cli, ratio,
                     ratio <= 1.5 ? "met" : "NOT MET");
         if (limitMs > 0) std::printf("  goal < %g ms: %s", limitMs, ms < limitMs ? "met" : "NOT MET");
+        // On a server each statement is a round trip.
+        if (g_sent.count(name)) std::printf("  statements sent %llu", static_cast<unsigned long long>(g_sent[name]));
         std::printf("\n");
     }
 };
