@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <cstdio>
+
 #include <map>
 #include <optional>
 
@@ -32,6 +34,30 @@ inline void BenchConnectExisting(TZConnection& c, const TBenchKind& k, const QSt
     SQLQuoteChar = QString::fromLatin1(Dialect(DBKind).identQuote);
     SetSchemaQuotes(SQLQuoteChar);
     c.Connect();
+}
+
+// Takes --server=KIND and --server-db=NAME from the command line; false for any other argument.
+inline bool BenchServerArg(const std::string& a, QString& server, QString& serverDb)
+{
+    if (a.rfind("--server=", 0) == 0) server = QString::fromStdString(a.substr(9));
+    else if (a.rfind("--server-db=", 0) == 0) serverDb = QString::fromStdString(a.substr(12));
+    else return false;
+    return true;
+}
+
+inline void BenchNoServerHint(const QString& server)
+{
+    std::fprintf(stderr, "no %s test server: start them with eval \"$(bash scripts/test-servers.sh start)\"\n", qPrintable(server));
+}
+
+// Connects to the workshop `database` on the kind named; nullopt when its test server is not running.
+inline std::optional<TBenchKind> BenchConnectServer(TZConnection& c, const QString& server, const QString& database,
+                                                    bool readOnly = false)
+{
+    const auto kind = BenchServerKindNamed(server);
+    if (!kind) BenchNoServerHint(server);
+    else BenchConnectExisting(c, *kind, database, readOnly);
+    return kind;
 }
 
 inline const char* BenchClientName(const TBenchKind& k)
@@ -63,42 +89,18 @@ inline double RunServerClientScript(const TBenchKind& k, const QString& database
     else
         args = {"psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", k.host.toStdString(), "-p", port,
                 "-U", k.user.toStdString(), "-d", database.toStdString()};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
     env.push_back((maria ? "MYSQL_PWD=" : "PGPASSWORD=") + k.password.toStdString());
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string in = f.fileName().toStdString();
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::runtime_error(std::string("cannot start ") + argv[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const auto end = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(std::string(argv[0]) + " failed");
-    return std::chrono::duration<double>(end - start).count();
+    return RunScriptProcess(args, f.fileName().toStdString(), &env);
 }
 
 // As Sqlite3WorkSeconds: the fastest work run less the fastest idle run.
 inline double ServerClientWorkSeconds(const TBenchKind& k, const QString& database, const QString& work, const QString& idle,
                                       int rounds = 5)
 {
-    double w = 1e9, i = 1e9;
-    for (int r = 0; r < rounds; ++r) {
-        w = std::min(w, RunServerClientScript(k, database, work));
-        i = std::min(i, RunServerClientScript(k, database, idle));
-    }
-    return std::max(w - i, 0.0);
+    return FastestWorkSeconds([&](const QString& script) { return RunServerClientScript(k, database, script); }, work, idle,
+                              rounds);
 }
 
 // Milliseconds per statement of the kind's client: `statements` run `times`

@@ -137,9 +137,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.rfind("--db=", 0) == 0) source = a.substr(5);
-        else if (a.rfind("--server=", 0) == 0) server = QString::fromStdString(a.substr(9));
-        else if (a.rfind("--server-db=", 0) == 0) g_serverDb = QString::fromStdString(a.substr(12));
-        else rest.push_back(argv[i]);
+        else if (!BenchServerArg(a, server, g_serverDb)) rest.push_back(argv[i]);
     }
     if (server.isEmpty() ? source.empty() || !QFile::exists(QString::fromStdString(source)) : g_serverDb.isEmpty()) {
         std::fprintf(stderr, "usage: %s --db=WORKSHOP.sq3 | --server=mariadb|postgresql --server-db=NAME [benchmark flags]\n"
@@ -150,13 +148,9 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     g_conn = std::make_unique<TZConnection>();
     if (!server.isEmpty()) {
-        const auto kind = BenchServerKindNamed(server);
-        if (!kind) {
-            std::fprintf(stderr, "no %s test server: start them with eval \"$(bash scripts/test-servers.sh start)\"\n", qPrintable(server));
-            return 2;
-        }
+        const auto kind = BenchConnectServer(*g_conn, server, g_serverDb);
+        if (!kind) return 2;
         g_kind = *kind;
-        BenchConnectExisting(*g_conn, g_kind, g_serverDb);
     } else {
         const QString copy = dir.filePath(QStringLiteral("qtycheck.sq3"));
         if (!CopyToDisk(QString::fromStdString(source), copy)) return 2;
@@ -192,14 +186,15 @@ int main(int argc, char** argv)
                                       .arg(x % 4 == 0 ? 1 : 0)
                                       .arg(1 + (qint64(x) * 577) % maxVariant));
         g_conn->Commit();
-    } else
-    g_conn->ExecuteDirect(QStringLiteral(
-        "INSERT INTO projektpos (Projekt_ID, Bauteil_ID, BauteilVariante_ID, Bezeichnung, Menge, Status, Verwandt) "
-        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %1) "
-        "SELECT %2, v.Bauteil_ID, v.ID, 'B' || x, 1 + x % 4, 1, CASE WHEN x % 4 = 0 THEN 1 ELSE 0 END "
-        "FROM n JOIN bauteilvariante v ON (v.ID = 1 + (x * 577) % (SELECT MAX(ID) FROM bauteilvariante))")
-                              .arg(kPositions)
-                              .arg(g_project));
+    } else {
+        g_conn->ExecuteDirect(QStringLiteral(
+            "INSERT INTO projektpos (Projekt_ID, Bauteil_ID, BauteilVariante_ID, Bezeichnung, Menge, Status, Verwandt) "
+            "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %1) "
+            "SELECT %2, v.Bauteil_ID, v.ID, 'B' || x, 1 + x % 4, 1, CASE WHEN x % 4 = 0 THEN 1 ELSE 0 END "
+            "FROM n JOIN bauteilvariante v ON (v.ID = 1 + (x * 577) % (SELECT MAX(ID) FROM bauteilvariante))")
+                                  .arg(kPositions)
+                                  .arg(g_project));
+    }
     {
         TZReadOnlyQuery q;
         q.Connection = g_conn.get();

@@ -171,9 +171,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.rfind("--db=", 0) == 0) source = a.substr(5);
-        else if (a.rfind("--server=", 0) == 0) server = QString::fromStdString(a.substr(9));
-        else if (a.rfind("--server-db=", 0) == 0) g_serverDb = QString::fromStdString(a.substr(12));
-        else rest.push_back(argv[i]);
+        else if (!BenchServerArg(a, server, g_serverDb)) rest.push_back(argv[i]);
     }
     if (server.isEmpty() ? source.empty() || !QFile::exists(QString::fromStdString(source)) : g_serverDb.isEmpty()) {
         std::fprintf(stderr, "usage: %s --db=WORKSHOP.sq3 | --server=mariadb|postgresql --server-db=NAME [benchmark flags]\n"
@@ -184,13 +182,9 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     g_conn = std::make_unique<TZConnection>();
     if (!server.isEmpty()) {
-        const auto kind = BenchServerKindNamed(server);
-        if (!kind) {
-            std::fprintf(stderr, "no %s test server: start them with eval \"$(bash scripts/test-servers.sh start)\"\n", qPrintable(server));
-            return 2;
-        }
+        const auto kind = BenchConnectServer(*g_conn, server, g_serverDb);
+        if (!kind) return 2;
         g_kind = *kind;
-        BenchConnectExisting(*g_conn, g_kind, g_serverDb);
     } else {
         const QString copy = dir.filePath(QStringLiteral("stock.sq3"));
         if (!CopyToDisk(QString::fromStdString(source), copy)) return 2;

@@ -68,7 +68,7 @@ int main(int argc, char** argv)
         } else {
             const auto k = BenchServerKindNamed(server);
             if (!k) {
-                std::fprintf(stderr, "no %s test server: start them with eval \"$(bash scripts/test-servers.sh start)\"\n", qPrintable(server));
+                BenchNoServerHint(server);
                 return 2;
             }
             f.write(QStringLiteral("[DB]\nProtocol=%1\nHostName=%2\nPort=%3\nDatabase=%4\nUser=%5\nPassword=%6\n")

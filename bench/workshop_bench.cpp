@@ -427,9 +427,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.rfind("--db=", 0) == 0) g_db = a.substr(5);
-        else if (a.rfind("--server=", 0) == 0) server = QString::fromStdString(a.substr(9));
-        else if (a.rfind("--server-db=", 0) == 0) g_serverDb = QString::fromStdString(a.substr(12));
-        else rest.push_back(argv[i]);
+        else if (!BenchServerArg(a, server, g_serverDb)) rest.push_back(argv[i]);
     }
     if (server.isEmpty() ? g_db.empty() || !QFile::exists(QString::fromStdString(g_db)) : g_serverDb.isEmpty()) {
         std::fprintf(stderr, "usage: %s --db=WORKSHOP.sq3 | --server=mariadb|postgresql --server-db=NAME [benchmark flags]\n"
@@ -439,13 +437,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     g_conn = std::make_unique<TZConnection>();
     if (!server.isEmpty()) {
-        const auto kind = BenchServerKindNamed(server);
-        if (!kind) {
-            std::fprintf(stderr, "no %s test server: start them with eval \"$(bash scripts/test-servers.sh start)\"\n", qPrintable(server));
-            return 2;
-        }
+        const auto kind = BenchConnectServer(*g_conn, server, g_serverDb, true);
+        if (!kind) return 2;
         g_kind = *kind;
-        BenchConnectExisting(*g_conn, g_kind, g_serverDb, true);
         PartsStatements::Kind() = g_conn->Kind();
     } else {
         g_conn->Protocol = QStringLiteral("sqlite-3");
