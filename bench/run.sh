@@ -23,7 +23,7 @@ SCALE=${VANTO_BENCH_SCALE:-1}
 
 bash scripts/install-deps.sh
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTO_BENCH=ON >/dev/null
-cmake --build "$BUILD_DIR" -j "$(nproc)" --target vanto_bench vanto_gen_workshop vanto_workshop_bench vanto_stock_bench vanto_qtycheck_bench vanto_startup_bench vanto
+cmake --build "$BUILD_DIR" -j "$(nproc)" --target vanto_bench vanto_gen_workshop vanto_workshop_bench vanto_stock_bench vanto_qtycheck_bench vanto_startup_bench vanto_tabs_bench vanto
 
 if [ ! -f "$DB" ] || [ bench/gen_sample_db.sh -nt "$DB" ]; then
   echo "Writing the sample database $DB ..." >&2
@@ -37,6 +37,7 @@ fi
 "$BUILD_DIR/bench/vanto_workshop_bench" --db="$WORKSHOP" "$@"
 "$BUILD_DIR/bench/vanto_stock_bench" --db="$WORKSHOP" "$@"
 "$BUILD_DIR/bench/vanto_qtycheck_bench" --db="$WORKSHOP" "$@"
+"$BUILD_DIR/bench/vanto_tabs_bench" --db="$WORKSHOP"
 if [ "${VANTO_BENCH_SERVERS:-0}" != 1 ]; then
   "$BUILD_DIR/bench/vanto_startup_bench" --db="$WORKSHOP"
   exit 0
@@ -51,5 +52,6 @@ for kind in ${KINDS//,/ }; do
   "$BUILD_DIR/bench/vanto_workshop_bench" --server="$kind" --server-db="$NAME" "$@"
   "$BUILD_DIR/bench/vanto_stock_bench" --server="$kind" --server-db="$NAME" "$@"
   "$BUILD_DIR/bench/vanto_qtycheck_bench" --server="$kind" --server-db="$NAME" "$@"
+  "$BUILD_DIR/bench/vanto_tabs_bench" --server="$kind" --server-db="$NAME"
 done
 "$BUILD_DIR/bench/vanto_startup_bench" --db="$WORKSHOP" --server-db="$NAME"
