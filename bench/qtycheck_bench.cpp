@@ -2,12 +2,15 @@
 // (bench/gen_workshop.cpp): positions loaded, demand summed, stock read,
 // rest and related cover, the result list opened and every row's calculated
 // fields read, beside the sqlite3 tool running the same statements on the
-// same file. Works on a copy with the project added.
-//   vanto_qtycheck_bench --db=WORKSHOP.sq3 [benchmark flags]
-#include "bench/Sqlite3Cli.h"
+// same file. Works on a copy with the project added. On a server the same
+// beside the server's own client, in the workshop copied there
+// (vanto_gen_workshop --server=...), the project removed after.
+//   vanto_qtycheck_bench --db=WORKSHOP.sq3 | --server=mariadb|postgresql --server-db=NAME [benchmark flags]
+#include "bench/ServerCli.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "platform/db/SqlMonitor.h"
 #include "projects/uProjMenge.h"
 
 #include <QCoreApplication>
@@ -23,10 +26,13 @@
 namespace {
 
 std::string g_db;
+TBenchKind g_kind = BenchSqliteKind();
+QString g_serverDb;
 std::unique_ptr<TZConnection> g_conn;
 qint64 g_project = 0;
 QStringList g_places;
 double g_sqliteMs = 0, g_ms = 0;
+quint64 g_sent = 0;  // statements one check sends
 const int kPositions = 500;
 
 double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
@@ -80,21 +86,16 @@ void BM_QuantityCheck500(benchmark::State& state)
 {
     int rows = 0;
     for (auto _ : state) {
+        const quint64 sentBefore = SqlMonitor::Sent();
         const auto start = std::chrono::steady_clock::now();
         rows = RunCheck();
         state.SetIterationTime(Seconds(start, std::chrono::steady_clock::now()));
+        g_sent = SqlMonitor::Sent() - sentBefore;
     }
     state.counters["rows"] = rows;
     QStringList statements;
     RunCheck(&statements);
-    QString work, idle;
-    const int times = 10;
-    for (int i = 0; i < times; ++i)
-        for (const QString& s : statements) {
-            work += s + QStringLiteral(";\n");
-            idle += QStringLiteral("SELECT 1 FROM bauteil LIMIT 0;\n");
-        }
-    g_sqliteMs = Sqlite3WorkSeconds(g_db, work, idle) * 1000.0 / times;
+    g_sqliteMs = BenchClientMs(g_kind, g_kind.IsServer() ? g_serverDb : QString::fromStdString(g_db), statements, 10);
 }
 BENCHMARK(BM_QuantityCheck500)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -117,9 +118,12 @@ public:
     {
         ConsoleReporter::Finalize();
         const double ratio = g_sqliteMs > 0 ? g_ms / g_sqliteMs : 0;
-        std::printf("\nSummary (copy of the workshop, a project of %d positions)\n", kPositions);
-        std::printf("  %-28s %8.3f ms  sqlite3 %8.3f ms  ratio %5.2fx  goal <= 1.5x: %s  goal < 200 ms: %s\n", "quantity check list",
-                    g_ms, g_sqliteMs, ratio, ratio <= 1.5 ? "met" : "NOT MET", g_ms < 200 ? "met" : "NOT MET");
+        if (g_kind.IsServer())
+            std::printf("\nSummary (%s, database %s, a project of %d positions)\n", qPrintable(g_kind.name), qPrintable(g_serverDb),
+                        kPositions);
+        else std::printf("\nSummary (copy of the workshop, a project of %d positions)\n", kPositions);
+        std::printf("  %-28s %8.3f ms  %s %8.3f ms  ratio %5.2fx  goal <= 1.5x: %s  goal < 200 ms: %s  statements sent %llu\n", "quantity check list",
+                    g_ms, BenchClientName(g_kind), g_sqliteMs, ratio, ratio <= 1.5 ? "met" : "NOT MET", g_ms < 200 ? "met" : "NOT MET", static_cast<unsigned long long>(g_sent));
     }
 };
 
@@ -128,25 +132,33 @@ public:
 int main(int argc, char** argv)
 {
     std::string source;
+    QString server;
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.rfind("--db=", 0) == 0) source = a.substr(5);
-        else rest.push_back(argv[i]);
+        else if (!BenchServerArg(a, server, g_serverDb)) rest.push_back(argv[i]);
     }
-    if (source.empty() || !QFile::exists(QString::fromStdString(source))) {
-        std::fprintf(stderr, "usage: %s --db=WORKSHOP.sq3 [benchmark flags]\n(bench/run.sh writes the workshop)\n", argv[0]);
+    if (server.isEmpty() ? source.empty() || !QFile::exists(QString::fromStdString(source)) : g_serverDb.isEmpty()) {
+        std::fprintf(stderr, "usage: %s --db=WORKSHOP.sq3 | --server=mariadb|postgresql --server-db=NAME [benchmark flags]\n"
+                             "(bench/run.sh writes the workshop)\n", argv[0]);
         return 2;
     }
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString copy = dir.filePath(QStringLiteral("qtycheck.sq3"));
-    if (!CopyToDisk(QString::fromStdString(source), copy)) return 2;
-    g_db = copy.toStdString();
     g_conn = std::make_unique<TZConnection>();
-    g_conn->Protocol = QStringLiteral("sqlite-3");
-    g_conn->Database = copy;
-    g_conn->Connect();
+    if (!server.isEmpty()) {
+        const auto kind = BenchConnectServer(*g_conn, server, g_serverDb);
+        if (!kind) return 2;
+        g_kind = *kind;
+    } else {
+        const QString copy = dir.filePath(QStringLiteral("qtycheck.sq3"));
+        if (!CopyToDisk(QString::fromStdString(source), copy)) return 2;
+        g_db = copy.toStdString();
+        g_conn->Protocol = QStringLiteral("sqlite-3");
+        g_conn->Database = copy;
+        g_conn->Connect();
+    }
     // A project of 500 positions on variants spread over the catalogue, a quarter allowing related variants.
     g_conn->ExecuteDirect(QStringLiteral("INSERT INTO projekt (Typ, Bezeichnung, MengeOffen, MengeFertig) VALUES (0, 'Benchmark 500', 3, 0)"));
     {
@@ -156,13 +168,33 @@ int main(int argc, char** argv)
         q.Open();
         g_project = q.Fields(0)->AsLargeInt();
     }
-    g_conn->ExecuteDirect(QStringLiteral(
-        "INSERT INTO projektpos (Projekt_ID, Bauteil_ID, BauteilVariante_ID, Bezeichnung, Menge, Status, Verwandt) "
-        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %1) "
-        "SELECT %2, v.Bauteil_ID, v.ID, 'B' || x, 1 + x % 4, 1, CASE WHEN x % 4 = 0 THEN 1 ELSE 0 END "
-        "FROM n JOIN bauteilvariante v ON (v.ID = 1 + (x * 577) % (SELECT MAX(ID) FROM bauteilvariante))")
-                              .arg(kPositions)
-                              .arg(g_project));
+    if (g_kind.IsServer()) {
+        // The same positions, one statement each: the servers differ in how an insert takes a recursive row source.
+        TZReadOnlyQuery q;
+        q.Connection = g_conn.get();
+        q.SQL.SetText(QStringLiteral("SELECT MAX(ID) FROM bauteilvariante"));
+        q.Open();
+        const qint64 maxVariant = q.Fields(0)->AsLargeInt();
+        g_conn->StartTransaction();
+        for (int x = 1; x <= kPositions; ++x)
+            g_conn->ExecuteDirect(QStringLiteral("INSERT INTO projektpos (Projekt_ID, Bauteil_ID, BauteilVariante_ID, Bezeichnung, Menge, "
+                                                 "Status, Verwandt) SELECT %1, v.Bauteil_ID, v.ID, 'B%2', %3, 1, %4 "
+                                                 "FROM bauteilvariante v WHERE v.ID = %5")
+                                      .arg(g_project)
+                                      .arg(x)
+                                      .arg(1 + x % 4)
+                                      .arg(x % 4 == 0 ? 1 : 0)
+                                      .arg(1 + (qint64(x) * 577) % maxVariant));
+        g_conn->Commit();
+    } else {
+        g_conn->ExecuteDirect(QStringLiteral(
+            "INSERT INTO projektpos (Projekt_ID, Bauteil_ID, BauteilVariante_ID, Bezeichnung, Menge, Status, Verwandt) "
+            "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %1) "
+            "SELECT %2, v.Bauteil_ID, v.ID, 'B' || x, 1 + x % 4, 1, CASE WHEN x % 4 = 0 THEN 1 ELSE 0 END "
+            "FROM n JOIN bauteilvariante v ON (v.ID = 1 + (x * 577) % (SELECT MAX(ID) FROM bauteilvariante))")
+                                  .arg(kPositions)
+                                  .arg(g_project));
+    }
     {
         TZReadOnlyQuery q;
         q.Connection = g_conn.get();
@@ -177,6 +209,10 @@ int main(int argc, char** argv)
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    if (g_kind.IsServer()) {
+        g_conn->ExecuteDirect(QStringLiteral("DELETE FROM projektpos WHERE Projekt_ID = %1").arg(g_project));
+        g_conn->ExecuteDirect(QStringLiteral("DELETE FROM projekt WHERE ID = %1").arg(g_project));
+    }
     g_conn.reset();
     return 0;
 }

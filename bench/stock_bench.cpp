@@ -2,11 +2,14 @@
 // booking (stock row and journal row in one transaction) and RefreshQLager of
 // a variant's side list, each beside the sqlite3 tool running the same
 // statements on the same file. Works on a copy: the workshop stays as it is.
-//   vanto_stock_bench --db=WORKSHOP.sq3 [benchmark flags]
-#include "bench/Sqlite3Cli.h"
+// On a server the same beside the server's own client, in the workshop copied
+// there (vanto_gen_workshop --server=...; the bookings stay in it).
+//   vanto_stock_bench --db=WORKSHOP.sq3 | --server=mariadb|postgresql --server-db=NAME [benchmark flags]
+#include "bench/ServerCli.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "platform/db/SqlMonitor.h"
 #include "stock/uBewegung.h"
 #include "stock/uLagerListe.h"
 
@@ -25,10 +28,13 @@
 namespace {
 
 std::string g_db;  // the copy
+TBenchKind g_kind = BenchSqliteKind();
+QString g_serverDb;
 std::unique_ptr<TZConnection> g_conn;
 qint64 g_row = 0, g_variant = 0;  // a stock row with plenty in it, and its variant
 std::map<std::string, double> g_sqlite;  // benchmark name -> sqlite3 ms
 std::map<std::string, double> g_ms;
+std::map<std::string, quint64> g_sent;  // benchmark name -> statements one run sends
 
 double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
 {
@@ -36,8 +42,11 @@ double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
 }
 
 // ms per run of `one` (run `times` times) minus an idle script of the same length.
-double Sqlite3Ms(const QString& one, int times, bool readOnly)
+double Sqlite3Ms(QString one, int times, bool readOnly)
 {
+    if (g_kind.IsServer())
+        return BenchClientMs(g_kind, g_serverDb, {one.replace(QStringLiteral("datetime('now')"), QStringLiteral("CURRENT_TIMESTAMP"))},
+                             times, readOnly);
     QString work, idle;
     for (int i = 0; i < times; ++i) {
         work += one;
@@ -52,9 +61,11 @@ void BM_MinusBooking(benchmark::State& state)
         TStockBooking b;
         b.BauteilKisteID = g_row;
         b.Amount = -1;
+        const quint64 sentBefore = SqlMonitor::Sent();
         const auto start = std::chrono::steady_clock::now();
         const TStockBookingResult r = BookStockRow(b, g_conn.get());
         const auto end = std::chrono::steady_clock::now();
+        g_sent[__func__] = SqlMonitor::Sent() - sentBefore;
         if (r.Change != -1) state.SkipWithError("the row ran empty");
         state.SetIterationTime(Seconds(start, end));
     }
@@ -85,9 +96,11 @@ void BM_RefreshQLager(benchmark::State& state)
     q.Open();
     RegisterLagerListe(&q);
     for (auto _ : state) {
+        const quint64 sentBefore = SqlMonitor::Sent();
         const auto start = std::chrono::steady_clock::now();
         RefreshQLager(g_variant);
         const auto end = std::chrono::steady_clock::now();
+        g_sent[__func__] = SqlMonitor::Sent() - sentBefore;
         state.SetIterationTime(Seconds(start, end));
         state.counters["rows"] = q.RecordCount();
     }
@@ -118,7 +131,8 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\nSummary (copy of the workshop)\n");
+        if (g_kind.IsServer()) std::printf("\nSummary (%s, database %s)\n", qPrintable(g_kind.name), qPrintable(g_serverDb));
+        else std::printf("\nSummary (copy of the workshop)\n");
         Line("minus booking + journal", "BM_MinusBooking", 5.0);
         Line("RefreshQLager of a variant", "BM_RefreshQLager", 0);
     }
@@ -129,9 +143,11 @@ private:
     {
         if (!g_ms.count(name) || !g_sqlite.count(name)) return;
         const double ms = g_ms[name], cli = g_sqlite[name], ratio = cli > 0 ? ms / cli : 0;
-        std::printf("  %-28s %8.3f ms  sqlite3 %8.3f ms  ratio %5.2fx  goal <= 1.5x: %s", what, ms, cli, ratio,
+        std::printf("  %-28s %8.3f ms  %s %8.3f ms  ratio %5.2fx  goal <= 1.5x: %s", what, ms, BenchClientName(g_kind), cli, ratio,
                     ratio <= 1.5 ? "met" : "NOT MET");
         if (limitMs > 0) std::printf("  goal < %g ms: %s", limitMs, ms < limitMs ? "met" : "NOT MET");
+        // On a server each statement is a round trip.
+        if (g_sent.count(name)) std::printf("  statements sent %llu", static_cast<unsigned long long>(g_sent[name]));
         std::printf("\n");
     }
 };
@@ -150,25 +166,33 @@ qint64 FirstId(const QString& sql, int column = 0)
 int main(int argc, char** argv)
 {
     std::string source;
+    QString server;
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.rfind("--db=", 0) == 0) source = a.substr(5);
-        else rest.push_back(argv[i]);
+        else if (!BenchServerArg(a, server, g_serverDb)) rest.push_back(argv[i]);
     }
-    if (source.empty() || !QFile::exists(QString::fromStdString(source))) {
-        std::fprintf(stderr, "usage: %s --db=WORKSHOP.sq3 [benchmark flags]\n(bench/run.sh writes the workshop)\n", argv[0]);
+    if (server.isEmpty() ? source.empty() || !QFile::exists(QString::fromStdString(source)) : g_serverDb.isEmpty()) {
+        std::fprintf(stderr, "usage: %s --db=WORKSHOP.sq3 | --server=mariadb|postgresql --server-db=NAME [benchmark flags]\n"
+                             "(bench/run.sh writes the workshop)\n", argv[0]);
         return 2;
     }
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString copy = dir.filePath(QStringLiteral("stock.sq3"));
-    if (!CopyToDisk(QString::fromStdString(source), copy)) return 2;
-    g_db = copy.toStdString();
     g_conn = std::make_unique<TZConnection>();
-    g_conn->Protocol = QStringLiteral("sqlite-3");
-    g_conn->Database = copy;
-    g_conn->Connect();
+    if (!server.isEmpty()) {
+        const auto kind = BenchConnectServer(*g_conn, server, g_serverDb);
+        if (!kind) return 2;
+        g_kind = *kind;
+    } else {
+        const QString copy = dir.filePath(QStringLiteral("stock.sq3"));
+        if (!CopyToDisk(QString::fromStdString(source), copy)) return 2;
+        g_db = copy.toStdString();
+        g_conn->Protocol = QStringLiteral("sqlite-3");
+        g_conn->Database = copy;
+        g_conn->Connect();
+    }
     g_row = FirstId(QStringLiteral("SELECT ID FROM bauteilkiste WHERE Menge >= 1000 ORDER BY ID LIMIT 1"));
     if (g_row == 0) {
         g_conn->ExecuteDirect(QStringLiteral("UPDATE bauteilkiste SET Menge=100000 WHERE ID=(SELECT MIN(ID) FROM bauteilkiste)"));

@@ -1,9 +1,11 @@
 // The parts page's statements on a large workshop (bench/gen_workshop.cpp),
 // each side by side with the sqlite3 tool running the same SQL on the same
 // file, and the memory of the row store holding the whole stock journal.
-//   vanto_workshop_bench --db=WORKSHOP.sq3 [benchmark flags]
+// On a server the same statements in the server's form beside its own client
+// on the workshop copied there (vanto_gen_workshop --server=...).
+//   vanto_workshop_bench --db=WORKSHOP.sq3 [--server=mariadb|postgresql --server-db=NAME] [benchmark flags]
 #include "bench/PartsStatements.h"
-#include "bench/Sqlite3Cli.h"
+#include "bench/ServerCli.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
@@ -26,6 +28,8 @@
 namespace {
 
 std::string g_db;
+TBenchKind g_kind = BenchSqliteKind();
+QString g_serverDb;
 std::unique_ptr<TZConnection> g_conn;
 qint64 g_lastPartId = 0;     // the part at the end of the sorted list
 qint64 g_partWithSums = 0;   // a part whose variants have stock, demand and orders
@@ -46,12 +50,18 @@ double RssMiB()
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-// Milliseconds sqlite3 takes for one run of the statement: the script runs it
-// `times` times; a script that only loads the schema as often is subtracted,
-// so the process start does not count. A statement of a few milliseconds needs
-// many runs, or the start's jitter outweighs it.
-double Sqlite3Ms(const QString& sql, const QString& params, int times)
+using TLiterals = std::map<QString, QString>;  // parameter name -> SQL literal
+
+// Milliseconds the kind's own client takes for one run of the statement: the
+// script runs it `times` times; a script of as many idle statements is
+// subtracted, so the process start does not count. A statement of a few
+// milliseconds needs many runs, or the start's jitter outweighs it.
+double Sqlite3Ms(const QString& sql, const TLiterals& literals, int times)
 {
+    if (g_kind.IsServer()) return BenchClientMs(g_kind, g_serverDb, {BenchInlineParams(sql, literals)}, times);
+    QString params;
+    for (const auto& [name, literal] : literals)
+        params += QStringLiteral(".parameter set :%1 \"%2\"\n").arg(name, QString(literal).replace(QLatin1Char('"'), QStringLiteral("\\\"")));
     QString work = params, idle = params;
     for (int i = 0; i < times; ++i) {
         work += sql + QStringLiteral(";\n");
@@ -60,10 +70,7 @@ double Sqlite3Ms(const QString& sql, const QString& params, int times)
     return Sqlite3WorkSeconds(g_db, work, idle) * 1000.0 / times;
 }
 
-QString SqlParam(const QString& name, const QString& literal)
-{
-    return QStringLiteral(".parameter set :%1 \"%2\"\n").arg(name, literal);
-}
+QString Quoted(const QString& v) { return QLatin1Char('\'') + v + QLatin1Char('\''); }
 
 std::map<std::string, double> g_sqlite;  // benchmark name -> sqlite3 ms
 
@@ -76,7 +83,7 @@ void ReadVisibleRows(TDataSet& q, qint64& sink)
 
 // Opens a statement as a page does and reads the rows a grid shows first.
 template <class Setup>
-void OpenToFirstRows(benchmark::State& state, const char* name, const QString& sql, Setup setup, const QString& cliSql, const QString& cliParams)
+void OpenToFirstRows(benchmark::State& state, const char* name, const QString& sql, Setup setup, const QString& cliSql, const TLiterals& cliParams)
 {
     for (auto _ : state) {
         TZQuery q;
@@ -117,7 +124,7 @@ void BM_QuickSearch(benchmark::State& state)
     const QString pattern = PartsStatements::QuickSearchPattern(QStringLiteral("1N4"));
     const QString sql = PartsStatements::QuickSearch(0);
     OpenToFirstRows(state, __func__, sql, [&](TZQuery& q) { q.ParamByName(QStringLiteral("Like1"))->SetAsString(pattern); },
-                    FirstBlock(sql), SqlParam(QStringLiteral("Like1"), QLatin1Char('\'') + pattern + QLatin1Char('\'')));
+                    FirstBlock(sql), {{QStringLiteral("Like1"), Quoted(pattern)}});
 }
 BENCHMARK(BM_QuickSearch)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -130,9 +137,7 @@ void BM_QuickSearchDigits(benchmark::State& state)
                         q.ParamByName(QStringLiteral("Like1"))->SetAsString(pattern);
                         q.ParamByName(QStringLiteral("ID1"))->SetAsInteger(4148);
                     },
-                    FirstBlock(sql),
-                    SqlParam(QStringLiteral("Like1"), QLatin1Char('\'') + pattern + QLatin1Char('\'')) +
-                        SqlParam(QStringLiteral("ID1"), QStringLiteral("4148")));
+                    FirstBlock(sql), {{QStringLiteral("Like1"), Quoted(pattern)}, {QStringLiteral("ID1"), QStringLiteral("4148")}});
 }
 BENCHMARK(BM_QuickSearchDigits)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -177,7 +182,7 @@ void BM_VariantsWithSums(benchmark::State& state)
         state.counters["rows"] = q.LoadedCount();
     }
     // Many runs: one takes less than the jitter of starting the tool.
-    g_sqlite[__func__] = Sqlite3Ms(sql, SqlParam(QStringLiteral("BauteilID"), QString::number(g_partWithSums)), 1000);
+    g_sqlite[__func__] = Sqlite3Ms(sql, {{QStringLiteral("BauteilID"), QString::number(g_partWithSums)}}, 1000);
 }
 BENCHMARK(BM_VariantsWithSums)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -193,8 +198,8 @@ TBinds SearchBinds(const QString& text, bool anywhere)
 }
 void Search(benchmark::State& state, const char* name, const QString& sql, const TBinds& binds, bool walkAll, int cliTimes = 3)
 {
-    QString cliParams;
-    for (const auto& [n, v] : binds) cliParams += SqlParam(n, QLatin1Char('\'') + v + QLatin1Char('\''));
+    TLiterals cliParams;
+    for (const auto& [n, v] : binds) cliParams[n] = Quoted(v);
     for (auto _ : state) {
         TZReadOnlyQuery q;
         q.Connection = g_conn.get();
@@ -274,11 +279,12 @@ void BM_TecDataSearch(benchmark::State& state)
         state.SetIterationTime(Seconds(start, end));
         state.counters["rows"] = q.LoadedCount();
     }
-    auto cliPath = [](const QString& p) { return QLatin1Char('\'') + QString(p).replace(QLatin1Char('"'), QStringLiteral("\\\"")) + QLatin1Char('\''); };
     g_sqlite[__func__] = Sqlite3Ms(sql,
-                                   SqlParam(QStringLiteral("Like1"), QStringLiteral("'%'")) +
-                                       SqlParam(QStringLiteral("TCP0"), cliPath(path0)) + SqlParam(QStringLiteral("TCV0"), QStringLiteral("0.5")) +
-                                       SqlParam(QStringLiteral("TCP1"), cliPath(path1)) + SqlParam(QStringLiteral("TCB1"), QStringLiteral("20")),
+                                   {{QStringLiteral("Like1"), QStringLiteral("'%'")},
+                                    {QStringLiteral("TCP0"), Quoted(path0)},
+                                    {QStringLiteral("TCV0"), QStringLiteral("0.5")},
+                                    {QStringLiteral("TCP1"), Quoted(path1)},
+                                    {QStringLiteral("TCB1"), QStringLiteral("20")}},
                                    3);
 }
 BENCHMARK(BM_TecDataSearch)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -349,7 +355,8 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\nSummary (%s)\n", g_db.c_str());
+        if (g_kind.IsServer()) std::printf("\nSummary (%s, database %s)\n", qPrintable(g_kind.name), qPrintable(g_serverDb));
+        else std::printf("\nSummary (%s)\n", g_db.c_str());
         Line("parts list at start-up", "BM_PartListAtStart", 50.0);
         Line("parts list, filter off", "BM_PartListUnfiltered", 50.0);
         Line("quick search \"1N4\"", "BM_QuickSearch", 0);
@@ -364,7 +371,7 @@ public:
         Line("search history \"Kalib\"", "BM_SearchHistory", 0);
         Line("search knowledge \"Löt\"", "BM_SearchKnowledge", 0);
         const Figure& j = figures_["BM_JournalKept"];
-        if (j.seen) {
+        if (j.seen && j.counters.at("table_MiB") > 0) {  // the file size is SQLite's only
             const double table = j.counters.at("table_MiB"), kept = j.counters.at("kept_MiB");
             std::printf("  journal: %g rows, %.1f MiB in the file (table), %.1f MiB kept (%.2fx), RSS growth %.1f MiB (%.2fx)  "
                         "goal <= 2x: %s\n",
@@ -387,7 +394,7 @@ private:
         if (!f.seen || !g_sqlite.count(name)) return;
         const double cli = g_sqlite[name];
         const double ratio = cli > 0 ? f.ms / cli : 0;
-        std::printf("  %-28s %9.2f ms  sqlite3 %9.2f ms  ratio %5.2fx  goal <= %gx: %s", what, f.ms, cli, ratio, goalRatio,
+        std::printf("  %-28s %9.2f ms  %s %9.2f ms  ratio %5.2fx  goal <= %gx: %s", what, f.ms, BenchClientName(g_kind), cli, ratio, goalRatio,
                     ratio <= goalRatio ? "met" : "NOT MET");
         if (limitMs > 0) std::printf("  goal < %g ms: %s", limitMs, f.ms < limitMs ? "met" : "NOT MET");
         std::printf("\n");
@@ -416,22 +423,31 @@ qint64 FirstId(const QString& sql)
 int main(int argc, char** argv)
 {
     std::vector<char*> rest;
+    QString server;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.rfind("--db=", 0) == 0) g_db = a.substr(5);
-        else rest.push_back(argv[i]);
+        else if (!BenchServerArg(a, server, g_serverDb)) rest.push_back(argv[i]);
     }
-    if (g_db.empty() || !QFile::exists(QString::fromStdString(g_db))) {
-        std::fprintf(stderr, "usage: %s --db=WORKSHOP.sq3 [benchmark flags]\n(bench/run.sh writes the workshop)\n", argv[0]);
+    if (server.isEmpty() ? g_db.empty() || !QFile::exists(QString::fromStdString(g_db)) : g_serverDb.isEmpty()) {
+        std::fprintf(stderr, "usage: %s --db=WORKSHOP.sq3 | --server=mariadb|postgresql --server-db=NAME [benchmark flags]\n"
+                             "(bench/run.sh writes the workshop)\n", argv[0]);
         return 2;
     }
     QCoreApplication app(argc, argv);
     g_conn = std::make_unique<TZConnection>();
-    g_conn->Protocol = QStringLiteral("sqlite-3");
-    g_conn->Database = QString::fromStdString(g_db);
-    g_conn->ReadOnly = true;
-    g_conn->Connect();
-    WarmFileCache();
+    if (!server.isEmpty()) {
+        const auto kind = BenchConnectServer(*g_conn, server, g_serverDb, true);
+        if (!kind) return 2;
+        g_kind = *kind;
+        PartsStatements::Kind() = g_conn->Kind();
+    } else {
+        g_conn->Protocol = QStringLiteral("sqlite-3");
+        g_conn->Database = QString::fromStdString(g_db);
+        g_conn->ReadOnly = true;
+        g_conn->Connect();
+        WarmFileCache();
+    }
     g_lastPartId = FirstId(QStringLiteral("SELECT ID FROM bauteil ORDER BY UPPER(Bezeichnung) DESC LIMIT 1"));
     g_partWithSums = FirstId(QStringLiteral(
         "SELECT BE.Bauteil_ID FROM bestellen BE JOIN projektpos P ON (P.BauteilVariante_ID = BE.BauteilVariante_ID) "

@@ -1,0 +1,119 @@
+#pragma once
+// The yardstick on a database server: the server's own command-line client
+// (`mariadb`, `psql`) running a script on the benchmark's database, timed
+// like the sqlite3 tool (bench/Sqlite3Cli.h), and the connection a
+// benchmark opens there. The password goes to the client in its
+// environment, not on its command line.
+//   bench --server=mariadb|postgresql --server-db=NAME
+#include "bench/BenchServers.h"
+#include "bench/Sqlite3Cli.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <cstdio>
+
+#include <map>
+#include <optional>
+
+// The kind named by --server=..., from the test-server variables.
+inline std::optional<TBenchKind> BenchServerKindNamed(const QString& name)
+{
+    for (const TBenchKind& k : BenchServerKinds())
+        if (k.name.compare(name, Qt::CaseInsensitive) == 0) return k;
+    return std::nullopt;
+}
+
+// Connects to an existing workshop database on the kind and sets the kind's
+// globals as the start sets them.
+inline void BenchConnectExisting(TZConnection& c, const TBenchKind& k, const QString& database, bool readOnly = false)
+{
+    BenchApply(c, k, database);
+    c.ReadOnly = readOnly;
+    DBKind = c.Kind();
+    SQLQuoteChar = QString::fromLatin1(Dialect(DBKind).identQuote);
+    SetSchemaQuotes(SQLQuoteChar);
+    c.Connect();
+}
+
+// Takes --server=KIND and --server-db=NAME from the command line; false for any other argument.
+inline bool BenchServerArg(const std::string& a, QString& server, QString& serverDb)
+{
+    if (a.rfind("--server=", 0) == 0) server = QString::fromStdString(a.substr(9));
+    else if (a.rfind("--server-db=", 0) == 0) serverDb = QString::fromStdString(a.substr(12));
+    else return false;
+    return true;
+}
+
+inline void BenchNoServerHint(const QString& server)
+{
+    std::fprintf(stderr, "no %s test server: start them with eval \"$(bash scripts/test-servers.sh start)\"\n", qPrintable(server));
+}
+
+// Connects to the workshop `database` on the kind named; nullopt when its test server is not running.
+inline std::optional<TBenchKind> BenchConnectServer(TZConnection& c, const QString& server, const QString& database,
+                                                    bool readOnly = false)
+{
+    const auto kind = BenchServerKindNamed(server);
+    if (!kind) BenchNoServerHint(server);
+    else BenchConnectExisting(c, *kind, database, readOnly);
+    return kind;
+}
+
+inline const char* BenchClientName(const TBenchKind& k)
+{
+    return !k.IsServer() ? "sqlite3" : k.Kind() == 1 ? "mariadb" : "psql";
+}
+
+// The statement with its named parameters written as literals, for a client
+// that has no binds of its own; values are the benchmark's, never outside input.
+inline QString BenchInlineParams(QString sql, const std::map<QString, QString>& literals)
+{
+    for (const auto& [name, literal] : literals)
+        sql.replace(QRegularExpression(QLatin1Char(':') + name + QStringLiteral("\\b")), literal);
+    return sql;
+}
+
+inline double RunServerClientScript(const TBenchKind& k, const QString& database, const QString& script)
+{
+    QTemporaryFile f;
+    if (!f.open()) throw std::runtime_error("cannot write the client script");
+    f.write(script.toUtf8());
+    f.flush();
+    const bool maria = k.Kind() == 1;
+    const std::string port = std::to_string(k.port);
+    std::vector<std::string> args;
+    if (maria)
+        args = {"mariadb", "--no-defaults", "--batch", "--skip-column-names", "-h", k.host.toStdString(), "-P", port,
+                "-u", k.user.toStdString(), "-D", database.toStdString()};
+    else
+        args = {"psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", k.host.toStdString(), "-p", port,
+                "-U", k.user.toStdString(), "-d", database.toStdString()};
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    env.push_back((maria ? "MYSQL_PWD=" : "PGPASSWORD=") + k.password.toStdString());
+    return RunScriptProcess(args, f.fileName().toStdString(), &env);
+}
+
+// As Sqlite3WorkSeconds: the fastest work run less the fastest idle run.
+inline double ServerClientWorkSeconds(const TBenchKind& k, const QString& database, const QString& work, const QString& idle,
+                                      int rounds = 5)
+{
+    return FastestWorkSeconds([&](const QString& script) { return RunServerClientScript(k, database, script); }, work, idle,
+                              rounds);
+}
+
+// Milliseconds per statement of the kind's client: `statements` run `times`
+// times against as many idle statements. On SQLite `db` is the file.
+inline double BenchClientMs(const TBenchKind& k, const QString& db, const QStringList& statements, int times, bool readOnly = true)
+{
+    QString work, idle;
+    for (int i = 0; i < times; ++i)
+        for (const QString& s : statements) {
+            work += s.trimmed() + (s.trimmed().endsWith(QLatin1Char(';')) ? QStringLiteral("\n") : QStringLiteral(";\n"));
+            idle += QStringLiteral("SELECT 1 FROM bauteil WHERE 1 = 0;\n");
+        }
+    const double s = k.IsServer() ? ServerClientWorkSeconds(k, db, work, idle)
+                                  : Sqlite3WorkSeconds(db.toStdString(), work, idle, readOnly);
+    return s * 1000.0 / times;
+}
