@@ -1,5 +1,6 @@
 // The database lost under the parts page: each failed action tells its
-// failure in one message, also when the window repaints what it cannot read.
+// failure in one message, also when the window repaints what it cannot read;
+// after the reconnect the variant's package box shows the package again.
 #include "support/LostDatabase.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
@@ -7,12 +8,16 @@
 #include "app/fMain.h"
 #include "parts/PartsPage.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Application.h"
 #include "platform/widgets/DBControls.h"
+#include "support/WaitUntil.h"
 
+#include <QComboBox>
 #include <QLineEdit>
+#include <QTimer>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -85,6 +90,23 @@ TEST_F(ServerLossTest, EachFailedActionShowsOneMessage)
         if (p->qBauteil->IsEditing()) p->qBauteil->Cancel();
         p->pgBauteil->setCurrentWidget(p->tabBBauteil);
     }
+}
+
+// The background timer met the lost server and dropped the connection; its
+// next tick connects again and reopens the lists, while the variant is shown.
+TEST_F(ServerLossTest, PackageOfTheVariantIsShownAfterTheReconnect)
+{
+    p->GotoBauteil(id.part10k, id.var10k);  // package 0805
+    p->pgBauteil->setCurrentWidget(p->tabBGehause);
+    ASSERT_EQ(p->cboCase->currentText(), QStringLiteral("0805"));
+    m->DB.Disconnect();
+    m->StartComplete = false;
+    m->tmrBackground->start(10);
+    ASSERT_TRUE(WaitUntil([&] { return m->StartComplete && m->DB.Connected(); }, 10000));
+    EXPECT_EQ(p->pgBauteil->currentWidget(), p->tabBGehause);
+    EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.var10k);
+    EXPECT_EQ(p->cboCase->currentText(), QStringLiteral("0805"));
+    EXPECT_EQ(p->cboCase->currentData().toLongLong(), id.case0805);
 }
 
 }  // namespace
