@@ -1,11 +1,15 @@
 // The database lost under the parts page: each failed action tells its
 // failure in one message, also when the window repaints what it cannot read;
 // after the reconnect the variant's package box shows the package again.
+#include "support/Files.h"
 #include "support/LostDatabase.h"
+#include "support/TestServers.h"
 #include "support/TestResponder.h"
+#include "support/WaitUntil.h"
 #include "support/Workshop.h"
 
 #include "app/fMain.h"
+#include "common/uErrMessages_LogSink.h"
 #include "parts/PartsPage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
@@ -13,13 +17,14 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/Application.h"
 #include "platform/widgets/DBControls.h"
-#include "support/WaitUntil.h"
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTimer>
+#include <QMap>
+#include <QProcess>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
@@ -103,6 +108,78 @@ TEST_F(ServerLossTest, PackageOfTheVariantIsShownAfterTheReconnect)
     m->StartComplete = false;
     m->tmrBackground->start(10);
     ASSERT_TRUE(WaitUntil([&] { return m->StartComplete && m->DB.Connected(); }, 10000));
+    EXPECT_EQ(p->pgBauteil->currentWidget(), p->tabBGehause);
+    EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.var10k);
+    EXPECT_EQ(p->cboCase->currentText(), QStringLiteral("0805"));
+    EXPECT_EQ(p->cboCase->currentData().toLongLong(), id.case0805);
+}
+
+// The MariaDB server itself stops and starts again under the page.
+TEST(PackageReconnectServer, PackageOfTheVariantIsShownAfterTheServerIsBack)
+{
+    // A MariaDB of this test's own, so that stopping it disturbs no other test.
+    const QString scriptPath = QStringLiteral(VANTO_SOURCE_DIR "/scripts/test-servers.sh");
+    QProcess script;
+    script.start(QStringLiteral("bash"), {scriptPath, QStringLiteral("start"), QStringLiteral("mariadb")});
+    ASSERT_TRUE(script.waitForFinished(120000));
+    ASSERT_EQ(script.exitCode(), 0) << QString::fromLocal8Bit(script.readAllStandardError()).toStdString();
+    QMap<QString, QString> env;
+    for (const QString& line : QString::fromLocal8Bit(script.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QString l = line.trimmed();
+        if (!l.startsWith(QLatin1String("export "))) continue;
+        const int eq = int(l.indexOf(QLatin1Char('=')));
+        env[l.mid(7, eq - 7)] = l.mid(eq + 1).remove(QLatin1Char('\''));
+    }
+    const QString folder = env.value(QStringLiteral("VANTO_TEST_SERVERS_DIR"));
+    ASSERT_FALSE(folder.isEmpty());
+    struct Stop {
+        QString script, folder;
+        ~Stop() { QProcess::execute(QStringLiteral("bash"), {script, QStringLiteral("stop"), folder}); }
+    } stop{scriptPath, folder};
+    ServerParams server;
+    server.protocol = QStringLiteral("MariaDB-10");
+    server.host = QStringLiteral("127.0.0.1");
+    server.port = env.value(QStringLiteral("VANTO_TEST_MYSQL_PORT")).toInt();
+    server.user = env.value(QStringLiteral("VANTO_TEST_MYSQL_USER"));
+    server.password = env.value(QStringLiteral("VANTO_TEST_MYSQL_PASSWORD"));
+    server.database = env.value(QStringLiteral("VANTO_TEST_MYSQL_DB"));
+
+    TServerWorkshop s(server, "package");
+    const ServerParams db = [&] {
+        ServerParams p = server;
+        p.database = s.DB().Database;
+        return p;
+    }();
+    TWorkshop w;
+    WriteTestFile(w.IniFile(), QStringLiteral("[Programm]\nVersionCheck=0\nLogInFile=0\n[DB]\nProtocol=%1\nHostName=%2\nPort=%3\n"
+                                              "Database=%4\nUser=%5\nPassword=%6\n")
+                                   .arg(db.protocol, db.host)
+                                   .arg(db.port)
+                                   .arg(db.database, db.user, db.password)
+                                   .toUtf8());
+    TfrmMain* m = w.Main();
+    ASSERT_EQ(m->DB.Kind(), 1);
+    m->NormalInterval = 200;
+    TPartsPage* p = m->Parts;
+    const TWorkshopIds& id = s.Ids();
+    p->GotoBauteil(id.part10k, id.var10k);  // package 0805
+    p->pgBauteil->setCurrentWidget(p->tabBGehause);
+    ASSERT_EQ(p->cboCase->currentText(), QStringLiteral("0805"));
+
+    QProcess restart;
+    restart.start(QStringLiteral("bash"), {scriptPath, QStringLiteral("restart-mariadb"), folder});
+    ASSERT_TRUE(WaitUntil([&] { return restart.state() == QProcess::NotRunning; }, 120000));
+    ASSERT_EQ(restart.exitCode(), 0) << QString::fromLocal8Bit(restart.readAllStandardError()).toStdString();
+    // The timer meets the lost connection, drops it and connects again.
+    auto connects = [m] {
+        m->LogSink->Flush();
+        int n = 0;
+        for (int i = 0; i < m->LogSink->Model()->Count(); ++i)
+            if (m->LogSink->Model()->Line(i).contains(QLatin1String("Database connected."))) ++n;
+        return n;
+    };
+    const int before = connects();
+    ASSERT_TRUE(WaitUntil([&] { return connects() > before && m->StartComplete && m->DB.Connected(); }, 40000));
     EXPECT_EQ(p->pgBauteil->currentWidget(), p->tabBGehause);
     EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.var10k);
     EXPECT_EQ(p->cboCase->currentText(), QStringLiteral("0805"));
