@@ -3,7 +3,7 @@
 // after the reconnect the variant's package box shows the package again.
 #include "support/Files.h"
 #include "support/LostDatabase.h"
-#include "support/TestServers.h"
+#include "support/OwnMariaDB.h"
 #include "support/TestResponder.h"
 #include "support/WaitUntil.h"
 #include "support/Workshop.h"
@@ -20,8 +20,6 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QMap>
-#include <QProcess>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -117,40 +115,16 @@ TEST_F(ServerLossTest, PackageOfTheVariantIsShownAfterTheReconnect)
 // The MariaDB server itself stops and starts again under the page.
 TEST(PackageReconnectServer, PackageOfTheVariantIsShownAfterTheServerIsBack)
 {
-    // A MariaDB of this test's own, so that stopping it disturbs no other test.
-    const QString scriptPath = QStringLiteral(VANTO_SOURCE_DIR "/scripts/test-servers.sh");
-    QProcess script;
-    script.start(QStringLiteral("bash"), {scriptPath, QStringLiteral("start"), QStringLiteral("mariadb")});
-    ASSERT_TRUE(script.waitForFinished(120000));
-    ASSERT_EQ(script.exitCode(), 0) << QString::fromLocal8Bit(script.readAllStandardError()).toStdString();
-    QMap<QString, QString> env;
-    for (const QString& line : QString::fromLocal8Bit(script.readAllStandardOutput()).split(QLatin1Char('\n'))) {
-        const QString l = line.trimmed();
-        if (!l.startsWith(QLatin1String("export "))) continue;
-        const int eq = int(l.indexOf(QLatin1Char('=')));
-        env[l.mid(7, eq - 7)] = l.mid(eq + 1).remove(QLatin1Char('\''));
-    }
-    const QString folder = env.value(QStringLiteral("VANTO_TEST_SERVERS_DIR"));
-    ASSERT_FALSE(folder.isEmpty());
-    struct Stop {
-        QString script, folder;
-        ~Stop() { QProcess::execute(QStringLiteral("bash"), {script, QStringLiteral("stop"), folder}); }
-    } stop{scriptPath, folder};
-    ServerParams server;
-    server.protocol = QStringLiteral("MariaDB-10");
-    server.host = QStringLiteral("127.0.0.1");
-    server.port = env.value(QStringLiteral("VANTO_TEST_MYSQL_PORT")).toInt();
-    server.user = env.value(QStringLiteral("VANTO_TEST_MYSQL_USER"));
-    server.password = env.value(QStringLiteral("VANTO_TEST_MYSQL_PASSWORD"));
-    server.database = env.value(QStringLiteral("VANTO_TEST_MYSQL_DB"));
-
+    TOwnMariaDB own;
+    ASSERT_TRUE(own.Error().isEmpty()) << own.Error().toStdString();
+    const ServerParams& server = own.Params();
     TServerWorkshop s(server, "package");
     const ServerParams db = [&] {
         ServerParams p = server;
         p.database = s.DB().Database;
         return p;
     }();
-    TWorkshop w;
+    TWorkshop w;  // its window, pointed at the server's workshop
     WriteTestFile(w.IniFile(), QStringLiteral("[Programm]\nVersionCheck=0\nLogInFile=0\n[DB]\nProtocol=%1\nHostName=%2\nPort=%3\n"
                                               "Database=%4\nUser=%5\nPassword=%6\n")
                                    .arg(db.protocol, db.host)
@@ -166,10 +140,8 @@ TEST(PackageReconnectServer, PackageOfTheVariantIsShownAfterTheServerIsBack)
     p->pgBauteil->setCurrentWidget(p->tabBGehause);
     ASSERT_EQ(p->cboCase->currentText(), QStringLiteral("0805"));
 
-    QProcess restart;
-    restart.start(QStringLiteral("bash"), {scriptPath, QStringLiteral("restart-mariadb"), folder});
-    ASSERT_TRUE(WaitUntil([&] { return restart.state() == QProcess::NotRunning; }, 120000));
-    ASSERT_EQ(restart.exitCode(), 0) << QString::fromLocal8Bit(restart.readAllStandardError()).toStdString();
+    const QString restarted = own.Restart();
+    ASSERT_TRUE(restarted.isEmpty()) << restarted.toStdString();
     // The timer meets the lost connection, drops it and connects again.
     auto connects = [m] {
         m->LogSink->Flush();
