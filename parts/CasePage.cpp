@@ -482,7 +482,8 @@ void TCasePage::Bind()
     };
     qGehause.AfterClose = [this](TDataSet*) {
         SetButtons();
-        if (page_ && page_->cboCase) page_->cboCase->clear();
+        // The variant's package box keeps its list: the reopen (after a reconnect
+        // too) refills it around the variant shown; an emptied box stayed empty.
         if (UpdateTecData) UpdateTecData();
     };
     qGehause.AfterEdit = [this](TDataSet*) { SetButtons(); };

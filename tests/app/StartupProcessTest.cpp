@@ -5,6 +5,7 @@
 #include "db/uDatenbank.h"
 #include "platform/db/Connection.h"
 #include "support/Files.h"
+#include "support/OwnMariaDB.h"
 #include "support/ProcessEnd.h"
 #include "support/TempDir.h"
 #include "support/TestServers.h"
@@ -702,32 +703,9 @@ TEST(StartProcess, LockedDatabaseIsRetriedUntilFree)
 
 TEST(StartProcess, MariaDBRestartIsFollowedByAReconnectAndLostTablesAreMade)
 {
-    // A MariaDB of this test's own, so that the restart disturbs no other test.
-    QProcess script;
-    const QString scriptPath = QStringLiteral(VANTO_SOURCE_DIR "/scripts/test-servers.sh");
-    script.start(QStringLiteral("bash"), {scriptPath, QStringLiteral("start"), QStringLiteral("mariadb")});
-    ASSERT_TRUE(script.waitForFinished(120000));
-    ASSERT_EQ(script.exitCode(), 0) << QString::fromLocal8Bit(script.readAllStandardError()).toStdString();
-    QMap<QString, QString> env;
-    for (const QString& line : QString::fromLocal8Bit(script.readAllStandardOutput()).split(QLatin1Char('\n'))) {
-        const QString l = line.trimmed();
-        if (!l.startsWith(QLatin1String("export "))) continue;
-        const int eq = int(l.indexOf(QLatin1Char('=')));
-        env[l.mid(7, eq - 7)] = l.mid(eq + 1).remove(QLatin1Char('\''));
-    }
-    const QString folder = env.value(QStringLiteral("VANTO_TEST_SERVERS_DIR"));
-    ASSERT_FALSE(folder.isEmpty());
-    struct Stop {
-        QString script, folder;
-        ~Stop() { QProcess::execute(QStringLiteral("bash"), {script, QStringLiteral("stop"), folder}); }
-    } stop{scriptPath, folder};
-    ServerParams server;
-    server.protocol = QStringLiteral("MariaDB-10");
-    server.host = QStringLiteral("127.0.0.1");
-    server.port = env.value(QStringLiteral("VANTO_TEST_MYSQL_PORT")).toInt();
-    server.user = env.value(QStringLiteral("VANTO_TEST_MYSQL_USER"));
-    server.password = env.value(QStringLiteral("VANTO_TEST_MYSQL_PASSWORD"));
-    server.database = env.value(QStringLiteral("VANTO_TEST_MYSQL_DB"));
+    TOwnMariaDB own;  // the restart disturbs no other test
+    ASSERT_TRUE(own.Error().isEmpty()) << own.Error().toStdString();
+    const ServerParams& server = own.Params();
     {
         TZConnection c(NewName("my"));
         ApplyTo(c, server);
@@ -752,10 +730,8 @@ TEST(StartProcess, MariaDBRestartIsFollowedByAReconnectAndLostTablesAreMade)
     TRunning vanto({ini}, dir.Path(), 200);
     ASSERT_TRUE(vanto.WaitFor(QStringLiteral("Database connected."), 1, 40000)) << vanto.Err().toStdString();
     EXPECT_EQ(vanto.Count(QStringLiteral("W: Table was missing and is created: wissen")), 1) << vanto.Err().toStdString();
-    QProcess restart;
-    restart.start(QStringLiteral("bash"), {scriptPath, QStringLiteral("restart-mariadb"), folder});
-    ASSERT_TRUE(restart.waitForFinished(120000));
-    ASSERT_EQ(restart.exitCode(), 0) << QString::fromLocal8Bit(restart.readAllStandardError()).toStdString();
+    const QString restarted = own.Restart();
+    ASSERT_TRUE(restarted.isEmpty()) << restarted.toStdString();
     EXPECT_TRUE(vanto.WaitFor(QStringLiteral("Database connected."), 2, 60000)) << vanto.Err().toStdString();
     EXPECT_GE(vanto.Count(QStringLiteral("Database connection lost")) + vanto.Count(QStringLiteral("Cannot open database")), 1);
 }

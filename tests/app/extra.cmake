@@ -4,5 +4,3 @@ target_compile_definitions(test_app PRIVATE VANTO_EXE="$<TARGET_FILE:vanto>")
 # The extension library of the grid tests stands in for a configured one.
 add_dependencies(test_app test_extlib_full)
 target_compile_definitions(test_app PRIVATE VANTO_EXTLIB_FULL="$<TARGET_FILE:test_extlib_full>")
-# The reconnect test starts a MariaDB of its own through the test script.
-target_compile_definitions(test_app PRIVATE VANTO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -1,20 +1,28 @@
 // The database lost under the parts page: each failed action tells its
-// failure in one message, also when the window repaints what it cannot read.
+// failure in one message, also when the window repaints what it cannot read;
+// after the reconnect the variant's package box shows the package again.
+#include "support/Files.h"
 #include "support/LostDatabase.h"
+#include "support/OwnMariaDB.h"
 #include "support/TestResponder.h"
+#include "support/WaitUntil.h"
 #include "support/Workshop.h"
 
 #include "app/fMain.h"
+#include "common/uErrMessages_LogSink.h"
 #include "parts/PartsPage.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Application.h"
 #include "platform/widgets/DBControls.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
@@ -85,6 +93,69 @@ TEST_F(ServerLossTest, EachFailedActionShowsOneMessage)
         if (p->qBauteil->IsEditing()) p->qBauteil->Cancel();
         p->pgBauteil->setCurrentWidget(p->tabBBauteil);
     }
+}
+
+// The background timer met the lost server and dropped the connection; its
+// next tick connects again and reopens the lists, while the variant is shown.
+TEST_F(ServerLossTest, PackageOfTheVariantIsShownAfterTheReconnect)
+{
+    p->GotoBauteil(id.part10k, id.var10k);  // package 0805
+    p->pgBauteil->setCurrentWidget(p->tabBGehause);
+    ASSERT_EQ(p->cboCase->currentText(), QStringLiteral("0805"));
+    m->DB.Disconnect();
+    m->StartComplete = false;
+    m->tmrBackground->start(10);
+    ASSERT_TRUE(WaitUntil([&] { return m->StartComplete && m->DB.Connected(); }, 10000));
+    EXPECT_EQ(p->pgBauteil->currentWidget(), p->tabBGehause);
+    EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.var10k);
+    EXPECT_EQ(p->cboCase->currentText(), QStringLiteral("0805"));
+    EXPECT_EQ(p->cboCase->currentData().toLongLong(), id.case0805);
+}
+
+// The MariaDB server itself stops and starts again under the page.
+TEST(PackageReconnectServer, PackageOfTheVariantIsShownAfterTheServerIsBack)
+{
+    TOwnMariaDB own;
+    ASSERT_TRUE(own.Error().isEmpty()) << own.Error().toStdString();
+    const ServerParams& server = own.Params();
+    TServerWorkshop s(server, "package");
+    const ServerParams db = [&] {
+        ServerParams p = server;
+        p.database = s.DB().Database;
+        return p;
+    }();
+    TWorkshop w;  // its window, pointed at the server's workshop
+    WriteTestFile(w.IniFile(), QStringLiteral("[Programm]\nVersionCheck=0\nLogInFile=0\n[DB]\nProtocol=%1\nHostName=%2\nPort=%3\n"
+                                              "Database=%4\nUser=%5\nPassword=%6\n")
+                                   .arg(db.protocol, db.host)
+                                   .arg(db.port)
+                                   .arg(db.database, db.user, db.password)
+                                   .toUtf8());
+    TfrmMain* m = w.Main();
+    ASSERT_EQ(m->DB.Kind(), 1);
+    m->NormalInterval = 200;
+    TPartsPage* p = m->Parts;
+    const TWorkshopIds& id = s.Ids();
+    p->GotoBauteil(id.part10k, id.var10k);  // package 0805
+    p->pgBauteil->setCurrentWidget(p->tabBGehause);
+    ASSERT_EQ(p->cboCase->currentText(), QStringLiteral("0805"));
+
+    const QString restarted = own.Restart();
+    ASSERT_TRUE(restarted.isEmpty()) << restarted.toStdString();
+    // The timer meets the lost connection, drops it and connects again.
+    auto connects = [m] {
+        m->LogSink->Flush();
+        int n = 0;
+        for (int i = 0; i < m->LogSink->Model()->Count(); ++i)
+            if (m->LogSink->Model()->Line(i).contains(QLatin1String("Database connected."))) ++n;
+        return n;
+    };
+    const int before = connects();
+    ASSERT_TRUE(WaitUntil([&] { return connects() > before && m->StartComplete && m->DB.Connected(); }, 40000));
+    EXPECT_EQ(p->pgBauteil->currentWidget(), p->tabBGehause);
+    EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.var10k);
+    EXPECT_EQ(p->cboCase->currentText(), QStringLiteral("0805"));
+    EXPECT_EQ(p->cboCase->currentData().toLongLong(), id.case0805);
 }
 
 }  // namespace

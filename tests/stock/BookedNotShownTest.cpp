@@ -2,6 +2,7 @@
 // that the booking was made and only the display could not be read again,
 // so that nobody books it a second time.
 #include "app/fMain.h"
+#include "db/AppContext.h"
 #include "orders/OrdersPage.h"
 #include "parts/PartsPage.h"
 #include "platform/db/Connection.h"
@@ -10,13 +11,19 @@
 #include "platform/db/Query.h"
 #include "platform/db/SqlMonitor.h"
 #include "platform/widgets/DBControls.h"
+#include "projects/ProjPage.h"
+#include "projects/ProjPage_Lager.h"
 #include "stock/LagerPage.h"
+#include "stock/StockPage.h"
 #include "support/LostDatabase.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
+#include "support/WorkshopMenge.h"
 #include "support/WorkshopOrders.h"
+#include "support/WorkshopProjects.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
@@ -49,6 +56,7 @@ protected:
     TWorkshop w;
     const TWorkshopIds& id = w.Ids();
     TWorkshopOrderIds o = AddWorkshopOrders(w.DB(), id);
+    TWorkshopMenge x = AddWorkshopMenge(w.DB(), ProjectTwin());
     TfrmMain* m = nullptr;
     TPartsPage* p = nullptr;
     void SetUp() override
@@ -57,6 +65,17 @@ protected:
         p = m->Parts;
     }
     int Journal() { return w.Value("SELECT COUNT(*) FROM bauteilbewegung").toInt(); }
+    // Opens the page's menu and clicks its item, as the user does.
+    void ClickMenuItem(const char* menuName, const char* itemName)
+    {
+        auto* menu = m->findChild<QMenu*>(QLatin1String(menuName));
+        auto* item = m->findChild<QAction*>(QLatin1String(itemName));
+        ASSERT_TRUE(menu && item);
+        menu->popup(m->geometry().center());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        ASSERT_TRUE(item->isEnabled());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    }
     double Menge(qint64 row) { return w.Value("SELECT Menge FROM bauteilkiste WHERE ID=?", {row}).toDouble(); }
 };
 
@@ -69,6 +88,7 @@ TEST_F(BookedNotShownTest, EveryBookingWithAReadingAfterItSaysItWasMade)
         qint64 row;
         double change;
         int moves;  // journal rows of the booking
+        QString question = {};  // asked before the booking, answered yes
     } cases[] = {
         {"plus of the variant",
          [&] {
@@ -112,6 +132,38 @@ TEST_F(BookedNotShownTest, EveryBookingWithAReadingAfterItSaysItWasMade)
              ASSERT_TRUE(m->Orders->btnBestellLagerBuch->isEnabled());
          },
          [&] { QTest::mouseClick(m->Orders->btnBestellLagerBuch, Qt::LeftButton); }, id.stockBC547A1, 10, 1},
+        {"count of a box row",
+         [&] {
+             // A box under check shows its count field.
+             w.Value("UPDATE kiste SET Status = 7 WHERE ID = ?", {id.boxA1});
+             m->Stock->qKiste.Refresh();
+             m->pgMain->setCurrentWidget(m->Stock->tabKiste);
+             ASSERT_TRUE(m->Stock->qKiste.Locate(QStringLiteral("ID"), id.boxA1));
+             ASSERT_TRUE(m->Stock->qKisteB.Locate(QStringLiteral("BauteilVariante_ID"), id.varBC547B));
+             m->Stock->edKKorr->clear();
+             QTest::keyClicks(m->Stock->edKKorr, QStringLiteral("60"));
+             ASSERT_TRUE(m->Stock->spKKorr->isEnabled());
+         },
+         [&] { QTest::mouseClick(m->Stock->spKKorr, Qt::LeftButton); }, id.stockBC547A1, -3, 1},
+        {"production of the whole open quantity",
+         [&] {
+             TProjPage* page = ShowTwinPage(m, ProjectTwin());
+             SelectTwinNode(page, x.prod);
+             ASSERT_TRUE(page->List->q->Locate(QStringLiteral("ID"), x.prod));
+         },
+         [&] { ClickMenuItem("popPMenge", "mnProjMengeBuche"); }, x.stockX, -9, 2,
+         LangConstText(56)},
+        {"stock booking of one position",
+         [&] {
+             TProjPage* page = ShowTwinPage(m, ProjectTwin());
+             WorkshopValue(w.DB(), "UPDATE projekt SET MengeOffen = 3 WHERE ID = ?", {x.prod});
+             SelectTwinNode(page, x.prod);
+             page->pgSub->setCurrentWidget(page->posTab);
+             QApplication::processEvents();
+             ASSERT_TRUE(page->Pos->q->Locate(QStringLiteral("ID"), x.posX));
+             page->Lager->mnKisteBauteil->setChecked(false);
+         },
+         [&] { ClickMenuItem("popPosStatus", "mnPPBuchen"); }, x.stockX, -9, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,13 +173,15 @@ TEST_F(BookedNotShownTest, EveryBookingWithAReadingAfterItSaysItWasMade)
         {
             TLostAfterCommit lose(m, w.DatabaseFile());
             TTestResponder r;
+            if (!c.question.isEmpty()) r.ExpectMessage(c.question, mrYes);
             r.ExpectMessage(QStringLiteral("Die Buchung wurde ausgeführt"), mrOK);
             c.book();
             r.Verify();
             ASSERT_TRUE(lose.Lost());
-            ASSERT_EQ(r.Seen().size(), 1);
-            EXPECT_TRUE(r.Seen()[0].Text.contains(QLatin1String("nicht noch einmal buchen"))) << r.Seen()[0].Text.toStdString();
-            EXPECT_FALSE(r.Seen()[0].Text.contains(QLatin1String("nicht ausgeführt")));
+            ASSERT_EQ(r.Seen().size(), c.question.isEmpty() ? 1 : 2);
+            const QString told = r.Seen().last().Text;
+            EXPECT_TRUE(told.contains(QLatin1String("nicht noch einmal buchen"))) << told.toStdString();
+            EXPECT_FALSE(told.contains(QLatin1String("nicht ausgeführt")));
         }
         EXPECT_EQ(Journal(), journal + c.moves);
         EXPECT_DOUBLE_EQ(Menge(c.row), before + c.change);
