@@ -5,7 +5,6 @@
 
 #include "common/uErrMessages.h"
 #include "platform/core/Exceptions.h"
-#include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 
 #include <QList>
@@ -63,16 +62,14 @@ bool ClearMissing(TZAbstractQuery& q, const QString& table, const QString& colum
 bool ColumnNotNull(TZAbstractQuery& q, const QString& table, const QString& column, int kind)
 {
     auto r = CreateROQuery(q.Connection);
-    if (kind == 1) {
-        // Read through SHOW COLUMNS: the server's catalogue has crashed under parallel drops.
-        for (const TColumnInfo& info : r->Connection->TableColumnInfo(table))
-            if (info.name.compare(column, Qt::CaseInsensitive) == 0) return info.notNull;
-        return false;
-    }
     QString t = table, c = column;
     switch (kind) {
     case 0:
         r->SQL.SetText(QStringLiteral("SELECT \"notnull\" FROM pragma_table_info(:t) WHERE name = :c COLLATE NOCASE"));
+        break;
+    case 1:
+        r->SQL.SetText(QStringLiteral("SELECT CASE WHEN IS_NULLABLE='NO' THEN 1 ELSE 0 END FROM information_schema.COLUMNS "
+                                      "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = :t AND COLUMN_NAME = :c"));
         break;
     case 3:
         t = t.toLower();

@@ -3,7 +3,6 @@
 #include "db/uDatenbank.h"
 
 #include "common/uErrMessages.h"
-#include "db/QueryFactory.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
@@ -49,13 +48,13 @@ void EnsureOpenHandler(TZAbstractQuery& q)
 bool MySqlIndexExists(TZAbstractQuery& q, const QString& table, const QString& index)
 {
     EnsureOpenHandler(q);
-    // SHOW INDEX rather than the catalogue, which has crashed the server while
-    // other databases with foreign keys were dropped.
-    if (!TableExists(q, table, 1)) return false;
-    q.SQL.SetText(QStringLiteral("SHOW INDEX FROM `") + CheckIdentifier(table) + QLatin1Char('`'));
+    // SHOW INDEX takes no bound value; the catalogue holds the same rows.
+    q.SQL.SetText(QStringLiteral("SELECT INDEX_NAME FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE()\n"
+                                 " AND TABLE_NAME = :Tab AND UPPER(INDEX_NAME)= :Name1"));
+    q.ParamByName(QStringLiteral("Tab"))->SetValue(CheckIdentifier(table));
+    q.ParamByName(QStringLiteral("Name1"))->SetValue(index.toUpper());
     q.Open();
-    bool found = false;
-    for (; !found && !q.Eof(); q.Next()) found = q.Fields(2)->AsString().toUpper() == index.toUpper();
+    const bool found = !q.IsEmpty();
     q.Close();
     return found;
 }

@@ -89,53 +89,6 @@ bool IsDdl(const QString& sql)
     return s.startsWith(QLatin1String("CREATE")) || s.startsWith(QLatin1String("ALTER")) ||
            s.startsWith(QLatin1String("DROP")) || s.startsWith(QLatin1String("RENAME"));
 }
-
-struct MySqlDeclaredType {
-    QString typeName;
-    int size = 0;
-};
-
-// A type as SHOW COLUMNS spells it ("varchar(40)", "int(11) unsigned",
-// "enum('a','bc')"), sized as the catalogue's CHARACTER_MAXIMUM_LENGTH would
-// be: characters for text types, nothing for numbers, unbounded from 64K on.
-MySqlDeclaredType ParseMySqlColumnType(const QString& declared)
-{
-    MySqlDeclaredType t;
-    const QString d = declared.trimmed();
-    int end = 0;
-    while (end < d.size() && d[end].isLetterOrNumber()) ++end;
-    t.typeName = d.left(end).toUpper();
-    const QString& n = t.typeName;
-    if (n.endsWith(QLatin1String("CHAR")) || n.endsWith(QLatin1String("BINARY"))) {
-        const int open = d.indexOf(QLatin1Char('('), end);
-        if (open >= 0) t.size = d.mid(open + 1, d.indexOf(QLatin1Char(')'), open) - open - 1).toInt();
-    } else if (n == QLatin1String("TINYTEXT") || n == QLatin1String("TINYBLOB")) {
-        t.size = 255;
-    } else if (n == QLatin1String("ENUM") || n == QLatin1String("SET")) {
-        // An enum holds its longest member, a set all members with commas
-        // between; a quote inside a member is doubled.
-        const int open = d.indexOf(QLatin1Char('('), end), close = d.lastIndexOf(QLatin1Char(')'));
-        int len = 0, longest = 0, all = 0, members = 0;
-        bool inQuote = false;
-        for (int i = open + 1; open >= 0 && i < close; ++i) {
-            if (d[i] == QLatin1Char('\'') && !(inQuote && i + 1 < close && d[i + 1] == QLatin1Char('\''))) {
-                if (inQuote) {
-                    longest = qMax(longest, len);
-                    all += len;
-                    ++members;
-                }
-                inQuote = !inQuote;
-                len = 0;
-            } else if (inQuote) {
-                if (d[i] == QLatin1Char('\'')) ++i;
-                ++len;
-            }
-        }
-        t.size = n == QLatin1String("ENUM") ? longest : (members > 0 ? all + members - 1 : 0);
-    }
-    if (t.size >= 65535) t.size = 0;
-    return t;
-}
 }  // namespace
 
 int ProtocolKind(const QString& protocol)
@@ -510,31 +463,13 @@ const QVector<TColumnInfo>& TZConnection::TableColumnInfo(const QString& table)
                 cols.push_back(c);
             }
         }
-    } else if (kind == 1) {
-        // The catalogue of MariaDB 10.11 has been seen to crash the server while
-        // other databases with foreign keys are dropped; SHOW opens just this table.
-        QString quoted;
-        try {
-            quoted = QuoteIdentifier(table);
-        } catch (const EDatabaseError&) {
-            quoted.clear();  // no such table can exist
-        }
-        if (!quoted.isEmpty() && q.exec(QStringLiteral("SHOW COLUMNS FROM ") + quoted)) {
-            while (q.next()) {
-                TColumnInfo c;
-                c.name = q.value(0).toString();
-                const MySqlDeclaredType t = ParseMySqlColumnType(q.value(1).toString());
-                c.typeName = t.typeName;
-                c.size = t.size;
-                c.notNull = q.value(2).toString().compare(QLatin1String("NO"), Qt::CaseInsensitive) == 0;
-                cols.push_back(c);
-            }
-        }
-    } else if (kind == 3 || (kind >= 4 && kind <= 7)) {
+    } else if (kind == 1 || kind == 3 || (kind >= 4 && kind <= 7)) {
         QString sql = QStringLiteral(
             "SELECT COLUMN_NAME, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH, IS_NULLABLE FROM INFORMATION_SCHEMA.COLUMNS "
             "WHERE TABLE_NAME = ? AND ");
-        sql += kind == 3 ? QStringLiteral("TABLE_SCHEMA = current_schema()") : QStringLiteral("TABLE_CATALOG = DB_NAME()");
+        sql += kind == 1 ? QStringLiteral("TABLE_SCHEMA = DATABASE()")
+                         : kind == 3 ? QStringLiteral("TABLE_SCHEMA = current_schema()")
+                                     : QStringLiteral("TABLE_CATALOG = DB_NAME()");
         sql += QStringLiteral(" ORDER BY ORDINAL_POSITION");
         if (kind == 3) sql.replace(QLatin1String("TABLE_NAME = ?"), QLatin1String("TABLE_NAME = lower(?)"));
         q.prepare(sql);
