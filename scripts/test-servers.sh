@@ -93,8 +93,8 @@ random_password() {
 launch_mariadbd() {
   local bin=$1 mdir=$2 port=$3
   shift 3
-  # Its own folder for internal temporary tables: in a /tmp shared with other
-  # servers a clash of their file names makes a catalogue query crash it.
+  # Its own folder for internal temporary tables: with the /tmp that other
+  # servers share, its catalogue queries died of signal 11 making one.
   mkdir -p -m 700 "$mdir/tmp"
   setsid "$bin" --no-defaults "$@" --datadir="$mdir/data" --socket="$mdir/mysqld.sock" \
     --port="$port" --bind-address=127.0.0.1 --skip-networking=0 --skip-name-resolve \

@@ -547,8 +547,7 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
     d->baseTable = BaseTable();
     QVector<TColumnInfo> info;
     static const QRegularExpression ident(QStringLiteral("^[A-Za-z0-9_]+$"));
-    // A catalogue view is no table of ours; asking the server for its columns
-    // has crashed MariaDB 10.11 under load.
+    // A catalogue view is no table of ours: its columns need no extra query.
     static const QRegularExpression catalogue(QStringLiteral("\\binformation_schema\\s*\\."),
                                               QRegularExpression::CaseInsensitiveOption);
     if (!d->baseTable.isEmpty() && ident.match(d->baseTable).hasMatch() && !catalogue.match(sql).hasMatch())
