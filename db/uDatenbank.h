@@ -203,10 +203,9 @@ void CreateForeignKey(TZAbstractQuery& q, const QString& table, const QString& f
 void CreateAllForeignKeys(TZAbstractQuery& q, int kind);
 void DropForeignKey(TZAbstractQuery& q, const QString& table, const QString& field, int kind);
 
-// Statement texts (lines) of the keys; the MySQL existence test binds :K.
+// Statement texts (lines) of the keys.
 QStringList ForeignKeyCreateSQL(const QString& table, const QString& field, const QString& refTable,
                                 const QString& refField, int onUpdate, int onDelete, int kind);
-QStringList ForeignKeyExistsSQL(int kind);  // MySQL: the information_schema test
 QStringList ForeignKeyDropSQL(const QString& table, const QString& field, int kind,
                               const QString& msKeyName = {});
 QStringList MsForeignKeyNameSQL(const QString& table, const QString& field);

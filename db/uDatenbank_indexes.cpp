@@ -2,6 +2,7 @@
 #include "db/uDatenbank.h"
 
 #include "common/uErrMessages.h"
+#include "db/QueryFactory.h"
 #include "platform/db/Field.h"
 
 const std::vector<TSchemaIndex>& SchemaIndexes()
@@ -240,14 +241,21 @@ QString KeyName(const QString& table, const QString& field) { return table + QLa
 QString Bq(const QString& s) { return QLatin1Char('`') + s + QLatin1Char('`'); }
 }  // namespace
 
-QStringList ForeignKeyExistsSQL(int kind)
+namespace {
+// The catalogue's TABLE_CONSTRAINTS opens every table of the database, which
+// has been seen to crash MariaDB 10.11 while other databases with foreign keys
+// are dropped; the key is named after its table, so that table alone tells.
+bool MySqlForeignKeyExists(TZAbstractQuery& q, const QString& table, const QString& field)
 {
-    if (kind != 1) return {};
-    return {QStringLiteral("SELECT * FROM information_schema.TABLE_CONSTRAINTS WHERE"),
-            QStringLiteral(" CONSTRAINT_SCHEMA = DATABASE() AND "),
-            QStringLiteral(" CONSTRAINT_NAME   = :K AND "),
-            QStringLiteral(" CONSTRAINT_TYPE   = 'FOREIGN KEY'")};
+    if (!TableExists(q, table, 1)) return false;
+    q.SQL.SetText(QStringLiteral("SHOW CREATE TABLE ") + Bq(CheckIdentifier(table)));
+    q.Open();
+    const QString ddl = q.IsEmpty() ? QString() : q.Fields(1)->AsString();
+    q.Close();
+    return ddl.contains(QStringLiteral("CONSTRAINT ") + Bq(KeyName(table, field)) + QStringLiteral(" FOREIGN KEY"),
+                        Qt::CaseInsensitive);
 }
+}  // namespace
 
 QStringList ForeignKeyCreateSQL(const QString& table, const QString& field, const QString& refTable,
                                 const QString& refField, int onUpdate, int onDelete, int kind)
@@ -353,14 +361,7 @@ void CreateForeignKey(TZAbstractQuery& q, const QString& table, const QString& f
     if (!ColumnNotNull(q, table, field, kind))
         SQLExecute(q, QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + field + QStringLiteral("= NULL WHERE ")
                           + field + QStringLiteral("=0"));
-    if (kind == 1) {
-        q.SQL.SetText(ForeignKeyExistsSQL(kind).join(QLatin1Char('\n')));
-        q.ParamByName(QStringLiteral("K"))->SetValue(KeyName(table, field));
-        q.Open();
-        const bool exists = !q.IsEmpty();
-        q.Close();
-        if (exists) return;
-    }
+    if (kind == 1 && MySqlForeignKeyExists(q, table, field)) return;
     const QStringList sql = ForeignKeyCreateSQL(table, field, refTable, refField, onUpdate, onDelete, kind);
     if (!sql.isEmpty()) SQLExecute(q, sql.join(QLatin1Char('\n')));
 }
@@ -393,12 +394,8 @@ void DropForeignKey(TZAbstractQuery& q, const QString& table, const QString& fie
     TRACE(text);
     SchemaLog(text);
     if (kind == 1) {
-        q.SQL.SetText(ForeignKeyExistsSQL(kind).join(QLatin1Char('\n')));
-        q.ParamByName(QStringLiteral("K"))->SetValue(KeyName(table, field));
-        q.Open();
-        const bool exists = !q.IsEmpty();
-        q.Close();
-        if (exists) SQLExecute(q, ForeignKeyDropSQL(table, field, kind).join(QLatin1Char('\n')));
+        if (MySqlForeignKeyExists(q, table, field))
+            SQLExecute(q, ForeignKeyDropSQL(table, field, kind).join(QLatin1Char('\n')));
     } else if (kind == 3) {
         SQLExecute(q, ForeignKeyDropSQL(table, field, kind).join(QLatin1Char('\n')));
     } else if (IsMsSQLKind(kind)) {

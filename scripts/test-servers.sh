@@ -93,9 +93,12 @@ random_password() {
 launch_mariadbd() {
   local bin=$1 mdir=$2 port=$3
   shift 3
+  # Its own folder for internal temporary tables: with the /tmp that other
+  # servers share, its catalogue queries died of signal 11 making one.
+  mkdir -p -m 700 "$mdir/tmp"
   setsid "$bin" --no-defaults "$@" --datadir="$mdir/data" --socket="$mdir/mysqld.sock" \
     --port="$port" --bind-address=127.0.0.1 --skip-networking=0 --skip-name-resolve \
-    --pid-file="$mdir/mariadbd.pid" --log-error="$mdir/error.log" \
+    --pid-file="$mdir/mariadbd.pid" --log-error="$mdir/error.log" --tmpdir="$mdir/tmp" \
     --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
     --max-connections=500 --innodb-buffer-pool-size=64M --innodb-use-native-aio=0 \
     --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 \

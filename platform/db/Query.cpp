@@ -547,7 +547,10 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
     d->baseTable = BaseTable();
     QVector<TColumnInfo> info;
     static const QRegularExpression ident(QStringLiteral("^[A-Za-z0-9_]+$"));
-    if (!d->baseTable.isEmpty() && ident.match(d->baseTable).hasMatch())
+    // A catalogue view is no table of ours: its columns need no extra query.
+    static const QRegularExpression catalogue(QStringLiteral("\\binformation_schema\\s*\\."),
+                                              QRegularExpression::CaseInsensitiveOption);
+    if (!d->baseTable.isEmpty() && ident.match(d->baseTable).hasMatch() && !catalogue.match(sql).hasMatch())
         info = Connection->TableColumnInfo(d->baseTable);
     const QString alias = BaseAlias(sql);
     d->baseColumn = QVector<bool>(d->columns, false);

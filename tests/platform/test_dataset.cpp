@@ -816,3 +816,55 @@ TEST(ProtocolKind, MapsEveryKnownProtocol)
 }
 
 }  // namespace
+
+// MariaDB's declared columns come from SHOW COLUMNS: type names and sizes read
+// as its catalogue tells them (characters for text, nothing for numbers).
+TEST(MariaDBDeclaredColumns, TypeNamesSizesAndNullsOfEveryKindOfColumn)
+{
+    struct Case {
+        const char* declared;
+        const char* typeName;
+        int size;
+        bool notNull;
+    };
+    const Case cases[] = {
+        {"INT", "INT", 0, false},
+        {"INT(11) UNSIGNED NOT NULL", "INT", 0, true},
+        {"BIGINT", "BIGINT", 0, false},
+        {"VARCHAR(40) NOT NULL", "VARCHAR", 40, true},
+        {"CHAR(3)", "CHAR", 3, false},
+        {"TEXT", "TEXT", 0, false},
+        {"TINYTEXT", "TINYTEXT", 255, false},
+        {"MEDIUMTEXT", "MEDIUMTEXT", 0, false},
+        {"LONGBLOB", "LONGBLOB", 0, false},
+        {"DOUBLE", "DOUBLE", 0, false},
+        {"DECIMAL(10,2)", "DECIMAL", 0, false},
+        {"DATETIME(3)", "DATETIME", 0, false},
+        {"TINYINT(1)", "TINYINT", 0, false},
+        {"VARBINARY(20)", "VARBINARY", 20, false},
+        {"ENUM('ab','c''de')", "ENUM", 4, false},
+        {"SET('a','bcd')", "SET", 5, false},
+        {"JSON", "LONGTEXT", 0, false},
+        {"VARCHAR(255) CHARACTER SET latin1", "VARCHAR", 255, false},
+    };
+    TFreshDatabase fresh(MariaDBParams(), "cols");
+    TZConnection db("cols");
+    ApplyTo(db, fresh.Params());
+    db.Connect();
+    QStringList columns;
+    for (size_t i = 0; i < std::size(cases); ++i) columns << QString("`C %1` %2").arg(i).arg(cases[i].declared);
+    db.ExecuteDirect("CREATE TABLE typen (" + columns.join(", ") + ")");
+    const QVector<TColumnInfo>& info = db.TableColumnInfo("typen");
+    ASSERT_EQ(info.size(), int(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].declared);
+        EXPECT_EQ(info[i].name, QString("C %1").arg(i));
+        EXPECT_EQ(info[i].typeName, cases[i].typeName);
+        EXPECT_EQ(info[i].size, cases[i].size);
+        EXPECT_EQ(info[i].notNull, cases[i].notNull);
+    }
+    EXPECT_TRUE(db.TableColumnInfo("fehlt").isEmpty());
+    EXPECT_TRUE(db.TableColumnInfo("typen; DROP TABLE typen").isEmpty());
+    EXPECT_EQ(db.TableColumnInfo("typen").size(), int(std::size(cases)));
+    db.Disconnect();
+}
