@@ -11,12 +11,14 @@
 #include "common/GridContext.h"
 #include "common/GridServices.h"
 #include "common/Popup.h"
+#include "db/GridCommandMenu.h"
 #include "common/LangConst.h"
 #include "common/TableFile.h"
 #include "common/fPBar.h"
 #include "common/uErrMessages.h"
 #include "common/uErrMessages_LogSink.h"
 #include "db/AppContext.h"
+#include "db/PageServices.h"
 #include "db/DBKinds.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
@@ -33,7 +35,7 @@
 #include "contacts/ContactsPage.h"
 #include "contacts/fAdrInline.h"
 #include "devices/DevicesPage.h"
-#include "docs/DocsPage.h"
+#include "documents/DocsPage.h"
 #include "extras/ExtrasPage.h"
 #include "extras/MP3Page.h"
 #include "extras/fTerminal.h"
@@ -93,8 +95,15 @@ TfrmMain::TfrmMain(QWidget* parent)
       DB(*db_),
       DBExp(*dbExp_),
       LangConstList(*langConst_),
+      MenuHandlers(PageServices().MenuHandlers),
+      Popups(PageServices().Popups),
+      spFachClick(PageServices().Stock.ShowBoxContents),
       ReadOnlyMode(AppContext().ReadOnlyMode),
-      ISO9001Konform(AppContext().ISO9001Konform)
+      ISO9001Konform(AppContext().ISO9001Konform),
+      ScanBuffer(PageServices().Keys.ScanBuffer),
+      ScanTime(PageServices().Keys.ScanTime),
+      RequestSearch(PageServices().Parts.RequestSearch),
+      SearchEnter(PageServices().Parts.SearchEnter)
 {
     setObjectName(QStringLiteral("frmMain"));
     frmMain = this;
@@ -137,12 +146,17 @@ TfrmMain::TfrmMain(QWidget* parent)
         stBarPanel1->setText(text);
         stBarPanel1->repaint();
     };
+    TKeyService& keys = PageServices().Keys;
+    keys.ScanKey = [this](const QKeyEvent* key, QWidget* target) { return ScanKey(key, target); };
+    keys.FormKeyDown = [this](int key, Qt::KeyboardModifiers mods) { return FormKeyDown(key, mods); };
+    keys.FormUTF8KeyPress = [this](QChar c) { return FormUTF8KeyPress(c); };
     ReadOnlyMode = false;
     Today = [] { return QDate::currentDate(); };
     // Every grid made from here on, by the pages or by dialogs, gets the shared services.
     InstallGridServices();
     gridMenu_ = std::make_unique<TGridCommandMenu>(this);
-    GridContext().CommandMenu = gridMenu_.get();
+    AppContext().GridMenu = gridMenu_.get();
+    GridContext().OpenCommandMenu = [menu = gridMenu_.get()](TDBGrid* grid, const QPoint& pos) { menu->Open(grid, pos); };
     BuildPages();
     BuildStatusBar();
     BuildLogPage();
@@ -181,8 +195,14 @@ TfrmMain::~TfrmMain()
     qApp->removeEventFilter(this);
     FormDestroy();
     UninstallGridServices();
-    if (GridContext().CommandMenu == gridMenu_.get()) GridContext().CommandMenu = nullptr;
-    if (frmMain == this) frmMain = nullptr;
+    if (AppContext().GridMenu == gridMenu_.get()) {
+        AppContext().GridMenu = nullptr;
+        GridContext().OpenCommandMenu = nullptr;
+    }
+    if (frmMain == this) {
+        frmMain = nullptr;
+        PageServices() = TPageServices();  // what the pages offered each other goes with them
+    }
     TAppContext& ctx = AppContext();
     if (ctx.MainWindow == this) {
         ctx.MainWindow = nullptr;

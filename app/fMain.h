@@ -131,15 +131,15 @@ public:
     QHash<QString, std::function<void()>> PageShown;
     // Click handlers of the status-filter popups by name ("mnPKFiltClick"),
     // registered by the pages; the popups made from them by name ("popPKFilter").
-    QHash<QString, std::function<void(QAction*)>> MenuHandlers;
-    QHash<QString, QMenu*> Popups;
+    QHash<QString, std::function<void(QAction*)>>& MenuHandlers;  // PageServices().MenuHandlers
+    QHash<QString, QMenu*>& Popups;                                // PageServices().Popups
     // The grid command menu popPrint; pages connect the items of their commands.
     TGridCommandMenu* GridMenu() const { return gridMenu_.get(); }
     // Work the pages offer the shell by name (AppContext().AddNamedHandler: "DoOpenGehause",
     // "ClearTecDataInline"...): the reopening of "Alles Öffnen" runs them in its order.
     QHash<QString, std::function<void()>> NamedHandlers;
     // The box contents form of the stock page (Ctrl+K), the sender names the part or box.
-    std::function<void(QWidget* sender)> spFachClick;
+    std::function<void(QWidget* sender)>& spFachClick;  // PageServices().Stock.ShowBoxContents
     void CreateStatusPopups();
     TLogSink* LogSink = nullptr;
 
@@ -245,16 +245,16 @@ public:
     // A registered query by its name, nullptr when none.
     TZAbstractQuery* Query(const QString& name) const;
     // The scanner's characters collected by FormUTF8KeyPress, and the time of the last one.
-    QString ScanBuffer;
-    QDateTime ScanTime;
+    QString& ScanBuffer;  // PageServices().Keys
+    QDateTime& ScanTime;
     // A scan is a burst: its start character counts only when the next key
     // follows within this many milliseconds; else Ctrl+A and what was held go
     // back to the control that had the focus.
     static constexpr int ScanBurstMs = 50;
     // The parts page's search timer with its request bits (4: parse the scan buffer).
-    std::function<void(int request)> RequestSearch;
+    std::function<void(int request)>& RequestSearch;  // PageServices().Parts
     // Enter on the search page: go to the selected result.
-    std::function<void()> SearchEnter;
+    std::function<void()>& SearchEnter;
     // Ctrl+R: reads the dataset again and goes back to its record.
     void RefreshDataSet(TDataSet* ds);
     // Ctrl+S on the dataset of the focused control.

@@ -5,6 +5,7 @@
 #include "app/fMain.h"
 #include "app/fMain_Labels.h"
 #include "common/Popup.h"
+#include "db/GridCommandMenu.h"
 #include "db/AppContext.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"

@@ -1,10 +1,11 @@
 #include "app/fMain_Print.h"
 
 #include "app/fMain.h"
-#include "common/Navigate.h"
+#include "db/Navigate.h"
 #include "common/Popup.h"
+#include "db/GridCommandMenu.h"
 #include "db/QueryFactory.h"
-#include "docs/uHandbuch.h"
+#include "documents/uHandbuch.h"
 #include "parts/PartsPage.h"
 #include "platform/forms/Dialogs.h"
 #include "print/codes/Barcode.h"

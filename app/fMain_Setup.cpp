@@ -8,8 +8,8 @@
 #include "settings/uLangFormDB.h"
 #include "app/fMain.h"
 #include "app/fMain_Print.h"
-#include "docs/uHandbuch.h"
-#include "docs/TBildList.h"
+#include "documents/uHandbuch.h"
+#include "documents/TBildList.h"
 
 #include "app/Globals.h"
 #include "app/Resources.h"
@@ -20,6 +20,7 @@
 #include "common/TableFile.h"
 #include "common/LangConst.h"
 #include "common/Popup.h"
+#include "db/GridCommandMenu.h"
 #include "common/SharedHandlers.h"
 #include "common/ExtLib.h"
 #include "common/fPBar.h"

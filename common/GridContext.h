@@ -5,6 +5,7 @@
 // handlers without a main window.
 #include "platform/core/Color.h"
 
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <functional>
@@ -13,8 +14,8 @@
 class QObject;
 class QWidget;
 class TDataSet;
+class TDBGrid;
 class TField;
-class TGridCommandMenu;
 class TStringList;
 class TZAbstractQuery;
 class TZConnection;
@@ -49,8 +50,8 @@ struct TGridContext {
     // the active tab (Ctrl+R); others are refreshed directly.
     std::function<bool(TDataSet*)> IsMainWindowQuery;
     std::function<void()> RefreshActiveTab;
-    // The grid command menu popPrint that a right click on a data cell opens (the main window's).
-    TGridCommandMenu* CommandMenu = nullptr;
+    // Opens the grid command menu popPrint at a right click on a data cell (the main window's menu).
+    std::function<void(TDBGrid*, const QPoint&)> OpenCommandMenu;
 
     // The status bar's message panel (panel 1, default colour).
     std::function<void(const QString&)> StatusMessage;

@@ -22,7 +22,7 @@ bool IsDebugGrid(const TDBGrid* grid) { return grid->objectName() == QLatin1Stri
 
 void OpenCommandMenu(TDBGrid* grid, const QPoint& pos)
 {
-    if (TGridCommandMenu* menu = GridContext().CommandMenu) menu->Open(grid, pos);
+    if (GridContext().OpenCommandMenu) GridContext().OpenCommandMenu(grid, pos);
 }
 
 }  // namespace

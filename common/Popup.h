@@ -1,6 +1,5 @@
 #pragma once
-// Popup menus built in code (status filters from buttons or check boxes) and
-// the grid command menu popPrint that a right click on a data cell opens.
+// Popup menus built in code: status filters from buttons or check boxes.
 #include <QList>
 #include <QPoint>
 #include <QString>
@@ -27,30 +26,3 @@ QAction* AddPopupItem(QWidget* owner, QMenu* holder, const QString& caption, con
 void AddPopupSubitem(QWidget* owner, QMenu* holder, const QString& caption, const TMenuClick& onClick,
                      const QList<QWidget*>& controls, int kind);
 int ControlTag(const QWidget* control);
-
-// The grid command menu. The items of the feature commands are public for
-// their owners to connect; refresh, SQL copy and CSV export are built in.
-class TGridCommandMenu {
-public:
-    explicit TGridCommandMenu(QWidget* owner);
-    QMenu* popPrint;
-    QAction *mnPopPrint, *mnPopPrintInfo, *mnPopRefresh, *mnPopExportCsv, *mnPopBestellen, *mnAdrAnsBaut,
-        *mnAdrAnsBest, *mnGotoBautLgGeh, *mnGotoBautKiste, *mnPopSQLCopy;
-    int GotoLagerID = 0;
-
-    // Page state the rules read.
-    std::function<bool()> BestellBauteil5Enabled;  // btnBestellBauteil5
-    QString ParBauteilKisteInfo;                   // param row 33
-    // -1: the page tabBGehause is not showing; else whether spVInfoEtikett is enabled.
-    std::function<int()> VInfoEtikettState;
-    // The variant ID and stock row of "Gehezu Bauteil / Kiste/Lagerplatz" for a grid.
-    std::function<void(TDBGrid*, qint64& variantId, qint64& lagerId)> GotoBautKisteIds;
-
-    // Sets every item's dataset, visibility and enabling for the grid.
-    void Prepare(TDBGrid* grid);
-    void Open(TDBGrid* grid, const QPoint& gridPos);
-    static TDataSet* DatasetOf(const QAction* item);
-
-private:
-    QAction* Item(const QString& caption, const char* name);
-};

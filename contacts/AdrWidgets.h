@@ -1,7 +1,7 @@
 #pragma once
 // Small builders of the address pages' controls.
 #include "common/FormBuild.h"
-#include "docs/THandbuchButtons.h"
+#include "documents/THandbuchButtons.h"
 #include "platform/forms/Application.h"
 #include "platform/widgets/DBControls.h"
 

@@ -2,10 +2,11 @@
 #include "db/AppEvents.h"
 #include "settings/uCodedText.h"
 #include "contacts/AdrPosMove.h"
-#include "docs/TBildList.h"
-#include "docs/THandbuchButtons.h"
+#include "documents/TBildList.h"
+#include "documents/THandbuchButtons.h"
 #include "orders/OrdersPage.h"
 #include "orders/PartOrdersPage.h"
+#include "app/fMain.h"
 #include "parts/fTecDataShowInline.h"
 #include "parts/uBauteil.h"
 
@@ -22,7 +23,8 @@
 #include "print/templates/PrintButton.h"
 #include "common/GridEditors.h"
 #include "common/Popup.h"
-#include "common/Navigate.h"
+#include "db/GridCommandMenu.h"
+#include "db/Navigate.h"
 #include "platform/db/Field.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
@@ -433,7 +435,7 @@ void TContactsPage::BuildAdrPage()
     });
     connect(popAdr, &QMenu::aboutToShow, this, [this] { CallGuarded([this] { popAdrPopup(); }); });
     // The same choice from the lists' own grid menu.
-    if (TGridCommandMenu* gm = GridContext().CommandMenu) {
+    if (TGridCommandMenu* gm = AppContext().GridMenu) {
         Guarded(this, gm->mnAdrAnsBaut, [this] { mnAdrAnsBaut->trigger(); });
         Guarded(this, gm->mnAdrAnsBest, [this] { mnAdrAnsBest->trigger(); });
     }

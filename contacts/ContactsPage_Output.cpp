@@ -2,7 +2,7 @@
 // mail and web links) and the dial buttons.
 #include "contacts/ContactsPage.h"
 
-#include "common/Navigate.h"
+#include "db/Navigate.h"
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
 #include "contacts/fAdrInline.h"

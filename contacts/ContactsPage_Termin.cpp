@@ -2,7 +2,7 @@
 #include "contacts/ContactsPage.h"
 #include "common/GridDrawRule.h"
 
-#include "common/Navigate.h"
+#include "db/Navigate.h"
 
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"

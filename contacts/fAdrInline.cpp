@@ -1,9 +1,9 @@
 #include "contacts/fAdrInline.h"
 #include "contacts/AdrPosMove.h"
-#include "docs/TBildList.h"
-#include "docs/THandbuchButtons.h"
+#include "documents/TBildList.h"
+#include "documents/THandbuchButtons.h"
 
-#include "common/Navigate.h"
+#include "db/Navigate.h"
 #include "app/Globals.h"
 #include "common/TableFile.h"
 #include "settings/uCaptionEdit.h"
@@ -42,7 +42,7 @@ using namespace adrui;
 
 namespace {
 const char* const kFlagNames[] = {"chkAdrKLief", "chkAdrKHerst", "chkAdrKKunde", "chkAdrKProjekt", "chkAdrKPrivat", "chkAdrKGesperrt"};
-const char* const kFlagCaptions[] = {"Lieferant", "Hersteller", "Kunde", "Projekt/Historie", "Privat", "Gesperrt"};
+const char* const kInlineFlagCaptions[] = {"Lieferant", "Hersteller", "Kunde", "Projekt/Historie", "Privat", "Gesperrt"};
 }  // namespace
 
 TfrmAdrInline::TfrmAdrInline(QWidget* parent, TContactsPage* page, bool withCategory)
@@ -146,7 +146,7 @@ TfrmAdrInline::TfrmAdrInline(QWidget* parent, TContactsPage* page, bool withCate
 
     auto* right = new QVBoxLayout;
     for (int i = 0; i < 6; ++i)
-        right->addWidget(Check(det, kFlagNames[i], QString::fromUtf8(kFlagCaptions[i]), dsAdrK, kAdrFlagColumns[i], i));
+        right->addWidget(Check(det, kFlagNames[i], QString::fromUtf8(kInlineFlagCaptions[i]), dsAdrK, kAdrFlagColumns[i], i));
     DBMemoAdr1 = new TDBMemo(det, QStringLiteral("DBMemoAdr1"));
     DBMemoAdr1->SetDataSource(dsAdrK);
     DBMemoAdr1->SetDataField(QStringLiteral("Bemerkung"));

@@ -1,5 +1,6 @@
 #include "db/AppContext.h"
 #include "db/AppEvents.h"
+#include "db/PageServices.h"
 #include "common/uErrMessages.h"
 
 #include "platform/core/StringList.h"
@@ -24,6 +25,12 @@ QString LangConstRaw(int n)
 }
 
 QString LangConstText(int n) { return UnescapeLangText(LangConstRaw(n)); }
+
+TPageServices& PageServices()
+{
+    static TPageServices services;
+    return services;
+}
 
 TAppEvents& AppEvents()
 {

@@ -15,6 +15,7 @@ class QWidget;
 class TDataSet;
 class TDBGrid;
 class TField;
+class TGridCommandMenu;
 class TStringList;
 class TZAbstractQuery;
 class TZConnection;
@@ -66,6 +67,8 @@ struct TAppContext {
     std::function<void()> CloseMainWindow;  // DBLogin cancelled, batch run over
     std::function<void(TDataSet*)> PrintDataset;  // spPrintClick on a dataset
 
+    // The main window's grid command menu popPrint; pages connect the items of their commands.
+    TGridCommandMenu* GridMenu = nullptr;
     // The main window: the parent of the dialogs a page opens; nullptr while none exists.
     QWidget* MainWindow = nullptr;
     // The main window's services to the pages, called through the members below.

@@ -6,7 +6,7 @@
 
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
-#include "common/Navigate.h"
+#include "db/Navigate.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"

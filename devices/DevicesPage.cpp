@@ -1,6 +1,6 @@
 #include "devices/DevicesPage.h"
 
-#include "common/Navigate.h"
+#include "db/Navigate.h"
 #include "db/AppContext.h"
 #include "devices/EinzelPage.h"
 #include "devices/HistPage.h"

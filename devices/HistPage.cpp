@@ -2,8 +2,8 @@
 #include "print/templates/PrintButton.h"
 #include "devices/uEinzel.h"
 
-#include "docs/TBildList.h"
-#include "docs/THandbuchButtons.h"
+#include "documents/TBildList.h"
+#include "documents/THandbuchButtons.h"
 
 #include "common/ExtLib.h"
 #include "common/FieldTexts.h"
@@ -17,7 +17,7 @@
 #include "db/AppContext.h"
 #include "db/AppEvents.h"
 #include "db/DatasetEvents.h"
-#include "common/Navigate.h"
+#include "db/Navigate.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
 #include "platform/db/Connection.h"

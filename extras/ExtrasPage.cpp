@@ -9,7 +9,7 @@
 #include "extras/fCalcR.h"
 #include "extras/fCalcSmall.h"
 #include "extras/fCalculator.h"
-#include "common/Navigate.h"
+#include "db/Navigate.h"
 #include "extras/fClacW.h"
 #include "extras/fSpielP.h"
 #include "extras/fTerminal.h"

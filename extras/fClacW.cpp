@@ -2,7 +2,7 @@
 
 #include "common/FieldTexts.h"
 #include "common/GridContext.h"
-#include "common/Navigate.h"
+#include "db/Navigate.h"
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"

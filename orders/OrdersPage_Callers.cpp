@@ -7,6 +7,7 @@
 #include "common/GridContext.h"
 #include "db/AppContext.h"
 #include "common/Popup.h"
+#include "db/GridCommandMenu.h"
 #include "common/uErrMessages.h"
 #include "db/QueryFactory.h"
 #include "orders/PartOrdersPage.h"
@@ -50,7 +51,7 @@ void TOrdersPage::WireOrderCallers()
         click(p->btnBestellBauteil2, [this] { OrderFromList(main_->Parts->qBVari.get()); });
         click(p->btnBestellBauteil8, [this] { OrderFromList(main_->Parts->qBKiste.get()); });
     }
-    if (TGridCommandMenu* menu = GridContext().CommandMenu)
+    if (TGridCommandMenu* menu = AppContext().GridMenu)
         connect(menu->mnPopBestellen, &QAction::triggered, this, [this, menu] {
             CallGuarded([this, menu] { OrderFromList(TGridCommandMenu::DatasetOf(menu->mnPopBestellen)); });
         });

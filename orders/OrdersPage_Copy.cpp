@@ -6,7 +6,7 @@
 #include "common/uErrMessages.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
-#include "docs/uFoto.h"
+#include "documents/uFoto.h"
 #include "parts/fAuswahl.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"

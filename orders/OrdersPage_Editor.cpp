@@ -9,7 +9,7 @@
 #include "db/DbErrors.h"
 #include "db/AppContext.h"
 #include "db/QueryFactory.h"
-#include "docs/TBildList.h"
+#include "documents/TBildList.h"
 #include "parts/PartsPage.h"
 #include "parts/fAuswahl.h"
 #include "platform/core/Color.h"

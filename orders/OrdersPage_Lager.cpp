@@ -4,11 +4,11 @@
 #include "orders/OrdersPage.h"
 
 #include "db/AppContext.h"
-#include "common/Navigate.h"
+#include "db/Navigate.h"
 #include "common/uErrMessages.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
-#include "docs/TBildList.h"
+#include "documents/TBildList.h"
 #include "parts/PartsPage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"

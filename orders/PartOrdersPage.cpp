@@ -1,6 +1,6 @@
 #include "orders/PartOrdersPage.h"
 
-#include "common/Navigate.h"
+#include "db/Navigate.h"
 
 #include "common/FormBuild.h"
 #include "common/GridDraw.h"

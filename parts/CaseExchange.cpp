@@ -6,7 +6,7 @@
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
 #include "db/SqlLike.h"
-#include "docs/TBildList.h"
+#include "documents/TBildList.h"
 #include "parts/CasePage.h"
 #include "parts/uGehauseExp.h"
 #include "platform/db/Connection.h"

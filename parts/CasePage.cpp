@@ -1,6 +1,6 @@
 #include "common/FormBuild.h"
 #include "common/GridDrawRule.h"
-#include "common/Navigate.h"
+#include "db/Navigate.h"
 #include "parts/CasePage.h"
 
 #include "common/FieldTexts.h"
@@ -13,8 +13,8 @@
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
 #include "db/SqlLike.h"
-#include "docs/TBildList.h"
-#include "docs/THandbuchButtons.h"
+#include "documents/TBildList.h"
+#include "documents/THandbuchButtons.h"
 #include "parts/fTecDataShowInline.h"
 #include "parts/PartsPage.h"
 #include "parts/SearchPage.h"

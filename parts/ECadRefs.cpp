@@ -1,6 +1,6 @@
 #include "parts/ECadRefs.h"
 
-#include "common/Navigate.h"
+#include "db/Navigate.h"
 #include "common/fMemoEdit.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"

@@ -10,7 +10,7 @@
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "db/fSqlConsole.h"
-#include "docs/uHandbuch.h"
+#include "documents/uHandbuch.h"
 #include "parts/PartsPage.h"
 #include "parts/TypTab.h"
 #include "parts/uBauteil.h"

@@ -11,7 +11,7 @@
 #include "extras/fCalculator.h"
 #include "parts/TypTab.h"
 #include "parts/fTecDataShowInline.h"
-#include "docs/TBildList.h"
+#include "documents/TBildList.h"
 #include "online/uBrowserLinks.h"
 #include "orders/uBestell.h"
 
@@ -20,7 +20,7 @@
 #include "common/QxUtilK.h"
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
-#include "common/Navigate.h"
+#include "db/Navigate.h"
 #include "db/AppContext.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"

@@ -6,7 +6,7 @@
 #include "parts/TypTab.h"
 #include "parts/fTecDataShowInline.h"
 
-#include "common/Navigate.h"
+#include "db/Navigate.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "db/DBKinds.h"

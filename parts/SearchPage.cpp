@@ -3,7 +3,7 @@
 #include "platform/core/ProgramLocale.h"
 
 #include "app/fMain.h"
-#include "common/Navigate.h"
+#include "db/Navigate.h"
 #include "print/templates/PrintButton.h"
 #include "common/FieldTexts.h"
 #include "common/uErrMessages.h"

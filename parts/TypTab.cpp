@@ -1,8 +1,8 @@
 #include "common/FormBuild.h"
-#include "common/Navigate.h"
+#include "db/Navigate.h"
 #include "parts/TypTab.h"
 
-#include "docs/TBildList.h"
+#include "documents/TBildList.h"
 #include "parts/fSuchTecDataInline.h"
 #include "parts/fTecDataShowInline.h"
 

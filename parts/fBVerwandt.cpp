@@ -1,6 +1,6 @@
 #include "parts/fBVerwandt.h"
 
-#include "common/Navigate.h"
+#include "db/Navigate.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"

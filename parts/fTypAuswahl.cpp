@@ -4,7 +4,7 @@
 #include "common/QxUtilK.h"
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
-#include "docs/TBildList.h"
+#include "documents/TBildList.h"
 #include "platform/core/StringList.h"
 #include "platform/forms/Application.h"
 

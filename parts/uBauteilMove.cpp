@@ -5,7 +5,7 @@
 #include "db/DatasetEvents.h"
 #include "db/NotDeleted.h"
 #include "db/QueryFactory.h"
-#include "docs/uFoto.h"
+#include "documents/uFoto.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"

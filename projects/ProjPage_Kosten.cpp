@@ -10,7 +10,7 @@
 #include "common/fIntervall.h"
 #include "common/uErrMessages.h"
 #include "contacts/ContactsPage.h"
-#include "common/Navigate.h"
+#include "db/Navigate.h"
 #include "db/AppEvents.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"

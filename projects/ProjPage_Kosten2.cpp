@@ -3,7 +3,7 @@
 // list the owner's costs.
 #include "projects/ProjPage_Kosten.h"
 #include "print/templates/PrintButton.h"
-#include "common/Navigate.h"
+#include "db/Navigate.h"
 
 #include "app/fMain.h"
 #include "common/FieldTexts.h"
@@ -18,9 +18,9 @@
 #include "devices/HistPage.h"
 #include "devices/uEinzel.h"
 #include "devices/uHist.h"
-#include "docs/TBildList.h"
-#include "docs/THandbuchButtons.h"
-#include "docs/uHandbuch.h"
+#include "documents/TBildList.h"
+#include "documents/THandbuchButtons.h"
+#include "documents/uHandbuch.h"
 #include "parts/PartsPage.h"
 #include "parts/fAuswahl.h"
 #include "platform/db/Connection.h"

@@ -12,7 +12,7 @@
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
 #include "common/uscaledpi.h"
-#include "common/Navigate.h"
+#include "db/Navigate.h"
 #include "db/AppContext.h"
 #include "db/AppEvents.h"
 #include "db/QueryFactory.h"

@@ -10,7 +10,7 @@
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "db/RecordToolbar.h"
-#include "docs/fVersNew.h"
+#include "documents/fVersNew.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"

@@ -4,7 +4,7 @@
 #include "common/FieldTexts.h"
 #include "common/GridDraw.h"
 #include "common/GridSort.h"
-#include "common/Navigate.h"
+#include "db/Navigate.h"
 #include "common/QxUtilK.h"
 #include "common/SharedHandlers.h"
 #include "common/GridContext.h"

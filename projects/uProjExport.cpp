@@ -6,7 +6,7 @@
 #include "db/QueryFactory.h"
 #include "db/SQLiteFile.h"
 #include "db/uDatenbank.h"
-#include "docs/uHandbuch.h"
+#include "documents/uHandbuch.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/MemDataset.h"

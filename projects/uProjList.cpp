@@ -4,7 +4,7 @@
 #include "orders/uBestell.h"
 
 #include "common/uErrMessages.h"
-#include "common/Navigate.h"
+#include "db/Navigate.h"
 #include "db/AppContext.h"
 #include "db/DBKinds.h"
 #include "db/DatasetEvents.h"

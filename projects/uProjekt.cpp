@@ -9,7 +9,7 @@
 #include "db/QueryFactory.h"
 #include "db/SqlLike.h"
 #include "db/uLookup.h"
-#include "docs/uFoto.h"
+#include "documents/uFoto.h"
 #include "orders/uBestell.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"

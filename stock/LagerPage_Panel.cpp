@@ -4,8 +4,8 @@
 
 #include "app/fMain.h"
 #include "db/AppContext.h"
-#include "docs/TBildList.h"
-#include "docs/THandbuchButtons.h"
+#include "documents/TBildList.h"
+#include "documents/THandbuchButtons.h"
 #include "parts/PartsPage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"

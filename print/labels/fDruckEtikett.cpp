@@ -1,7 +1,7 @@
 #include "print/labels/fDruckEtikett.h"
 
 #include "common/GridDraw.h"
-#include "common/Navigate.h"
+#include "db/Navigate.h"
 #include "common/GridSort.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"

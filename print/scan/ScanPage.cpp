@@ -1,5 +1,5 @@
 #include "print/scan/ScanPage.h"
-#include "common/Navigate.h"
+#include "db/Navigate.h"
 
 #include "app/Globals.h"
 #include "app/fMain.h"

@@ -6,19 +6,20 @@
 
 #include <zbar.h>
 
-using namespace zbar;  // the C interface, which zbar.h puts in a namespace for C++
+// zbar.h puts the C interface in namespace zbar for C++; it is named, not
+// imported, since zbar::Exception would hide the program's own.
 
 namespace {
-zbar_image_scanner_t* S(void* p) { return static_cast<zbar_image_scanner_t*>(p); }
+zbar::zbar_image_scanner_t* S(void* p) { return static_cast<zbar::zbar_image_scanner_t*>(p); }
 }  // namespace
 
-TZBarDecoder::TZBarDecoder() : scanner_(zbar_image_scanner_create())
+TZBarDecoder::TZBarDecoder() : scanner_(zbar::zbar_image_scanner_create())
 {
-    zbar_image_scanner_set_config(S(scanner_), ZBAR_NONE, ZBAR_CFG_ENABLE, 1);
-    zbar_image_scanner_enable_cache(S(scanner_), 1);
+    zbar::zbar_image_scanner_set_config(S(scanner_), zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 1);
+    zbar::zbar_image_scanner_enable_cache(S(scanner_), 1);
 }
 
-TZBarDecoder::~TZBarDecoder() { zbar_image_scanner_destroy(S(scanner_)); }
+TZBarDecoder::~TZBarDecoder() { zbar::zbar_image_scanner_destroy(S(scanner_)); }
 
 QList<TZBarSymbol> TZBarDecoder::Scan(const QImage& image)
 {
@@ -29,21 +30,21 @@ QList<TZBarSymbol> TZBarDecoder::Scan(const QImage& image)
     QByteArray y(grey.width() * grey.height(), Qt::Uninitialized);
     for (int row = 0; row < grey.height(); ++row)
         memcpy(y.data() + qsizetype(row) * grey.width(), grey.constScanLine(row), size_t(grey.width()));
-    zbar_image_t* img = zbar_image_create();
-    zbar_image_set_format(img, zbar_fourcc('Y', '8', '0', '0'));
-    zbar_image_set_size(img, unsigned(grey.width()), unsigned(grey.height()));
-    zbar_image_set_data(img, y.constData(), size_t(y.size()), nullptr);
-    if (zbar_scan_image(S(scanner_), img) > 0)
-        for (const zbar_symbol_t* s = zbar_image_first_symbol(img); s; s = zbar_symbol_next(s)) {
-            if (zbar_symbol_get_count(s) != 0 || zbar_symbol_get_type(s) == ZBAR_PARTIAL) continue;
-            out.append({int(zbar_symbol_get_type(s)),
-                        QByteArray(zbar_symbol_get_data(s), int(zbar_symbol_get_data_length(s)))});
+    zbar::zbar_image_t* img = zbar::zbar_image_create();
+    zbar::zbar_image_set_format(img, zbar_fourcc('Y', '8', '0', '0'));
+    zbar::zbar_image_set_size(img, unsigned(grey.width()), unsigned(grey.height()));
+    zbar::zbar_image_set_data(img, y.constData(), size_t(y.size()), nullptr);
+    if (zbar::zbar_scan_image(S(scanner_), img) > 0)
+        for (const zbar::zbar_symbol_t* s = zbar::zbar_image_first_symbol(img); s; s = zbar::zbar_symbol_next(s)) {
+            if (zbar::zbar_symbol_get_count(s) != 0 || zbar::zbar_symbol_get_type(s) == zbar::ZBAR_PARTIAL) continue;
+            out.append({int(zbar::zbar_symbol_get_type(s)),
+                        QByteArray(zbar::zbar_symbol_get_data(s), int(zbar::zbar_symbol_get_data_length(s)))});
         }
-    zbar_image_destroy(img);
+    zbar::zbar_image_destroy(img);
     return out;
 }
 
-QString ZBarSymbolName(int type) { return QString::fromLatin1(zbar_get_symbol_name(zbar_symbol_type_t(type))); }
+QString ZBarSymbolName(int type) { return QString::fromLatin1(zbar::zbar_get_symbol_name(zbar::zbar_symbol_type_t(type))); }
 
 QString ZBarReadText(const QString& text, int type)
 {

@@ -7,7 +7,7 @@
 // record a jump can name must have a page that shows it.
 #include "app/fMain.h"
 #include "PageWalk.h"
-#include "common/Navigate.h"
+#include "db/Navigate.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
 

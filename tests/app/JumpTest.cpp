@@ -2,7 +2,7 @@
 // control of the real main window on the workshop: afterwards the expected
 // sheets are current and the target list stands on the expected record.
 #include "app/fMain.h"
-#include "common/Navigate.h"
+#include "db/Navigate.h"
 #include "contacts/ContactsPage.h"
 #include "contacts/fAdrInline.h"
 #include "db/fSqlConsole.h"

@@ -7,6 +7,7 @@
 #include "common/GridContext.h"
 #include "common/GridSort.h"
 #include "common/Popup.h"
+#include "db/GridCommandMenu.h"
 #include "common/uErrMessages_LogSink.h"
 #include "db/RecordToolbar.h"
 #include "db/fSqlConsole.h"

@@ -1,7 +1,7 @@
 // SMD marking codes: the value decoder and the marking table on the
 // calculator page, searched through its edit.
 #include "extras/ExtrasPage.h"
-#include "common/Navigate.h"
+#include "db/Navigate.h"
 #include "extras/uSmdCode.h"
 #include "platform/db/Connection.h"
 #include "support/Workshop.h"

@@ -3,7 +3,7 @@
 // as a bound path, and the window driven through its controls together with
 // the divider calculator that takes the values over.
 #include "extras/ExtrasPage.h"
-#include "common/Navigate.h"
+#include "db/Navigate.h"
 #include "extras/fCalcR.h"
 #include "extras/fClacW.h"
 #include "extras/uClacW.h"

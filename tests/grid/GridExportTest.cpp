@@ -4,6 +4,7 @@
 #include "common/FieldTexts.h"
 #include "common/GridExport.h"
 #include "common/Popup.h"
+#include "db/GridCommandMenu.h"
 #include "platform/db/Query.h"
 #include "support/TempDir.h"
 #include "support/TestResponder.h"

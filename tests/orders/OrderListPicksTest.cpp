@@ -7,6 +7,7 @@
 
 #include "app/fMain.h"
 #include "common/Popup.h"
+#include "db/GridCommandMenu.h"
 #include "extras/fCalculator.h"
 #include "orders/OrdersPage.h"
 #include "orders/PartOrdersPage.h"

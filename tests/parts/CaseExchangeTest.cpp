@@ -9,7 +9,7 @@
 #include "support/WorkshopPictures.h"
 
 #include "app/fMain.h"
-#include "docs/TBildList.h"
+#include "documents/TBildList.h"
 #include "db/AppContext.h"
 #include "parts/CaseExchange.h"
 #include "parts/CasePage.h"

@@ -7,6 +7,7 @@
 #include "app/fMain.h"
 #include "db/AppContext.h"
 #include "common/Popup.h"
+#include "db/GridCommandMenu.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/widgets/DBGrid.h"

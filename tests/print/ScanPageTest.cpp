@@ -15,7 +15,7 @@
 #include "platform/widgets/DBControls.h"
 #include "print/codes/Code2D.h"
 #include "print/scan/ScanPage.h"
-#include "common/Navigate.h"
+#include "db/Navigate.h"
 #include "contacts/ContactsPage.h"
 #include "parts/CasePage.h"
 #include "parts/TypTab.h"

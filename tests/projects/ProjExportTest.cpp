@@ -10,7 +10,7 @@
 
 #include "app/fMain.h"
 #include "db/AppContext.h"
-#include "docs/uHandbuch.h"
+#include "documents/uHandbuch.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/MemDataset.h"

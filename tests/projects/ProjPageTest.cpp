@@ -7,7 +7,7 @@
 #include "support/WorkshopProjects.h"
 
 #include "app/fMain.h"
-#include "common/Navigate.h"
+#include "db/Navigate.h"
 #include "db/AppContext.h"
 #include "devices/DevicesPage.h"
 #include "platform/db/Connection.h"

@@ -10,8 +10,8 @@
 #include "support/WorkshopProjects.h"
 
 #include "app/fMain.h"
-#include "docs/TBildList.h"
-#include "docs/uFoto.h"
+#include "documents/TBildList.h"
+#include "documents/uFoto.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"

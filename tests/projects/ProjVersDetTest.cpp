@@ -5,8 +5,8 @@
 #include "support/WorkshopProjects.h"
 
 #include "app/fMain.h"
-#include "docs/TBildList.h"
-#include "docs/THandbuchButtons.h"
+#include "documents/TBildList.h"
+#include "documents/THandbuchButtons.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"

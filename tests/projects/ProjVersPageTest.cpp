@@ -8,7 +8,7 @@
 
 #include "app/fMain.h"
 #include "common/OsAccount.h"
-#include "docs/fVersNew.h"
+#include "documents/fVersNew.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"

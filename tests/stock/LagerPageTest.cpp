@@ -3,7 +3,7 @@
 // with the stock-row choice, transfers, read-only mode and the journal page.
 #include "app/fMain.h"
 #include "db/AppContext.h"
-#include "docs/TBildList.h"
+#include "documents/TBildList.h"
 #include "db/QueryFactory.h"
 #include "parts/PartsPage.h"
 #include "parts/fAuswahl.h"

@@ -6,7 +6,7 @@
 #include "support/WorkshopPictures.h"
 
 #include "app/fMain.h"
-#include "docs/TBildList.h"
+#include "documents/TBildList.h"
 #include "parts/PartsPage.h"
 #include "db/AppContext.h"
 #include "platform/db/Connection.h"

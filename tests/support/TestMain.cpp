@@ -1,6 +1,6 @@
 // Shared main of every test executable: a QApplication on the offscreen
 // platform, so widget and timer code runs without a display.
-#include "common/Navigate.h"
+#include "db/Navigate.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
