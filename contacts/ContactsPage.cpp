@@ -27,6 +27,7 @@
 #include "db/Navigate.h"
 #include "platform/db/Field.h"
 #include "db/AppContext.h"
+#include "db/PageServices.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "db/uLookup.h"
@@ -96,6 +97,8 @@ TContactsPage::TContactsPage(QWidget* tabAdr, QTabWidget* pgAdr, QWidget* tabExt
     : QObject(parent), tabAdr(tabAdr), pgAdr(pgAdr), tabExtraWissen(tabExtraWissen), tabExtraTermin(tabExtraTermin)
 {
     setObjectName(QStringLiteral("ContactsPage"));
+    PageServices().Contacts.Owner = this;
+    PageServices().Contacts.AddressText = [this](qint64 id) { return qAdr_IDGetText(id); };
     OpenUrl = [](const QString& url) { return ShellOpenURL(url); };
     pgAdr->setTabText(0, QStringLiteral("Übersicht"));
     tmrTel = new QTimer(this);
@@ -134,6 +137,7 @@ TContactsPage::TContactsPage(QWidget* tabAdr, QTabWidget* pgAdr, QWidget* tabExt
 
 TContactsPage::~TContactsPage()
 {
+    if (PageServices().Contacts.Owner == this) PageServices().Contacts = TContactsService();
     for (TZAbstractQuery* q : {static_cast<TZAbstractQuery*>(qAdr), static_cast<TZAbstractQuery*>(qWissen),
                                static_cast<TZAbstractQuery*>(qTermin), static_cast<TZAbstractQuery*>(qAdrB),
                                static_cast<TZAbstractQuery*>(qAdrB1)}) {

@@ -18,6 +18,12 @@ signals:
     void AddressesClosed();
     // The read-only switch was turned: the pages recompute their record buttons now.
     void ReadOnlyModeChanged(bool readOnly);
+    // Stock was booked or moved: the part page reads its variant, stock and supplier lists again.
+    void StockChanged();
+    // Names of parts, variants or boxes changed: the cached display texts go.
+    void PartTextsChanged();
+    // Single devices were added or changed: the single-device list reads again.
+    void SingleDevicesChanged();
 };
 
 TAppEvents& AppEvents();

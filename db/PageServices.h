@@ -1,8 +1,8 @@
 #pragma once
 // What one feature page offers the others, without either naming the other's
 // page type. The offering page fills in its part where it is built and empties
-// it again when it goes; a caller checks the member before calling it, so a
-// page that is not built (tests, a reduced window) simply offers nothing.
+// it again when it goes (when it is still the Owner); a caller checks the
+// member before calling it, so a page that is not built offers nothing.
 // Jumps go through the navigation service (db/Navigate.h) and "read again"
 // through program events (db/AppEvents.h); this is for the rest.
 #include <QDateTime>
@@ -14,12 +14,14 @@
 class QAction;
 class QKeyEvent;
 class QMenu;
+class QObject;
 class QWidget;
 class TDataSet;
 class TField;
 
 // The orders page "Bestellung - F4".
 struct TOrderingService {
+    QObject* Owner = nullptr;  // the page that offers it
     // "Bestelle Bauteil" for the current row of a list (a part, variant or position list).
     std::function<void(TDataSet* list)> OrderFromList;
     // Adds an order line for a part or variant (supplier row, project and position may be 0).
@@ -35,6 +37,7 @@ struct TOrderingService {
 
 // The parts page "Bauteil - F2".
 struct TPartsService {
+    QObject* Owner = nullptr;  // the page that offers it
     // Display texts of a part and a variant key (the page's caches).
     std::function<void(TField* field, QString& text, bool displayText)> PartText;
     std::function<void(TField* field, QString& text, bool displayText)> VariantText;
@@ -48,12 +51,14 @@ struct TPartsService {
 
 // The stock page "Kiste - F7".
 struct TStockService {
+    QObject* Owner = nullptr;  // the page that offers it
     // The box contents form (Ctrl+K); the sender names the part or box.
     std::function<void(QWidget* sender)> ShowBoxContents;
 };
 
 // The address book "Adresse - F9".
 struct TContactsService {
+    QObject* Owner = nullptr;  // the page that offers it
     // The shown name of an address or contact key, empty when none.
     std::function<QString(qint64 id)> AddressText;
 };

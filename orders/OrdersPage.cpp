@@ -8,6 +8,7 @@
 #include "common/uErrMessages.h"
 #include "db/Navigate.h"
 #include "db/AppContext.h"
+#include "db/PageServices.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
@@ -87,6 +88,16 @@ TOrdersPage::TOrdersPage(QWidget* tabBestell, QObject* parent) : QObject(parent)
         ConnectControls();
     }
     if (main_) {
+        TOrderingService& offer = PageServices().Ordering;
+        offer.Owner = this;
+        offer.OrderFromList = [this](TDataSet* list) { OrderFromList(list); };
+        offer.Order = [this](qint64 part, qint64 variant, qint64 supplierRow, qint64 project, qint64 position,
+                             double quantity, const QString& auftrag) {
+            DoBestellen(part, variant, supplierRow, project, position, quantity, auftrag);
+        };
+        offer.ShowOrderListColumns = [this](TDataSet* list) { ShowOrderListColumns(list); };
+        offer.OrderList = [this]() -> TDataSet* { return qBestell.get(); };
+        offer.CalcBestellTree = [this] { CalcBestellTree(); };
         AppContext().RegisterQuery(qBestell.get());
         // A line being placed stays in its edit when the tab comes to the front.
         AppContext().AddPageShown(QStringLiteral("tabBestell"), [this] {
@@ -117,6 +128,7 @@ TOrdersPage::TOrdersPage(QWidget* tabBestell, QObject* parent) : QObject(parent)
 
 TOrdersPage::~TOrdersPage()
 {
+    if (PageServices().Ordering.Owner == this) PageServices().Ordering = TOrderingService();
     UnregisterLagerListe(qLagerBestell.get());
     dsLagerBestell->OnDataChange = nullptr;
     for (TDataSet::Event* e : {&qLagerBestell->AfterOpen, &qLagerBestell->BeforeClose, &qLagerBestell->AfterClose}) *e = nullptr;

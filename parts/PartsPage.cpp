@@ -23,6 +23,7 @@
 #include "online/uBrowserLinks.h"
 #include "common/FieldTexts.h"
 #include "db/AppContext.h"
+#include "db/PageServices.h"
 #include "db/AppEvents.h"
 #include "common/SharedHandlers.h"
 #include "db/DatasetEvents.h"
@@ -133,6 +134,14 @@ TPartsPage::TPartsPage(QWidget* tabBauteil, QTabWidget* pgBauteil, QWidget* tabS
     // The type tree opens before the part list, whose type column reads its paths.
     if (tabTyp) ConnectTypTab();
     if (main_) {
+        TPartsService& offer = PageServices().Parts;
+        offer.Owner = this;
+        offer.PartText = [this](TField* f, QString& text, bool shown) { qBauteil_IDGetText(f, text, shown); };
+        offer.VariantText = [this](TField* f, QString& text, bool shown) { qBauteilVariante_ID2GetText(f, text, shown); };
+        offer.PartList = [this]() -> TDataSet* { return qBauteil.get(); };
+        offer.VariantList = [this]() -> TDataSet* { return qBVari.get(); };
+        connect(&AppEvents(), &TAppEvents::StockChanged, this, [this] { CallGuarded([this] { RefreshBauteil(); }); });
+        connect(&AppEvents(), &TAppEvents::PartTextsChanged, this, [this] { ClearTextCaches(); });
         for (TZAbstractQuery* q : std::initializer_list<TZAbstractQuery*>{qBauteil.get(), qBVari.get(), qBVTyp.get(),
                                                                            qBKiste.get(), qBAdr.get(), qBBestell.get(),
                                                                            qBProjekt.get(), qBBew.get()})
@@ -202,6 +211,7 @@ void TPartsPage::tvBTypChange(QTreeWidgetItem* item)
 
 TPartsPage::~TPartsPage()
 {
+    if (PageServices().Parts.Owner == this) PageServices().Parts = TPartsService();
     for (TDataSet* ds : std::initializer_list<TDataSet*>{qBKiste.get(), qBAdr.get(), qBBestell.get(), qBProjekt.get(),
                                                         qBBew.get(), qBVTyp.get(), qBVari.get(), qBauteil.get()}) {
         // The window's widgets are gone by now: closing must not reach them.

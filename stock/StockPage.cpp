@@ -10,6 +10,7 @@
 #include "db/Navigate.h"
 #include "db/DbErrors.h"
 #include "db/AppContext.h"
+#include "db/PageServices.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
@@ -100,7 +101,8 @@ TStockPage::TStockPage(QWidget* tab, QObject* parent)
             if (!qKiste.Active()) DoOpenKiste();
             else dsKisteDataChange();
         });
-        main->spFachClick = [this](QWidget* sender) { CallGuarded([&] { spFachClick(sender); }); };
+        PageServices().Stock.Owner = this;
+        PageServices().Stock.ShowBoxContents = [this](QWidget* sender) { CallGuarded([&] { spFachClick(sender); }); };
         Navigator().Register(TNavTarget::Box, this, [this, main](const TNavKey& k) {
             if (k.id <= 0) return false;
             GotoKiste(k.id);
@@ -112,6 +114,7 @@ TStockPage::TStockPage(QWidget* tab, QObject* parent)
 
 TStockPage::~TStockPage()
 {
+    if (PageServices().Stock.Owner == this) PageServices().Stock = TStockService();
     for (TDataSet* ds : std::initializer_list<TDataSet*>{&qKiste, &qKisteB, &qLagerKKiste})
         ds->AfterOpen = ds->AfterClose = ds->AfterEdit = ds->AfterInsert = ds->AfterPost = ds->AfterCancel =
             ds->AfterDelete = ds->BeforeCancel = ds->BeforeClose = ds->BeforeRefresh = ds->AfterRefresh = nullptr;
