@@ -245,7 +245,7 @@ void TfrmMain::CreatePageObjects()
     Stock = new TStockPage(tab("tabKiste"), this);
     Lager = new TLagerPage(Parts, this);
     Orders = new TOrdersPage(tab("tabBestell"), this);
-    Projects = new TProjectsPage(tab("tabProjekt"), pgProjMain, tab("tabPProjekt"), pgProjekt, pgPKost, this);
+    Projects = new TProjectsPage(tab("tabProjekt"), pgProjMain, tab("tabPProjekt"), pgProjekt, pgPKost, Parts, this);
     Devices = new TDevicesPage(tab("tabPGeraet"), pgGeraet, pgGeraetPos, pgPGKost, tab("tabPEinzelgeraet"),
                                pgProjektEinzel, tab("tabExtraHistorie"), this);
     Orders->AttachOrderGrids();  // the order lists of the project and device pages paint as the orders tab

@@ -11,6 +11,7 @@
 #include "projects/ProjPage_Kosten.h"
 #include "projects/ProjRecPos.h"
 
+#include <QComboBox>
 #include <QTabWidget>
 
 TDevicesPage::TDevicesPage(QWidget* tabPGeraet, QTabWidget* pgGeraet, QTabWidget* pgGeraetPos, QTabWidget* pgPGKost, QWidget* tabPEinzelgeraet, QTabWidget* pgProjektEinzel, QWidget* tabExtraHistorie, QObject* parent) : QObject(parent), tabPGeraet(tabPGeraet), pgGeraet(pgGeraet), pgGeraetPos(pgGeraetPos), pgPGKost(pgPGKost), tabPEinzelgeraet(tabPEinzelgeraet), pgProjektEinzel(pgProjektEinzel), tabExtraHistorie(tabExtraHistorie)
@@ -19,10 +20,12 @@ TDevicesPage::TDevicesPage(QWidget* tabPGeraet, QTabWidget* pgGeraet, QTabWidget
     auto tab = [](const char* n) { return MainTabSheet(QLatin1String(n)); };
     Page = new TProjPage(DeviceTwin(), DevicePageNames(), tabPGeraet, pgGeraet, tab("tabPGUebers"), tab("tabPGPPos"),
                          tab("tabPGVersion"), tab("tabPGBestell"), this);
+    TwinPages().Device = Page;
     InstallOwnerPage(Page, MainPageControl(QStringLiteral("pgProjMain")), tab("tabProjekt"), tabPGeraet);
     BuildHistory();
     // Single devices: a new unit starts with the part and variant of the device shown.
     Einzel = new TEinzelPage(tabPEinzelgeraet, pgProjektEinzel, this);
+    Einzel->UnitCombo = Hist->cboProjektEinzel;
     Einzel->List->DeviceDefaults = [this](qint64& part, qint64& variant) {
         TDataSet* q = Page->List->q.get();
         if (!q->Active() || q->IsEmpty()) return;

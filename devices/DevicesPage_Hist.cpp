@@ -2,15 +2,14 @@
 #include "devices/EinzelPage.h"
 #include "devices/uEinzel.h"
 
-#include "app/fMain.h"
 #include "db/AppContext.h"
+#include "db/Navigate.h"
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
 #include "devices/HistPage.h"
 #include "platform/db/Query.h"
 #include "platform/forms/Application.h"
 #include "projects/ProjPage.h"
-#include "projects/ProjectsPage.h"
 
 #include <QAction>
 #include <QMenu>
@@ -27,7 +26,7 @@ QString NameOf(TDataSet* d)
 // "Historien-Eintrag erzeugen" in the position list's pop-up menu.
 void AddPosToHist(TProjPage* page, THistPage* hist, const char* menu, const char* item)
 {
-    auto* pop = frmMain->findChild<QMenu*>(QLatin1String(menu));
+    auto* pop = page->posTab->findChild<QMenu*>(QLatin1String(menu));
     if (!pop) return;
     QAction* a = pop->addAction(QStringLiteral("Historien-Eintrag erzeugen"));
     a->setObjectName(QLatin1String(item));
@@ -69,7 +68,7 @@ void JumpToKost(TProjPage* page, const char* listName, const char* tabName, qint
 {
     TDataSet* kost = AppContext().Query(QLatin1String(listName));
     if (!LocateRow(kost, kostenId)) return;
-    if (QWidget* t = frmMain->Tab(QLatin1String(tabName))) page->pgSub->setCurrentWidget(t);
+    if (QWidget* t = MainTabSheet(QLatin1String(tabName))) page->pgSub->setCurrentWidget(t);
 }
 
 qint64 FieldId(THistPage* h, const char* field)
@@ -86,8 +85,7 @@ bool GotoOwnerProject(TProjPage* page, THistPage* h, const char* target)
     const qint64 proj = FieldId(h, "Projekt_ID");
     if (proj == 0 || FieldId(h, target) == 0) return false;
     h->panHist->setFocus();
-    frmMain->pgMain->setCurrentWidget(frmMain->Tab(QStringLiteral("tabProjekt")));
-    frmMain->pgProjMain->setCurrentWidget(page->ownerTab);
+    ShowTabSheet(page->ownerTab);
     page->Goto(proj);
     return GetOwnerID(page->List->q.get()) == proj;
 }
@@ -131,7 +129,7 @@ TDevicesPage::~TDevicesPage()
 
 void TDevicesPage::BuildHistory()
 {
-    auto tab = [](const char* n) { return frmMain->Tab(QLatin1String(n)); };
+    auto tab = [](const char* n) { return MainTabSheet(QLatin1String(n)); };
     KostenNameCache = std::make_shared<TKostenNameCache>(QStringLiteral("kosten"));
     KostenPosNameCache = std::make_shared<TKostenNameCache>(QStringLiteral("kostenpos"));
     // The registration outlives this window: it reaches the caches only while they exist.
@@ -156,9 +154,10 @@ void TDevicesPage::BuildHistory()
     AppContext().AddPageShown(QStringLiteral("tabExtraHistorie"), [this] { CallGuarded([this] { Hist->DoOpen(); }); });
     AppContext().AddNamedHandler(QStringLiteral("DoOpenHist"), [this] { Hist->DoOpen(); });
 
-    TProjPage* proj = frmMain->Projects ? frmMain->Projects->Page : nullptr;
+    TProjPage* proj = TwinPages().Project;
     if (proj) {
         Hist1 = new THistPage(THistKind::Project, tab("tabPHistorie"), this);
+        proj->History = Hist1;
         Hist1->OwnerID = [proj] { return GetOwnerID(proj->List->q.get()); };
         Hist1->OwnerName = [proj] { return NameOf(proj->List->q.get()); };
         proj->SubPageShown = [this](QWidget* page) {
@@ -170,6 +169,7 @@ void TDevicesPage::BuildHistory()
         BindJumps(Hist, proj, true, "qPKost", "tabPKost");
     }
     Hist2 = new THistPage(THistKind::Device, tab("tabPGHistorie"), this);
+    Page->History = Hist2;
     Hist2->OwnerID = [this] { return GetOwnerID(Page->List->q.get()); };
     Hist2->OwnerName = [this] { return NameOf(Page->List->q.get()); };
     Page->SubPageShown = [this](QWidget* page) {

@@ -2,7 +2,6 @@
 #include "common/GridDrawRule.h"
 #include "print/templates/PrintButton.h"
 
-#include "app/fMain.h"
 #include "common/FieldTexts.h"
 #include "common/FormBuild.h"
 #include "common/GridEditors.h"
@@ -11,6 +10,7 @@
 #include "db/AppContext.h"
 #include "db/AppEvents.h"
 #include "db/Navigate.h"
+#include "db/PageServices.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
 #include "devices/DevicesPage.h"
@@ -19,7 +19,6 @@
 #include "documents/TBildList.h"
 #include "documents/THandbuchButtons.h"
 #include "parts/CasePage.h"
-#include "parts/PartsPage.h"
 #include "parts/fAuswahl.h"
 #include "platform/core/Color.h"
 #include "platform/db/Connection.h"
@@ -31,7 +30,6 @@
 #include "platform/widgets/DBGrid.h"
 #include "print/codes/Barcode.h"
 #include "projects/ProjPage.h"
-#include "projects/ProjectsPage.h"
 #include "projects/uProjList.h"
 
 #include <QAction>
@@ -102,6 +100,19 @@ qint64 SelectedId(QComboBox* c)
     return v < 0 ? 0 : v;
 }
 
+// The parts page's part and variant lists, nullptr while it offers none.
+TDataSet* PartsList()
+{
+    const auto& list = PageServices().Parts.PartList;
+    return list ? list() : nullptr;
+}
+
+TDataSet* PartsVariants()
+{
+    const auto& list = PageServices().Parts.VariantList;
+    return list ? list() : nullptr;
+}
+
 // The addresses marked for projects and history, as every project combo lists them.
 QString EinzelAdrWhere() { return QStringLiteral("(ID_ID IS NULL OR ID_ID=0) AND Projekt=1"); }
 
@@ -111,6 +122,8 @@ TEinzelPage::TEinzelPage(QWidget* tab, QTabWidget* pg, QObject* parent)
     : QObject(parent), tabPEinzelgeraet(tab), pgProjektEinzel(pg)
 {
     setObjectName(QStringLiteral("EinzelPage"));
+    pgMain_ = MainPageControl(QStringLiteral("pgMain"));
+    pgProjMain_ = MainPageControl(QStringLiteral("pgProjMain"));
     List = new TEinzelList(AppContext().DB, this);
     dsPEinzel = new TDataSource(List->q.get(), QStringLiteral("dsPEinzel"));
     AppContext().RegisterQuery(List->q.get());
@@ -359,7 +372,7 @@ void TEinzelPage::Build()
     lay->addWidget(split);
 
     // The list.
-    QWidget* over = frmMain->Tab(QStringLiteral("tabPEUebers"));
+    QWidget* over = MainTabSheet(QStringLiteral("tabPEUebers"));
     auto* ol = new QVBoxLayout(over);
     ol->setContentsMargins(2, 2, 2, 2);
     grdPGEinzel = new TDBGrid(over, QStringLiteral("grdPGEinzel"));
@@ -410,7 +423,7 @@ void TEinzelPage::BuildMenus()
             });
         });
     }
-    frmMain->Popups.insert(QStringLiteral("popPEFilter"), popPEFilter);
+    PageServices().Popups.insert(QStringLiteral("popPEFilter"), popPEFilter);
     spPEFilter->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(spPEFilter, &QToolButton::customContextMenuRequested, this,
             [this](const QPoint&) { popPEFilter->popup(spPEFilter->mapToGlobal(QPoint(0, spPEFilter->height()))); });
@@ -425,7 +438,8 @@ void TEinzelPage::BuildMenus()
 
     // The creation and the jump in the project and device menus.
     auto addTo = [this](const char* menu, const char* make, const char* go, bool device) {
-        auto* pop = frmMain->findChild<QMenu*>(QLatin1String(menu));
+        TProjPage* owner = TwinPages().Of(device);
+        auto* pop = owner ? owner->ownerTab->findChild<QMenu*>(QLatin1String(menu)) : nullptr;
         if (!pop) return;
         pop->addSeparator();
         QAction* a = pop->addAction(QString::fromUtf8("Einzelgeräte erzeugen"));
@@ -436,13 +450,12 @@ void TEinzelPage::BuildMenus()
         connect(b, &QAction::triggered, this, [this, device] {
             CallGuarded([this, device] {
                 TRACE(device ? QStringLiteral("TfrmMain.mnPGEinzelgeratGoClick") : QStringLiteral("TfrmMain.mnPEinzelgeratGoClick"));
-                TProjPage* p = device ? frmMain->Devices->Page : frmMain->Projects->Page;
-                ShowUnitsOf(p->List->ID(), 0, 0);
+                if (TProjPage* p = TwinPages().Of(device)) ShowUnitsOf(p->List->ID(), 0, 0);
             });
         });
         connect(pop, &QMenu::aboutToShow, this, [this, a, b, device] {
             a->setEnabled(!List->q->ReadOnly() && !AppContext().ReadOnlyMode);
-            TProjPage* p = device ? frmMain->Devices->Page : frmMain->Projects->Page;
+            TProjPage* p = TwinPages().Of(device);
             bool has = false;
             if (p && p->List->ID() > 0) {
                 auto r = CreateROQuery(AppContext().DB);
@@ -458,12 +471,10 @@ void TEinzelPage::BuildMenus()
     addTo("popPExp", "mnPEinzelgerat", "mnPEinzelgeratGo", false);
     addTo("popPGExp", "mnPGEinzelgerat", "mnPGEinzelgeratGo", true);
     // The parts tab's menu serves its items through the handlers registered by name.
-    frmMain->MenuHandlers.insert(QStringLiteral("mnEinzelgeratClick"), [this](QAction*) { mnEinzelgeratClick(); });
-    frmMain->MenuHandlers.insert(QStringLiteral("mnBEinzelgeratGoClick"), [this](QAction*) {
+    PageServices().MenuHandlers.insert(QStringLiteral("mnEinzelgeratClick"), [this](QAction*) { mnEinzelgeratClick(); });
+    PageServices().MenuHandlers.insert(QStringLiteral("mnBEinzelgeratGoClick"), [this](QAction*) {
         TRACE(QStringLiteral("TfrmMain.mnBEinzelgeratGoClick"));
-        TDataSet* v = frmMain->Parts ? frmMain->Parts->qBVari.get() : nullptr;
-        TDataSet* b = frmMain->Parts ? frmMain->Parts->qBauteil.get() : nullptr;
-        ShowUnitsOf(0, EinzelIntOf(b, "ID"), EinzelIntOf(v, "ID"));
+        ShowUnitsOf(0, EinzelIntOf(PartsList(), "ID"), EinzelIntOf(PartsVariants(), "ID"));
     });
 }
 
@@ -487,7 +498,7 @@ void TEinzelPage::Wire()
     List->AfterChange = [this] {
         ButtonStates();
         // The general history page picks its unit from this list.
-        if (auto* c = frmMain->findChild<QComboBox*>(QStringLiteral("cboProjektEinzel"))) Fillcbo(QStringLiteral("projekteinzel"), c);
+        if (UnitCombo) Fillcbo(QStringLiteral("projekteinzel"), UnitCombo);
     };
     List->VariantChanged = [this] {
         lastPart_ = -1;
@@ -498,7 +509,7 @@ void TEinzelPage::Wire()
     q->AfterScroll = [this](TDataSet*) { HistoryOfUnit(); };
     q->AfterClose = [this](TDataSet*) {
         ButtonStates();
-        if (auto* c = frmMain->findChild<QComboBox*>(QStringLiteral("cboProjektEinzel"))) c->clear();
+        if (UnitCombo) UnitCombo->clear();
     };
     q->OnFilterRecord = [this](TDataSet* d) {
         QList<int> on;
@@ -665,18 +676,18 @@ void TEinzelPage::Wire()
 
     // The page opens its list the first time it is shown.
     auto shown = [this] {
-        if (frmMain->pgMain->currentWidget() == frmMain->Tab(QStringLiteral("tabProjekt")) &&
-            frmMain->pgProjMain->currentWidget() == tabPEinzelgeraet)
-            ShowPage();
+        if (TabSheetShown(tabPEinzelgeraet)) ShowPage();
     };
     AppContext().AddPageShown(QStringLiteral("tabProjekt"), shown);
-    connect(frmMain->pgProjMain, &QTabWidget::currentChanged, this, [shown](int) { CallGuarded(shown); });
+    connect(pgProjMain_, &QTabWidget::currentChanged, this, [shown](int) { CallGuarded(shown); });
+    // Units made or changed elsewhere (a device's costs or positions) show here.
+    connect(&AppEvents(), &TAppEvents::SingleDevicesChanged, this, [this] { CallGuarded([this] { RefreshQuery(List->q.get()); }); });
     // Jumps to a unit from other pages and the console.
     Navigator().Register(TNavTarget::SingleDevice, this, [this](const TNavKey& k) {
         if (k.id <= 0) return false;
         GotoEinzelgerat(k.id);
         TDataSet* d = List->q.get();
-        return frmMain->pgProjMain->currentWidget() == tabPEinzelgeraet && d->Active() && !d->IsEmpty() &&
+        return pgProjMain_->currentWidget() == tabPEinzelgeraet && d->Active() && !d->IsEmpty() &&
                d->FieldByName(QStringLiteral("ID"))->AsLargeInt() == k.id;
     });
     ButtonStates();
@@ -713,8 +724,7 @@ void TEinzelPage::DoOpenPEinzel(qint64 P, qint64 B, qint64 V)
 
 void TEinzelPage::ShowUnitsOf(qint64 P, qint64 B, qint64 V)
 {
-    frmMain->pgMain->setCurrentWidget(frmMain->Tab(QStringLiteral("tabProjekt")));
-    frmMain->pgProjMain->setCurrentWidget(tabPEinzelgeraet);
+    ShowTabSheet(tabPEinzelgeraet);
     DoOpenPEinzel(P, B, V);
     if (edSchnellsuchePEinzel->isVisible()) edSchnellsuchePEinzel->setFocus();
 }
@@ -722,12 +732,15 @@ void TEinzelPage::ShowUnitsOf(qint64 P, qint64 B, qint64 V)
 void TEinzelPage::GotoEinzelgerat(qint64 id)
 {
     TRACE(QStringLiteral("GotoEinzelgerat"));
-    QWidget* before = frmMain->pgMain->currentWidget();
-    QWidget* beforeSub = frmMain->pgProjMain->currentWidget();
+    QWidget* before = pgMain_->currentWidget();
+    QWidget* beforeSub = pgProjMain_->currentWidget();
+    auto turnBack = [&] {
+        pgMain_->setCurrentWidget(before);
+        pgProjMain_->setCurrentWidget(beforeSub);
+    };
     TDataSet* d = List->q.get();
     if (!d->Active()) {
-        frmMain->pgMain->setCurrentWidget(frmMain->Tab(QStringLiteral("tabProjekt")));
-        frmMain->pgProjMain->setCurrentWidget(tabPEinzelgeraet);
+        ShowTabSheet(tabPEinzelgeraet);
         if (!d->Active()) DoOpenPEinzel(0, 0, 0);
     }
     List->CheckPost();
@@ -738,8 +751,7 @@ void TEinzelPage::GotoEinzelgerat(qint64 id)
         q->ParamByName(QStringLiteral("ID"))->SetValue(id);
         q->Open();
         if (q->IsEmpty()) {
-            frmMain->pgMain->setCurrentWidget(before);
-            frmMain->pgProjMain->setCurrentWidget(beforeSub);
+            turnBack();
             return;
         }
         // Hidden by a filter: list without them.
@@ -748,12 +760,10 @@ void TEinzelPage::GotoEinzelgerat(qint64 id)
         DoOpenPEinzel(0, 0, 0);
     }
     if (d->Locate(QStringLiteral("ID"), id)) {
-        frmMain->pgMain->setCurrentWidget(frmMain->Tab(QStringLiteral("tabProjekt")));
-        frmMain->pgProjMain->setCurrentWidget(tabPEinzelgeraet);
+        ShowTabSheet(tabPEinzelgeraet);
         AppContext().CentreRecord(d);
     } else {
-        frmMain->pgMain->setCurrentWidget(before);
-        frmMain->pgProjMain->setCurrentWidget(beforeSub);
+        turnBack();
     }
 }
 
@@ -995,7 +1005,7 @@ void TEinzelPage::spPEinzelDetClick(bool)
 
 void TEinzelPage::HistoryOfUnit()
 {
-    if (pgProjektEinzel->currentWidget() != frmMain->Tab(QStringLiteral("tabPEHistorie"))) return;
+    if (pgProjektEinzel->currentWidget() != MainTabSheet(QStringLiteral("tabPEHistorie"))) return;
     const qint64 id = List->ID();
     TDataSet* h = EinzelHooks().historyDataset ? EinzelHooks().historyDataset() : nullptr;
     if (h && h->Active()) {
@@ -1022,16 +1032,16 @@ void TEinzelPage::mnEinzelgeratClick()
     if (d->ReadOnly() || AppContext().ReadOnlyMode) return;
     TRACE(QStringLiteral("TfrmMain.mnEinzelgeratClick"));
     TEinzelSource src;
-    QWidget* page = frmMain->pgMain->currentWidget();
-    if (page == frmMain->Tab(QStringLiteral("tabBauteil"))) {
-        TDataSet* v = frmMain->Parts ? frmMain->Parts->qBVari.get() : nullptr;
+    QWidget* sub = pgProjMain_->currentWidget();
+    const bool device = sub && sub == MainTabSheet(QStringLiteral("tabPGeraet"));
+    TProjPage* ownerPage = TwinPages().Of(device);
+    if (MainTabShown(QStringLiteral("tabBauteil"))) {
+        TDataSet* v = PartsVariants();
         if (EinzelIntOf(v, "ID") <= 0) return;
         src = EinzelSourceOfVariant(AppContext().DB, EinzelIntOf(v, "ID"));
-    } else if (page == frmMain->Tab(QStringLiteral("tabProjekt")) &&
-               (frmMain->pgProjMain->currentWidget() == frmMain->Tab(QStringLiteral("tabPProjekt")) ||
-                frmMain->pgProjMain->currentWidget() == frmMain->Tab(QStringLiteral("tabPGeraet")))) {
-        const bool device = frmMain->pgProjMain->currentWidget() == frmMain->Tab(QStringLiteral("tabPGeraet"));
-        TProjList* owner = device ? frmMain->Devices->Page->List : frmMain->Projects->Page->List;
+    } else if (MainTabShown(QStringLiteral("tabProjekt")) && ownerPage &&
+               (device || (sub && sub == MainTabSheet(QStringLiteral("tabPProjekt"))))) {
+        TProjList* owner = ownerPage->List;
         if (owner->ID() <= 0) return;
         owner->q->CheckBrowseMode();
         src = EinzelSourceOfOwner(AppContext().DB, owner->ID());
@@ -1056,8 +1066,7 @@ void TEinzelPage::mnEinzelgeratClick()
     b.Bearbeiter = dlg.edBearbeitet->text();
     b.Barcode = dlg.chkGenBarcode->isChecked();
     if (b.Count <= 0) return;
-    frmMain->pgMain->setCurrentWidget(frmMain->Tab(QStringLiteral("tabProjekt")));
-    frmMain->pgProjMain->setCurrentWidget(tabPEinzelgeraet);
+    ShowTabSheet(tabPEinzelgeraet);
     if (!d->Active()) DoOpenPEinzel(0, 0, 0);
     // New units start at status 0: a status filter would hide them.
     if (d->Filtered() || spPEFilter->isChecked()) {

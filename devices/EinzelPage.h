@@ -3,6 +3,7 @@
 // combos, status buttons and second panel, the list grid, and the command
 // that creates a batch of units from a part, a project or a device.
 #include <QObject>
+#include <QPointer>
 #include <array>
 
 class QAction;
@@ -55,6 +56,8 @@ public:
     QMenu *popPEFilter = nullptr, *popPEBarcode = nullptr;
     QAction *mnPEBarcGen = nullptr, *mnPEBarcFilter = nullptr;
     TBildList* BildPGEinzel = nullptr;
+    // The general history page's unit combo, which lists these units (set by the devices page).
+    QPointer<QComboBox> UnitCombo;
 
     // DoOpenPEinzel with the page's filter controls.
     void DoOpenPEinzel(qint64 projektId, qint64 bauteilId, qint64 varianteId);
@@ -82,6 +85,7 @@ private:
     void Wire();
     void ShowPage();
     void HistoryOfUnit();  // pgProjektEinzelChange
+    QTabWidget *pgMain_ = nullptr, *pgProjMain_ = nullptr;  // the main window's page controls above the sheet
     qint64 lastPart_ = -1, lastVariant_ = -1;
     QComboBox *kostenEditor_ = nullptr, *kostenPosEditor_ = nullptr;
     bool opened_ = false;

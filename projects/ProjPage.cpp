@@ -11,6 +11,7 @@
 #include "db/AppEvents.h"
 #include "db/Navigate.h"
 #include "db/DatasetEvents.h"
+#include "db/PageServices.h"
 #include "db/QueryFactory.h"
 #include "documents/PDokuPage.h"
 #include "parts/CasePage.h"
@@ -1275,6 +1276,32 @@ void ShowRowPartCombos(QComboBox* cboPart, QComboBox* cboCase, qint64 part, qint
         const QSignalBlocker block(cboCase);
         cboCase->setCurrentIndex(cboCase->findData(variant));
     }
+}
+
+void ShowPartTexts(TDataSet* d)
+{
+    if (TField* f = d->FindField(QStringLiteral("Bauteil_ID")))
+        f->OnGetText = [](TField* fl, QString& text, bool shown) {
+            text.clear();
+            if (const auto& texts = PageServices().Parts.PartText; texts && !fl->IsNull()) texts(fl, text, shown);
+        };
+    if (TField* f = d->FindField(QStringLiteral("BauteilVariante_ID")))
+        f->OnGetText = [](TField* fl, QString& text, bool shown) {
+            text.clear();
+            if (const auto& texts = PageServices().Parts.VariantText; texts && !fl->IsNull()) texts(fl, text, shown);
+        };
+}
+
+QString AddressTextOf(TField* field)
+{
+    const auto& text = PageServices().Contacts.AddressText;
+    return field->IsNull() || !text ? QString() : text(field->AsLargeInt());
+}
+
+TTwinPages& TwinPages()
+{
+    static TTwinPages pages;
+    return pages;
 }
 
 void TProjPage::FilterClicked()

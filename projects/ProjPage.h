@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <array>
 #include <functional>
@@ -31,9 +32,11 @@ class QLayout;
 class TDBGrid;
 class TBildList;
 class THandbuchButtons;
+class THistPage;
 class TDBEdit;
 class TDBMemo;
 class TDBCheckBox;
+class TField;
 class TZReadOnlyQuery;
 
 // The control names that differ between the twins.
@@ -57,6 +60,12 @@ void StatusClick(TDataSet* d, int value, const std::function<void()>& show);
 
 // The box layout at or below layout that holds w, to put a button beside it.
 QBoxLayout* BoxHolding(QLayout* layout, QWidget* w);
+
+// The part and variant key columns of a list read as the parts page names them
+// (empty while no parts page offers its texts).
+void ShowPartTexts(TDataSet* d);
+// The name of the address or contact a key column names, empty when none.
+QString AddressTextOf(TField* field);
 
 class TProjPage : public QObject {
 public:
@@ -158,6 +167,8 @@ public:
     void MakeFolders();                      // mnPVerzClick
     // History sub-page (devices/HistPage): told when a sub-page shows for the current owner.
     std::function<void(QWidget* page)> SubPageShown;
+    // That history list, set by the devices side that builds it; the costs keep it in step.
+    QPointer<THistPage> History;
     // Costs with their positions, order numbers, maintenance interval (ProjPage_Kosten.cpp).
     TProjKostPage* Kosten = nullptr;
     // The detail of the version sheet (ProjPage_VersDet.cpp).
@@ -224,6 +235,15 @@ private:
     qint64 lastPart_ = -1;
     qint64 lastOwner_ = -1, posOwner_ = -1, bestellOwner_ = -1;
 };
+
+// The project page and the device page of the main window, filled by the pages
+// that build them, so that the single devices and the histories reach either
+// twin without the shell. Empty while the page is not built.
+struct TTwinPages {
+    QPointer<TProjPage> Project, Device;
+    TProjPage* Of(bool device) const { return device ? Device.data() : Project.data(); }
+};
+TTwinPages& TwinPages();
 
 // Shows a project or a device (a stored version row: its live row) on its page.
 void GotoProjektGerat(qint64 id);

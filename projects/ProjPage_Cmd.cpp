@@ -5,11 +5,10 @@
 #include "projects/ProjPage.h"
 #include "projects/ProjPage_Lager.h"
 
-#include "app/fMain.h"
 #include "common/FormBuild.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
-#include "parts/PartsPage.h"
+#include "db/PageServices.h"
 #include "parts/fAuswahl.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
@@ -32,7 +31,8 @@ using projrow::IntOf;
 // The parts tab shows a variant of work time: the commands that take parts stay away.
 bool PartsShowWorkTime()
 {
-    TDataSet* v = frmMain->Parts ? frmMain->Parts->qBVari.get() : nullptr;
+    const auto& variants = PageServices().Parts.VariantList;
+    TDataSet* v = variants ? variants() : nullptr;
     return v && v->Active() && !v->IsEmpty() && IntOf(v, "Art") == 1;
 }
 

@@ -1,21 +1,17 @@
 #include "projects/ProjPage_Kosten.h"
 #include "print/templates/PrintButton.h"
 
-#include "app/fMain.h"
-#include "orders/OrdersPage.h"
 #include "common/ExtLib.h"
 #include "common/FormBuild.h"
 #include "common/GridDraw.h"
 #include "common/SharedHandlers.h"
 #include "common/fIntervall.h"
 #include "common/uErrMessages.h"
-#include "contacts/ContactsPage.h"
 #include "db/Navigate.h"
 #include "db/AppEvents.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
-#include "parts/CasePage.h"
-#include "parts/PartsPage.h"
+#include "db/PageServices.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
@@ -307,15 +303,14 @@ TProjKostPage::TProjKostPage(TProjPage* owner, const TKostNames& names, QWidget*
     List->AfterChange = [this] { DataChange(); };
     List->AfterPosChange = [this] { PosDataChange(); };
     List->NameMissing = [this] {
-        frmMain->pgMain->setCurrentWidget(frmMain->Tab(QStringLiteral("tabProjekt")));
-        frmMain->pgProjMain->setCurrentWidget(Owner->ownerTab);
+        ShowTabSheet(Owner->ownerTab);
         Owner->pgSub->setCurrentWidget(kostTab);
         pgKost->setCurrentWidget(posTab);
         if (auto* e = posTab->findChild<TDBEdit*>(QLatin1String(N.posBez))) tmrSetFocus(e);
     };
     // New or changed addresses and contacts reach the lists of the page, the row's choice kept.
     connect(&AppEvents(), &TAppEvents::AddressesChanged, this, [this](bool contactsOnly) {
-        if (!frmMain || !AppContext().DB->Connected()) return;
+        if (!AppContext().MainWindow || !AppContext().DB->Connected()) return;
         CallGuarded([this, contactsOnly] {
             if (!contactsOnly) {
                 AdrListsChanged();
@@ -353,7 +348,7 @@ TProjKostPage::~TProjKostPage()
     List->NameMissing = nullptr;
     List->AfterDoOpen = nullptr;
     List->AfterCostWrite = nullptr;
-    if (!frmMain) return;
+    if (!AppContext().MainWindow) return;
     AppContext().UnregisterQuery(List->q.get());
     AppContext().UnregisterQuery(List->qPos.get());
 }
@@ -519,9 +514,7 @@ void TProjKostPage::BuildCosts()
             };
         for (const char* n : {"Adr_ID", "AdrK_ID"})
             if (TField* f = d->FindField(QLatin1String(n)))
-                f->OnGetText = [](TField* fl, QString& text, bool) {
-                    text = fl->IsNull() || !frmMain->Contacts ? QString() : frmMain->Contacts->qAdr_IDGetText(fl->AsLargeInt());
-                };
+                f->OnGetText = [](TField* fl, QString& text, bool) { text = AddressTextOf(fl); };
     };
     ds->OnDataChange = [this](TDataSource*, TField* f) {
         if (!f) CallGuarded([this] { DataChange(); });
@@ -548,7 +541,9 @@ void TProjKostPage::BuildPositions()
                                     QStringLiteral("Bauteil in Bestellvorschlag übernehmen"));
     bar->addWidget(order);
     connect(order, &QToolButton::clicked, this, [this] {
-        CallGuarded([this] { if (frmMain && frmMain->Orders) frmMain->Orders->OrderFromList(List->qPos.get()); });
+        CallGuarded([this] {
+            if (const auto& order = PageServices().Ordering.OrderFromList) order(List->qPos.get());
+        });
     });
     spPosExp = formbuild::Button(posTab, N.posExp, QStringLiteral("Import/Export"));
     popPosExp = new QMenu(spPosExp);
@@ -689,14 +684,7 @@ void TProjKostPage::BuildPositions()
         if (inner) inner(d);
         if (TField* f = d->FindField(QStringLiteral("Status")))
             f->OnGetText = [](TField* fl, QString& text, bool) { text = StatusText(kCostPosStatus, fl); };
-        if (TField* f = d->FindField(QStringLiteral("Bauteil_ID")))
-            f->OnGetText = [](TField* fl, QString& text, bool shown) {
-                if (frmMain->Parts) frmMain->Parts->qBauteil_IDGetText(fl, text, shown);
-            };
-        if (TField* f = d->FindField(QStringLiteral("BauteilVariante_ID")))
-            f->OnGetText = [](TField* fl, QString& text, bool shown) {
-                if (frmMain->Parts) frmMain->Parts->qBauteilVariante_ID2GetText(fl, text, shown);
-            };
+        ShowPartTexts(d);
     };
     dsPos->OnDataChange = [this](TDataSource*, TField* f) {
         if (!f) CallGuarded([this] { PosDataChange(); });

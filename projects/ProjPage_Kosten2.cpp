@@ -5,23 +5,19 @@
 #include "print/templates/PrintButton.h"
 #include "db/Navigate.h"
 
-#include "app/fMain.h"
 #include "common/FieldTexts.h"
 #include "common/FormBuild.h"
 #include "common/GridEditors.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
+#include "db/AppEvents.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
-#include "devices/DevicesPage.h"
-#include "devices/EinzelPage.h"
 #include "devices/HistPage.h"
-#include "devices/uEinzel.h"
 #include "devices/uHist.h"
 #include "documents/TBildList.h"
 #include "documents/THandbuchButtons.h"
 #include "documents/uHandbuch.h"
-#include "parts/PartsPage.h"
 #include "parts/fAuswahl.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"
@@ -78,17 +74,7 @@ QString PartName(QComboBox* cboPart, TZConnection* db, qint64 part)
     return r->IsEmpty() ? QString() : r->Fields(0)->AsString();
 }
 
-void RefreshSingleDevices()
-{
-    if (frmMain && frmMain->Devices && frmMain->Devices->Einzel && frmMain->Devices->Einzel->List)
-        RefreshQuery(frmMain->Devices->Einzel->List->q.get());
-}
-
-THistPage* HistoryOf(int typ)
-{
-    if (!frmMain || !frmMain->Devices) return nullptr;
-    return typ == 1 ? frmMain->Devices->Hist2 : frmMain->Devices->Hist1;
-}
+void RefreshSingleDevices() { emit AppEvents().SingleDevicesChanged(); }
 
 }  // namespace
 
@@ -198,13 +184,14 @@ void TProjKostPage::WireExtras()
     // so it cannot bring the link back.
     TZQuery* q = List->q.get();
     const int typ = List->Twin.Typ;
-    q->BeforeDelete = [inner = q->BeforeDelete, typ](TDataSet* d) {
-        if (THistPage* h = HistoryOf(typ); h && h->q->Active() && h->q->IsEditing()) h->q->Post();
+    TProjPage* owner = Owner;
+    q->BeforeDelete = [inner = q->BeforeDelete, owner](TDataSet* d) {
+        if (THistPage* h = owner->History; h && h->q->Active() && h->q->IsEditing()) h->q->Post();
         if (inner) inner(d);
     };
-    q->AfterDelete = [inner = q->AfterDelete, typ](TDataSet* d) {
+    q->AfterDelete = [inner = q->AfterDelete, owner](TDataSet* d) {
         if (inner) inner(d);
-        if (THistPage* h = HistoryOf(typ)) RefreshQuery(h->q.get());
+        if (THistPage* h = owner->History) RefreshQuery(h->q.get());
         RefreshSingleDevices();
     };
     if (typ == 1)
@@ -286,7 +273,7 @@ void TProjKostPage::PosExtrasState()
 
 void TProjKostPage::RefillHistoryCosts(bool selectEntry)
 {
-    THistPage* h = HistoryOf(List->Twin.Typ);
+    THistPage* h = Owner->History;
     if (!h || !h->cboKost) return;
     h->FillCosts(Owner->List->ID());
     if (selectEntry) SelectQuiet(h->cboKost, IntOf(h->q.get(), "Kosten_ID"));
@@ -296,7 +283,7 @@ void TProjKostPage::FillPosCombo()
 {
     const qint64 owner = Owner->List->ID();
     QList<QPair<qint64, QString>> items;
-    THistPage* h = HistoryOf(List->Twin.Typ);
+    THistPage* h = Owner->History;
     if (h && h->cboPos) {
         // The history's list of the owner's positions, refilled and copied.
         h->FillPositions(owner);

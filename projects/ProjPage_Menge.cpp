@@ -4,15 +4,14 @@
 #include "projects/ProjPage.h"
 #include "platform/core/ProgramLocale.h"
 
-#include "app/fMain.h"
 #include "common/FormBuild.h"
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
 #include "db/DbErrors.h"
 #include "db/AppContext.h"
+#include "db/AppEvents.h"
+#include "db/PageServices.h"
 #include "db/QueryFactory.h"
-#include "orders/OrdersPage.h"
-#include "parts/PartsPage.h"
 #include "parts/fAuswahl.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -152,7 +151,9 @@ void TProjPage::BuildPosBooking(QWidget* parent, QHBoxLayout* bar)
     btnPosBestell = order;
     bar->addWidget(order);
     connect(order, &QToolButton::clicked, this, [this] {
-        CallGuarded([this] { if (frmMain && frmMain->Orders) frmMain->Orders->OrderFromList(Pos->q.get()); });
+        CallGuarded([this] {
+            if (const auto& order = PageServices().Ordering.OrderFromList) order(Pos->q.get());
+        });
     });
     connect(popPosStatus, &QMenu::aboutToShow, this, [this] {
         const TProjRow row = ReadProjRow(List->Conn, RowID(List->q.get()));
@@ -173,18 +174,19 @@ void TProjPage::MengeTest()
     delete frmPPosTest;
     auto* dlg = new TfrmPPosTest(AppContext().MainWindow, List->Conn);
     dlg->Bestellen = [](qint64 part, qint64 variant, qint64 project, double quantity, const QString& auftrag) {
-        if (frmMain && frmMain->Orders) frmMain->Orders->DoBestellen(part, variant, 0, project, 0, quantity, auftrag);
+        if (const auto& order = PageServices().Ordering.Order) order(part, variant, 0, project, 0, quantity, auftrag);
     };
     dlg->AfterBestellen = [] {
-        if (!frmMain || !frmMain->Orders) return;
-        TDataSet* q = frmMain->Orders->qBestell.get();
+        const TOrderingService& orders = PageServices().Ordering;
+        TDataSet* q = orders.OrderList ? orders.OrderList() : nullptr;
+        if (!q) return;
         PostPending(q);
         if (q->Active()) RefreshQuery(q);
-        frmMain->Orders->CalcBestellTree();
+        if (orders.CalcBestellTree) orders.CalcBestellTree();
     };
     dlg->AfterStockChange = [] {
         RefreshQLager(-1);
-        if (frmMain && frmMain->Parts) frmMain->Parts->RefreshBauteil();
+        emit AppEvents().StockChanged();
     };
     dlg->SetProjID(List->ID());
     dlg->show();
@@ -230,7 +232,7 @@ void TProjPage::MengeBuche(bool partial)
     ReadAfterBooking([&] {
         RefreshQuery(List->q.get());
         Pos->Reopen();
-        if (frmMain->Parts) frmMain->Parts->RefreshBauteil();
+        emit AppEvents().StockChanged();
         RefreshQLager(-1);
     });
 }
@@ -262,7 +264,7 @@ void TProjPage::PPBuchen()
     if (!r.Booked && r.Status < 0) return;
     ReadAfterBooking([&] {
         Pos->Reopen();
-        if (frmMain->Parts) frmMain->Parts->RefreshBauteil();
+        emit AppEvents().StockChanged();
         RefreshQLager(variant);
     });
 }

@@ -5,16 +5,16 @@
 // version and version-record grids.
 #include "projects/ProjRecPos.h"
 
-#include "app/fMain.h"
 #include "common/FormBuild.h"
 #include "common/GridDraw.h"
 #include "common/GridEditors.h"
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
+#include "db/AppEvents.h"
+#include "db/PageServices.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
-#include "parts/PartsPage.h"
 #include "parts/fAuswahl.h"
 #include "parts/fBauteilNeu.h"
 #include "parts/uBauteilMove.h"
@@ -390,8 +390,9 @@ void TProjRecPos::EPreisIn()
     u->ParamByName(QStringLiteral("EP"))->SetValue(Pos->Sums.Preis);
     u->ParamByName(QStringLiteral("ID"))->SetValue(variant);
     u->ExecSQL();
-    if (TPartsPage* parts = frmMain->Parts)
-        if (IntOf(parts->qBauteil.get(), "ID") == IntOf(List->q.get(), "Bauteil_ID")) parts->RefreshBauteil();
+    // The parts page reads the part again when it shows the one whose price changed.
+    const auto& parts = PageServices().Parts.PartList;
+    if (parts && IntOf(parts(), "ID") == IntOf(List->q.get(), "Bauteil_ID")) emit AppEvents().StockChanged();
 }
 
 void TProjRecPos::PosMovePopup()

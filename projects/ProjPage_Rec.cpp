@@ -3,7 +3,6 @@
 // colours and in-grid editors.
 #include "projects/ProjRecPos.h"
 
-#include "app/fMain.h"
 #include "common/CalcEdit.h"
 #include "common/FieldTexts.h"
 #include "common/FormBuild.h"
@@ -16,11 +15,8 @@
 #include "db/AppContext.h"
 #include "db/AppEvents.h"
 #include "db/QueryFactory.h"
-#include "contacts/ContactsPage.h"
 #include "extras/fCalculator.h"
 #include "parts/CasePage.h"
-#include "orders/OrdersPage.h"
-#include "parts/PartsPage.h"
 #include "parts/fAuswahl.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"
@@ -245,9 +241,7 @@ void TProjRecPos::BuildRecordFields()
                     text = names.value(fl->AsLargeInt());
                 };
         if (TField* f = d->FindField(QStringLiteral("Adr_ID")))
-            f->OnGetText = [](TField* fl, QString& text, bool) {
-                text = fl->IsNull() || !frmMain->Contacts ? QString() : frmMain->Contacts->qAdr_IDGetText(fl->AsLargeInt());
-            };
+            f->OnGetText = [](TField* fl, QString& text, bool) { text = AddressTextOf(fl); };
         for (const char* n : {"VersionTyp"})
             if (TField* f = d->FindField(QLatin1String(n)))
                 f->OnGetText = [](TField* fl, QString& text, bool) {

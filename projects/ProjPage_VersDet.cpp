@@ -3,7 +3,6 @@
 #include "projects/ProjVersDet.h"
 #include "print/templates/PrintButton.h"
 
-#include "app/fMain.h"
 #include "common/FieldTexts.h"
 #include "common/FormBuild.h"
 #include "common/GridDraw.h"
@@ -17,7 +16,6 @@
 #include "documents/THandbuchButtons.h"
 #include "documents/uHandbuch.h"
 #include "parts/CasePage.h"
-#include "parts/PartsPage.h"
 #include "parts/fAuswahl.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
@@ -322,16 +320,7 @@ void TProjVersDet::WireDataset()
     v->AfterOpen = [inner = v->AfterOpen](TDataSet* d) {
         if (inner) inner(d);
         AttachHandbuchTexts(d, {QStringLiteral("Handbuch")});
-        if (TField* f = d->FindField(QStringLiteral("Bauteil_ID")))
-            f->OnGetText = [](TField* fl, QString& text, bool shown) {
-                text.clear();
-                if (!fl->IsNull() && frmMain->Parts) frmMain->Parts->qBauteil_IDGetText(fl, text, shown);
-            };
-        if (TField* f = d->FindField(QStringLiteral("BauteilVariante_ID")))
-            f->OnGetText = [](TField* fl, QString& text, bool shown) {
-                text.clear();
-                if (!fl->IsNull() && frmMain->Parts) frmMain->Parts->qBauteilVariante_ID2GetText(fl, text, shown);
-            };
+        ShowPartTexts(d);
     };
     // The pseudo row "<aktuell>" is never written.
     v->BeforePost = [inner = v->BeforePost](TDataSet* d) {
@@ -381,16 +370,7 @@ void TProjVersDet::WireDataset()
         for (const auto& [n, label] : std::initializer_list<std::pair<const char*, const char*>>{
                  {"Bauteil_ID", "Bauteil"}, {"BauteilVariante_ID", "Variante"}, {"Gehause", "Gehäuse"}})
             if (TField* f = d->FindField(QLatin1String(n))) f->SetDisplayLabel(QString::fromUtf8(label));
-        if (TField* f = d->FindField(QStringLiteral("Bauteil_ID")))
-            f->OnGetText = [](TField* fl, QString& text, bool shown) {
-                text.clear();
-                if (!fl->IsNull() && frmMain->Parts) frmMain->Parts->qBauteil_IDGetText(fl, text, shown);
-            };
-        if (TField* f = d->FindField(QStringLiteral("BauteilVariante_ID")))
-            f->OnGetText = [](TField* fl, QString& text, bool shown) {
-                text.clear();
-                if (!fl->IsNull() && frmMain->Parts) frmMain->Parts->qBauteilVariante_ID2GetText(fl, text, shown);
-            };
+        ShowPartTexts(d);
         // The position status in the words of the positions' status buttons.
         if (TField* f = d->FindField(QStringLiteral("Status")))
             f->OnGetText = [this](TField* fl, QString& text, bool) {

@@ -5,11 +5,14 @@
 
 class QTabWidget;
 class QWidget;
+class TPartsPage;
 class TProjPage;
 
 class TProjectsPage : public QObject {
 public:
-    TProjectsPage(QWidget* tabProjekt, QTabWidget* pgProjMain, QWidget* tabPProjekt, QTabWidget* pgProjekt, QTabWidget* pgPKost, QObject* parent);
+    // parts: the parts page that gets the "Projekte" list of its part (none: no list).
+    TProjectsPage(QWidget* tabProjekt, QTabWidget* pgProjMain, QWidget* tabPProjekt, QTabWidget* pgProjekt, QTabWidget* pgPKost,
+                  TPartsPage* parts, QObject* parent);
 
     QWidget* const tabProjekt;
     QTabWidget* const pgProjMain;
