@@ -10,7 +10,6 @@
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "documents/TBildList.h"
-#include "parts/PartsPage.h"
 #include "parts/fAuswahl.h"
 #include "parts/fTecDataShowInline.h"
 #include "platform/db/DataSource.h"

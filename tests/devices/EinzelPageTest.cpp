@@ -10,11 +10,13 @@
 #include "app/fMain.h"
 #include "common/OsAccount.h"
 #include "common/SharedHandlers.h"
+#include "db/Navigate.h"
 #include "db/uDatenbank.h"
 #include "devices/DevicesPage.h"
 #include "devices/EinzelPage.h"
 #include "devices/fEinzelgeratErz.h"
 #include "devices/uEinzel.h"
+#include "parts/PartsPage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -251,6 +253,96 @@ TEST_F(EinzelPage, GotoEinzelgeratFindsAUnitBehindTheFilters)
     EXPECT_FALSE(page->spPEFilterProjekt->isChecked());
     EXPECT_EQ(m->pgMain->currentWidget(), m->Tab(QStringLiteral("tabProjekt")));
     EXPECT_EQ(m->pgProjMain->currentWidget(), page->tabPEinzelgeraet);
+}
+
+// "Einzelgeräte zeigen" of the device menu, the project menu and the parts
+// tab's menu lists the units of the record shown there, and is open only
+// while that record has units.
+TEST_F(EinzelPage, ShowUnitsListsTheUnitsOfTheRecordShown)
+{
+    const qint64 other = WorkshopInsert(w.DB(), QStringLiteral("projekteinzel"),
+                                        {{"Bauteil_ID", x.partNetzgeraet}, {"BauteilVariante_ID", x.varNG1},
+                                         {"Bezeichnung", QStringLiteral("NG Nr. 1")}});
+    auto ids = [this] {
+        QList<qint64> out;
+        for (q()->First(); !q()->Eof(); q()->Next()) out << q()->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+        return out;
+    };
+    // Opens the menu as a user does and returns its item.
+    auto open = [this](const char* menu, const char* item) {
+        auto* pop = m->findChild<QMenu*>(QLatin1String(menu));
+        EXPECT_NE(pop, nullptr) << menu;
+        if (pop) emit pop->aboutToShow();
+        return m->findChild<QAction*>(QLatin1String(item));
+    };
+
+    // The device shows its one unit, filtered by its project.
+    SelectTwinNode(ShowTwinPage(m, DeviceTwin()), x.device);
+    QAction* go = open("popPGExp", "mnPGEinzelgeratGo");
+    ASSERT_NE(go, nullptr);
+    ASSERT_TRUE(go->isEnabled());
+    go->trigger();
+    EXPECT_EQ(m->pgMain->currentWidget(), m->Tab(QStringLiteral("tabProjekt")));
+    EXPECT_EQ(m->pgProjMain->currentWidget(), page->tabPEinzelgeraet);
+    EXPECT_TRUE(page->spPEFilterProjekt->isChecked());
+    EXPECT_EQ(ids(), QList<qint64>{x.unit});
+
+    // A project without units leaves the item closed; with one it lists that one.
+    TProjPage* proj = ShowTwinPage(m, ProjectTwin());
+    SelectTwinNode(proj, x.projectNoPart);
+    ASSERT_EQ(proj->List->ID(), x.projectNoPart);
+    go = open("popPExp", "mnPEinzelgeratGo");
+    ASSERT_NE(go, nullptr);
+    EXPECT_FALSE(go->isEnabled());
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE projekteinzel SET Projekt_ID = ? WHERE ID = ?"), {x.projectNoPart, other});
+    EXPECT_TRUE(open("popPExp", "mnPEinzelgeratGo")->isEnabled());
+    go->trigger();
+    EXPECT_EQ(m->pgProjMain->currentWidget(), page->tabPEinzelgeraet);
+    EXPECT_EQ(ids(), QList<qint64>{other});
+
+    // The parts tab lists the units of its part and variant: the unit's own jump takes it there.
+    ASSERT_TRUE(q()->Locate(QStringLiteral("ID"), other));
+    QTest::mouseClick(page->spGotoBauteilLG11, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(m->pgMain->currentWidget(), m->Tab(QStringLiteral("tabBauteil")));
+    ASSERT_EQ(m->Parts->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt(), x.varNG1);
+    go = open("popBExp", "mnBEinzelgeratGo");
+    ASSERT_NE(go, nullptr);
+    ASSERT_TRUE(go->isEnabled());
+    go->trigger();
+    EXPECT_EQ(m->pgProjMain->currentWidget(), page->tabPEinzelgeraet);
+    EXPECT_TRUE(page->spPEFilterBauteil->isChecked());
+    EXPECT_EQ(ids(), QList<qint64>{other});
+}
+
+// "Einzelgeräte erzeugen" on the parts tab makes the units of the variant shown there.
+TEST_F(EinzelPage, BatchFromThePartsTabTakesItsVariant)
+{
+    ASSERT_TRUE(Navigator().Go(TNavTarget::Variant, x.varNG2, x.partNetzgeraet));
+    QApplication::processEvents();
+    ASSERT_EQ(m->pgMain->currentWidget(), m->Tab(QStringLiteral("tabBauteil")));
+    auto* pop = m->findChild<QMenu*>(QStringLiteral("popBExp"));
+    ASSERT_NE(pop, nullptr);
+    emit pop->aboutToShow();
+    auto* make = m->findChild<QAction*>(QStringLiteral("mnBEinzelgerat"));
+    ASSERT_NE(make, nullptr);
+    ASSERT_TRUE(make->isEnabled());
+    TTestResponder r;
+    QString shownPart, shownVariant;
+    r.ExpectModalRun(QStringLiteral("frmEinzelgeratErz"), [&](QWidget* dlg) {
+        auto* d = static_cast<TfrmEinzelgeratErz*>(dlg);
+        shownPart = d->edBauteil->text();
+        shownVariant = d->edBVariante->text();
+        d->edAnzahl->setText(QStringLiteral("2"));
+        d->btnOK->click();
+    });
+    make->trigger();
+    r.Verify();
+    EXPECT_EQ(shownPart, QString::fromUtf8("Netzgerät"));
+    EXPECT_EQ(shownVariant, QStringLiteral("NG-2"));
+    EXPECT_EQ(m->pgProjMain->currentWidget(), page->tabPEinzelgeraet);
+    EXPECT_EQ(w.Rows(QStringLiteral("SELECT Bauteil_ID, BauteilVariante_ID FROM projekteinzel WHERE ID > ? ORDER BY ID"), {x.unit}),
+              (QList<QVariantList>{{x.partNetzgeraet, x.varNG2}, {x.partNetzgeraet, x.varNG2}}));
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "common/GridEditors.h"
 #include "contacts/ContactsPage.h"
 #include "devices/DevicesPage.h"
+#include "devices/EinzelPage.h"
+#include "devices/uEinzel.h"
 #include "devices/HistPage.h"
 #include "documents/TBildList.h"
 #include "documents/THandbuchButtons.h"
@@ -607,6 +609,40 @@ TEST_P(KostenPage, HistoryCostListFollowsTheOwnersCosts)
         Click(k->spDelete);
     }
     EXPECT_EQ(h->cboKost->findData(added), -1);
+}
+
+// The history entry and the single device of a deleted cost lose it in the
+// lists that show them, not only in the database.
+TEST_P(KostenPage, ADeletedCostLeavesTheOpenHistoryAndSingleDeviceLists)
+{
+    THistPage* h = History();
+    ASSERT_NE(h, nullptr);
+    TEinzelPage* einzel = m->Devices->Einzel;
+    m->pgProjMain->setCurrentWidget(einzel->tabPEinzelgeraet);
+    QApplication::processEvents();
+    TDataSet* units = einzel->List->q.get();
+    ASSERT_TRUE(units->Active());
+    page = ShowTwinPage(m, *GetParam());
+    ShowOwner();
+    page->pgSub->setCurrentWidget(h->tab);
+    QApplication::processEvents();
+    ASSERT_TRUE(h->q->Active());
+    auto kostenOf = [](TDataSet* d, qint64 id) {
+        EXPECT_TRUE(d->Locate(QStringLiteral("ID"), id)) << d->Name.toStdString();
+        return d->FieldByName(QStringLiteral("Kosten_ID"))->Value();
+    };
+    ASSERT_EQ(kostenOf(h->q.get(), x.hist).toLongLong(), x.k2);
+    ASSERT_EQ(kostenOf(units, x.einzel).toLongLong(), x.k2);
+    ShowCosts(x.k2);
+    {
+        TTestResponder r;
+        r.ExpectMessage(QString(), mrYes);
+        Click(k->spDelete);
+        r.Verify();
+    }
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM kosten WHERE ID=?"), {x.k2}).toInt(), 0);
+    EXPECT_TRUE(kostenOf(h->q.get(), x.hist).isNull());
+    EXPECT_TRUE(kostenOf(units, x.einzel).isNull());
 }
 
 TEST_P(KostenPage, ManualButtonsAndPictureStripsFollowTheRow)
