@@ -18,9 +18,11 @@
 #include "devices/uEinzel.h"
 #include "devices/HistPage.h"
 #include "documents/TBildList.h"
+#include "orders/OrdersPage.h"
 #include "documents/THandbuchButtons.h"
 #include "parts/fAuswahl.h"
 #include "db/AppContext.h"
+#include "db/QueryFactory.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -643,6 +645,46 @@ TEST_P(KostenPage, ADeletedCostLeavesTheOpenHistoryAndSingleDeviceLists)
     EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM kosten WHERE ID=?"), {x.k2}).toInt(), 0);
     EXPECT_TRUE(kostenOf(h->q.get(), x.hist).isNull());
     EXPECT_TRUE(kostenOf(units, x.einzel).isNull());
+}
+
+// "Bestellen" on a cost position puts its part onto the order list.
+TEST_P(KostenPage, TheOrderButtonOfAPositionOrdersItsPart)
+{
+    w.DB().ExecuteDirect("UPDATE kostenpos SET Bauteil_ID=?, BauteilVariante_ID=? WHERE ID=?", {x.part, x.variant, x.p1});
+    ShowPositions(x.k1, x.p2);
+    EXPECT_FALSE(k->btnOrder->isEnabled());  // no part
+    ASSERT_TRUE(Pos()->Locate("ID", x.p1));
+    EXPECT_EQ(k->btnOrder->objectName(), GetParam()->Typ == 1 ? QStringLiteral("btnBestellBauteil7") : QStringLiteral("btnBestellBauteil5"));
+    ASSERT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM bestellen WHERE BauteilVariante_ID=?"), {x.variant}).toInt(), 0);
+    {
+        TTestResponder r;  // no open order of the variant: no question
+        Click(k->btnOrder);
+        r.Verify();
+    }
+    TDataSet* b = m->Orders->qBestell.get();  // the line waits in its edit on the orders page
+    ASSERT_TRUE(b->Active());
+    b->CheckBrowseMode();
+    EXPECT_EQ(w.Rows(QStringLiteral("SELECT Bauteil_ID FROM bestellen WHERE BauteilVariante_ID=?"), {x.variant}),
+              (QList<QVariantList>{{x.part}}));
+}
+
+// The owner, its costs and their positions show the names of their address, part and variant.
+TEST_P(KostenPage, TheListsNameTheirAddressPartAndVariant)
+{
+    const qint64 adr = w.Ids().adrReichelt;
+    w.DB().ExecuteDirect("UPDATE kosten SET Adr_ID=? WHERE ID=?", {adr, x.k1});
+    w.DB().ExecuteDirect("UPDATE projekt SET Adr_ID=? WHERE ID=?", {adr, x.owner});
+    w.DB().ExecuteDirect("UPDATE kostenpos SET Bauteil_ID=?, BauteilVariante_ID=? WHERE ID=?", {x.part, x.variant, x.p1});
+    RefreshQuery(page->List->q.get());
+    ShowPositions(x.k1, x.p1);
+    auto text = [](TDataSet* d, const char* field) { return d->FieldByName(QLatin1String(field))->DisplayText(); };
+    ASSERT_TRUE(page->List->q->Locate("ID", x.owner));
+    EXPECT_EQ(text(page->List->q.get(), "Adr_ID"), QStringLiteral("Reichelt Elektronik"));
+    EXPECT_EQ(text(k->List->q.get(), "Adr_ID"), QStringLiteral("Reichelt Elektronik"));
+    EXPECT_EQ(text(Pos(), "Bauteil_ID"), GetParam()->Typ == 1 ? QStringLiteral("Kostenteil G") : QStringLiteral("Kostenteil"));
+    EXPECT_EQ(text(Pos(), "BauteilVariante_ID"), QStringLiteral("KT-1"));
+    ASSERT_TRUE(Pos()->Locate("ID", x.p2));
+    EXPECT_EQ(text(Pos(), "Bauteil_ID"), QString());
 }
 
 TEST_P(KostenPage, ManualButtonsAndPictureStripsFollowTheRow)
