@@ -428,6 +428,23 @@ QString BVariStatusText(const QVariant& status)
     return QString::number(s);
 }
 
+const TVariantStatus& GehauseStatus(int status)
+{
+    static const TVariantStatus list[8] = {
+        {"U", "undeffiniert", -1, -1, -1}, {"F", "Freigabe", 160, 255, 160}, {"N", "Neu", 255, 255, 160},
+        {"F", "Fehler", 255, 160, 160},    {"T", "testen", 255, 192, 255},   {"W", "Wunsch", 160, 160, 255},
+        {"V", "veraltet", 201, 202, 130},  {"X", "gesperrt", 255, 176, 0}};
+    return list[qBound(0, status, 7)];
+}
+
+QString GehauseStatusText(const QVariant& status)
+{
+    if (!status.isValid() || status.isNull()) return {};
+    const qint64 s = status.toLongLong();
+    if (s >= 0 && s <= 7) return QString::fromUtf8(GehauseStatus(int(s)).hint);
+    return QString::number(s);
+}
+
 QString BVariProjSumText(const QVariant& demand, const QVariant& stock, bool workTime, const QString& restWord)
 {
     if (!demand.isValid() || demand.isNull()) return {};
