@@ -10,6 +10,7 @@
 #include "parts/TypTab.h"
 #include "parts/uECadRefs.h"
 #include "parts/uLibraries.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
