@@ -420,13 +420,18 @@ const TVariantStatus& VariantStatus(int status)
     return list[qBound(0, status, 7)];
 }
 
-QString BVariStatusText(const QVariant& status)
+namespace {
+// The hint of a status 0 to 7, the number of any other, nothing for none.
+QString BauteilStatusHint(const QVariant& status, const TVariantStatus& (*entry)(int))
 {
     if (!status.isValid() || status.isNull()) return {};
-    const int s = status.toInt();
-    if (s >= 0 && s <= 7) return QString::fromUtf8(VariantStatus(s).hint);
+    const qint64 s = status.toLongLong();
+    if (s >= 0 && s <= 7) return QString::fromUtf8(entry(int(s)).hint);
     return QString::number(s);
 }
+}  // namespace
+
+QString BVariStatusText(const QVariant& status) { return BauteilStatusHint(status, VariantStatus); }
 
 const TVariantStatus& GehauseStatus(int status)
 {
@@ -437,13 +442,7 @@ const TVariantStatus& GehauseStatus(int status)
     return list[qBound(0, status, 7)];
 }
 
-QString GehauseStatusText(const QVariant& status)
-{
-    if (!status.isValid() || status.isNull()) return {};
-    const qint64 s = status.toLongLong();
-    if (s >= 0 && s <= 7) return QString::fromUtf8(GehauseStatus(int(s)).hint);
-    return QString::number(s);
-}
+QString GehauseStatusText(const QVariant& status) { return BauteilStatusHint(status, GehauseStatus); }
 
 QString BVariProjSumText(const QVariant& demand, const QVariant& stock, bool workTime, const QString& restWord)
 {
