@@ -46,7 +46,6 @@ using formbuild::Button;
 namespace {
 using FT = TFieldType;
 
-
 using formbuild::Def;
 
 template <class T>
@@ -337,18 +336,19 @@ void TCasePage::BuildControls()
     auto* status = new QHBoxLayout;
     status->setSpacing(1);
     for (int s = 0; s < 8; ++s) {
+        const TVariantStatus& look = GehauseStatus(s);
         auto* b = Button(detail, QStringLiteral("spCaseS%1").arg(s).toLatin1().constData(),
-                         QLatin1String(GehauseStatus(s).caption), QString::fromUtf8(GehauseStatus(s).hint));
+                         QLatin1String(look.caption), QString::fromUtf8(look.hint));
         b->setObjectName(QStringLiteral("spCaseS%1").arg(s));
         b->setCheckable(true);
         b->setAutoExclusive(true);
         b->setProperty("Tag", s);
-        if (GehauseStatus(s).r >= 0)
+        if (look.r >= 0)
             b->setStyleSheet(QStringLiteral("QToolButton{background-color:rgb(%1,%2,%3);}"
                                             "QToolButton:checked{border:2px solid black;}")
-                                 .arg(GehauseStatus(s).r)
-                                 .arg(GehauseStatus(s).g)
-                                 .arg(GehauseStatus(s).b));
+                                 .arg(look.r)
+                                 .arg(look.g)
+                                 .arg(look.b));
         connect(b, &QToolButton::clicked, this, [this, s] { CallGuarded([&] { spCaseS0Click(s); }); });
         spCaseS[s] = b;
         status->addWidget(b);
@@ -533,8 +533,10 @@ void TCasePage::Bind()
         if (state.Selected || state.Focused) return;
         if (field && field->FieldName() == QLatin1String("Status")) {
             const qint64 s = field->IsNull() ? -1 : field->AsLargeInt();
-            if (s >= 1 && s <= 7) canvas.BrushColor = TColor(GehauseStatus(s).r | (GehauseStatus(s).g << 8) | (GehauseStatus(s).b << 16));
-            else if (!field->IsNull()) canvas.BrushColor = clBtnFace;
+            if (s >= 1 && s <= 7) {
+                const TVariantStatus& look = GehauseStatus(int(s));
+                canvas.BrushColor = TColor(look.r | (look.g << 8) | (look.b << 16));
+            } else if (!field->IsNull()) canvas.BrushColor = clBtnFace;
         } else if (field && field->FieldName() == QLatin1String("LibraryRef")) {
             canvas.BrushColor = clBtnFace;
         }

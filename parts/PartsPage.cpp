@@ -157,7 +157,7 @@ TPartsPage::TPartsPage(QWidget* tabBauteil, QTabWidget* pgBauteil, QWidget* tabS
     if (Search) new TSuchTecData(Search, Db());
     new TPartsExport(this);  // the export menu of spBExp and the console's CAD entries
     if (tabBauteil && pgBauteil) Tools = new TPartsTools(this);
-    new TECadRefs(this); // library drop-downs and the footprint references
+    new TECadRefs(this);  // library drop-downs and the footprint references
     if (Search && CasePage)
         Search->CaseQuickFilter = [this](QObject* timer) { CasePage->edSchnellsucheCaseChange(timer); };
     if (inMain_) RegisterJumps();
