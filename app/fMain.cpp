@@ -111,6 +111,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     // The pages take the connection, the mode and the window's services from the context while they are built.
     TAppContext& ctx = AppContext();
     ctx.DB = &DB;
+    ctx.DBExp = &DBExp;
     ctx.MainWindow = this;
     ISO9001Konform = 0;
     ctx.OnToday = [this] { return Today ? Today() : QDate::currentDate(); };
@@ -206,6 +207,7 @@ TfrmMain::~TfrmMain()
     TAppContext& ctx = AppContext();
     if (ctx.MainWindow == this) {
         ctx.MainWindow = nullptr;
+        ctx.DBExp = nullptr;
         ctx.OnCentreRecord = nullptr;
         ctx.OnRegisterQuery = nullptr;
         ctx.OnRegisterEditedSet = nullptr;
@@ -243,7 +245,7 @@ void TfrmMain::CreatePageObjects()
     Print = new TPrintPage(this);  // first: the pages wire their print buttons to its menu
     Parts = new TPartsPage(tab("tabBauteil"), pgBauteil, tab("tabSuche"), tab("tabCase"), tab("tabTyp"), this);
     Stock = new TStockPage(tab("tabKiste"), this);
-    Lager = new TLagerPage(Parts, this);
+    Lager = new TLagerPage(Parts, Stock, this);
     Orders = new TOrdersPage(tab("tabBestell"), this);
     Projects = new TProjectsPage(tab("tabProjekt"), pgProjMain, tab("tabPProjekt"), pgProjekt, pgPKost, Parts, this);
     Devices = new TDevicesPage(tab("tabPGeraet"), pgGeraet, pgGeraetPos, pgPGKost, tab("tabPEinzelgeraet"),

@@ -22,6 +22,7 @@ class TZConnection;
 
 struct TAppContext {
     TZConnection* DB = nullptr;  // the main connection; also the query factory's default
+    TZConnection* DBExp = nullptr;  // the second connection that exchange files are opened in
 
     bool ReadOnlyMode = false;      // the program runs read-only
     int ISO9001Konform = 0;         // [Programm] ISO9001Konform or param, whichever is stricter

@@ -44,6 +44,8 @@ struct TPartsService {
     // The part and variant lists (nullptr while the page has none).
     std::function<TDataSet*()> PartList;
     std::function<TDataSet*()> VariantList;
+    // The current variant's stock rows: the box tab reads them again after its check.
+    std::function<TDataSet*()> StockList;
     // The search timer with its request bits (4: parse the scan buffer); Enter on the search page.
     std::function<void(int request)> RequestSearch;
     std::function<void()> SearchEnter;

@@ -46,17 +46,6 @@ using formbuild::Button;
 namespace {
 using FT = TFieldType;
 
-struct TCaseStatus {
-    const char* caption;
-    const char* hint;
-    int r, g, b;  // -1: button face
-};
-const TCaseStatus kStatus[8] = {
-    {"U", "undeffiniert", -1, -1, -1}, {"F", "Freigabe", 160, 255, 160}, {"N", "Neu", 255, 255, 160},
-    {"F", "Fehler", 255, 160, 160},    {"T", "testen", 255, 192, 255},   {"W", "Wunsch", 160, 160, 255},
-    {"V", "veraltet", 201, 202, 130},  {"X", "gesperrt", 255, 176, 0},
-};
-
 using formbuild::Def;
 
 template <class T>
@@ -347,18 +336,19 @@ void TCasePage::BuildControls()
     auto* status = new QHBoxLayout;
     status->setSpacing(1);
     for (int s = 0; s < 8; ++s) {
+        const TVariantStatus& look = GehauseStatus(s);
         auto* b = Button(detail, QStringLiteral("spCaseS%1").arg(s).toLatin1().constData(),
-                         QLatin1String(kStatus[s].caption), QString::fromUtf8(kStatus[s].hint));
+                         QLatin1String(look.caption), QString::fromUtf8(look.hint));
         b->setObjectName(QStringLiteral("spCaseS%1").arg(s));
         b->setCheckable(true);
         b->setAutoExclusive(true);
         b->setProperty("Tag", s);
-        if (kStatus[s].r >= 0)
+        if (look.r >= 0)
             b->setStyleSheet(QStringLiteral("QToolButton{background-color:rgb(%1,%2,%3);}"
                                             "QToolButton:checked{border:2px solid black;}")
-                                 .arg(kStatus[s].r)
-                                 .arg(kStatus[s].g)
-                                 .arg(kStatus[s].b));
+                                 .arg(look.r)
+                                 .arg(look.g)
+                                 .arg(look.b));
         connect(b, &QToolButton::clicked, this, [this, s] { CallGuarded([&] { spCaseS0Click(s); }); });
         spCaseS[s] = b;
         status->addWidget(b);
@@ -543,8 +533,10 @@ void TCasePage::Bind()
         if (state.Selected || state.Focused) return;
         if (field && field->FieldName() == QLatin1String("Status")) {
             const qint64 s = field->IsNull() ? -1 : field->AsLargeInt();
-            if (s >= 1 && s <= 7) canvas.BrushColor = TColor(kStatus[s].r | (kStatus[s].g << 8) | (kStatus[s].b << 16));
-            else if (!field->IsNull()) canvas.BrushColor = clBtnFace;
+            if (s >= 1 && s <= 7) {
+                const TVariantStatus& look = GehauseStatus(int(s));
+                canvas.BrushColor = TColor(look.r | (look.g << 8) | (look.b << 16));
+            } else if (!field->IsNull()) canvas.BrushColor = clBtnFace;
         } else if (field && field->FieldName() == QLatin1String("LibraryRef")) {
             canvas.BrushColor = clBtnFace;
         }
@@ -860,9 +852,7 @@ void TCasePage::qGehauseBeforeDelete(TDataSet* ds)
 
 void TCasePage::qGehauseStatusGetText(TField* field, QString& text, bool)
 {
-    if (field->IsNull()) return text.clear();
-    const qint64 s = field->AsLargeInt();
-    text = s >= 0 && s <= 7 ? QString::fromUtf8(kStatus[s].hint) : QString::number(s);
+    text = GehauseStatusText(field->Value());
 }
 
 void TCasePage::spCaseS0Click(int status)

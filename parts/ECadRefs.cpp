@@ -10,6 +10,7 @@
 #include "parts/TypTab.h"
 #include "parts/uECadRefs.h"
 #include "parts/uLibraries.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -88,7 +89,7 @@ QStringList DistinctColumnValues(TZConnection* db, const QString& table, const Q
     return out;
 }
 
-TECadRefs::TECadRefs(TPartsPage* parts, TfrmMain* main) : QObject(parts), parts_(parts), main_(main)
+TECadRefs::TECadRefs(TPartsPage* parts) : QObject(parts), parts_(parts)
 {
     setObjectName(QStringLiteral("ECadRefs"));
     TCasePage* cases = parts->CasePage;
@@ -108,7 +109,7 @@ TECadRefs::TECadRefs(TPartsPage* parts, TfrmMain* main) : QObject(parts), parts_
     if (TDBComboBox* ref = parts->cboBLagerLibRef) ref->OnDropDown = [this] { cboBLagerLibRefDropDown(); };
     if (TField* lib = parts->qBVari->FindField(QStringLiteral("Library")))
         lib->OnSetText = [this](TField* f, const QString& text) { qBVariLibrarySetText(f, text); };
-    if (main_)
+    if (parts->InMainWindow())
         AppContext().AddStartList([this] {
             FillcboBLagerLib();
             FillcboCaseLib();

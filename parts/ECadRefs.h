@@ -11,14 +11,13 @@ class TZConnection;
 
 class TField;
 class TPartsPage;
-class TfrmMain;
 
 // The distinct non-empty values of a column, in order (the library and pin lists).
 QStringList DistinctColumnValues(TZConnection* db, const QString& table, const QString& column);
 
 class TECadRefs : public QObject {
 public:
-    TECadRefs(TPartsPage* parts, TfrmMain* main);
+    explicit TECadRefs(TPartsPage* parts);
     ~TECadRefs() override;
 
     void FillcboBLagerLib();
@@ -35,7 +34,6 @@ public:
 private:
     void SetCaseButton();
     TPartsPage* parts_;
-    TfrmMain* main_;
     bool closing_ = false;
     QPointer<QToolButton> caseButton_;
 };

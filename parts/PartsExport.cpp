@@ -1,6 +1,5 @@
 #include "parts/PartsExport.h"
 
-#include "app/fMain.h"
 #include "common/ECXMLParser.h"
 #include "common/GridContext.h"
 #include "common/QxUtilK.h"
@@ -9,6 +8,7 @@
 #include "db/DBKinds.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
+#include "db/PageServices.h"
 #include "db/fSqlConsole.h"
 #include "documents/uHandbuch.h"
 #include "parts/PartsPage.h"
@@ -51,7 +51,7 @@ void ExportDone()
 
 TPartsExport::~TPartsExport() = default;
 
-TPartsExport::TPartsExport(TPartsPage* parts, TfrmMain* main) : QObject(parts), parts_(parts), main_(main)
+TPartsExport::TPartsExport(TPartsPage* parts) : QObject(parts), parts_(parts), inMain_(parts->InMainWindow())
 {
     setObjectName(QStringLiteral("PartsExport"));
     popBExp = new QMenu(parts->spBExp);
@@ -63,7 +63,7 @@ TPartsExport::TPartsExport(TPartsPage* parts, TfrmMain* main) : QObject(parts), 
             // Served by the feature that owns it, when it registered its handler.
             const QString key = QLatin1String(handler);
             connect(a, &QAction::triggered, this, [this, a, key] {
-                if (const auto& h = main_ ? main_->MenuHandlers.value(key) : nullptr) CallGuarded([&] { h(a); });
+                if (const auto& h = inMain_ ? PageServices().MenuHandlers.value(key) : nullptr) CallGuarded([&] { h(a); });
             });
         }
         return a;
@@ -100,7 +100,7 @@ TPartsExport::TPartsExport(TPartsPage* parts, TfrmMain* main) : QObject(parts), 
     dsBauteil_->OnStateChange = follow;
     // An open inside DisableControls reports only the data change once controls are back.
     dsBauteil_->OnDataChange = [follow](TDataSource* s, TField*) { follow(s); };
-    if (main_) AppContext().AddStartList([this] { AttachConsole(); });
+    if (inMain_) AppContext().AddStartList([this] { AttachConsole(); });
 }
 
 int TPartsExport::Kind() const { return parts_->qBauteil->Connection ? parts_->qBauteil->Connection->Kind() : DBKind; }
@@ -116,7 +116,7 @@ void TPartsExport::popBExpPopup()
 {
     TZAbstractQuery* qBauteil = parts_->qBauteil.get();
     const bool open = qBauteil->Active();
-    auto has = [this](const char* handler) { return main_ && main_->MenuHandlers.contains(QLatin1String(handler)); };
+    auto has = [this](const char* handler) { return inMain_ && PageServices().MenuHandlers.contains(QLatin1String(handler)); };
     mnBInventar->setEnabled(open && has("mnBInventarClick"));
     mnBLagbew->setEnabled(has("mnBLagbewClick"));
     mnBBarcodeTest->setEnabled(has("mnBBarcodeTestClick"));
@@ -141,10 +141,10 @@ void TPartsExport::popBExpPopup()
         devices = !q->IsEmpty();
     }
     mnBEinzelgeratGo->setEnabled(devices && has("mnBEinzelgeratGoClick"));
-    const bool writable = !AppContext().ReadOnlyMode && open && (!main_ || AppContext().ISO9001Konform != 1);
+    const bool writable = !AppContext().ReadOnlyMode && open && (!inMain_ || AppContext().ISO9001Konform != 1);
     mnBGen->setEnabled(writable && has("mnBGenClick"));
     mnBBarcodeErzeuge->setEnabled(writable && !qBauteil->IsEmpty() && has("mnBBarcodeErzeugeClick"));
-    TDataSet* einzel = main_ ? AppContext().Query(QStringLiteral("qPEinzel")) : nullptr;
+    TDataSet* einzel = inMain_ ? AppContext().Query(QStringLiteral("qPEinzel")) : nullptr;
     mnBEinzelgerat->setEnabled(einzel && !einzel->ReadOnly() && has("mnEinzelgeratClick"));
 }
 
@@ -194,7 +194,7 @@ void TPartsExport::mnBExpXMLClick()
                     QStringLiteral(".xml")))
         return;
     TWaitCursor wait;
-    TECXMLParser doc(main_);
+    TECXMLParser doc(parts_);
     const auto& typPath = parts_->TypPathText;
     BuildPartsXml(doc, parts.get(), qBauteil->Connection, typPath ? typPath : std::function<QString(qint64)>());
     doc.SaveToFile(file);
@@ -203,8 +203,11 @@ void TPartsExport::mnBExpXMLClick()
 
 void TPartsExport::AttachConsole()
 {
-    if (mnDBKiCADSQL || !main_ || !main_->SqlConsole) return;
-    QMenu* popExp = main_->SqlConsole->popExp;
+    if (mnDBKiCADSQL || !inMain_ || !AppContext().MainWindow) return;
+    // The console is the shell's, on the extras tab; it exists once the program has started.
+    console_ = dynamic_cast<TfrmSqlConsole*>(AppContext().MainWindow->findChild<QWidget*>(QStringLiteral("frmSqlConsole")));
+    if (!console_) return;
+    QMenu* popExp = console_->popExp;
     mnDBAltiumTrenn = popExp->addSeparator();
     mnDBAltiumTrenn->setObjectName(QStringLiteral("mnDBAltiumTrenn"));
     mnDBAltiumSQL = popExp->addAction(QStringLiteral("CAD AltiumView SQL erzeugen"));
@@ -221,7 +224,7 @@ void TPartsExport::AttachConsole()
 void TPartsExport::popExpPopup()
 {
     if (!mnDBKiCADSQL) return;
-    const int kind = main_ ? AppContext().DB->Kind() : DBKind;
+    const int kind = inMain_ ? AppContext().DB->Kind() : DBKind;
     mnDBAltiumSQL->setVisible(kind == 1);
     mnDBKiCADSQL->setVisible(kind == 1 || kind == 0);
     mnDBAltiumTrenn->setVisible(mnDBAltiumSQL->isVisible() || mnDBKiCADSQL->isVisible());
@@ -241,7 +244,7 @@ void TPartsExport::mnDBKiCADSQLClick()
     TTypTree tree;
     tree.Load(&db);
     const QList<TKiCadLibrary> libs = KiCadLibraries(tree);
-    QPlainTextEdit* editor = main_->SqlConsole->ActiveEditor();
+    QPlainTextEdit* editor = console_ ? console_->ActiveEditor() : nullptr;
     if (editor) editor->setPlainText(KiCadViewSQL(db.Kind(), libs, n, Folders()));
     const QString json = KiCadDblJson(db.Kind(), libs, db.User, db.Database);
     const QString file = WriteKiCadDbl(AppContext().TempDir, json);
@@ -254,7 +257,8 @@ void TPartsExport::mnDBAltiumSQLClick()
     TZConnection& db = *AppContext().DB;
     const int n = MaxFootprintRefs(&db);
     const QString sql = AltiumViewSQL(n, ReadTecDataDefs(&db), Folders());
-    TfrmSqlConsole* console = main_->SqlConsole;
+    TfrmSqlConsole* console = console_;
+    if (!console) return;
     if (console->pgExDbSQL->count() > 0) console->pgExDbSQL->setCurrentIndex(0);
     if (QPlainTextEdit* editor = console->ActiveEditor()) editor->setPlainText(sql);
 }

@@ -3,6 +3,7 @@
 // and XML, and the entries other features serve) and the two CAD entries of
 // the SQL console's export menu (the KiCad database library and the Altium view).
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 
@@ -10,12 +11,12 @@ class QAction;
 class QMenu;
 class TDataSource;
 class TPartsPage;
-class TfrmMain;
+class TfrmSqlConsole;
 struct TECadFolders;
 
 class TPartsExport : public QObject {
 public:
-    TPartsExport(TPartsPage* parts, TfrmMain* main);
+    explicit TPartsExport(TPartsPage* parts);
     ~TPartsExport() override;
 
     QMenu* popBExp = nullptr;
@@ -40,6 +41,7 @@ private:
     TECadFolders Folders() const;
     int Kind() const;
     TPartsPage* parts_;
-    TfrmMain* main_;
+    const bool inMain_;
+    QPointer<TfrmSqlConsole> console_;  // the shell's SQL console, found when the CAD entries are added
     std::unique_ptr<TDataSource> dsBauteil_;
 };

@@ -6,7 +6,6 @@
 #include "parts/PartsFollow.h"
 #include "print/templates/PrintButton.h"
 
-#include "app/fMain.h"
 #include "parts/TypTab.h"
 #include "parts/CasePage.h"
 #include "db/Navigate.h"
@@ -116,7 +115,7 @@ void PartsFitDetailMinimum(QTabWidget* pg)
 TPartsPage::TPartsPage(QWidget* tabBauteil, QTabWidget* pgBauteil, QWidget* tabSuche, QWidget* tabCase, QWidget* tabTyp, QObject* parent) : QObject(parent), tabBauteil(tabBauteil), pgBauteil(pgBauteil), tabSuche(tabSuche), tabCase(tabCase), tabTyp(tabTyp)
 {
     setObjectName(QStringLiteral("PartsPage"));
-    main_ = dynamic_cast<TfrmMain*>(parent);
+    inMain_ = parent && parent == AppContext().MainWindow;
     CreateDatasets();
     if (tabBauteil && pgBauteil) {
         BuildListArea();
@@ -133,13 +132,14 @@ TPartsPage::TPartsPage(QWidget* tabBauteil, QTabWidget* pgBauteil, QWidget* tabS
     }
     // The type tree opens before the part list, whose type column reads its paths.
     if (tabTyp) ConnectTypTab();
-    if (main_) {
+    if (inMain_) {
         TPartsService& offer = PageServices().Parts;
         offer.Owner = this;
         offer.PartText = [this](TField* f, QString& text, bool shown) { qBauteil_IDGetText(f, text, shown); };
         offer.VariantText = [this](TField* f, QString& text, bool shown) { qBauteilVariante_ID2GetText(f, text, shown); };
         offer.PartList = [this]() -> TDataSet* { return qBauteil.get(); };
         offer.VariantList = [this]() -> TDataSet* { return qBVari.get(); };
+        offer.StockList = [this]() -> TDataSet* { return qBKiste.get(); };
         connect(&AppEvents(), &TAppEvents::StockChanged, this, [this] { CallGuarded([this] { RefreshBauteil(); }); });
         connect(&AppEvents(), &TAppEvents::PartTextsChanged, this, [this] { ClearTextCaches(); });
         for (TZAbstractQuery* q : std::initializer_list<TZAbstractQuery*>{qBauteil.get(), qBVari.get(), qBVTyp.get(),
@@ -152,15 +152,15 @@ TPartsPage::TPartsPage(QWidget* tabBauteil, QTabWidget* pgBauteil, QWidget* tabS
         AppContext().AddPageShown(QStringLiteral("tabBauteil"), [this] { OpenPartList(); });
     }
     if (tabCase) CasePage = new TCasePage(tabCase, this);
-    if (CasePage && main_) new TCaseExchange(CasePage, AppContext().DB, &main_->DBExp);
-    if (tabSuche) Search = new TSearchPage(this, tabSuche, main_);
+    if (CasePage && inMain_ && AppContext().DBExp) new TCaseExchange(CasePage, AppContext().DB, AppContext().DBExp);
+    if (tabSuche) Search = new TSearchPage(this, tabSuche);
     if (Search) new TSuchTecData(Search, Db());
-    new TPartsExport(this, main_);  // the export menu of spBExp and the console's CAD entries
+    new TPartsExport(this);  // the export menu of spBExp and the console's CAD entries
     if (tabBauteil && pgBauteil) Tools = new TPartsTools(this);
-    new TECadRefs(this, main_);     // library drop-downs and the footprint references
+    new TECadRefs(this);  // library drop-downs and the footprint references
     if (Search && CasePage)
         Search->CaseQuickFilter = [this](QObject* timer) { CasePage->edSchnellsucheCaseChange(timer); };
-    if (main_) RegisterJumps();
+    if (inMain_) RegisterJumps();
 }
 
 void TPartsPage::ConnectTypTab()
@@ -303,7 +303,7 @@ void TPartsPage::CreateDatasets()
     qBauteil->AfterPost = h(&TPartsPage::qBauteilAfterPost);
     qBauteil->AfterCancel = qBauteil->AfterPost;
     qBauteil->AfterDelete = [this](TDataSet* ds) {
-        RefreshUsersOfPart(main_);
+        RefreshUsersOfPart();
         qBauteilAfterPost(ds);
     };
     qBauteil->BeforeCancel = qryBeforeCancel;

@@ -32,7 +32,6 @@ class TDBEdit;
 class TDBGrid;
 class TDBMemo;
 class TField;
-class TfrmMain;
 class TZConnection;
 class TZQuery;
 class TZReadOnlyQuery;
@@ -48,6 +47,8 @@ class TPartsPage : public QObject {
 public:
     TPartsPage(QWidget* tabBauteil, QTabWidget* pgBauteil, QWidget* tabSuche, QWidget* tabCase, QWidget* tabTyp, QObject* parent);
     ~TPartsPage() override;
+    // Built by the main window: it offers itself to the other pages and follows the program.
+    bool InMainWindow() const { return inMain_; }
 
     QWidget* const tabBauteil;
     QTabWidget* const pgBauteil;
@@ -253,7 +254,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    TfrmMain* main_;
+    bool inMain_ = false;  // built by the main window, not on a bare panel
     void ConnectTypTab();
     void RegisterJumps();  // PartsPage_Navigation.cpp
     void spBauteilTypClick();

@@ -52,7 +52,7 @@ void TPartsPage::GotoBauteil(qint64 partId, qint64 variantId, qint64 compartment
         UnfilterBauteil();
         if (!qBauteil->Locate(QStringLiteral("ID"), partId)) return;
     }
-    if (main_) ShowTabSheet(tabBauteil);
+    if (inMain_) ShowTabSheet(tabBauteil);
     if (variantId < 1) {
         if (pgBauteil && tabBBauteil) pgBauteil->setCurrentWidget(tabBBauteil);
         return;
@@ -325,14 +325,14 @@ void TPartsPage::pgBauteilChange()
         if (DoOpenBBewegung) DoOpenBBewegung();
         else OpenSubList(qBBew.get(), part, MovesVariantSel);
     }
-    if (main_) AppContext().FormNeuberechnung();
+    if (inMain_) AppContext().FormNeuberechnung();
 }
 
 void TPartsPage::FillOrderProjectCombo()
 {
     // While the project list is closed nothing else keeps the orders tab's
     // project choice (the stock rows' reservation offers it) up to date.
-    if (!main_) return;
+    if (!inMain_) return;
     TDataSet* projects = AppContext().Query(QStringLiteral("qProjekt"));
     if (projects && projects->Active()) return;
     auto* c = AppContext().MainWindow->findChild<QComboBox*>(QStringLiteral("cboBestellProjekt"));

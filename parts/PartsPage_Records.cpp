@@ -42,7 +42,7 @@ qint64 TPartsPage::VariantID() const
 
 bool TPartsPage::PartsTabShowsPartPage() const
 {
-    return main_ && MainTabShown(QStringLiteral("tabBauteil")) && pgBauteil &&
+    return inMain_ && MainTabShown(QStringLiteral("tabBauteil")) && pgBauteil &&
            pgBauteil->currentWidget() == tabBBauteil;
 }
 
@@ -82,7 +82,7 @@ void TPartsPage::qBauteilTestDelete(qint64 partId, qint64 variantId)
 {
     TRACE(QStringLiteral("qBauteilTestDelete"));
     TUseCaptions captions;
-    if (main_) {
+    if (inMain_) {
         auto caption = [this](const char* tab, QString& out) {
             QWidget* w = MainTabSheet(QLatin1String(tab));
             auto* pg = w ? qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr) : nullptr;
@@ -228,7 +228,7 @@ void TPartsPage::qBauteilBeforePost(TDataSet* ds)
     if (cboBauteilLib && !lib.isEmpty() && cboBauteilLib->findText(lib) < 0)
         cboBauteilLib->insertItem(qMin(1, cboBauteilLib->count()), lib);
     auto showPart = [this](QWidget* focus) {
-        if (main_) ShowTabSheet(tabBauteil);
+        if (inMain_) ShowTabSheet(tabBauteil);
         if (pgBauteil && tabBBauteil) pgBauteil->setCurrentWidget(tabBBauteil);
         if (AppContext().SetFocusLater) AppContext().SetFocusLater(focus);
     };
@@ -463,9 +463,8 @@ void TPartsPage::qBVariBeforeDelete(TDataSet* ds)
     tx.Commit();
 }
 
-void RefreshUsersOfPart(TfrmMain* main)
+void RefreshUsersOfPart()
 {
-    if (!main) return;
     // The lists that named the deleted part or variant show them no more.
     static const char* const lists[] = {"qBestell", "qProjekt", "qPPos", "qPVers", "qPDoku", "qPKostPos",
                                         "qPGeraet", "qPGPos", "qPGVers", "qPGDoku", "qPGKostPos", "qPEinzel"};
@@ -488,7 +487,7 @@ void TPartsPage::qBVariAfterDelete(TDataSet* ds)
     slLagerCasePart = -1;
     VariantTextCache.Clear();
     VariantNameCache.Clear();
-    RefreshUsersOfPart(main_);
+    RefreshUsersOfPart();
     for (TDataSet* d : std::initializer_list<TDataSet*>{qBKiste.get(), qBAdr.get(), qBBestell.get(), qBProjekt.get()})
         if (d->Active()) RefreshQuery(d);
     qBVariAfterPost(ds);
@@ -504,7 +503,7 @@ void TPartsPage::qBauteil_IDGetText(TField* field, QString& text, bool)
     if (!PartNameCache.Filled()) FillPartNameCache(Db(), PartNameCache, OrderArchiveShown && OrderArchiveShown());
     if (!PartNameCache.Contains(id) && id > 0) {
         for (const char* combo : {"cboBestellBauteil", "cboProjektBauteil"}) {
-            auto* c = main_ && AppContext().MainWindow ? AppContext().MainWindow->findChild<QComboBox*>(QLatin1String(combo)) : nullptr;
+            auto* c = inMain_ && AppContext().MainWindow ? AppContext().MainWindow->findChild<QComboBox*>(QLatin1String(combo)) : nullptr;
             if (!c || c->count() == 0) continue;
             const int i = c->findData(id);
             if (i >= 0) PartNameCache.Add(id, c->itemText(i));

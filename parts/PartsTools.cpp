@@ -1,8 +1,8 @@
 #include "parts/PartsTools.h"
 
-#include "app/fMain.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
+#include "db/PageServices.h"
 #include "db/RecordToolbar.h"
 #include "parts/PartsPage.h"
 #include "parts/TypTab.h"
@@ -64,8 +64,8 @@ TPartsTools::TPartsTools(TPartsPage* page) : QObject(page), page_(page)
         if (b) b->installEventFilter(this);
 
     // The series generator is an entry of the parts export menu, which serves it by name.
-    if (auto* main = dynamic_cast<TfrmMain*>(page_->parent()))
-        main->MenuHandlers.insert(QStringLiteral("mnBGenClick"), [this](QAction*) { mnBGenClick(); });
+    if (page_->InMainWindow())
+        PageServices().MenuHandlers.insert(QStringLiteral("mnBGenClick"), [this](QAction*) { mnBGenClick(); });
     if (page_->spBExp)
         if (auto* pop = page_->spBExp->findChild<QMenu*>(QStringLiteral("popBExp")))
             mnBGen = pop->findChild<QAction*>(QStringLiteral("mnBGen"));

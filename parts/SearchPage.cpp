@@ -2,7 +2,6 @@
 #include "parts/SearchPage.h"
 #include "platform/core/ProgramLocale.h"
 
-#include "app/fMain.h"
 #include "db/Navigate.h"
 #include "print/templates/PrintButton.h"
 #include "common/FieldTexts.h"
@@ -10,6 +9,7 @@
 #include "db/DBKinds.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
+#include "db/PageServices.h"
 #include "db/SqlLike.h"
 #include "parts/PartsPage.h"
 #include "platform/db/Connection.h"
@@ -178,8 +178,8 @@ QString SuchWissenSQL(int kind)
 
 // ---- page ----------------------------------------------------------------------
 
-TSearchPage::TSearchPage(TPartsPage* parts, QWidget* tabSuche, TfrmMain* main)
-    : QObject(parts), parts_(parts), main_(main)
+TSearchPage::TSearchPage(TPartsPage* parts, QWidget* tabSuche)
+    : QObject(parts), parts_(parts), inMain_(parts->InMainWindow())
 {
     setObjectName(QStringLiteral("SearchPage"));
     qSuch = std::make_unique<TZReadOnlyQuery>(QStringLiteral("qSuch"));
@@ -189,7 +189,7 @@ TSearchPage::TSearchPage(TPartsPage* parts, QWidget* tabSuche, TfrmMain* main)
     for (TZReadOnlyQuery* q : {qSuch.get(), qSuchH.get(), qSuchW.get()}) {
         q->Connection = Db();
         q->BeforeOpen = qryBeforeOpen;  // fits LIKE and the name ordering to the kind
-        if (main_) AppContext().RegisterQuery(q);
+        if (inMain_) AppContext().RegisterQuery(q);
     }
     qSuch->BeforeClose = qryBeforeClose;
     qSuch->AfterOpen = [this](TDataSet*) {
@@ -208,13 +208,14 @@ TSearchPage::TSearchPage(TPartsPage* parts, QWidget* tabSuche, TfrmMain* main)
     connect(timer_, &QTimer::timeout, this, [this] { CallGuarded([this] { tmrSucheOnTimer(); }); });
 
     if (tabSuche) Build(tabSuche);
-    if (main_) {
+    if (inMain_) {
         // The window outlives its pages only until its own members are gone: the hooks check the page.
         QPointer<TSearchPage> self(this);
-        main_->RequestSearch = [self](int request) {
+        TPartsService& offer = PageServices().Parts;
+        offer.RequestSearch = [self](int request) {
             if (self) self->tmrSuche(request);
         };
-        main_->SearchEnter = [self] {
+        offer.SearchEnter = [self] {
             if (self) self->tmrSuche(rqOpenHit);
         };
     }
@@ -362,7 +363,7 @@ void TSearchPage::tmrSucheOnTimer()
     }
     if (Tag & rqScan) {
         Tag &= ~rqScan;
-        if (main_ && main_->ScanBuffer == QString(QChar(1))) main_->ScanBuffer.clear();
+        if (inMain_ && PageServices().Keys.ScanBuffer == QString(QChar(1))) PageServices().Keys.ScanBuffer.clear();
         else if (Calc2DScan && !Calc2DScan() && Calc1DScan) Calc1DScan();
     }
     if (Tag & rqPartsFilter) {
@@ -418,7 +419,7 @@ void TSearchPage::edSuchChange(QObject* sender)
     if (parts) edSuchBauteil(pattern, false);
     else if (rbSuchHist->isChecked()) edSuchHistorie(pattern);
     else edSuchWissen(pattern);
-    if (main_) AppContext().SetStatusText(ProgramLocale().toString(double(clock.elapsed()) / 1000.0, 'f', 3) + QStringLiteral(" s"));
+    if (inMain_) AppContext().SetStatusText(ProgramLocale().toString(double(clock.elapsed()) / 1000.0, 'f', 3) + QStringLiteral(" s"));
 }
 
 void TSearchPage::edSuchBauteil(const QString& pattern, bool barcodeOnly)
@@ -559,10 +560,10 @@ void TSearchPage::grdSucheDblClick()
 {
     TRACE(QStringLiteral("grdSucheDblClick"));
     auto openExtra = [this](TZReadOnlyQuery* hits, TNavTarget target) {
-        if (!main_ || !hits->Active() || hits->IsEmpty()) return;
+        if (!inMain_ || !hits->Active() || hits->IsEmpty()) return;
         // A hit that is gone brings the search back.
         if (!Navigator().Go(target, hits->FieldByName(QStringLiteral("ID"))->AsLargeInt()))
-            main_->pgMain->setCurrentWidget(main_->Tab(QStringLiteral("tabSuche")));
+            ShowTabSheet(MainTabSheet(QStringLiteral("tabSuche")));
     };
     if (rbSuchBaut->isChecked()) {
         if (!qSuch->Active() || qSuch->IsEmpty() || !parts_) return;
@@ -572,9 +573,9 @@ void TSearchPage::grdSucheDblClick()
         parts_->CheckPostBauteil(false);
         // Locates the part (clearing the part filters when it is hidden) and shows the variant.
         parts_->GotoBauteil(part, variant);
-        if (main_) AppContext().CentreRecord(parts_->qBauteil.get());
+        if (inMain_) AppContext().CentreRecord(parts_->qBauteil.get());
         if (variant > 0) {
-            if (main_) AppContext().CentreRecord(parts_->qBVari.get());
+            if (inMain_) AppContext().CentreRecord(parts_->qBVari.get());
         } else if (!orderNo.isEmpty() && parts_->tabBLief && parts_->pgBauteil) {
             parts_->pgBauteil->setCurrentWidget(parts_->tabBLief);
             if (parts_->qBAdr->Active()) parts_->qBAdr->Locate(QStringLiteral("BestellNr"), orderNo);
@@ -584,7 +585,7 @@ void TSearchPage::grdSucheDblClick()
     } else {
         openExtra(qSuchW.get(), TNavTarget::Knowledge);
     }
-    if (main_) AppContext().FormNeuberechnung();
+    if (inMain_) AppContext().FormNeuberechnung();
 }
 
 void TSearchPage::dsSuchDataChange()

@@ -25,7 +25,6 @@ class TDBGrid;
 class TPartsPage;
 class TZConnection;
 class TZReadOnlyQuery;
-class TfrmMain;
 
 // The part search statement for the database kind. The search text goes in
 // as the bound parameter Like1 (pattern of LikeFromSearch); idMatch > 0 also
@@ -42,7 +41,7 @@ QString SuchWissenSQL(int kind);
 
 class TSearchPage : public QObject {
 public:
-    TSearchPage(TPartsPage* parts, QWidget* tabSuche, TfrmMain* main);
+    TSearchPage(TPartsPage* parts, QWidget* tabSuche);
     ~TSearchPage() override;
 
     // Request flags of tmrSuche.
@@ -100,7 +99,7 @@ protected:
 
 private:
     TPartsPage* parts_;
-    TfrmMain* main_;
+    const bool inMain_;  // the parts page is the main window's
     QTimer* timer_ = nullptr;
     void Build(QWidget* tab);
     void CloseAll();

@@ -1,6 +1,5 @@
 #include "parts/fAuswahl.h"
 
-#include "app/fMain.h"
 #include "common/FieldTexts.h"
 #include "common/GridContext.h"
 #include "common/QxUtilK.h"
@@ -12,11 +11,11 @@
 #include "db/SqlLike.h"
 #include "db/QueryFactory.h"
 #include "documents/TBildList.h"
-#include "documents/DocsPage.h"
+#include "documents/uDoku.h"
 #include "documents/uHandbuch.h"
 #include "common/GridDraw.h"
-#include "parts/CasePage.h"
-#include "parts/PartsPage.h"
+#include "db/PageServices.h"
+#include "parts/uBauteil.h"
 #include "settings/uCodedText.h"
 #include "stock/LagerPage.h"
 #include "stock/uLagerListe.h"
@@ -39,6 +38,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScreen>
+#include <QToolButton>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -54,6 +54,19 @@ void MemoLineGetText(TField* field, QString& text, bool)
     text.replace(QLatin1Char('\r'), QChar(0x00B6));
     text.remove(QLatin1Char('\n'));
     if (text.size() > 250) text = text.left(250) + QStringLiteral("...");
+}
+
+// The documents page's status buttons name the statuses (their tips may come from a language file).
+QList<QString> AuswahlDokuStatusHints()
+{
+    QList<QString> hints;
+    for (int i = 0; i < kDokuStatusCount; ++i) {
+        const QString name = QStringLiteral("spPDoku") + QLatin1String(DokuStatus(i).Suffix);
+        auto* b = AppContext().MainWindow ? AppContext().MainWindow->findChild<QToolButton*>(name) : nullptr;
+        if (!b) break;
+        hints << b->toolTip();
+    }
+    return hints;
 }
 
 // A quantity as the booking dialogs show it: up to four decimals, no trailing zeros.
@@ -217,13 +230,17 @@ TfrmAuswahl::TfrmAuswahl(QWidget* owner, TZConnection* db) : TForm(owner, QStrin
     // The list takes most of the width, so the compartments below it show their quantities.
     Splitter1->setSizes({160, 480, 130, 200});
     if (AppContext().MainWindow) {
-        ScanTarget.Buffer = &frmMain->ScanBuffer;
-        ScanTarget.Time = &frmMain->ScanTime;
+        TKeyService& keys = PageServices().Keys;
+        ScanTarget.Buffer = &keys.ScanBuffer;
+        ScanTarget.Time = &keys.ScanTime;
         ScanTarget.RequestSearch = [](int request) {
-            if (frmMain && frmMain->RequestSearch) frmMain->RequestSearch(request);
+            if (const auto& search = PageServices().Parts.RequestSearch) search(request);
         };
         // A user's Ctrl+A goes back to the focused edit as select-all; a burst is a scan.
-        ScanTarget.Key = [](const QKeyEvent* key, QWidget* target) { return frmMain && frmMain->ScanKey(key, target); };
+        ScanTarget.Key = [](const QKeyEvent* key, QWidget* target) {
+            const auto& scan = PageServices().Keys.ScanKey;
+            return scan && scan(key, target);
+        };
     }
     // Keys reach the form before its controls (a scan must not land in the search field).
     qApp->installEventFilter(this);
@@ -309,12 +326,13 @@ void TfrmAuswahl::SetFieldTexts(TDataSet* q)
             };
     // Status numbers read as the pages name them.
     if (TField* f = q->FindField(QStringLiteral("Status"))) {
-        if (q == &qryC && frmMain && frmMain->Parts && frmMain->Parts->CasePage) {
-            TCasePage* cases = frmMain->Parts->CasePage;
-            f->OnGetText = [cases](TField* field, QString& text, bool d) { cases->qGehauseStatusGetText(field, text, d); };
-        } else if (q == &qryG && frmMain && frmMain->Docs) {
-            TDocsPage* docs = frmMain->Docs;
-            f->OnGetText = [docs](TField* field, QString& text, bool d) { docs->qDokuStatusGetText(field, text, d); };
+        if (q == &qryC && AppContext().MainWindow) {
+            f->OnGetText = [](TField* field, QString& text, bool) { text = GehauseStatusText(field->Value()); };
+        } else if (q == &qryG && AppContext().MainWindow) {
+            f->OnGetText = [hints = AuswahlDokuStatusHints()](TField* field, QString& text, bool) {
+                text.clear();
+                if (!field->DataSet()->IsEmpty()) text = DokuStatusText(field->IsNull() ? 0 : field->AsInteger(), hints);
+            };
         } else if (q == &qryI || q == &qryLagerPos) {
             f->OnGetText = [](TField* field, QString& text, bool) { text = BKisteStatusText(field->Value()); };
         }

@@ -609,6 +609,7 @@ void TfrmTecDataShowInline::mnTecVorlageClick(qint64 templateId)
     else chkTecEdit->setChecked(true);
 }
 
+// The key of the layout file, which names the main window's form as stored files have it.
 QString TfrmTecDataShowInline::WidthKey() const
 {
     return QStringLiteral("frmMain.veTecData_") + ShowName + QStringLiteral(".DefaultColWidth");

@@ -420,13 +420,29 @@ const TVariantStatus& VariantStatus(int status)
     return list[qBound(0, status, 7)];
 }
 
-QString BVariStatusText(const QVariant& status)
+namespace {
+// The hint of a status 0 to 7, the number of any other, nothing for none.
+QString BauteilStatusHint(const QVariant& status, const TVariantStatus& (*entry)(int))
 {
     if (!status.isValid() || status.isNull()) return {};
-    const int s = status.toInt();
-    if (s >= 0 && s <= 7) return QString::fromUtf8(VariantStatus(s).hint);
+    const qint64 s = status.toLongLong();
+    if (s >= 0 && s <= 7) return QString::fromUtf8(entry(int(s)).hint);
     return QString::number(s);
 }
+}  // namespace
+
+QString BVariStatusText(const QVariant& status) { return BauteilStatusHint(status, VariantStatus); }
+
+const TVariantStatus& GehauseStatus(int status)
+{
+    static const TVariantStatus list[8] = {
+        {"U", "undeffiniert", -1, -1, -1}, {"F", "Freigabe", 160, 255, 160}, {"N", "Neu", 255, 255, 160},
+        {"F", "Fehler", 255, 160, 160},    {"T", "testen", 255, 192, 255},   {"W", "Wunsch", 160, 160, 255},
+        {"V", "veraltet", 201, 202, 130},  {"X", "gesperrt", 255, 176, 0}};
+    return list[qBound(0, status, 7)];
+}
+
+QString GehauseStatusText(const QVariant& status) { return BauteilStatusHint(status, GehauseStatus); }
 
 QString BVariProjSumText(const QVariant& demand, const QVariant& stock, bool workTime, const QString& restWord)
 {

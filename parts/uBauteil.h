@@ -121,6 +121,9 @@ struct TVariantStatus {
 // Status 0 to 7 of a variant.
 const TVariantStatus& VariantStatus(int status);
 QString BVariStatusText(const QVariant& status);
+// Status 0 to 7 of a package, the same kind of buttons.
+const TVariantStatus& GehauseStatus(int status);
+QString GehauseStatusText(const QVariant& status);
 // "6 (Rest 1)": demand and what the stock leaves; the demand alone for work time (kind 1).
 QString BVariProjSumText(const QVariant& demand, const QVariant& stock, bool workTime, const QString& restWord);
 // Items of a bar-separated language text ("Neu|2. Wahl|...", double quotes around items).

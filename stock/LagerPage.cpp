@@ -2,7 +2,6 @@
 #include "platform/core/ProgramLocale.h"
 #include "print/templates/PrintButton.h"
 
-#include "app/fMain.h"
 #include "common/FieldTexts.h"
 #include "common/FormBuild.h"
 #include "common/GridDraw.h"
@@ -16,6 +15,7 @@
 #include "db/DBKinds.h"
 #include "db/DatasetEvents.h"
 #include "db/Navigate.h"
+#include "db/PageServices.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
 #include "db/uLookup.h"
@@ -117,7 +117,8 @@ QLabel* Caption(QWidget* parent, const QString& text, QWidget* buddy)
 
 }  // namespace
 
-TLagerPage::TLagerPage(TPartsPage* parts, TfrmMain* main) : QObject(main), Parts(parts), main_(main)
+TLagerPage::TLagerPage(TPartsPage* parts, TStockPage* stock, QObject* parent)
+    : QObject(parent), Parts(parts), stock_(stock), inMain_(parent && parent == AppContext().MainWindow)
 {
     setObjectName(QStringLiteral("LagerPage"));
     if (Parts->tabBauteil) connect(Parts->tabBauteil, &QObject::destroyed, this, [this] { Detach(); });
@@ -128,7 +129,7 @@ TLagerPage::TLagerPage(TPartsPage* parts, TfrmMain* main) : QObject(main), Parts
     qLagerBVar->BeforeOpen = qryBeforeOpen;
     DefLagerListFields(qLagerBVar.get());
     RegisterLagerListe(qLagerBVar.get());
-    if (main_) AppContext().RegisterQuery(qLagerBVar.get());
+    if (inMain_) AppContext().RegisterQuery(qLagerBVar.get());
 
     SetupStockDataset();
     SetupJournalDataset();
@@ -136,7 +137,7 @@ TLagerPage::TLagerPage(TPartsPage* parts, TfrmMain* main) : QObject(main), Parts
     BuildJournalPage();
 
     ChooseStockRow = [this](qint64 partId, qint64 variantId, double amount, bool withStock) -> qint64 {
-        TfrmAuswahl dlg(main_, Db());
+        TfrmAuswahl dlg(inMain_ ? AppContext().MainWindow : nullptr, Db());
         dlg.SelectMode = 9;
         dlg.BauteilID = partId;
         dlg.BauteilVarianteID = variantId;
@@ -153,10 +154,16 @@ TLagerPage::TLagerPage(TPartsPage* parts, TfrmMain* main) : QObject(main), Parts
         if (Parts->pgBauteil && Parts->pgBauteil->currentWidget() == Parts->tabBBeweg && PartID() == partId)
             DoOpenBBewegung();
     };
-    if (main_) {
-        main_->MenuHandlers.insert(QStringLiteral("mnBInventarClick"), [this](QAction*) { mnBInventarClick(); });
-        main_->MenuHandlers.insert(QStringLiteral("mnBLagbewClick"), [this](QAction* a) { mnBLagbewClick(a); });
+    if (inMain_) {
+        PageServices().MenuHandlers.insert(QStringLiteral("mnBInventarClick"), [this](QAction*) { mnBInventarClick(); });
+        PageServices().MenuHandlers.insert(QStringLiteral("mnBLagbewClick"), [this](QAction* a) { mnBLagbewClick(a); });
     }
+    if (stock_)
+        stock_->BoxesChanged = [this] {
+            if (!cboKiste) return;
+            FillcboKiste();
+            dsBKisteDataChange();
+        };
     Parts->SaveBKiste = [this] { qBKisteBeforePost(nullptr); };
     Parts->DoOpenBBewegung = [this] {
         BBewPendingVariant = VariantID();
@@ -213,7 +220,11 @@ TLagerPage::TLagerPage(TPartsPage* parts, TfrmMain* main) : QObject(main), Parts
     BuildVariantExtras();
 }
 
-TLagerPage::~TLagerPage() { Detach(); }
+TLagerPage::~TLagerPage()
+{
+    if (stock_) stock_->BoxesChanged = nullptr;
+    Detach();
+}
 
 // The widgets go with the main window's tabs, before the parts page and its
 // datasets: from then on no dataset event may reach this page.
@@ -828,7 +839,7 @@ void TLagerPage::ShowListChoice(const QString& caption, bool journal)
 {
     TDataSet* parts = Parts->qBauteil.get();
     if (!parts->Active() || parts->IsEmpty() || PartID() <= 0) return;
-    TfrmBauteil dlg(main_, Db());
+    TfrmBauteil dlg(inMain_ ? AppContext().MainWindow : nullptr, Db());
     if (!caption.isEmpty()) dlg.SetCaption(caption);
     dlg.StartID = PartID();
     if (journal) dlg.Use(&dlg.qryLBew);
@@ -1002,7 +1013,7 @@ void TLagerPage::qBKisteBeforeDelete(TDataSet* ds)
 // After a booking or a save: the variant's sums, the side lists and the labels follow.
 void TLagerPage::RefreshBoxContents(std::initializer_list<qint64> boxes)
 {
-    TStockPage* st = main_ ? main_->Stock : nullptr;
+    TStockPage* st = stock_;
     if (!st) return;
     st->slKisteLagerNr.Clear();
     if (!st->qKisteB.Active()) return;
@@ -1318,7 +1329,7 @@ void TLagerPage::SetupJournalDataset()
     TZReadOnlyQuery* m = Parts->qBBew.get();
     LagerDef(m, "BauteilKiste_ID", FT::ftInteger, 0, "BauteilKiste", 0, false)->OnGetText = [this](TField* f, QString& t, bool) {
         // The stock row as the box tab names it: box and compartment.
-        t = main_ && main_->Stock ? main_->Stock->KisteLagerNrText(f->AsLargeInt()) : QString();
+        t = stock_ ? stock_->KisteLagerNrText(f->AsLargeInt()) : QString();
     };
     LagerDef(m, "Fracht", FT::ftString, 50, nullptr, 10, true);
     num(LagerDef(m, "Menge", FT::ftFloat, 0, nullptr, 8, true), "0.####")->SetAlignment(TAlignment::taCenter);

@@ -6,6 +6,7 @@
 // The datasets qBKiste and qBBew are the parts page's; this page gives them
 // their statements, fields and rules.
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -31,7 +32,7 @@ class QDate;
 class QColor;
 class TDBGrid;
 class TField;
-class TfrmMain;
+class TStockPage;
 class TPartsPage;
 class TZConnection;
 class TZReadOnlyQuery;
@@ -52,7 +53,8 @@ void DrawStockGridCell(TDBGrid* g, const QRect& r, int col, TField* f, TGridDraw
 
 class TLagerPage : public QObject {
 public:
-    TLagerPage(TPartsPage* parts, TfrmMain* main);
+    // stock: the box tab, whose box names and compartments this page shows.
+    TLagerPage(TPartsPage* parts, TStockPage* stock, QObject* parent);
     ~TLagerPage() override;
 
     TPartsPage* const Parts;
@@ -170,7 +172,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    TfrmMain* main_;
+    QPointer<TStockPage> stock_;
+    const bool inMain_;  // built by the main window, not on a bare panel
     bool detached_ = false;
     void Detach();
     void BuildStockPage();
@@ -209,4 +212,5 @@ private:
     void EditStockRow();  // a new row on an empty list, else edit state when needed
     QComboBox* bwareEditor_ = nullptr;
     QComboBox* ownProjects_ = nullptr;
+    QPointer<QComboBox> ordersProjects_;  // the orders tab's, found on first use
 };

@@ -3,7 +3,6 @@
 // the same rule as one chosen beside it.
 #include "stock/LagerPage.h"
 
-#include "app/fMain.h"
 #include "common/CalcEdit.h"
 #include "common/GridEditors.h"
 #include "common/LangConst.h"
@@ -12,7 +11,6 @@
 #include "db/AppContext.h"
 #include "db/RecordToolbar.h"
 #include "extras/fCalculator.h"
-#include "orders/OrdersPage.h"
 #include "parts/PartsPage.h"
 #include "parts/uBauteil.h"
 #include "platform/core/Exceptions.h"
@@ -198,7 +196,10 @@ void TLagerPage::qBKisteKiste_IDGetText(TField* field, QString& text, bool)
 
 QComboBox* TLagerPage::ProjectCombo()
 {
-    QComboBox* c = main_ && main_->Orders ? main_->Orders->cboBestellProjekt : nullptr;
+    // The orders tab's project choice, which its page keeps filled; without it a hidden one of our own.
+    if (!ordersProjects_ && inMain_ && AppContext().MainWindow)
+        ordersProjects_ = AppContext().MainWindow->findChild<QComboBox*>(QStringLiteral("cboBestellProjekt"));
+    QComboBox* c = ordersProjects_;
     if (!c) {
         if (!ownProjects_) {
             ownProjects_ = new QComboBox(grdBKiste ? static_cast<QWidget*>(grdBKiste) : nullptr);

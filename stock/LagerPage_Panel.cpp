@@ -2,8 +2,8 @@
 // box contents form, the LED of the place and the row's pictures.
 #include "stock/LagerPage.h"
 
-#include "app/fMain.h"
 #include "db/AppContext.h"
+#include "db/PageServices.h"
 #include "documents/TBildList.h"
 #include "documents/THandbuchButtons.h"
 #include "parts/PartsPage.h"
@@ -46,7 +46,7 @@ void TLagerPage::SetupPanelExtras()
     connect(spBLLED, &QToolButton::clicked, this, [this] { CallGuarded([this] { spBLLEDClick(); }); });
     connect(spBKFach, &QToolButton::clicked, this, [this] {
         CallGuarded([this] {
-            if (main_ && main_->spFachClick) main_->spFachClick(spBKFach);
+            if (const auto& show = PageServices().Stock.ShowBoxContents; inMain_ && show) show(spBKFach);
         });
     });
     // The info label itself is printed by the label service the shell wires to spBKInfoEtikett.

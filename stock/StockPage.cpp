@@ -1,7 +1,6 @@
 #include "stock/StockPage.h"
 #include "common/GridDrawRule.h"
 
-#include "app/fMain.h"
 #include "common/FieldTexts.h"
 #include "common/QxUtilK.h"
 #include "common/FormBuild.h"
@@ -10,13 +9,13 @@
 #include "db/Navigate.h"
 #include "db/DbErrors.h"
 #include "db/AppContext.h"
+#include "db/AppEvents.h"
 #include "db/PageServices.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
 #include "documents/TBildList.h"
 #include "documents/THandbuchButtons.h"
-#include "parts/PartsPage.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
@@ -72,6 +71,13 @@ QString StatusSheet(const TKisteStatus& s)
         .arg(s.b)
         .arg(s.whiteText ? QStringLiteral("color:white;") : QString());
 }
+
+// A list the parts page offers; nullptr while it offers none.
+TDataSet* StockPagePartsList(std::function<TDataSet*()> TPartsService::*list)
+{
+    const std::function<TDataSet*()>& get = PageServices().Parts.*list;
+    return get ? get() : nullptr;
+}
 }  // namespace
 
 TStockPage::TStockPage(QWidget* tab, QObject* parent)
@@ -92,7 +98,7 @@ TStockPage::TStockPage(QWidget* tab, QObject* parent)
     BuildControls();
     Bind();
     RecordToolbar().Register(QStringLiteral("tabKiste"), &qKiste);
-    if (TfrmMain* main = Main()) {
+    if (InMainWindow()) {
         AppContext().RegisterQuery(&qKiste);
         AppContext().RegisterQuery(&qKisteB);
         AppContext().RegisterQuery(&qLagerKKiste);
@@ -103,10 +109,10 @@ TStockPage::TStockPage(QWidget* tab, QObject* parent)
         });
         PageServices().Stock.Owner = this;
         PageServices().Stock.ShowBoxContents = [this](QWidget* sender) { CallGuarded([&] { spFachClick(sender); }); };
-        Navigator().Register(TNavTarget::Box, this, [this, main](const TNavKey& k) {
+        Navigator().Register(TNavTarget::Box, this, [this](const TNavKey& k) {
             if (k.id <= 0) return false;
             GotoKiste(k.id);
-            return main->pgMain->currentWidget() == tabKiste && qKiste.Active() && !qKiste.IsEmpty() &&
+            return TabSheetShown(tabKiste) && qKiste.Active() && !qKiste.IsEmpty() &&
                    qKiste.FieldByName(QStringLiteral("ID"))->AsLargeInt() == k.id;
         });
     }
@@ -127,7 +133,7 @@ TStockPage::~TStockPage()
     qKiste.Close();
 }
 
-TfrmMain* TStockPage::Main() const { return dynamic_cast<TfrmMain*>(parent()); }
+bool TStockPage::InMainWindow() const { return parent() && parent() == AppContext().MainWindow; }
 TZConnection* TStockPage::Db() const
 {
     return AppContext().DB ? AppContext().DB : DefaultConnection();
@@ -456,7 +462,7 @@ void TStockPage::Bind()
     };
     const TDataSet::Event genericPost = qKiste.BeforePost;
     qKiste.BeforePost = [this, genericPost](TDataSet* ds) {
-        if (TfrmMain* m = Main(); m && m->Parts) m->Parts->ClearTextCaches();
+        if (InMainWindow()) emit AppEvents().PartTextsChanged();
         if (genericPost) genericPost(ds);
         qKisteBeforePost(ds);
     };
@@ -566,17 +572,14 @@ void TStockPage::FillLagerortCombo()
 // The box combo of the parts tab's stock page lists every box by name.
 void TStockPage::RefillBoxCombos()
 {
-    TfrmMain* m = Main();
-    if (!m || !m->Lager || !m->Lager->cboKiste) return;
-    m->Lager->FillcboKiste();
-    m->Lager->dsBKisteDataChange();
+    if (BoxesChanged) BoxesChanged();
 }
 
 void TStockPage::qKisteBeforePost(TDataSet* ds)
 {
     TField* name = ds->FieldByName(QStringLiteral("Bezeichnung"));
     if (name->AsString().trimmed().isEmpty()) {
-        if (TfrmMain* m = Main()) m->pgMain->setCurrentWidget(tabKiste);
+        if (InMainWindow()) ShowTabSheet(tabKiste);
         dbedKisteBez->setFocus();
         ShowMessage(LangConstText(2));
         ErrMsgClear();
@@ -654,8 +657,7 @@ void TStockPage::dsKisteDataChange()
     }
     panKBauteil->setEnabled(status == 7);
     panKBauteil->setVisible(status == 7);
-    TfrmMain* m = Main();
-    const bool shown = !m || m->pgMain->currentWidget() == tabKiste;
+    const bool shown = !InMainWindow() || TabSheetShown(tabKiste);
     if (id != KisteShownID && shown) {
         KisteShownID = id;
         OpenKisteB(id);
@@ -706,11 +708,11 @@ void TStockPage::GotoKiste(qint64 id)
     if (!qKiste.Active()) DoOpenKiste();
     if (qKiste.IsEditing()) qKiste.Post();
     if (!qKiste.Locate(QStringLiteral("ID"), id)) return;
-    if (TfrmMain* m = Main()) {
-        m->pgMain->setCurrentWidget(tabKiste);
+    if (InMainWindow()) {
+        ShowTabSheet(tabKiste);
         CentreRow(grdKiste, &qKiste);
         QCoreApplication::processEvents();
-        m->FormNeuberechnung();
+        AppContext().FormNeuberechnung();
     }
 }
 
@@ -756,8 +758,8 @@ void TStockPage::spKStatusClick(int value)
     if (value != 7) return;
     if (MessageDlg(spKStatus[3]->toolTip(), LangConstText(165), mtConfirmation, mbYesNo) != mrYes) return;
     MarkBoxRowsToCheck(CurrentKisteID(), Db());
-    if (TfrmMain* m = Main(); m && m->Parts && m->Parts->qBKiste->Active() && !m->Parts->qBKiste->IsEditing())
-        m->Parts->qBKiste->Refresh();
+    if (TDataSet* stock = InMainWindow() ? StockPagePartsList(&TPartsService::StockList) : nullptr;
+        stock && stock->Active() && !stock->IsEditing()) stock->Refresh();
     if (qLagerKKiste.Active()) qLagerKKiste.Refresh();
 }
 
@@ -811,24 +813,26 @@ bool TStockPage::eventFilter(QObject* watched, QEvent* e)
 void TStockPage::spFachClick(QWidget* sender)
 {
     TRACE(QStringLiteral("spFachClick"));
-    TfrmMain* m = Main();
+    const bool inMain = InMainWindow();
     if (frmKisteTausch && frmKisteTausch->isVisible()) {
         // A command while the dialog is open only brings it to the front.
         frmKisteTausch->raise();
         frmKisteTausch->activateWindow();
         return;
     }
-    auto dlg = std::make_unique<TfrmKisteTausch>(m ? static_cast<QWidget*>(m) : tabKiste, Db());
-    TPartsPage* page = m ? m->Parts : nullptr;
-    dlg->DoSetReadOnly(ReadOnlyMode() || (page && page->qBauteil && page->qBauteil->ReadOnly()));
+    auto dlg = std::make_unique<TfrmKisteTausch>(inMain ? AppContext().MainWindow : tabKiste, Db());
+    // The parts page's lists, as it offers them inside the main window.
+    const bool withParts = inMain && PageServices().Parts.PartList;
+    TDataSet* parts = withParts ? StockPagePartsList(&TPartsService::PartList) : nullptr;
+    dlg->DoSetReadOnly(ReadOnlyMode() || (parts && parts->ReadOnly()));
     const QString from = sender ? sender->objectName() : QString();
-    if (from != QLatin1String("spKFach") && page) {
+    if (from != QLatin1String("spKFach") && withParts) {
         // From the variants' stock page: the part, its variant and its stock row's place.
-        TDataSet* vari = page->qBVari.get();
-        TDataSet* stock = page->qBKiste.get();
+        TDataSet* vari = StockPagePartsList(&TPartsService::VariantList);
+        TDataSet* stock = StockPagePartsList(&TPartsService::StockList);
         const qint64 vid = vari && vari->Active() && !vari->IsEmpty() ? vari->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
-        const qint64 bid = page->qBauteil && page->qBauteil->Active() && !page->qBauteil->IsEmpty()
-                               ? page->qBauteil->FieldByName(QStringLiteral("ID"))->AsLargeInt()
+        const qint64 bid = parts && parts->Active() && !parts->IsEmpty()
+                               ? parts->FieldByName(QStringLiteral("ID"))->AsLargeInt()
                                : 0;
         if (vid < 1) {
             dlg->LocatePart(bid);
@@ -854,7 +858,7 @@ void TStockPage::spFachClick(QWidget* sender)
         RefreshQuery(&qKiste);
         dsKisteDataChange();
     }
-    if (page) page->RefreshBauteil();
+    if (withParts) emit AppEvents().StockChanged();
 }
 
 // ---- the box's stock list and the check of its contents --------------------------
@@ -975,7 +979,7 @@ void TStockPage::AfterBoxCheck(qint64 variantId)
     if (qLagerKKiste.Active()) qLagerKKiste.Refresh();
     qKisteB.Refresh();
     RefreshQLager(variantId);
-    if (TfrmMain* m = Main(); m && m->Parts) m->Parts->RefreshBauteil();
+    if (InMainWindow()) emit AppEvents().StockChanged();
     edKKorrChange();
     dsLagerKKisteDataChange();
 }

@@ -20,7 +20,6 @@ class TDBGrid;
 class TDBMemo;
 class TField;
 class TfrmKisteTausch;
-class TfrmMain;
 class TZConnection;
 
 class TStockPage : public QObject {
@@ -99,6 +98,8 @@ public:
     std::function<void(int status)> KisteStatusChange;
     // The contents' current variant changed (0: none): the stock list follows.
     std::function<void(qint64 variantId)> KisteBVariantChanged;
+    // A box was saved or deleted: the box choices of the parts tab's stock page fill again.
+    std::function<void()> BoxesChanged;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -119,7 +120,7 @@ private:
     void ShowKKisteBild();
     qint64 CurrentKisteID();
     void CentreRow(TDBGrid* grid, TDataSet* ds);
-    TfrmMain* Main() const;
+    bool InMainWindow() const;  // built by the main window, not on a bare panel
     TZConnection* Db() const;
     int Kind() const;
     bool ReadOnlyMode() const;

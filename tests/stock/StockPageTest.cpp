@@ -13,9 +13,11 @@
 #include "platform/db/Field.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
+#include "stock/LagerPage.h"
 #include "stock/StockPage.h"
 #include "stock/uKiste.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -142,6 +144,32 @@ TEST_F(StockPageTest, NewBoxNeedsANameAndWarnsOfDuplicates)
     QTest::mouseClick(s->spKSave, Qt::LeftButton);
     EXPECT_EQ(w.Value("SELECT Lagerort FROM kiste WHERE Bezeichnung = 'Regal B'").toString(), "Werkstatt");
     EXPECT_GE(s->cboKisteLagerort->findText("Werkstatt"), 1);
+}
+
+// A box renamed on its tab reads under its new name on the parts tab: in the
+// stock rows of a variant and in the box choice of its stock page.
+TEST_F(StockPageTest, RenamedBoxReadsNewOnThePartsTab)
+{
+    TPartsPage* p = m->Parts;
+    p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
+    p->pgBauteil->setCurrentWidget(p->tabBKiste);
+    ASSERT_TRUE(p->qBKiste->Active());
+    ASSERT_TRUE(p->qBKiste->Locate("ID", id.stock1N4148A1));
+    ASSERT_EQ(p->qBKiste->FieldByName("Kiste_ID")->DisplayText(), "Kiste A1");
+
+    m->pgMain->setCurrentWidget(s->tabKiste);
+    ASSERT_TRUE(Goto(id.boxA1));
+    s->dbedKisteBez->setFocus();
+    s->dbedKisteBez->selectAll();
+    QTest::keyClicks(s->dbedKisteBez, "Fach Links");
+    QTest::mouseClick(s->spKSave, Qt::LeftButton);
+    ASSERT_EQ(w.Value("SELECT Bezeichnung FROM kiste WHERE ID = ?", {id.boxA1}).toString(), "Fach Links");
+
+    QComboBox* boxes = m->Lager->cboKiste;
+    ASSERT_TRUE(boxes);
+    EXPECT_EQ(boxes->itemText(boxes->findData(id.boxA1)), "Fach Links");
+    EXPECT_EQ(boxes->findText("Kiste A1"), -1);
+    EXPECT_EQ(p->qBKiste->FieldByName("Kiste_ID")->DisplayText(), "Fach Links");
 }
 
 TEST_F(StockPageTest, StatusButtonsSetTheBoxStatus)
