@@ -136,36 +136,31 @@ bool TScanPage::HistoryControl(int status, bool fresh)
 {
     const THistoryService& history = PageServices().History;
     if (!history.HistoryOwner) return false;
-    // The history sheet of the owner in view: 3 a single device, 1 a project, 2 a device.
-    int sheet = 0;
-    const char* tab = nullptr;
-    if (Shows("pgProjMain", "tabPEinzelgeraet")) {
-        sheet = 3;
-        tab = "tabPEHistorie";
+    // The history sheet of the owner in view: 1 a project, 2 a device, 3 a single device.
+    const bool single = Shows("pgProjMain", "tabPEinzelgeraet");
+    const bool device = Shows("pgProjMain", "tabPGeraet");
+    if (!single && !device && !Shows("pgProjMain", "tabPProjekt")) return false;
+    const int sheet = single ? 3 : device ? 2 : 1;
+    const char* tabName = single ? "tabPEHistorie" : device ? "tabPGHistorie" : "tabPHistorie";
+    QWidget* tab = MainTabSheet(QLatin1String(tabName));
+    TDataSet* q = AppContext().Query(QStringLiteral("qHist") + QString::number(sheet));
+    if (!tab || !q) return false;
+    if (single) {
         TDataSet* units = AppContext().Query(QStringLiteral("qPEinzel"));
-        TDataSet* list = AppContext().Query(QStringLiteral("qHist3"));
-        if (!units || !list || !MainTabSheet(QLatin1String(tab))) return false;
-        ShowTabSheet(MainTabSheet(QLatin1String(tab)));
+        if (!units || !EinzelHooks().openHistory) return false;
+        ShowTabSheet(tab);
         const qint64 unit = CurrentID(units);
-        if ((!list->Active() || history.HistoryOwner(sheet) != unit) && EinzelHooks().openHistory) EinzelHooks().openHistory(unit);
-    } else if (Shows("pgProjMain", "tabPProjekt") || Shows("pgProjMain", "tabPGeraet")) {
-        const bool device = Shows("pgProjMain", "tabPGeraet");
-        sheet = device ? 2 : 1;
-        tab = device ? "tabPGHistorie" : "tabPHistorie";
-        TPositionsService& owner = Positions(device);
-        if (!AppContext().Query(QStringLiteral("qHist") + QString::number(sheet)) || !MainTabSheet(QLatin1String(tab)) ||
-            !owner.SubPageChange)
-            return false;
-        ShowTabSheet(MainTabSheet(QLatin1String(tab)));
-        owner.SubPageChange();
+        if (!q->Active() || history.HistoryOwner(sheet) != unit) EinzelHooks().openHistory(unit);
     } else {
-        return false;
+        const TPositionsService& owner = Positions(device);
+        if (!owner.SubPageChange) return false;
+        ShowTabSheet(tab);
+        owner.SubPageChange();
     }
     // No owner shown: the list stays closed and takes no entry.
-    TDataSet* q = AppContext().Query(QStringLiteral("qHist") + QString::number(sheet));
     if (!q->Active() || q->ReadOnly() || history.HistoryOwner(sheet) <= 0) return false;
     if (fresh) {
-        QAbstractButton* add = qobject_cast<QAbstractButton*>(SheetControl(tab, QStringLiteral("spHNew") + QString::number(sheet)));
+        auto* add = qobject_cast<QAbstractButton*>(SheetControl(tabName, QStringLiteral("spHNew") + QString::number(sheet)));
         if (!add || !add->isEnabled()) return false;
         add->click();
         if (q->State() != TDataSetState::dsInsert) return false;
