@@ -43,7 +43,6 @@ QStringList BannerLines();
 struct TStartSettings {
     QString Caption = QStringLiteral("(%DB%)");
     int DruckInfoEtikettAdd = 1;  // 0..100
-    QString ScannerSuffix;        // what the wedge scanner sends after a code, beside Enter and Tab
     int ScaleFormular = 100;      // 100..150
     int ComboItemHeight = 9;
     int FontHeight = 11;

@@ -9,6 +9,7 @@
 #include "db/DBKinds.h"
 #include "db/SecretStore.h"
 #include "online/uWebabfrage.h"
+#include "print/scan/uScan.h"
 #include "platform/core/IniFile.h"
 #include "platform/db/Connection.h"
 #include "platform/forms/Form.h"
@@ -212,7 +213,7 @@ void TStartSettingsReader::ProgramKeys()
     }
     s.Caption = ReadString(P, QStringLiteral("Caption"), QStringLiteral("(%DB%)"), true);
     s.DruckInfoEtikettAdd = qBound(0, ReadInteger(P, QStringLiteral("DruckInfoEtikettAdd"), 1), 100);
-    s.ScannerSuffix = ini_->ReadString(P, QStringLiteral("ScannerSuffix"));
+    ScannerSuffix() = ini_->ReadString(P, QStringLiteral("ScannerSuffix"));
     s.ScaleFormular = qBound(100, ReadInteger(P, QStringLiteral("ScaleFormular"), 100), 150);
     FormHooks().ScalePercent = s.ScaleFormular;
     s.ComboItemHeight = ReadInteger(QStringLiteral("Linux"), QStringLiteral("ComboItemHeight"), 9) * s.ScaleFormular / 100;

@@ -99,6 +99,8 @@ TContactsPage::TContactsPage(QWidget* tabAdr, QTabWidget* pgAdr, QWidget* tabExt
     setObjectName(QStringLiteral("ContactsPage"));
     PageServices().Contacts.Owner = this;
     PageServices().Contacts.AddressText = [this](qint64 id) { return qAdr_IDGetText(id); };
+    PageServices().Contacts.NewContactsFrame = [this](QWidget* parent) -> QWidget* { return new TfrmAdrInline(parent, this, false); };
+    PageServices().Contacts.RefreshAdr = [this](bool contactsOnly) { RefreshAdr(contactsOnly); };
     OpenUrl = [](const QString& url) { return ShellOpenURL(url); };
     pgAdr->setTabText(0, QStringLiteral("Übersicht"));
     tmrTel = new QTimer(this);

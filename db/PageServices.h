@@ -7,8 +7,10 @@
 // through program events (db/AppEvents.h); this is for the rest.
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <qnamespace.h>
 
 class QAction;
@@ -33,6 +35,13 @@ struct TOrderingService {
     // The order list qBestell (nullptr while the page has none) and its tree recount.
     std::function<TDataSet*()> OrderList;
     std::function<void()> CalcBestellTree;
+    // The scanner shows the lines a label names: every filter off (the archive view kept when asked),
+    // only the given lines, the list read again with the filter buttons as they are.
+    std::function<void(bool keepArchive)> ClearFilters;
+    std::function<void(const QList<qint64>& lines)> FilterLines;
+    std::function<void()> FilterList;
+    // The delivery quantity of the current line set to what is still open (double-click on the quantity).
+    std::function<void()> TakeOpenQuantity;
 };
 
 // The parts page "Bauteil - F2".
@@ -49,6 +58,12 @@ struct TPartsService {
     // The search timer with its request bits (4: parse the scan buffer); Enter on the search page.
     std::function<void(int request)> RequestSearch;
     std::function<void()> SearchEnter;
+    // The scanner needs the search's hits at once: the search searches again, or runs the
+    // search the timer holds now (false when none was waiting); the next part search
+    // also finds the scanned variant, stock row or box.
+    std::function<void()> SearchAgain;
+    std::function<bool()> SearchNow;
+    std::function<void(qint32 variant, qint32 stockRow, qint32 box)> NarrowSearch;
 };
 
 // The stock page "Kiste - F7".
@@ -63,6 +78,10 @@ struct TContactsService {
     QObject* Owner = nullptr;  // the page that offers it
     // The shown name of an address or contact key, empty when none.
     std::function<QString(qint64 id)> AddressText;
+    // A contacts frame of the address book (the language files take its texts from one).
+    std::function<QWidget*(QWidget* parent)> NewContactsFrame;
+    // The name caches emptied and every address combo refilled, after addresses were written elsewhere.
+    std::function<void(bool contactsOnly)> RefreshAdr;
 };
 
 // The shell's key handling, offered to dialogs and pages that pass keys on.
@@ -76,12 +95,49 @@ struct TKeyService {
     QDateTime ScanTime;
 };
 
+// The positions of a project and of a device (the twin page), for the scanner.
+struct TPositionsService {
+    QObject* Owner = nullptr;  // the page that offers it
+    std::function<qint64()> CurrentOwner;  // the project or device shown, 0 when none
+    // A scanned position shows although done positions (5, 6) and the package filter would hide it.
+    std::function<void()> ShowDone;
+    // Only the positions of the variant and of its related variants.
+    std::function<void(qint64 variant)> FilterRelated;
+    // Marks the variant in the page's own stock list (box: the marked row's box);
+    // no value when the page has no stock list of its own.
+    std::function<std::optional<bool>(qint64 variant, qint64& box)> MarkStock;
+    std::function<void(int status)> SetPosStatus;
+    // "Lagerbuchung" of the position menu, when the menu allows it for the current position.
+    std::function<void()> BookPosition;
+    // The sheet in view reads its list for the shown owner.
+    std::function<void()> SubPageChange;
+};
+
+// The history sheets of a project (1), a device (2) and a single device (3).
+struct THistoryService {
+    QObject* Owner = nullptr;  // the page that offers it
+    // The record whose entries the sheet lists; 0 when none or the sheet is not built.
+    std::function<qint64(int sheet)> HistoryOwner;
+};
+
+// The scanner: the search timer hands it the collected scan buffer.
+struct TScanService {
+    QObject* Owner = nullptr;  // the page that offers it
+    // A 2D code, a control code or a shop label: false when the buffer was none of them.
+    std::function<bool()> Calc2DScan;
+    // Any other code, read as a 1D code.
+    std::function<void()> Calc1DScan;
+};
+
 struct TPageServices {
     TOrderingService Ordering;
     TPartsService Parts;
     TStockService Stock;
     TContactsService Contacts;
     TKeyService Keys;
+    TPositionsService ProjectPositions, DevicePositions;
+    THistoryService History;
+    TScanService Scan;
     // Status-filter popups: click handlers by name ("mnPKFiltClick") that pages
     // register, and the menus the shell made from them ("popPKFilter").
     QHash<QString, std::function<void(QAction*)>> MenuHandlers;

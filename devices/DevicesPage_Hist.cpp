@@ -4,6 +4,7 @@
 
 #include "db/AppContext.h"
 #include "db/Navigate.h"
+#include "db/PageServices.h"
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
 #include "devices/HistPage.h"
@@ -122,6 +123,7 @@ TDevicesPage*& HistHookOwner()
 
 TDevicesPage::~TDevicesPage()
 {
+    if (PageServices().History.Owner == this) PageServices().History = THistoryService();
     if (HistHookOwner() != this) return;  // a later window has taken the hooks over
     HistHookOwner() = nullptr;
     EinzelHooks() = TEinzelHooks();
@@ -186,6 +188,11 @@ void TDevicesPage::BuildHistory()
     Hist3->OwnerID = [this] { return single_; };
     // The single device's name, else its project's or device's, decides the stamp.
     Hist3->StampVersion = [this](const QString& field) { return Einzel && Einzel->StampHistoryVersion(field); };
+    PageServices().History.Owner = this;
+    PageServices().History.HistoryOwner = [this](int sheet) -> qint64 {
+        THistPage* h = sheet == 1 ? Hist1 : sheet == 2 ? Hist2 : sheet == 3 ? Hist3 : nullptr;
+        return h ? h->Owner() : 0;
+    };
 }
 
 void TDevicesPage::DoOpenHist3(qint64 projekteinzelId)

@@ -1,9 +1,8 @@
 #include "online/OnlinePage.h"
 
-#include "app/fMain.h"
 #include "common/uErrMessages.h"
-#include "contacts/ContactsPage.h"
 #include "db/AppContext.h"
+#include "db/PageServices.h"
 #include "db/QueryFactory.h"
 #include "online/fNexarQuery.h"
 #include "online/fTecDataOnline.h"
@@ -11,7 +10,6 @@
 #include "online/fVersion.h"
 #include "online/uBrowserLinks.h"
 #include "online/uOnlineSettings.h"
-#include "parts/PartsPage.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/forms/Application.h"
@@ -25,9 +23,10 @@
 TOnlinePage::TOnlinePage(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("OnlinePage"));
-    main_ = dynamic_cast<TfrmMain*>(parent);
-    if (!main_) return;
-    if (auto* info = main_->findChild<QWidget*>(QStringLiteral("tabExtraInfo"))) {
+    // Built by the shell as a child of the main window; elsewhere the page does nothing.
+    if (!parent || parent != AppContext().MainWindow) return;
+    window_ = AppContext().MainWindow;
+    if (auto* info = window_->findChild<QWidget*>(QStringLiteral("tabExtraInfo"))) {
         btnInfoVersion = new QPushButton(QStringLiteral("Versionsabfrage"), info);
         btnInfoVersion->setObjectName(QStringLiteral("btnInfoVersion"));
         lbQx1 = new QLabel(info);
@@ -40,20 +39,20 @@ TOnlinePage::TOnlinePage(QObject* parent) : QObject(parent)
             box->addWidget(lbQx1, 0, Qt::AlignLeft);
         }
         connect(btnInfoVersion, &QPushButton::clicked, this,
-                [this] { CallGuarded([this] { btnInfoVersionClick(main_, Db()); }); });
+                [this] { CallGuarded([this] { btnInfoVersionClick(window_, Db()); }); });
         connect(lbQx1, &QLabel::linkActivated, this, [this] { lbQx1Click(); });
     }
     TfrmTecDataShowInline::WebLookupRow = [](qint64 variant) { return TecDataWebRow(AppContext().DB, variant); };
     TfrmTecDataShowInline::WebLookup = [this](QWidget*, qint64 variant, qint64 row) {
-        return TecDataWebLookup(main_, AppContext().DB, variant, row);
+        return TecDataWebLookup(window_, AppContext().DB, variant, row);
     };
-    if (auto* nexar = main_->findChild<QToolButton*>(QStringLiteral("spBLiefNexar")))
+    if (auto* nexar = window_->findChild<QToolButton*>(QStringLiteral("spBLiefNexar")))
         connect(nexar, &QToolButton::clicked, this, [this] { CallGuarded([this] { spBLiefNexarClick(); }); });
 }
 
 TOnlinePage::~TOnlinePage()
 {
-    if (!main_) return;
+    if (!window_) return;
     TfrmTecDataShowInline::WebLookupRow = nullptr;
     TfrmTecDataShowInline::WebLookup = nullptr;
 }
@@ -65,8 +64,8 @@ void TOnlinePage::lbQx1Click() { OpenWebLink(OnlineSettings().NewestBuildsURL); 
 void TOnlinePage::spBLiefNexarClick()
 {
     TRACE(QStringLiteral("TfrmMain.spBLiefNexarClick"));
-    TPartsPage* parts = main_ ? main_->Parts : nullptr;
-    if (!parts) return;
+    const TPartsService& parts = PageServices().Parts;
+    if (!window_ || !parts.VariantList || !parts.PartList) return;
     auto id = [](TDataSet* ds) {
         return ds && ds->Active() && !ds->IsEmpty() ? ds->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
     };
@@ -76,29 +75,31 @@ void TOnlinePage::spBLiefNexarClick()
         return fld ? fld->AsString() : QString();
     };
     if (!frmNexarQuery) {
-        auto* d = new TfrmNexarQuery(main_, Db());
-        d->AddressesChanged = [this] {
-            if (main_ && main_->Contacts) {
-                if (TZQuery* a = main_->Contacts->qAdr; a && a->Active()) {
-                    if (a->IsEditing()) a->Post();
-                    RefreshQuery(a);
-                }
-                main_->Contacts->RefreshAdr(false);
+        auto* d = new TfrmNexarQuery(window_, Db());
+        // New suppliers: the address list and every address combo read again.
+        d->AddressesChanged = [] {
+            if (!PageServices().Contacts.RefreshAdr) return;
+            if (TDataSet* a = AppContext().Query(QStringLiteral("qAdr")); a && a->Active()) {
+                if (a->IsEditing()) a->Post();
+                RefreshQuery(a);
             }
+            PageServices().Contacts.RefreshAdr(false);
         };
     }
     TfrmNexarQuery* d = frmNexarQuery;
-    TDataSet* v = parts->qBVari.get();
+    TDataSet* v = parts.VariantList();
+    TDataSet* part = parts.PartList();
+    TDataSet* suppliers = AppContext().Query(QStringLiteral("qBAdr"));
     if (id(v) != d->VariantID) {
         d->Clear();
         d->cboSuche->clear();
-        d->PartID = id(parts->qBauteil.get());
+        d->PartID = id(part);
         d->VariantID = id(v);
         for (const char* f : {"ArtikelNr", "ArtikelNr2", "Bezeichnung", "BezKurz", "Barcode"}) d->AddSuchString(text(v, f));
-        d->AddSuchString(text(parts->qBauteil.get(), "Bezeichnung"));
-        d->AddSuchString(text(parts->qBAdr.get(), "BestellNr"));
+        d->AddSuchString(text(part, "Bezeichnung"));
+        d->AddSuchString(text(suppliers, "BestellNr"));
         d->cboSuche->setCurrentIndex(d->cboSuche->count() > 0 ? 0 : -1);
         if (d->cboSuche->count() == 0) d->cboSuche->setEditText(QString());
     }
-    if (d->ShowModal() == mrOK && parts->qBAdr->Active()) RefreshQuery(parts->qBAdr.get());
+    if (d->ShowModal() == mrOK && suppliers && suppliers->Active()) RefreshQuery(suppliers);
 }

@@ -8,7 +8,7 @@
 class QLabel;
 class QPushButton;
 class QToolButton;
-class TfrmMain;
+class QWidget;
 class TZConnection;
 
 class TOnlinePage : public QObject {
@@ -24,6 +24,6 @@ public:
     void lbQx1Click();
 
 private:
-    TfrmMain* main_ = nullptr;
+    QWidget* window_ = nullptr;  // the main window that holds the page; nullptr outside one
     TZConnection* Db() const;
 };

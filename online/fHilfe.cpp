@@ -5,6 +5,7 @@
 #include "common/ZipResource.h"
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
+#include "db/AppContext.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -58,12 +59,7 @@ bool OpenDocument(const QString& fileName)
     return hook ? hook(fileName) : ShellOpenDocument(fileName);
 }
 
-QWidget* MainWindow()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("frmMain")) return w;
-    return nullptr;
-}
+QWidget* MainWindow() { return AppContext().MainWindow; }
 
 // Lower-case extension with its dot; empty when the file part has none.
 QString LowerExtension(const QString& page)

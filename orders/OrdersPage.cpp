@@ -98,6 +98,15 @@ TOrdersPage::TOrdersPage(QWidget* tabBestell, QObject* parent) : QObject(parent)
         offer.ShowOrderListColumns = [this](TDataSet* list) { ShowOrderListColumns(list); };
         offer.OrderList = [this]() -> TDataSet* { return qBestell.get(); };
         offer.CalcBestellTree = [this] { CalcBestellTree(); };
+        offer.ClearFilters = [this](bool keepArchive) { BestellNoFilter(keepArchive); };
+        offer.FilterLines = [this](const QList<qint64>& lines) {
+            BestellScanIDs = lines;
+            BestellScanFilter = true;
+            spBestelltFilterSQLClick(nullptr);
+            BestellScanIDs.clear();
+        };
+        offer.FilterList = [this] { spBestelltFilterSQLClick(nullptr); };
+        offer.TakeOpenQuantity = [this] { dbedBestellMenge1DblClick(); };
         AppContext().RegisterQuery(qBestell.get());
         // A line being placed stays in its edit when the tab comes to the front.
         AppContext().AddPageShown(QStringLiteral("tabBestell"), [this] {

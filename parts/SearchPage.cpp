@@ -8,6 +8,7 @@
 #include "common/uErrMessages.h"
 #include "db/DBKinds.h"
 #include "db/AppContext.h"
+#include "db/PageServices.h"
 #include "db/DatasetEvents.h"
 #include "db/PageServices.h"
 #include "db/SqlLike.h"
@@ -217,6 +218,28 @@ TSearchPage::TSearchPage(TPartsPage* parts, QWidget* tabSuche)
         };
         offer.SearchEnter = [self] {
             if (self) self->tmrSuche(rqOpenHit);
+        };
+        TPartsService& offer = PageServices().Parts;
+        offer.SearchAgain = [self] {
+            if (self) self->edSuchChange(nullptr);
+        };
+        offer.SearchNow = [self] {
+            if (!self || !self->timer_->isActive()) return false;
+            self->timer_->stop();
+            self->Tag &= ~rqSearch;
+            self->edSuchChange(nullptr);
+            if (self->Tag) self->tmrSuche(0);  // other requests still wait for the timer
+            return true;
+        };
+        offer.NarrowSearch = [self](qint32 variant, qint32 stockRow, qint32 box) {
+            if (!self) return;
+            self->SuchBauteilVarianteID = variant;
+            self->SuchBauteilKisteID = stockRow;
+            self->SuchKisteID = box;
+        };
+        Calc2DScan = [] { return PageServices().Scan.Calc2DScan && PageServices().Scan.Calc2DScan(); };
+        Calc1DScan = [] {
+            if (PageServices().Scan.Calc1DScan) PageServices().Scan.Calc1DScan();
         };
     }
 }

@@ -2,6 +2,7 @@
 #include "common/GridSort.h"
 #include "print/templates/PrintButton.h"
 #include "projects/ProjPage_Kosten.h"
+#include "projects/ProjPage_Lager.h"
 #include "projects/ProjVersDet.h"
 
 #include "common/FormBuild.h"
@@ -10,6 +11,7 @@
 #include "db/AppContext.h"
 #include "db/AppEvents.h"
 #include "db/Navigate.h"
+#include "db/PageServices.h"
 #include "db/DatasetEvents.h"
 #include "db/PageServices.h"
 #include "db/QueryFactory.h"
@@ -276,6 +278,8 @@ TProjPage::TProjPage(const TProjTwin& twin, const TProjPageNames& names, QWidget
 
 TProjPage::~TProjPage()
 {
+    for (TPositionsService* offer : {&PageServices().ProjectPositions, &PageServices().DevicePositions})
+        if (offer->Owner == this) *offer = TPositionsService();
     // The datasets go after this page: their sources no longer call back.
     for (TDataSource* d : {ds, dsPos, dsVB, dsVers, dsBestell})
         if (d) {
@@ -1408,6 +1412,43 @@ static bool ProjJumpShowOwner(TProjPage* page, QTabWidget* pgProjMain, QWidget* 
     return true;
 }
 
+// What the scanner does on the positions of the page.
+static void OfferPositions(TProjPage* page, TPositionsService& offer)
+{
+    offer.Owner = page;
+    offer.CurrentOwner = [page] { return page->List->ID(); };
+    offer.ShowDone = [page] {
+        bool refilter = !page->spFilterStatus->isChecked();
+        for (QAction* a : page->statItems) {
+            const int st = a->data().toInt();
+            if ((st == 5 || st == 6) && a->isChecked()) {
+                a->setChecked(false);
+                refilter = true;
+            }
+        }
+        page->spFilterStatus->setChecked(true);
+        if (refilter || page->spFilterGeh->isChecked()) {
+            page->spFilterGeh->setChecked(false);
+            page->FilterClicked();
+        }
+    };
+    offer.FilterRelated = [page](qint64 variant) {
+        page->spFilterGeh->setChecked(true);
+        page->Pos->Filter.RelatedVariant = variant;
+        page->FilterClicked();
+    };
+    offer.MarkStock = [page](qint64 variant, qint64& box) -> std::optional<bool> {
+        if (!page->Lager) return std::nullopt;
+        return page->Lager->ScanMark(variant, box);
+    };
+    offer.SetPosStatus = [page](int status) { page->SetPosStatus(status); };
+    offer.BookPosition = [page] {
+        emit page->popPosStatus->aboutToShow();
+        if (page->mnPPBuchen->isEnabled()) page->mnPPBuchen->trigger();
+    };
+    offer.SubPageChange = [page] { page->SubPageChange(); };
+}
+
 void InstallOwnerPage(TProjPage* page, QTabWidget* pgProjMain, QWidget* tabProjekt, QWidget* ownerTab)
 {
     page->ownerTab = ownerTab;
@@ -1436,6 +1477,7 @@ void InstallOwnerPage(TProjPage* page, QTabWidget* pgProjMain, QWidget* tabProje
     // The project tree is empty after "Alles Öffnen": no node filters the list.
     if (!device) AppContext().AddNamedHandler(QStringLiteral("qProjektDoOpen"), [page] { page->List->DoOpen(0); });
     QObject::connect(pgProjMain, &QTabWidget::currentChanged, page, [shown](int) { CallGuarded(shown); });
+    OfferPositions(page, device ? PageServices().DevicePositions : PageServices().ProjectPositions);
 }
 
 // A status button: edit state and the value, not posted (a read-only list shows the stored value again).

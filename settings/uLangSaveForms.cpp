@@ -1,7 +1,5 @@
 #include "settings/uLangSaveForms.h"
 
-#include "app/fMain.h"
-#include "app/Globals.h"
 #include "devices/fEinzelgeratErz.h"
 #include "documents/fVersNew.h"
 #include "extras/MP3Page.h"
@@ -23,9 +21,9 @@
 #include "projects/fSchnell.h"
 #include "common/fIntervall.h"
 #include "common/fMemoEdit.h"
-#include "contacts/fAdrInline.h"
 #include "contacts/fTelParam.h"
 #include "db/AppContext.h"
+#include "db/PageServices.h"
 #include "db/fImportExport.h"
 #include "documents/fBild.h"
 #include "documents/fBildSize.h"
@@ -83,7 +81,6 @@ TLangSaveForm Kept(const char* name, T*& variable, QWidget* owner, QObject* page
 
 std::vector<TLangSaveForm> ProgramLangSaveForms(QWidget* main)
 {
-    auto* m = dynamic_cast<TfrmMain*>(main);
     TZConnection* db = AppContext().DB;
     std::vector<TLangSaveForm> forms;
     forms.push_back(Temporary<TfrmBestellMin>("TfrmBestellMin", [main, db] { return new TfrmBestellMin(main, db); }));
@@ -102,7 +99,10 @@ std::vector<TLangSaveForm> ProgramLangSaveForms(QWidget* main)
     forms.push_back(Temporary<TfrmTypAuswahl>("TfrmTypAuswahl", [main] { return new TfrmTypAuswahl(main); }));
     forms.push_back(
         Temporary<TfrmKisteTauschDlg>("TfrmKisteTauschDlg", [main, db] { return new TfrmKisteTauschDlg(main, db); }));
-    TExtrasPage* extras = m ? m->Extras : nullptr;
+    // The calculators the extras page keeps in its form variables.
+    TExtrasPage* extras =
+        main ? dynamic_cast<TExtrasPage*>(main->findChild<QObject*>(QStringLiteral("ExtrasPage"), Qt::FindDirectChildrenOnly))
+             : nullptr;
     if (extras) {
         forms.push_back(Kept("TfrmCalcR", extras->frmCalcR, main, extras));
         forms.push_back(Kept("TfrmCalcLM317", extras->frmCalcLM317, main, extras));
@@ -131,7 +131,7 @@ std::vector<TLangSaveForm> ProgramLangSaveForms(QWidget* main)
     forms.push_back(Temporary<TfrmMemoEdit>("TfrmMemoEdit", [main] { return new TfrmMemoEdit(main); }));
     forms.push_back(
         Temporary<TfrmBauteilErzeuge>("TfrmBauteilErzeuge", [main, db] { return new TfrmBauteilErzeuge(main, db); }));
-    if (Settings.MP3 && extras && extras->MP3) {
+    if (AppContext().MP3Enabled && extras && extras->MP3) {
         TMP3Page* mp3 = extras->MP3;
         forms.push_back(Temporary<TfrmMP3Aend>("TfrmMP3Aend", [main] { return new TfrmMP3Aend(main); }));
         forms.push_back(
@@ -140,12 +140,12 @@ std::vector<TLangSaveForm> ProgramLangSaveForms(QWidget* main)
     forms.push_back(Temporary<TfrmVersNew>("TfrmVersNew", [main] { return new TfrmVersNew(main); }));
     forms.push_back(Temporary<TfrmTermParam>("TfrmTermParam", [main] { return new TfrmTermParam(main); }));
     forms.push_back(Temporary<TfrmTermCustom>("TfrmTermCustom", [main, db] { return new TfrmTermCustom(main, db); }));
-    if (m && m->Contacts)
-        forms.push_back(Temporary<TfrmAdrInline>(
+    if (const auto& frame = PageServices().Contacts.NewContactsFrame)
+        forms.push_back(Temporary<QWidget>(
             "TfrmAdrInline",
-            [main, m] {
+            [main, frame] {
                 // A frame: shown as a window of its own for the time of writing.
-                auto* f = new TfrmAdrInline(main, m->Contacts, false);
+                QWidget* f = frame(main);
                 f->setWindowFlag(Qt::Window, true);
                 return f;
             },

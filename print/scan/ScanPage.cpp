@@ -1,20 +1,10 @@
 #include "print/scan/ScanPage.h"
-#include "db/Navigate.h"
 
-#include "app/Globals.h"
-#include "app/fMain.h"
 #include "common/uErrMessages.h"
-#include "contacts/ContactsPage.h"
 #include "db/AppContext.h"
+#include "db/Navigate.h"
+#include "db/PageServices.h"
 #include "db/QueryFactory.h"
-#include "devices/DevicesPage.h"
-#include "devices/EinzelPage.h"
-#include "devices/uEinzel.h"
-#include "orders/OrdersPage.h"
-#include "parts/CasePage.h"
-#include "parts/PartsPage.h"
-#include "parts/SearchPage.h"
-#include "parts/TypTab.h"
 #include "parts/fAuswahl.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
@@ -24,21 +14,13 @@
 #include "print/scan/fScanList.h"
 #include "print/scan/uScanLookup.h"
 #include "print/scan/uZBar.h"
-#include "projects/ProjPage.h"
-#include "projects/ProjPage_Lager.h"
-#include "projects/ProjectsPage.h"
 #include "projects/uProjMenge.h"
-#include "stock/StockPage.h"
 #include "stock/fKisteTausch.h"
 
-#include <QAction>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QTabWidget>
-#include <QTimer>
-#include <QToolButton>
-#include <QTreeWidget>
 
 TScanPrintHooks& ScanPrintHooks()
 {
@@ -71,20 +53,21 @@ TScanPage* ScanPageOf(QObject* main)
                 : nullptr;
 }
 
-TScanPage::TScanPage(TfrmMain* main) : QObject(main), Main(main)
+TScanPage::TScanPage(QObject* mainWindow) : QObject(mainWindow)
 {
     setObjectName(QStringLiteral("ScanPage"));
     TmeHost = QLatin1String(TmeShopHost);
-    if (main->Parts && main->Parts->Search) {
-        main->Parts->Search->Calc2DScan = [this] { return Calc2DScan(); };
-        main->Parts->Search->Calc1DScan = [this] { Calc1DScan(); };
-    }
-    main->MenuHandlers.insert(QStringLiteral("mnScanerAnalyseClick"), [this](QAction*) { mnScanerAnalyseClick(); });
-    main->MenuHandlers.insert(QStringLiteral("mnBBarcodeWebcamClick"), [this](QAction*) { mnBBarcodeWebcamClick(); });
+    TScanService& offer = PageServices().Scan;
+    offer.Owner = this;
+    offer.Calc2DScan = [this] { return Calc2DScan(); };
+    offer.Calc1DScan = [this] { Calc1DScan(); };
+    PageServices().MenuHandlers.insert(QStringLiteral("mnScanerAnalyseClick"), [this](QAction*) { mnScanerAnalyseClick(); });
+    PageServices().MenuHandlers.insert(QStringLiteral("mnBBarcodeWebcamClick"), [this](QAction*) { mnBBarcodeWebcamClick(); });
 }
 
 TScanPage::~TScanPage()
 {
+    if (PageServices().Scan.Owner == this) PageServices().Scan = TScanService();
     if (ThreadZBar) {
         ThreadZBar->Stop();
         delete ThreadZBar;
@@ -99,7 +82,24 @@ TScanPage::~TScanPage()
     }
 }
 
-QString TScanPage::ScanSuffix() { return Settings.ScannerSuffix; }
+QString TScanPage::ScanSuffix() { return ScannerSuffix(); }
+
+TPositionsService& TScanPage::Positions(bool device)
+{
+    return device ? PageServices().DevicePositions : PageServices().ProjectPositions;
+}
+
+bool TScanPage::Shows(const char* pageControl, const char* sheet)
+{
+    QWidget* s = MainTabSheet(QLatin1String(sheet));
+    return s && CurrentTabSheet(QLatin1String(pageControl)) == s;
+}
+
+QWidget* TScanPage::SheetControl(const char* sheet, const QString& name)
+{
+    QWidget* s = MainTabSheet(QLatin1String(sheet));
+    return s ? s->findChild<QWidget*>(name) : nullptr;
+}
 
 const TScanValues& TScanPage::Values() const { return frmScanList ? frmScanList->ScanValues : kNoValues; }
 
@@ -113,11 +113,18 @@ void TScanPage::MarkNotFound()
 void TScanPage::EnsureScanList()
 {
     if (frmScanList) return;
-    frmScanList = new TfrmScanList(Main);
+    frmScanList = new TfrmScanList(AppContext().MainWindow);
     frmScanList->OnMarksClear = [this] { ScanVarianteID = ScanKisteID = 0; };
-    frmScanList->MainKeyDown = [this](int key, Qt::KeyboardModifiers mods) { return Main->FormKeyDown(key, mods); };
-    frmScanList->MainKeyPress = [this](QChar c) { return Main->FormUTF8KeyPress(c); };
-    frmScanList->ScanRunning = [this] { return !Main->ScanBuffer.isEmpty(); };
+    // The list window passes keys on to the main window, whose scanner collects them.
+    frmScanList->MainKeyDown = [](int key, Qt::KeyboardModifiers mods) {
+        const TKeyService& keys = PageServices().Keys;
+        return keys.FormKeyDown && keys.FormKeyDown(key, mods);
+    };
+    frmScanList->MainKeyPress = [](QChar c) {
+        const TKeyService& keys = PageServices().Keys;
+        return keys.FormUTF8KeyPress && keys.FormUTF8KeyPress(c);
+    };
+    frmScanList->ScanRunning = [] { return !PageServices().Keys.ScanBuffer.isEmpty(); };
 }
 
 void TScanPage::ShowScanList()
@@ -133,22 +140,23 @@ bool TScanPage::Calc2DScan()
 {
     TRACE(QStringLiteral("Calc2DScan"));
     ScanVarianteID = ScanKisteID = 0;
+    QString& buffer = PageServices().Keys.ScanBuffer;
     // A start character given back to the edit, or alone, is no scan.
-    if (StripScanSuffix(Main->ScanBuffer, ScanSuffix()).remove(QChar(1)).isEmpty()) {
-        Main->ScanBuffer.clear();
+    if (StripScanSuffix(buffer, ScanSuffix()).remove(QChar(1)).isEmpty()) {
+        buffer.clear();
         return true;
     }
-    const TScanParse p = Parse2DScan(Main->ScanBuffer, ScanSuffix());
+    const TScanParse p = Parse2DScan(buffer, ScanSuffix());
     if (p.kind == TScanParse::Control) {
         Log(QStringLiteral("Vanto 2D Control: ") + ScanDisplayText(QLatin1String(ControlCodePrefix) + p.control), true);
-        Main->ScanBuffer.clear();
+        buffer.clear();
         return Vanto2DControl(p.control);
     }
     if (p.kind != TScanParse::Envelope) return false;
     Log(QStringLiteral("Scan 2D: ") + p.display, true);
     EnsureScanList();
     frmScanList->ClearAll();
-    Main->ScanBuffer.clear();
+    buffer.clear();
     for (const QString& e : p.elements) frmScanList->AddElem(e, false);
     ShowScanList();
     Dispatch();
@@ -158,8 +166,9 @@ bool TScanPage::Calc2DScan()
 void TScanPage::Calc1DScan()
 {
     TRACE(QStringLiteral("Calc1DScan"));
-    const QString text = Scan1DSearchText(Main->ScanBuffer, ScanSuffix());
-    const QString display = ScanDisplayText(GuessScanEncoding(StripScanSuffix(Main->ScanBuffer, ScanSuffix())));
+    QString& buffer = PageServices().Keys.ScanBuffer;
+    const QString text = Scan1DSearchText(buffer, ScanSuffix());
+    const QString display = ScanDisplayText(GuessScanEncoding(StripScanSuffix(buffer, ScanSuffix())));
     if (!text.isEmpty()) {
         EnsureScanList();
         frmScanList->ClearAll();
@@ -167,8 +176,7 @@ void TScanPage::Calc1DScan()
         ShowScanList();
     }
     const TScanHit h = ScanLookup1D(AppContext().DB, text);
-    QWidget* page = Main->pgMain->currentWidget();
-    auto is = [&](const char* tab) { return page == Main->Tab(QLatin1String(tab)); };
+    auto is = [](const char* tab) { return Shows("pgMain", tab); };
     bool found = false;
     if (is("tabBauteil")) {
         if (h.part > 0) {
@@ -177,26 +185,31 @@ void TScanPage::Calc1DScan()
             found = true;
         }
     } else if (is("tabProjekt")) {
-        const QWidget* p = Main->pgProjMain->currentWidget();
         if (h.part > 0) {
-            if (p == Main->Tab(QStringLiteral("tabPProjekt"))) Calc2DScanBauteilGoto(2, h.part, h.variant, 0, 0, 0, 0);
-            else if (p == Main->Tab(QStringLiteral("tabPGeraet"))) Calc2DScanBauteilGoto(3, h.part, h.variant, 0, 0, 0, 0);
-            else if (p == Main->Tab(QStringLiteral("tabPEinzelgeraet"))) Calc2DScanBauteilGoto(8, h.part, h.variant, 0, 0, 0, 0);
+            if (Shows("pgProjMain", "tabPProjekt")) Calc2DScanBauteilGoto(2, h.part, h.variant, 0, 0, 0, 0);
+            else if (Shows("pgProjMain", "tabPGeraet")) Calc2DScanBauteilGoto(3, h.part, h.variant, 0, 0, 0, 0);
+            else if (Shows("pgProjMain", "tabPEinzelgeraet")) Calc2DScanBauteilGoto(8, h.part, h.variant, 0, 0, 0, 0);
             found = true;
         }
     } else if (is("tabSuche")) {
-        TSearchPage* s = Main->Parts->Search;
-        s->rbSuchBaut->setChecked(true);
-        const bool same = s->edSuch->text() == text;
-        s->edSuch->setText(text);
-        if (same) s->edSuchChange(nullptr);
+        if (auto* parts = qobject_cast<QRadioButton*>(SheetControl("tabSuche", QStringLiteral("rbSuchBaut"))))
+            parts->setChecked(true);
+        if (auto* edit = qobject_cast<QLineEdit*>(SheetControl("tabSuche", QStringLiteral("edSuch")))) {
+            const bool same = edit->text() == text;
+            edit->setText(text);
+            if (same && PageServices().Parts.SearchAgain) PageServices().Parts.SearchAgain();
+        }
         found = true;
     } else if (is("tabBestell")) {
-        TOrdersPage* o = Main->Orders;
-        if (!o->spBestelltFilterSuch->isChecked()) o->spBestelltFilterSuch->setChecked(true);
-        const bool same = o->edSchnellsucheBest->text() == text;
-        o->edSchnellsucheBest->setText(text);
-        if (same) o->spBestelltFilterSQLClick(o->edSchnellsucheBest);
+        // The quick search as a filter on the order list.
+        auto* filter = qobject_cast<QAbstractButton*>(SheetControl("tabBestell", QStringLiteral("spBestelltFilterSuch")));
+        auto* edit = qobject_cast<QLineEdit*>(SheetControl("tabBestell", QStringLiteral("edSchnellsucheBest")));
+        if (filter && edit) {
+            if (!filter->isChecked()) filter->setChecked(true);
+            const bool same = edit->text() == text;
+            edit->setText(text);
+            if (same && PageServices().Ordering.FilterList) PageServices().Ordering.FilterList();
+        }
         found = true;
     } else if (is("tabCase") || is("tabTyp") || is("tabAdr")) {
         if (h.part > 0) {
@@ -204,20 +217,21 @@ void TScanPage::Calc1DScan()
             found = true;
         }
     } else if (is("tabKiste")) {
-        TStockPage* k = Main->Stock;
+        TDataSet* boxes = AppContext().Query(QStringLiteral("qKiste"));
+        TDataSet* contents = AppContext().Query(QStringLiteral("qKisteB"));
         if (h.variant > 0) {
             const qint64 box = h.compartment > 0
                                    ? FirstValue(AppContext().DB, QStringLiteral("SELECT Kiste_ID FROM bauteilkiste WHERE ID=") +
                                                               QString::number(h.compartment)).toLongLong()
                                    : ScanBoxOfVariant(AppContext().DB, h.variant);
-            if (box > 0 && k->qKiste.Active() && k->qKiste.Locate(QStringLiteral("ID"), box)) {
-                AppContext().CentreRecord(&k->qKiste);
-                if (k->qKisteB.Active() && k->qKisteB.Locate(QStringLiteral("BauteilVariante_ID"), h.variant))
-                    AppContext().CentreRecord(&k->qKisteB);
+            if (box > 0 && boxes && boxes->Active() && boxes->Locate(QStringLiteral("ID"), box)) {
+                AppContext().CentreRecord(boxes);
+                if (contents && contents->Active() && contents->Locate(QStringLiteral("BauteilVariante_ID"), h.variant))
+                    AppContext().CentreRecord(contents);
             }
             found = true;
-        } else if (k->qKiste.Active() && !text.isEmpty() && k->qKiste.Locate(QStringLiteral("Barcode"), text)) {
-            AppContext().CentreRecord(&k->qKiste);
+        } else if (boxes && boxes->Active() && !text.isEmpty() && boxes->Locate(QStringLiteral("Barcode"), text)) {
+            AppContext().CentreRecord(boxes);
             found = true;
         }
     }
@@ -235,7 +249,7 @@ void TScanPage::Calc1DScan()
         }
         Log(note, false);
     }
-    Main->ScanBuffer.clear();
+    buffer.clear();
 }
 
 // ---- dispatch by the page in view ------------------------------------------------
@@ -244,22 +258,20 @@ void TScanPage::Dispatch()
 {
     TRACE(QStringLiteral("Calc2DScanDispatch"));
     if (frmKisteTausch) Calc2DScanBauteil(10);
-    QWidget* page = Main->pgMain->currentWidget();
-    auto is = [&](const char* tab) { return page == Main->Tab(QLatin1String(tab)); };
-    auto shows = [&](QTabWidget* pg, const char* tab) { return pg && pg->currentWidget() == Main->Tab(QLatin1String(tab)); };
+    auto is = [](const char* tab) { return Shows("pgMain", tab); };
     if (is("tabBestell")) {
         Calc2DScanBestellung();
     } else if (is("tabBauteil")) {
         Calc2DScanBauteil(1);
     } else if (is("tabProjekt")) {
         if (OpenAuswahl()) Calc2DScanBauteil(12);
-        else if (shows(Main->pgProjMain, "tabPProjekt") && shows(Main->pgProjekt, "tabPPos")) Calc2DScanBauteil(2);
-        else if (shows(Main->pgProjMain, "tabPProjekt") && shows(Main->pgProjekt, "tabPKost") && shows(Main->pgPKost, "tabPKPos") &&
+        else if (Shows("pgProjMain", "tabPProjekt") && Shows("pgProjekt", "tabPPos")) Calc2DScanBauteil(2);
+        else if (Shows("pgProjMain", "tabPProjekt") && Shows("pgProjekt", "tabPKost") && Shows("pgPKost", "tabPKPos") &&
                  CostPosInserting())
             Calc2DScanBauteil(11);
-        else if (shows(Main->pgProjMain, "tabPGeraet") && shows(Main->pgGeraet, "tabPGPos") && shows(Main->pgGeraetPos, "tabPGPPos"))
+        else if (Shows("pgProjMain", "tabPGeraet") && Shows("pgGeraet", "tabPGPos") && Shows("pgGeraetPos", "tabPGPPos"))
             Calc2DScanBauteil(3);
-        else if (shows(Main->pgProjMain, "tabPEinzelgeraet")) Calc2DScanBauteil(8);
+        else if (Shows("pgProjMain", "tabPEinzelgeraet")) Calc2DScanBauteil(8);
     } else if (is("tabSuche")) {
         Calc2DScanSuche();
     } else if (is("tabCase")) {
@@ -357,22 +369,10 @@ void TScanPage::Calc2DScanBauteilGoto(int mode, qint64 part, qint64 variant, qin
 bool TScanPage::PositionsGoto(bool device, qint64 part, qint64 variant, qint64 project, qint64 position)
 {
     Q_UNUSED(part);
-    TProjPage* page = device ? (Main->Devices ? Main->Devices->Page : nullptr) : (Main->Projects ? Main->Projects->Page : nullptr);
-    if (!page || !page->Pos) return false;
-    // Done positions (5, 6) would hide the scanned one: the status filter shows the others.
-    bool t = !page->spFilterStatus->isChecked();
-    for (QAction* a : page->statItems) {
-        const int st = a->data().toInt();
-        if ((st == 5 || st == 6) && a->isChecked()) {
-            a->setChecked(false);
-            t = true;
-        }
-    }
-    page->spFilterStatus->setChecked(true);
-    if (t || page->spFilterGeh->isChecked()) {
-        page->spFilterGeh->setChecked(false);
-        page->FilterClicked();
-    }
+    TPositionsService& page = Positions(device);
+    TDataSet* pos = AppContext().Query(device ? QStringLiteral("qPGPos") : QStringLiteral("qPPos"));
+    if (!page.ShowDone || !pos) return false;
+    page.ShowDone();
     bool found = false;
     if (project > 0 && position > 0) {
         // The label names its owner; the owner's kind decides which page shows the position.
@@ -381,13 +381,10 @@ bool TScanPage::PositionsGoto(bool device, qint64 part, qint64 variant, qint64 p
             found = Navigator().Go(typ.toInt() != 0 ? TNavTarget::DevicePos : TNavTarget::ProjectPos, position, project);
         AppContext().FormNeuberechnung();
     }
-    TDataSet* pos = page->Pos->q.get();
     auto filterOn = [&](qint64 v) {
-        page->spFilterGeh->setChecked(true);
-        page->Pos->Filter.RelatedVariant = v;
-        page->FilterClicked();
+        page.FilterRelated(v);
         pos->Locate(QStringLiteral("BauteilVariante_ID"), v);
-        MarkStockRow(page, variant);
+        MarkStockRow(device, variant);
     };
     if (!found && variant > 0 && pos->Active() && pos->Locate(QStringLiteral("BauteilVariante_ID"), variant)) {
         filterOn(variant);
@@ -409,23 +406,24 @@ bool TScanPage::CostPosInserting() const
     return k && k->State() == TDataSetState::dsInsert;
 }
 
-void TScanPage::MarkStockRow(TProjPage* page, qint64 variant)
+void TScanPage::MarkStockRow(bool device, qint64 variant)
 {
+    TPositionsService& page = Positions(device);
     // The page's own stock list knows the owner's box and repaints its marks.
     qint64 box = 0;
-    if (page->Lager) {
-        if (page->Lager->ScanMark(variant, box)) {
+    if (const std::optional<bool> marked = page.MarkStock ? page.MarkStock(variant, box) : std::nullopt) {
+        if (*marked) {
             ScanVarianteID = variant;
             ScanKisteID = box;
         }
         return;
     }
     // The stock list beside the positions (qLagerPPos / qLagerPGPos), once the stock side has it.
-    TDataSet* lager = AppContext().Query(page->Twin.Typ == 1 ? QStringLiteral("qLagerPGPos") : QStringLiteral("qLagerPPos"));
+    TDataSet* lager = AppContext().Query(device ? QStringLiteral("qLagerPGPos") : QStringLiteral("qLagerPPos"));
     if (!lager || !lager->Active()) return;
     ScanVarianteID = variant;
     // The owner's own box first when the owner prefers it.
-    box = PreferredBox(ReadProjRow(AppContext().DB, page->List->ID()));
+    box = PreferredBox(ReadProjRow(AppContext().DB, page.CurrentOwner ? page.CurrentOwner() : 0));
     ScanKisteID = box;
     if (box > 0 && lager->Locate(QStringLiteral("Kiste_ID;BauteilVariante_ID"), QVariantList{box, variant})) return;
     ScanKisteID = 0;
@@ -437,11 +435,13 @@ void TScanPage::MarkStockRow(TProjPage* page, qint64 variant)
 bool TScanPage::LocateBestellList(const QList<qint64>& ids, bool archive)
 {
     if (ids.isEmpty()) return false;
-    TOrdersPage* o = Main->Orders;
-    TDataSet* q = o->qBestell.get();
+    const TOrderingService& o = PageServices().Ordering;
+    TDataSet* q = o.OrderList ? o.OrderList() : nullptr;
+    if (!q || !o.ClearFilters || !o.FilterLines) return false;
     auto setArchive = [&] {
-        o->BestellNoFilter(false);
-        if (o->spBestelltArchiv->isChecked() != archive) o->spBestelltArchiv->click();
+        o.ClearFilters(false);
+        auto* view = qobject_cast<QAbstractButton*>(SheetControl("tabBestell", QStringLiteral("spBestelltArchiv")));
+        if (view && view->isChecked() != archive) view->click();
     };
     if (ids.size() == 1) {
         if (q->Active() && q->Locate(QStringLiteral("ID"), ids[0])) {
@@ -455,11 +455,7 @@ bool TScanPage::LocateBestellList(const QList<qint64>& ids, bool archive)
         return ok;
     }
     setArchive();
-    o->BestellScanFilter = false;
-    o->BestellScanIDs = ids;
-    o->BestellScanFilter = true;
-    o->spBestelltFilterSQLClick(nullptr);
-    o->BestellScanIDs.clear();
+    o.FilterLines(ids);
     for (qint64 id : ids)
         if (q->Active() && q->Locate(QStringLiteral("ID"), id)) {
             AppContext().CentreRecord(q);
@@ -473,7 +469,6 @@ void TScanPage::Calc2DScanBestellung()
     TRACE(QStringLiteral("Calc2DScanBestellung"));
     const TScanValues& v = Values();
     const TScanOrders found = ScanLookupBestellung(AppContext().DB, v);
-    TOrdersPage* o = Main->Orders;
     if (found.Any()) {
         for (int i = 0; i < 6; ++i)
             if (LocateBestellList(found.lists[i], i == 3 || i == 5)) return;
@@ -482,11 +477,11 @@ void TScanPage::Calc2DScanBestellung()
     }
     // A box label scanned onto an order line whose stock row has no box yet: the delivered stock moves into it.
     TDataSet* lager = AppContext().Query(QStringLiteral("qLagerBestell"));
-    TDataSet* bestell = o->qBestell.get();
+    TDataSet* bestell = PageServices().Ordering.OrderList ? PageServices().Ordering.OrderList() : nullptr;
     const qint64 box = ScanInt(v.value(5));
     if (!v.value(5).isEmpty() && lager && lager->Active() && !lager->IsEmpty() &&
         lager->FieldByName(QStringLiteral("Kiste_ID"))->IsNull() && lager->FieldByName(QStringLiteral("ID"))->AsLargeInt() > 0 &&
-        bestell->Active() && !bestell->IsEmpty() && bestell->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt() > 0) {
+        bestell && bestell->Active() && !bestell->IsEmpty() && bestell->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt() > 0) {
         if (box > 0 && !AppContext().ReadOnlyMode) {
             auto q = CreateQuery(AppContext().DB);
             q->SQL.SetText(QStringLiteral("UPDATE bauteilkiste SET Kiste_ID= :K\n WHERE ID= :ID"));
@@ -508,56 +503,50 @@ void TScanPage::Calc2DScanBestellung()
 void TScanPage::Calc2DScanSuche()
 {
     TRACE(QStringLiteral("Calc2DScanSuche"));
-    TSearchPage* s = Main->Parts->Search;
+    const TPartsService& search = PageServices().Parts;
+    auto* edit = qobject_cast<QLineEdit*>(SheetControl("tabSuche", QStringLiteral("edSuch")));
+    if (!edit || !search.NarrowSearch || !search.SearchNow || !search.SearchAgain) return;
     const TScanValues& v = Values();
-    s->SuchBauteilVarianteID = s->SuchBauteilKisteID = s->SuchKisteID = 0;
-    s->edSuch->setStyleSheet(QString());
+    search.NarrowSearch(0, 0, 0);
+    edit->setStyleSheet(QString());
     QString text;
     for (int row : {11, 2, 4, 15})
         if (!v.value(row).isEmpty()) {
             text = v.value(row);
             break;
         }
-    s->rbSuchBaut->setChecked(true);
+    if (auto* parts = qobject_cast<QRadioButton*>(SheetControl("tabSuche", QStringLiteral("rbSuchBaut")))) parts->setChecked(true);
     bool unchanged;
     if (!text.isEmpty()) {
-        unchanged = s->edSuch->text() == text;
-        s->edSuch->setText(text);
+        unchanged = edit->text() == text;
+        edit->setText(text);
     } else {
-        s->SuchBauteilVarianteID = qint32(ScanInt(v.value(1)));
-        s->SuchBauteilKisteID = qint32(ScanInt(v.value(3)));
-        s->SuchKisteID = qint32(ScanInt(v.value(5)));
-        unchanged = s->edSuch->text() == QLatin1String("*");
-        s->edSuch->setText(QStringLiteral("*"));
+        search.NarrowSearch(qint32(ScanInt(v.value(1))), qint32(ScanInt(v.value(3))), qint32(ScanInt(v.value(5))));
+        unchanged = edit->text() == QLatin1String("*");
+        edit->setText(QStringLiteral("*"));
     }
+    // The hits are needed now, not when the search timer fires.
     auto runNow = [&](bool same) {
-        if (s->Timer()->isActive()) {
-            s->Timer()->stop();
-            s->Tag &= ~TSearchPage::rqSearch;
-            s->edSuchChange(nullptr);
-            if (s->Tag) s->tmrSuche(0);  // other requests still wait for the timer
-        } else if (same) {
-            s->edSuchChange(nullptr);
-        }
+        if (!search.SearchNow() && same) search.SearchAgain();
     };
     runNow(unchanged);
-    TDataSet* hits = s->qSuch.get();
-    if (!hits->Active() || text.size() <= 3) return;
+    TDataSet* hits = AppContext().Query(QStringLiteral("qSuch"));
+    if (!hits || !hits->Active() || text.size() <= 3) return;
     QString t = text;
     while (hits->IsEmpty() && t.size() > 3) {
         t.chop(1);
-        s->edSuch->setText(t);
+        edit->setText(t);
         runNow(false);
     }
     QString colour;
     if (t.size() == 3 && hits->IsEmpty()) {
-        s->edSuch->setText(text);
+        edit->setText(text);
         runNow(false);
         colour = ToQColor(clScanNotFound).name();
     } else {
         colour = ToQColor(t == text ? clScanFound : TColor(0xD0FFFF)).name();
     }
-    s->edSuch->setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; }").arg(colour));
+    edit->setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; }").arg(colour));
 }
 
 // ---- boxes page ----------------------------------------------------------------------
@@ -565,25 +554,27 @@ void TScanPage::Calc2DScanSuche()
 void TScanPage::Calc2DScanKiste()
 {
     TRACE(QStringLiteral("Calc2DScanKiste"));
-    TStockPage* k = Main->Stock;
-    if (!k->qKiste.Active()) return;
+    TDataSet* boxes = AppContext().Query(QStringLiteral("qKiste"));
+    TDataSet* contents = AppContext().Query(QStringLiteral("qKisteB"));
+    if (!boxes || !boxes->Active()) return;
     const TScanValues& v = Values();
     if (const qint64 box = ScanInt(v.value(5)); box > 0) {
-        if (k->qKiste.Locate(QStringLiteral("ID"), box)) AppContext().CentreRecord(&k->qKiste);
+        if (boxes->Locate(QStringLiteral("ID"), box)) AppContext().CentreRecord(boxes);
         return;
     }
     if (const qint64 row = ScanInt(v.value(3)); row > 0) {
         const QVariant box = FirstValue(AppContext().DB, QStringLiteral("SELECT Kiste_ID FROM bauteilkiste WHERE NOT(Kiste_ID IS NULL) AND ID=") +
                                                        QString::number(row));
         if (!box.isNull()) {
-            if (k->qKiste.Locate(QStringLiteral("ID"), box)) AppContext().CentreRecord(&k->qKiste);
+            if (boxes->Locate(QStringLiteral("ID"), box)) AppContext().CentreRecord(boxes);
             return;
         }
     }
     const qint64 variant = Calc2DScanBauteil(4);
     if (variant <= 0) return;
-    if (const qint64 box = ScanBoxOfVariant(AppContext().DB, variant); box > 0 && k->qKiste.Locate(QStringLiteral("ID"), box)) {
-        AppContext().CentreRecord(&k->qKiste);
-        if (k->qKisteB.Active() && k->qKisteB.Locate(QStringLiteral("BauteilVariante_ID"), variant)) AppContext().CentreRecord(&k->qKisteB);
+    if (const qint64 box = ScanBoxOfVariant(AppContext().DB, variant); box > 0 && boxes->Locate(QStringLiteral("ID"), box)) {
+        AppContext().CentreRecord(boxes);
+        if (contents && contents->Active() && contents->Locate(QStringLiteral("BauteilVariante_ID"), variant))
+            AppContext().CentreRecord(contents);
     }
 }

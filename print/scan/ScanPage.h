@@ -11,10 +11,10 @@
 #include <functional>
 
 class QImage;
-class TfrmMain;
+class QWidget;
 class TfrmScanList;
-class TProjPage;
 struct TControlCode;
+struct TPositionsService;
 class TThreadZBar;
 
 // What the scanner analysis window prints and draws through the label
@@ -33,10 +33,10 @@ TScanPage* ScanPageOf(QObject* main);
 
 class TScanPage : public QObject {
 public:
-    explicit TScanPage(TfrmMain* main);
+    // Made by the shell as a child of the main window.
+    explicit TScanPage(QObject* mainWindow);
     ~TScanPage() override;
 
-    TfrmMain* const Main;
     TfrmScanList* frmScanList = nullptr;  // made by the first scan, kept
 
     // Marks of the scanned variant and box in the stock grids of the project pages.
@@ -77,11 +77,16 @@ private:
     bool LocateBestellList(const QList<qint64>& ids, bool archive);
     // The project tab's control codes; false when the page in view takes none.
     bool ProjectControl(const TControlCode& c);
-    void BookPositionAndNext(TProjPage* page);
+    void BookPositionAndNext();
     bool HistoryControl(int status, bool fresh);
     bool CostPosInserting() const;
     // The scanned variant's stock row beside the positions, marked and current.
-    void MarkStockRow(TProjPage* page, qint64 variant);
+    void MarkStockRow(bool device, qint64 variant);
+    static TPositionsService& Positions(bool device);
+    // The page control shows that sheet; a control of a sheet by its name (nullptr when not built):
+    // a scan works the pages through their own controls, as a user would.
+    static bool Shows(const char* pageControl, const char* sheet);
+    static QWidget* SheetControl(const char* sheet, const QString& name);
     void Log(const QString& text, bool found);
     const TScanValues& Values() const;
 };

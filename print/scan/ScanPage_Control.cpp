@@ -3,27 +3,17 @@
 // own rules (stock row choice, journal row, read-only refusal).
 #include "print/scan/ScanPage.h"
 
-#include "app/fMain.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
-#include "devices/DevicesPage.h"
-#include "devices/EinzelPage.h"
-#include "devices/HistPage.h"
+#include "db/Navigate.h"
+#include "db/PageServices.h"
 #include "devices/uEinzel.h"
-#include "orders/OrdersPage.h"
-#include "parts/PartsPage.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "print/codes/Code2D.h"
-#include "projects/ProjPage.h"
-#include "projects/ProjectsPage.h"
-#include "stock/LagerPage.h"
 
-#include <QAction>
+#include <QAbstractButton>
 #include <QLineEdit>
-#include <QMenu>
-#include <QTabWidget>
-#include <QToolButton>
 
 namespace {
 
@@ -50,7 +40,9 @@ bool TScanPage::Vanto2DControl(const QString& code)
 {
     TRACE(QStringLiteral("Vanto2DControl(") + ScanDisplayText(code) + QLatin1Char(')'));
     const QString shown = ScanDisplayText(code);
-    if (AppContext().ReadOnlyMode || (Main->Orders && Main->Orders->qBestell && Main->Orders->qBestell->ReadOnly())) {
+    const TOrderingService& orders = PageServices().Ordering;
+    TDataSet* orderList = orders.OrderList ? orders.OrderList() : nullptr;
+    if (AppContext().ReadOnlyMode || (orderList && orderList->ReadOnly())) {
         AppContext().AddLogMsg(QStringLiteral("W: Vanto 2D Control: read-only mode, nothing done for ") + shown, 0, clScanNotFound);
         return true;
     }
@@ -60,27 +52,30 @@ bool TScanPage::Vanto2DControl(const QString& code)
         AppContext().AddLogMsg(QStringLiteral("W: Vanto 2D Control: code not recognised: ") + shown, 0, clScanNotFound);
         return true;
     }
-    QWidget* page = Main->pgMain->currentWidget();
-    auto is = [&](const char* tab) { return page == Main->Tab(QLatin1String(tab)); };
+    auto is = [](const char* tab) { return Shows("pgMain", tab); };
+    auto button = [](const char* sheet, const char* name) {
+        return qobject_cast<QAbstractButton*>(SheetControl(sheet, QLatin1String(name)));
+    };
     bool done = false;
     if (c.kind == TControlCode::BookQuantity && is("tabBauteil")) {
-        TPartsPage* p = Main->Parts;
+        // The amount and the plus or minus button of the sheet in view.
         const QString amount = QString::number(std::abs(qint64(c.value)));
-        if (p->pgBauteil->currentWidget() == p->tabBGehause) {
-            p->edLagerMani->setText(amount);
-            (c.value > 0 ? p->btnLagerManiP : p->btnLagerManiM)->click();
-            done = true;
-        } else if (p->pgBauteil->currentWidget() == p->tabBKiste && Main->Lager) {
-            TLagerPage* l = Main->Lager;
-            l->edKisteMani->setText(amount);
-            (c.value > 0 ? l->btnKisteManiP : l->btnKisteManiM)->click();
-            done = true;
-        }
-    } else if (order && is("tabBestell")) {
-        TOrdersPage* o = Main->Orders;
-        o->dbedBestellMenge1DblClick();
-        if (c.kind == TControlCode::OrderDelivered && o->btnBestellLiefBuch->isEnabled()) o->btnBestellLiefBuchClick();
-        else if (c.kind == TControlCode::OrderStored && o->btnBestellLagerBuch->isEnabled()) o->btnBestellLagerBuchClick();
+        auto book = [&](const char* sheet, const char* edit, const char* plus, const char* minus) {
+            auto* e = qobject_cast<QLineEdit*>(SheetControl(sheet, QLatin1String(edit)));
+            QAbstractButton* b = button(sheet, c.value > 0 ? plus : minus);
+            if (!e || !b) return false;
+            e->setText(amount);
+            b->click();
+            return true;
+        };
+        if (Shows("pgBauteil", "tabBGehause")) done = book("tabBGehause", "edLagerMani", "btnLagerManiP", "btnLagerManiM");
+        else if (Shows("pgBauteil", "tabBKiste")) done = book("tabBKiste", "edKisteMani", "btnKisteManiP", "btnKisteManiM");
+    } else if (order && is("tabBestell") && orders.TakeOpenQuantity) {
+        orders.TakeOpenQuantity();
+        QAbstractButton* delivered = button("tabBestell", "btnBestellLiefBuch");
+        QAbstractButton* stored = button("tabBestell", "btnBestellLagerBuch");
+        if (c.kind == TControlCode::OrderDelivered && delivered && delivered->isEnabled()) delivered->click();
+        else if (c.kind == TControlCode::OrderStored && stored && stored->isEnabled()) stored->click();
         done = true;
     } else if (is("tabProjekt")) {
         done = ProjectControl(c);
@@ -91,26 +86,24 @@ bool TScanPage::Vanto2DControl(const QString& code)
 
 bool TScanPage::ProjectControl(const TControlCode& c)
 {
-    auto shows = [&](QTabWidget* pg, const char* tab) { return pg && pg->currentWidget() == Main->Tab(QLatin1String(tab)); };
-    TProjPage* proj = Main->Projects ? Main->Projects->Page : nullptr;
-    TProjPage* dev = Main->Devices ? Main->Devices->Page : nullptr;
-    const bool projPos = proj && shows(Main->pgProjMain, "tabPProjekt") && shows(Main->pgProjekt, "tabPPos");
-    const bool devPos = dev && shows(Main->pgProjMain, "tabPGeraet") && shows(Main->pgGeraet, "tabPGPos") &&
-                        shows(Main->pgGeraetPos, "tabPGPPos");
+    TPositionsService& proj = Positions(false);
+    TPositionsService& dev = Positions(true);
+    const bool projPos = proj.Owner && Shows("pgProjMain", "tabPProjekt") && Shows("pgProjekt", "tabPPos");
+    const bool devPos = dev.Owner && Shows("pgProjMain", "tabPGeraet") && Shows("pgGeraet", "tabPGPos") && Shows("pgGeraetPos", "tabPGPPos");
     switch (c.kind) {
     case TControlCode::BookPositions:
         if (!projPos) return false;
-        BookPositionAndNext(proj);
+        BookPositionAndNext();
         return true;
     case TControlCode::PositionStatus:
         // Statuses beyond 4 are refused by the positions themselves.
-        if (projPos) proj->SetPosStatus(c.value);
-        else if (devPos) dev->SetPosStatus(c.value);
+        if (projPos) proj.SetPosStatus(c.value);
+        else if (devPos) dev.SetPosStatus(c.value);
         else return false;
         return true;
     case TControlCode::SingleDeviceStatus: {
-        if (!shows(Main->pgProjMain, "tabPEinzelgeraet") || !Main->Devices || !Main->Devices->Einzel) return false;
-        TDataSet* d = Main->Devices->Einzel->List->q.get();
+        TDataSet* d = AppContext().Query(QStringLiteral("qPEinzel"));
+        if (!Shows("pgProjMain", "tabPEinzelgeraet") || !d) return false;
         if (!d->Active() || d->IsEmpty() || d->ReadOnly()) return false;
         if (!d->IsEditing()) d->Edit();
         SetStatus(d, c.value);
@@ -125,52 +118,51 @@ bool TScanPage::ProjectControl(const TControlCode& c)
     }
 }
 
-void TScanPage::BookPositionAndNext(TProjPage* page)
+void TScanPage::BookPositionAndNext()
 {
     // The menu's own rules decide whether the position can be booked.
-    emit page->popPosStatus->aboutToShow();
-    if (page->mnPPBuchen->isEnabled()) page->mnPPBuchen->trigger();
+    Positions(false).BookPosition();
     // The stock list beside the positions, once it is there: the box just
     // booked from stays selected for the next position.
     TDataSet* lager = AppContext().Query(QStringLiteral("qLagerPPos"));
     const qint64 s = CurrentID(lager);
-    TDataSet* pos = page->Pos->q.get();
-    if (pos->Active() && !pos->Eof()) pos->Next();
+    TDataSet* pos = AppContext().Query(QStringLiteral("qPPos"));
+    if (pos && pos->Active() && !pos->Eof()) pos->Next();
     if (s > 0 && CurrentID(lager) > 0 && CurrentID(lager) != s && lager->Locate(QStringLiteral("ID"), s))
         AppContext().CentreRecord(lager);
 }
 
 bool TScanPage::HistoryControl(int status, bool fresh)
 {
-    TDevicesPage* d = Main->Devices;
-    if (!d) return false;
-    QWidget* owner = Main->pgProjMain->currentWidget();
-    THistPage* h = nullptr;
-    if (owner == Main->Tab(QStringLiteral("tabPEinzelgeraet"))) {
-        if (!d->Einzel || !d->Hist3) return false;
-        h = d->Hist3;
-        Main->pgProjektEinzel->setCurrentWidget(h->tab);
-        const qint64 unit = d->Einzel->List->ID();
-        if (!h->q->Active() || h->Owner() != unit) d->DoOpenHist3(unit);
-    } else if (owner == Main->Tab(QStringLiteral("tabPProjekt"))) {
-        if (!d->Hist1 || !Main->Projects || !Main->Projects->Page) return false;
-        h = d->Hist1;
-        Main->pgProjekt->setCurrentWidget(h->tab);
-        Main->Projects->Page->SubPageChange();
-    } else if (owner == Main->Tab(QStringLiteral("tabPGeraet"))) {
-        if (!d->Hist2 || !d->Page) return false;
-        h = d->Hist2;
-        Main->pgGeraet->setCurrentWidget(h->tab);
-        d->Page->SubPageChange();
+    const THistoryService& history = PageServices().History;
+    if (!history.HistoryOwner) return false;
+    // The history sheet of the owner in view: 1 a project, 2 a device, 3 a single device.
+    const bool single = Shows("pgProjMain", "tabPEinzelgeraet");
+    const bool device = Shows("pgProjMain", "tabPGeraet");
+    if (!single && !device && !Shows("pgProjMain", "tabPProjekt")) return false;
+    const int sheet = single ? 3 : device ? 2 : 1;
+    const char* tabName = single ? "tabPEHistorie" : device ? "tabPGHistorie" : "tabPHistorie";
+    QWidget* tab = MainTabSheet(QLatin1String(tabName));
+    TDataSet* q = AppContext().Query(QStringLiteral("qHist") + QString::number(sheet));
+    if (!tab || !q) return false;
+    if (single) {
+        TDataSet* units = AppContext().Query(QStringLiteral("qPEinzel"));
+        if (!units || !EinzelHooks().openHistory) return false;
+        ShowTabSheet(tab);
+        const qint64 unit = CurrentID(units);
+        if (!q->Active() || history.HistoryOwner(sheet) != unit) EinzelHooks().openHistory(unit);
     } else {
-        return false;
+        const TPositionsService& owner = Positions(device);
+        if (!owner.SubPageChange) return false;
+        ShowTabSheet(tab);
+        owner.SubPageChange();
     }
     // No owner shown: the list stays closed and takes no entry.
-    TDataSet* q = h->q.get();
-    if (!q->Active() || q->ReadOnly() || h->Owner() <= 0) return false;
+    if (!q->Active() || q->ReadOnly() || history.HistoryOwner(sheet) <= 0) return false;
     if (fresh) {
-        if (!h->spNew->isEnabled()) return false;
-        h->spNew->click();
+        auto* add = qobject_cast<QAbstractButton*>(SheetControl(tabName, QStringLiteral("spHNew") + QString::number(sheet)));
+        if (!add || !add->isEnabled()) return false;
+        add->click();
         if (q->State() != TDataSetState::dsInsert) return false;
     }
     if (!q->IsEditing()) {

@@ -151,6 +151,12 @@ bool Calc2D_LCSC(QString& text)
     return true;
 }
 
+QString& ScannerSuffix()
+{
+    static QString suffix;
+    return suffix;
+}
+
 QString ScanSuffixFromIni(const QString& text)
 {
     QString out;

@@ -51,6 +51,8 @@ bool Calc2D_LCSC(QString& text);
 QString StripScanSuffix(const QString& text, const QString& suffix = {});
 // The ini text of a configured suffix as characters (\r\n gives CR LF).
 QString ScanSuffixFromIni(const QString& text);
+// The configured suffix as the ini writes it ([Programm] ScannerSuffix), set by the shell at start.
+QString& ScannerSuffix();
 
 // One scan taken apart.
 struct TScanParse {

@@ -4,6 +4,7 @@
 #include "common/HelpContext.h"
 #include "common/ZipResource.h"
 #include "common/uErrMessages.h"
+#include "db/AppContext.h"
 #include "support/QtPrinters.h"
 #include "support/TempDir.h"
 #include "support/TestResponder.h"
@@ -145,6 +146,12 @@ void ClickTreeItem(QTreeWidget* tree, QTreeWidgetItem* item)
     tree->scrollToItem(item);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
 }
+
+// The program's main window as the help finds it, for the time of a test.
+struct TFakeMainWindow : QWidget {
+    TFakeMainWindow() { AppContext().MainWindow = this; }
+    ~TFakeMainWindow() override { AppContext().MainWindow = nullptr; }
+};
 
 class HilfeTest : public ::testing::Test {
 protected:
@@ -399,8 +406,7 @@ TEST_F(HilfeTest, SearchThenRepeatFindsNextInPage)
 
 TEST_F(HilfeTest, CommandLinksRunMainWindowControls)
 {
-    QWidget main;
-    main.setObjectName("frmMain");
+    TFakeMainWindow main;
     auto* button = new QPushButton("Test", &main);
     button->setObjectName("btnTest");
     auto* action = new QAction("Menü", &main);
@@ -505,8 +511,7 @@ TEST_F(HilfeTest, ChmFileMissingOrHandedToTheViewer)
 
     LaunchCHMHelp(dir.File("Vanto.chm"), 3);
     EXPECT_TRUE(log.Lines().isEmpty()) << "no main window, no log line";
-    QWidget main;
-    main.setObjectName("frmMain");
+    TFakeMainWindow main;
     LaunchCHMHelp(dir.File("Vanto.chm"), 3);
     EXPECT_EQ(log.Lines(), QStringList({"Cannot Open Helpfile " + dir.File("Vanto.chm") + " Context 3"}));
     EXPECT_TRUE(documents.isEmpty());

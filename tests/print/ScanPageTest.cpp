@@ -45,6 +45,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -311,6 +312,58 @@ TEST_F(ScanPageTest, OrderControlCodeBooksTheDeliveryOfTheCurrentLine)
     Scan(QStringLiteral("Vanto:F4>L") + QChar(0x04));
     EXPECT_EQ(o->qBestell->FieldByName("Status")->AsInteger(), 2);
     EXPECT_EQ(o->dbedBestellMenge1->text(), QStringLiteral("5"));  // the scan typed nothing into the field
+}
+
+// A code read on the search, orders or boxes page works that page's own search field or box list.
+TEST_F(ScanPageTest, CodesOnTheSearchOrdersAndBoxesPagesWorkTheirOwnSearchOrBoxList)
+{
+    TSearchPage* search = m->Parts->Search;
+    auto serveTimer = [&] {
+        if (!search->Timer()->isActive()) return;
+        search->Timer()->stop();
+        search->tmrSucheOnTimer();
+    };
+    auto hitsHold = [](TDataSet* d, qint64 variant) {
+        if (!d->Active()) return false;
+        for (d->First(); !d->Eof(); d->Next())
+            if (d->FieldByName("VID")->AsLargeInt() == variant) return true;
+        return false;
+    };
+
+    m->pgMain->setCurrentWidget(m->Tab("tabSuche"));
+    search->rbSuchHist->setChecked(true);
+    Scan("MC34063ADR");
+    EXPECT_TRUE(search->rbSuchBaut->isChecked());
+    EXPECT_EQ(search->edSuch->text(), "MC34063ADR");
+    serveTimer();
+    EXPECT_TRUE(hitsHold(search->qSuch.get(), s.varMC34063));
+    // A shop label searches at once: its hits are there without the timer, the field tells how they matched.
+    ScanLabel("lcsc");
+    EXPECT_FALSE(search->Timer()->isActive() && (search->Tag & TSearchPage::rqSearch));
+    EXPECT_EQ(search->edSuch->text(), "TPS2117DRLR");
+    EXPECT_TRUE(hitsHold(search->qSuch.get(), s.varTPS2117));
+    EXPECT_TRUE(search->edSuch->styleSheet().contains(ToQColor(clScanFound).name())) << search->edSuch->styleSheet().toStdString();
+
+    TOrdersPage* o = m->Orders;
+    m->pgMain->setCurrentWidget(o->tabBestell);
+    ASSERT_TRUE(o->qBestell->Active());
+    ASSERT_FALSE(o->spBestelltFilterSuch->isChecked());
+    Scan("595-MC34063ADR");
+    EXPECT_TRUE(o->spBestelltFilterSuch->isChecked());
+    EXPECT_EQ(o->edSchnellsucheBest->text(), "595-MC34063ADR");
+    QList<qint64> lines;
+    for (o->qBestell->First(); !o->qBestell->Eof(); o->qBestell->Next()) lines << Current(o->qBestell.get());
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (QList<qint64>{s.orderMouserOther, s.orderMouser}));
+
+    TStockPage* k = m->Stock;
+    m->pgMain->setCurrentWidget(k->tabKiste);
+    ASSERT_TRUE(k->qKiste.Active());
+    ASSERT_TRUE(k->qKiste.Locate("ID", id.boxA2));
+    Scan("MC34063ADR");
+    EXPECT_EQ(Current(&k->qKiste), id.boxA1);
+    ASSERT_TRUE(k->qKisteB.Active());
+    EXPECT_EQ(k->qKisteB.FieldByName("BauteilVariante_ID")->AsLargeInt(), s.varMC34063);
 }
 
 TEST_F(ScanPageTest, BoxLabelDataMatrixReadsBackToItsTextAndFindsTheBox)
