@@ -219,7 +219,6 @@ TSearchPage::TSearchPage(TPartsPage* parts, QWidget* tabSuche)
         offer.SearchEnter = [self] {
             if (self) self->tmrSuche(rqOpenHit);
         };
-        TPartsService& offer = PageServices().Parts;
         offer.SearchAgain = [self] {
             if (self) self->edSuchChange(nullptr);
         };
