@@ -57,22 +57,16 @@ QStringList DistinctColumnValues(TZConnection* db, const QString& table, const Q
 {
     auto q = CreateROQuery(db);
     bool indexed = false;
-    if (db && db->Kind() == 0) {
+    const int kind = db ? db->Kind() : -1;
+    if (kind == 0 || kind == 3) {
         // An index led by the column in its plain order, over every row.
-        q->SQL.SetText(QStringLiteral("SELECT 1 FROM pragma_index_list(:T) il JOIN pragma_index_xinfo(il.name) ix "
-                                      "ON (ix.seqno = 0) WHERE il.partial = 0 AND ix.name = :C COLLATE NOCASE "
-                                      "AND ix.coll = 'BINARY' LIMIT 1"));
-        q->ParamByName(QStringLiteral("T"))->SetAsString(table);
-        q->ParamByName(QStringLiteral("C"))->SetAsString(column);
-        q->Open();
-        indexed = !q->IsEmpty();
-        q->Close();
-    } else if (db && db->Kind() == 3) {
-        // The same on PostgreSQL: a plain index led by the column, in the column's own collation.
-        q->SQL.SetText(QStringLiteral("SELECT 1 FROM pg_index i JOIN pg_class t ON t.oid = i.indrelid "
-                                      "JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = i.indkey[0] "
-                                      "WHERE t.relname = LOWER(:T) AND a.attname = LOWER(:C) AND i.indpred IS NULL "
-                                      "AND i.indcollation[0] = a.attcollation AND pg_table_is_visible(t.oid) LIMIT 1"));
+        q->SQL.SetText(kind == 0 ? QStringLiteral("SELECT 1 FROM pragma_index_list(:T) il JOIN pragma_index_xinfo(il.name) ix "
+                                                  "ON (ix.seqno = 0) WHERE il.partial = 0 AND ix.name = :C COLLATE NOCASE "
+                                                  "AND ix.coll = 'BINARY' LIMIT 1")
+                                 : QStringLiteral("SELECT 1 FROM pg_index i JOIN pg_class t ON t.oid = i.indrelid "
+                                                  "JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = i.indkey[0] "
+                                                  "WHERE t.relname = LOWER(:T) AND a.attname = LOWER(:C) AND i.indpred IS NULL "
+                                                  "AND i.indcollation[0] = a.attcollation AND pg_table_is_visible(t.oid) LIMIT 1"));
         q->ParamByName(QStringLiteral("T"))->SetAsString(table);
         q->ParamByName(QStringLiteral("C"))->SetAsString(column);
         q->Open();
