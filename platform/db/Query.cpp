@@ -190,6 +190,7 @@ struct TZAbstractQuery::Kept : TKeptStatement {
     // names it had then: later opens bind and step it directly.
     sqlite3_stmt* stmt = nullptr;
     std::vector<QByteArray> sqliteNames;
+    bool keep = true;  // false: let go after this open (see HoldsLargeValues)
 };
 
 struct TZAbstractQuery::Impl {
@@ -200,7 +201,7 @@ struct TZAbstractQuery::Impl {
     quint64 keptGeneration = 0;
     void GiveBack()
     {
-        if (kept && q && keptBy && !keptByAlive.expired() && keptBy->Connected()) {
+        if (kept && kept->keep && q && keptBy && !keptByAlive.expired() && keptBy->Connected()) {
             q->finish();
             kept->q = std::move(q);
             keptBy->KeepStatement(keptSql, std::move(kept), keptGeneration);
@@ -349,6 +350,17 @@ static bool RunStatement(QSqlQuery& q, TZConnection* c, const QString& sql,
     return ok;
 }
 
+// MariaDB's driver keeps a buffer as large as the largest value a binary
+// column held in the last result: a statement that read pictures is not kept.
+static bool HoldsLargeValues(const QSqlQuery& q, int kind)
+{
+    if (kind != 1 || !q.isSelect()) return false;
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i)
+        if (rec.field(i).metaType().id() == QMetaType::QByteArray) return true;
+    return false;
+}
+
 // MariaDB refuses a kept statement whose result columns another connection
 // changed (an ALTER TABLE) since it was prepared; nothing was read.
 static bool ColumnsChangedSincePrepare(const QSqlQuery& q)
@@ -361,6 +373,7 @@ namespace {
 struct TKeptWriteStatement : TKeptStatement {
     std::unique_ptr<QSqlQuery> q;
     QStringList names;
+    bool keep = true;
 };
 
 // One statement of the write path (insert, update, delete, the re-read of a
@@ -408,7 +421,10 @@ public:
             q_ = std::move(kept_->q);
             for (int i = 0; i < kept_->names.size(); ++i) q_->bindValue(i, BindableValue(valueOf(kept_->names[i]), kind));
             SqlMonitor::CountSent();
-            if (q_->exec()) return true;
+            if (q_->exec()) {
+                kept_->keep = !HoldsLargeValues(*q_, kind);
+                return true;
+            }
             kept_.reset();  // a failed statement is not kept: after a lost connection it is gone on the server
             if (!reused || !ColumnsChangedSincePrepare(*q_)) break;
             reused = false;  // a re-read whose columns changed: prepared anew, it runs once more
@@ -426,7 +442,7 @@ private:
     }
     void GiveBack()
     {
-        if (kept_ && q_ && c_->Connected()) {
+        if (kept_ && kept_->keep && q_ && c_->Connected()) {
             q_->finish();
             kept_->q = std::move(q_);
             c_->KeepStatement(key_, std::move(kept_), generation_);
@@ -539,7 +555,10 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
                 fetchFailed = !d->onFirstRow && d->q->lastError().type() != QSqlError::NoError;
                 ok = !fetchFailed;
             }
-            if (ok) break;
+            if (ok) {
+                d->kept->keep = !HoldsLargeValues(*d->q, kind);
+                break;
+            }
             error = d->q->lastError().text();
             if (!reused || kind != 1 || !(fetchFailed || ColumnsChangedSincePrepare(*d->q))) break;
             // Another connection changed the columns under the kept statement:
