@@ -222,10 +222,9 @@ void CreateExtraIndexes(TZAbstractQuery& q, int kind)
     CreateIndex(q, QStringLiteral("bauteilvariante"), QStringLiteral("BauteilVerwandt_ID"), kind);
     // The start fills the library and pin lists with DISTINCT reads; an index
     // keeps them from reading every part and variant row.
-    if (kind == 0)
-        for (const auto& [table, field] : {std::pair{"bauteil", "Library"}, std::pair{"bauteilvariante", "Library"},
-                                           std::pair{"bauteilvariante", "Pinout"}})
-            CreateIndex(q, QLatin1String(table), QLatin1String(field), kind);
+    for (const auto& [table, field] : {std::pair{"bauteil", "Library"}, std::pair{"bauteilvariante", "Library"},
+                                       std::pair{"bauteilvariante", "Pinout"}})
+        CreateIndex(q, QLatin1String(table), QLatin1String(field), kind);
     CreateSortIndexes(q, kind);
 }
 

@@ -58,21 +58,27 @@ QStringList DistinctColumnValues(TZConnection* db, const QString& table, const Q
 {
     auto q = CreateROQuery(db);
     bool indexed = false;
-    if (db && db->Kind() == 0) {
+    const int kind = db ? db->Kind() : -1;
+    if (kind == 0 || kind == 3) {
         // An index led by the column in its plain order, over every row.
-        q->SQL.SetText(QStringLiteral("SELECT 1 FROM pragma_index_list(:T) il JOIN pragma_index_xinfo(il.name) ix "
-                                      "ON (ix.seqno = 0) WHERE il.partial = 0 AND ix.name = :C COLLATE NOCASE "
-                                      "AND ix.coll = 'BINARY' LIMIT 1"));
+        q->SQL.SetText(kind == 0 ? QStringLiteral("SELECT 1 FROM pragma_index_list(:T) il JOIN pragma_index_xinfo(il.name) ix "
+                                                  "ON (ix.seqno = 0) WHERE il.partial = 0 AND ix.name = :C COLLATE NOCASE "
+                                                  "AND ix.coll = 'BINARY' LIMIT 1")
+                                 : QStringLiteral("SELECT 1 FROM pg_index i JOIN pg_class t ON t.oid = i.indrelid "
+                                                  "JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = i.indkey[0] "
+                                                  "WHERE t.relname = LOWER(:T) AND a.attname = LOWER(:C) AND i.indpred IS NULL "
+                                                  "AND i.indcollation[0] = a.attcollation AND pg_table_is_visible(t.oid) LIMIT 1"));
         q->ParamByName(QStringLiteral("T"))->SetAsString(table);
         q->ParamByName(QStringLiteral("C"))->SetAsString(column);
         q->Open();
         indexed = !q->IsEmpty();
         q->Close();
     }
+    // MariaDB reads a DISTINCT over an index from value to value by itself.
     if (indexed) {
-        // SQLite reads a DISTINCT over the whole index; going from each value to
-        // the next one takes a seek per value, so a few values over many rows
-        // cost a few pages.
+        // SQLite and PostgreSQL read a DISTINCT over the whole index; going from
+        // each value to the next one takes a seek per value, so a few values
+        // over many rows cost a few pages.
         q->SQL.SetText(QStringLiteral("WITH RECURSIVE d(v) AS (SELECT MIN(%2) FROM %1 UNION ALL "
                                       "SELECT (SELECT MIN(%2) FROM %1 WHERE %2 > d.v) FROM d WHERE d.v IS NOT NULL)\n"
                                       "SELECT v AS %2 FROM d WHERE v IS NOT NULL")

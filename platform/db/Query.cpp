@@ -190,6 +190,7 @@ struct TZAbstractQuery::Kept : TKeptStatement {
     // names it had then: later opens bind and step it directly.
     sqlite3_stmt* stmt = nullptr;
     std::vector<QByteArray> sqliteNames;
+    bool keep = true;  // false: let go after this open (see HoldsLargeValues)
 };
 
 struct TZAbstractQuery::Impl {
@@ -200,7 +201,7 @@ struct TZAbstractQuery::Impl {
     quint64 keptGeneration = 0;
     void GiveBack()
     {
-        if (kept && q && keptBy && !keptByAlive.expired() && keptBy->Connected()) {
+        if (kept && kept->keep && q && keptBy && !keptByAlive.expired() && keptBy->Connected()) {
             q->finish();
             kept->q = std::move(q);
             keptBy->KeepStatement(keptSql, std::move(kept), keptGeneration);
@@ -213,6 +214,7 @@ struct TZAbstractQuery::Impl {
     sqlite3_stmt* stmt = nullptr;
     bool native = false;  // rows come from stmt, not through q
     bool stepped = false;  // the statement has moved past the row the open stood on
+    bool onFirstRow = false;  // q stands on the first row, not handed out yet
     int columns = 0;
     QString baseTable;  // resolved at open
     QVector<bool> baseColumn;  // per column: belongs to the base table
@@ -348,17 +350,39 @@ static bool RunStatement(QSqlQuery& q, TZConnection* c, const QString& sql,
     return ok;
 }
 
+// MariaDB's driver keeps a buffer as large as the largest value a binary
+// column held in the last result: a statement that read pictures is not kept.
+static bool HoldsLargeValues(const QSqlQuery& q, int kind)
+{
+    if (kind != 1 || !q.isSelect()) return false;
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i)
+        if (rec.field(i).metaType().id() == QMetaType::QByteArray) return true;
+    return false;
+}
+
+// MariaDB refuses a kept statement whose result columns another connection
+// changed (an ALTER TABLE) since it was prepared; nothing was read.
+static bool ColumnsChangedSincePrepare(const QSqlQuery& q)
+{
+    return q.lastError().nativeErrorCode() == QLatin1String("2057");  // CR_NEW_STMT_METADATA
+}
+
 namespace {
 // A write statement kept by the connection, with the parameter of each marker.
 struct TKeptWriteStatement : TKeptStatement {
     std::unique_ptr<QSqlQuery> q;
     QStringList names;
+    bool keep = true;
 };
 
 // One statement of the write path (insert, update, delete, the re-read of a
-// row). On SQLite it is prepared once per connection and kept for the next
-// run of the same text: a bulk of posts would otherwise parse each statement
-// anew. It is reset when given back, so no read stays open behind it.
+// row), and on MariaDB of ExecSQL. It is prepared once per connection and
+// kept for the next run of the same text: on SQLite a bulk of posts would
+// otherwise parse each statement anew, on MariaDB each run would cost a
+// prepare and a close on the server besides the execute. It is reset when
+// given back, so no read stays open behind it. Other kinds, and MariaDB
+// statements without parameters (one plain query), run unprepared.
 class TWriteStatementRun {
 public:
     explicit TWriteStatementRun(TZConnection* c) : c_(c) {}
@@ -370,40 +394,55 @@ public:
     {
         GiveBack();
         c_->WritePending();
-        if (c_->Kind() != 0) {
-            q_ = std::make_unique<QSqlQuery>(c_->Handle());
-            return RunStatement(*q_, c_, sql, valueOf, error);
-        }
+        const int kind = c_->Kind();
+        if (kind != 0 && kind != 1) return RunUnprepared(sql, valueOf, error);
         // Marked apart from the datasets' kept statements, which share the connection's store.
         key_ = QLatin1Char('\x01') + sql;
         generation_ = c_->Generation();
         std::unique_ptr<TKeptStatement> taken = c_->TakeStatement(key_);
         kept_.reset(static_cast<TKeptWriteStatement*>(taken.release()));
-        if (!kept_) {
-            auto fresh = std::make_unique<TKeptWriteStatement>();
-            fresh->q = std::make_unique<QSqlQuery>(c_->Handle());
-            fresh->q->setForwardOnly(true);
-            if (!fresh->q->prepare(ParseSqlParams(sql, &fresh->names, 0))) {
-                if (error) *error = fresh->q->lastError().text();
-                q_ = std::move(fresh->q);
-                return false;
+        bool reused = kept_ != nullptr;
+        for (;;) {
+            if (!kept_) {
+                QStringList names;
+                const QString text = ParseSqlParams(sql, &names, kind);
+                if (kind == 1 && names.isEmpty()) return RunUnprepared(sql, valueOf, error);
+                auto fresh = std::make_unique<TKeptWriteStatement>();
+                fresh->q = std::make_unique<QSqlQuery>(c_->Handle());
+                fresh->q->setForwardOnly(true);
+                fresh->names = names;
+                if (!fresh->q->prepare(text)) {
+                    if (error) *error = fresh->q->lastError().text();
+                    q_ = std::move(fresh->q);
+                    return false;
+                }
+                kept_ = std::move(fresh);
             }
-            kept_ = std::move(fresh);
+            q_ = std::move(kept_->q);
+            for (int i = 0; i < kept_->names.size(); ++i) q_->bindValue(i, BindableValue(valueOf(kept_->names[i]), kind));
+            SqlMonitor::CountSent();
+            if (q_->exec()) {
+                kept_->keep = !HoldsLargeValues(*q_, kind);
+                return true;
+            }
+            kept_.reset();  // a failed statement is not kept: after a lost connection it is gone on the server
+            if (!reused || !ColumnsChangedSincePrepare(*q_)) break;
+            reused = false;  // a re-read whose columns changed: prepared anew, it runs once more
         }
-        q_ = std::move(kept_->q);
-        for (int i = 0; i < kept_->names.size(); ++i) q_->bindValue(i, BindableValue(valueOf(kept_->names[i]), 0));
-        SqlMonitor::CountSent();
-        if (q_->exec()) return true;
         if (error) *error = q_->lastError().text();
-        kept_.reset();
         return false;
     }
     QSqlQuery& Query() { return *q_; }
 
 private:
+    bool RunUnprepared(const QString& sql, const std::function<QVariant(const QString&)>& valueOf, QString* error)
+    {
+        q_ = std::make_unique<QSqlQuery>(c_->Handle());
+        return RunStatement(*q_, c_, sql, valueOf, error);
+    }
     void GiveBack()
     {
-        if (kept_ && q_ && c_->Connected()) {
+        if (kept_ && kept_->keep && q_ && c_->Connected()) {
             q_->finish();
             kept_->q = std::move(q_);
             c_->KeepStatement(key_, std::move(kept_), generation_);
@@ -470,38 +509,64 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
     }
     Connection->WritePending();
     d->kept.reset();
+    d->onFirstRow = false;
     d->rereadSql.clear();  // the fields are made anew
     d->writeTable.clear();
     QString error;
     bool ok;
     const int kind = Connection->Kind();
-    if (kind == 0) {
-        // SQLite: the statement is prepared once and kept by the connection between opens.
+    // SQLite, and MariaDB for a statement with parameters: prepared once and
+    // kept by the connection between opens. On MariaDB a fresh prepare would
+    // cost a round trip and a close besides the execute; one without
+    // parameters is a single plain query there.
+    if (kind == 0 || (kind == 1 && Params.Count() > 0)) {
         std::unique_ptr<TKeptStatement> taken = Connection->TakeStatement(sql);
         d->kept.reset(static_cast<Kept*>(taken.release()));
-        if (!d->kept) {
-            d->kept = std::make_unique<Kept>();
-            d->kept->q = std::make_unique<QSqlQuery>(Connection->Handle());
-            d->kept->q->setForwardOnly(true);
-            if (!d->kept->q->prepare(ParseSqlParams(sql, &d->kept->names, kind))) {
-                error = d->kept->q->lastError().text();
-                d->kept.reset();
-                throw EDatabaseError(error, sql);
+        bool reused = d->kept != nullptr;
+        for (;;) {
+            if (!d->kept) {
+                d->kept = std::make_unique<Kept>();
+                d->kept->q = std::make_unique<QSqlQuery>(Connection->Handle());
+                d->kept->q->setForwardOnly(true);
+                if (!d->kept->q->prepare(ParseSqlParams(sql, &d->kept->names, kind))) {
+                    error = d->kept->q->lastError().text();
+                    d->kept.reset();
+                    throw EDatabaseError(error, sql);
+                }
             }
+            d->keptSql = sql;
+            d->keptBy = Connection;
+            d->keptByAlive = Connection->Alive();
+            d->keptGeneration = Connection->Generation();
+            d->q = std::move(d->kept->q);
+            SqlMonitor::CountSent();
+            if (kind == 0 && OpenSqliteDirect(defs)) return;
+            for (int i = 0; i < d->kept->names.size(); ++i) {
+                const TParam* p = Params.FindParam(d->kept->names[i]);
+                d->q->bindValue(i, BindableValue(p ? p->Value() : QVariant(), kind));
+            }
+            ok = d->q->exec();
+            // A column whose type another connection changed makes the kept
+            // statement's first fetch fail: it is read here, so that the
+            // statement can be prepared anew before anything is shown.
+            bool fetchFailed = false;
+            if (ok && reused && kind == 1 && d->q->isSelect()) {
+                d->onFirstRow = d->q->next();
+                fetchFailed = !d->onFirstRow && d->q->lastError().type() != QSqlError::NoError;
+                ok = !fetchFailed;
+            }
+            if (ok) {
+                d->kept->keep = !HoldsLargeValues(*d->q, kind);
+                break;
+            }
+            error = d->q->lastError().text();
+            if (!reused || kind != 1 || !(fetchFailed || ColumnsChangedSincePrepare(*d->q))) break;
+            // Another connection changed the columns under the kept statement:
+            // a read, so it is prepared anew and runs once more.
+            reused = false;
+            d->q.reset();
+            d->kept.reset();
         }
-        d->keptSql = sql;
-        d->keptBy = Connection;
-        d->keptByAlive = Connection->Alive();
-        d->keptGeneration = Connection->Generation();
-        d->q = std::move(d->kept->q);
-        SqlMonitor::CountSent();
-        if (OpenSqliteDirect(defs)) return;
-        for (int i = 0; i < d->kept->names.size(); ++i) {
-            const TParam* p = Params.FindParam(d->kept->names[i]);
-            d->q->bindValue(i, BindableValue(p ? p->Value() : QVariant(), kind));
-        }
-        ok = d->q->exec();
-        if (!ok) error = d->q->lastError().text();
     } else {
         d->q = std::make_unique<QSqlQuery>(Connection->Handle());
         // PostgreSQL keeps one pending forward-only result per connection; a second
@@ -671,8 +736,16 @@ bool TZAbstractQuery::InternalFetch(int maxRows, std::vector<TRecordData>& out)
     }
     if (!d->q) return false;
     for (int n = 0; n < maxRows; ++n) {
-        if (!d->q->next()) {
+        if (d->onFirstRow) {
+            d->onFirstRow = false;
+        } else if (!d->q->next()) {
+            // A failed fetch is no end of the rows: the list would look complete.
+            const QSqlError fetchError = d->q->lastError();
             d->q->finish();  // releases the statement (and SQLite's read lock)
+            if (fetchError.type() != QSqlError::NoError) {
+                d->kept.reset();
+                throw EDatabaseError(fetchError.text(), SQL.Text());
+            }
             return false;
         }
         TRecordData r;
@@ -815,6 +888,7 @@ void TZAbstractQuery::InternalClose()
         sqlite3_reset(d->stmt);
     d->stmt = nullptr;
     d->native = false;
+    d->onFirstRow = false;
     d->GiveBack();
 }
 
@@ -825,25 +899,54 @@ int TZAbstractQuery::ExecSQL()
     const QString sql = SQL.Text();
     if (Connection->ReadOnly && SqlWrites(sql))
         throw EReadOnlyError(QStringLiteral("The database is open read-only"));
-    QSqlQuery q(Connection->Handle());
     QStringList paramTexts;
     for (int i = 0; i < Params.Count(); ++i) paramTexts << ParamText(Params[i]);
     SqlMonitor::Trace(QStringLiteral("Execute"), sql, paramTexts);
     QString error;
-    if (!RunStatement(q, Connection, sql, [this](const QString& n) {
-            TParam* p = Params.FindParam(n);
-            return p ? p->Value() : QVariant();
-        }, &error))
-        throw EDatabaseError(error, sql);
+    const auto valueOf = [this](const QString& n) {
+        TParam* p = Params.FindParam(n);
+        return p ? p->Value() : QVariant();
+    };
+    // MariaDB keeps the statement prepared for the next run; the other kinds run it as before.
+    std::optional<TWriteStatementRun> kept;
+    std::optional<QSqlQuery> plain;
+    if (Connection->Kind() == 1) {
+        kept.emplace(Connection);
+        if (!kept->Run(sql, valueOf, &error)) throw EDatabaseError(error, sql);
+    } else {
+        plain.emplace(Connection->Handle());
+        if (!RunStatement(*plain, Connection, sql, valueOf, &error)) throw EDatabaseError(error, sql);
+    }
+    QSqlQuery& q = kept ? kept->Query() : *plain;
     rowsAffected_ = q.numRowsAffected();
     const QString kw = FirstKeyword(sql);
-    // PostgreSQL's driver asks "SELECT lastval()" for this, which fails in a
-    // session that has used no sequence yet and aborts an open transaction.
-    lastInsertId_ = kw == QLatin1String("INSERT") ? q.lastInsertId() : QVariant();
+    // PostgreSQL's driver asks the server ("SELECT lastval()") for this: a
+    // round trip for every insert, so it is asked only when a caller wants it.
+    lastInsertId_ = QVariant();
+    lastInsertAsked_ = kw == QLatin1String("INSERT") && Connection->Kind() == 3;
+    if (kw == QLatin1String("INSERT") && !lastInsertAsked_) lastInsertId_ = q.lastInsertId();
     if (kw == QLatin1String("CREATE") || kw == QLatin1String("ALTER") || kw == QLatin1String("DROP") ||
         kw == QLatin1String("RENAME"))
         Connection->ClearColumnCache();
     return rowsAffected_;
+}
+
+QVariant TZAbstractQuery::LastInsertId()
+{
+    if (!lastInsertAsked_) return lastInsertId_;
+    lastInsertAsked_ = false;
+    if (!Connection || !Connection->Connected()) return lastInsertId_;
+    // lastval() fails in a session that has used no sequence yet, which would
+    // abort an open transaction: there it is asked behind a savepoint.
+    const bool guarded = Connection->InTransaction();
+    QSqlQuery q(Connection->Handle());
+    if (guarded) q.exec(QStringLiteral("SAVEPOINT vanto_lastval"));
+    SqlMonitor::CountSent();
+    const bool ok = q.exec(QStringLiteral("SELECT lastval()")) && q.next();
+    if (ok) lastInsertId_ = q.value(0);
+    if (guarded)
+        q.exec(ok ? QStringLiteral("RELEASE SAVEPOINT vanto_lastval") : QStringLiteral("ROLLBACK TO SAVEPOINT vanto_lastval"));
+    return lastInsertId_;
 }
 
 // ---- writing ----

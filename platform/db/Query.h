@@ -24,7 +24,8 @@ public:
     // Runs the statement without a result set; returns the rows affected.
     int ExecSQL();
     int RowsAffected() const { return rowsAffected_; }
-    QVariant LastInsertId() const { return lastInsertId_; }
+    // The key of the row the last ExecSQL inserted (asked of the server on PostgreSQL).
+    QVariant LastInsertId();
 
     // While on, new rows on a server that returns inserted rows (PostgreSQL,
     // MariaDB from 10.5) are held back and written in blocks of up to 500,
@@ -64,6 +65,7 @@ private:
     std::unique_ptr<Impl> d;
     int rowsAffected_ = 0;
     QVariant lastInsertId_;
+    bool lastInsertAsked_ = false;  // PostgreSQL: not asked yet
     void SqlChanged();
     void CheckNotChangedElsewhere(const QVector<QVariant>& oldValues);
     void ModifyRow(const QVector<QVariant>& oldValues, QVector<QVariant>& values, TTransactionGuard& tx);

@@ -9,6 +9,7 @@
 #include "db/DBKinds.h"
 #include "db/QueryFactory.h"
 #include "db/uDatenbank.h"
+#include "parts/ECadRefs.h"
 #include "db/AppContext.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -413,6 +414,56 @@ TEST_P(IndexedServerSchema, UpdateFromThreeOneRenamesMovesAndGuardsAgain)
     for (const Index& ix : ExpectedIndexes("all_indexes.txt")) wantIx[ix.name.toLower()] = ix.columns.toLower() + (ix.unique ? "|1" : "|0");
     EXPECT_EQ(Indexes(), wantIx);
     EXPECT_EQ(ForeignKeys(), ExpectedForeignKeyMap());
+}
+
+// The library and pin lists the start fills: their indexes come with every
+// start, also into an existing database, and the lists give the distinct
+// values in order with and without them.
+TEST_P(IndexedServerSchema, LibraryAndPinListIndexesComeWithEveryStartAndKeepTheValues)
+{
+    CreateTables2(q, kind, false);
+    conn.ClearColumnCache();
+    const QMap<QString, QString> want = {
+        {"bauteil_library_ix", "library|0"}, {"bauteilvariante_library_ix", "library|0"}, {"bauteilvariante_pinout_ix", "pinout|0"}};
+    const auto ListIndexes = [&] {
+        QMap<QString, QString> lists;
+        const QMap<QString, QString> all = Indexes();
+        for (auto it = all.cbegin(); it != all.cend(); ++it)
+            if (it.key().contains("library") || it.key().contains("pinout")) lists[it.key()] = it.value();
+        return lists;
+    };
+    EXPECT_TRUE(ListIndexes().isEmpty()) << "made by the start, not with the tables";
+    conn.ExecuteDirect("INSERT INTO tree_typ (ID, ID_ID, Bezeichnung) VALUES (1, NULL, 'Typ')");
+    conn.ExecuteDirect("INSERT INTO bauteil (ID, tree_typ_ID, Bezeichnung, Library) VALUES (1, 1, 'R1', 'Device'), "
+                       "(2, 1, 'R2', NULL), (3, 1, 'R3', 'Connector'), (4, 1, 'R4', 'Device'), (5, 1, 'R5', ''), "
+                       "(6, 1, 'R6', 'Zener')");
+    conn.ExecuteDirect("INSERT INTO bauteilvariante (ID, Bauteil_ID, Bezeichnung, Pinout) VALUES (1, 1, 'a', NULL), "
+                       "(2, 1, 'b', '1-2'), (3, 3, 'c', NULL), (4, 3, 'd', '10-1'), (5, 4, 'e', '1-2')");
+    const struct {
+        const char* table;
+        const char* column;
+        QStringList values;
+    } lists[] = {
+        {"bauteil", "Library", {"Connector", "Device", "Zener"}},
+        {"bauteilvariante", "Pinout", {"1-2", "10-1"}},
+        {"bauteilvariante", "Library", {}},
+    };
+    for (const auto& l : lists) EXPECT_EQ(DistinctColumnValues(&conn, l.table, l.column), l.values) << l.table << "." << l.column;
+
+    CreateExtraIndexes(q, kind);  // as every start does
+    EXPECT_EQ(ListIndexes(), want);
+    CreateExtraIndexes(q, kind);  // the next start finds them
+    EXPECT_EQ(ListIndexes(), want);
+    for (const auto& l : lists)
+        EXPECT_EQ(DistinctColumnValues(&conn, l.table, l.column), l.values) << l.table << "." << l.column << " with the index";
+    EXPECT_EQ(Scalar(conn, "SELECT COUNT(*) FROM bauteil").toInt(), 6);
+
+    if (kind == 1) {
+        // MariaDB goes from value to value through the index.
+        QSqlQuery plan = Sql(conn, "EXPLAIN SELECT DISTINCT Library FROM bauteil WHERE Library IS NOT NULL ORDER BY Library");
+        ASSERT_TRUE(plan.next());
+        EXPECT_TRUE(plan.value(9).toString().contains("Using index")) << plan.value(9).toString().toStdString();
+    }
 }
 
 TEST(MariaDBDesigner, PageAndCoordinatesOfTheTablesAreWrittenOnce)
