@@ -4,9 +4,7 @@
 #include "contacts/AdrPosMove.h"
 #include "documents/TBildList.h"
 #include "documents/THandbuchButtons.h"
-#include "orders/OrdersPage.h"
 #include "orders/PartOrdersPage.h"
-#include "app/fMain.h"
 #include "parts/fTecDataShowInline.h"
 #include "parts/uBauteil.h"
 
@@ -965,7 +963,7 @@ void TContactsPage::dsAdrDataChange(bool withSender)
             qAdrB1->ParamByName(QStringLiteral("AdrID"))->SetValue(id);
             qAdrB1->Open();
             // The order grid's columns and texts: names where the table holds keys.
-            if (frmMain->Orders) frmMain->Orders->ShowOrderListColumns(qAdrB1);
+            if (const auto& show = PageServices().Ordering.ShowOrderListColumns) show(qAdrB1);
             for (const char* c : {"Lief1_Adr_ID", "Lief2_Adr_ID"})
                 if (TField* f = qAdrB1->FindField(QLatin1String(c)))
                     f->OnGetText = [this](TField* fl, QString& text, bool) { text = qAdr_IDGetText(fl->AsLargeInt()); };

@@ -4,7 +4,7 @@
 #include "documents/THandbuchButtons.h"
 
 #include "db/Navigate.h"
-#include "app/Globals.h"
+#include "common/GridContext.h"
 #include "common/TableFile.h"
 #include "settings/uCaptionEdit.h"
 #include "settings/uLangForm.h"
@@ -179,7 +179,8 @@ void TfrmAdrInline::ApplyFrameLanguage(const QString& formName)
 {
     const QString own = objectName();
     setObjectName(formName);
-    ApplyLanguageFiles(this, Settings.LanguageFile, Settings.LanguageFile2);
+    const QStringList files = AppContext().LanguageFiles ? AppContext().LanguageFiles() : QStringList();
+    ApplyLanguageFiles(this, files.value(0), files.value(1));
     if (TZConnection* db = AppContext().DB; db && db->Connected()) {
         try {
             LoadLangFormDB(this, db, db->Kind());
@@ -209,7 +210,7 @@ void TfrmAdrInline::showEvent(QShowEvent* e)
 
 void TfrmAdrInline::LoadSortOrder()
 {
-    LoadTableFile(objectName(), QVector<TDataSet*>{qAdrK}, Settings.TableFile, Settings.TableSaveSort);
+    LoadTableFile(objectName(), QVector<TDataSet*>{qAdrK}, GridContext().TableFile, GridContext().TableSaveSort);
     sortLoaded_ = true;
 }
 
@@ -225,7 +226,7 @@ TfrmAdrInline::~TfrmAdrInline()
     // A category frame keeps its own sort order under its own name.
     if (sortLoaded_) {
         try {
-            SaveTableFile(objectName(), QVector<TDataSet*>{qAdrK}, Settings.TableFile, Settings.TableSaveSort);
+            SaveTableFile(objectName(), QVector<TDataSet*>{qAdrK}, GridContext().TableFile, GridContext().TableSaveSort);
         } catch (...) {
             HandleCurrentException();
         }

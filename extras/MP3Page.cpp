@@ -1,6 +1,5 @@
 #include "extras/MP3Page.h"
 
-#include "app/fMain.h"
 #include "common/FieldTexts.h"
 #include "common/FormBuild.h"
 #include "common/GridContext.h"
@@ -9,6 +8,7 @@
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
+#include "db/Navigate.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
 #include "db/uDatenbank.h"
@@ -1005,15 +1005,12 @@ void TMP3Page::qMP3BeforePost(TDataSet* ds)
     if (ds->FieldByName(QStringLiteral("IDV2Album"))->AsString().isEmpty() &&
         ds->FieldByName(QStringLiteral("IDV2Artist"))->AsString().isEmpty() &&
         ds->FieldByName(QStringLiteral("IDV2Titel"))->AsString().isEmpty()) {
-        if (AppContext().MainWindow) {
-            frmMain->pgMain->setCurrentWidget(frmMain->Tab(QStringLiteral("tabExtras")));
-            frmMain->pgExtra->setCurrentWidget(tabExtraMP3);
-        }
+        if (AppContext().MainWindow) ShowTabSheet(tabExtraMP3);
         QTimer::singleShot(0, DBEdit89, [e = QPointer<QLineEdit>(DBEdit89)] {
             if (e) e->setFocus();
         });
         QString page = QStringLiteral("MP3");
-        if (frmMain && frmMain->pgExtra) page = frmMain->pgExtra->tabText(frmMain->pgExtra->indexOf(tabExtraMP3));
+        if (AppContext().MainWindow) page = TabSheetCaption(tabExtraMP3);
         ShowMessage(LangConstText(57) + QStringLiteral(" (") + page + QStringLiteral(": ") +
                     tabExtraMP3->findChild<QLabel*>(QStringLiteral("lbMP3Titel"))->text() + QStringLiteral(")"));
         ErrMsgClear();
@@ -1190,7 +1187,6 @@ void TMP3Page::mnMP3IntegrierenClick()
 void TMP3Page::SetPlayState(int state)
 {
     MP3PlayState = state;
-    if (AppContext().MainWindow) frmMain->MP3PlayState = state;
 }
 
 void TMP3Page::spMP3PlayClick()
@@ -1343,6 +1339,6 @@ void TMP3Page::MP3TitleEnded()
 
 void TMP3Page::lbMP3PlayTitelDblClick()
 {
-    if (MP3PlayID > 0 && qMP3.Active() && qMP3.Locate(QStringLiteral("ID"), MP3PlayID) && frmMain)
+    if (MP3PlayID > 0 && qMP3.Active() && qMP3.Locate(QStringLiteral("ID"), MP3PlayID) && AppContext().MainWindow)
         AppContext().CentreRecord(&qMP3);
 }
