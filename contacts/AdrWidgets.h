@@ -6,12 +6,18 @@
 #include "platform/widgets/DBControls.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
+#include <array>
 
 namespace adrui {
 
 using formbuild::OnClick;
+
+// The captions of the six flags (kAdrFlagColumns) on the check boxes and in the flag menu.
+inline const std::array<const char*, 6> kAdrFlagCaptions{"Lieferant", "Hersteller", "Kunde", "Projekt/Historie", "Privat",
+                                                         "Gesperrt"};
 
 inline QToolButton* Btn(QWidget* parent, const char* name, const QString& text, const QString& hint = {},
                         bool checkable = false)
@@ -31,22 +37,27 @@ inline TDBEdit* Edit(QWidget* parent, const char* name, TDataSource* ds, const c
 inline TDBEdit* Row(QGridLayout* g, int row, int col, const char* labelName, const QString& caption, QWidget* parent,
                     const char* editName, TDataSource* ds, const char* field, QWidget* extra = nullptr)
 {
-    auto* l = new QLabel(caption, parent);
-    l->setObjectName(QLatin1String(labelName));
     TDBEdit* e = Edit(parent, editName, ds, field);
-    l->setBuddy(e);
-    g->addWidget(l, row, col);
-    if (extra) {
-        auto* h = new QHBoxLayout;
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(2);
-        h->addWidget(e, 1);
-        h->addWidget(extra);
-        g->addLayout(h, row, col + 1);
-    } else {
-        g->addWidget(e, row, col + 1);
-    }
+    g->addWidget(formbuild::Label(parent, caption, e, labelName), row, col);
+    if (extra) g->addLayout(formbuild::Row({e, extra}), row, col + 1);
+    else g->addWidget(e, row, col + 1);
     return e;
+}
+
+// "PLZ / Ort": the short postcode and the town in one cell right of their label.
+inline void PlzOrtRow(QGridLayout* g, int row, int col, const char* labelName, QWidget* parent, const char* plzName,
+                      const char* ortName, TDataSource* ds)
+{
+    auto* plzOrt = new QWidget(parent);
+    auto* po = new QHBoxLayout(plzOrt);
+    po->setContentsMargins(0, 0, 0, 0);
+    po->setSpacing(2);
+    auto* plz = Edit(plzOrt, plzName, ds, "PLZ");
+    plz->setMaximumWidth(70);
+    po->addWidget(plz);
+    po->addWidget(Edit(plzOrt, ortName, ds, "Ort"), 1);
+    g->addWidget(formbuild::Label(parent, QStringLiteral("PLZ / Ort"), plz, labelName), row, col);
+    g->addWidget(plzOrt, row, col + 1);
 }
 
 // The manual row (dbedHandbuch<n>, spHandbuch<n>, spHandbuch<n>Exec) with its label in two cells.

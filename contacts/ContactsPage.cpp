@@ -60,7 +60,6 @@ const char* const kAdrGridColumns[] = {"Bezeichnung", "Firma", "Strasse", "PLZ",
 const char* const kAdrKGridColumns[] = {"KontaktArt", "Bezeichnung", "Firma", "Name", "Strasse", "PLZ", "Ort", "Telefon",
                                         "Telefon2", "Internet", "KundNr", "Bemerkung", "GebDatum", "Handbuch", "Info"};
 const char* const kFlagBoxes[] = {"chkAdrLief", "chkAdrHerst", "chkAdrKunde", "chkAdrProjekt", "chkAdrPrivat", "chkAdrGesperrt"};
-const char* const kFlagCaptions[] = {"Lieferant", "Hersteller", "Kunde", "Projekt/Historie", "Privat", "Gesperrt"};
 const char* const kStatusCaptions[] = {"U", "F", "P", "T", "Z", "E", "I", "X"};
 const QString kSecretMask = QStringLiteral("••••••");
 
@@ -242,19 +241,7 @@ void TContactsPage::BuildAdrPage()
     Row(g, 1, 0, "lbAdrFirma", QStringLiteral("Firma"), det, "DBEdit2", dsAdr, "Firma");
     Row(g, 2, 0, "lbAdrName", QStringLiteral("Name"), det, "DBEdit3", dsAdr, "Name");
     Row(g, 3, 0, "lbAdrStr", QStringLiteral("Straße"), det, "DBEdit4", dsAdr, "Strasse");
-    auto* plzOrt = new QWidget(det);
-    auto* po = new QHBoxLayout(plzOrt);
-    po->setContentsMargins(0, 0, 0, 0);
-    po->setSpacing(2);
-    auto* plz = Edit(plzOrt, "DBEdit5", dsAdr, "PLZ");
-    plz->setMaximumWidth(70);
-    po->addWidget(plz);
-    po->addWidget(Edit(plzOrt, "DBEdit6", dsAdr, "Ort"), 1);
-    auto* lbPlz = new QLabel(QStringLiteral("PLZ / Ort"), det);
-    lbPlz->setObjectName(QStringLiteral("lbAdrPlz"));
-    lbPlz->setBuddy(plz);
-    g->addWidget(lbPlz, 4, 0);
-    g->addWidget(plzOrt, 4, 1);
+    PlzOrtRow(g, 4, 0, "lbAdrPlz", det, "DBEdit5", "DBEdit6", dsAdr);
     Row(g, 5, 0, "lbAdrLand", QStringLiteral("Land"), det, "DBEdit7", dsAdr, "Land");
     spInternet = Btn(det, "spInternet", QStringLiteral("Web"), QStringLiteral("Öffne Link"));
     edAdrI = Row(g, 6, 0, "lbAdrINet", QStringLiteral("Internet"), det, "edAdrI", dsAdr, "Internet", spInternet);
@@ -330,7 +317,7 @@ void TContactsPage::BuildAdrPage()
     status->addStretch(1);
     right->addLayout(status);
     for (int i = 0; i < 6; ++i) {
-        auto* c = Check(det, kFlagBoxes[i], QString::fromUtf8(kFlagCaptions[i]), dsAdr, kAdrFlagColumns[i], i);
+        auto* c = Check(det, kFlagBoxes[i], QString::fromUtf8(kAdrFlagCaptions[i]), dsAdr, kAdrFlagColumns[i], i);
         right->addWidget(c);
     }
     auto* memo = new TDBMemo(det, QStringLiteral("DBMemoAdr"));
@@ -405,7 +392,7 @@ void TContactsPage::BuildAdrPage()
     popAdrChk = new QMenu(tab);
     popAdrChk->setObjectName(QStringLiteral("popAdrChk"));
     for (int i = 0; i < 6; ++i) {
-        QAction* a = popAdrChk->addAction(QString::fromUtf8(kFlagCaptions[i]));
+        QAction* a = popAdrChk->addAction(QString::fromUtf8(kAdrFlagCaptions[i]));
         a->setCheckable(true);
         a->setData(i);
         adrChkItems << a;

@@ -42,7 +42,6 @@ using namespace adrui;
 
 namespace {
 const char* const kFlagNames[] = {"chkAdrKLief", "chkAdrKHerst", "chkAdrKKunde", "chkAdrKProjekt", "chkAdrKPrivat", "chkAdrKGesperrt"};
-const char* const kInlineFlagCaptions[] = {"Lieferant", "Hersteller", "Kunde", "Projekt/Historie", "Privat", "Gesperrt"};
 }  // namespace
 
 TfrmAdrInline::TfrmAdrInline(QWidget* parent, TContactsPage* page, bool withCategory)
@@ -98,19 +97,7 @@ TfrmAdrInline::TfrmAdrInline(QWidget* parent, TContactsPage* page, bool withCate
     Row(g, 1, 0, "lbAdrKFirma", QStringLiteral("Firma"), det, "DBEdit125", dsAdrK, "Firma");
     Row(g, 2, 0, "lbAdrKName", QStringLiteral("Name"), det, "DBEdit126", dsAdrK, "Name");
     Row(g, 3, 0, "lbAdrKStr", QStringLiteral("Straße"), det, "DBEdit127", dsAdrK, "Strasse");
-    auto* plzOrt = new QWidget(det);
-    auto* po = new QHBoxLayout(plzOrt);
-    po->setContentsMargins(0, 0, 0, 0);
-    po->setSpacing(2);
-    auto* plz = Edit(plzOrt, "DBEdit128", dsAdrK, "PLZ");
-    plz->setMaximumWidth(70);
-    po->addWidget(plz);
-    po->addWidget(Edit(plzOrt, "DBEdit130", dsAdrK, "Ort"), 1);
-    auto* lbPlz = new QLabel(QStringLiteral("PLZ / Ort"), det);
-    lbPlz->setObjectName(QStringLiteral("lbAdrKPlz"));
-    lbPlz->setBuddy(plz);
-    g->addWidget(lbPlz, 4, 0);
-    g->addWidget(plzOrt, 4, 1);
+    PlzOrtRow(g, 4, 0, "lbAdrKPlz", det, "DBEdit128", "DBEdit130", dsAdrK);
     Row(g, 5, 0, "lbAdrKLand", QStringLiteral("Land"), det, "DBEdit131", dsAdrK, "Land");
     spInternetK = Btn(det, "spInternetK", QStringLiteral("Web"), QStringLiteral("Öffne Link"));
     Row(g, 6, 0, "lbAdrKINet", QStringLiteral("Internet"), det, "edAdrKI", dsAdrK, "Internet", spInternetK);
@@ -146,7 +133,7 @@ TfrmAdrInline::TfrmAdrInline(QWidget* parent, TContactsPage* page, bool withCate
 
     auto* right = new QVBoxLayout;
     for (int i = 0; i < 6; ++i)
-        right->addWidget(Check(det, kFlagNames[i], QString::fromUtf8(kInlineFlagCaptions[i]), dsAdrK, kAdrFlagColumns[i], i));
+        right->addWidget(Check(det, kFlagNames[i], QString::fromUtf8(kAdrFlagCaptions[i]), dsAdrK, kAdrFlagColumns[i], i));
     DBMemoAdr1 = new TDBMemo(det, QStringLiteral("DBMemoAdr1"));
     DBMemoAdr1->SetDataSource(dsAdrK);
     DBMemoAdr1->SetDataField(QStringLiteral("Bemerkung"));
@@ -210,7 +197,9 @@ void TfrmAdrInline::showEvent(QShowEvent* e)
 
 void TfrmAdrInline::LoadSortOrder()
 {
-    LoadTableFile(objectName(), QVector<TDataSet*>{qAdrK}, GridContext().TableFile, GridContext().TableSaveSort);
+    layoutFile_ = GridContext().TableFile;
+    layoutSaveSort_ = GridContext().TableSaveSort;
+    LoadTableFile(objectName(), QVector<TDataSet*>{qAdrK}, layoutFile_, layoutSaveSort_);
     sortLoaded_ = true;
 }
 
@@ -226,7 +215,7 @@ TfrmAdrInline::~TfrmAdrInline()
     // A category frame keeps its own sort order under its own name.
     if (sortLoaded_) {
         try {
-            SaveTableFile(objectName(), QVector<TDataSet*>{qAdrK}, GridContext().TableFile, GridContext().TableSaveSort);
+            SaveTableFile(objectName(), QVector<TDataSet*>{qAdrK}, layoutFile_, layoutSaveSort_);
         } catch (...) {
             HandleCurrentException();
         }
