@@ -60,6 +60,53 @@ inline void PlzOrtRow(QGridLayout* g, int row, int col, const char* labelName, Q
     g->addWidget(plzOrt, row, col + 1);
 }
 
+// The names of the address rows of a detail panel: the address page and the
+// contacts frame build the same rows, each under its own names.
+struct TAdrRowNames {
+    const char* Panel;
+    const char* Bezeichnung[2];  // label, edit
+    const char* Firma[2];
+    const char* Name[2];
+    const char* Strasse[2];
+    const char* PlzOrt[3];  // label, PLZ, Ort
+    const char* Land[2];
+    const char* Internet[3];  // label, edit, its "Web" button
+    const char* KundNr[2];
+};
+
+struct TAdrRows {
+    QWidget* Panel = nullptr;
+    QHBoxLayout* PanelLayout = nullptr;  // the grid goes in first; the page adds its columns
+    QGridLayout* Grid = nullptr;
+    TDBEdit* Bezeichnung = nullptr;
+    TDBEdit* Internet = nullptr;
+    QToolButton* InternetButton = nullptr;
+};
+
+// The detail panel with its grid and the rows "Bezeichnung" to "Kunden-Nr." (rows 0 to 7).
+inline TAdrRows AddressRows(QWidget* parent, TDataSource* ds, const TAdrRowNames& n)
+{
+    TAdrRows r;
+    r.Panel = new QWidget(parent);
+    r.Panel->setObjectName(QLatin1String(n.Panel));
+    r.PanelLayout = new QHBoxLayout(r.Panel);
+    r.PanelLayout->setContentsMargins(0, 2, 0, 0);
+    QGridLayout* g = r.Grid = new QGridLayout;
+    g->setHorizontalSpacing(6);
+    g->setVerticalSpacing(3);
+    QWidget* det = r.Panel;
+    r.Bezeichnung = Row(g, 0, 0, n.Bezeichnung[0], QStringLiteral("&Bezeichnung"), det, n.Bezeichnung[1], ds, "Bezeichnung");
+    Row(g, 1, 0, n.Firma[0], QStringLiteral("Firma"), det, n.Firma[1], ds, "Firma");
+    Row(g, 2, 0, n.Name[0], QStringLiteral("Name"), det, n.Name[1], ds, "Name");
+    Row(g, 3, 0, n.Strasse[0], QStringLiteral("Straße"), det, n.Strasse[1], ds, "Strasse");
+    PlzOrtRow(g, 4, 0, n.PlzOrt[0], det, n.PlzOrt[1], n.PlzOrt[2], ds);
+    Row(g, 5, 0, n.Land[0], QStringLiteral("Land"), det, n.Land[1], ds, "Land");
+    r.InternetButton = Btn(det, n.Internet[2], QStringLiteral("Web"), QStringLiteral("Öffne Link"));
+    r.Internet = Row(g, 6, 0, n.Internet[0], QStringLiteral("Internet"), det, n.Internet[1], ds, "Internet", r.InternetButton);
+    Row(g, 7, 0, n.KundNr[0], QStringLiteral("Kunden-Nr."), det, n.KundNr[1], ds, "KundNr");
+    return r;
+}
+
 // The manual row (dbedHandbuch<n>, spHandbuch<n>, spHandbuch<n>Exec) with its label in two cells.
 inline THandbuchButtons* ManualRow(QGridLayout* g, int row, int col, const char* labelName, QWidget* parent, TDataSource* ds,
                                    TDataSet* dataset, const QString& number)

@@ -4,7 +4,7 @@
 #include "contacts/AdrPosMove.h"
 #include "documents/TBildList.h"
 #include "documents/THandbuchButtons.h"
-#include "orders/PartOrdersPage.h"
+#include "orders/OrderGridDraw.h"
 #include "parts/fTecDataShowInline.h"
 #include "parts/uBauteil.h"
 
@@ -230,22 +230,16 @@ void TContactsPage::BuildAdrPage()
     lower->setObjectName(QStringLiteral("panAdrMain"));
     auto* lowerLay = new QVBoxLayout(lower);
     lowerLay->setContentsMargins(0, 0, 0, 0);
-    auto* det = new QWidget(lower);
-    det->setObjectName(QStringLiteral("panAdrDet"));
-    auto* detLay = new QHBoxLayout(det);
-    detLay->setContentsMargins(0, 2, 0, 0);
-    auto* g = new QGridLayout;
-    g->setHorizontalSpacing(6);
-    g->setVerticalSpacing(3);
-    DBEdit1 = Row(g, 0, 0, "lbAdrBez", QStringLiteral("&Bezeichnung"), det, "DBEdit1", dsAdr, "Bezeichnung");
-    Row(g, 1, 0, "lbAdrFirma", QStringLiteral("Firma"), det, "DBEdit2", dsAdr, "Firma");
-    Row(g, 2, 0, "lbAdrName", QStringLiteral("Name"), det, "DBEdit3", dsAdr, "Name");
-    Row(g, 3, 0, "lbAdrStr", QStringLiteral("Straße"), det, "DBEdit4", dsAdr, "Strasse");
-    PlzOrtRow(g, 4, 0, "lbAdrPlz", det, "DBEdit5", "DBEdit6", dsAdr);
-    Row(g, 5, 0, "lbAdrLand", QStringLiteral("Land"), det, "DBEdit7", dsAdr, "Land");
-    spInternet = Btn(det, "spInternet", QStringLiteral("Web"), QStringLiteral("Öffne Link"));
-    edAdrI = Row(g, 6, 0, "lbAdrINet", QStringLiteral("Internet"), det, "edAdrI", dsAdr, "Internet", spInternet);
-    Row(g, 7, 0, "lbAdrKundNr", QStringLiteral("Kunden-Nr."), det, "DBEdit8", dsAdr, "KundNr");
+    const TAdrRows rows = AddressRows(lower, dsAdr,
+                                      {"panAdrDet", {"lbAdrBez", "DBEdit1"}, {"lbAdrFirma", "DBEdit2"}, {"lbAdrName", "DBEdit3"},
+                                       {"lbAdrStr", "DBEdit4"}, {"lbAdrPlz", "DBEdit5", "DBEdit6"}, {"lbAdrLand", "DBEdit7"},
+                                       {"lbAdrINet", "edAdrI", "spInternet"}, {"lbAdrKundNr", "DBEdit8"}});
+    QWidget* det = rows.Panel;
+    QHBoxLayout* detLay = rows.PanelLayout;
+    QGridLayout* g = rows.Grid;
+    DBEdit1 = rows.Bezeichnung;
+    edAdrI = rows.Internet;
+    spInternet = rows.InternetButton;
     Row(g, 8, 0, "lbAdrUsSTID", QStringLiteral("USt-ID"), det, "DBEdit9", dsAdr, "UsSTID");
     HandbuchAdr = ManualRow(g, 9, 0, "lbAdrHandbuch", det, dsAdr, qAdr, QStringLiteral("10"));
 

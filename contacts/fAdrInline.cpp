@@ -86,22 +86,16 @@ TfrmAdrInline::TfrmAdrInline(QWidget* parent, TContactsPage* page, bool withCate
     grdAdrK->OnSelectEditor = [page](TDBGrid* g, int, TField* f, QWidget*& editor) { page->AdrGridSelectEditor(g, f, editor); };
     split->addWidget(grdAdrK);
 
-    auto* det = new QWidget(split);
-    det->setObjectName(QStringLiteral("panAdrDet1"));
-    auto* detLay = new QHBoxLayout(det);
-    detLay->setContentsMargins(0, 2, 0, 0);
-    auto* g = new QGridLayout;
-    g->setHorizontalSpacing(6);
-    g->setVerticalSpacing(3);
-    DBEdit124 = Row(g, 0, 0, "lbAdrKBez", QStringLiteral("&Bezeichnung"), det, "DBEdit124", dsAdrK, "Bezeichnung");
-    Row(g, 1, 0, "lbAdrKFirma", QStringLiteral("Firma"), det, "DBEdit125", dsAdrK, "Firma");
-    Row(g, 2, 0, "lbAdrKName", QStringLiteral("Name"), det, "DBEdit126", dsAdrK, "Name");
-    Row(g, 3, 0, "lbAdrKStr", QStringLiteral("Straße"), det, "DBEdit127", dsAdrK, "Strasse");
-    PlzOrtRow(g, 4, 0, "lbAdrKPlz", det, "DBEdit128", "DBEdit130", dsAdrK);
-    Row(g, 5, 0, "lbAdrKLand", QStringLiteral("Land"), det, "DBEdit131", dsAdrK, "Land");
-    spInternetK = Btn(det, "spInternetK", QStringLiteral("Web"), QStringLiteral("Öffne Link"));
-    Row(g, 6, 0, "lbAdrKINet", QStringLiteral("Internet"), det, "edAdrKI", dsAdrK, "Internet", spInternetK);
-    Row(g, 7, 0, "lbAdrKKundNr", QStringLiteral("Kunden-Nr."), det, "DBEdit132", dsAdrK, "KundNr");
+    const TAdrRows rows =
+        AddressRows(split, dsAdrK,
+                    {"panAdrDet1", {"lbAdrKBez", "DBEdit124"}, {"lbAdrKFirma", "DBEdit125"}, {"lbAdrKName", "DBEdit126"},
+                     {"lbAdrKStr", "DBEdit127"}, {"lbAdrKPlz", "DBEdit128", "DBEdit130"}, {"lbAdrKLand", "DBEdit131"},
+                     {"lbAdrKINet", "edAdrKI", "spInternetK"}, {"lbAdrKKundNr", "DBEdit132"}});
+    QWidget* det = rows.Panel;
+    QHBoxLayout* detLay = rows.PanelLayout;
+    QGridLayout* g = rows.Grid;
+    DBEdit124 = rows.Bezeichnung;
+    spInternetK = rows.InternetButton;
     HandbuchKontakt = ManualRow(g, 8, 0, "lbAdrKHandbuch", det, dsAdrK, qAdrK, QStringLiteral("11"));
 
     spTelK1 = Btn(det, "spTelK1", QStringLiteral("☎"), QStringLiteral("Wähle Telefonnummer"), true);

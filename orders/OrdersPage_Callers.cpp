@@ -9,7 +9,7 @@
 #include "db/GridCommandMenu.h"
 #include "common/uErrMessages.h"
 #include "db/QueryFactory.h"
-#include "orders/PartOrdersPage.h"
+#include "orders/OrderGridDraw.h"
 #include "orders/SuppliersPage.h"
 #include "parts/PartsPage.h"
 #include "platform/db/Connection.h"

@@ -11,6 +11,7 @@
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
+#include "orders/OrderGridDraw.h"
 #include "online/uBrowserLinks.h"
 #include "platform/core/Color.h"
 #include "platform/core/Exceptions.h"
