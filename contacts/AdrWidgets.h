@@ -112,10 +112,7 @@ inline THandbuchButtons* ManualRow(QGridLayout* g, int row, int col, const char*
                                    TDataSet* dataset, const QString& number)
 {
     const TManualRow m = AddManualRow(parent, ds, dataset, number, TManualFolder::Bauteil);
-    auto* l = new QLabel(QStringLiteral("Handbuch"), parent);
-    l->setObjectName(QLatin1String(labelName));
-    l->setBuddy(m.edit);
-    g->addWidget(l, row, col);
+    g->addWidget(formbuild::Label(parent, QStringLiteral("Handbuch"), m.edit, labelName), row, col);
     g->addWidget(m.box, row, col + 1);
     return m.buttons;
 }

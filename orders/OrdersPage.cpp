@@ -68,10 +68,7 @@ QToolButton* Toggle(QWidget* parent, const char* name, const QString& text, cons
 
 QLabel* Label(QWidget* parent, const QString& text, QWidget* buddy)
 {
-    auto* l = new QLabel(text, parent);
-    l->setBuddy(buddy);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
+    return formbuild::Label(parent, text, buddy, nullptr, formbuild::kLabelRight);
 }
 
 }  // namespace

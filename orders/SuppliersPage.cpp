@@ -246,12 +246,7 @@ void TSuppliersPage::Build()
         if (width) e->setMaximumWidth(width);
         return e;
     };
-    auto label = [&](const QString& t, QWidget* buddy) {
-        auto* x = new QLabel(t, tab);
-        x->setBuddy(buddy);
-        x->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return x;
-    };
+    auto label = [&](const QString& t, QWidget* buddy) { return formbuild::Label(tab, t, buddy, nullptr, formbuild::kLabelRight); };
     cboAdr = new QComboBox(tab);
     cboAdr->setObjectName(QStringLiteral("cboAdr"));
     cboAdr->setMinimumWidth(200);
