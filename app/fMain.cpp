@@ -43,6 +43,7 @@
 #include "orders/OrdersPage.h"
 #include "parts/PartsPage.h"
 #include "print/PrintPage.h"
+#include "print/templates/PrintMenu.h"
 #include "print/scan/ScanPage.h"
 #include "projects/ProjectsPage.h"
 #include "settings/SettingsPage.h"
@@ -114,6 +115,9 @@ TfrmMain::TfrmMain(QWidget* parent)
     ctx.DBExp = &DBExp;
     ctx.MainWindow = this;
     ISO9001Konform = 0;
+    // The terminal's settings start from their defaults; the layout file fills them in.
+    TermSettings() = TTermSettings();
+    TermCustomSaved().clear();
     ctx.OnToday = [this] { return Today ? Today() : QDate::currentDate(); };
     ctx.OnQuery = [this](const QString& name) { return Query(name); };
     ctx.OnFormNeuberechnung = [this] { FormNeuberechnung(); };
@@ -246,7 +250,11 @@ void TfrmMain::CreatePageObjects()
     Parts = new TPartsPage(tab("tabBauteil"), pgBauteil, tab("tabSuche"), tab("tabCase"), tab("tabTyp"), this);
     Stock = new TStockPage(tab("tabKiste"), this);
     Lager = new TLagerPage(Parts, Stock, this);
-    Orders = new TOrdersPage(tab("tabBestell"), this);
+    Orders = new TOrdersPage(tab("tabBestell"), Parts, this);
+    // The purchase order of popHP asks the orders page for its supplier first.
+    Print->PrintMenu(this)->PurchaseOrder = [o = Orders](TDataSet*, const QString& path, const QString& caption) {
+        o->mnHPrintSonderBestell(path, caption);
+    };
     Projects = new TProjectsPage(tab("tabProjekt"), pgProjMain, tab("tabPProjekt"), pgProjekt, pgPKost, Parts, this);
     Devices = new TDevicesPage(tab("tabPGeraet"), pgGeraet, pgGeraetPos, pgPGKost, tab("tabPEinzelgeraet"),
                                pgProjektEinzel, tab("tabExtraHistorie"), this);
@@ -611,10 +619,12 @@ void TfrmMain::FormWindowStateChange()
     if (!(st & Qt::WindowMinimized)) SavedWindowState = FormWindowStateCode(this);
 }
 
+int TfrmMain::MP3PlayState() const { return Extras && Extras->MP3 ? Extras->MP3->MP3PlayState : 0; }
+
 void TfrmMain::closeEvent(QCloseEvent* e)
 {
     TRACE(QStringLiteral("FormClose"));
-    if (MP3PlayState == 1) {
+    if (MP3PlayState() == 1) {
         e->ignore();
         showMinimized();
         return;

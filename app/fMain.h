@@ -58,15 +58,6 @@ struct TShortCutSlot {
     QVector<QWidget*> Pages;  // active page of each bookmarked page control
 };
 
-// The serial terminal's settings kept in the layout file.
-struct TTermSettings {
-    QString Port;
-    int Baudrate = 115200;
-    QString Parity = QStringLiteral("N");
-    int StopBits = 1;
-    QStringList SendList;  // "flags" + text, flags three characters "0"/"1"
-};
-
 class TStringList;
 
 class TfrmMain : public QMainWindow {
@@ -168,11 +159,10 @@ public:
     QRect NormalBounds;
     int SavedWindowState = 0;
     bool RestoreBoundsPending = false;
-    int MP3PlayState = 0;
+    // The MP3 player's state (0 stopped, 1 playing, 2 paused): closing only minimizes while it plays.
+    int MP3PlayState() const;
     QString ParDateFormat = QStringLiteral("dd.mm.yyyy");
     QString VersionURL;
-    TTermSettings Term;
-    QString TermCustomSaved;
 
     // Intervals of the background timer (tests shorten them).
     int NormalInterval = 6000;

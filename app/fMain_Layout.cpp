@@ -6,6 +6,7 @@
 #include "common/QxUtilK.h"
 #include "common/TableFile.h"
 #include "common/uErrMessages.h"
+#include "extras/uTerminal.h"
 #include "platform/core/StringList.h"
 #include "platform/db/Query.h"
 
@@ -196,28 +197,29 @@ void TfrmMain::ReadTableFile()
             a->setChecked(v.isEmpty() || v == QLatin1String("1"));
         }
 
-    Term.Port = value(QStringLiteral("frmMain.Terminal_Port"));
+    TTermSettings& term = TermSettings();
+    term.Port = value(QStringLiteral("frmMain.Terminal_Port"));
     bool ok = false;
     const qint64 baud = value(QStringLiteral("frmMain.Terminal_Baudrate")).toLongLong(&ok);
-    Term.Baudrate = ok && baud > 0 && baud <= 12000000 ? int(baud) : 115200;
+    term.Baudrate = ok && baud > 0 && baud <= 12000000 ? int(baud) : 115200;
     const QString parity = value(QStringLiteral("frmMain.Terminal_Parity"));
-    Term.Parity = parity == QLatin1String("N") || parity == QLatin1String("O") || parity == QLatin1String("E")
+    term.Parity = parity == QLatin1String("N") || parity == QLatin1String("O") || parity == QLatin1String("E")
                       ? parity
                       : QStringLiteral("N");
     const int stop = value(QStringLiteral("frmMain.Terminal_StopBits")).toInt(&ok);
-    Term.StopBits = ok && (stop == 1 || stop == 2) ? stop : 1;
-    Term.SendList.clear();
+    term.StopBits = ok && (stop == 1 || stop == 2) ? stop : 1;
+    term.SendList.clear();
     for (int n = 0; n <= 50; ++n) {
         const QString v = value(QStringLiteral("frmMain.Terminal_SendList_") + QString::number(n));
         if (v.isEmpty()) break;
-        Term.SendList << v;
+        term.SendList << v;
     }
     const QString dw = value(QStringLiteral("frmMain.rbTermDW"));
     const char* radios[] = {"rbTermAnsi", "rbTermHex", "rbTermCustom"};
     for (int i = 0; i < 3; ++i)
         if (auto* r = findChild<QRadioButton*>(QLatin1String(radios[i])))
             if (dw == QString::number(i + 1)) r->setChecked(true);
-    TermCustomSaved = value(QStringLiteral("frmMain.cboTermCustom"));
+    TermCustomSaved() = value(QStringLiteral("frmMain.cboTermCustom"));
     if (auto* chk = findChild<QAbstractButton*>(QStringLiteral("chkTermZWms")))
         chk->setChecked(value(QStringLiteral("frmMain.chkTermZWms")) == QLatin1String("1"));
     if (auto* ed = findChild<QLineEdit*>(QStringLiteral("edTermZWms")); ed && list.IndexOfName(QStringLiteral("frmMain.edTermZWms")) >= 0)
@@ -261,13 +263,14 @@ void TfrmMain::WriteTableFile()
         if (auto* b = findChild<QAbstractButton*>(QLatin1String(k))) set(Key(k), b->isChecked() ? "1" : "0");
     for (const char* k : kMenuChecks)
         if (auto* a = findChild<QAction*>(QLatin1String(k))) set(Key(k), a->isChecked() ? "1" : "0");
-    set(QStringLiteral("frmMain.Terminal_Port"), Term.Port);
-    set(QStringLiteral("frmMain.Terminal_Baudrate"), QString::number(Term.Baudrate));
-    set(QStringLiteral("frmMain.Terminal_Parity"), Term.Parity);
-    set(QStringLiteral("frmMain.Terminal_StopBits"), QString::number(Term.StopBits));
-    const int n = qMin(int(Term.SendList.size()) - 1, 50);
+    const TTermSettings& term = TermSettings();
+    set(QStringLiteral("frmMain.Terminal_Port"), term.Port);
+    set(QStringLiteral("frmMain.Terminal_Baudrate"), QString::number(term.Baudrate));
+    set(QStringLiteral("frmMain.Terminal_Parity"), term.Parity);
+    set(QStringLiteral("frmMain.Terminal_StopBits"), QString::number(term.StopBits));
+    const int n = qMin(int(term.SendList.size()) - 1, 50);
     for (int i = 0; i <= n; ++i)
-        set(QStringLiteral("frmMain.Terminal_SendList_") + QString::number(i), Term.SendList[i]);
+        set(QStringLiteral("frmMain.Terminal_SendList_") + QString::number(i), term.SendList[i]);
     set(QStringLiteral("frmMain.Terminal_SendList_") + QString::number(n + 1), QString());
     const char* radios[] = {"rbTermAnsi", "rbTermHex", "rbTermCustom"};
     for (int i = 0; i < 3; ++i)

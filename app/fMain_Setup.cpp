@@ -295,6 +295,7 @@ void TfrmMain::FillContexts()
     g.ReadOnlyMode = [this] { return ReadOnlyMode; };
     g.LangConstList = &LangConstList;
     g.TableFile = Settings.TableFile;
+    g.TableSaveSort = Settings.TableSaveSort;
     g.FontHeight = Settings.FontHeight;
     g.CreateROQuery = [this]() -> std::unique_ptr<TZAbstractQuery> { return CreateROQuery(&DB); };
     g.SortNoCase = [](const QString& column) { return SQLSortNoCase(DBKind, column); };
@@ -435,6 +436,7 @@ void TfrmMain::FillContexts()
 
     TAppContext& ctx = AppContext();
     ctx.LangConstList = &LangConstList;
+    ctx.LanguageFiles = [] { return QStringList{Settings.LanguageFile, Settings.LanguageFile2}; };
     ctx.MP3Enabled = Settings.MP3;
     ctx.TempDir = Settings.TempDir;
     LedSettings().COMPort = Settings.COMPort;
@@ -515,6 +517,7 @@ void TfrmMain::ClearContexts()
     GridContext() = TGridContext();
     TAppContext& ctx = AppContext();
     ctx.LangConstList = nullptr;
+    ctx.LanguageFiles = nullptr;
     ctx.SetFocusLater = nullptr;
     ctx.ReopenAll = nullptr;
     ctx.CloseAll = nullptr;

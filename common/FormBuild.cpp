@@ -4,6 +4,8 @@
 #include "platform/db/Field.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLayoutItem>
 #include <QToolButton>
 
@@ -29,6 +31,29 @@ QToolButton* Button(QWidget* parent, const char* name, const QString& text, cons
     b->setAutoRaise(false);
     b->setCheckable(checkable);
     return b;
+}
+
+QLabel* Label(QWidget* parent, const QString& text, QWidget* buddy, const char* name, Qt::Alignment alignment)
+{
+    auto* l = new QLabel(text, parent);
+    if (name) l->setObjectName(QLatin1String(name));
+    l->setBuddy(buddy);
+    if (alignment) l->setAlignment(alignment);
+    return l;
+}
+
+QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, int stretchFirst)
+{
+    auto* h = new QHBoxLayout;
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(2);
+    bool first = true;
+    for (QWidget* w : widgets) {
+        if (!w) continue;
+        h->addWidget(w, first ? stretchFirst : 0);
+        first = false;
+    }
+    return h;
 }
 
 TField* Def(TDataSet* ds, const char* name, TFieldType type, int size, int width, bool visible, bool readOnly,

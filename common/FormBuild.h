@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QObject>
 #include <QString>
+#include <initializer_list>
 
 class QToolButton;
 class QWidget;
@@ -15,12 +16,25 @@ class TField;
 enum class TFieldType;
 
 class QGridLayout;
+class QHBoxLayout;
+class QLabel;
 
 namespace formbuild {
 
 // A text-only tool button named `name`; its hint is the text when none is given.
 QToolButton* Button(QWidget* parent, const char* name, const QString& text, const QString& hint = {},
                     bool checkable = false);
+
+// The caption of a control on a detail panel: its accelerator focuses the
+// buddy. Named when a name is given (language files find it by that name);
+// the label column of a panel aligns it right.
+QLabel* Label(QWidget* parent, const QString& text, QWidget* buddy, const char* name = nullptr,
+              Qt::Alignment alignment = {});
+constexpr Qt::Alignment kLabelRight = Qt::AlignRight | Qt::AlignVCenter;
+
+// Controls side by side in one cell of a detail panel: the first takes the
+// spare width (stretchFirst), the others keep theirs; null ones are left out.
+QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, int stretchFirst = 1);
 
 // A click that runs fn with exceptions handed to the application's handler.
 template <typename Fn>

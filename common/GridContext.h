@@ -30,8 +30,10 @@ struct TGridContext {
     // The language text list (line n = text n); nullptr: built-in German texts.
     TStringList* LangConstList = nullptr;
 
-    // [Programm] TableFile, the layout store the memo editor keeps its place in.
+    // [Programm] TableFile, the layout store the memo editor keeps its place in,
+    // and TableSaveSort: whether it keeps the sort orders too.
     QString TableFile;
+    bool TableSaveSort = false;
     int FontHeight = 0;  // [Linux] FontHeight, already scaled; 0: design font
     int PendingHelpPage = 0;
     std::function<void(int page)> ShowHelpPage;  // LaunchCHMHelp

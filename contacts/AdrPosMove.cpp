@@ -1,12 +1,11 @@
 #include "contacts/AdrPosMove.h"
 
-#include "app/fMain.h"
 #include "common/uErrMessages.h"
 #include "contacts/ContactsPage.h"
 #include "contacts/fAdrInline.h"
 #include "db/AppContext.h"
+#include "db/AppEvents.h"
 #include "db/QueryFactory.h"
-#include "parts/PartsPage.h"
 #include "parts/fAuswahl.h"
 #include "parts/uBauteilMove.h"
 #include "platform/db/Connection.h"
@@ -115,7 +114,7 @@ void TAdrPosMove::Move()
         if (TDataSet* k = page_->frmKontakte ? page_->frmKontakte->qAdrK : nullptr; k && k->Active() && k->Locate(QStringLiteral("ID"), a))
             AppContext().CentreRecord(k);
         page_->pgAdr->setCurrentIndex(1);
-        if (frmMain->Parts) frmMain->Parts->RefreshBauteil();
+        emit AppEvents().StockChanged();
         for (const char* n : {"qHist", "qHist1", "qHist2", "qHist3", "qProjekt", "qPGeraet", "qBestell", "qDebug", "qWissen",
                               "qBBew", "qPKost", "qPGKost"})
             if (TZAbstractQuery* q = AppContext().Query(QLatin1String(n)); q && q->Active() && !q->IsEditing()) RefreshQuery(q);

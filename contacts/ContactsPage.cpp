@@ -4,9 +4,7 @@
 #include "contacts/AdrPosMove.h"
 #include "documents/TBildList.h"
 #include "documents/THandbuchButtons.h"
-#include "orders/OrdersPage.h"
-#include "orders/PartOrdersPage.h"
-#include "app/fMain.h"
+#include "orders/OrderGridDraw.h"
 #include "parts/fTecDataShowInline.h"
 #include "parts/uBauteil.h"
 
@@ -62,7 +60,6 @@ const char* const kAdrGridColumns[] = {"Bezeichnung", "Firma", "Strasse", "PLZ",
 const char* const kAdrKGridColumns[] = {"KontaktArt", "Bezeichnung", "Firma", "Name", "Strasse", "PLZ", "Ort", "Telefon",
                                         "Telefon2", "Internet", "KundNr", "Bemerkung", "GebDatum", "Handbuch", "Info"};
 const char* const kFlagBoxes[] = {"chkAdrLief", "chkAdrHerst", "chkAdrKunde", "chkAdrProjekt", "chkAdrPrivat", "chkAdrGesperrt"};
-const char* const kFlagCaptions[] = {"Lieferant", "Hersteller", "Kunde", "Projekt/Historie", "Privat", "Gesperrt"};
 const char* const kStatusCaptions[] = {"U", "F", "P", "T", "Z", "E", "I", "X"};
 const QString kSecretMask = QStringLiteral("••••••");
 
@@ -235,34 +232,16 @@ void TContactsPage::BuildAdrPage()
     lower->setObjectName(QStringLiteral("panAdrMain"));
     auto* lowerLay = new QVBoxLayout(lower);
     lowerLay->setContentsMargins(0, 0, 0, 0);
-    auto* det = new QWidget(lower);
-    det->setObjectName(QStringLiteral("panAdrDet"));
-    auto* detLay = new QHBoxLayout(det);
-    detLay->setContentsMargins(0, 2, 0, 0);
-    auto* g = new QGridLayout;
-    g->setHorizontalSpacing(6);
-    g->setVerticalSpacing(3);
-    DBEdit1 = Row(g, 0, 0, "lbAdrBez", QStringLiteral("&Bezeichnung"), det, "DBEdit1", dsAdr, "Bezeichnung");
-    Row(g, 1, 0, "lbAdrFirma", QStringLiteral("Firma"), det, "DBEdit2", dsAdr, "Firma");
-    Row(g, 2, 0, "lbAdrName", QStringLiteral("Name"), det, "DBEdit3", dsAdr, "Name");
-    Row(g, 3, 0, "lbAdrStr", QStringLiteral("Straße"), det, "DBEdit4", dsAdr, "Strasse");
-    auto* plzOrt = new QWidget(det);
-    auto* po = new QHBoxLayout(plzOrt);
-    po->setContentsMargins(0, 0, 0, 0);
-    po->setSpacing(2);
-    auto* plz = Edit(plzOrt, "DBEdit5", dsAdr, "PLZ");
-    plz->setMaximumWidth(70);
-    po->addWidget(plz);
-    po->addWidget(Edit(plzOrt, "DBEdit6", dsAdr, "Ort"), 1);
-    auto* lbPlz = new QLabel(QStringLiteral("PLZ / Ort"), det);
-    lbPlz->setObjectName(QStringLiteral("lbAdrPlz"));
-    lbPlz->setBuddy(plz);
-    g->addWidget(lbPlz, 4, 0);
-    g->addWidget(plzOrt, 4, 1);
-    Row(g, 5, 0, "lbAdrLand", QStringLiteral("Land"), det, "DBEdit7", dsAdr, "Land");
-    spInternet = Btn(det, "spInternet", QStringLiteral("Web"), QStringLiteral("Öffne Link"));
-    edAdrI = Row(g, 6, 0, "lbAdrINet", QStringLiteral("Internet"), det, "edAdrI", dsAdr, "Internet", spInternet);
-    Row(g, 7, 0, "lbAdrKundNr", QStringLiteral("Kunden-Nr."), det, "DBEdit8", dsAdr, "KundNr");
+    const TAdrRows rows = AddressRows(lower, dsAdr,
+                                      {"panAdrDet", {"lbAdrBez", "DBEdit1"}, {"lbAdrFirma", "DBEdit2"}, {"lbAdrName", "DBEdit3"},
+                                       {"lbAdrStr", "DBEdit4"}, {"lbAdrPlz", "DBEdit5", "DBEdit6"}, {"lbAdrLand", "DBEdit7"},
+                                       {"lbAdrINet", "edAdrI", "spInternet"}, {"lbAdrKundNr", "DBEdit8"}});
+    QWidget* det = rows.Panel;
+    QHBoxLayout* detLay = rows.PanelLayout;
+    QGridLayout* g = rows.Grid;
+    DBEdit1 = rows.Bezeichnung;
+    edAdrI = rows.Internet;
+    spInternet = rows.InternetButton;
     Row(g, 8, 0, "lbAdrUsSTID", QStringLiteral("USt-ID"), det, "DBEdit9", dsAdr, "UsSTID");
     HandbuchAdr = ManualRow(g, 9, 0, "lbAdrHandbuch", det, dsAdr, qAdr, QStringLiteral("10"));
 
@@ -334,7 +313,7 @@ void TContactsPage::BuildAdrPage()
     status->addStretch(1);
     right->addLayout(status);
     for (int i = 0; i < 6; ++i) {
-        auto* c = Check(det, kFlagBoxes[i], QString::fromUtf8(kFlagCaptions[i]), dsAdr, kAdrFlagColumns[i], i);
+        auto* c = Check(det, kFlagBoxes[i], QString::fromUtf8(kAdrFlagCaptions[i]), dsAdr, kAdrFlagColumns[i], i);
         right->addWidget(c);
     }
     auto* memo = new TDBMemo(det, QStringLiteral("DBMemoAdr"));
@@ -409,7 +388,7 @@ void TContactsPage::BuildAdrPage()
     popAdrChk = new QMenu(tab);
     popAdrChk->setObjectName(QStringLiteral("popAdrChk"));
     for (int i = 0; i < 6; ++i) {
-        QAction* a = popAdrChk->addAction(QString::fromUtf8(kFlagCaptions[i]));
+        QAction* a = popAdrChk->addAction(QString::fromUtf8(kAdrFlagCaptions[i]));
         a->setCheckable(true);
         a->setData(i);
         adrChkItems << a;
@@ -967,7 +946,7 @@ void TContactsPage::dsAdrDataChange(bool withSender)
             qAdrB1->ParamByName(QStringLiteral("AdrID"))->SetValue(id);
             qAdrB1->Open();
             // The order grid's columns and texts: names where the table holds keys.
-            if (frmMain->Orders) frmMain->Orders->ShowOrderListColumns(qAdrB1);
+            if (const auto& show = PageServices().Ordering.ShowOrderListColumns) show(qAdrB1);
             for (const char* c : {"Lief1_Adr_ID", "Lief2_Adr_ID"})
                 if (TField* f = qAdrB1->FindField(QLatin1String(c)))
                     f->OnGetText = [this](TField* fl, QString& text, bool) { text = qAdr_IDGetText(fl->AsLargeInt()); };

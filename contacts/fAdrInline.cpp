@@ -4,7 +4,7 @@
 #include "documents/THandbuchButtons.h"
 
 #include "db/Navigate.h"
-#include "app/Globals.h"
+#include "common/GridContext.h"
 #include "common/TableFile.h"
 #include "settings/uCaptionEdit.h"
 #include "settings/uLangForm.h"
@@ -42,7 +42,6 @@ using namespace adrui;
 
 namespace {
 const char* const kFlagNames[] = {"chkAdrKLief", "chkAdrKHerst", "chkAdrKKunde", "chkAdrKProjekt", "chkAdrKPrivat", "chkAdrKGesperrt"};
-const char* const kInlineFlagCaptions[] = {"Lieferant", "Hersteller", "Kunde", "Projekt/Historie", "Privat", "Gesperrt"};
 }  // namespace
 
 TfrmAdrInline::TfrmAdrInline(QWidget* parent, TContactsPage* page, bool withCategory)
@@ -87,34 +86,16 @@ TfrmAdrInline::TfrmAdrInline(QWidget* parent, TContactsPage* page, bool withCate
     grdAdrK->OnSelectEditor = [page](TDBGrid* g, int, TField* f, QWidget*& editor) { page->AdrGridSelectEditor(g, f, editor); };
     split->addWidget(grdAdrK);
 
-    auto* det = new QWidget(split);
-    det->setObjectName(QStringLiteral("panAdrDet1"));
-    auto* detLay = new QHBoxLayout(det);
-    detLay->setContentsMargins(0, 2, 0, 0);
-    auto* g = new QGridLayout;
-    g->setHorizontalSpacing(6);
-    g->setVerticalSpacing(3);
-    DBEdit124 = Row(g, 0, 0, "lbAdrKBez", QStringLiteral("&Bezeichnung"), det, "DBEdit124", dsAdrK, "Bezeichnung");
-    Row(g, 1, 0, "lbAdrKFirma", QStringLiteral("Firma"), det, "DBEdit125", dsAdrK, "Firma");
-    Row(g, 2, 0, "lbAdrKName", QStringLiteral("Name"), det, "DBEdit126", dsAdrK, "Name");
-    Row(g, 3, 0, "lbAdrKStr", QStringLiteral("Straße"), det, "DBEdit127", dsAdrK, "Strasse");
-    auto* plzOrt = new QWidget(det);
-    auto* po = new QHBoxLayout(plzOrt);
-    po->setContentsMargins(0, 0, 0, 0);
-    po->setSpacing(2);
-    auto* plz = Edit(plzOrt, "DBEdit128", dsAdrK, "PLZ");
-    plz->setMaximumWidth(70);
-    po->addWidget(plz);
-    po->addWidget(Edit(plzOrt, "DBEdit130", dsAdrK, "Ort"), 1);
-    auto* lbPlz = new QLabel(QStringLiteral("PLZ / Ort"), det);
-    lbPlz->setObjectName(QStringLiteral("lbAdrKPlz"));
-    lbPlz->setBuddy(plz);
-    g->addWidget(lbPlz, 4, 0);
-    g->addWidget(plzOrt, 4, 1);
-    Row(g, 5, 0, "lbAdrKLand", QStringLiteral("Land"), det, "DBEdit131", dsAdrK, "Land");
-    spInternetK = Btn(det, "spInternetK", QStringLiteral("Web"), QStringLiteral("Öffne Link"));
-    Row(g, 6, 0, "lbAdrKINet", QStringLiteral("Internet"), det, "edAdrKI", dsAdrK, "Internet", spInternetK);
-    Row(g, 7, 0, "lbAdrKKundNr", QStringLiteral("Kunden-Nr."), det, "DBEdit132", dsAdrK, "KundNr");
+    const TAdrRows rows =
+        AddressRows(split, dsAdrK,
+                    {"panAdrDet1", {"lbAdrKBez", "DBEdit124"}, {"lbAdrKFirma", "DBEdit125"}, {"lbAdrKName", "DBEdit126"},
+                     {"lbAdrKStr", "DBEdit127"}, {"lbAdrKPlz", "DBEdit128", "DBEdit130"}, {"lbAdrKLand", "DBEdit131"},
+                     {"lbAdrKINet", "edAdrKI", "spInternetK"}, {"lbAdrKKundNr", "DBEdit132"}});
+    QWidget* det = rows.Panel;
+    QHBoxLayout* detLay = rows.PanelLayout;
+    QGridLayout* g = rows.Grid;
+    DBEdit124 = rows.Bezeichnung;
+    spInternetK = rows.InternetButton;
     HandbuchKontakt = ManualRow(g, 8, 0, "lbAdrKHandbuch", det, dsAdrK, qAdrK, QStringLiteral("11"));
 
     spTelK1 = Btn(det, "spTelK1", QStringLiteral("☎"), QStringLiteral("Wähle Telefonnummer"), true);
@@ -146,7 +127,7 @@ TfrmAdrInline::TfrmAdrInline(QWidget* parent, TContactsPage* page, bool withCate
 
     auto* right = new QVBoxLayout;
     for (int i = 0; i < 6; ++i)
-        right->addWidget(Check(det, kFlagNames[i], QString::fromUtf8(kInlineFlagCaptions[i]), dsAdrK, kAdrFlagColumns[i], i));
+        right->addWidget(Check(det, kFlagNames[i], QString::fromUtf8(kAdrFlagCaptions[i]), dsAdrK, kAdrFlagColumns[i], i));
     DBMemoAdr1 = new TDBMemo(det, QStringLiteral("DBMemoAdr1"));
     DBMemoAdr1->SetDataSource(dsAdrK);
     DBMemoAdr1->SetDataField(QStringLiteral("Bemerkung"));
@@ -179,7 +160,8 @@ void TfrmAdrInline::ApplyFrameLanguage(const QString& formName)
 {
     const QString own = objectName();
     setObjectName(formName);
-    ApplyLanguageFiles(this, Settings.LanguageFile, Settings.LanguageFile2);
+    const QStringList files = AppContext().LanguageFiles ? AppContext().LanguageFiles() : QStringList();
+    ApplyLanguageFiles(this, files.value(0), files.value(1));
     if (TZConnection* db = AppContext().DB; db && db->Connected()) {
         try {
             LoadLangFormDB(this, db, db->Kind());
@@ -209,7 +191,9 @@ void TfrmAdrInline::showEvent(QShowEvent* e)
 
 void TfrmAdrInline::LoadSortOrder()
 {
-    LoadTableFile(objectName(), QVector<TDataSet*>{qAdrK}, Settings.TableFile, Settings.TableSaveSort);
+    layoutFile_ = GridContext().TableFile;
+    layoutSaveSort_ = GridContext().TableSaveSort;
+    LoadTableFile(objectName(), QVector<TDataSet*>{qAdrK}, layoutFile_, layoutSaveSort_);
     sortLoaded_ = true;
 }
 
@@ -225,7 +209,7 @@ TfrmAdrInline::~TfrmAdrInline()
     // A category frame keeps its own sort order under its own name.
     if (sortLoaded_) {
         try {
-            SaveTableFile(objectName(), QVector<TDataSet*>{qAdrK}, Settings.TableFile, Settings.TableSaveSort);
+            SaveTableFile(objectName(), QVector<TDataSet*>{qAdrK}, layoutFile_, layoutSaveSort_);
         } catch (...) {
             HandleCurrentException();
         }

@@ -67,6 +67,9 @@ private:
     void ApplyFrameLanguage(const QString& formName);
     bool languageShown_ = false;
     bool sortLoaded_ = false;
+    // The layout store the sort order came from; the frame goes after the window's contexts.
+    QString layoutFile_;
+    bool layoutSaveSort_ = false;
     TContactsPage* page_;
     void BindEvents();
     void qAdrKBeforePost(TDataSet* ds);

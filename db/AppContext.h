@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QObject;
@@ -41,6 +42,9 @@ struct TAppContext {
 
     // The language text list (line n = text n); nullptr: the built-in German texts.
     TStringList* LangConstList = nullptr;
+    // The language files [Programm] LanguageFile and LanguageFile2 as they stand now
+    // (the settings page changes them); unset: none.
+    std::function<QStringList()> LanguageFiles;
 
     // The SQL monitor of the main window is running (its lines replace the open log).
     std::function<bool()> SqlMonitorActive;

@@ -20,7 +20,6 @@
 #include "documents/uHandbuch.h"
 #include "documents/uThema.h"
 #include "parts/CasePage.h"
-#include "parts/PartsPage.h"
 #include "parts/fAuswahl.h"
 #include "projects/ProjPage.h"
 #include "platform/db/Connection.h"

@@ -1,6 +1,5 @@
 #include "extras/MP3Page.h"
 
-#include "app/fMain.h"
 #include "common/FieldTexts.h"
 #include "common/FormBuild.h"
 #include "common/GridContext.h"
@@ -9,6 +8,7 @@
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
+#include "db/Navigate.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
 #include "db/uDatenbank.h"
@@ -55,6 +55,8 @@
 
 using formbuild::Button;
 using formbuild::Def;
+using formbuild::Label;
+using formbuild::Row;
 using FT = TFieldType;
 
 namespace {
@@ -300,20 +302,6 @@ void TMP3Page::BuildControls()
     auto* grpTitel = new QGroupBox(QStringLiteral("Titel Bezeichnungen"), det);
     grpTitel->setObjectName(QStringLiteral("grpMP3Titel"));
     auto* g = new QGridLayout(grpTitel);
-    auto label = [](QWidget* parent, const char* name, const QString& caption, QWidget* buddy) {
-        auto* l = new QLabel(caption, parent);
-        l->setObjectName(QLatin1String(name));
-        l->setBuddy(buddy);
-        return l;
-    };
-    auto withButton = [](QWidget* edit, QWidget* button) {
-        auto* h = new QHBoxLayout;
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(2);
-        h->addWidget(edit, 1);
-        if (button) h->addWidget(button);
-        return h;
-    };
     DBEdit89 = Bound<TDBEdit>(grpTitel, "DBEdit89", &dsMP3, "IDV2Titel");
     auto* edArtist = Bound<TDBEdit>(grpTitel, "dbedMP3Artist", &dsMP3, "IDV2Artist");
     auto* edAlbum = Bound<TDBEdit>(grpTitel, "dbedMP3Album", &dsMP3, "IDV2Album");
@@ -327,21 +315,21 @@ void TMP3Page::BuildControls()
     spMP3FilterArtist = Toggle(grpTitel, "spMP3FilterArtist", QStringLiteral("F"), QStringLiteral("Filter auf Artist"));
     spMP3FilterAlbum = Toggle(grpTitel, "spMP3FilterAlbum", QStringLiteral("F"), QStringLiteral("Filter auf Album"));
     spMP3FilterGenre = Toggle(grpTitel, "spMP3FilterGenre", QStringLiteral("F"), QStringLiteral("Filter auf Genre"));
-    g->addWidget(label(grpTitel, "lbMP3Titel", QStringLiteral("Titel"), DBEdit89), 0, 0);
+    g->addWidget(Label(grpTitel, QStringLiteral("Titel"), DBEdit89, "lbMP3Titel"), 0, 0);
     g->addWidget(DBEdit89, 0, 1, 1, 3);
-    g->addWidget(label(grpTitel, "lbMP3Artist", QStringLiteral("Artist"), edArtist), 1, 0);
-    g->addLayout(withButton(edArtist, spMP3FilterArtist), 1, 1, 1, 3);
-    g->addWidget(label(grpTitel, "lbMP3Album", QStringLiteral("Album"), edAlbum), 2, 0);
-    g->addLayout(withButton(edAlbum, spMP3FilterAlbum), 2, 1, 1, 3);
-    g->addWidget(label(grpTitel, "lbMP3Jahr", QStringLiteral("Jahr"), edJahr), 3, 0);
+    g->addWidget(Label(grpTitel, QStringLiteral("Artist"), edArtist, "lbMP3Artist"), 1, 0);
+    g->addLayout(Row({edArtist, spMP3FilterArtist}), 1, 1, 1, 3);
+    g->addWidget(Label(grpTitel, QStringLiteral("Album"), edAlbum, "lbMP3Album"), 2, 0);
+    g->addLayout(Row({edAlbum, spMP3FilterAlbum}), 2, 1, 1, 3);
+    g->addWidget(Label(grpTitel, QStringLiteral("Jahr"), edJahr, "lbMP3Jahr"), 3, 0);
     g->addWidget(edJahr, 3, 1);
-    g->addWidget(label(grpTitel, "lbMP3Track", QStringLiteral("Track"), edTrack), 3, 2);
+    g->addWidget(Label(grpTitel, QStringLiteral("Track"), edTrack, "lbMP3Track"), 3, 2);
     g->addWidget(edTrack, 3, 3);
-    g->addWidget(label(grpTitel, "lbMP3Genre", QStringLiteral("Genre"), cboMP3Genre), 4, 0);
-    g->addLayout(withButton(cboMP3Genre, spMP3FilterGenre), 4, 1, 1, 3);
-    g->addWidget(label(grpTitel, "lbMP3Comment", QStringLiteral("Bemerkung"), edComment), 5, 0);
+    g->addWidget(Label(grpTitel, QStringLiteral("Genre"), cboMP3Genre, "lbMP3Genre"), 4, 0);
+    g->addLayout(Row({cboMP3Genre, spMP3FilterGenre}), 4, 1, 1, 3);
+    g->addWidget(Label(grpTitel, QStringLiteral("Bemerkung"), edComment, "lbMP3Comment"), 5, 0);
     g->addWidget(edComment, 5, 1, 1, 3);
-    g->addWidget(label(grpTitel, "lbMP3Info", QStringLiteral("Info"), edInfo), 6, 0);
+    g->addWidget(Label(grpTitel, QStringLiteral("Info"), edInfo, "lbMP3Info"), 6, 0);
     g->addWidget(edInfo, 6, 1, 1, 3);
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
@@ -380,7 +368,7 @@ void TMP3Page::BuildControls()
     typGroup->addButton(rbMP3Musik);
     typGroup->addButton(rbMP3Video);
     spMP3FilterTyp = Toggle(grpFile, "spMP3FilterTyp", QStringLiteral("F"), QStringLiteral("Filter auf Typ"));
-    gf->addWidget(label(grpFile, "lbMP3Size", QStringLiteral("Größe"), edSize), 0, 0);
+    gf->addWidget(Label(grpFile, QStringLiteral("Größe"), edSize, "lbMP3Size"), 0, 0);
     gf->addWidget(edSize, 0, 1);
     auto* typRow = new QHBoxLayout;
     typRow->addWidget(rbMP3Musik);
@@ -388,7 +376,7 @@ void TMP3Page::BuildControls()
     typRow->addWidget(spMP3FilterTyp);
     typRow->addStretch(1);
     gf->addLayout(typRow, 0, 2);
-    gf->addWidget(label(grpFile, "lbMP3Name", QStringLiteral("Name"), edName), 1, 0);
+    gf->addWidget(Label(grpFile, QStringLiteral("Name"), edName, "lbMP3Name"), 1, 0);
     gf->addWidget(hostName, 1, 1, 1, 2);
     gf->setColumnStretch(2, 1);
     col2->addWidget(grpFile);
@@ -405,7 +393,7 @@ void TMP3Page::BuildControls()
         auto* e = Bound<TDBEdit>(grpData, dataFields[i][0], &dsMP3, dataFields[i][1]);
         e->setReadOnly(true);
         e->setMinimumWidth(80);
-        gd->addWidget(label(grpData, "", QString::fromUtf8(dataFields[i][2]), e), i, 0);
+        gd->addWidget(Label(grpData, QString::fromUtf8(dataFields[i][2]), e), i, 0);
         gd->addWidget(e, i, 1);
     }
     gd->setColumnStretch(1, 1);
@@ -1005,15 +993,12 @@ void TMP3Page::qMP3BeforePost(TDataSet* ds)
     if (ds->FieldByName(QStringLiteral("IDV2Album"))->AsString().isEmpty() &&
         ds->FieldByName(QStringLiteral("IDV2Artist"))->AsString().isEmpty() &&
         ds->FieldByName(QStringLiteral("IDV2Titel"))->AsString().isEmpty()) {
-        if (AppContext().MainWindow) {
-            frmMain->pgMain->setCurrentWidget(frmMain->Tab(QStringLiteral("tabExtras")));
-            frmMain->pgExtra->setCurrentWidget(tabExtraMP3);
-        }
+        if (AppContext().MainWindow) ShowTabSheet(tabExtraMP3);
         QTimer::singleShot(0, DBEdit89, [e = QPointer<QLineEdit>(DBEdit89)] {
             if (e) e->setFocus();
         });
         QString page = QStringLiteral("MP3");
-        if (frmMain && frmMain->pgExtra) page = frmMain->pgExtra->tabText(frmMain->pgExtra->indexOf(tabExtraMP3));
+        if (AppContext().MainWindow) page = TabSheetCaption(tabExtraMP3);
         ShowMessage(LangConstText(57) + QStringLiteral(" (") + page + QStringLiteral(": ") +
                     tabExtraMP3->findChild<QLabel*>(QStringLiteral("lbMP3Titel"))->text() + QStringLiteral(")"));
         ErrMsgClear();
@@ -1190,7 +1175,6 @@ void TMP3Page::mnMP3IntegrierenClick()
 void TMP3Page::SetPlayState(int state)
 {
     MP3PlayState = state;
-    if (AppContext().MainWindow) frmMain->MP3PlayState = state;
 }
 
 void TMP3Page::spMP3PlayClick()
@@ -1343,6 +1327,6 @@ void TMP3Page::MP3TitleEnded()
 
 void TMP3Page::lbMP3PlayTitelDblClick()
 {
-    if (MP3PlayID > 0 && qMP3.Active() && qMP3.Locate(QStringLiteral("ID"), MP3PlayID) && frmMain)
+    if (MP3PlayID > 0 && qMP3.Active() && qMP3.Locate(QStringLiteral("ID"), MP3PlayID) && AppContext().MainWindow)
         AppContext().CentreRecord(&qMP3);
 }

@@ -1,6 +1,5 @@
 #include "extras/fTerminal.h"
 
-#include "app/fMain.h"
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
@@ -34,13 +33,7 @@
 namespace {
 enum { kBreak = 1, kCR = 2, kLF = 4 };
 
-TTermSettings& Settings()
-{
-    static TTermSettings standalone;  // a page without the shell (never in the program)
-    return frmMain ? frmMain->Term : standalone;
-}
-
-bool DatabaseOpen() { return frmMain && AppContext().DB->Connected(); }
+bool DatabaseOpen() { return AppContext().MainWindow && AppContext().DB && AppContext().DB->Connected(); }
 
 // A counter: a double click sets it to 0 (the event, not a filter, as the
 // program's edits share a mouse filter that takes double clicks).
@@ -215,7 +208,7 @@ void TTerminalPage::SetButtons()
 
 void TTerminalPage::ShowParam()
 {
-    const TTermSettings& s = Settings();
+    const TTermSettings& s = TermSettings();
     lbTermParam->setText(s.Port + QStringLiteral(": ") + QString::number(s.Baudrate) + QStringLiteral(" 8") +
                          (s.Parity.isEmpty() ? QStringLiteral("N") : s.Parity) + QString::number(s.StopBits));
 }
@@ -224,7 +217,7 @@ void TTerminalPage::ShowSettings()
 {
     ShowParam();
     lstTermSend->clear();
-    for (const QString& entry : std::as_const(Settings().SendList)) {
+    for (const QString& entry : std::as_const(TermSettings().SendList)) {
         auto on = [&entry](int k) { return entry.size() > k && entry[k] == QLatin1Char('1'); };
         const int opts = (on(0) ? kBreak : 0) | (on(1) ? kCR : 0) | (on(2) ? kLF : 0);
         auto* item = new QListWidgetItem(entry.mid(3), lstTermSend);
@@ -237,14 +230,14 @@ void TTerminalPage::ShowSettings()
         UpdatecboTermCustom();
         rbTermChange();
     }
-    const QString saved = frmMain ? frmMain->TermCustomSaved : QString();
+    const QString saved = AppContext().MainWindow ? TermCustomSaved() : QString();
     const int i = cboTermCustom->findText(saved);
     if (!saved.isEmpty() && i >= 0) cboTermCustom->setCurrentIndex(i);
 }
 
 void TTerminalPage::StoreSendList()
 {
-    QStringList& list = Settings().SendList;
+    QStringList& list = TermSettings().SendList;
     list.clear();
     for (int i = 0; i < lstTermSend->count(); ++i) {
         const int opts = lstTermSend->item(i)->data(Qt::UserRole).toInt();
@@ -262,13 +255,13 @@ void TTerminalPage::spTermConnectClick()
         if (!TermSerial) {
             memTerm->clear();
             TermSerial = std::make_unique<TTermSerial>([this](const QByteArray& data, uint64_t epoch, uint64_t lost) {
-                if (lost && frmMain)
+                if (lost && AppContext().MainWindow)
                     AppContext().AddLogMsg(QStringLiteral("W: Terminal receive buffer overrun, bytes lost: ") + QString::number(lost), 0, 0xA0A0FF);
                 // Bytes read before the last clear are never shown.
                 if (TermSerial && epoch == TermSerial->Ring().Epoch()) TermSerRecData(data);
             });
         }
-        TTermSettings& s = Settings();
+        TTermSettings& s = TermSettings();
         const QString device = s.Port.startsWith(QLatin1Char('/')) ? s.Port : QStringLiteral("/dev/") + s.Port;
         if (s.Parity.isEmpty()) s.Parity = QStringLiteral("N");
         if (s.Port.isEmpty() || !TermSerial->Open(device, s.Baudrate, s.Parity.at(0), s.StopBits))
@@ -347,7 +340,7 @@ void TTerminalPage::SendBytes(const QString& text, bool brk, bool cr, bool lf)
     if (!TermSerial || !TermSerial->IsOpen()) return;
     const QByteArray bytes = TermSendBytes(text, cr, lf);  // raises before anything is sent
     SetCounter(edTxCnt, TxCount + bytes.size());
-    TermSerial->Send(bytes, brk ? TermBreakMs(Settings().Baudrate) : 0);
+    TermSerial->Send(bytes, brk ? TermBreakMs(TermSettings().Baudrate) : 0);
 }
 
 void TTerminalPage::spTermSendFileClick()
@@ -448,7 +441,7 @@ void TTerminalPage::spTermParamClick()
 {
     TRACE("TfrmMain.spTermParamClick");
     TfrmTermParam dlg(memTerm->window());
-    TTermSettings& s = Settings();
+    TTermSettings& s = TermSettings();
     dlg.SetValues(s.Port, s.Baudrate, s.Parity, s.StopBits);
     if (dlg.ShowModal() != mrOK) return;
     dlg.GetValues(s.Port, s.Baudrate, s.Parity, s.StopBits);

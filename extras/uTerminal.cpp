@@ -34,6 +34,18 @@ void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 
 }  // namespace
 
+TTermSettings& TermSettings()
+{
+    static TTermSettings settings;
+    return settings;
+}
+
+QString& TermCustomSaved()
+{
+    static QString saved;
+    return saved;
+}
+
 QString AsciiCharName(int byte)
 {
     byte &= 0xFF;

@@ -20,6 +20,21 @@
 class QObject;
 class QThread;
 
+// The terminal's settings kept in the layout file.
+struct TTermSettings {
+    QString Port;
+    int Baudrate = 115200;
+    QString Parity = QStringLiteral("N");
+    int StopBits = 1;
+    QStringList SendList;  // "flags" + text, flags three characters "0"/"1"
+};
+
+// The terminal's settings and the conversion template chosen last, one set per
+// program: the terminal page works on them, the shell reads and writes them
+// with the window's layout file.
+TTermSettings& TermSettings();
+QString& TermCustomSaved();
+
 // "[NUL]" .. "[US]", "[ ]", the character itself, "[DEL]", "[128]" .. "[255]".
 QString AsciiCharName(int byte);
 

@@ -2,7 +2,6 @@
 #include "orders/OrdersPage.h"
 #include "common/GridDrawRule.h"
 
-#include "app/fMain.h"
 #include "common/FormBuild.h"
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
@@ -69,25 +68,23 @@ QToolButton* Toggle(QWidget* parent, const char* name, const QString& text, cons
 
 QLabel* Label(QWidget* parent, const QString& text, QWidget* buddy)
 {
-    auto* l = new QLabel(text, parent);
-    l->setBuddy(buddy);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
+    return formbuild::Label(parent, text, buddy, nullptr, formbuild::kLabelRight);
 }
 
 }  // namespace
 
-TOrdersPage::TOrdersPage(QWidget* tabBestell, QObject* parent) : QObject(parent), tabBestell(tabBestell)
+TOrdersPage::TOrdersPage(QWidget* tabBestell, TPartsPage* parts, QObject* parent)
+    : QObject(parent), tabBestell(tabBestell), parts_(parts)
 {
     setObjectName(QStringLiteral("OrdersPage"));
-    main_ = dynamic_cast<TfrmMain*>(parent);
+    if (parent && parent == AppContext().MainWindow) window_ = AppContext().MainWindow;
     CreateDatasets();
     CreateStockList();
     if (tabBestell) {
         BuildPage();
         ConnectControls();
     }
-    if (main_) {
+    if (window_) {
         TOrderingService& offer = PageServices().Ordering;
         offer.Owner = this;
         offer.OrderFromList = [this](TDataSet* list) { OrderFromList(list); };
@@ -113,22 +110,22 @@ TOrdersPage::TOrdersPage(QWidget* tabBestell, QObject* parent) : QObject(parent)
             if (!qBestell->IsEditing()) OpenOrderList();
         });
         AppContext().AddNamedHandler(QStringLiteral("spBestelltFilterSQLClick"), [this] { spBestelltFilterSQLClick(nullptr); });
-        if (main_->Parts) {
-            suppliers_ = new TSuppliersPage(main_->Parts, this);
+        if (parts_) {
+            suppliers_ = new TSuppliersPage(parts_, this);
             suppliers_->Order = [this](qint64 part, qint64 variant, qint64 row, double quantity) {
                 DoBestellen(part, variant, row, 0, 0, quantity, QString());
             };
         }
-        if (main_->Parts) PartOrders = new TPartOrdersPage(main_->Parts, this);
+        if (parts_) PartOrders = new TPartOrdersPage(parts_, this);
         WireOrderCallers();
         Navigator().Register(TNavTarget::OrderLine, this, [this](const TNavKey& k) {
             if (k.id <= 0) return false;
-            QWidget* before = main_->pgMain->currentWidget();
+            QWidget* before = CurrentTabSheet(QStringLiteral("pgMain"));
             if (k.id2 == 1 && qBestell->Active()) BestellNoFilter(false);
             GotoBestellen(k.id, k.flag);
             const bool found = qBestell->Active() && !qBestell->IsEmpty() && F("ID")->AsLargeInt() == k.id;
             if (found) AppContext().CentreRecord(qBestell.get());
-            else if (k.id2 == 1) main_->pgMain->setCurrentWidget(before);
+            else if (k.id2 == 1 && before) ShowTabSheet(before);
             AppContext().FormNeuberechnung();
             return found;
         });

@@ -29,7 +29,7 @@ class TDBGrid;
 class TDBMemo;
 class TBildList;
 class TField;
-class TfrmMain;
+class TPartsPage;
 class TZConnection;
 class TZQuery;
 class TZReadOnlyQuery;
@@ -39,7 +39,8 @@ class TPartOrdersPage;
 
 class TOrdersPage : public QObject {
 public:
-    TOrdersPage(QWidget* tabBestell, QObject* parent);
+    // The parts page hosts the page's suppliers and part-orders pieces and its order buttons.
+    TOrdersPage(QWidget* tabBestell, TPartsPage* parts, QObject* parent);
     ~TOrdersPage() override;
 
     QWidget* const tabBestell;
@@ -262,7 +263,8 @@ private:
     void BuildLineExtras();
     void ShowLineExtras();  // part of SetBestellLiefEnable: Octopart buttons, colours, due dates
     void EditLine();  // a new line on an empty list, else edit state when needed
-    TfrmMain* main_ = nullptr;
+    QWidget* window_ = nullptr;  // the main window the page is built in, nullptr outside one
+    TPartsPage* parts_ = nullptr;
     TSuppliersPage* suppliers_ = nullptr;
     QString scrollAuftrag_;
     QHash<qint64, QString> bauteilAdrTexts_;  // supplier row -> order number [quantity x price] [VPE n]

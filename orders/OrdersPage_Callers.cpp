@@ -3,14 +3,13 @@
 // on the lists that show parts, supplier rows, project and cost positions.
 #include "orders/OrdersPage.h"
 
-#include "app/fMain.h"
 #include "common/GridContext.h"
 #include "db/AppContext.h"
 #include "common/Popup.h"
 #include "db/GridCommandMenu.h"
 #include "common/uErrMessages.h"
 #include "db/QueryFactory.h"
-#include "orders/PartOrdersPage.h"
+#include "orders/OrderGridDraw.h"
 #include "orders/SuppliersPage.h"
 #include "parts/PartsPage.h"
 #include "platform/db/Connection.h"
@@ -42,14 +41,14 @@ double Num(TDataSet* ds, const char* name)
 
 void TOrdersPage::WireOrderCallers()
 {
-    if (!main_) return;
-    if (TPartsPage* p = main_->Parts) {
+    if (!window_) return;
+    if (TPartsPage* p = parts_) {
         auto click = [this](QToolButton* b, std::function<void()> fn) {
             if (b) connect(b, &QToolButton::clicked, this, [fn] { CallGuarded(fn); });
         };
-        click(p->btnBestellBauteil1, [this] { OrderFromList(main_->Parts->qBauteil.get()); });
-        click(p->btnBestellBauteil2, [this] { OrderFromList(main_->Parts->qBVari.get()); });
-        click(p->btnBestellBauteil8, [this] { OrderFromList(main_->Parts->qBKiste.get()); });
+        click(p->btnBestellBauteil1, [this] { OrderFromList(parts_->qBauteil.get()); });
+        click(p->btnBestellBauteil2, [this] { OrderFromList(parts_->qBVari.get()); });
+        click(p->btnBestellBauteil8, [this] { OrderFromList(parts_->qBKiste.get()); });
     }
     if (TGridCommandMenu* menu = AppContext().GridMenu)
         connect(menu->mnPopBestellen, &QAction::triggered, this, [this, menu] {
@@ -59,8 +58,8 @@ void TOrdersPage::WireOrderCallers()
 
 void TOrdersPage::OrderFromList(TDataSet* ds)
 {
-    if (!ds || !main_ || ReadOnlyMode()) return;
-    TPartsPage* parts = main_->Parts;
+    if (!ds || !window_ || ReadOnlyMode()) return;
+    TPartsPage* parts = parts_;
     const QString n = ds->Name;
     auto is = [&n](const char* name) { return n == QLatin1String(name); };
     // The lists of parts found elsewhere give only part and variant.
@@ -118,8 +117,8 @@ void TOrdersPage::OrderFromList(TDataSet* ds)
 
 void TOrdersPage::AttachOrderGrids()
 {
-    if (!main_) return;
+    if (!window_) return;
     for (const char* name : {"grdPBestell", "grdPGBestell"})
-        if (auto* g = main_->findChild<TDBGrid*>(QLatin1String(name)); g && !g->OnDrawColumnCell)
+        if (auto* g = window_->findChild<TDBGrid*>(QLatin1String(name)); g && !g->OnDrawColumnCell)
             g->OnDrawColumnCell = DrawOrderGridCell;
 }

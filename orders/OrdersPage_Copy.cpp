@@ -103,7 +103,7 @@ void TOrdersPage::spBestellBauteilClick()
 {
     if (!qBestell->Active()) return;
     TRACE(QStringLiteral("spBestellBauteilClick"));
-    TfrmAuswahl dlg(main_, Db());
+    TfrmAuswahl dlg(window_, Db());
     dlg.SelectMode = 1;
     const bool line = !(qBestell->IsEmpty() && !qBestell->IsEditing());
     dlg.BauteilID = line ? F("Bauteil_ID")->AsLargeInt() : 0;

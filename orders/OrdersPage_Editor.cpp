@@ -3,14 +3,14 @@
 #include "orders/OrdersPage.h"
 #include "stock/uLagerListe.h"
 
-#include "app/fMain.h"
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
 #include "db/DbErrors.h"
 #include "db/AppContext.h"
+#include "db/AppEvents.h"
+#include "db/Navigate.h"
 #include "db/QueryFactory.h"
 #include "documents/TBildList.h"
-#include "parts/PartsPage.h"
 #include "parts/fAuswahl.h"
 #include "platform/core/Color.h"
 #include "platform/db/Connection.h"
@@ -282,7 +282,7 @@ void TOrdersPage::CalcPreisstaffel(bool clearMismatch)
         k.Item = cboBestellAdr[b]->currentIndex();
     }
     QStringList log;
-    const bool debug = main_ && DebugMode >= 1;
+    const bool debug = window_ && DebugMode >= 1;
     ::CalcPreisstaffel(line, BestellInfo, cboBestellAdr[0]->count(), clearMismatch, [this, &line]() -> TOptNum {
         auto q = CreateROQuery(Db());
         q->SQL.SetText(QStringLiteral("SELECT EPreis FROM bauteilvariante WHERE ID = :ID"));
@@ -469,7 +469,7 @@ void TOrdersPage::DoBestellen(qint64 partId, qint64 variantId, qint64 supplierRo
         const qint64 found = q->Fields(0)->AsLargeInt();
         if (MessageDlg(LangConstText(36), LangConstText(37), mtConfirmation, mbYesNo) != mrYes) {
             qBestell->Locate(QStringLiteral("ID"), found);
-            if (main_) main_->pgMain->setCurrentWidget(tabBestell);
+            if (window_) ShowTabSheet(tabBestell);
             if (AppContext().SetFocusLater) AppContext().SetFocusLater(dbedBestellMenge);
             return;
         }
@@ -513,7 +513,7 @@ void TOrdersPage::DoBestellen(qint64 partId, qint64 variantId, qint64 supplierRo
     } else {
         F("Bezeichnung")->SetAsString(text);
     }
-    if (main_) main_->pgMain->setCurrentWidget(tabBestell);
+    if (window_) ShowTabSheet(tabBestell);
     if (AppContext().SetFocusLater) AppContext().SetFocusLater(dbedBestellMenge);
 }
 
@@ -568,7 +568,7 @@ void TOrdersPage::btnBestellLagerBuchClick()
     ctx.MengeGrund = AppContext().ParBauteilMengeGrund;
     ctx.PreferredStockRow = PreferredStockRow();
     ctx.ChooseStockRow = [this](qint64 part, qint64 variant, double pieces) -> qint64 {
-        TfrmAuswahl dlg(main_, Db());
+        TfrmAuswahl dlg(window_, Db());
         dlg.SelectMode = 9;
         dlg.BauteilID = part;
         dlg.BauteilVarianteID = variant;
@@ -589,7 +589,7 @@ void TOrdersPage::btnBestellLagerBuchClick()
         if (r == TDeliveryStock::Booked) RefreshQLager(variant);
         ShowBestellSumme();
         dsBestellDataChange(nullptr);
-        if (main_ && main_->Parts) main_->Parts->RefreshBauteil();
+        if (window_) emit AppEvents().StockChanged();
     });
 }
 

@@ -3,9 +3,10 @@
 // quantity calculator of the editor.
 #include "orders/OrdersPage.h"
 
-#include "app/fMain.h"
 #include "common/FormBuild.h"
 #include "common/uErrMessages.h"
+#include "db/Navigate.h"
+#include "db/PageServices.h"
 #include "db/QueryFactory.h"
 #include "extras/fCalculator.h"
 #include "platform/db/Connection.h"
@@ -317,7 +318,7 @@ void TOrdersPage::spBestelltArchivMouseUp()
 
 void TOrdersPage::spBestelltScannerMouseUp()
 {
-    if (main_ && main_->pgMain->currentWidget() != tabBestell) return;
+    if (window_ && CurrentTabSheet(QStringLiteral("pgMain")) != tabBestell) return;
     const bool line = qBestell->Active() && !qBestell->IsEmpty();
     mn2DDruck->setEnabled(line && F("BauteilVariante_ID")->AsLargeInt() >= 1 && F("Bauteil_ID")->AsLargeInt() >= 1);
     ShowPickMenu(pop2D, spBestelltScanner);
@@ -325,9 +326,9 @@ void TOrdersPage::spBestelltScannerMouseUp()
 
 void TOrdersPage::spBestelltScannerClick()
 {
-    if (main_) {
-        main_->ScanBuffer.clear();
-        main_->ScanTime = QDateTime::currentDateTime();
+    if (window_) {
+        PageServices().Keys.ScanBuffer.clear();
+        PageServices().Keys.ScanTime = QDateTime::currentDateTime();
     }
     BestellScanIDs.clear();
     if (!spBestelltScanner->isChecked() && BestellScanFilter) {

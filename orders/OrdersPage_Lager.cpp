@@ -9,7 +9,6 @@
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "documents/TBildList.h"
-#include "parts/PartsPage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
@@ -50,7 +49,7 @@ void TOrdersPage::CreateStockList()
     };
     dsLagerBestell->OnDataChange = [this](TDataSource*, TField*) { dsLagerBestellDataChange(); };
     RegisterLagerListe(qLagerBestell.get());
-    if (main_) AppContext().RegisterQuery(qLagerBestell.get());
+    if (window_) AppContext().RegisterQuery(qLagerBestell.get());
 }
 
 QWidget* TOrdersPage::BuildStockList(QWidget* host)

@@ -3,17 +3,16 @@
 // the part's supplier row.
 #include "orders/OrdersPage.h"
 
-#include "app/fMain.h"
 #include "db/AppContext.h"
+#include "db/AppEvents.h"
 #include "common/GridEditors.h"
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
+#include "orders/OrderGridDraw.h"
 #include "online/uBrowserLinks.h"
-#include "orders/PartOrdersPage.h"
-#include "parts/PartsPage.h"
 #include "platform/core/Color.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
@@ -41,7 +40,7 @@
 
 bool TOrdersPage::BestellLineProtected() const
 {
-    if (!main_ || AppContext().ISO9001Konform != 1 || !qBestell->Active() || qBestell->IsEmpty()) return false;
+    if (!window_ || AppContext().ISO9001Konform != 1 || !qBestell->Active() || qBestell->IsEmpty()) return false;
     if (qBestell->State() == dsInsert) return false;
     return F("Status")->AsInteger() != 0 || F("Archiv")->AsInteger() != 0;
 }
@@ -149,7 +148,7 @@ void TOrdersPage::spBestellLiefSetStaffelClick(int block)
         }
         tx.Commit();
     }
-    if (main_ && main_->Parts) main_->Parts->RefreshBauteil();
+    if (window_) emit AppEvents().StockChanged();
     if (rowId != rowBefore) {
         if (!qBestell->IsEditing()) qBestell->Edit();
         SetRO(block == 0 ? "Lief1_BauteilAdr_ID" : "Lief2_BauteilAdr_ID", rowId);

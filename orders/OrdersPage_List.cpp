@@ -2,15 +2,16 @@
 // the rules around posting a line and the jump to one line.
 #include "orders/OrdersPage.h"
 
-#include "app/fMain.h"
 #include "common/FieldTexts.h"
 #include "common/LangConst.h"
 #include "common/SharedHandlers.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
+#include "db/AppEvents.h"
+#include "db/Navigate.h"
+#include "db/PageServices.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
-#include "contacts/ContactsPage.h"
 #include "orders/PartOrdersPage.h"
 #include "parts/PartsPage.h"
 #include "platform/core/ProgramLocale.h"
@@ -244,7 +245,7 @@ void TOrdersPage::qBestellBeforePost()
     if (F("Auftrag")->AsString() == QLatin1String("*")) F("Auftrag")->Clear();
     for (const char* n : {"Lief1_Adr_ID", "Lief1_BauteilAdr_ID", "Lief2_Adr_ID", "Lief2_BauteilAdr_ID"}) ID0Test(F(n));
     if (F("Bezeichnung")->AsString().trimmed().isEmpty()) {
-        if (main_) main_->pgMain->setCurrentWidget(tabBestell);
+        if (window_) ShowTabSheet(tabBestell);
         if (AppContext().SetFocusLater) AppContext().SetFocusLater(dbedBestellBez);
         MessageDlg(LangConstText(27), mtWarning, mbOK);
         ErrMsgClear();
@@ -283,10 +284,10 @@ void TOrdersPage::qBestellAfterPost()
         if (!known) CalcBestellTree();
     }
     scrollAuftrag_ = a;
-    if (main_ && main_->Parts) main_->Parts->RefreshBauteil();
+    if (window_) emit AppEvents().StockChanged();
     // The parts tab's order list of the same part shows the posted line.
-    if (PartOrders && main_ && main_->Parts->qBBestell->Active() &&
-        main_->Parts->qBBestell->Tag == F("Bauteil_ID")->AsLargeInt())
+    if (PartOrders && window_ && parts_ && parts_->qBBestell->Active() &&
+        parts_->qBBestell->Tag == F("Bauteil_ID")->AsLargeInt())
         PartOrders->DoOpenBBestell();
 }
 
@@ -328,7 +329,7 @@ void TOrdersPage::GotoBestellen(qint64 id, int archiv)
         q->Open();
         archiv = q->IsEmpty() ? 0 : q->FieldByName(QStringLiteral("Archiv"))->AsInteger();
     }
-    if (main_) main_->pgMain->setCurrentWidget(tabBestell);
+    if (window_) ShowTabSheet(tabBestell);
     if (!qBestell->Active()) OpenOrderList();
     if (qBestell->Locate(QStringLiteral("ID"), id)) {
         if (qBestell->IsEditing()) qBestell->Post();
@@ -479,7 +480,7 @@ void TOrdersPage::LabelOrderColumns(TDataSet* list)
             f->OnGetText = [this](TField* fl, QString& t, bool) { t = fl->IsNull() ? QString() : qBestellBauteilAdr_IDText(fl->AsLargeInt()); };
     if (TField* f = field("Projekt_ID"))
         f->OnGetText = [this](TField* fl, QString& t, bool) { t = fl->IsNull() ? QString() : qBestellProjekt_IDText(fl->AsLargeInt()); };
-    if (TPartsPage* parts = main_ ? main_->Parts : nullptr) {
+    if (TPartsPage* parts = window_ ? parts_ : nullptr) {
         if (TField* f = field("Bauteil_ID"))
             f->OnGetText = [parts](TField* fl, QString& t, bool d) { parts->qBauteil_IDGetText(fl, t, d); };
         if (TField* f = field("BauteilVariante_ID"))
@@ -489,10 +490,13 @@ void TOrdersPage::LabelOrderColumns(TDataSet* list)
     for (const char* n : {"Bauteil_ID", "BauteilVariante_ID", "Projekt_ID", "Status", "UseLief12", "Lief1_Adr_ID", "Lief2_Adr_ID",
                           "Lief1_BauteilAdr_ID", "Lief2_BauteilAdr_ID"})
         if (TField* f = field(n)) f->SetAlignment(TAlignment::taLeftJustify);
-    if (TContactsPage* contacts = main_ ? main_->Contacts : nullptr)
+    if (window_ && PageServices().Contacts.AddressText)
         for (const char* n : {"Lief1_Adr_ID", "Lief2_Adr_ID"})
             if (TField* f = field(n))
-                f->OnGetText = [contacts](TField* fl, QString& t, bool) { t = fl->IsNull() ? QString() : contacts->qAdr_IDGetText(fl->AsLargeInt()); };
+                f->OnGetText = [](TField* fl, QString& t, bool) {
+                    const auto& text = PageServices().Contacts.AddressText;
+                    t = fl->IsNull() || !text ? QString() : text(fl->AsLargeInt());
+                };
 }
 
 void TOrdersPage::ShowOrderListColumns(TDataSet* list)

@@ -4,7 +4,6 @@
 // order-number list, the purchase-order print and the price chart.
 #include "orders/OrdersPage.h"
 
-#include "app/fMain.h"
 #include "common/FormBuild.h"
 #include "common/QxUtilK.h"
 #include "common/SharedHandlers.h"
@@ -26,7 +25,6 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
-#include "print/PrintPage.h"
 #include "print/templates/PrintButton.h"
 #include "print/templates/PrintMenu.h"
 
@@ -183,10 +181,6 @@ void TOrdersPage::ConnectTools()
     // Left click: the order list as a table page; right click: popHP, whose
     // purchase order print asks for the supplier first.
     WirePrintButton(spOPrint, qBestell.get());
-    if (main_ && main_->Print)
-        main_->Print->PrintMenu(main_)->PurchaseOrder = [this](TDataSet*, const QString& path, const QString& caption) {
-            mnHPrintSonderBestell(path, caption);
-        };
 }
 
 void TOrdersPage::ShowToolState()
@@ -299,7 +293,7 @@ void TOrdersPage::mnOAuftGlobClick()
 {
     if (!qBestell->Active() || qBestell->IsEmpty() || ReadOnlyMode()) return;
     TRACE(QStringLiteral("spBestAuftragFctClick"));
-    TfrmBestellAenderung dlg(main_ ? static_cast<QWidget*>(main_) : tabBestell);
+    TfrmBestellAenderung dlg(window_ ? window_ : tabBestell);
     PlaceBelow(&dlg, spBestAuftragFct);
     dlg.SetUp(F("Status")->AsInteger(), F("Archiv")->AsInteger() != 0, F("Auftrag")->AsString());
     if (dlg.ShowModal() != mrOK) return;
@@ -337,7 +331,7 @@ void TOrdersPage::mnOAuftGlobClick()
 void TOrdersPage::mnBestMengeMinClick()
 {
     TRACE(QStringLiteral("mnBestMengeMinClick"));
-    TfrmBestellMin dlg(main_ ? static_cast<QWidget*>(main_) : tabBestell, Db());
+    TfrmBestellMin dlg(window_ ? window_ : tabBestell, Db());
     dlg.ReadOnly = ReadOnlyMode();
     dlg.StatusText = [this](int s) {
         for (QToolButton* b : spBestStatus)
@@ -401,7 +395,7 @@ void TOrdersPage::mnImpBestClick()
     QString file = QStringLiteral("Warenkorb.csv");
     if (!SelectFile(TFileMode::Open, QStringLiteral("Importieren"), QStringLiteral("CSV-Datei|*.csv"), file)) return;
     ErrMsgStep(QStringLiteral("mnImpReicheltClick_B"));
-    TfrmStatus dlg(main_ ? static_cast<QWidget*>(main_) : tabBestell);
+    TfrmStatus dlg(window_ ? window_ : tabBestell);
     int pre = -1;
     for (int i = 0; i < cboBestellAdr[0]->count(); ++i) {
         const int info = cboBestellAdr[0]->itemData(i).toInt();
@@ -449,7 +443,7 @@ void TOrdersPage::mnImpBestClick()
 void TOrdersPage::mnExpBestNrClick()
 {
     TRACE(QStringLiteral("mnExpBestNrClick"));
-    TfrmExpBestNr dlg(main_ ? static_cast<QWidget*>(main_) : tabBestell, Db());
+    TfrmExpBestNr dlg(window_ ? window_ : tabBestell, Db());
     dlg.ReadOnly = [this] { return ReadOnlyMode(); };
     dlg.RefreshOrders = [this] {
         RefreshQuery(qBestell.get());
@@ -468,7 +462,7 @@ void TOrdersPage::mnExpBestNrClick()
 void TOrdersPage::mnHPrintSonderBestell(const QString& templatePath, const QString& caption)
 {
     TRACE(QStringLiteral("mnHPrintSonderClick"));
-    TfrmBestellDruck dlg(main_ ? static_cast<QWidget*>(main_) : tabBestell, Db());
+    TfrmBestellDruck dlg(window_ ? window_ : tabBestell, Db());
     PlaceBelow(&dlg, spOPrint);
     dlg.lbForm->setText(caption);
     if (dlg.ShowModal() != mrOK) return;
@@ -490,6 +484,6 @@ void TOrdersPage::mnHPrintSonderBestell(const QString& templatePath, const QStri
 void TOrdersPage::spBestChartClick()
 {
     if (!qBestell->Active() || qBestell->IsEmpty() || F("BauteilVariante_ID")->AsLargeInt() <= 0) return;
-    ShowPriceChart(main_ ? static_cast<QWidget*>(main_) : tabBestell, Db(), F("Bauteil_ID")->AsLargeInt(),
+    ShowPriceChart(window_ ? window_ : tabBestell, Db(), F("Bauteil_ID")->AsLargeInt(),
                    F("BauteilVariante_ID")->AsLargeInt(), false, F("Bezeichnung")->AsString(), false);
 }

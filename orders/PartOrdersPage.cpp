@@ -6,6 +6,7 @@
 #include "common/GridDraw.h"
 #include "common/uErrMessages.h"
 #include "db/QueryFactory.h"
+#include "orders/OrderGridDraw.h"
 #include "orders/OrdersPage.h"
 #include "parts/PartsPage.h"
 #include "parts/uBauteil.h"

@@ -6,7 +6,6 @@
 
 #include "orders/uBestell.h"
 
-#include "app/fMain.h"
 #include "common/FormBuild.h"
 #include "common/GridDraw.h"
 #include "db/AppContext.h"
@@ -64,8 +63,9 @@ TSuppliersPage::TSuppliersPage(TPartsPage* parts, QObject* parent) : QObject(par
 {
     setObjectName(QStringLiteral("SuppliersPage"));
     partsAlive_ = Parts;
-    main_ = dynamic_cast<TfrmMain*>(parent ? parent->parent() : nullptr);
-    if (!main_) main_ = dynamic_cast<TfrmMain*>(parent);
+    orders_ = dynamic_cast<TOrdersPage*>(parent);
+    QWidget* window = AppContext().MainWindow;
+    inMain_ = window && parent && (parent == window || parent->parent() == window);
     TZQuery* a = Parts->qBAdr.get();
     // The columns the page writes besides those the parts page shows.
     auto def = [&](const char* name, TFieldType type, const char* label, int width, bool visible, const char* format) {
@@ -126,7 +126,7 @@ TSuppliersPage::TSuppliersPage(TPartsPage* parts, QObject* parent) : QObject(par
         }
         // A row without a supplier orders from nobody: it is not stored, the user picks one.
         if (ds->FieldByName(QStringLiteral("Adr_ID"))->AsLargeInt() < 1) {
-            if (main_ && Parts->tabBauteil) ShowTabSheet(Parts->tabBauteil);
+            if (inMain_ && Parts->tabBauteil) ShowTabSheet(Parts->tabBauteil);
             if (tab_ && Parts->pgBauteil && Parts->pgBauteil->currentWidget() != tab_) Parts->pgBauteil->setCurrentWidget(tab_);
             if (cboAdr && AppContext().SetFocusLater) AppContext().SetFocusLater(cboAdr);
             ShowMessage(QStringLiteral("Bitte Lieferant auswählen!"));
@@ -168,7 +168,7 @@ TSuppliersPage::TSuppliersPage(TPartsPage* parts, QObject* parent) : QObject(par
     a->AfterDelete = [this, after](TDataSet* ds) {
         after(ds);
         // The orders tab shows the lines whose block the row filled: they changed with it.
-        TOrdersPage* orders = main_ ? main_->Orders : nullptr;
+        TOrdersPage* orders = inMain_ ? orders_ : nullptr;
         if (orders && orders->qBestell->Active() && !orders->qBestell->IsEditing()) {
             RefreshQuery(orders->qBestell.get());
             orders->LastBestellID = -1;
@@ -246,12 +246,7 @@ void TSuppliersPage::Build()
         if (width) e->setMaximumWidth(width);
         return e;
     };
-    auto label = [&](const QString& t, QWidget* buddy) {
-        auto* x = new QLabel(t, tab);
-        x->setBuddy(buddy);
-        x->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return x;
-    };
+    auto label = [&](const QString& t, QWidget* buddy) { return formbuild::Label(tab, t, buddy, nullptr, formbuild::kLabelRight); };
     cboAdr = new QComboBox(tab);
     cboAdr->setObjectName(QStringLiteral("cboAdr"));
     cboAdr->setMinimumWidth(200);
@@ -420,12 +415,12 @@ void TSuppliersPage::Wire()
         CallGuarded([self, refillSuppliers] {
             if (!self || !self->tab_ || self->Parts->pgBauteil->currentWidget() != self->Parts->tabBLief) return;
             refillSuppliers();
-            const bool ro = self->main_ && AppContext().ReadOnlyMode;
+            const bool ro = self->inMain_ && AppContext().ReadOnlyMode;
             if (QWidget* w = ro ? static_cast<QWidget*>(self->dbedLiefBestNr) : self->cboAdr) w->setFocus();
         });
     });
-    if (main_ && main_->pgMain)
-        connect(main_->pgMain, &QTabWidget::currentChanged, this, [refillSuppliers](int) { CallGuarded(refillSuppliers); });
+    if (QTabWidget* pgMain = inMain_ ? MainPageControl(QStringLiteral("pgMain")) : nullptr)
+        connect(pgMain, &QTabWidget::currentChanged, this, [refillSuppliers](int) { CallGuarded(refillSuppliers); });
     // Suppliers entered on the address tab are offered at once; the row's supplier stays chosen.
     connect(&AppEvents(), &TAppEvents::AddressesChanged, this, [self](bool contactsOnly) {
         if (contactsOnly || !self || !self->cboAdr) return;
@@ -487,7 +482,7 @@ void TSuppliersPage::dsBAdrDataChange()
     TZQuery* a = Parts->qBAdr.get();
     const bool open = a->Active();
     const bool empty = !open || (a->IsEmpty() && !a->IsEditing());
-    const bool ro = !open || (main_ && AppContext().ReadOnlyMode) || a->Connection->ReadOnly;
+    const bool ro = !open || (inMain_ && AppContext().ReadOnlyMode) || a->Connection->ReadOnly;
     auto f = [&](const char* n) { return a->FieldByName(QLatin1String(n)); };
     if (cboAdr && open) {
         // Suppliers only: addresses marked so, contacts never.
@@ -628,7 +623,7 @@ bool TSuppliersPage::cboBAdrKeyDown(int key, Qt::KeyboardModifiers modifiers) co
 
 void TSuppliersPage::grdBLiefSelectEditor(TField* field, QWidget*& editor)
 {
-    if (!field || (main_ && AppContext().ReadOnlyMode)) return;
+    if (!field || (inMain_ && AppContext().ReadOnlyMode)) return;
     if (grdSelectEditor(Parts->grdBLief, field, editor)) return;
     // The supplier is chosen by its name wherever the grid shows it.
     const QString n = field->FieldName();

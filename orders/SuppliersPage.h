@@ -17,7 +17,7 @@ class TDBEdit;
 class TDBMemo;
 class TBildList;
 class TPartsPage;
-class TfrmMain;
+class TOrdersPage;
 
 class TSuppliersPage : public QObject {
 public:
@@ -65,7 +65,8 @@ public:
 private:
     void Build();
     void Wire();
-    TfrmMain* main_ = nullptr;
+    TOrdersPage* orders_ = nullptr;  // the orders page that built it
+    bool inMain_ = false;            // built inside the main window
     QPointer<QWidget> tab_;  // the page's widgets live as long as the tab
     QPointer<QObject> partsAlive_;  // the parts page may go first when the main window closes
 };

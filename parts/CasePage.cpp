@@ -280,21 +280,7 @@ void TCasePage::BuildControls()
     g->setContentsMargins(0, 4, 0, 0);
     g->setHorizontalSpacing(6);
     auto label = [detail](const QString& text, QWidget* buddy) {
-        auto* l = new QLabel(text, detail);
-        l->setBuddy(buddy);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return l;
-    };
-    auto row = [detail](std::initializer_list<QWidget*> ws, int stretchFirst = 1) {
-        auto* h = new QHBoxLayout;
-        h->setSpacing(2);
-        bool first = true;
-        for (QWidget* x : ws) {
-            h->addWidget(x, first ? stretchFirst : 0);
-            first = false;
-        }
-        (void)detail;
-        return h;
+        return formbuild::Label(detail, text, buddy, nullptr, formbuild::kLabelRight);
     };
     dbedCaseBez = Bound<TDBEdit>(detail, "dbedCaseBez", &dsGehause, "Bezeichnung");
     dbedCasePins = Bound<TDBEdit>(detail, "dbedCasePins", &dsGehause, "Pins");
@@ -359,7 +345,7 @@ void TCasePage::BuildControls()
     g->addWidget(label(QStringLiteral("&Bezeichnung"), dbedCaseBez), r, 0);
     g->addWidget(dbedCaseBez, r, 1);
     g->addWidget(label(QStringLiteral("&Typ"), cboCaseTyp), r, 2);
-    g->addLayout(row({cboCaseTyp, spFilterCaseTyp}), r, 3);
+    g->addLayout(formbuild::Row({cboCaseTyp, spFilterCaseTyp}), r, 3);
     ++r;
     auto* nums = new QHBoxLayout;
     nums->addWidget(dbedCasePins);
@@ -382,7 +368,7 @@ void TCasePage::BuildControls()
     g->addWidget(label(QStringLiteral("&Normbez."), dbedCaseNormbez), r, 0);
     g->addWidget(dbedCaseNormbez, r, 1);
     g->addWidget(label(QStringLiteral("Library&Ref"), dbedCaseLibRef), r, 2);
-    g->addLayout(row({dbedCaseLibRef, spCaseLibRef}), r, 3);
+    g->addLayout(formbuild::Row({dbedCaseLibRef, spCaseLibRef}), r, 3);
     ++r;
     g->addWidget(label(QStringLiteral("&Herstellerbez."), dbedCaseHerstellerbez), r, 0);
     g->addWidget(dbedCaseHerstellerbez, r, 1);
@@ -392,7 +378,7 @@ void TCasePage::BuildControls()
     g->addWidget(label(QStringLiteral("Status"), spCaseS[0]), r, 0);
     g->addLayout(status, r, 1);
     g->addWidget(label(QStringLiteral("&Info"), dbedCaseInfo), r, 2);
-    g->addLayout(row({dbedCaseInfo, spCInfoEtikett}), r, 3);
+    g->addLayout(formbuild::Row({dbedCaseInfo, spCInfoEtikett}), r, 3);
     ++r;
     g->addWidget(label(QStringLiteral("Bemerkung"), dbmCaseBemerkung), r, 0, Qt::AlignTop | Qt::AlignRight);
     g->addWidget(dbmCaseBemerkung, r, 1);

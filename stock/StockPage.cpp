@@ -261,20 +261,7 @@ void TStockPage::BuildControls()
     g->setContentsMargins(0, 4, 0, 0);
     g->setHorizontalSpacing(6);
     auto label = [detail](const QString& text, QWidget* buddy) {
-        auto* l = new QLabel(text, detail);
-        l->setBuddy(buddy);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return l;
-    };
-    auto row = [](std::initializer_list<QWidget*> ws) {
-        auto* h = new QHBoxLayout;
-        h->setSpacing(2);
-        bool first = true;
-        for (QWidget* x : ws) {
-            h->addWidget(x, first ? 1 : 0);
-            first = false;
-        }
-        return h;
+        return formbuild::Label(detail, text, buddy, nullptr, formbuild::kLabelRight);
     };
     dbedKisteBez = Bound<TDBEdit>(detail, "dbedKisteBez", &dsKiste, "Bezeichnung");
     cboKisteLagerort = Bound<TDBComboBox>(detail, "cboKisteLagerort", &dsKiste, "Lagerort");
@@ -355,7 +342,7 @@ void TStockPage::BuildControls()
     g->addWidget(label(QStringLiteral("Be&merkung"), dbmKisteBemerkung), r, 0, Qt::AlignTop | Qt::AlignRight);
     g->addWidget(dbmKisteBemerkung, r, 1, 2, 1);
     g->addWidget(label(QStringLiteral("&Info"), dbedKisteInfo), r, 2);
-    g->addLayout(row({dbedKisteInfo, spKInfoEtikett, spKBarFormat}), r, 3);
+    g->addLayout(formbuild::Row({dbedKisteInfo, spKInfoEtikett, spKBarFormat}), r, 3);
     ++r;
     panKisteBild = new QWidget(detail);
     panKisteBild->setObjectName(QStringLiteral("panKisteBild"));

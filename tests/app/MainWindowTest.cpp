@@ -9,6 +9,7 @@
 #include "db/AppContext.h"
 #include "db/RecordToolbar.h"
 #include "db/fSqlConsole.h"
+#include "extras/uTerminal.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -205,7 +206,7 @@ TEST(MainWindow, SecondCloseLeavesLayoutFileByteIdentical)
     {
         TfrmMain w;
         w.show();
-        w.Term.SendList = {QStringLiteral("010AT"), QStringLiteral("001ATZ")};
+        TermSettings().SendList = {QStringLiteral("010AT"), QStringLiteral("001ATZ")};
     }
     const QString file = dir.File(QStringLiteral("Tables.txt"));
     const QByteArray first = TShellTestDir::Read(file);
@@ -217,7 +218,7 @@ TEST(MainWindow, SecondCloseLeavesLayoutFileByteIdentical)
     {
         TfrmMain w;
         w.show();
-        EXPECT_EQ(w.Term.SendList.size(), 2);
+        EXPECT_EQ(TermSettings().SendList.size(), 2);
     }
     EXPECT_EQ(TShellTestDir::Read(file).toStdString(), first.toStdString());
     EXPECT_EQ(QFileInfo(file).lastModified(), stamp) << "nothing changed, so nothing was written";
@@ -328,10 +329,10 @@ TEST(MainWindow, LayoutTerminalRules)
                          "frmMain.Terminal_Parity=X\nfrmMain.Terminal_SendList_0=100BRK\n"
                          "frmMain.Terminal_SendList_2=hidden\n");
     TfrmMain w;
-    EXPECT_EQ(w.Term.Baudrate, 115200);
-    EXPECT_EQ(w.Term.StopBits, 1);
-    EXPECT_EQ(w.Term.Parity, QStringLiteral("N"));
-    EXPECT_EQ(w.Term.SendList, QStringList{QStringLiteral("100BRK")});
+    EXPECT_EQ(TermSettings().Baudrate, 115200);
+    EXPECT_EQ(TermSettings().StopBits, 1);
+    EXPECT_EQ(TermSettings().Parity, QStringLiteral("N"));
+    EXPECT_EQ(TermSettings().SendList, QStringList{QStringLiteral("100BRK")});
 }
 
 TEST(MainWindow, LayoutCurrencyValuesOnlyWhenStored)

@@ -304,7 +304,7 @@ TEST_F(MP3Page, PlayerVolumeContinuationAndStop)
     EXPECT_DOUBLE_EQ(sound.volume, 1.0);
     EXPECT_EQ(sound.sounding, QStringList({m.Noon}));
     EXPECT_EQ(page->MP3PlayState, 1);
-    EXPECT_EQ(main->MP3PlayState, 1);
+    EXPECT_EQ(main->MP3PlayState(), 1);
     EXPECT_EQ(page->lbMP3PlayTitel->text(), QStringLiteral("Alpha\r\nFirst Light\r\nNoon"));
 
     // The end of each title starts the next row; a missing file is passed over.
@@ -316,7 +316,7 @@ TEST_F(MP3Page, PlayerVolumeContinuationAndStop)
     Fake()->End();
     EXPECT_TRUE(sound.sounding.isEmpty());
     EXPECT_EQ(page->MP3PlayState, 0);
-    EXPECT_EQ(main->MP3PlayState, 0);
+    EXPECT_EQ(main->MP3PlayState(), 0);
     EXPECT_EQ(sound.started, QStringList({m.Noon, m.X}));
     EXPECT_FALSE(page->spMP3Stop->isEnabled());
     EXPECT_EQ(page->lbMP3Zeit->text(), QStringLiteral("0:00"));

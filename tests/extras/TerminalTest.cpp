@@ -157,7 +157,7 @@ struct TerminalPage : ::testing::Test {
     {
         m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabExtras")));
         m->pgExtra->setCurrentWidget(m->Tab(QStringLiteral("tabExtraTerminal")));
-        m->Term.Port = pty.Program();
+        TermSettings().Port = pty.Program();
         QTest::mouseClick(t->spTermConnect, Qt::LeftButton);
         ASSERT_TRUE(t->spTermConnect->isChecked());
     }
@@ -215,13 +215,13 @@ TEST_F(TerminalPage, SendsTextTokensAndFiles)
     QTest::mouseClick(t->btnTermSend, Qt::LeftButton);
     EXPECT_EQ(dev.Read(3), QByteArray("x\r\n"));
     EXPECT_EQ(t->edTxCnt->text(), QStringLiteral("9"));
-    EXPECT_EQ(m->Term.SendList, (QStringList{"111x", "010AB 0x41 0x42C"}));
+    EXPECT_EQ(TermSettings().SendList, (QStringList{"111x", "010AB 0x41 0x42C"}));
     // Sending an entry again moves it to the top with the current options.
     t->edTermSend->setText(QStringLiteral("AB 0x41 0x42C"));
     t->chkTermBreak->setChecked(false);
     QTest::mouseClick(t->btnTermSend, Qt::LeftButton);
     EXPECT_EQ(dev.Read(7), QByteArray("ABABC\r\n"));
-    EXPECT_EQ(m->Term.SendList, (QStringList{"011AB 0x41 0x42C", "111x"}));
+    EXPECT_EQ(TermSettings().SendList, (QStringList{"011AB 0x41 0x42C", "111x"}));
 
     // A bad token sends nothing and counts nothing.
     t->edTermSend->setText(QStringLiteral("0xZZ"));
@@ -352,7 +352,7 @@ TEST(TermParam, OtherBaudRatesAndTheOkRule)
     TWorkshop w;
     TfrmMain* m = w.Main();
     TfrmTermParam::PortSource() = [] { return QStringList{"/dev/ttyUSB0", "/dev/ttyUSB1"}; };
-    m->Term = TTermSettings{QStringLiteral("/dev/ttyUSB1"), 250000, QStringLiteral("E"), 2, {}};
+    TermSettings() = TTermSettings{QStringLiteral("/dev/ttyUSB1"), 250000, QStringLiteral("E"), 2, {}};
     TTestResponder r;
     r.ExpectModalRun(QStringLiteral("frmTermParam"), [&](QWidget* d) {
         auto* f = static_cast<TfrmTermParam*>(d);
@@ -369,8 +369,8 @@ TEST(TermParam, OtherBaudRatesAndTheOkRule)
     });
     QTest::mouseClick(m->Extras->Terminal->spTermParam, Qt::LeftButton);
     r.Verify();
-    EXPECT_EQ(m->Term.Baudrate, 4800);
-    EXPECT_EQ(m->Term.Parity, QStringLiteral("O"));
+    EXPECT_EQ(TermSettings().Baudrate, 4800);
+    EXPECT_EQ(TermSettings().Parity, QStringLiteral("O"));
     EXPECT_EQ(m->Extras->Terminal->lbTermParam->text(), QStringLiteral("/dev/ttyUSB1: 4800 8O2"));
 
     // No port found: OK stays off; an empty other rate gives 115200.

@@ -10,6 +10,7 @@
 #include "db/GridCommandMenu.h"
 #include "extras/fCalculator.h"
 #include "orders/OrdersPage.h"
+#include "orders/OrderGridDraw.h"
 #include "orders/PartOrdersPage.h"
 #include "parts/PartsPage.h"
 #include "platform/core/Color.h"
