@@ -27,14 +27,6 @@
 QString ParDateFormat = QStringLiteral("dd.mm.yyyy");
 
 namespace {
-struct TCellTrace {
-    explicit TCellTrace(const char* name)
-    {
-        if (DebugMode == 1) guard = std::make_unique<TTraceGuard>(QString::fromLatin1(name));
-    }
-    std::unique_ptr<TTraceGuard> guard;
-};
-
 bool DatasetEmpty(const TField* f) { return !f->DataSet() || f->DataSet()->IsEmpty(); }
 
 void EnsureEditing(TDataSet* ds)

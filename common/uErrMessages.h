@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <atomic>
+#include <memory>
 #include <exception>
 #include <functional>
 
@@ -71,3 +72,12 @@ private:
 #define VANTO_TRACE_CAT2(a, b) a##b
 #define VANTO_TRACE_CAT(a, b) VANTO_TRACE_CAT2(a, b)
 #define TRACE(name) TTraceGuard VANTO_TRACE_CAT(traceGuard_, __LINE__)(name)
+
+// A trace pair only in debug mode 1: grid cells and field texts run too often for more.
+struct TCellTrace {
+    explicit TCellTrace(const char* name)
+    {
+        if (DebugMode == 1) guard = std::make_unique<TTraceGuard>(QString::fromLatin1(name));
+    }
+    std::unique_ptr<TTraceGuard> guard;
+};
