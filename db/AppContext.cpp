@@ -26,6 +26,12 @@ QString LangConstRaw(int n)
 
 QString LangConstText(int n) { return UnescapeLangText(LangConstRaw(n)); }
 
+QString LangConstTextOr(int n, const QString& fallback)
+{
+    const QString t = LangConstText(n);
+    return t.isEmpty() ? fallback : t;
+}
+
 TPageServices& PageServices()
 {
     static TPageServices services;

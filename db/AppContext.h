@@ -154,3 +154,5 @@ TAppContext& AppContext();
 // has no entry.
 QString LangConstRaw(int n);
 QString LangConstText(int n);
+// Text n, or the fallback where the language list has none.
+QString LangConstTextOr(int n, const QString& fallback);

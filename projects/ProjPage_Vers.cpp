@@ -38,12 +38,6 @@ namespace {
 
 using projrow::IntOf;
 
-QString Text(int n, const QString& fallback)
-{
-    const QString t = LangConstText(n);
-    return t.isEmpty() ? fallback : t;
-}
-
 QString Caption(int n, const QString& fallback)
 {
     const QString t = LangConstRaw(n);
@@ -354,8 +348,8 @@ void TProjPage::VersAend()
     if (AppContext().ReadOnlyMode) return;
     const TVersMenuState s = OwnerVersMenuState(List, false);
     if (!s.Change) return;
-    const QString text = Twin.Typ == 1 ? Text(140, QStringLiteral("Wollen Sie wirklich das versionierte Gerät ändern?"))
-                                       : Text(121, QStringLiteral("Wollen Sie wirklich das versionierte Projekt ändern?"));
+    const QString text = Twin.Typ == 1 ? LangConstTextOr(140, QStringLiteral("Wollen Sie wirklich das versionierte Gerät ändern?"))
+                                       : LangConstTextOr(121, QStringLiteral("Wollen Sie wirklich das versionierte Projekt ändern?"));
     if (MessageDlg(Caption(120, QStringLiteral("Version für Änderungen freischalten")), text, mtConfirmation, mbYesNo) != mrYes)
         return;
     try {

@@ -30,12 +30,6 @@ void WriteReadOnly(TField* f, const QVariant& v)
     f->SetReadOnly(ro);
 }
 
-QString Text(int n, const QString& fallback)
-{
-    const QString t = LangConstText(n);
-    return t.isEmpty() ? fallback : t;
-}
-
 void EnsureEdit(TDataSet* d)
 {
     if (!d->IsEditing()) d->Edit();
@@ -377,7 +371,7 @@ void TKostList::Bind()
         r->Close();
         if (exists) {
             MessageDlg(TabCaption,
-                       Text(174, QStringLiteral("Bezeichnung existiert bereits. Gleiche Bezeichnungen sind nicht erlaubt.")),
+                       LangConstTextOr(174, QStringLiteral("Bezeichnung existiert bereits. Gleiche Bezeichnungen sind nicht erlaubt.")),
                        mtWarning, mbOK);
             ErrMsgClear();
             Abort();
@@ -448,7 +442,7 @@ void TKostList::BindPos()
         TRACE(Twin.Typ == 1 ? QStringLiteral("TfrmMain.qPGKostPosBeforePost") : QStringLiteral("TfrmMain.qPKostPosBeforePost"));
         if (d->FieldByName(QStringLiteral("Bezeichnung"))->AsString().trimmed().isEmpty()) {
             if (NameMissing) NameMissing();
-            MessageDlg(Text(27, QStringLiteral("Bitte Bezeichnung eingeben!")), mtWarning, mbOK);
+            MessageDlg(LangConstTextOr(27, QStringLiteral("Bitte Bezeichnung eingeben!")), mtWarning, mbOK);
             ErrMsgClear();
             Abort();
         }

@@ -31,12 +31,6 @@ void ListWriteReadOnly(TField* f, const QVariant& v)
     f->SetReadOnly(ro);
 }
 
-QString Text(int n, const QString& fallback)
-{
-    const QString t = LangConstText(n);
-    return t.isEmpty() ? fallback : t;
-}
-
 void Apply(TZAbstractQuery* q, const TSqlPart& sql)
 {
     q->SQL.SetText(sql.Lines.join(QLatin1Char('\n')));
@@ -220,20 +214,20 @@ void TProjList::VersDoOpen()
     if (idColumn > 0 && Conn->Kind() == 2) lines << QStringLiteral(" ORDER BY %1 DESC").arg(idColumn);
     else lines << QStringLiteral(" ORDER BY ID DESC");
     qVers->SQL.SetText(lines.join(QLatin1Char('\n')));
-    if (current) qVers->ParamByName(QStringLiteral("BezAkt"))->SetValue(Text(123, QStringLiteral("<aktuell>")));
+    if (current) qVers->ParamByName(QStringLiteral("BezAkt"))->SetValue(LangConstTextOr(123, QStringLiteral("<aktuell>")));
     qVers->Open();
 }
 
 QString TProjList::VersionText(qint64 id)
 {
     // Runs for every painted cell: the names come from a cache.
-    if (id <= 0) return Text(123, QStringLiteral("<aktuell>"));
+    if (id <= 0) return LangConstTextOr(123, QStringLiteral("<aktuell>"));
     if (!versionNames_.contains(id)) {
         auto r = CreateROQuery(Conn);
         r->SQL.SetText(QStringLiteral("SELECT ID, Bezeichnung, Version, Revision FROM projektversion WHERE ID=:ID"));
         r->ParamByName(QStringLiteral("ID"))->SetValue(id);
         r->Open();
-        QString t = Text(123, QStringLiteral("<aktuell>"));
+        QString t = LangConstTextOr(123, QStringLiteral("<aktuell>"));
         if (!r->IsEmpty()) {
             t = r->Fields(1)->AsString() + QStringLiteral(" (") + r->Fields(2)->AsString();
             if (!r->Fields(3)->AsString().isEmpty()) t += QLatin1Char(' ') + r->Fields(3)->AsString();
@@ -270,7 +264,7 @@ void TProjList::Bind()
         qryBeforePost(d);
         TField* name = d->FieldByName(QStringLiteral("Bezeichnung"));
         if (name->AsString().trimmed().isEmpty()) {
-            MessageDlg(Text(Twin.NameMissingText, Twin.NameMissing), mtWarning, mbOK);
+            MessageDlg(LangConstTextOr(Twin.NameMissingText, Twin.NameMissing), mtWarning, mbOK);
             ErrMsgClear();
             Abort();
         }
@@ -289,7 +283,7 @@ void TProjList::Bind()
         r->Open();
         if (!r->IsEmpty()) {
             const qint64 found = r->Fields(0)->AsLargeInt();
-            if (MessageDlg(Text(Twin.ExistsCaptionText, Twin.ExistsCaption), Text(Twin.ExistsText, Twin.Exists), mtWarning,
+            if (MessageDlg(LangConstTextOr(Twin.ExistsCaptionText, Twin.ExistsCaption), LangConstTextOr(Twin.ExistsText, Twin.Exists), mtWarning,
                            mbYesNo) == mrYes) {
                 // Leave the post first; then drop the edit and show the existing row.
                 QTimer::singleShot(0, this, [this, found] {
@@ -317,7 +311,7 @@ void TProjList::Bind()
         if (IntOf(d, "ID_ID_Version") > 0) Abort();
         const qint64 id = ID();
         if (ProjectHasSingleDevices(Conn, id)) {
-            MessageDlg(Text(160, QStringLiteral("Diesem Projekt sind Einzelgeräte zugeordnet und kann daher nicht gelöscht werden.")),
+            MessageDlg(LangConstTextOr(160, QStringLiteral("Diesem Projekt sind Einzelgeräte zugeordnet und kann daher nicht gelöscht werden.")),
                        mtError, mbOK);
             ErrMsgClear();
             Abort();
