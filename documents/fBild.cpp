@@ -6,6 +6,7 @@
 #include "db/QueryFactory.h"
 #include "documents/TBildList.h"
 #include "documents/uHandbuch.h"
+#include "platform/core/ProgramLocale.h"
 #include "platform/db/Field.h"
 
 #include <QApplication>
@@ -44,7 +45,7 @@ int ZoomStep(int zoom, int direction)
 
 double LabelFloat(const QLabel* l) { return StrToFloatAnySep(l->text(), 0); }
 
-QString FloatText(double v) { return QString::number(v, 'g', 15); }
+QString FloatText(double v) { return ProgramFloatText(v); }
 }  // namespace
 
 TfrmBild::TfrmBild(QWidget* owner) : TForm(owner, QStringLiteral("frmBild"))

@@ -7,6 +7,7 @@
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "db/uDatenbank.h"
+#include "platform/core/ProgramLocale.h"
 #include "platform/core/StringList.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
@@ -449,9 +450,9 @@ QString BVariProjSumText(const QVariant& demand, const QVariant& stock, bool wor
     if (!demand.isValid() || demand.isNull()) return {};
     const double d = demand.toDouble();
     const double st = stock.isValid() && !stock.isNull() ? stock.toDouble() : 0.0;
-    if (workTime) return QString::number(d, 'g', 15);
-    return QString::number(d, 'g', 15) + QStringLiteral(" (") + restWord + QLatin1Char(' ') +
-           QString::number(st - d, 'g', 15) + QLatin1Char(')');
+    if (workTime) return ProgramFloatText(d);
+    return ProgramFloatText(d) + QStringLiteral(" (") + restWord + QLatin1Char(' ') + ProgramFloatText(st - d) +
+           QLatin1Char(')');
 }
 
 QStringList LangItems(const QString& text)

@@ -132,8 +132,8 @@ TEST_F(PictureViewer, CalibrationIsSavedFromTheCrossesAndLengths)
     v->cboTopChange();
     QTest::keyClicks(v->edXmm, QStringLiteral("20"));
     QTest::keyClicks(v->edYmm, QStringLiteral("12,5"));
-    EXPECT_EQ(v->lbFakX->text(), QStringLiteral("0.1"));
-    EXPECT_DOUBLE_EQ(v->lbFakY->text().toDouble(), 0.0625);
+    EXPECT_EQ(v->lbFakX->text(), QStringLiteral("0,1"));
+    EXPECT_EQ(v->lbFakY->text(), QStringLiteral("0,0625"));
     QTest::mouseClick(v->btnSave, Qt::LeftButton);
     EXPECT_EQ(db.Value(QStringLiteral("SELECT PosTop FROM foto WHERE ID = :P0"), {board}).toInt(), 1);
     EXPECT_EQ(db.Value(QStringLiteral("SELECT PosX0 FROM foto WHERE ID = :P0"), {board}).toInt(), 50);

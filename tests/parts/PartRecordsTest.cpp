@@ -178,7 +178,8 @@ TEST(PartRecords, TextsOfCodedColumnsAndReferences)
     EXPECT_EQ(BVariStatusText(7), QStringLiteral("gesperrt"));
     EXPECT_EQ(BVariStatusText(12), QStringLiteral("12"));
     EXPECT_EQ(BVariProjSumText(6.0, QVariant(), false, "Rest"), QStringLiteral("6 (Rest -6)"));
-    EXPECT_EQ(BVariProjSumText(2.5, 1.0, true, "Rest"), QStringLiteral("2.5"));
+    EXPECT_EQ(BVariProjSumText(2.5, 1.0, true, "Rest"), QStringLiteral("2,5"));
+    EXPECT_EQ(BVariProjSumText(0.75, 50.0, false, "Rest"), QStringLiteral("0,75 (Rest 49,25)"));
     EXPECT_EQ(LangItems(QStringLiteral("Neu|\"2. Wahl\"|gebraucht")), (QStringList{"Neu", "2. Wahl", "gebraucht"}));
     EXPECT_TRUE(IsWebLink("https://www.vishay.com/x?q=1"));
     for (const char* bad : {"javascript:alert(1)", "file:///etc/passwd", "ftp://host/x", "https://", "www.vishay.com"})
