@@ -129,13 +129,17 @@ void TPartsExport::popBExpPopup()
     bool devices = false;
     if (open && !qBauteil->IsEmpty()) {
         QString sql = QStringLiteral("SELECT ID FROM projekteinzel WHERE Bauteil_ID=:B");
-        const qint64 variant = parts_->qBVari->Active() && !parts_->qBVari->IsEmpty()
-                                   ? parts_->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt()
+        // The variant list follows the part only while its sheet shows: a variant of another part is none.
+        const qint64 part = qBauteil->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+        TDataSet* vari = parts_->qBVari.get();
+        TField* variantPart = vari->Active() && !vari->IsEmpty() ? vari->FindField(QStringLiteral("Bauteil_ID")) : nullptr;
+        const qint64 variant = variantPart && variantPart->AsLargeInt() == part
+                                   ? vari->FieldByName(QStringLiteral("ID"))->AsLargeInt()
                                    : 0;
         if (variant > 0) sql += QStringLiteral("\n AND BauteilVariante_ID=:V");
         q->SQL.SetText(sql);
         SQLAddLimit1RO(*q, Kind());
-        q->ParamByName(QStringLiteral("B"))->SetValue(qBauteil->FieldByName(QStringLiteral("ID"))->AsLargeInt());
+        q->ParamByName(QStringLiteral("B"))->SetValue(part);
         if (variant > 0) q->ParamByName(QStringLiteral("V"))->SetValue(variant);
         q->Open();
         devices = !q->IsEmpty();

@@ -17,6 +17,7 @@
 #include "devices/fEinzelgeratErz.h"
 #include "devices/uEinzel.h"
 #include "parts/PartsPage.h"
+#include "platform/widgets/DBGrid.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -313,6 +314,35 @@ TEST_F(EinzelPage, ShowUnitsListsTheUnitsOfTheRecordShown)
     EXPECT_EQ(m->pgProjMain->currentWidget(), page->tabPEinzelgeraet);
     EXPECT_TRUE(page->spPEFilterBauteil->isChecked());
     EXPECT_EQ(ids(), QList<qint64>{other});
+}
+
+// The parts tab's "Einzelgeräte zeigen" follows a part clicked on the "Bauteil"
+// sheet, while the variant list still holds a variant of the part shown before.
+TEST_F(EinzelPage, ThePartsItemFollowsAPartClickedOnThePartSheet)
+{
+    ASSERT_TRUE(Navigator().Go(TNavTarget::Variant, x.varNG1, x.partNetzgeraet));
+    QApplication::processEvents();
+    TPartsPage* parts = m->Parts;
+    parts->pgBauteil->setCurrentWidget(parts->tabBBauteil);
+    QApplication::processEvents();
+    TDataSet* list = parts->qBauteil.get();
+    ASSERT_TRUE(list->Locate(QStringLiteral("ID"), x.partMessgeraet));
+    const int row = list->RecNo() - 1;
+    list->First();
+    TDBGrid* grid = parts->grdBauteil;
+    grid->scrollTo(grid->model()->index(row, 1));
+    const QRect cell = grid->visualRect(grid->model()->index(row, 1));
+    ASSERT_TRUE(cell.isValid());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QApplication::processEvents();
+    ASSERT_EQ(list->FieldByName(QStringLiteral("ID"))->AsLargeInt(), x.partMessgeraet);
+
+    auto* pop = m->findChild<QMenu*>(QStringLiteral("popBExp"));
+    ASSERT_NE(pop, nullptr);
+    emit pop->aboutToShow();
+    QAction* go = m->findChild<QAction*>(QStringLiteral("mnBEinzelgeratGo"));
+    ASSERT_NE(go, nullptr);
+    EXPECT_TRUE(go->isEnabled());
 }
 
 // "Einzelgeräte erzeugen" on the parts tab makes the units of the variant shown there.
