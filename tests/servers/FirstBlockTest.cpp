@@ -1,0 +1,142 @@
+// A long ordered list on MariaDB opens with its first block only and reads
+// the rest when the user goes beyond it: every row comes once, also when
+// another workstation changes the list in between.
+#include "support/TestServers.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "platform/db/SqlMonitor.h"
+
+#include <gtest/gtest.h>
+
+#include <QMap>
+
+namespace {
+
+class FirstBlockTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db_ = std::make_unique<TFreshDatabase>(MariaDBParams(), QStringLiteral("block"));
+        ApplyTo(c_, db_->Params());
+        c_.Connect();
+        c_.ExecuteDirect(QStringLiteral("CREATE TABLE teil (ID INTEGER PRIMARY KEY, Gruppe INTEGER NOT NULL, Name VARCHAR(40))"));
+    }
+
+    // Rows 1..n, the sort column repeating so that the order has ties.
+    void Fill(int n)
+    {
+        QStringList rows;
+        for (int i = 1; i <= n; ++i) rows << QStringLiteral("(%1, %2, 'T%1')").arg(i).arg(i % 7);
+        c_.ExecuteDirect(QStringLiteral("INSERT INTO teil (ID, Gruppe, Name) VALUES ") + rows.join(QLatin1Char(',')));
+    }
+
+    // Walks the open list to its end: how often each ID came, in list order checked by Gruppe.
+    QMap<int, int> Walk(TZReadOnlyQuery& q, bool* ordered)
+    {
+        QMap<int, int> seen;
+        *ordered = true;
+        int last = -1;
+        for (q.First(); !q.Eof(); q.Next()) {
+            ++seen[q.FieldByName(QStringLiteral("ID"))->AsInteger()];
+            const int g = q.FieldByName(QStringLiteral("Gruppe"))->AsInteger();
+            if (g < last) *ordered = false;
+            last = g;
+        }
+        return seen;
+    }
+
+    std::unique_ptr<TFreshDatabase> db_;
+    TZConnection c_;
+};
+
+TEST_F(FirstBlockTest, ALongListOpensWithItsFirstBlockAndWalksToEveryRowOnce)
+{
+    Fill(1234);
+    TZReadOnlyQuery q;
+    q.Connection = &c_;
+    q.SQL.SetText(QStringLiteral("SELECT * FROM teil ORDER BY Gruppe"));
+    const quint64 before = SqlMonitor::Sent();
+    q.Open();
+    EXPECT_EQ(q.LoadedCount(), 500);
+    EXPECT_EQ(SqlMonitor::Sent() - before, 1u);
+    bool ordered = false;
+    const QMap<int, int> seen = Walk(q, &ordered);
+    EXPECT_TRUE(ordered);
+    ASSERT_EQ(seen.size(), 1234);
+    for (auto it = seen.begin(); it != seen.end(); ++it) EXPECT_EQ(it.value(), 1) << "ID " << it.key();
+    EXPECT_EQ(SqlMonitor::Sent() - before, 2u);  // the block, then the whole statement once
+    // Counting and going to the last row after a reopen read the whole list as well.
+    q.Close();
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 1234);
+    q.Close();
+    q.Open();
+    q.Last();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("Gruppe"))->AsInteger(), 6);
+}
+
+TEST_F(FirstBlockTest, ListsAtTheBlockEdgeAndStatementsALimitCannotStandForComeWhole)
+{
+    struct Case {
+        int rows;
+        const char* sql;
+        int expected;
+    };
+    const Case cases[] = {
+        {500, "SELECT * FROM teil ORDER BY Gruppe, ID", 500},
+        {501, "SELECT * FROM teil ORDER BY Gruppe, ID", 501},
+        {1200, "SELECT * FROM teil ORDER BY Gruppe LIMIT 700", 700},
+        {1200, "SELECT * FROM teil ORDER BY Gruppe -- all of them", 1200},
+        {1200, "SELECT * FROM teil WHERE Name <> 'LIMIT' ORDER BY Gruppe", 1200},
+        {1200, "SELECT * FROM teil", 1200},
+        {1200, "SELECT * FROM (SELECT * FROM teil ORDER BY ID) AS t", 1200},
+        {1200, "SELECT ID, Gruppe FROM teil WHERE Gruppe < 3 UNION ALL SELECT ID, Gruppe FROM teil WHERE Gruppe >= 3 ORDER BY Gruppe",
+         1200},
+    };
+    for (const Case& c : cases) {
+        c_.ExecuteDirect(QStringLiteral("DELETE FROM teil"));
+        Fill(c.rows);
+        TZReadOnlyQuery q;
+        q.Connection = &c_;
+        q.SQL.SetText(QString::fromUtf8(c.sql));
+        q.Open();
+        bool ordered = false;
+        const QMap<int, int> seen = Walk(q, &ordered);
+        EXPECT_EQ(seen.size(), c.expected) << c.sql;
+        int twice = 0;
+        for (int n : seen) twice += n > 1;
+        EXPECT_EQ(twice, 0) << c.sql;
+    }
+}
+
+TEST_F(FirstBlockTest, ChangesByAnotherWorkstationBetweenBlockAndRestLoseNoRow)
+{
+    Fill(1234);
+    TZReadOnlyQuery q;
+    q.Connection = &c_;
+    q.SQL.SetText(QStringLiteral("SELECT * FROM teil ORDER BY Gruppe, ID"));
+    q.Open();
+    ASSERT_EQ(q.LoadedCount(), 500);
+    // Row 7 (Gruppe 0) is in the block; row 1000 (Gruppe 6) is not.
+    TZConnection other;
+    ApplyTo(other, db_->Params());
+    other.Connect();
+    other.ExecuteDirect(QStringLiteral("DELETE FROM teil WHERE ID = 14"));
+    other.ExecuteDirect(QStringLiteral("UPDATE teil SET Gruppe = 6 WHERE ID = 7"));
+    other.ExecuteDirect(QStringLiteral("INSERT INTO teil (ID, Gruppe, Name) VALUES (5000, 0, 'neu')"));
+    bool ordered = false;
+    const QMap<int, int> seen = Walk(q, &ordered);
+    // Every row of the list as it is now, and the block as it was shown: the
+    // deleted row stays shown, the changed one shows in both forms.
+    EXPECT_TRUE(seen.contains(5000));
+    EXPECT_TRUE(seen.contains(14));
+    EXPECT_EQ(seen.value(7), 2);
+    EXPECT_EQ(seen.size(), 1235);
+    int twice = 0;
+    for (int n : seen) twice += n > 1;
+    EXPECT_EQ(twice, 1);
+}
+
+}  // namespace
