@@ -1184,6 +1184,8 @@ bool TZAbstractQuery::InternalRefreshRow(QVector<QVariant>& values)
 
 void TZAbstractQuery::InternalInsert(QVector<QVariant>& values)
 {
+    // The rest of a list read in blocks is taken before its own write, which it would show twice.
+    if (!d->wholeSql.isEmpty()) ReadWholeResult();
     TField* keyField = FindField(KeyField);
     QVariant key = keyField ? values.value(keyField->FieldNo()) : QVariant();
     const int kind = Connection->Kind();
@@ -1401,6 +1403,7 @@ void TZAbstractQuery::FlushInserts()
 
 void TZAbstractQuery::InternalModify(const QVector<QVariant>& oldValues, QVector<QVariant>& values)
 {
+    if (!d->wholeSql.isEmpty()) ReadWholeResult();
     TTransactionGuard tx(Connection);  // the check and the write see the same row
     CheckNotChangedElsewhere(oldValues);
     ModifyRow(oldValues, values, tx);
@@ -1460,6 +1463,7 @@ void TZAbstractQuery::ModifyRow(const QVector<QVariant>& oldValues, QVector<QVar
 
 void TZAbstractQuery::InternalDelete(const QVector<QVariant>& values)
 {
+    if (!d->wholeSql.isEmpty()) ReadWholeResult();
     TField* keyField = FindField(KeyField);
     if (updateObject_ && !updateObject_->DeleteSQL.IsEmpty()) {
         // The row being deleted: its stored values answer ":X" and ":OLD_X" alike.

@@ -32,19 +32,39 @@ protected:
         c_.ExecuteDirect(QStringLiteral("INSERT INTO teil (ID, Gruppe, Name) VALUES ") + rows.join(QLatin1Char(',')));
     }
 
-    // Walks the open list to its end: how often each ID came, in list order checked by Gruppe.
-    QMap<int, int> Walk(TZReadOnlyQuery& q, bool* ordered)
+    // Walks the open list to its end: how often each ID came, whether Gruppe
+    // never went down, and the names shown.
+    QMap<int, int> Walk(TDataSet& q, bool* ordered, QMap<int, QString>* names = nullptr)
     {
         QMap<int, int> seen;
         *ordered = true;
         int last = -1;
         for (q.First(); !q.Eof(); q.Next()) {
-            ++seen[q.FieldByName(QStringLiteral("ID"))->AsInteger()];
+            const int id = q.FieldByName(QStringLiteral("ID"))->AsInteger();
+            ++seen[id];
+            if (names) (*names)[id] = q.FieldByName(QStringLiteral("Name"))->AsString();
             const int g = q.FieldByName(QStringLiteral("Gruppe"))->AsInteger();
             if (g < last) *ordered = false;
             last = g;
         }
         return seen;
+    }
+
+    // 1,234 rows in a total order, opened with the first block read.
+    void OpenLongList(TZAbstractQuery& q)
+    {
+        Fill(1234);
+        q.Connection = &c_;
+        q.SQL.SetText(QStringLiteral("SELECT * FROM teil ORDER BY Gruppe, ID"));
+        q.Open();
+        ASSERT_EQ(q.LoadedCount(), 500);
+    }
+
+    static int ShownTwice(const QMap<int, int>& seen)
+    {
+        int twice = 0;
+        for (int n : seen) twice += n > 1;
+        return twice;
     }
 
     std::unique_ptr<TFreshDatabase> db_;
@@ -65,7 +85,7 @@ TEST_F(FirstBlockTest, ALongListOpensWithItsFirstBlockAndWalksToEveryRowOnce)
     const QMap<int, int> seen = Walk(q, &ordered);
     EXPECT_TRUE(ordered);
     ASSERT_EQ(seen.size(), 1234);
-    for (auto it = seen.begin(); it != seen.end(); ++it) EXPECT_EQ(it.value(), 1) << "ID " << it.key();
+    EXPECT_EQ(ShownTwice(seen), 0);
     EXPECT_EQ(SqlMonitor::Sent() - before, 2u);  // the block, then the whole statement once
     // Counting and going to the last row after a reopen read the whole list as well.
     q.Close();
@@ -105,21 +125,15 @@ TEST_F(FirstBlockTest, ListsAtTheBlockEdgeAndStatementsALimitCannotStandForComeW
         bool ordered = false;
         const QMap<int, int> seen = Walk(q, &ordered);
         EXPECT_EQ(seen.size(), c.expected) << c.sql;
-        int twice = 0;
-        for (int n : seen) twice += n > 1;
-        EXPECT_EQ(twice, 0) << c.sql;
+        EXPECT_EQ(ShownTwice(seen), 0) << c.sql;
     }
 }
 
 TEST_F(FirstBlockTest, ChangesByAnotherWorkstationBetweenBlockAndRestLoseNoRow)
 {
-    Fill(1234);
     TZReadOnlyQuery q;
-    q.Connection = &c_;
-    q.SQL.SetText(QStringLiteral("SELECT * FROM teil ORDER BY Gruppe, ID"));
-    q.Open();
-    ASSERT_EQ(q.LoadedCount(), 500);
-    // Row 7 (Gruppe 0) is in the block; row 1000 (Gruppe 6) is not.
+    OpenLongList(q);
+    // Rows 7 and 14 (Gruppe 0) are in the block.
     TZConnection other;
     ApplyTo(other, db_->Params());
     other.Connect();
@@ -134,9 +148,32 @@ TEST_F(FirstBlockTest, ChangesByAnotherWorkstationBetweenBlockAndRestLoseNoRow)
     EXPECT_TRUE(seen.contains(14));
     EXPECT_EQ(seen.value(7), 2);
     EXPECT_EQ(seen.size(), 1235);
-    int twice = 0;
-    for (int n : seen) twice += n > 1;
-    EXPECT_EQ(twice, 1);
+    EXPECT_EQ(ShownTwice(seen), 1);
+}
+
+TEST_F(FirstBlockTest, ItsOwnChangesBeforeTheRestIsReadShowOnce)
+{
+    TZQuery q;
+    OpenLongList(q);
+    q.Next();  // ID 14, Gruppe 0
+    q.Edit();
+    q.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("neu"));
+    q.FieldByName(QStringLiteral("Gruppe"))->SetAsInteger(6);
+    q.Post();
+    q.Insert();
+    q.FieldByName(QStringLiteral("ID"))->SetAsInteger(5000);
+    q.FieldByName(QStringLiteral("Gruppe"))->SetAsInteger(0);
+    q.Post();
+    q.First();
+    q.Delete();  // ID 7
+    bool ordered = false;
+    QMap<int, QString> names;
+    const QMap<int, int> seen = Walk(q, &ordered, &names);
+    EXPECT_EQ(seen.size(), 1234);
+    EXPECT_FALSE(seen.contains(7));
+    EXPECT_TRUE(seen.contains(5000));
+    EXPECT_EQ(names.value(14), QStringLiteral("neu"));
+    EXPECT_EQ(ShownTwice(seen), 0);
 }
 
 }  // namespace
