@@ -621,7 +621,8 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
         // statement would cut it off, so its results come whole from the client library.
         d->q->setForwardOnly(kind != 3);
         QString sent = sql;
-        if (kind == 1 && Params.Count() == 0 && ReadableByFirstBlock(sql)) {
+        // A list sorted or filtered here is read whole at once anyway.
+        if (kind == 1 && Params.Count() == 0 && SortedFields().isEmpty() && !Filtered() && ReadableByFirstBlock(sql)) {
             // One row more than the block tells whether there are more.
             d->firstBlock = FetchBlockSize();
             sent = sql + QStringLiteral("\nLIMIT %1").arg(d->firstBlock + 1);

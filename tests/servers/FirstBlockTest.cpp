@@ -95,6 +95,14 @@ TEST_F(FirstBlockTest, ALongListOpensWithItsFirstBlockAndWalksToEveryRowOnce)
     q.Open();
     q.Last();
     EXPECT_EQ(q.FieldByName(QStringLiteral("Gruppe"))->AsInteger(), 6);
+    // A list sorted here reads everything at its open: in one statement.
+    q.Close();
+    q.SetSortedFields(QStringLiteral("ID DESC"));
+    const quint64 sorted = SqlMonitor::Sent();
+    q.Open();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("ID"))->AsInteger(), 1234);
+    EXPECT_EQ(q.RecordCount(), 1234);
+    EXPECT_EQ(SqlMonitor::Sent() - sorted, 1u);
 }
 
 TEST_F(FirstBlockTest, ListsAtTheBlockEdgeAndStatementsALimitCannotStandForComeWhole)
