@@ -225,6 +225,7 @@ struct TZAbstractQuery::Impl {
     int firstBlock = 0;
     std::vector<QVector<QVariant>> shownRows;  // the block's rows as handed out
     QHash<QByteArray, int> notSkipped;  // of those, the ones the whole read has not passed yet
+    int idColumn = -1;  // the list's ID column, which tells its rows apart
     void ForgetFirstBlock()
     {
         wholeSql.clear();
@@ -530,11 +531,16 @@ static bool ReadableByFirstBlock(const QString& sql)
     return !first && FindTopLevelKeyword(sql, QStringLiteral("ORDER"), true, 1) >= 0;
 }
 
-// A row's values as one comparable key.
-static QByteArray FirstBlockRowKey(const QVector<QVariant>& values)
+// A row as one comparable key: its ID where the list has one (a row another
+// workstation changed is still the row shown), else all its values.
+static QByteArray FirstBlockRowKey(const QVector<QVariant>& values, int idColumn)
 {
     QByteArray key;
     QDataStream s(&key, QIODevice::WriteOnly);
+    if (idColumn >= 0 && idColumn < values.size() && !values[idColumn].isNull()) {
+        s << QStringLiteral("ID") << values[idColumn].toString();
+        return key;
+    }
     for (const QVariant& v : values) s << v;
     return key;
 }
@@ -830,7 +836,7 @@ bool TZAbstractQuery::NextServerRow(QVector<QVariant>& values)
             d->shownRows.push_back(values);
         } else if (!d->notSkipped.isEmpty()) {
             // Rows of the block are not handed out twice.
-            const auto it = d->notSkipped.find(FirstBlockRowKey(values));
+            const auto it = d->notSkipped.find(FirstBlockRowKey(values, d->idColumn));
             if (it != d->notSkipped.end()) {
                 if (--it.value() == 0) d->notSkipped.erase(it);
                 continue;
@@ -856,7 +862,10 @@ void TZAbstractQuery::ReadWholeResult()
     if (!q->isSelect() || q->record().count() != d->columns)
         throw EDatabaseError(QStringLiteral("%1: The columns changed while the list was read").arg(Name), sql);
     d->q = std::move(q);
-    for (const QVector<QVariant>& row : shown) ++d->notSkipped[FirstBlockRowKey(row)];
+    d->idColumn = -1;
+    for (int i = 0; i < d->columnNames.size() && d->idColumn < 0; ++i)
+        if (d->columnNames[i].compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0) d->idColumn = i;
+    for (const QVector<QVariant>& row : shown) ++d->notSkipped[FirstBlockRowKey(row, d->idColumn)];
 }
 
 namespace {

@@ -151,12 +151,12 @@ TEST_F(FirstBlockTest, ChangesByAnotherWorkstationBetweenBlockAndRestLoseNoRow)
     bool ordered = false;
     const QMap<int, int> seen = Walk(q, &ordered);
     // Every row of the list as it is now, and the block as it was shown: the
-    // deleted row stays shown, the changed one shows in both forms.
+    // deleted row stays shown, the changed one shows once, as the block showed it.
     EXPECT_TRUE(seen.contains(5000));
     EXPECT_TRUE(seen.contains(14));
-    EXPECT_EQ(seen.value(7), 2);
+    EXPECT_EQ(seen.value(7), 1);
     EXPECT_EQ(seen.size(), 1235);
-    EXPECT_EQ(ShownTwice(seen), 1);
+    EXPECT_EQ(ShownTwice(seen), 0);
 }
 
 TEST_F(FirstBlockTest, ItsOwnChangesBeforeTheRestIsReadShowOnce)
