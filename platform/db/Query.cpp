@@ -7,6 +7,9 @@
 #include "platform/db/SqlTokenizer.h"
 #include "platform/db/UpdateSQL.h"
 
+#include <QDataStream>
+#include <QIODevice>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -215,6 +218,20 @@ struct TZAbstractQuery::Impl {
     bool native = false;  // rows come from stmt, not through q
     bool stepped = false;  // the statement has moved past the row the open stood on
     bool onFirstRow = false;  // q stands on the first row, not handed out yet
+    // MariaDB's driver takes a whole result at once: a plain ordered list is
+    // opened with its first block only, and its whole statement runs when a
+    // row beyond that block is wanted.
+    QString wholeSql;  // set while q holds the first block only
+    int firstBlock = 0;
+    std::vector<QVector<QVariant>> shownRows;  // the block's rows as handed out
+    QHash<QByteArray, int> notSkipped;  // of those, the ones the whole read has not passed yet
+    int idColumn = -1;  // the list's ID column, which tells its rows apart
+    void ForgetFirstBlock()
+    {
+        wholeSql.clear();
+        shownRows.clear();
+        notSkipped.clear();
+    }
     int columns = 0;
     QString baseTable;  // resolved at open
     QVector<bool> baseColumn;  // per column: belongs to the base table
@@ -492,6 +509,42 @@ static QString BaseAlias(const QString& sql)
 
 int TZAbstractQuery::FetchBlockSize() const { return 500; }
 
+// An ordered plain SELECT whose first rows a LIMIT may stand for: no
+// parameters, comments, locks, own limits or several statements.
+static bool ReadableByFirstBlock(const QString& sql)
+{
+    static const QRegularExpression ruledOut(
+        QStringLiteral("\\b(LIMIT|OFFSET|FETCH|FOR|LOCK|INTO|PROCEDURE|SQL_CALC_FOUND_ROWS)\\b|;"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QVector<TSqlToken> tokens = TokenizeSql(sql, 1);
+    bool first = true;
+    for (const TSqlToken& t : tokens) {
+        if (t.kind == TSqlTokenKind::Comment || t.kind == TSqlTokenKind::Param) return false;
+        if (t.kind != TSqlTokenKind::Code) continue;
+        const QStringView code = t.Text(sql);
+        if (first) {
+            if (!code.trimmed().startsWith(QStringLiteral("SELECT"), Qt::CaseInsensitive)) return false;
+            first = false;
+        }
+        if (ruledOut.match(code.toString()).hasMatch()) return false;
+    }
+    return !first && FindTopLevelKeyword(sql, QStringLiteral("ORDER"), true, 1) >= 0;
+}
+
+// A row as one comparable key: its ID where the list has one (a row another
+// workstation changed is still the row shown), else all its values.
+static QByteArray FirstBlockRowKey(const QVector<QVariant>& values, int idColumn)
+{
+    QByteArray key;
+    QDataStream s(&key, QIODevice::WriteOnly);
+    if (idColumn >= 0 && idColumn < values.size() && !values[idColumn].isNull()) {
+        s << QStringLiteral("ID") << values[idColumn].toString();
+        return key;
+    }
+    for (const QVariant& v : values) s << v;
+    return key;
+}
+
 bool TZAbstractQuery::WriteAllowed() const { return !(Connection && Connection->ReadOnly); }
 
 void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
@@ -510,6 +563,7 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
     Connection->WritePending();
     d->kept.reset();
     d->onFirstRow = false;
+    d->ForgetFirstBlock();
     d->rereadSql.clear();  // the fields are made anew
     d->writeTable.clear();
     QString error;
@@ -572,7 +626,15 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
         // PostgreSQL keeps one pending forward-only result per connection; a second
         // statement would cut it off, so its results come whole from the client library.
         d->q->setForwardOnly(kind != 3);
-        ok = RunStatement(*d->q, Connection, sql, [this](const QString& n) {
+        QString sent = sql;
+        // A list sorted or filtered here is read whole at once anyway.
+        if (kind == 1 && Params.Count() == 0 && SortedFields().isEmpty() && !Filtered() && ReadableByFirstBlock(sql)) {
+            // One row more than the block tells whether there are more.
+            d->firstBlock = FetchBlockSize();
+            sent = sql + QStringLiteral("\nLIMIT %1").arg(d->firstBlock + 1);
+            d->wholeSql = sql;
+        }
+        ok = RunStatement(*d->q, Connection, sent, [this](const QString& n) {
             TParam* p = Params.FindParam(n);
             return p ? p->Value() : QVariant();
         }, &error);
@@ -580,6 +642,7 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
     if (!ok) {
         d->q.reset();
         d->kept.reset();
+        d->ForgetFirstBlock();
         throw EDatabaseError(error, sql);
     }
     if (!d->q->isSelect()) {
@@ -736,24 +799,73 @@ bool TZAbstractQuery::InternalFetch(int maxRows, std::vector<TRecordData>& out)
     }
     if (!d->q) return false;
     for (int n = 0; n < maxRows; ++n) {
-        if (d->onFirstRow) {
-            d->onFirstRow = false;
-        } else if (!d->q->next()) {
-            // A failed fetch is no end of the rows: the list would look complete.
-            const QSqlError fetchError = d->q->lastError();
-            d->q->finish();  // releases the statement (and SQLite's read lock)
-            if (fetchError.type() != QSqlError::NoError) {
-                d->kept.reset();
-                throw EDatabaseError(fetchError.text(), SQL.Text());
-            }
-            return false;
-        }
         TRecordData r;
-        r.values.resize(d->columns);
-        for (int i = 0; i < d->columns; ++i) r.values[i] = d->q->value(i);
+        if (!NextServerRow(r.values)) return false;
         out.push_back(std::move(r));
     }
     return true;
+}
+
+bool TZAbstractQuery::NextServerRow(QVector<QVariant>& values)
+{
+    for (;;) {
+        if (d->onFirstRow) {
+            d->onFirstRow = false;
+        } else {
+            const bool more = d->q->next();
+            if (more && !d->wholeSql.isEmpty() && int(d->shownRows.size()) == d->firstBlock) {
+                // The row after the block: the list goes on in the whole result.
+                ReadWholeResult();
+                continue;
+            }
+            if (!more) {
+                // A failed fetch is no end of the rows: the list would look complete.
+                const QSqlError fetchError = d->q->lastError();
+                d->q->finish();  // releases the statement (and SQLite's read lock)
+                d->ForgetFirstBlock();
+                if (fetchError.type() != QSqlError::NoError) {
+                    d->kept.reset();
+                    throw EDatabaseError(fetchError.text(), SQL.Text());
+                }
+                return false;
+            }
+        }
+        values.resize(d->columns);
+        for (int i = 0; i < d->columns; ++i) values[i] = d->q->value(i);
+        if (!d->wholeSql.isEmpty()) {
+            d->shownRows.push_back(values);
+        } else if (!d->notSkipped.isEmpty()) {
+            // Rows of the block are not handed out twice.
+            const auto it = d->notSkipped.find(FirstBlockRowKey(values, d->idColumn));
+            if (it != d->notSkipped.end()) {
+                if (--it.value() == 0) d->notSkipped.erase(it);
+                continue;
+            }
+        }
+        return true;
+    }
+}
+
+// The whole statement read after its first block. Its rows the block showed
+// are passed over, wherever another workstation's change moved them; a row
+// changed meanwhile shows in its new form too, none is left out.
+void TZAbstractQuery::ReadWholeResult()
+{
+    const QString sql = d->wholeSql;
+    std::vector<QVector<QVariant>> shown = std::move(d->shownRows);
+    d->ForgetFirstBlock();
+    d->q->finish();
+    auto q = std::make_unique<QSqlQuery>(Connection->Handle());
+    q->setForwardOnly(true);
+    QString error;
+    if (!RunStatement(*q, Connection, sql, [](const QString&) { return QVariant(); }, &error)) throw EDatabaseError(error, sql);
+    if (!q->isSelect() || q->record().count() != d->columns)
+        throw EDatabaseError(QStringLiteral("%1: The columns changed while the list was read").arg(Name), sql);
+    d->q = std::move(q);
+    d->idColumn = -1;
+    for (int i = 0; i < d->columnNames.size() && d->idColumn < 0; ++i)
+        if (d->columnNames[i].compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0) d->idColumn = i;
+    for (const QVector<QVariant>& row : shown) ++d->notSkipped[FirstBlockRowKey(row, d->idColumn)];
 }
 
 namespace {
@@ -889,6 +1001,7 @@ void TZAbstractQuery::InternalClose()
     d->stmt = nullptr;
     d->native = false;
     d->onFirstRow = false;
+    d->ForgetFirstBlock();
     d->GiveBack();
 }
 
@@ -1081,6 +1194,8 @@ bool TZAbstractQuery::InternalRefreshRow(QVector<QVariant>& values)
 
 void TZAbstractQuery::InternalInsert(QVector<QVariant>& values)
 {
+    // The rest of a list read in blocks is taken before its own write, which it would show twice.
+    if (!d->wholeSql.isEmpty()) ReadWholeResult();
     TField* keyField = FindField(KeyField);
     QVariant key = keyField ? values.value(keyField->FieldNo()) : QVariant();
     const int kind = Connection->Kind();
@@ -1298,6 +1413,7 @@ void TZAbstractQuery::FlushInserts()
 
 void TZAbstractQuery::InternalModify(const QVector<QVariant>& oldValues, QVector<QVariant>& values)
 {
+    if (!d->wholeSql.isEmpty()) ReadWholeResult();
     TTransactionGuard tx(Connection);  // the check and the write see the same row
     CheckNotChangedElsewhere(oldValues);
     ModifyRow(oldValues, values, tx);
@@ -1357,6 +1473,7 @@ void TZAbstractQuery::ModifyRow(const QVector<QVariant>& oldValues, QVector<QVar
 
 void TZAbstractQuery::InternalDelete(const QVector<QVariant>& values)
 {
+    if (!d->wholeSql.isEmpty()) ReadWholeResult();
     TField* keyField = FindField(KeyField);
     if (updateObject_ && !updateObject_->DeleteSQL.IsEmpty()) {
         // The row being deleted: its stored values answer ":X" and ":OLD_X" alike.

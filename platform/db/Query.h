@@ -70,6 +70,8 @@ private:
     void CheckNotChangedElsewhere(const QVector<QVariant>& oldValues);
     void ModifyRow(const QVector<QVariant>& oldValues, QVector<QVariant>& values, TTransactionGuard& tx);
     bool StepSqlite();  // false at the end of the rows
+    bool NextServerRow(QVector<QVariant>& values);  // false at the end of the rows
+    void ReadWholeResult();
     bool OpenSqliteDirect(QVector<FieldDef>& defs);
     QString BaseTable() const;
     void RereadRow(QVector<QVariant>& values, const QVariant& key, const QVector<QVariant>& refreshParams);
