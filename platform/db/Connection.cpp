@@ -1,4 +1,5 @@
 #include "platform/db/Connection.h"
+#include "platform/db/MariaDbStatement.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
@@ -119,6 +120,7 @@ TZConnection::TZConnection(const QString& name)
 TZConnection::~TZConnection()
 {
     kept_.clear();
+    TMariaDbStatement::CloseAll(db_);
     if (db_.isValid()) {
         db_.close();
         db_ = QSqlDatabase();
@@ -147,6 +149,7 @@ void TZConnection::Connect()
     kept_.clear();
     ++generation_;
     if (db_.isValid()) {
+        TMariaDbStatement::CloseAll(db_);
         db_ = QSqlDatabase();
         QSqlDatabase::removeDatabase(qtName_);
     }
@@ -212,6 +215,7 @@ void TZConnection::Disconnect()
     DropPending();
     kept_.clear();
     ++generation_;
+    TMariaDbStatement::CloseAll(db_);
     db_.close();
     db_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(qtName_);
