@@ -21,7 +21,8 @@ MYSQL* MariaDbHandleOf(const QSqlDatabase& db)
 {
     if (!db.isValid() || !db.isOpen() || !db.driver()) return nullptr;
     const QVariant h = db.driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "MYSQL*") != 0) return nullptr;
+    // Qt 6 names the type as the compiler does, through the typedef.
+    if (!h.isValid() || (qstrcmp(h.typeName(), "MYSQL*") != 0 && qstrcmp(h.typeName(), "st_mysql*") != 0)) return nullptr;
     return *static_cast<MYSQL* const*>(h.constData());
 }
 

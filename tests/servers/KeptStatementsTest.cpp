@@ -3,11 +3,16 @@
 // statement or a rolled-back transaction leave every later run right.
 #include "support/OwnMariaDB.h"
 #include "support/TestServers.h"
+#include "support/Workshop.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "stock/uBewegung.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +29,17 @@ const KeptCase kKeptServers[] = {
 };
 
 void PrintTo(const KeptCase& c, std::ostream* os) { *os << c.name; }
+
+// A count of MariaDB's for this session, e.g. "Com_stmt_prepare", read by a
+// plain query, which itself counts for none of the prepared statements'.
+int MariaDbSessionCount(TZConnection& c, const char* name)
+{
+    TZReadOnlyQuery q;
+    q.Connection = &c;
+    q.SQL.SetText(QStringLiteral("SHOW SESSION STATUS LIKE '%1'").arg(QLatin1String(name)));
+    q.Open();
+    return q.Fields(1)->AsInteger();
+}
 
 class KeptStatementTest : public ::testing::TestWithParam<KeptCase> {
 protected:
@@ -73,15 +89,9 @@ protected:
 
     bool IsMariaDB() const { return c_.Kind() == 1; }
 
-    // Statements this session has prepared on the server (MariaDB's own count).
-    int PreparedOnServer()
-    {
-        TZReadOnlyQuery q;
-        q.Connection = &c_;
-        q.SQL.SetText(QStringLiteral("SHOW SESSION STATUS LIKE 'Com_stmt_prepare'"));
-        q.Open();
-        return q.Fields(1)->AsInteger();
-    }
+    int SessionCount(const char* name) { return MariaDbSessionCount(c_, name); }
+    // Statements this session has prepared on the server.
+    int PreparedOnServer() { return SessionCount("Com_stmt_prepare"); }
 
     std::unique_ptr<TFreshDatabase> db_;
     TZConnection c_;
@@ -125,6 +135,108 @@ TEST_P(KeptStatementTest, ARepeatedStatementIsPreparedOnceAndReadsAndWritesStayR
     b.Open();
     EXPECT_EQ(a.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("C1"));
     EXPECT_EQ(b.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("D1"));
+}
+
+// A value as the server gives it back to a plain query, compared in the
+// type that was written.
+bool SameAsWritten(const QVariant& read, const QVariant& written)
+{
+    if (read.isNull() || written.isNull()) return read.isNull() == written.isNull();
+    switch (written.typeId()) {
+    case QMetaType::QByteArray: return read.toByteArray() == written.toByteArray();
+    case QMetaType::Double: return read.toDouble() == written.toDouble();
+    case QMetaType::QDate: return read.toDate() == written.toDate();
+    case QMetaType::QTime: return read.toTime() == written.toTime();
+    case QMetaType::QDateTime: return read.toDateTime() == written.toDateTime();
+    case QMetaType::Bool: return read.toInt() == (written.toBool() ? 1 : 0);
+    default: return read.toString() == written.toString();
+    }
+}
+
+TEST_P(KeptStatementTest, WritesOfEveryTypeReadBackExactlyWithTheirRowCountsAndKeys)
+{
+    struct ValueCase {
+        const char* name;
+        const char* mariaType;
+        const char* pgType;
+        QVariant value;
+    };
+    QByteArray everyByte;
+    for (int i = 0; i < 256; ++i) everyByte.append(char(i));
+    const ValueCase cases[] = {
+        {"integer", "INTEGER", "INTEGER", -7},
+        {"large integer", "BIGINT", "BIGINT", qlonglong(9007199254740993LL)},
+        {"double", "DOUBLE", "DOUBLE PRECISION", 1234.5678125},
+        {"decimal from a double", "DECIMAL(12,4)", "NUMERIC(12,4)", 12.3456},
+        {"decimal from a text", "DECIMAL(12,4)", "NUMERIC(12,4)", QStringLiteral("-0.0625")},
+        {"text beyond Latin-1", "VARCHAR(100)", "VARCHAR(100)",
+         QStringLiteral("Widerstand 4,7 k\u03a9 \u00b11 % \u2013 \u00b5F \u2713 \U0001f600 'Fach' \\n \"A\"")},
+        {"empty text", "VARCHAR(100)", "VARCHAR(100)", QStringLiteral("")},
+        {"date", "DATE", "DATE", QDate(2026, 12, 19)},
+        {"date and time", "DATETIME", "TIMESTAMP", QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58))},
+        {"time", "TIME", "TIME", QTime(7, 5, 3)},
+        {"bytes", "LONGBLOB", "BYTEA", everyByte},
+        {"flag", "INTEGER", "INTEGER", true},
+    };
+    QStringList columns;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        columns << QStringLiteral("c%1 %2").arg(i).arg(QLatin1String(IsMariaDB() ? cases[i].mariaType : cases[i].pgType));
+    c_.ExecuteDirect(QStringLiteral("CREATE TABLE werte (ID %1 PRIMARY KEY, %2)")
+                         .arg(IsMariaDB() ? QStringLiteral("INTEGER AUTO_INCREMENT") : QStringLiteral("SERIAL"),
+                              columns.join(QStringLiteral(", "))));
+    auto run = [&](const QString& sql, const QVariantList& values, QVariant* insertId = nullptr) {
+        TZQuery q;
+        q.Connection = &c_;
+        q.SQL.SetText(sql);
+        for (int i = 0; i < values.size(); ++i) q.ParamByName(QStringLiteral("P%1").arg(i))->SetValue(values[i]);
+        const int rows = q.ExecSQL();
+        EXPECT_EQ(q.RowsAffected(), rows);
+        if (insertId) *insertId = q.LastInsertId();
+        return rows;
+    };
+    auto stored = [&](int column, int id) {
+        QSqlQuery q(c_.Handle());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT c%1 FROM werte WHERE ID = %2").arg(column).arg(id)));
+        EXPECT_TRUE(q.next());
+        return q.value(0);
+    };
+    const int executesBefore = IsMariaDB() ? SessionCount("Com_stmt_execute") : 0;
+    const int resetsBefore = IsMariaDB() ? SessionCount("Com_stmt_reset") : 0;
+    int runs = 0, id = 0;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const ValueCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const int column = int(i);
+        // Twice the same text: the second run is the kept statement's.
+        for (int round = 0; round < 2; ++round) {
+            QVariant key;
+            EXPECT_EQ(run(QStringLiteral("INSERT INTO werte (c%1) VALUES (:P0)").arg(column), {c.value}, &key), 1);
+            ++runs;
+            EXPECT_EQ(key.toInt(), ++id);
+            EXPECT_TRUE(SameAsWritten(stored(column, id), c.value)) << stored(column, id).toString().toStdString();
+        }
+        // Null in the column's own type and untyped, then the value again.
+        EXPECT_EQ(run(QStringLiteral("UPDATE werte SET c%1 = :P0 WHERE ID = :P1").arg(column),
+                      {QVariant(c.value.metaType()), id}), 1);
+        EXPECT_TRUE(stored(column, id).isNull());
+        EXPECT_EQ(run(QStringLiteral("UPDATE werte SET c%1 = :P0 WHERE ID = :P1").arg(column), {QVariant(), id - 1}), 1);
+        EXPECT_TRUE(stored(column, id - 1).isNull());
+        EXPECT_EQ(run(QStringLiteral("UPDATE werte SET c%1 = :P0 WHERE ID = :P1").arg(column), {c.value, id}), 1);
+        EXPECT_TRUE(SameAsWritten(stored(column, id), c.value));
+        runs += 3;
+    }
+    // Rows matched count, changed or not: a stale edit is told by none.
+    const int all = int(std::size(cases)) * 2;
+    EXPECT_EQ(run(QStringLiteral("UPDATE werte SET c0 = c0 WHERE ID > :P0"), {0}), all);
+    EXPECT_EQ(run(QStringLiteral("UPDATE werte SET c0 = c0 WHERE ID > :P0"), {all}), 0);
+    EXPECT_EQ(run(QStringLiteral("DELETE FROM werte WHERE ID <= :P0"), {2}), 2);
+    QVariant noKey;
+    EXPECT_EQ(run(QStringLiteral("DELETE FROM werte WHERE ID <= :P0"), {2}, &noKey), 0);
+    runs += 4;
+    if (IsMariaDB()) {
+        EXPECT_EQ(SessionCount("Com_stmt_execute") - executesBefore, runs);
+        EXPECT_EQ(SessionCount("Com_stmt_reset") - resetsBefore, 0) << "each run is one execute, with no reset before it";
+    }
 }
 
 TEST_P(KeptStatementTest, AReconnectPreparesAnew)
@@ -174,6 +286,27 @@ TEST_P(KeptStatementTest, AFailedStatementReportsItsErrorAndTheNextRunWorks)
     AddRow(5, QStringLiteral("L2"));
     EXPECT_EQ(ReadRow(5), QStringLiteral("name=L2 menge=0"));
     EXPECT_EQ(ReadRow(4), QStringLiteral("name=L1 menge=0"));
+    if (!IsMariaDB()) return;
+    // Worded as Qt's driver words the same refusal, which the messages shown to
+    // the user are made from; but the server's UTF-8 is read as such, where Qt's
+    // driver takes it for Latin-1 ("\u00c2\u00b5F").
+    const QString name = QStringLiteral("Kondensator 4,7 \u00b5F");
+    AddRow(6, name);
+    QString message;
+    try {
+        AddRow(7, name);
+    } catch (const EDatabaseError& e) {
+        message = e.Message();
+    }
+    QSqlQuery qt(c_.Handle());
+    ASSERT_TRUE(qt.prepare(QStringLiteral("INSERT INTO lager (ID, Name, Menge) VALUES (?, ?, 0)")));
+    qt.addBindValue(7);
+    qt.addBindValue(name);
+    EXPECT_FALSE(qt.exec());
+    EXPECT_EQ(message.toStdString(), QString::fromUtf8(qt.lastError().text().toLatin1()).toStdString());
+    EXPECT_TRUE(message.contains(QStringLiteral("Duplicate entry '%1'").arg(name))) << message.toStdString();
+    AddRow(7, QStringLiteral("L7"));
+    EXPECT_EQ(ReadRow(7), QStringLiteral("name=L7 menge=0"));
 }
 
 TEST_P(KeptStatementTest, ARolledBackTransactionUndoesItsRunsAndTheStatementStaysUsable)
@@ -225,18 +358,70 @@ TEST(KeptStatementRestart, MariaDBRestartedUnderKeptStatements)
         read.Open();
         return read.Fields(0)->AsInteger();
     };
+    TZQuery add;
+    add.Connection = &c;
+    add.SQL.SetText(QStringLiteral("INSERT INTO journal (Menge) VALUES (:Menge)"));
+    add.ParamByName(QStringLiteral("Menge"))->SetAsInteger(1);
+    c.ExecuteDirect(QStringLiteral("CREATE TABLE journal (ID INTEGER AUTO_INCREMENT PRIMARY KEY, Menge INTEGER)"));
     book.ExecSQL();
+    add.ExecSQL();
+    EXPECT_EQ(add.LastInsertId().toInt(), 1);
     EXPECT_EQ(menge(), 11);
     read.Close();
 
     ASSERT_EQ(server.Restart(), QString());
     EXPECT_THROW(book.ExecSQL(), EDatabaseError) << "the old session is gone";
     EXPECT_THROW(menge(), EDatabaseError);
+    // Its statement was let go at the failure; this one is still kept when the connection is closed.
+    try {
+        add.ExecSQL();
+        ADD_FAILURE() << "the insert ran on a lost session";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("server has gone away"), Qt::CaseInsensitive) ||
+                    e.Message().contains(QStringLiteral("Lost connection"), Qt::CaseInsensitive))
+            << e.Message().toStdString();
+    }
     c.Disconnect();
     c.Connect();
     book.ExecSQL();
     EXPECT_EQ(book.RowsAffected(), 1);
+    add.ExecSQL();
+    EXPECT_EQ(add.LastInsertId().toInt(), 2);
     EXPECT_EQ(menge(), 12);
+}
+
+// A minus booking on the workshop on MariaDB: the stock row and its journal
+// row are written, each write in one round trip.
+TEST(ServerBooking, AMinusBookingOnMariaDBWritesTheRowAndItsJournal)
+{
+    TServerWorkshop w(MariaDBParams(), QStringLiteral("booking"));
+    const qint64 row = w.Ids().stock1N4148A1;
+    auto count = [&](const char* name) { return MariaDbSessionCount(w.DB(), name); };
+    for (int booking = 1; booking <= 2; ++booking) {
+        SCOPED_TRACE(booking);
+        const int resets = count("Com_stmt_reset"), executes = count("Com_stmt_execute");
+        TStockBooking b;
+        b.BauteilKisteID = row;
+        b.Amount = -1;
+        b.Grund = QStringLiteral("Prüfung µC");
+        const TStockBookingResult r = BookStockRow(b, &w.DB());
+        EXPECT_DOUBLE_EQ(r.Change, -1);
+        EXPECT_DOUBLE_EQ(r.Menge, 3 - booking);
+        // The read of the row, its update and the journal row; only the read goes through Qt's driver.
+        EXPECT_EQ(count("Com_stmt_execute") - executes, 3);
+        EXPECT_EQ(count("Com_stmt_reset") - resets, 1);
+    }
+    EXPECT_DOUBLE_EQ(w.Value(QStringLiteral("SELECT Menge FROM bauteilkiste WHERE ID = ?"), {row}).toDouble(), 1);
+    const auto journal = w.Rows(QStringLiteral("SELECT PMMenge, Menge, BauteilKiste_ID, BauteilVariante_ID, Grund "
+                                               "FROM bauteilbewegung WHERE BauteilKiste_ID = ? ORDER BY ID DESC"),
+                                {row});
+    ASSERT_GE(journal.size(), 2);
+    EXPECT_DOUBLE_EQ(journal[0][0].toDouble(), -1);
+    EXPECT_DOUBLE_EQ(journal[0][1].toDouble(), 1);
+    EXPECT_EQ(journal[0][2].toLongLong(), row);
+    EXPECT_EQ(journal[0][3].toLongLong(), w.Ids().var1N4148SOD80);
+    EXPECT_EQ(journal[0][4].toString(), QStringLiteral("Prüfung µC"));
+    EXPECT_DOUBLE_EQ(journal[1][1].toDouble(), 2);
 }
 
 }  // namespace
