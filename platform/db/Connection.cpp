@@ -120,7 +120,7 @@ TZConnection::TZConnection(const QString& name)
 TZConnection::~TZConnection()
 {
     kept_.clear();
-    TMariaDbStatement::CloseAll(db_);
+    CloseMariaDbStatements(db_);
     if (db_.isValid()) {
         db_.close();
         db_ = QSqlDatabase();
@@ -149,7 +149,7 @@ void TZConnection::Connect()
     kept_.clear();
     ++generation_;
     if (db_.isValid()) {
-        TMariaDbStatement::CloseAll(db_);
+        CloseMariaDbStatements(db_);
         db_ = QSqlDatabase();
         QSqlDatabase::removeDatabase(qtName_);
     }
@@ -215,7 +215,7 @@ void TZConnection::Disconnect()
     DropPending();
     kept_.clear();
     ++generation_;
-    TMariaDbStatement::CloseAll(db_);
+    CloseMariaDbStatements(db_);
     db_.close();
     db_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(qtName_);

@@ -4,6 +4,11 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
 
 #include <mysql.h>
 
@@ -13,9 +18,6 @@
 #include <vector>
 
 namespace {
-// The statements open on each client handle, closed before the handle is.
-std::mutex g_mariaDbStatementsLock;
-std::unordered_multimap<MYSQL*, TMariaDbStatement*> g_mariaDbStatements;
 
 MYSQL* MariaDbHandleOf(const QSqlDatabase& db)
 {
@@ -33,8 +35,55 @@ QString MariaDbDriverText(const char* what)
     return QStringLiteral("QMYSQL: ") + QCoreApplication::translate("QMYSQLResult", what);
 }
 
-// One bound value with the storage the client library reads from.
-struct MariaDbValue {
+// The value type of a result column, as Qt's driver maps it.
+QMetaType MariaDbColumnType(const MYSQL_FIELD& f)
+{
+    const bool isUnsigned = f.flags & UNSIGNED_FLAG;
+    switch (f.type) {
+    case MYSQL_TYPE_TINY: return QMetaType(isUnsigned ? QMetaType::UChar : QMetaType::Char);
+    case MYSQL_TYPE_SHORT: return QMetaType(isUnsigned ? QMetaType::UShort : QMetaType::Short);
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_INT24: return QMetaType(isUnsigned ? QMetaType::UInt : QMetaType::Int);
+    case MYSQL_TYPE_YEAR: return QMetaType(QMetaType::Int);
+    case MYSQL_TYPE_BIT:
+    case MYSQL_TYPE_LONGLONG: return QMetaType(isUnsigned ? QMetaType::ULongLong : QMetaType::LongLong);
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL: return QMetaType(QMetaType::Double);
+    case MYSQL_TYPE_DATE: return QMetaType(QMetaType::QDate);
+    case MYSQL_TYPE_TIME: return QMetaType(QMetaType::QString);  // may pass 24 hours
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_TIMESTAMP: return QMetaType(QMetaType::QDateTime);
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_GEOMETRY:
+    case MYSQL_TYPE_JSON: return QMetaType((f.flags & BINARY_FLAG) ? QMetaType::QByteArray : QMetaType::QString);
+    default: return QMetaType(QMetaType::QString);
+    }
+}
+
+bool MariaDbIsInteger(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Char:
+    case QMetaType::UChar:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return true;
+    default: return false;
+    }
+}
+
+// One bound parameter with the storage the client library reads from.
+struct MariaDbParam {
     QByteArray bytes;
     MYSQL_TIME time{};
     long long integer = 0;
@@ -43,7 +92,8 @@ struct MariaDbValue {
     unsigned long length = 0;
 };
 
-void BindMariaDbValue(const QVariant& v, MariaDbValue& s, MYSQL_BIND& b)
+// Binds a value in the form Qt's driver sends it.
+void BindMariaDbParam(const QVariant& v, MariaDbParam& s, MYSQL_BIND& b)
 {
     std::memset(&b, 0, sizeof b);
     b.is_null = &s.isNull;
@@ -61,7 +111,7 @@ void BindMariaDbValue(const QVariant& v, MariaDbValue& s, MYSQL_BIND& b)
     case QMetaType::QTime:
     case QMetaType::QDate:
     case QMetaType::QDateTime: {
-        // The date and the clock time as they stand, as Qt's driver sends them.
+        // The date and the clock time as they stand.
         const int type = v.typeId();
         if (type != QMetaType::QDate) {
             const QTime t = type == QMetaType::QTime ? v.toTime() : v.toDateTime().time();
@@ -112,99 +162,303 @@ void BindMariaDbValue(const QVariant& v, MariaDbValue& s, MYSQL_BIND& b)
     b.buffer = s.bytes.data();
     b.buffer_length = s.length = static_cast<unsigned long>(s.bytes.size());
 }
+
+// A result column's storage: integers and dates in place, everything else as
+// bytes (numbers with decimals as their text, as Qt's driver reads them).
+struct MariaDbColumn {
+    QMetaType type;
+    enum_field_types sqlType = MYSQL_TYPE_NULL;
+    bool timeBound = false;
+    long long integer = 0;
+    MYSQL_TIME time{};
+    QByteArray bytes;  // bound; a longer value is fetched into it on its own
+    unsigned long length = 0;
+    my_bool isNull = 0;
+    my_bool truncated = 0;
+};
+
+class TMariaDbResult;
+// The statements open on each client handle, closed before the handle is.
+std::mutex g_mariaDbResultsLock;
+std::unordered_multimap<MYSQL*, TMariaDbResult*> g_mariaDbResults;
+
+class TMariaDbResult : public QSqlResult {
+public:
+    TMariaDbResult(const QSqlDriver* driver, MYSQL* mysql) : QSqlResult(driver), mysql_(mysql)
+    {
+        std::lock_guard<std::mutex> lock(g_mariaDbResultsLock);
+        g_mariaDbResults.emplace(mysql_, this);
+    }
+    ~TMariaDbResult() override
+    {
+        std::lock_guard<std::mutex> lock(g_mariaDbResultsLock);
+        CloseStatement();
+        auto [from, to] = g_mariaDbResults.equal_range(mysql_);
+        for (auto it = from; it != to; ++it)
+            if (it->second == this) {
+                g_mariaDbResults.erase(it);
+                break;
+            }
+    }
+    void CloseStatement()
+    {
+        if (stmt_) mysql_stmt_close(stmt_);
+        stmt_ = nullptr;
+    }
+    // The connection is about to close (under the lock): its handle is not used again.
+    void Detach()
+    {
+        CloseStatement();
+        detached_ = true;
+    }
+
+protected:
+    bool prepare(const QString& sql) override
+    {
+        CloseStatement();
+        columns_.clear();
+        record_ = QSqlRecord();
+        if (detached_) return Fail("Unable to prepare statement", QSqlError::ConnectionError);
+        stmt_ = mysql_stmt_init(mysql_);
+        if (!stmt_) return Fail("Unable to prepare statement", QSqlError::StatementError, true);
+        const QByteArray text = sql.toUtf8();
+        if (mysql_stmt_prepare(stmt_, text.constData(), static_cast<unsigned long>(text.size())) != 0) {
+            Fail("Unable to prepare statement", QSqlError::StatementError);
+            CloseStatement();
+            return false;
+        }
+        return true;
+    }
+
+    bool reset(const QString& sql) override { return prepare(sql) && exec(); }
+
+    bool exec() override
+    {
+        setActive(false);
+        setAt(QSql::BeforeFirstRow);
+        if (!stmt_) return Fail("Unable to execute statement", QSqlError::ConnectionError);
+        mysql_stmt_free_result(stmt_);
+        const int markers = static_cast<int>(mysql_stmt_param_count(stmt_));
+        std::vector<MariaDbParam> values(static_cast<size_t>(markers));
+        std::vector<MYSQL_BIND> binds(static_cast<size_t>(markers));
+        for (int i = 0; i < markers; ++i)
+            BindMariaDbParam(i < boundValueCount() ? boundValue(i) : QVariant(), values[size_t(i)], binds[size_t(i)]);
+        if (markers > 0 && mysql_stmt_bind_param(stmt_, binds.data()) != 0)
+            return Fail("Unable to bind value", QSqlError::StatementError);
+        if (mysql_stmt_execute(stmt_) != 0) return Fail("Unable to execute statement", QSqlError::StatementError);
+        const bool rows = mysql_stmt_field_count(stmt_) > 0;
+        setSelect(rows);
+        if (rows && !BindColumns()) return false;
+        setActive(true);
+        return true;
+    }
+
+    bool fetch(int i) override
+    {
+        if (!isActive() || !isSelect() || !stmt_ || i < 0) return false;
+        if (i == at()) return true;
+        if (isForwardOnly() && at() != QSql::BeforeFirstRow && i < at()) return false;
+        if (static_cast<my_ulonglong>(i) >= mysql_stmt_num_rows(stmt_)) return false;
+        if (i != at() + 1) mysql_stmt_data_seek(stmt_, static_cast<my_ulonglong>(i));
+        const int rc = mysql_stmt_fetch(stmt_);
+        if (rc == MYSQL_NO_DATA) return false;
+        if (rc == 1) {
+            Fail("Unable to fetch data", QSqlError::StatementError);
+            return false;
+        }
+        for (size_t c = 0; c < columns_.size(); ++c) {
+            MariaDbColumn& col = columns_[c];
+            if (col.isNull || col.timeBound || MariaDbIsInteger(col.type.id()) || col.length <= size_t(col.bytes.size()))
+                continue;
+            // Longer than the bound buffer: fetched on its own.
+            col.bytes.resize(qsizetype(col.length));
+            MYSQL_BIND b;
+            std::memset(&b, 0, sizeof b);
+            b.buffer_type = col.type.id() == QMetaType::QByteArray ? MYSQL_TYPE_BLOB : MYSQL_TYPE_STRING;
+            b.buffer = col.bytes.data();
+            b.buffer_length = col.length;
+            b.length = &col.length;
+            if (mysql_stmt_fetch_column(stmt_, &b, static_cast<unsigned int>(c), 0) != 0) {
+                Fail("Unable to fetch data", QSqlError::StatementError);
+                return false;
+            }
+            rebind_ = true;
+        }
+        if (rebind_) {
+            // The longer buffers serve the next rows.
+            rebind_ = false;
+            RebindAll();
+            if (mysql_stmt_bind_result(stmt_, binds_.data()) != 0) {
+                Fail("Unable to bind outvalues", QSqlError::StatementError);
+                return false;
+            }
+        }
+        setAt(i);
+        return true;
+    }
+
+    bool fetchFirst() override { return fetch(0); }
+    bool fetchLast() override
+    {
+        if (!isActive() || !isSelect() || !stmt_) return false;
+        const my_ulonglong n = mysql_stmt_num_rows(stmt_);
+        return n > 0 && fetch(static_cast<int>(n - 1));
+    }
+
+    QVariant data(int i) override
+    {
+        if (i < 0 || size_t(i) >= columns_.size()) return QVariant();
+        const MariaDbColumn& c = columns_[size_t(i)];
+        if (c.isNull) return QVariant(c.type);
+        switch (c.type.id()) {
+        case QMetaType::Char:
+        case QMetaType::Short:
+        case QMetaType::Int: {
+            QVariant v = QVariant::fromValue(c.integer);
+            if (c.type.id() == QMetaType::Char) return QVariant(int(c.integer));
+            v.convert(c.type);
+            return v;
+        }
+        case QMetaType::UChar: return QVariant(uint(c.integer));
+        case QMetaType::UShort:
+        case QMetaType::UInt: {
+            QVariant v = QVariant::fromValue(static_cast<qulonglong>(c.integer));
+            v.convert(c.type);
+            return v;
+        }
+        case QMetaType::LongLong: return QVariant(qlonglong(c.integer));
+        case QMetaType::ULongLong: return QVariant(static_cast<qulonglong>(c.integer));
+        case QMetaType::QDate: return QDate(c.time.year, c.time.month, c.time.day);
+        case QMetaType::QDateTime:
+            return QDateTime(QDate(c.time.year, c.time.month, c.time.day),
+                             QTime(c.time.hour, c.time.minute, c.time.second, int(c.time.second_part / 1000)));
+        case QMetaType::QByteArray: return QByteArray(c.bytes.constData(), qsizetype(c.length));
+        case QMetaType::Double: {
+            const QString text = QString::fromUtf8(c.bytes.constData(), qsizetype(c.length));
+            bool ok = false;
+            const double d = text.toDouble(&ok);
+            switch (numericalPrecisionPolicy()) {
+            case QSql::LowPrecisionInt32: return ok ? QVariant(QVariant(d).toInt()) : QVariant();
+            case QSql::LowPrecisionInt64: return ok ? QVariant(QVariant(d).toLongLong()) : QVariant();
+            case QSql::LowPrecisionDouble: return ok ? QVariant(d) : QVariant();
+            default: return text;
+            }
+        }
+        default: return QString::fromUtf8(c.bytes.constData(), qsizetype(c.length));
+        }
+    }
+
+    bool isNull(int i) override { return i < 0 || size_t(i) >= columns_.size() || columns_[size_t(i)].isNull; }
+    int size() override { return isActive() && isSelect() && stmt_ ? int(mysql_stmt_num_rows(stmt_)) : -1; }
+    int numRowsAffected() override { return stmt_ ? int(mysql_stmt_affected_rows(stmt_)) : -1; }
+    QVariant lastInsertId() const override
+    {
+        const quint64 id = stmt_ ? mysql_stmt_insert_id(stmt_) : 0;
+        return id ? QVariant(id) : QVariant();
+    }
+    QSqlRecord record() const override { return isActive() && isSelect() ? record_ : QSqlRecord(); }
+    QVariant handle() const override { return QVariant::fromValue(static_cast<void*>(stmt_)); }
+    void detachFromResultSet() override
+    {
+        if (stmt_) mysql_stmt_free_result(stmt_);
+    }
+
+private:
+    bool BindColumns()
+    {
+        MYSQL_RES* meta = mysql_stmt_result_metadata(stmt_);
+        if (!meta) return Fail("Unable to execute statement", QSqlError::StatementError);
+        const unsigned int n = mysql_num_fields(meta);
+        const MYSQL_FIELD* fields = mysql_fetch_fields(meta);
+        record_ = QSqlRecord();
+        columns_.assign(n, MariaDbColumn());
+        for (unsigned int i = 0; i < n; ++i) {
+            const MYSQL_FIELD& f = fields[i];
+            QSqlField field(QString::fromUtf8(f.name), MariaDbColumnType(f), QString::fromUtf8(f.table));
+            field.setRequired(IS_NOT_NULL(f.flags));
+            field.setLength(int(f.length));
+            field.setPrecision(int(f.decimals));
+            field.setAutoValue(f.flags & AUTO_INCREMENT_FLAG);
+            record_.append(field);
+            MariaDbColumn& c = columns_[i];
+            c.type = field.metaType();
+            c.sqlType = f.type;
+            c.timeBound = f.type == MYSQL_TYPE_DATE || f.type == MYSQL_TYPE_DATETIME || f.type == MYSQL_TYPE_TIMESTAMP;
+            // Short values fit the first buffer; a longer one is fetched on its own.
+            if (!c.timeBound && !MariaDbIsInteger(c.type.id())) c.bytes.resize(64);
+        }
+        mysql_free_result(meta);
+        RebindAll();
+        if (mysql_stmt_bind_result(stmt_, binds_.data()) != 0)
+            return Fail("Unable to bind outvalues", QSqlError::StatementError);
+        if (mysql_stmt_store_result(stmt_) != 0) return Fail("Unable to store statement results", QSqlError::StatementError);
+        return true;
+    }
+    void RebindAll()
+    {
+        binds_.assign(columns_.size(), MYSQL_BIND());
+        for (size_t i = 0; i < columns_.size(); ++i) {
+            MariaDbColumn& c = columns_[i];
+            MYSQL_BIND& b = binds_[i];
+            std::memset(&b, 0, sizeof b);
+            b.is_null = &c.isNull;
+            b.length = &c.length;
+            b.error = &c.truncated;
+            if (c.timeBound) {
+                b.buffer_type = c.sqlType;
+                b.buffer = &c.time;
+                b.buffer_length = sizeof c.time;
+            } else if (MariaDbIsInteger(c.type.id())) {
+                b.buffer_type = MYSQL_TYPE_LONGLONG;
+                b.is_unsigned = c.type.id() == QMetaType::UChar || c.type.id() == QMetaType::UShort ||
+                                c.type.id() == QMetaType::UInt || c.type.id() == QMetaType::ULongLong;
+                b.buffer = &c.integer;
+                b.buffer_length = sizeof c.integer;
+            } else {
+                b.buffer_type = c.type.id() == QMetaType::QByteArray ? MYSQL_TYPE_BLOB : MYSQL_TYPE_STRING;
+                b.buffer = c.bytes.data();
+                b.buffer_length = static_cast<unsigned long>(c.bytes.size());
+            }
+        }
+    }
+    bool Fail(const char* what, QSqlError::ErrorType type, bool onHandle = false)
+    {
+        if (onHandle)
+            setLastError(QSqlError(MariaDbDriverText(what), QString::fromUtf8(mysql_error(mysql_)), type,
+                                   QString::number(mysql_errno(mysql_))));
+        else if (!stmt_)
+            setLastError(QSqlError(MariaDbDriverText(what), QStringLiteral("Not connected to the database"),
+                                   QSqlError::ConnectionError));
+        else
+            setLastError(QSqlError(MariaDbDriverText(what), QString::fromUtf8(mysql_stmt_error(stmt_)), type,
+                                   QString::number(mysql_stmt_errno(stmt_))));
+        return false;
+    }
+
+    MYSQL* mysql_;
+    MYSQL_STMT* stmt_ = nullptr;
+    bool detached_ = false;
+    bool rebind_ = false;
+    std::vector<MariaDbColumn> columns_;
+    std::vector<MYSQL_BIND> binds_;
+    QSqlRecord record_;
+};
+
 }  // namespace
 
-TMariaDbStatement::TMariaDbStatement(MYSQL* mysql, MYSQL_STMT* stmt)
-    : mysql_(mysql), stmt_(stmt), markers_(static_cast<int>(mysql_stmt_param_count(stmt)))
-{
-    std::lock_guard<std::mutex> lock(g_mariaDbStatementsLock);
-    g_mariaDbStatements.emplace(mysql_, this);
-}
-
-TMariaDbStatement::~TMariaDbStatement()
-{
-    std::lock_guard<std::mutex> lock(g_mariaDbStatementsLock);
-    if (stmt_) mysql_stmt_close(stmt_);
-    auto [from, to] = g_mariaDbStatements.equal_range(mysql_);
-    for (auto it = from; it != to; ++it)
-        if (it->second == this) {
-            g_mariaDbStatements.erase(it);
-            break;
-        }
-}
-
-std::unique_ptr<TMariaDbStatement> TMariaDbStatement::Prepare(const QSqlDatabase& db, const QString& text, QSqlError* error)
+std::unique_ptr<QSqlQuery> NewMariaDbQuery(const QSqlDatabase& db)
 {
     MYSQL* mysql = MariaDbHandleOf(db);
     if (!mysql) return nullptr;
-    MYSQL_STMT* stmt = mysql_stmt_init(mysql);
-    if (!stmt) {
-        if (error)
-            *error = QSqlError(MariaDbDriverText("Unable to prepare statement"), QString::fromUtf8(mysql_error(mysql)),
-                               QSqlError::StatementError, QString::number(mysql_errno(mysql)));
-        return nullptr;
-    }
-    std::unique_ptr<TMariaDbStatement> s(new TMariaDbStatement(mysql, stmt));
-    const QByteArray sql = text.toUtf8();
-    if (mysql_stmt_prepare(stmt, sql.constData(), static_cast<unsigned long>(sql.size())) != 0) {
-        if (error) *error = s->StatementError("Unable to prepare statement");
-        return nullptr;
-    }
-    s->markers_ = static_cast<int>(mysql_stmt_param_count(stmt));
-    // Rows need a reader; Qt's driver has one.
-    if (mysql_stmt_field_count(stmt) != 0) return nullptr;
-    return s;
+    return std::make_unique<QSqlQuery>(new TMariaDbResult(db.driver(), mysql));
 }
 
-QSqlError TMariaDbStatement::StatementError(const char* what) const
-{
-    if (!stmt_)
-        return QSqlError(MariaDbDriverText(what), QStringLiteral("Not connected to the database"),
-                         QSqlError::ConnectionError);
-    return QSqlError(MariaDbDriverText(what), QString::fromUtf8(mysql_stmt_error(stmt_)), QSqlError::StatementError,
-                     QString::number(mysql_stmt_errno(stmt_)));
-}
-
-bool TMariaDbStatement::Execute(const QVector<QVariant>& values, QSqlError* error)
-{
-    if (!stmt_) {
-        if (error) *error = StatementError("Unable to execute statement");
-        return false;
-    }
-    std::vector<MariaDbValue> store(static_cast<size_t>(markers_));
-    std::vector<MYSQL_BIND> binds(static_cast<size_t>(markers_));
-    for (int i = 0; i < markers_; ++i) BindMariaDbValue(values.value(i), store[size_t(i)], binds[size_t(i)]);
-    if (markers_ > 0 && mysql_stmt_bind_param(stmt_, binds.data()) != 0) {
-        if (error) *error = StatementError("Unable to bind value");
-        return false;
-    }
-    if (mysql_stmt_execute(stmt_) != 0) {
-        if (error) *error = StatementError("Unable to execute statement");
-        return false;
-    }
-    return true;
-}
-
-int TMariaDbStatement::RowsAffected() const
-{
-    return stmt_ ? static_cast<int>(mysql_stmt_affected_rows(stmt_)) : -1;
-}
-
-QVariant TMariaDbStatement::LastInsertId() const
-{
-    const quint64 id = stmt_ ? mysql_stmt_insert_id(stmt_) : 0;
-    return id ? QVariant(id) : QVariant();
-}
-
-void TMariaDbStatement::CloseAll(const QSqlDatabase& db)
+void CloseMariaDbStatements(const QSqlDatabase& db)
 {
     MYSQL* mysql = MariaDbHandleOf(db);
     if (!mysql) return;
-    std::lock_guard<std::mutex> lock(g_mariaDbStatementsLock);
-    auto [from, to] = g_mariaDbStatements.equal_range(mysql);
-    for (auto it = from; it != to; ++it) {
-        if (it->second->stmt_) mysql_stmt_close(it->second->stmt_);
-        it->second->stmt_ = nullptr;
-    }
-    g_mariaDbStatements.erase(from, to);
+    std::lock_guard<std::mutex> lock(g_mariaDbResultsLock);
+    auto [from, to] = g_mariaDbResults.equal_range(mysql);
+    for (auto it = from; it != to; ++it) it->second->Detach();
+    g_mariaDbResults.erase(from, to);
 }

@@ -386,22 +386,21 @@ static bool ColumnsChangedSincePrepare(const QSqlQuery& q)
     return q.lastError().nativeErrorCode() == QLatin1String("2057");  // CR_NEW_STMT_METADATA
 }
 
+// A statement to keep: on MariaDB its runs go past Qt's driver, one round trip each.
+static std::unique_ptr<QSqlQuery> NewKeptQuery(TZConnection* c)
+{
+    if (c->Kind() == 1)
+        if (auto q = NewMariaDbQuery(c->Handle())) return q;
+    return std::make_unique<QSqlQuery>(c->Handle());
+}
+
 namespace {
 // A write statement kept by the connection, with the parameter of each marker.
 struct TKeptWriteStatement : TKeptStatement {
     std::unique_ptr<QSqlQuery> q;
-    std::unique_ptr<TMariaDbStatement> direct;  // MariaDB, no rows: run past Qt's driver
     QStringList names;
     bool keep = true;
 };
-
-// A MariaDB statement of the write path that may return rows: Qt's driver reads those.
-static bool MayReturnRows(const QString& sql)
-{
-    const QString kw = FirstKeyword(sql);
-    return kw == QLatin1String("SELECT") || kw == QLatin1String("WITH") || kw == QLatin1String("SHOW") ||
-           kw == QLatin1String("CALL") || FindTopLevel(sql, QStringLiteral("RETURNING"), false) >= 0;
-}
 
 // One statement of the write path (insert, update, delete, the re-read of a
 // row), and on MariaDB of ExecSQL. It is prepared once per connection and
@@ -435,27 +434,16 @@ public:
                 const QString text = ParseSqlParams(sql, &names, kind);
                 if (kind == 1 && names.isEmpty()) return RunUnprepared(sql, valueOf, error);
                 auto fresh = std::make_unique<TKeptWriteStatement>();
+                fresh->q = NewKeptQuery(c_);
+                fresh->q->setForwardOnly(true);
                 fresh->names = names;
-                if (kind == 1 && !MayReturnRows(sql)) {
-                    QSqlError failed;
-                    fresh->direct = TMariaDbStatement::Prepare(c_->Handle(), text, &failed);
-                    if (!fresh->direct && failed.type() != QSqlError::NoError) {
-                        if (error) *error = failed.text();
-                        return false;
-                    }
-                }
-                if (!fresh->direct) {
-                    fresh->q = std::make_unique<QSqlQuery>(c_->Handle());
-                    fresh->q->setForwardOnly(true);
-                    if (!fresh->q->prepare(text)) {
-                        if (error) *error = fresh->q->lastError().text();
-                        q_ = std::move(fresh->q);
-                        return false;
-                    }
+                if (!fresh->q->prepare(text)) {
+                    if (error) *error = fresh->q->lastError().text();
+                    q_ = std::move(fresh->q);
+                    return false;
                 }
                 kept_ = std::move(fresh);
             }
-            if (kept_->direct) return RunDirect(valueOf, error);
             q_ = std::move(kept_->q);
             for (int i = 0; i < kept_->names.size(); ++i) q_->bindValue(i, BindableValue(valueOf(kept_->names[i]), kind));
             SqlMonitor::CountSent();
@@ -470,10 +458,7 @@ public:
         if (error) *error = q_->lastError().text();
         return false;
     }
-    // The rows of a statement that returns some; none for one run directly.
-    QSqlQuery& Query() { return q_ ? *q_ : noRows_; }
-    int RowsAffected() { return kept_ && kept_->direct ? kept_->direct->RowsAffected() : Query().numRowsAffected(); }
-    QVariant LastInsertId() { return kept_ && kept_->direct ? kept_->direct->LastInsertId() : Query().lastInsertId(); }
+    QSqlQuery& Query() { return *q_; }
 
 private:
     bool RunUnprepared(const QString& sql, const std::function<QVariant(const QString&)>& valueOf, QString* error)
@@ -481,22 +466,10 @@ private:
         q_ = std::make_unique<QSqlQuery>(c_->Handle());
         return RunStatement(*q_, c_, sql, valueOf, error);
     }
-    bool RunDirect(const std::function<QVariant(const QString&)>& valueOf, QString* error)
-    {
-        QVector<QVariant> values;
-        values.reserve(kept_->names.size());
-        for (const QString& n : kept_->names) values << BindableValue(valueOf(n), 1);
-        SqlMonitor::CountSent();
-        QSqlError failed;
-        if (kept_->direct->Execute(values, &failed)) return true;
-        kept_.reset();  // as above: not kept after a failure
-        if (error) *error = failed.text();
-        return false;
-    }
     void GiveBack()
     {
-        if (kept_ && kept_->keep && (q_ || kept_->direct) && c_->Connected()) {
-            if (q_) q_->finish();
+        if (kept_ && kept_->keep && q_ && c_->Connected()) {
+            q_->finish();
             kept_->q = std::move(q_);
             c_->KeepStatement(key_, std::move(kept_), generation_);
         }
@@ -506,7 +479,6 @@ private:
     TZConnection* c_;
     std::unique_ptr<TKeptWriteStatement> kept_;
     std::unique_ptr<QSqlQuery> q_;
-    QSqlQuery noRows_;
     QString key_;
     quint64 generation_ = 0;
 };
@@ -617,7 +589,7 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
         for (;;) {
             if (!d->kept) {
                 d->kept = std::make_unique<Kept>();
-                d->kept->q = std::make_unique<QSqlQuery>(Connection->Handle());
+                d->kept->q = NewKeptQuery(Connection);
                 d->kept->q->setForwardOnly(true);
                 if (!d->kept->q->prepare(ParseSqlParams(sql, &d->kept->names, kind))) {
                     error = d->kept->q->lastError().text();
@@ -1068,13 +1040,13 @@ int TZAbstractQuery::ExecSQL()
         if (!RunStatement(*plain, Connection, sql, valueOf, &error)) throw EDatabaseError(error, sql);
     }
     QSqlQuery& q = kept ? kept->Query() : *plain;
-    rowsAffected_ = kept ? kept->RowsAffected() : q.numRowsAffected();
+    rowsAffected_ = q.numRowsAffected();
     const QString kw = FirstKeyword(sql);
     // PostgreSQL's driver asks the server ("SELECT lastval()") for this: a
     // round trip for every insert, so it is asked only when a caller wants it.
     lastInsertId_ = QVariant();
     lastInsertAsked_ = kw == QLatin1String("INSERT") && Connection->Kind() == 3;
-    if (kw == QLatin1String("INSERT") && !lastInsertAsked_) lastInsertId_ = kept ? kept->LastInsertId() : q.lastInsertId();
+    if (kw == QLatin1String("INSERT") && !lastInsertAsked_) lastInsertId_ = q.lastInsertId();
     if (kw == QLatin1String("CREATE") || kw == QLatin1String("ALTER") || kw == QLatin1String("DROP") ||
         kw == QLatin1String("RENAME"))
         Connection->ClearColumnCache();
@@ -1321,7 +1293,7 @@ void TZAbstractQuery::InternalInsert(QVector<QVariant>& values)
         QSqlQuery& q = run.Query();
         if (IsNullValue(key)) {
             if (returning && q.next()) key = q.value(0);
-            else key = run.LastInsertId();
+            else key = q.lastInsertId();
         }
     }
     if (keyField && !IsNullValue(key)) values[keyField->FieldNo()] = key;
@@ -1499,7 +1471,7 @@ void TZAbstractQuery::ModifyRow(const QVector<QVariant>& oldValues, QVector<QVar
             return n == QLatin1String("KEY") ? oldKey : vals.value(n.mid(1).toInt());
         }, &error))
         throw EDatabaseError(error, sql);
-    const int affected = run.RowsAffected();
+    const int affected = run.Query().numRowsAffected();
     if (affected == 0)
         throw EDatabaseError(QStringLiteral("The row was changed or deleted by another user (%1 %2=%3)")
                                  .arg(table, keyField->FieldName(), oldKey.toString()),

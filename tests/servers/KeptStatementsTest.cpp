@@ -8,11 +8,14 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
+#include "platform/db/MariaDbStatement.h"
 #include "platform/db/Query.h"
 #include "stock/uBewegung.h"
 
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <gtest/gtest.h>
 
@@ -390,6 +393,97 @@ TEST(KeptStatementRestart, MariaDBRestartedUnderKeptStatements)
     EXPECT_EQ(menge(), 12);
 }
 
+std::string TypeName(const QMetaType& t) { return t.name() ? t.name() : "none"; }
+
+// The rows of a kept MariaDB statement come as Qt's driver gives them: the
+// same columns and the same values in the same types, for every column type,
+// nulls, long values after short ones, a second run and a step back.
+TEST(KeptStatementRows, MariaDBRowsAreThoseOfQtsDriver)
+{
+    TFreshDatabase db(MariaDBParams(), QStringLiteral("kept_rows"));
+    TZConnection c;
+    ApplyTo(c, db.Params());
+    c.Connect();
+    c.ExecuteDirect(QStringLiteral(
+        "CREATE TABLE alle (ID INTEGER AUTO_INCREMENT PRIMARY KEY, t TINYINT, tu TINYINT UNSIGNED, s SMALLINT, "
+        "su SMALLINT UNSIGNED, m MEDIUMINT, i INT NOT NULL DEFAULT 0, iu INT UNSIGNED, b BIGINT, bu BIGINT UNSIGNED, "
+        "y YEAR, f FLOAT, d DOUBLE, dec4 DECIMAL(12,4), dec10 DECIMAL(30,10), dt DATE, tm TIME, tm3 TIME(3), "
+        "dtm DATETIME, dtm3 DATETIME(3), ts TIMESTAMP NULL, ch CHAR(5), vc VARCHAR(300), tx TEXT, ltx LONGTEXT, "
+        "bl BLOB, lbl LONGBLOB, vb VARBINARY(20), bn BINARY(4), en ENUM('klein','groß'), st SET('x','y'), js JSON)"));
+    const QString longText = QString(70000, QChar(0x00b5)) + QStringLiteral("\U0001f600");
+    QByteArray longBytes(300000, '\0');
+    for (int i = 0; i < longBytes.size(); ++i) longBytes[i] = char(i * 7);
+    c.ExecuteDirect(QStringLiteral("INSERT INTO alle (t, tu, s, su, m, i, iu, b, bu, y, f, d, dec4, dec10, dt, tm, tm3, dtm, "
+                                   "dtm3, ts, ch, vc, tx, ltx, bl, lbl, vb, bn, en, st, js) VALUES "
+                                   "(-128, 255, -32768, 65535, -8388608, -2147483647, 4294967295, -9223372036854775807, "
+                                   "18446744073709551615, 2026, 0.1, 0.1, -12345678.1234, 12345678901234567890.0123456789, "
+                                   "'2026-12-19', '-838:59:59', '23:59:59.999', '2024-02-29 23:59:58', "
+                                   "'1999-12-31 23:59:59.123', '2026-06-30 12:00:00', 'ab', 'Widerstand \u00b5', '', "
+                                   "'x', 'k', 'b', 'v', 'bin', 'groß', 'x,y', '{\"a\": 1}')"));
+    c.ExecuteDirect(QStringLiteral("INSERT INTO alle (i) VALUES (0)"));
+    c.ExecuteDirect(QStringLiteral("INSERT INTO alle (i, vc, ltx, lbl, tx) VALUES (7, ?, ?, ?, ?)"),
+                    {QStringLiteral("kurz"), longText, longBytes, QString(5000, QLatin1Char('t'))});
+    c.ExecuteDirect(QStringLiteral("INSERT INTO alle (i, ltx, lbl, dec4, tm) VALUES (8, 'kurz', 'k', 0, '00:00:00')"));
+    const QString sql = QStringLiteral("SELECT * FROM alle WHERE ID >= ? ORDER BY ID");
+    std::unique_ptr<QSqlQuery> ours = NewMariaDbQuery(c.Handle());
+    ASSERT_TRUE(ours);
+    QSqlQuery qts(c.Handle());
+    for (QSqlQuery* q : {ours.get(), &qts}) {
+        q->setForwardOnly(true);
+        ASSERT_TRUE(q->prepare(sql)) << q->lastError().text().toStdString();
+    }
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        for (QSqlQuery* q : {ours.get(), &qts}) {
+            q->bindValue(0, run + 1);
+            ASSERT_TRUE(q->exec()) << q->lastError().text().toStdString();
+        }
+        EXPECT_TRUE(ours->isSelect());
+        EXPECT_EQ(ours->size(), qts.size());
+        const QSqlRecord a = ours->record(), b = qts.record();
+        ASSERT_EQ(a.count(), b.count());
+        for (int i = 0; i < a.count(); ++i) {
+            SCOPED_TRACE(b.fieldName(i).toStdString());
+            EXPECT_EQ(a.field(i).name(), b.field(i).name());
+            EXPECT_EQ(TypeName(a.field(i).metaType()), TypeName(b.field(i).metaType()));
+            EXPECT_EQ(a.field(i).tableName(), b.field(i).tableName());
+            EXPECT_EQ(a.field(i).length(), b.field(i).length());
+            EXPECT_EQ(a.field(i).precision(), b.field(i).precision());
+            EXPECT_EQ(a.field(i).requiredStatus(), b.field(i).requiredStatus());
+            EXPECT_EQ(a.field(i).isAutoValue(), b.field(i).isAutoValue());
+        }
+        int rows = 0;
+        while (qts.next()) {
+            ASSERT_TRUE(ours->next());
+            ++rows;
+            for (int i = 0; i < b.count(); ++i) {
+                SCOPED_TRACE(QStringLiteral("row %1, %2").arg(rows).arg(b.fieldName(i)).toStdString());
+                const QVariant x = ours->value(i), y = qts.value(i);
+                EXPECT_EQ(x.isNull(), y.isNull());
+                EXPECT_EQ(TypeName(x.metaType()), TypeName(y.metaType()));
+                EXPECT_TRUE(x == y) << x.toString().left(80).toStdString() << " / " << y.toString().left(80).toStdString();
+            }
+        }
+        EXPECT_FALSE(ours->next());
+        EXPECT_EQ(rows, 5 - run - 1);
+    }
+    // Not forward only: back to an earlier row after a later, longer one.
+    QSqlQuery back(c.Handle());
+    std::unique_ptr<QSqlQuery> oursBack = NewMariaDbQuery(c.Handle());
+    for (QSqlQuery* q : {oursBack.get(), &back}) {
+        ASSERT_TRUE(q->prepare(sql));
+        q->bindValue(0, 1);
+        ASSERT_TRUE(q->exec());
+        ASSERT_TRUE(q->seek(2));
+        ASSERT_TRUE(q->seek(1));
+        ASSERT_TRUE(q->last());
+    }
+    EXPECT_EQ(oursBack->value(QStringLiteral("ltx")), back.value(QStringLiteral("ltx")));
+    ASSERT_TRUE(oursBack->seek(2));
+    EXPECT_EQ(oursBack->value(QStringLiteral("ltx")).toString(), longText);
+    EXPECT_EQ(oursBack->value(QStringLiteral("lbl")).toByteArray(), longBytes);
+}
+
 // A minus booking on the workshop on MariaDB: the stock row and its journal
 // row are written, each write in one round trip.
 TEST(ServerBooking, AMinusBookingOnMariaDBWritesTheRowAndItsJournal)
@@ -407,9 +501,9 @@ TEST(ServerBooking, AMinusBookingOnMariaDBWritesTheRowAndItsJournal)
         const TStockBookingResult r = BookStockRow(b, &w.DB());
         EXPECT_DOUBLE_EQ(r.Change, -1);
         EXPECT_DOUBLE_EQ(r.Menge, 3 - booking);
-        // The read of the row, its update and the journal row; only the read goes through Qt's driver.
+        // The read of the row, its update and the journal row, with no reset before any of them.
         EXPECT_EQ(count("Com_stmt_execute") - executes, 3);
-        EXPECT_EQ(count("Com_stmt_reset") - resets, 1);
+        EXPECT_EQ(count("Com_stmt_reset") - resets, 0);
     }
     EXPECT_DOUBLE_EQ(w.Value(QStringLiteral("SELECT Menge FROM bauteilkiste WHERE ID = ?"), {row}).toDouble(), 1);
     const auto journal = w.Rows(QStringLiteral("SELECT PMMenge, Menge, BauteilKiste_ID, BauteilVariante_ID, Grund "
