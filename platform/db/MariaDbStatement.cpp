@@ -358,9 +358,12 @@ protected:
     }
     QSqlRecord record() const override { return isActive() && isSelect() ? record_ : QSqlRecord(); }
     QVariant handle() const override { return QVariant::fromValue(static_cast<void*>(stmt_)); }
+    // Given back to be kept: the rows and the buffers they grew to go.
     void detachFromResultSet() override
     {
         if (stmt_) mysql_stmt_free_result(stmt_);
+        columns_.clear();
+        binds_.clear();
     }
 
 private:

@@ -494,6 +494,7 @@ TEST(ServerBooking, AMinusBookingOnMariaDBWritesTheRowAndItsJournal)
     for (int booking = 1; booking <= 2; ++booking) {
         SCOPED_TRACE(booking);
         const int resets = count("Com_stmt_reset"), executes = count("Com_stmt_execute");
+        const int prepares = count("Com_stmt_prepare"), questions = count("Questions");
         TStockBooking b;
         b.BauteilKisteID = row;
         b.Amount = -1;
@@ -503,7 +504,11 @@ TEST(ServerBooking, AMinusBookingOnMariaDBWritesTheRowAndItsJournal)
         EXPECT_DOUBLE_EQ(r.Menge, 3 - booking);
         // The read of the row, its update and the journal row, with no reset before any of them.
         EXPECT_EQ(count("Com_stmt_execute") - executes, 3);
-        EXPECT_EQ(count("Com_stmt_reset") - resets, 0);
+        const int resetsSent = count("Com_stmt_reset") - resets, preparesSent = count("Com_stmt_prepare") - prepares;
+        EXPECT_EQ(resetsSent, 0);
+        // Statements and executes count as questions, prepares and resets not; the four reads of the counts do.
+        const int roundTrips = count("Questions") - questions - 4 + resetsSent + preparesSent;
+        if (booking == 2) EXPECT_EQ(roundTrips, 5) << "BEGIN, the read, the update, the journal row, COMMIT";
     }
     EXPECT_DOUBLE_EQ(w.Value(QStringLiteral("SELECT Menge FROM bauteilkiste WHERE ID = ?"), {row}).toDouble(), 1);
     const auto journal = w.Rows(QStringLiteral("SELECT PMMenge, Menge, BauteilKiste_ID, BauteilVariante_ID, Grund "
