@@ -1,7 +1,7 @@
 #include "platform/db/Connection.h"
-#include "platform/db/MariaDbStatement.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/db/MariaDbStatement.h"
 #include "platform/db/Query.h"
 #include "platform/db/SqlMonitor.h"
 

@@ -148,7 +148,6 @@ void BindMariaDbParam(const QVariant& v, MariaDbParam& s, MYSQL_BIND& b)
         b.buffer_length = sizeof s.integer;
         return;
     case QMetaType::Double:
-    case QMetaType::Float:
         s.real = v.toDouble();
         b.buffer_type = MYSQL_TYPE_DOUBLE;
         b.buffer = &s.real;
