@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -35,6 +36,7 @@ qint64 g_row = 0, g_variant = 0;  // a stock row with plenty in it, and its vari
 std::map<std::string, double> g_sqlite;  // benchmark name -> sqlite3 ms
 std::map<std::string, double> g_ms;
 std::map<std::string, quint64> g_sent;  // benchmark name -> statements one run sends
+std::map<std::string, int> g_roundTrips;  // benchmark name -> round trips of one run (MariaDB)
 
 double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
 {
@@ -55,6 +57,27 @@ double Sqlite3Ms(QString one, int times, bool readOnly)
     return Sqlite3WorkSeconds(g_db, work, idle, readOnly) * 1000.0 / times;
 }
 
+// A count MariaDB keeps for the session.
+int MariaDbSessionCount(const char* name)
+{
+    TZReadOnlyQuery q;
+    q.Connection = g_conn.get();
+    q.SQL.SetText(QStringLiteral("SHOW SESSION STATUS LIKE '%1'").arg(QLatin1String(name)));
+    q.Open();
+    return q.Fields(1)->AsInteger();
+}
+
+// The round trips of one run on MariaDB: its statements and executes count as
+// questions, its prepares and resets besides.
+int MariaDbRoundTrips(const std::function<void()>& run)
+{
+    const int resets = MariaDbSessionCount("Com_stmt_reset"), prepares = MariaDbSessionCount("Com_stmt_prepare");
+    const int questions = MariaDbSessionCount("Questions");  // counts itself
+    run();
+    const int asked = MariaDbSessionCount("Questions") - questions - 1;  // less this read
+    return asked + MariaDbSessionCount("Com_stmt_reset") - resets + MariaDbSessionCount("Com_stmt_prepare") - prepares;
+}
+
 void BM_MinusBooking(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -69,6 +92,13 @@ void BM_MinusBooking(benchmark::State& state)
         if (r.Change != -1) state.SkipWithError("the row ran empty");
         state.SetIterationTime(Seconds(start, end));
     }
+    if (g_conn->Kind() == 1)
+        g_roundTrips[__func__] = MariaDbRoundTrips([] {
+            TStockBooking b;
+            b.BauteilKisteID = g_row;
+            b.Amount = -1;
+            BookStockRow(b, g_conn.get());
+        });
     // The same statements: read the row, write it, write the journal row, in one transaction.
     const QString id = QString::number(g_row);
     const QString one = QStringLiteral(
@@ -104,6 +134,7 @@ void BM_RefreshQLager(benchmark::State& state)
         state.SetIterationTime(Seconds(start, end));
         state.counters["rows"] = q.RecordCount();
     }
+    if (g_conn->Kind() == 1) g_roundTrips[__func__] = MariaDbRoundTrips([] { RefreshQLager(g_variant); });
     UnregisterLagerListe(&q);
     QString sql = LagerListSQL(TLagerListKind::Related);
     sql.replace(QStringLiteral(":VID"), QString::number(g_variant)).replace(QStringLiteral(":ParUseVerwandt"), QStringLiteral("1"));
@@ -148,6 +179,7 @@ private:
         if (limitMs > 0) std::printf("  goal < %g ms: %s", limitMs, ms < limitMs ? "met" : "NOT MET");
         // On a server each statement is a round trip.
         if (g_sent.count(name)) std::printf("  statements sent %llu", static_cast<unsigned long long>(g_sent[name]));
+        if (g_roundTrips.count(name)) std::printf("  round trips %d", g_roundTrips[name]);
         std::printf("\n");
     }
 };
