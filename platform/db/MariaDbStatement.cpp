@@ -178,24 +178,34 @@ struct MariaDbColumn {
 
 class TMariaDbResult;
 // The statements open on each client handle, closed before the handle is.
-std::mutex g_mariaDbResultsLock;
-std::unordered_multimap<MYSQL*, TMariaDbResult*> g_mariaDbResults;
+// Never destroyed: a connection held by a static may close after it.
+struct MariaDbResults {
+    std::mutex lock;
+    std::unordered_multimap<MYSQL*, TMariaDbResult*> open;
+};
+MariaDbResults& OpenMariaDbResults()
+{
+    static auto* results = new MariaDbResults;
+    return *results;
+}
 
 class TMariaDbResult : public QSqlResult {
 public:
     TMariaDbResult(const QSqlDriver* driver, MYSQL* mysql) : QSqlResult(driver), mysql_(mysql)
     {
-        std::lock_guard<std::mutex> lock(g_mariaDbResultsLock);
-        g_mariaDbResults.emplace(mysql_, this);
+        MariaDbResults& r = OpenMariaDbResults();
+        std::lock_guard<std::mutex> lock(r.lock);
+        r.open.emplace(mysql_, this);
     }
     ~TMariaDbResult() override
     {
-        std::lock_guard<std::mutex> lock(g_mariaDbResultsLock);
+        MariaDbResults& r = OpenMariaDbResults();
+        std::lock_guard<std::mutex> lock(r.lock);
         CloseStatement();
-        auto [from, to] = g_mariaDbResults.equal_range(mysql_);
+        auto [from, to] = r.open.equal_range(mysql_);
         for (auto it = from; it != to; ++it)
             if (it->second == this) {
-                g_mariaDbResults.erase(it);
+                r.open.erase(it);
                 break;
             }
     }
@@ -459,8 +469,9 @@ void CloseMariaDbStatements(const QSqlDatabase& db)
 {
     MYSQL* mysql = MariaDbHandleOf(db);
     if (!mysql) return;
-    std::lock_guard<std::mutex> lock(g_mariaDbResultsLock);
-    auto [from, to] = g_mariaDbResults.equal_range(mysql);
+    MariaDbResults& r = OpenMariaDbResults();
+    std::lock_guard<std::mutex> lock(r.lock);
+    auto [from, to] = r.open.equal_range(mysql);
     for (auto it = from; it != to; ++it) it->second->Detach();
-    g_mariaDbResults.erase(from, to);
+    r.open.erase(from, to);
 }
