@@ -627,9 +627,9 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
         // statement would cut it off, so its results come whole from the client library.
         d->q->setForwardOnly(kind != 3);
         QString sent = sql;
-        // A list sorted or filtered here is read whole at once anyway.
+        // A list sorted or filtered here, or walked once to its end, is read whole anyway.
         if ((kind == 1 || kind == 3) && Params.Count() == 0 && SortedFields().isEmpty() && !Filtered() &&
-            ReadableByFirstBlock(sql, kind)) {
+            !UniDirectional() && ReadableByFirstBlock(sql, kind)) {
             // One row more than the block tells whether there are more.
             d->firstBlock = FetchBlockSize();
             sent = sql + QStringLiteral("\nLIMIT %1").arg(d->firstBlock + 1);

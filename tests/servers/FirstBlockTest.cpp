@@ -115,6 +115,17 @@ TEST_P(FirstBlockTest, ALongListOpensWithItsFirstBlockAndWalksToEveryRowOnce)
     EXPECT_EQ(q.FieldByName(QStringLiteral("ID"))->AsInteger(), 1234);
     EXPECT_EQ(q.RecordCount(), 1234);
     EXPECT_EQ(SqlMonitor::Sent() - sorted, 1u);
+    // A one-way walk (a choice list filled from it) reads every row anyway: in one statement.
+    TZReadOnlyQuery once;
+    once.Connection = &c_;
+    once.SetUniDirectional(true);
+    once.SQL.SetText(QStringLiteral("SELECT * FROM teil ORDER BY Gruppe"));
+    const quint64 walked = SqlMonitor::Sent();
+    once.Open();
+    int rows = 0;
+    for (; !once.Eof(); once.Next()) ++rows;
+    EXPECT_EQ(rows, 1234);
+    EXPECT_EQ(SqlMonitor::Sent() - walked, 1u);
 }
 
 TEST_P(FirstBlockTest, ListsAtTheBlockEdgeAndStatementsALimitCannotStandForComeWhole)
