@@ -602,6 +602,16 @@ TEST_F(LagerPageTest, CompartmentListIsRefilledOnlyWhenTheBoxChanges)
 // pages reads nothing more; a picked box is written to the stock row.
 TEST_F(LagerPageTest, TheBoxListsAreReadOnceWhenTheyComeIntoView)
 {
+    const auto Items = [](const QComboBox* c) {
+        QStringList out;
+        for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+        return out;
+    };
+    const auto EmptyAnd = [&](const char* sql) {
+        QStringList out{QString()};
+        for (const QVariantList& r : w.Rows(QString::fromLatin1(sql))) out << r.value(0).toString();
+        return out;
+    };
     QStringList reads, placeReads;
     SqlMonitor::SetHook([&](const QString& t) {
         if (t.contains(QStringLiteral("SELECT ID, Bezeichnung FROM kiste"))) reads << t;
@@ -618,12 +628,8 @@ TEST_F(LagerPageTest, TheBoxListsAreReadOnceWhenTheyComeIntoView)
     EXPECT_TRUE(placeReads.isEmpty()) << "read out of sight";
     m->pgMain->setCurrentWidget(boxes->tabKiste);
     EXPECT_EQ(placeReads.size(), 1);
-    QStringList places{QString()};
-    for (const QVariantList& r : w.Rows("SELECT DISTINCT Lagerort FROM kiste WHERE Lagerort <> '' ORDER BY Lagerort"))
-        places << r.value(0).toString();
-    QStringList placeItems;
-    for (int i = 0; i < boxes->cboKisteLagerort->count(); ++i) placeItems << boxes->cboKisteLagerort->itemText(i);
-    EXPECT_EQ(placeItems, places);
+    const QStringList places = EmptyAnd("SELECT DISTINCT Lagerort FROM kiste WHERE Lagerort <> '' ORDER BY Lagerort");
+    EXPECT_EQ(Items(boxes->cboKisteLagerort), places);
     EXPECT_TRUE(places.contains("Keller") && places.contains("Werkstatt"));
 
     QTest::mouseClick(boxes->spKNew, Qt::LeftButton);
@@ -637,12 +643,8 @@ TEST_F(LagerPageTest, TheBoxListsAreReadOnceWhenTheyComeIntoView)
     m->pgMain->setCurrentWidget(p->tabBauteil);
     ShowStock(id.var1N4148SOD80, id.stock1N4148A1);
     EXPECT_EQ(reads.size(), 1);
-    QStringList shown{QString()};
-    for (const QVariantList& r : w.Rows("SELECT Bezeichnung FROM kiste ORDER BY Bezeichnung COLLATE NOCASE"))
-        shown << r.value(0).toString();
-    QStringList items;
-    for (int i = 0; i < s->cboKiste->count(); ++i) items << s->cboKiste->itemText(i);
-    EXPECT_EQ(items, shown);
+    const QStringList items = Items(s->cboKiste);
+    EXPECT_EQ(items, EmptyAnd("SELECT Bezeichnung FROM kiste ORDER BY Bezeichnung COLLATE NOCASE"));
     EXPECT_EQ(items.value(1), "ablage 0");
     EXPECT_EQ(s->cboKiste->currentText(), "Kiste A1");
     ASSERT_TRUE(p->qBKiste->Locate("ID", id.stock1N4148A2));
