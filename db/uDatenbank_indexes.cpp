@@ -208,6 +208,8 @@ QStringList SortIndexSQL(int kind)
 void CreateSortIndexes(TZAbstractQuery& q, int kind)
 {
     for (const QString& sql : SortIndexSQL(kind)) {
+        // PostgreSQL wants the table owner's right even for an index that is there: looked up first.
+        if (kind == 3 && !PgIndexName(q, sql.section(QLatin1Char(' '), 5, 5)).isEmpty()) continue;
         SchemaLog(QStringLiteral("CreateIndex ") + sql.section(QStringLiteral(" ON "), 1).chopped(1));
         SQLExecute(q, sql);
     }

@@ -14,6 +14,7 @@
 #include "db/AppContext.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/db/SqlMonitor.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -489,7 +490,11 @@ TEST_P(PgServerSchema, ThePartListsNameOrderComesFromAnIndexMadeAtStart)
     };
     EXPECT_FALSE(Plan().contains("bauteil_bezeichnung_up_ix"));
     CreateExtraIndexes(q, kind);  // as every start does
-    CreateExtraIndexes(q, kind);  // the next start finds it
+    int creates = 0;
+    SqlMonitor::SetHook([&](const QString& t) { creates += t.contains("CREATE INDEX"); });
+    CreateExtraIndexes(q, kind);  // the next start finds it and asks for no owner's right
+    SqlMonitor::SetHook({});
+    EXPECT_EQ(creates, 0);
     const QString plan = Plan();
     EXPECT_TRUE(plan.contains("bauteil_bezeichnung_up_ix") && !plan.contains("Sort")) << plan.toStdString();
     EXPECT_EQ(Column0(conn, QString(sql).replace("SELECT *", "SELECT Bezeichnung")), (QStringList{"AD620", "bc547", "lm317", "Zener"}));
