@@ -198,6 +198,8 @@ void CreateAllIndex(TZAbstractQuery& q, int kind);
 void CreateExtraIndexes(TZAbstractQuery& q, int kind);
 void CreateSortIndexes(TZAbstractQuery& q, int kind);
 QStringList SortIndexSQL(int kind);
+// The stored name of a PostgreSQL index, empty when there is none.
+QString PgIndexName(TZAbstractQuery& q, const QString& index);
 void CreateForeignKey(TZAbstractQuery& q, const QString& table, const QString& field, const QString& refTable,
                       const QString& refField, int onUpdate, int onDelete, int kind);
 void CreateAllForeignKeys(TZAbstractQuery& q, int kind);

@@ -193,7 +193,11 @@ QStringList SortIndexSQL(int kind)
     // before-open handler turns a plain name order into "ORDER BY UPPER(Bezeichnung)"
     // (the part list at start, the knowledge search): only an index on that
     // expression hands out the first rows without sorting every row first.
-    // The history search shows the newest first.
+    // The history search shows the newest first. PostgreSQL takes an index on
+    // the expression too; there the part list opens with its first rows only.
+    if (kind == 3)
+        return {QStringLiteral("CREATE INDEX IF NOT EXISTS bauteil_Bezeichnung_UP_IX ON bauteil(UPPER(Bezeichnung));"),
+                QStringLiteral("CREATE INDEX IF NOT EXISTS wissen_Bezeichnung_UP_IX ON wissen(UPPER(Bezeichnung));")};
     if (kind != 0) return {};
     return {QStringLiteral("CREATE INDEX IF NOT EXISTS bauteil_Bezeichnung_NC_IX ON bauteil(Bezeichnung COLLATE NOCASE);"),
             QStringLiteral("CREATE INDEX IF NOT EXISTS bauteil_Bezeichnung_UP_IX ON bauteil(UPPER(Bezeichnung));"),
@@ -204,6 +208,8 @@ QStringList SortIndexSQL(int kind)
 void CreateSortIndexes(TZAbstractQuery& q, int kind)
 {
     for (const QString& sql : SortIndexSQL(kind)) {
+        // PostgreSQL wants the table owner's right even for an index that is there: looked up first.
+        if (kind == 3 && !PgIndexName(q, sql.section(QLatin1Char(' '), 5, 5)).isEmpty()) continue;
         SchemaLog(QStringLiteral("CreateIndex ") + sql.section(QStringLiteral(" ON "), 1).chopped(1));
         SQLExecute(q, sql);
     }

@@ -71,6 +71,8 @@ bool FbIndexExists(TZAbstractQuery& q, const QString& index)
     return found;
 }
 
+}  // namespace
+
 // The stored name of a PostgreSQL index, empty when there is none.
 QString PgIndexName(TZAbstractQuery& q, const QString& index)
 {
@@ -81,6 +83,8 @@ QString PgIndexName(TZAbstractQuery& q, const QString& index)
     q.Close();
     return name;
 }
+
+namespace {
 
 void ExecMsDropIndexIfExists(TZAbstractQuery& q, const QString& table, const QString& index)
 {

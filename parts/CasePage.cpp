@@ -151,7 +151,9 @@ TCasePage::TCasePage(QWidget* tab, TPartsPage* page)
         AppContext().AddNamedHandler(QStringLiteral("DoOpenGehause"), [this] { DoOpenGehause(QString()); });
         AppContext().AddPageShown(QStringLiteral("tabCase"), [this] {
             if (!qGehause.Active()) DoOpenGehause(QString());
+            else dsGehauseDataChange();  // the variants wait for the tab to be shown
         });
+        variantsWhenShown_ = true;
     }
     if (page && page->spGotoCase)
         connect(page->spGotoCase, &QToolButton::clicked, this, [this] {
@@ -870,6 +872,13 @@ void TCasePage::dsGehauseDataChange()
     }
     if (UpdateTecData) UpdateTecData();
     const qint64 id = open ? qGehause.FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
+    // Out of sight (the start opens the packages), a package's variants and
+    // picture are read when the tab is shown.
+    if (variantsWhenShown_ && tabCase && !tabCase->isVisible()) {
+        if (GehauseShownID != -1) qGehauseB.Close();
+        GehauseShownID = -1;
+        return;
+    }
     if (id == GehauseShownID) return;
     GehauseShownID = id;
     qGehauseB.Close();

@@ -128,4 +128,5 @@ private:
     QTimer* searchTimer_ = nullptr;
     // Set while a duplicate insert is dropped: its cancel asks nothing.
     bool quietCancel_ = false;
+    bool variantsWhenShown_ = false;  // in the main window: read the variants once the tab is in view
 };

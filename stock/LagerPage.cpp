@@ -161,8 +161,8 @@ TLagerPage::TLagerPage(TPartsPage* parts, TStockPage* stock, QObject* parent)
     if (stock_)
         stock_->BoxesChanged = [this] {
             if (!cboKiste) return;
-            FillcboKiste();
-            dsBKisteDataChange();
+            BoxListStale = true;
+            if (cboKiste->isVisible()) dsBKisteDataChange();
         };
     Parts->SaveBKiste = [this] { qBKisteBeforePost(nullptr); };
     Parts->DoOpenBBewegung = [this] {
@@ -434,6 +434,7 @@ void TLagerPage::BuildStockPage()
 
     cboKiste = new QComboBox(panel);
     cboKiste->setObjectName(QStringLiteral("cboKiste"));
+    cboKiste->installEventFilter(this);  // read when shown
     spGotoKiste = Button(panel, "spGotoKiste", QStringLiteral("→"), QStringLiteral("Gehe zu Kiste"));
     auto* boxRow = new QHBoxLayout;
     boxRow->addWidget(cboKiste, 1);
@@ -668,10 +669,17 @@ void TLagerPage::FillcboKiste()
     cboKiste->addItem(QString(), qint64(0));
     if (!Db() || !Db()->Connected()) return;
     auto q = CreateROQuery(Db());
+    q->SetUniDirectional(true);  // walked once: one statement for the whole list
     q->SQL.SetText(QStringLiteral("SELECT ID, Bezeichnung FROM kiste ORDER BY") +
                    SQLSortNoCase(Db()->Kind(), QStringLiteral("Bezeichnung")));
     q->Open();
     for (q->First(); !q->Eof(); q->Next()) cboKiste->addItem(q->Fields(1)->AsString(), q->Fields(0)->AsLargeInt());
+    BoxListStale = false;
+}
+
+void TLagerPage::EnsureBoxList()
+{
+    if (BoxListStale) FillcboKiste();
 }
 
 void TLagerPage::UpdateSumLabel()
@@ -735,8 +743,9 @@ void TLagerPage::dsBKisteDataChange()
     if (v > 0 && text.isEmpty()) Parts->FillslLagerCase();
     {
         const QSignalBlocker block(cboKiste);
-        const int i = cboKiste->findData(num("Kiste_ID"));
-        if (i < 0 && num("Kiste_ID") > 0) FillcboKiste();
+        // A box the list lacks (another workstation's) has it read again; out of sight, once shown.
+        if (num("Kiste_ID") > 0 && cboKiste->findData(num("Kiste_ID")) < 0) BoxListStale = true;
+        if (cboKiste->isVisible()) EnsureBoxList();
         cboKiste->setCurrentIndex(std::max(0, cboKiste->findData(num("Kiste_ID"))));
     }
     spGotoKiste->setEnabled(num("Kiste_ID") > 0);
@@ -1285,6 +1294,13 @@ bool TLagerPage::ManiKey(QObject* edit, QEvent* e, const std::function<void()>& 
 
 bool TLagerPage::eventFilter(QObject* watched, QEvent* e)
 {
+    if (watched == cboKiste && e->type() == QEvent::Show && BoxListStale) {
+        CallGuarded([this] {
+            EnsureBoxList();
+            dsBKisteDataChange();
+        });
+        return false;
+    }
     if (watched == Parts->edLagerMani)
         return ManiKey(watched, e, [this] { btnLagerManiMClick(); }, [this] { btnLagerManiPClick(); });
     if (watched == edKisteMani)

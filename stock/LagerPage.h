@@ -130,6 +130,10 @@ public:
     void grdBVarKisteDblClick();
     // The boxes of cboKiste, after the empty item that stands for "no box".
     void FillcboKiste();
+    // cboKiste is read when it comes into view or its names are wanted, not
+    // each time the box list might have changed while it is out of sight.
+    void EnsureBoxList();
+    bool BoxListStale = true;
     // The compartment list (or its copy in the grid) closed on a number: take over its place in the box.
     void cboLagerNrCloseUp(QComboBox* sender = nullptr);
     void spHaltbarBisClick();

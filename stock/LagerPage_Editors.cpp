@@ -81,6 +81,7 @@ void TLagerPage::grdBKisteSelectEditor(TField* field, QWidget*& editor)
         return c;
     };
     if (IsColumn(field, {"Kiste_ID", "Kiste"})) {
+        EnsureBoxList();
         if (QComboBox* c = shared(cboKiste, &TLagerPage::cboKisteChange)) {
             SelectById(c, k->FieldByName(QStringLiteral("Kiste_ID"))->AsLargeInt());
             editor = c;
@@ -190,6 +191,7 @@ void TLagerPage::qBKisteKiste_IDGetText(TField* field, QString& text, bool)
     text.clear();
     const qint64 id = field->IsNull() ? 0 : field->AsLargeInt();
     if (id == 0 || !cboKiste) return;
+    EnsureBoxList();
     const int i = cboKiste->findData(id);
     if (i > 0) text = cboKiste->itemText(i);
 }

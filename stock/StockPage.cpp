@@ -431,7 +431,8 @@ void TStockPage::Bind()
         SetButtons();
         RefillBoxCombos();
         dsKisteDataChange();
-        FillLagerortCombo();
+        LagerortStale = true;
+        if (cboKisteLagerort->isVisible()) FillLagerortCombo();
     };
     qKiste.AfterClose = [this](TDataSet*) {
         SetButtons();
@@ -542,6 +543,7 @@ void TStockPage::DoOpenKiste()
 void TStockPage::FillLagerortCombo()
 {
     auto q = CreateROQuery(Db());
+    q->SetUniDirectional(true);  // walked once: one statement for the whole list
     q->SQL.SetText(QStringLiteral("SELECT DISTINCT Lagerort FROM kiste\nORDER BY Lagerort"));
     q->Open();
     QStringList places{QString()};
@@ -554,6 +556,7 @@ void TStockPage::FillLagerortCombo()
     cboKisteLagerort->clear();
     cboKisteLagerort->addItems(places);
     cboKisteLagerort->setCurrentText(text);
+    LagerortStale = false;
 }
 
 // The box combo of the parts tab's stock page lists every box by name.
@@ -782,6 +785,8 @@ void TStockPage::CentreRow(TDBGrid* grid, TDataSet* ds)
 
 bool TStockPage::eventFilter(QObject* watched, QEvent* e)
 {
+    if (watched == cboKisteLagerort && e->type() == QEvent::Show && LagerortStale && qKiste.Active())
+        CallGuarded([this] { FillLagerortCombo(); });
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         const bool plain = (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;

@@ -110,6 +110,7 @@ private:
     void Bind();
     void SetButtons();
     void FillLagerortCombo();
+    bool LagerortStale = true;  // cboKisteLagerort is read when it comes into view
     void RefillBoxCombos();
     void qKisteBeforePost(TDataSet* ds);
     void qKisteBeforeDelete(TDataSet* ds);

@@ -219,7 +219,7 @@ struct TZAbstractQuery::Impl {
     bool native = false;  // rows come from stmt, not through q
     bool stepped = false;  // the statement has moved past the row the open stood on
     bool onFirstRow = false;  // q stands on the first row, not handed out yet
-    // MariaDB's driver takes a whole result at once: a plain ordered list is
+    // The server drivers take a whole result at once: a plain ordered list is
     // opened with its first block only, and its whole statement runs when a
     // row beyond that block is wanted.
     QString wholeSql;  // set while q holds the first block only
@@ -520,12 +520,12 @@ int TZAbstractQuery::FetchBlockSize() const { return 500; }
 
 // An ordered plain SELECT whose first rows a LIMIT may stand for: no
 // parameters, comments, locks, own limits or several statements.
-static bool ReadableByFirstBlock(const QString& sql)
+static bool ReadableByFirstBlock(const QString& sql, int kind)
 {
     static const QRegularExpression ruledOut(
         QStringLiteral("\\b(LIMIT|OFFSET|FETCH|FOR|LOCK|INTO|PROCEDURE|SQL_CALC_FOUND_ROWS)\\b|;"),
         QRegularExpression::CaseInsensitiveOption);
-    const QVector<TSqlToken> tokens = TokenizeSql(sql, 1);
+    const QVector<TSqlToken> tokens = TokenizeSql(sql, kind);
     bool first = true;
     for (const TSqlToken& t : tokens) {
         if (t.kind == TSqlTokenKind::Comment || t.kind == TSqlTokenKind::Param) return false;
@@ -636,8 +636,9 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
         // statement would cut it off, so its results come whole from the client library.
         d->q->setForwardOnly(kind != 3);
         QString sent = sql;
-        // A list sorted or filtered here is read whole at once anyway.
-        if (kind == 1 && Params.Count() == 0 && SortedFields().isEmpty() && !Filtered() && ReadableByFirstBlock(sql)) {
+        // A list sorted or filtered here, or walked once to its end, is read whole anyway.
+        if ((kind == 1 || kind == 3) && Params.Count() == 0 && SortedFields().isEmpty() && !Filtered() &&
+            !UniDirectional() && ReadableByFirstBlock(sql, kind)) {
             // One row more than the block tells whether there are more.
             d->firstBlock = FetchBlockSize();
             sent = sql + QStringLiteral("\nLIMIT %1").arg(d->firstBlock + 1);
@@ -865,7 +866,7 @@ void TZAbstractQuery::ReadWholeResult()
     d->ForgetFirstBlock();
     d->q->finish();
     auto q = std::make_unique<QSqlQuery>(Connection->Handle());
-    q->setForwardOnly(true);
+    q->setForwardOnly(Connection->Kind() != 3);  // as at the open
     QString error;
     if (!RunStatement(*q, Connection, sql, [](const QString&) { return QVariant(); }, &error)) throw EDatabaseError(error, sql);
     if (!q->isSelect() || q->record().count() != d->columns)

@@ -7,12 +7,14 @@
 #include "support/TestServers.h"
 
 #include "db/DBKinds.h"
+#include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "db/uDatenbank.h"
 #include "parts/ECadRefs.h"
 #include "db/AppContext.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/db/SqlMonitor.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -208,9 +210,11 @@ protected:
 
 // The indexes, keys and table renames of the servers.
 class IndexedServerSchema : public ServerSchema {};
+class PgServerSchema : public ServerSchema {};
 
 const Server kServers[] = {{"MariaDB", &MariaDBParams, 1}, {"PostgreSQL", &PostgresParams, 3}, {"Firebird", &FirebirdParams, 2}};
 const Server kIndexedServers[] = {{"MariaDB", &MariaDBParams, 1}, {"PostgreSQL", &PostgresParams, 3}};
+const Server kPgServer[] = {{"PostgreSQL", &PostgresParams, 3}};
 }  // namespace
 
 TEST_P(ServerSchema, FullSchemaWithIndexesAndForeignKeysAndASecondRunAddsNothing)
@@ -466,6 +470,36 @@ TEST_P(IndexedServerSchema, LibraryAndPinListIndexesComeWithEveryStartAndKeepThe
     }
 }
 
+// The part list's name order as the before-open handler sends it: PostgreSQL
+// hands out its first block from an index made at every start, not by
+// sorting every part.
+TEST_P(PgServerSchema, ThePartListsNameOrderComesFromAnIndexMadeAtStart)
+{
+    CreateTables2(q, kind, false);
+    conn.ExecuteDirect("INSERT INTO tree_typ (ID, ID_ID, Bezeichnung) VALUES (1, NULL, 'Typ')");
+    conn.ExecuteDirect("INSERT INTO bauteil (ID, tree_typ_ID, Bezeichnung) VALUES (1, 1, 'bc547'), (2, 1, 'AD620'), "
+                       "(3, 1, 'Zener'), (4, 1, 'lm317')");
+    const QString sql = AdaptSqlToKind("SELECT * FROM bauteil ORDER BY Bezeichnung", kind) + " LIMIT 501";
+    const auto Plan = [&] {
+        Sql(conn, "SET enable_seqscan = off");  // four rows: without it a sort always looks cheaper
+        QSqlQuery r = Sql(conn, "EXPLAIN " + sql);
+        QStringList steps;
+        while (r.next()) steps << r.value(0).toString();
+        Sql(conn, "SET enable_seqscan = on");
+        return steps.join(" | ");
+    };
+    EXPECT_FALSE(Plan().contains("bauteil_bezeichnung_up_ix"));
+    CreateExtraIndexes(q, kind);  // as every start does
+    int creates = 0;
+    SqlMonitor::SetHook([&](const QString& t) { creates += t.contains("CREATE INDEX"); });
+    CreateExtraIndexes(q, kind);  // the next start finds it and asks for no owner's right
+    SqlMonitor::SetHook({});
+    EXPECT_EQ(creates, 0);
+    const QString plan = Plan();
+    EXPECT_TRUE(plan.contains("bauteil_bezeichnung_up_ix") && !plan.contains("Sort")) << plan.toStdString();
+    EXPECT_EQ(Column0(conn, QString(sql).replace("SELECT *", "SELECT Bezeichnung")), (QStringList{"AD620", "bc547", "lm317", "Zener"}));
+}
+
 TEST(MariaDBDesigner, PageAndCoordinatesOfTheTablesAreWrittenOnce)
 {
     SetGenericQueryHandlers({});
@@ -501,4 +535,6 @@ TEST(MariaDBDesigner, PageAndCoordinatesOfTheTablesAreWrittenOnce)
 INSTANTIATE_TEST_SUITE_P(Servers, ServerSchema, ::testing::ValuesIn(kServers),
                          [](const ::testing::TestParamInfo<Server>& i) { return std::string(i.param.name); });
 INSTANTIATE_TEST_SUITE_P(Servers, IndexedServerSchema, ::testing::ValuesIn(kIndexedServers),
+                         [](const ::testing::TestParamInfo<Server>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Servers, PgServerSchema, ::testing::ValuesIn(kPgServer),
                          [](const ::testing::TestParamInfo<Server>& i) { return std::string(i.param.name); });

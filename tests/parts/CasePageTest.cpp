@@ -15,6 +15,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "platform/db/SqlMonitor.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
 
@@ -74,6 +75,7 @@ protected:
         c = m->Parts->CasePage;
         ASSERT_NE(c, nullptr);
         ASSERT_TRUE(c->qGehause.Active());
+        m->pgMain->setCurrentWidget(c->tabCase);  // its variants are read once it is in view
     }
     // Types into the quick search with the filter up, then Return presses the filter.
     void Filter(const QString& text)
@@ -310,6 +312,36 @@ TEST_F(CasePageTest, GridEditsTheSmdFlagInPlace)
     EXPECT_EQ(c->qGehause.State(), dsEdit);
     QTest::mouseClick(c->spCSave, Qt::LeftButton);
     EXPECT_EQ(w.Value("SELECT SMD FROM gehause WHERE ID=?", {id.caseTO92}).toInt(), 1);
+}
+
+// Opened out of sight (as the start opens it), the package list reads the
+// variants of its current package only when its tab comes into view, once.
+TEST_F(CasePageTest, APackagesVariantsAreReadWhenTheTabComesIntoView)
+{
+    int reads = 0;
+    SqlMonitor::SetHook([&](const QString& t) { reads += t.contains(QStringLiteral("WHERE l.Gehause_ID =")); });
+    struct Unhook {
+        ~Unhook() { SqlMonitor::SetHook({}); }
+    } unhook;
+    m->pgMain->setCurrentWidget(m->Parts->tabBauteil);
+    c->DoOpenGehause(QString());
+    ASSERT_TRUE(Goto(id.caseSOD80));
+    EXPECT_EQ(reads, 0);
+    EXPECT_FALSE(c->qGehauseB.Active());
+
+    QTest::mouseClick(m->pgMain->tabBar(), Qt::LeftButton, {},
+                      m->pgMain->tabBar()->tabRect(m->pgMain->indexOf(c->tabCase)).center());
+    ASSERT_EQ(m->pgMain->currentWidget(), c->tabCase);
+    EXPECT_EQ(reads, 1);
+    ASSERT_TRUE(c->qGehauseB.Active());
+    EXPECT_EQ(c->qGehauseB.RecordCount(), 2);  // 1N4148 SOD-80 and S1N4 SOD-80
+    EXPECT_TRUE(c->qGehauseB.Locate(QStringLiteral("BauteilVariante_ID"), id.var1N4148SOD80));
+    m->pgMain->setCurrentWidget(m->Parts->tabBauteil);
+    m->pgMain->setCurrentWidget(c->tabCase);
+    EXPECT_EQ(reads, 1);  // the same package: nothing read again
+    ASSERT_TRUE(Goto(id.caseDO35));
+    EXPECT_EQ(reads, 2);
+    EXPECT_TRUE(c->qGehauseB.Locate(QStringLiteral("BauteilVariante_ID"), id.var1N4148DO35));
 }
 
 TEST_F(CasePageTest, DeletingAPackageInUseDetachesItsVariants)

@@ -1,4 +1,4 @@
-// A long ordered list on MariaDB opens with its first block only and reads
+// A long ordered list on a server opens with its first block only and reads
 // the rest when the user goes beyond it: every row comes once, also when
 // another workstation changes the list in between.
 #include "support/TestServers.h"
@@ -14,11 +14,23 @@
 
 namespace {
 
-class FirstBlockTest : public ::testing::Test {
+struct BlockServer {
+    const char* name;
+    ServerParams (*params)();
+};
+
+const BlockServer kBlockServers[] = {
+    {"MariaDB", &MariaDBParams},
+    {"PostgreSQL", &PostgresParams},
+};
+
+void PrintTo(const BlockServer& c, std::ostream* os) { *os << c.name; }
+
+class FirstBlockTest : public ::testing::TestWithParam<BlockServer> {
 protected:
     void SetUp() override
     {
-        db_ = std::make_unique<TFreshDatabase>(MariaDBParams(), QStringLiteral("block"));
+        db_ = std::make_unique<TFreshDatabase>(GetParam().params(), QStringLiteral("block"));
         ApplyTo(c_, db_->Params());
         c_.Connect();
         c_.ExecuteDirect(QStringLiteral("CREATE TABLE teil (ID INTEGER PRIMARY KEY, Gruppe INTEGER NOT NULL, Name VARCHAR(40))"));
@@ -71,7 +83,7 @@ protected:
     TZConnection c_;
 };
 
-TEST_F(FirstBlockTest, ALongListOpensWithItsFirstBlockAndWalksToEveryRowOnce)
+TEST_P(FirstBlockTest, ALongListOpensWithItsFirstBlockAndWalksToEveryRowOnce)
 {
     Fill(1234);
     TZReadOnlyQuery q;
@@ -103,9 +115,20 @@ TEST_F(FirstBlockTest, ALongListOpensWithItsFirstBlockAndWalksToEveryRowOnce)
     EXPECT_EQ(q.FieldByName(QStringLiteral("ID"))->AsInteger(), 1234);
     EXPECT_EQ(q.RecordCount(), 1234);
     EXPECT_EQ(SqlMonitor::Sent() - sorted, 1u);
+    // A one-way walk (a choice list filled from it) reads every row anyway: in one statement.
+    TZReadOnlyQuery once;
+    once.Connection = &c_;
+    once.SetUniDirectional(true);
+    once.SQL.SetText(QStringLiteral("SELECT * FROM teil ORDER BY Gruppe"));
+    const quint64 walked = SqlMonitor::Sent();
+    once.Open();
+    int rows = 0;
+    for (; !once.Eof(); once.Next()) ++rows;
+    EXPECT_EQ(rows, 1234);
+    EXPECT_EQ(SqlMonitor::Sent() - walked, 1u);
 }
 
-TEST_F(FirstBlockTest, ListsAtTheBlockEdgeAndStatementsALimitCannotStandForComeWhole)
+TEST_P(FirstBlockTest, ListsAtTheBlockEdgeAndStatementsALimitCannotStandForComeWhole)
 {
     struct Case {
         int rows;
@@ -137,7 +160,7 @@ TEST_F(FirstBlockTest, ListsAtTheBlockEdgeAndStatementsALimitCannotStandForComeW
     }
 }
 
-TEST_F(FirstBlockTest, ChangesByAnotherWorkstationBetweenBlockAndRestLoseNoRow)
+TEST_P(FirstBlockTest, ChangesByAnotherWorkstationBetweenBlockAndRestLoseNoRow)
 {
     TZReadOnlyQuery q;
     OpenLongList(q);
@@ -159,7 +182,7 @@ TEST_F(FirstBlockTest, ChangesByAnotherWorkstationBetweenBlockAndRestLoseNoRow)
     EXPECT_EQ(ShownTwice(seen), 0);
 }
 
-TEST_F(FirstBlockTest, ItsOwnChangesBeforeTheRestIsReadShowOnce)
+TEST_P(FirstBlockTest, ItsOwnChangesBeforeTheRestIsReadShowOnce)
 {
     TZQuery q;
     OpenLongList(q);
@@ -183,5 +206,8 @@ TEST_F(FirstBlockTest, ItsOwnChangesBeforeTheRestIsReadShowOnce)
     EXPECT_EQ(names.value(14), QStringLiteral("neu"));
     EXPECT_EQ(ShownTwice(seen), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, FirstBlockTest, ::testing::ValuesIn(kBlockServers),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

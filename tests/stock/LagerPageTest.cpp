@@ -11,6 +11,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "platform/db/SqlMonitor.h"
 #include "platform/forms/Application.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
@@ -594,6 +595,72 @@ TEST_F(LagerPageTest, CompartmentListIsRefilledOnlyWhenTheBoxChanges)
     ASSERT_TRUE(p->qBKiste->Locate("ID", id.stock1N4148A1));  // back in A1: read afresh
     EXPECT_GE(s->cboLagerNr->findText("Z9"), 1);
 }
+
+// The box lists are read when they come into view, not at the start: once,
+// the boxes by name after the empty item, the places each once. A box added
+// on the boxes tab meanwhile is in the box choice; moving between rows and
+// pages reads nothing more; a picked box is written to the stock row.
+TEST_F(LagerPageTest, TheBoxListsAreReadOnceWhenTheyComeIntoView)
+{
+    const auto Items = [](const QComboBox* c) {
+        QStringList out;
+        for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+        return out;
+    };
+    const auto EmptyAnd = [&](const char* sql) {
+        QStringList out{QString()};
+        for (const QVariantList& r : w.Rows(QString::fromLatin1(sql))) out << r.value(0).toString();
+        return out;
+    };
+    QStringList reads, placeReads;
+    SqlMonitor::SetHook([&](const QString& t) {
+        if (t.contains(QStringLiteral("SELECT ID, Bezeichnung FROM kiste"))) reads << t;
+        if (t.contains(QStringLiteral("SELECT DISTINCT Lagerort FROM kiste"))) placeReads << t;
+    });
+    struct Unhook {
+        ~Unhook() { SqlMonitor::SetHook({}); }
+    } unhook;
+    w.DB().ExecuteDirect("UPDATE kiste SET Lagerort = 'Werkstatt' WHERE ID = ?", {id.boxA1});
+    w.DB().ExecuteDirect("UPDATE kiste SET Lagerort = 'Keller' WHERE ID = ?", {id.boxA2});
+    TStockPage* boxes = m->Stock;
+    boxes->qKiste.Close();  // as the start opens it, the parts tab in view
+    boxes->qKiste.Open();
+    EXPECT_TRUE(placeReads.isEmpty()) << "read out of sight";
+    m->pgMain->setCurrentWidget(boxes->tabKiste);
+    EXPECT_EQ(placeReads.size(), 1);
+    const QStringList places = EmptyAnd("SELECT DISTINCT Lagerort FROM kiste WHERE Lagerort <> '' ORDER BY Lagerort");
+    EXPECT_EQ(Items(boxes->cboKisteLagerort), places);
+    EXPECT_TRUE(places.contains("Keller") && places.contains("Werkstatt"));
+
+    QTest::mouseClick(boxes->spKNew, Qt::LeftButton);
+    boxes->dbedKisteBez->setFocus();
+    QTest::keyClicks(boxes->dbedKisteBez, "ablage 0");
+    QTest::mouseClick(boxes->spKSave, Qt::LeftButton);
+    const qint64 added = w.Value("SELECT ID FROM kiste WHERE Bezeichnung = 'ablage 0'").toLongLong();
+    ASSERT_GT(added, 0);
+    EXPECT_TRUE(reads.isEmpty()) << "read out of sight";
+
+    m->pgMain->setCurrentWidget(p->tabBauteil);
+    ShowStock(id.var1N4148SOD80, id.stock1N4148A1);
+    EXPECT_EQ(reads.size(), 1);
+    const QStringList items = Items(s->cboKiste);
+    EXPECT_EQ(items, EmptyAnd("SELECT Bezeichnung FROM kiste ORDER BY Bezeichnung COLLATE NOCASE"));
+    EXPECT_EQ(items.value(1), "ablage 0");
+    EXPECT_EQ(s->cboKiste->currentText(), "Kiste A1");
+    ASSERT_TRUE(p->qBKiste->Locate("ID", id.stock1N4148A2));
+    EXPECT_EQ(s->cboKiste->currentText(), "Kiste A2");
+    p->pgBauteil->setCurrentWidget(p->tabBGehause);
+    p->pgBauteil->setCurrentWidget(p->tabBKiste);
+    m->pgMain->setCurrentWidget(boxes->tabKiste);
+    m->pgMain->setCurrentWidget(p->tabBauteil);
+    EXPECT_EQ(reads.size(), 1);
+
+    s->cboKiste->setCurrentIndex(s->cboKiste->findData(added));
+    emit s->cboKiste->activated(s->cboKiste->currentIndex());
+    s->spBKSave->click();
+    EXPECT_EQ(w.Value("SELECT Kiste_ID FROM bauteilkiste WHERE ID=?", {id.stock1N4148A2}).toLongLong(), added);
+}
+
 TEST_F(LagerPageTest, ARowWithoutBoxShowsTheEmptyBoxAlsoAfterTheBoxListChanged)
 {
     w.DB().ExecuteDirect("INSERT INTO bauteilkiste (Bauteil_ID, BauteilVariante_ID, Menge, Status) VALUES (?, ?, 6, 0)",

@@ -165,8 +165,11 @@ TEST_F(StockPageTest, RenamedBoxReadsNewOnThePartsTab)
     QTest::mouseClick(s->spKSave, Qt::LeftButton);
     ASSERT_EQ(w.Value("SELECT Bezeichnung FROM kiste WHERE ID = ?", {id.boxA1}).toString(), "Fach Links");
 
+    // The box choice out of sight is read when it comes into view again.
+    m->pgMain->setCurrentWidget(p->tabBauteil);
     QComboBox* boxes = m->Lager->cboKiste;
     ASSERT_TRUE(boxes);
+    EXPECT_EQ(boxes->currentText(), "Fach Links");
     EXPECT_EQ(boxes->itemText(boxes->findData(id.boxA1)), "Fach Links");
     EXPECT_EQ(boxes->findText("Kiste A1"), -1);
     EXPECT_EQ(p->qBKiste->FieldByName("Kiste_ID")->DisplayText(), "Fach Links");
