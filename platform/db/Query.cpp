@@ -226,11 +226,13 @@ struct TZAbstractQuery::Impl {
     std::vector<QVector<QVariant>> shownRows;  // the block's rows as handed out
     QHash<QByteArray, int> notSkipped;  // of those, the ones the whole read has not passed yet
     int idColumn = -1;  // the list's ID column, which tells its rows apart
+    QHash<QString, QVariant> wholeValues;  // the values the block was read with, by upper-case name
     void ForgetFirstBlock()
     {
         wholeSql.clear();
         shownRows.clear();
         notSkipped.clear();
+        wholeValues.clear();
     }
     int columns = 0;
     QString baseTable;  // resolved at open
@@ -510,7 +512,7 @@ static QString BaseAlias(const QString& sql)
 int TZAbstractQuery::FetchBlockSize() const { return 500; }
 
 // An ordered plain SELECT whose first rows a LIMIT may stand for: no
-// parameters, comments, locks, own limits or several statements.
+// comments, locks, own limits or several statements.
 static bool ReadableByFirstBlock(const QString& sql)
 {
     static const QRegularExpression ruledOut(
@@ -519,7 +521,7 @@ static bool ReadableByFirstBlock(const QString& sql)
     const QVector<TSqlToken> tokens = TokenizeSql(sql, 1);
     bool first = true;
     for (const TSqlToken& t : tokens) {
-        if (t.kind == TSqlTokenKind::Comment || t.kind == TSqlTokenKind::Param) return false;
+        if (t.kind == TSqlTokenKind::Comment) return false;
         if (t.kind != TSqlTokenKind::Code) continue;
         const QStringView code = t.Text(sql);
         if (first) {
@@ -569,12 +571,23 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
     QString error;
     bool ok;
     const int kind = Connection->Kind();
+    // MariaDB's driver takes a whole result at once: an ordered list opens
+    // with its first block (one row more tells whether there are more), and
+    // the whole statement runs with the same values when a row beyond it is
+    // wanted. A list sorted or filtered here is read whole at once anyway.
+    QString sent = sql;
+    if (kind == 1 && SortedFields().isEmpty() && !Filtered() && ReadableByFirstBlock(sql)) {
+        d->firstBlock = FetchBlockSize();
+        sent = sql + QStringLiteral("\nLIMIT %1").arg(d->firstBlock + 1);
+        d->wholeSql = sql;
+        for (int i = 0; i < Params.Count(); ++i) d->wholeValues.insert(Params[i]->Name().toUpper(), Params[i]->Value());
+    }
     // SQLite, and MariaDB for a statement with parameters: prepared once and
     // kept by the connection between opens. On MariaDB a fresh prepare would
     // cost a round trip and a close besides the execute; one without
     // parameters is a single plain query there.
     if (kind == 0 || (kind == 1 && Params.Count() > 0)) {
-        std::unique_ptr<TKeptStatement> taken = Connection->TakeStatement(sql);
+        std::unique_ptr<TKeptStatement> taken = Connection->TakeStatement(sent);
         d->kept.reset(static_cast<Kept*>(taken.release()));
         bool reused = d->kept != nullptr;
         for (;;) {
@@ -582,13 +595,13 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
                 d->kept = std::make_unique<Kept>();
                 d->kept->q = std::make_unique<QSqlQuery>(Connection->Handle());
                 d->kept->q->setForwardOnly(true);
-                if (!d->kept->q->prepare(ParseSqlParams(sql, &d->kept->names, kind))) {
+                if (!d->kept->q->prepare(ParseSqlParams(sent, &d->kept->names, kind))) {
                     error = d->kept->q->lastError().text();
                     d->kept.reset();
                     throw EDatabaseError(error, sql);
                 }
             }
-            d->keptSql = sql;
+            d->keptSql = sent;
             d->keptBy = Connection;
             d->keptByAlive = Connection->Alive();
             d->keptGeneration = Connection->Generation();
@@ -626,14 +639,6 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
         // PostgreSQL keeps one pending forward-only result per connection; a second
         // statement would cut it off, so its results come whole from the client library.
         d->q->setForwardOnly(kind != 3);
-        QString sent = sql;
-        // A list sorted or filtered here is read whole at once anyway.
-        if (kind == 1 && Params.Count() == 0 && SortedFields().isEmpty() && !Filtered() && ReadableByFirstBlock(sql)) {
-            // One row more than the block tells whether there are more.
-            d->firstBlock = FetchBlockSize();
-            sent = sql + QStringLiteral("\nLIMIT %1").arg(d->firstBlock + 1);
-            d->wholeSql = sql;
-        }
         ok = RunStatement(*d->q, Connection, sent, [this](const QString& n) {
             TParam* p = Params.FindParam(n);
             return p ? p->Value() : QVariant();
@@ -853,12 +858,14 @@ void TZAbstractQuery::ReadWholeResult()
 {
     const QString sql = d->wholeSql;
     std::vector<QVector<QVariant>> shown = std::move(d->shownRows);
+    const QHash<QString, QVariant> values = std::move(d->wholeValues);
     d->ForgetFirstBlock();
-    d->q->finish();
+    d->GiveBack();  // a block with parameters goes back to the kept statements
     auto q = std::make_unique<QSqlQuery>(Connection->Handle());
     q->setForwardOnly(true);
     QString error;
-    if (!RunStatement(*q, Connection, sql, [](const QString&) { return QVariant(); }, &error)) throw EDatabaseError(error, sql);
+    if (!RunStatement(*q, Connection, sql, [&values](const QString& n) { return values.value(n.toUpper()); }, &error))
+        throw EDatabaseError(error, sql);
     if (!q->isSelect() || q->record().count() != d->columns)
         throw EDatabaseError(QStringLiteral("%1: The columns changed while the list was read").arg(Name), sql);
     d->q = std::move(q);

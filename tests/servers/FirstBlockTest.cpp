@@ -50,12 +50,19 @@ protected:
         return seen;
     }
 
-    // 1,234 rows in a total order, opened with the first block read.
-    void OpenLongList(TZAbstractQuery& q)
+    // 1,234 rows in a total order, opened with the first block read; the
+    // list with a parameter takes every row too.
+    void OpenLongList(TZAbstractQuery& q, bool withParameter)
     {
+        c_.ExecuteDirect(QStringLiteral("DELETE FROM teil"));
         Fill(1234);
         q.Connection = &c_;
-        q.SQL.SetText(QStringLiteral("SELECT * FROM teil ORDER BY Gruppe, ID"));
+        if (withParameter) {
+            q.SQL.SetText(QStringLiteral("SELECT * FROM teil WHERE ID < :Upto ORDER BY Gruppe, ID"));
+            q.ParamByName(QStringLiteral("Upto"))->SetAsInteger(100000);
+        } else {
+            q.SQL.SetText(QStringLiteral("SELECT * FROM teil ORDER BY Gruppe, ID"));
+        }
         q.Open();
         ASSERT_EQ(q.LoadedCount(), 500);
     }
@@ -107,21 +114,40 @@ TEST_F(FirstBlockTest, ALongListOpensWithItsFirstBlockAndWalksToEveryRowOnce)
 
 TEST_F(FirstBlockTest, ListsAtTheBlockEdgeAndStatementsALimitCannotStandForComeWhole)
 {
+    // A list read in a block sends the block, and the whole statement once
+    // when the block is full; one read whole sends one statement. A UNION's
+    // last ORDER BY and LIMIT stand for the whole union. ":Min" is bound to 1
+    // where the statement has it.
     struct Case {
         int rows;
         const char* sql;
         int expected;
+        int sent;
     };
     const Case cases[] = {
-        {500, "SELECT * FROM teil ORDER BY Gruppe, ID", 500},
-        {501, "SELECT * FROM teil ORDER BY Gruppe, ID", 501},
-        {1200, "SELECT * FROM teil ORDER BY Gruppe LIMIT 700", 700},
-        {1200, "SELECT * FROM teil ORDER BY Gruppe -- all of them", 1200},
-        {1200, "SELECT * FROM teil WHERE Name <> 'LIMIT' ORDER BY Gruppe", 1200},
-        {1200, "SELECT * FROM teil", 1200},
-        {1200, "SELECT * FROM (SELECT * FROM teil ORDER BY ID) AS t", 1200},
+        {500, "SELECT * FROM teil ORDER BY Gruppe, ID", 500, 1},
+        {501, "SELECT * FROM teil ORDER BY Gruppe, ID", 501, 2},
+        {1200, "SELECT * FROM teil ORDER BY Gruppe LIMIT 700", 700, 1},
+        {1200, "SELECT * FROM teil ORDER BY Gruppe -- all of them", 1200, 1},
+        {1200, "SELECT * FROM teil WHERE Name <> 'LIMIT' ORDER BY Gruppe", 1200, 2},
+        {1200, "SELECT * FROM teil", 1200, 1},
+        {1200, "SELECT * FROM (SELECT * FROM teil ORDER BY ID) AS t", 1200, 1},
         {1200, "SELECT ID, Gruppe FROM teil WHERE Gruppe < 3 UNION ALL SELECT ID, Gruppe FROM teil WHERE Gruppe >= 3 ORDER BY Gruppe",
-         1200},
+         1200, 2},
+        {1200, "SELECT * FROM teil ORDER BY Gruppe FOR UPDATE", 1200, 1},
+        {500, "SELECT * FROM teil WHERE ID >= :Min ORDER BY Gruppe, ID", 500, 1},
+        {502, "SELECT * FROM teil WHERE ID > :Min ORDER BY Gruppe, ID", 501, 2},
+        {1200, "SELECT * FROM teil WHERE ID >= :Min ORDER BY Gruppe", 1200, 2},
+        {1200, "SELECT * FROM teil WHERE ID >= :Min ORDER BY Gruppe LIMIT 700", 700, 1},
+        {1200, "SELECT * FROM teil WHERE ID >= :Min ORDER BY Gruppe /* :Min */", 1200, 1},
+        {1200, "SELECT * FROM teil WHERE Name <> ':Min LIMIT' AND ID >= :Min ORDER BY Gruppe", 1200, 2},
+        {1200, "SELECT * FROM teil WHERE ID >= :Min", 1200, 1},
+        {1200, "SELECT * FROM (SELECT * FROM teil WHERE ID >= :Min ORDER BY ID) AS t", 1200, 1},
+        {1200, "SELECT ID, Gruppe FROM teil WHERE Gruppe < 3 AND ID >= :Min UNION ALL SELECT ID, Gruppe FROM teil WHERE Gruppe >= 3 "
+               "ORDER BY Gruppe",
+         1200, 2},
+        {1200, "SELECT * FROM teil WHERE ID >= :Min ORDER BY Gruppe FOR UPDATE", 1200, 1},
+        {1200, "SELECT * FROM teil WHERE ID >= :Min ORDER BY Gruppe LOCK IN SHARE MODE", 1200, 1},
     };
     for (const Case& c : cases) {
         c_.ExecuteDirect(QStringLiteral("DELETE FROM teil"));
@@ -129,59 +155,113 @@ TEST_F(FirstBlockTest, ListsAtTheBlockEdgeAndStatementsALimitCannotStandForComeW
         TZReadOnlyQuery q;
         q.Connection = &c_;
         q.SQL.SetText(QString::fromUtf8(c.sql));
+        if (TParam* p = q.Params.FindParam(QStringLiteral("Min"))) p->SetAsInteger(1);
+        const quint64 before = SqlMonitor::Sent();
         q.Open();
         bool ordered = false;
         const QMap<int, int> seen = Walk(q, &ordered);
         EXPECT_EQ(seen.size(), c.expected) << c.sql;
         EXPECT_EQ(ShownTwice(seen), 0) << c.sql;
+        EXPECT_EQ(SqlMonitor::Sent() - before, quint64(c.sent)) << c.sql;
     }
 }
 
 TEST_F(FirstBlockTest, ChangesByAnotherWorkstationBetweenBlockAndRestLoseNoRow)
 {
-    TZReadOnlyQuery q;
-    OpenLongList(q);
-    // Rows 7 and 14 (Gruppe 0) are in the block.
     TZConnection other;
     ApplyTo(other, db_->Params());
     other.Connect();
-    other.ExecuteDirect(QStringLiteral("DELETE FROM teil WHERE ID = 14"));
-    other.ExecuteDirect(QStringLiteral("UPDATE teil SET Gruppe = 6 WHERE ID = 7"));
-    other.ExecuteDirect(QStringLiteral("INSERT INTO teil (ID, Gruppe, Name) VALUES (5000, 0, 'neu')"));
-    bool ordered = false;
-    const QMap<int, int> seen = Walk(q, &ordered);
-    // Every row of the list as it is now, and the block as it was shown: the
-    // deleted row stays shown, the changed one shows once, as the block showed it.
-    EXPECT_TRUE(seen.contains(5000));
-    EXPECT_TRUE(seen.contains(14));
-    EXPECT_EQ(seen.value(7), 1);
-    EXPECT_EQ(seen.size(), 1235);
-    EXPECT_EQ(ShownTwice(seen), 0);
+    for (const bool withParameter : {false, true}) {
+        SCOPED_TRACE(withParameter ? "with a parameter" : "without parameters");
+        TZReadOnlyQuery q;
+        OpenLongList(q, withParameter);
+        // Rows 7 and 14 (Gruppe 0) are in the block.
+        other.ExecuteDirect(QStringLiteral("DELETE FROM teil WHERE ID = 14"));
+        other.ExecuteDirect(QStringLiteral("UPDATE teil SET Gruppe = 6 WHERE ID = 7"));
+        other.ExecuteDirect(QStringLiteral("INSERT INTO teil (ID, Gruppe, Name) VALUES (5000, 0, 'neu')"));
+        bool ordered = false;
+        const QMap<int, int> seen = Walk(q, &ordered);
+        // Every row of the list as it is now, and the block as it was shown: the
+        // deleted row stays shown, the changed one shows once, as the block showed it.
+        EXPECT_TRUE(seen.contains(5000));
+        EXPECT_TRUE(seen.contains(14));
+        EXPECT_EQ(seen.value(7), 1);
+        EXPECT_EQ(seen.size(), 1235);
+        EXPECT_EQ(ShownTwice(seen), 0);
+    }
 }
 
 TEST_F(FirstBlockTest, ItsOwnChangesBeforeTheRestIsReadShowOnce)
 {
-    TZQuery q;
-    OpenLongList(q);
-    q.Next();  // ID 14, Gruppe 0
-    q.Edit();
-    q.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("neu"));
-    q.FieldByName(QStringLiteral("Gruppe"))->SetAsInteger(6);
-    q.Post();
-    q.Insert();
-    q.FieldByName(QStringLiteral("ID"))->SetAsInteger(5000);
-    q.FieldByName(QStringLiteral("Gruppe"))->SetAsInteger(0);
-    q.Post();
-    q.First();
-    q.Delete();  // ID 7
-    bool ordered = false;
-    QMap<int, QString> names;
-    const QMap<int, int> seen = Walk(q, &ordered, &names);
-    EXPECT_EQ(seen.size(), 1234);
-    EXPECT_FALSE(seen.contains(7));
-    EXPECT_TRUE(seen.contains(5000));
-    EXPECT_EQ(names.value(14), QStringLiteral("neu"));
-    EXPECT_EQ(ShownTwice(seen), 0);
+    for (const bool withParameter : {false, true}) {
+        SCOPED_TRACE(withParameter ? "with a parameter" : "without parameters");
+        TZQuery q;
+        OpenLongList(q, withParameter);
+        q.Next();  // ID 14, Gruppe 0
+        q.Edit();
+        q.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("neu"));
+        q.FieldByName(QStringLiteral("Gruppe"))->SetAsInteger(6);
+        q.Post();
+        q.Insert();
+        q.FieldByName(QStringLiteral("ID"))->SetAsInteger(5000);
+        q.FieldByName(QStringLiteral("Gruppe"))->SetAsInteger(0);
+        q.Post();
+        q.First();
+        q.Delete();  // ID 7
+        bool ordered = false;
+        QMap<int, QString> names;
+        const QMap<int, int> seen = Walk(q, &ordered, &names);
+        EXPECT_EQ(seen.size(), 1234);
+        EXPECT_FALSE(seen.contains(7));
+        EXPECT_TRUE(seen.contains(5000));
+        EXPECT_EQ(names.value(14), QStringLiteral("neu"));
+        EXPECT_EQ(ShownTwice(seen), 0);
+    }
+}
+
+// The block of a list with parameters is kept prepared like any such
+// statement; its rest is read with the values the block was read with.
+TEST_F(FirstBlockTest, AListWithParametersReadsItsRestWithTheValuesOfItsBlock)
+{
+    Fill(1234);
+    TZReadOnlyQuery q;
+    q.Connection = &c_;
+    q.SQL.SetText(QStringLiteral("SELECT * FROM teil WHERE Gruppe <> :Skip ORDER BY Gruppe, ID"));
+    // Each Gruppe has 176 or 177 rows: every list is longer than a block.
+    for (const int skip : {0, 3, 6}) {
+        SCOPED_TRACE(skip);
+        q.Close();
+        q.ParamByName(QStringLiteral("Skip"))->SetAsInteger(skip);
+        const quint64 before = SqlMonitor::Sent();
+        q.Open();
+        EXPECT_EQ(q.LoadedCount(), 500);
+        EXPECT_EQ(SqlMonitor::Sent() - before, 1u);
+        // A value changed while the list is open counts from its next open.
+        q.ParamByName(QStringLiteral("Skip"))->SetAsInteger(skip == 0 ? 1 : 0);
+        QMap<int, int> seen;
+        for (q.First(); !q.Eof(); q.Next()) {
+            ++seen[q.FieldByName(QStringLiteral("ID"))->AsInteger()];
+            EXPECT_NE(q.FieldByName(QStringLiteral("Gruppe"))->AsInteger(), skip);
+        }
+        int expected = 0;
+        for (int id = 1; id <= 1234; ++id) expected += id % 7 != skip;
+        EXPECT_EQ(seen.size(), expected);
+        EXPECT_EQ(ShownTwice(seen), 0);
+        EXPECT_EQ(SqlMonitor::Sent() - before, 2u);
+    }
+    // Counting, going to the end and finding a row beyond the block read the rest as well.
+    q.Close();
+    q.ParamByName(QStringLiteral("Skip"))->SetAsInteger(6);
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 1058);
+    q.Close();
+    q.Open();
+    q.Last();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("ID"))->AsInteger(), 1230);
+    q.Close();
+    q.Open();
+    EXPECT_TRUE(q.Locate(QStringLiteral("ID"), 1229));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("Gruppe"))->AsInteger(), 4);
 }
 
 }  // namespace
