@@ -17,6 +17,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <charconv>
+#include <dlfcn.h>
 #include <optional>
 #include <utility>
 #include <sqlite3.h>
@@ -180,6 +182,70 @@ bool SqlWrites(const QString& sql)
     return true;
 }
 
+// The rows of a MariaDB result run without parameters, read from the client
+// library's own buffer. Qt's driver makes a QString of every value and parses
+// numbers and dates out of it again; a long list spends most of its reading
+// time there. The library's functions are taken from the one Qt's driver
+// plugin loaded, so Vanto needs no client library of its own and the rows are
+// read by the code that stored them; without it every row goes through Qt.
+namespace mariadbrows {
+struct TMariaDbResult;  // the library's MYSQL_RES
+struct TClientLibrary {
+    char** (*fetchRow)(TMariaDbResult*) = nullptr;
+    unsigned long* (*fetchLengths)(TMariaDbResult*) = nullptr;
+    unsigned int (*numFields)(TMariaDbResult*) = nullptr;
+    bool Usable() const { return fetchRow && fetchLengths && numFields; }
+};
+
+static const TClientLibrary& ClientLibrary()
+{
+    static const TClientLibrary lib = [] {
+        TClientLibrary l;
+        for (const char* name : {"libmariadb.so.3", "libmariadbclient.so"}) {
+            // Only one already loaded; the reference taken stays, so the functions stay valid.
+            void* h = dlopen(name, RTLD_NOW | RTLD_NOLOAD);
+            if (!h) continue;
+            l.fetchRow = reinterpret_cast<char** (*)(TMariaDbResult*)>(dlsym(h, "mysql_fetch_row"));
+            l.fetchLengths = reinterpret_cast<unsigned long* (*)(TMariaDbResult*)>(dlsym(h, "mysql_fetch_lengths"));
+            l.numFields = reinterpret_cast<unsigned int (*)(TMariaDbResult*)>(dlsym(h, "mysql_num_fields"));
+            if (l.Usable()) break;
+            l = TClientLibrary();
+        }
+        return l;
+    }();
+    return lib;
+}
+
+// The stored result under q, or null. q must have run unprepared: a prepared
+// statement's handle is its column description, which holds no rows.
+static TMariaDbResult* TextResult(const QSqlQuery& q)
+{
+    if (!q.result() || !q.isActive() || !q.isSelect()) return nullptr;
+    const QVariant h = q.result()->handle();
+    // The driver names the type by its struct tag.
+    if (!h.isValid() || (qstrcmp(h.typeName(), "st_mysql_res*") != 0 && qstrcmp(h.typeName(), "MYSQL_RES*") != 0))
+        return nullptr;
+    auto* res = *static_cast<TMariaDbResult* const*>(h.constData());
+    const TClientLibrary& lib = ClientLibrary();
+    if (!res || !lib.Usable() || int(lib.numFields(res)) != q.record().count()) return nullptr;
+    return res;
+}
+
+// The next row; false at the end. Rows Qt's driver handed out before are not
+// seen again: both read the same cursor.
+static bool NextRow(TMariaDbResult* res, int columns, char**& values, const unsigned long*& lengths)
+{
+    const TClientLibrary& lib = ClientLibrary();
+    values = lib.fetchRow(res);
+    if (!values) return false;
+    lengths = lib.fetchLengths(res);
+    // Never so for a stored result; a row read short would look like the end.
+    if (!lengths || int(lib.numFields(res)) != columns)
+        throw EDatabaseError(QStringLiteral("A row of the result could not be read"));
+    return true;
+}
+}  // namespace mariadbrows
+
 // An SQLite statement prepared once, with the columns its last open described.
 struct TZAbstractQuery::Kept : TKeptStatement {
     std::unique_ptr<QSqlQuery> q;
@@ -233,6 +299,18 @@ struct TZAbstractQuery::Impl {
         shownRows.clear();
         notSkipped.clear();
         wholeValues.clear();
+    }
+    // A MariaDB result of a statement run without parameters: once no row of
+    // a block is left to pass over, its rows are read from the client
+    // library's buffer (mariadbrows) in the form the list keeps them.
+    bool unprepared = false;
+    bool textChecked = false;  // the columns were looked at
+    mariadbrows::TMariaDbResult* textResult = nullptr;  // null: read through Qt
+    std::vector<char> textForm;  // per column: 'i', 'f', 't', 'd' (date-time) or 'D' (date)
+    void ForgetTextResult()
+    {
+        textResult = nullptr;
+        textChecked = false;
     }
     int columns = 0;
     QString baseTable;  // resolved at open
@@ -566,6 +644,8 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
     d->kept.reset();
     d->onFirstRow = false;
     d->ForgetFirstBlock();
+    d->ForgetTextResult();
+    d->unprepared = false;
     d->rereadSql.clear();  // the fields are made anew
     d->writeTable.clear();
     QString error;
@@ -639,6 +719,7 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
         // PostgreSQL keeps one pending forward-only result per connection; a second
         // statement would cut it off, so its results come whole from the client library.
         d->q->setForwardOnly(kind != 3);
+        d->unprepared = kind == 1;
         ok = RunStatement(*d->q, Connection, sent, [this](const QString& n) {
             TParam* p = Params.FindParam(n);
             return p ? p->Value() : QVariant();
@@ -803,7 +884,10 @@ bool TZAbstractQuery::InternalFetch(int maxRows, std::vector<TRecordData>& out)
         return d->stmt != nullptr;
     }
     if (!d->q) return false;
+    const bool textBefore = TextRowsReady();
     for (int n = 0; n < maxRows; ++n) {
+        // Past the rows of a block the rest comes faster from the buffer.
+        if (!textBefore && n > 0 && TextRowsReady()) return true;
         TRecordData r;
         if (!NextServerRow(r.values)) return false;
         out.push_back(std::move(r));
@@ -828,6 +912,7 @@ bool TZAbstractQuery::NextServerRow(QVector<QVariant>& values)
                 const QSqlError fetchError = d->q->lastError();
                 d->q->finish();  // releases the statement (and SQLite's read lock)
                 d->ForgetFirstBlock();
+                d->ForgetTextResult();
                 if (fetchError.type() != QSqlError::NoError) {
                     d->kept.reset();
                     throw EDatabaseError(fetchError.text(), SQL.Text());
@@ -860,6 +945,7 @@ void TZAbstractQuery::ReadWholeResult()
     std::vector<QVector<QVariant>> shown = std::move(d->shownRows);
     const QHash<QString, QVariant> values = std::move(d->wholeValues);
     d->ForgetFirstBlock();
+    d->ForgetTextResult();
     d->GiveBack();  // a block with parameters goes back to the kept statements
     auto q = std::make_unique<QSqlQuery>(Connection->Handle());
     q->setForwardOnly(true);
@@ -869,6 +955,7 @@ void TZAbstractQuery::ReadWholeResult()
     if (!q->isSelect() || q->record().count() != d->columns)
         throw EDatabaseError(QStringLiteral("%1: The columns changed while the list was read").arg(Name), sql);
     d->q = std::move(q);
+    d->unprepared = values.isEmpty();  // run as a plain query
     d->idColumn = -1;
     for (int i = 0; i < d->columnNames.size() && d->idColumn < 0; ++i)
         if (d->columnNames[i].compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0) d->idColumn = i;
@@ -939,7 +1026,7 @@ bool TZAbstractQuery::StepSqlite()
 
 int TZAbstractQuery::InternalFetchEncoded(int maxRows, std::vector<TStoredRow>& out)
 {
-    if (!d->native) return -1;
+    if (!d->native) return FetchServerText(maxRows, out);
     if (!d->stmt) return 0;
     sqlite3_stmt* st = d->stmt;
     const int columns = d->columns;
@@ -998,6 +1085,111 @@ int TZAbstractQuery::InternalFetchEncoded(int maxRows, std::vector<TStoredRow>& 
     return 1;
 }
 
+// How each column of a MariaDB text result is read: the type Qt's driver
+// would make of it and the type the list keeps it as. False when a column
+// has no direct form; then every row goes through Qt.
+bool TZAbstractQuery::TextRowsReady()
+{
+    if (!d->unprepared || !d->q || d->onFirstRow || !d->wholeSql.isEmpty() || !d->notSkipped.isEmpty()) return false;
+    if (d->textChecked) return d->textResult != nullptr;
+    d->textChecked = true;
+    const QSqlRecord rec = d->q->record();
+    if (rec.count() != d->columns) return false;
+    d->textForm.assign(size_t(d->columns), 0);
+    for (int i = 0; i < d->columns; ++i) {
+        const TFieldType ft = ColumnFieldType(i);
+        const bool text = ft != TFieldType::ftUnknown && IsTextType(ft);
+        const bool dateTime = ft == TFieldType::ftDateTime || ft == TFieldType::ftDate;
+        char form = 0;
+        switch (rec.field(i).metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar: form = IsIntegerType(ft) ? 'i' : 0; break;
+        case QMetaType::Double: form = IsFloatType(ft) ? 'f' : 0; break;
+        case QMetaType::QString: form = text ? 't' : 0; break;
+        case QMetaType::QDateTime: form = dateTime ? 'd' : 0; break;
+        case QMetaType::QDate: form = dateTime ? 'D' : 0; break;
+        default: break;
+        }
+        if (!form) return false;
+        d->textForm[size_t(i)] = form;
+    }
+    d->textResult = mariadbrows::TextResult(*d->q);
+    return d->textResult != nullptr;
+}
+
+// Rows of a MariaDB text result, encoded straight from the client library's
+// text; -1 while they go through Qt.
+int TZAbstractQuery::FetchServerText(int maxRows, std::vector<TStoredRow>& out)
+{
+    if (!TextRowsReady()) return -1;
+    const int columns = d->columns;
+    RowCodec::TRowWriter w;
+    char** values = nullptr;
+    const unsigned long* lengths = nullptr;
+    for (int n = 0; n < maxRows; ++n) {
+        if (!mariadbrows::NextRow(d->textResult, columns, values, lengths)) {
+            d->q->finish();
+            d->ForgetTextResult();
+            return 0;
+        }
+        w.Begin(columns);
+        for (int i = 0; i < columns; ++i) {
+            const char* t = values[i];
+            if (!t) {
+                w.Null();
+                continue;
+            }
+            const int len = int(lengths[i]);
+            const char form = d->textForm[size_t(i)];
+            switch (form) {
+            case 'i': {
+                qint64 v = 0;
+                const auto [end, ec] = std::from_chars(t, t + len, v);
+                if (ec == std::errc() && end == t + len) {
+                    w.Int(v);
+                    continue;
+                }
+                break;
+            }
+            case 'f': {
+                double v = 0;
+                const auto [end, ec] = std::from_chars(t, t + len, v);
+                if (ec == std::errc() && end == t + len) {
+                    w.Double(v);
+                    continue;
+                }
+                break;
+            }
+            case 't': w.Text(t, size_t(len)); continue;
+            default: {
+                qint64 julian;
+                int msecs;
+                if (Utf8DateTime(t, len, julian, msecs)) {
+                    w.LocalDateTime(julian, msecs);
+                    continue;
+                }
+                break;
+            }
+            }
+            // Anything unusual as Qt's driver would hand it over.
+            const QString s = QString::fromUtf8(t, len);
+            const QVariant v = form == 'd'   ? QVariant(QDateTime::fromString(s, Qt::ISODate))
+                               : form == 'D' ? QVariant(QDate::fromString(s, Qt::ISODate))
+                                             : QVariant(s);
+            w.Value(ConvertToColumn(i, v));
+        }
+        out.push_back(TStoredRow{0, w.Finish()});
+    }
+    return 1;
+}
+
 void TZAbstractQuery::InternalClose()
 {
     FlushInserts();
@@ -1009,6 +1201,8 @@ void TZAbstractQuery::InternalClose()
     d->native = false;
     d->onFirstRow = false;
     d->ForgetFirstBlock();
+    d->ForgetTextResult();
+    d->unprepared = false;
     d->GiveBack();
 }
 

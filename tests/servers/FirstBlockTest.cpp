@@ -265,3 +265,68 @@ TEST_F(FirstBlockTest, AListWithParametersReadsItsRestWithTheValuesOfItsBlock)
 }
 
 }  // namespace
+
+namespace {
+
+// Every kind of column a list keeps reads the same from the client library's
+// buffer as through Qt's driver. A binary column has no direct form: with it
+// every row of the same list goes through the driver, which is the reference.
+TEST_F(FirstBlockTest, ListsReadFromTheBufferShowTheValuesTheDriverReads)
+{
+    c_.ExecuteDirect(QStringLiteral(
+        "CREATE TABLE wert (ID INTEGER PRIMARY KEY, Klein TINYINT, Gross BIGINT, Menge DECIMAL(12,4), Preis DOUBLE, "
+        "Name VARCHAR(40), Notiz TEXT, Datum DATETIME, Genau DATETIME(3), Tag DATE)"));
+    QStringList rows;
+    for (int i = 1; i <= 1200; ++i) {
+        if (i % 9 == 0) {
+            rows << QStringLiteral("(%1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)").arg(i);
+            continue;
+        }
+        rows << QStringLiteral("(%1, %2, %3, %4, %5, '%6', '%7', '%8', '%9', '%10')")
+                    .arg(i)
+                    .arg(i % 256 - 128)
+                    .arg(i % 2 ? QStringLiteral("9007199254740993") : QString::number(-qint64(i) * 1000003))
+                    .arg(QStringLiteral("%1.%2").arg(i % 50 - 25).arg(i % 10000, 4, 10, QLatin1Char('0')))
+                    .arg(i % 3 ? QStringLiteral("0.1") : QStringLiteral("-1.5e-300"))
+                    .arg(i % 4 ? QStringLiteral("Lötzinn € %1").arg(i) : QString())
+                    .arg(QStringLiteral("Zeile 1\nZeile \"2\" \\\\ %1").arg(i))
+                    .arg(QStringLiteral("2026-03-29 02:%1:05").arg(i % 60, 2, 10, QLatin1Char('0')))
+                    .arg(QStringLiteral("1999-12-31 23:59:59.%1").arg(i % 1000, 3, 10, QLatin1Char('0')))
+                    .arg(QStringLiteral("2024-02-%1").arg(i % 29 + 1, 2, 10, QLatin1Char('0')));
+    }
+    c_.ExecuteDirect(QStringLiteral("INSERT INTO wert VALUES ") + rows.join(QLatin1Char(',')));
+    const auto readAll = [this](const QString& sql) {
+        TZReadOnlyQuery q;
+        q.Connection = &c_;
+        q.SQL.SetText(sql);
+        q.Open();
+        QVector<QVector<QVariant>> values;
+        for (q.First(); !q.Eof(); q.Next()) {
+            QVector<QVariant> row;
+            for (int i = 0; i < q.FieldCount(); ++i) row << q.Fields(i)->Value();
+            values << row;
+        }
+        return values;
+    };
+    const QString columns = QStringLiteral("ID, Klein, Gross, Menge, Preis, Name, Notiz, Datum, Genau, Tag");
+    // Ordered lists read their first block through the driver, the rest from the buffer.
+    for (const char* tail : {"", " ORDER BY ID DESC"}) {
+        SCOPED_TRACE(tail);
+        const QVector<QVector<QVariant>> fast = readAll(QStringLiteral("SELECT %1 FROM wert%2").arg(columns, QLatin1String(tail)));
+        const QVector<QVector<QVariant>> driver =
+            readAll(QStringLiteral("SELECT %1, CAST('x' AS BINARY) AS Roh FROM wert%2").arg(columns, QLatin1String(tail)));
+        ASSERT_EQ(fast.size(), 1200);
+        ASSERT_EQ(driver.size(), 1200);
+        for (int r = 0; r < fast.size(); ++r)
+            for (int i = 0; i < fast[r].size(); ++i) {
+                const QVariant& a = fast[r][i];
+                const QVariant& b = driver[r][i];
+                ASSERT_EQ(a.isNull(), b.isNull()) << "row " << r << " column " << i;
+                ASSERT_EQ(a.typeId(), b.typeId()) << "row " << r << " column " << i;
+                ASSERT_TRUE(a == b) << "row " << r << " column " << i << ": " << a.toString().toStdString() << " / "
+                                    << b.toString().toStdString();
+            }
+    }
+}
+
+}  // namespace
