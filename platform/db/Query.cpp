@@ -1147,26 +1147,24 @@ int TZAbstractQuery::FetchServerText(int maxRows, std::vector<TStoredRow>& out)
                 continue;
             }
             const int len = int(lengths[i]);
+            const auto whole = [&](auto& v) {
+                const auto [end, ec] = std::from_chars(t, t + len, v);
+                return ec == std::errc() && end == t + len;
+            };
             const char form = d->textForm[size_t(i)];
             switch (form) {
-            case 'i': {
-                qint64 v = 0;
-                const auto [end, ec] = std::from_chars(t, t + len, v);
-                if (ec == std::errc() && end == t + len) {
+            case 'i':
+                if (qint64 v = 0; whole(v)) {
                     w.Int(v);
                     continue;
                 }
                 break;
-            }
-            case 'f': {
-                double v = 0;
-                const auto [end, ec] = std::from_chars(t, t + len, v);
-                if (ec == std::errc() && end == t + len) {
+            case 'f':
+                if (double v = 0; whole(v)) {
                     w.Double(v);
                     continue;
                 }
                 break;
-            }
             case 't': w.Text(t, size_t(len)); continue;
             default: {
                 qint64 julian;
