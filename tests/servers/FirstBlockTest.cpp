@@ -94,14 +94,28 @@ TEST_F(FirstBlockTest, ALongListOpensWithItsFirstBlockAndWalksToEveryRowOnce)
     ASSERT_EQ(seen.size(), 1234);
     EXPECT_EQ(ShownTwice(seen), 0);
     EXPECT_EQ(SqlMonitor::Sent() - before, 2u);  // the block, then the whole statement once
-    // Counting and going to the last row after a reopen read the whole list as well.
+    // Read beyond its block, the list opens whole the next time: one statement.
     q.Close();
+    const quint64 again = SqlMonitor::Sent();
     q.Open();
-    EXPECT_EQ(q.RecordCount(), 1234);
-    q.Close();
-    q.Open();
-    q.Last();
-    EXPECT_EQ(q.FieldByName(QStringLiteral("Gruppe"))->AsInteger(), 6);
+    EXPECT_EQ(Walk(q, &ordered).size(), 1234);
+    EXPECT_EQ(SqlMonitor::Sent() - again, 1u);
+    // Counting and going to the last row read the whole list as well.
+    {
+        TZReadOnlyQuery counted;
+        counted.Connection = &c_;
+        counted.SQL.SetText(q.SQL.Text());
+        counted.Open();
+        EXPECT_EQ(counted.LoadedCount(), 500);
+        EXPECT_EQ(counted.RecordCount(), 1234);
+        TZReadOnlyQuery last;
+        last.Connection = &c_;
+        last.SQL.SetText(q.SQL.Text());
+        last.Open();
+        EXPECT_EQ(last.LoadedCount(), 500);
+        last.Last();
+        EXPECT_EQ(last.FieldByName(QStringLiteral("Gruppe"))->AsInteger(), 6);
+    }
     // A list sorted here reads everything at its open: in one statement.
     q.Close();
     q.SetSortedFields(QStringLiteral("ID DESC"));
@@ -224,11 +238,19 @@ TEST_F(FirstBlockTest, ItsOwnChangesBeforeTheRestIsReadShowOnce)
 TEST_F(FirstBlockTest, AListWithParametersReadsItsRestWithTheValuesOfItsBlock)
 {
     Fill(1234);
+    const QString sql = QStringLiteral("SELECT * FROM teil WHERE Gruppe <> :Skip ORDER BY Gruppe, ID");
+    // Each Gruppe has 176 or 177 rows: every list is longer than a block.
+    const auto expectedRows = [](int skip) {
+        int n = 0;
+        for (int id = 1; id <= 1234; ++id) n += id % 7 != skip;
+        return n;
+    };
+    // The list walks within its block, then opens again with another value
+    // and walks to its end: the kept block statement takes the new value.
     TZReadOnlyQuery q;
     q.Connection = &c_;
-    q.SQL.SetText(QStringLiteral("SELECT * FROM teil WHERE Gruppe <> :Skip ORDER BY Gruppe, ID"));
-    // Each Gruppe has 176 or 177 rows: every list is longer than a block.
-    for (const int skip : {0, 3, 6}) {
+    q.SQL.SetText(sql);
+    for (const int skip : {0, 3}) {
         SCOPED_TRACE(skip);
         q.Close();
         q.ParamByName(QStringLiteral("Skip"))->SetAsInteger(skip);
@@ -236,32 +258,39 @@ TEST_F(FirstBlockTest, AListWithParametersReadsItsRestWithTheValuesOfItsBlock)
         q.Open();
         EXPECT_EQ(q.LoadedCount(), 500);
         EXPECT_EQ(SqlMonitor::Sent() - before, 1u);
-        // A value changed while the list is open counts from its next open.
-        q.ParamByName(QStringLiteral("Skip"))->SetAsInteger(skip == 0 ? 1 : 0);
-        QMap<int, int> seen;
-        for (q.First(); !q.Eof(); q.Next()) {
-            ++seen[q.FieldByName(QStringLiteral("ID"))->AsInteger()];
+        int shown = 0;  // short of the block's end, which would read on
+        for (q.First(); !q.Eof() && shown < 450; q.Next(), ++shown)
             EXPECT_NE(q.FieldByName(QStringLiteral("Gruppe"))->AsInteger(), skip);
-        }
-        int expected = 0;
-        for (int id = 1; id <= 1234; ++id) expected += id % 7 != skip;
-        EXPECT_EQ(seen.size(), expected);
-        EXPECT_EQ(ShownTwice(seen), 0);
-        EXPECT_EQ(SqlMonitor::Sent() - before, 2u);
+        EXPECT_EQ(SqlMonitor::Sent() - before, 1u);
     }
+    // A value changed while the list is open counts from its next open.
+    q.ParamByName(QStringLiteral("Skip"))->SetAsInteger(1);
+    const quint64 before = SqlMonitor::Sent();
+    QMap<int, int> seen;
+    for (q.First(); !q.Eof(); q.Next()) {
+        ++seen[q.FieldByName(QStringLiteral("ID"))->AsInteger()];
+        EXPECT_NE(q.FieldByName(QStringLiteral("Gruppe"))->AsInteger(), 3);
+    }
+    EXPECT_EQ(seen.size(), expectedRows(3));
+    EXPECT_EQ(ShownTwice(seen), 0);
+    EXPECT_EQ(SqlMonitor::Sent() - before, 1u);  // the rest, once
     // Counting, going to the end and finding a row beyond the block read the rest as well.
-    q.Close();
-    q.ParamByName(QStringLiteral("Skip"))->SetAsInteger(6);
-    q.Open();
-    EXPECT_EQ(q.RecordCount(), 1058);
-    q.Close();
-    q.Open();
-    q.Last();
-    EXPECT_EQ(q.FieldByName(QStringLiteral("ID"))->AsInteger(), 1230);
-    q.Close();
-    q.Open();
-    EXPECT_TRUE(q.Locate(QStringLiteral("ID"), 1229));
-    EXPECT_EQ(q.FieldByName(QStringLiteral("Gruppe"))->AsInteger(), 4);
+    const auto opened = [&](TZReadOnlyQuery& list) {
+        list.Connection = &c_;
+        list.SQL.SetText(sql);
+        list.ParamByName(QStringLiteral("Skip"))->SetAsInteger(6);
+        list.Open();
+        EXPECT_EQ(list.LoadedCount(), 500);
+    };
+    TZReadOnlyQuery counted, last, found;
+    opened(counted);
+    EXPECT_EQ(counted.RecordCount(), expectedRows(6));
+    opened(last);
+    last.Last();
+    EXPECT_EQ(last.FieldByName(QStringLiteral("ID"))->AsInteger(), 1230);
+    opened(found);
+    EXPECT_TRUE(found.Locate(QStringLiteral("ID"), 1229));
+    EXPECT_EQ(found.FieldByName(QStringLiteral("Gruppe"))->AsInteger(), 4);
 }
 
 }  // namespace
