@@ -293,9 +293,6 @@ struct TZAbstractQuery::Impl {
     QHash<QByteArray, int> notSkipped;  // of those, the ones the whole read has not passed yet
     int idColumn = -1;  // the list's ID column, which tells its rows apart
     QHash<QString, QVariant> wholeValues;  // the values the block was read with, by upper-case name
-    // The statement whose last open was read beyond its block: it opens whole
-    // next time, as a page that walks every row (a sum) would pay twice.
-    QString readPastBlock;
     void ForgetFirstBlock()
     {
         wholeSql.clear();
@@ -657,9 +654,12 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
     // MariaDB's driver takes a whole result at once: an ordered list opens
     // with its first block (one row more tells whether there are more), and
     // the whole statement runs with the same values when a row beyond it is
-    // wanted. A list sorted or filtered here is read whole at once anyway.
+    // wanted. A list sorted or filtered here is read whole at once anyway, and
+    // so is one the connection read beyond its block before: code that walks
+    // every row (a sum, an export) would pay the statement twice each time.
     QString sent = sql;
-    if (kind == 1 && SortedFields().isEmpty() && !Filtered() && d->readPastBlock != sql && ReadableByFirstBlock(sql)) {
+    if (kind == 1 && SortedFields().isEmpty() && !Filtered() && !Connection->ReadPastFirstBlock(sql) &&
+        ReadableByFirstBlock(sql)) {
         d->firstBlock = FetchBlockSize();
         sent = sql + QStringLiteral("\nLIMIT %1").arg(d->firstBlock + 1);
         d->wholeSql = sql;
@@ -945,7 +945,7 @@ bool TZAbstractQuery::NextServerRow(QVector<QVariant>& values)
 void TZAbstractQuery::ReadWholeResult()
 {
     const QString sql = d->wholeSql;
-    d->readPastBlock = sql;
+    Connection->NoteReadPastFirstBlock(sql);
     std::vector<QVector<QVariant>> shown = std::move(d->shownRows);
     const QHash<QString, QVariant> values = std::move(d->wholeValues);
     d->ForgetFirstBlock();

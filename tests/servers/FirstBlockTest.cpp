@@ -67,6 +67,15 @@ protected:
         ASSERT_EQ(q.LoadedCount(), 500);
     }
 
+    // Another connection to the test database.
+    std::unique_ptr<TZConnection> Workstation()
+    {
+        auto c = std::make_unique<TZConnection>();
+        ApplyTo(*c, db_->Params());
+        c->Connect();
+        return c;
+    }
+
     static int ShownTwice(const QMap<int, int>& seen)
     {
         int twice = 0;
@@ -94,22 +103,29 @@ TEST_F(FirstBlockTest, ALongListOpensWithItsFirstBlockAndWalksToEveryRowOnce)
     ASSERT_EQ(seen.size(), 1234);
     EXPECT_EQ(ShownTwice(seen), 0);
     EXPECT_EQ(SqlMonitor::Sent() - before, 2u);  // the block, then the whole statement once
-    // Read beyond its block, the list opens whole the next time: one statement.
+    // Read beyond its block, the statement opens whole the next time on this
+    // connection, in this list or another: one statement.
     q.Close();
-    const quint64 again = SqlMonitor::Sent();
-    q.Open();
-    EXPECT_EQ(Walk(q, &ordered).size(), 1234);
-    EXPECT_EQ(SqlMonitor::Sent() - again, 1u);
-    // Counting and going to the last row read the whole list as well.
+    TZReadOnlyQuery again;
+    again.Connection = &c_;
+    again.SQL.SetText(q.SQL.Text());
+    const quint64 once = SqlMonitor::Sent();
+    again.Open();
+    EXPECT_EQ(Walk(again, &ordered).size(), 1234);
+    EXPECT_EQ(SqlMonitor::Sent() - once, 1u);
+    // Counting and going to the last row read the whole list as well (each on
+    // a workstation of its own, which opens with the block).
     {
+        auto counter = Workstation();
         TZReadOnlyQuery counted;
-        counted.Connection = &c_;
+        counted.Connection = counter.get();
         counted.SQL.SetText(q.SQL.Text());
         counted.Open();
         EXPECT_EQ(counted.LoadedCount(), 500);
         EXPECT_EQ(counted.RecordCount(), 1234);
+        auto walker = Workstation();
         TZReadOnlyQuery last;
-        last.Connection = &c_;
+        last.Connection = walker.get();
         last.SQL.SetText(q.SQL.Text());
         last.Open();
         EXPECT_EQ(last.LoadedCount(), 500);
@@ -274,9 +290,12 @@ TEST_F(FirstBlockTest, AListWithParametersReadsItsRestWithTheValuesOfItsBlock)
     EXPECT_EQ(seen.size(), expectedRows(3));
     EXPECT_EQ(ShownTwice(seen), 0);
     EXPECT_EQ(SqlMonitor::Sent() - before, 1u);  // the rest, once
-    // Counting, going to the end and finding a row beyond the block read the rest as well.
+    // Counting, going to the end and finding a row beyond the block read the
+    // rest as well, each on a workstation that has not read the list yet.
+    std::vector<std::unique_ptr<TZConnection>> stations;
     const auto opened = [&](TZReadOnlyQuery& list) {
-        list.Connection = &c_;
+        stations.push_back(Workstation());
+        list.Connection = stations.back().get();
         list.SQL.SetText(sql);
         list.ParamByName(QStringLiteral("Skip"))->SetAsInteger(6);
         list.Open();
