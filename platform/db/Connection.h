@@ -130,8 +130,8 @@ public:
     std::unique_ptr<TKeptStatement> TakeStatement(const QString& sql);
     void KeepStatement(const QString& sql, std::unique_ptr<TKeptStatement> statement, quint64 generation);
     quint64 Generation() const { return generation_; }
-    // Lists whose statement was read beyond its first block on this
-    // connection open whole next time (see TZAbstractQuery::InternalOpen).
+    // Lists with parameters whose statement was read beyond its first block
+    // on this connection open whole next time (see TZAbstractQuery::InternalOpen).
     bool ReadPastFirstBlock(const QString& sql) const { return readPastFirstBlock_.contains(sql); }
     void NoteReadPastFirstBlock(const QString& sql)
     {

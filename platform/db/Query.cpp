@@ -655,11 +655,12 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
     // with its first block (one row more tells whether there are more), and
     // the whole statement runs with the same values when a row beyond it is
     // wanted. A list sorted or filtered here is read whole at once anyway, and
-    // so is one the connection read beyond its block before: code that walks
-    // every row (a sum, an export) would pay the statement twice each time.
+    // so is one with parameters the connection read beyond its block before:
+    // code that walks every row (a sum, an export) would pay the statement
+    // twice each time, where it was read once when such lists came whole.
     QString sent = sql;
-    if (kind == 1 && SortedFields().isEmpty() && !Filtered() && !Connection->ReadPastFirstBlock(sql) &&
-        ReadableByFirstBlock(sql)) {
+    if (kind == 1 && SortedFields().isEmpty() && !Filtered() &&
+        !(Params.Count() > 0 && Connection->ReadPastFirstBlock(sql)) && ReadableByFirstBlock(sql)) {
         d->firstBlock = FetchBlockSize();
         sent = sql + QStringLiteral("\nLIMIT %1").arg(d->firstBlock + 1);
         d->wholeSql = sql;
@@ -945,9 +946,9 @@ bool TZAbstractQuery::NextServerRow(QVector<QVariant>& values)
 void TZAbstractQuery::ReadWholeResult()
 {
     const QString sql = d->wholeSql;
-    Connection->NoteReadPastFirstBlock(sql);
     std::vector<QVector<QVariant>> shown = std::move(d->shownRows);
     const QHash<QString, QVariant> values = std::move(d->wholeValues);
+    if (Params.Count() > 0) Connection->NoteReadPastFirstBlock(sql);
     d->ForgetFirstBlock();
     d->ForgetTextResult();
     d->GiveBack();  // a block with parameters goes back to the kept statements

@@ -103,35 +103,17 @@ TEST_F(FirstBlockTest, ALongListOpensWithItsFirstBlockAndWalksToEveryRowOnce)
     ASSERT_EQ(seen.size(), 1234);
     EXPECT_EQ(ShownTwice(seen), 0);
     EXPECT_EQ(SqlMonitor::Sent() - before, 2u);  // the block, then the whole statement once
-    // Read beyond its block, the statement opens whole the next time on this
-    // connection, in this list or another: one statement.
+    // Counting and going to the last row after a reopen read the whole list as
+    // well: a list without parameters keeps its block.
     q.Close();
-    TZReadOnlyQuery again;
-    again.Connection = &c_;
-    again.SQL.SetText(q.SQL.Text());
-    const quint64 once = SqlMonitor::Sent();
-    again.Open();
-    EXPECT_EQ(Walk(again, &ordered).size(), 1234);
-    EXPECT_EQ(SqlMonitor::Sent() - once, 1u);
-    // Counting and going to the last row read the whole list as well (each on
-    // a workstation of its own, which opens with the block).
-    {
-        auto counter = Workstation();
-        TZReadOnlyQuery counted;
-        counted.Connection = counter.get();
-        counted.SQL.SetText(q.SQL.Text());
-        counted.Open();
-        EXPECT_EQ(counted.LoadedCount(), 500);
-        EXPECT_EQ(counted.RecordCount(), 1234);
-        auto walker = Workstation();
-        TZReadOnlyQuery last;
-        last.Connection = walker.get();
-        last.SQL.SetText(q.SQL.Text());
-        last.Open();
-        EXPECT_EQ(last.LoadedCount(), 500);
-        last.Last();
-        EXPECT_EQ(last.FieldByName(QStringLiteral("Gruppe"))->AsInteger(), 6);
-    }
+    q.Open();
+    EXPECT_EQ(q.LoadedCount(), 500);
+    EXPECT_EQ(q.RecordCount(), 1234);
+    q.Close();
+    q.Open();
+    EXPECT_EQ(q.LoadedCount(), 500);
+    q.Last();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("Gruppe"))->AsInteger(), 6);
     // A list sorted here reads everything at its open: in one statement.
     q.Close();
     q.SetSortedFields(QStringLiteral("ID DESC"));
@@ -290,6 +272,20 @@ TEST_F(FirstBlockTest, AListWithParametersReadsItsRestWithTheValuesOfItsBlock)
     EXPECT_EQ(seen.size(), expectedRows(3));
     EXPECT_EQ(ShownTwice(seen), 0);
     EXPECT_EQ(SqlMonitor::Sent() - before, 1u);  // the rest, once
+    // Read beyond its block, the statement opens whole from now on on this
+    // connection, in this list or another: one statement for every row.
+    {
+        TZReadOnlyQuery again;
+        again.Connection = &c_;
+        again.SQL.SetText(sql);
+        again.ParamByName(QStringLiteral("Skip"))->SetAsInteger(5);
+        const quint64 once = SqlMonitor::Sent();
+        again.Open();
+        bool ordered = false;
+        EXPECT_EQ(Walk(again, &ordered).size(), expectedRows(5));
+        EXPECT_TRUE(ordered);
+        EXPECT_EQ(SqlMonitor::Sent() - once, 1u);
+    }
     // Counting, going to the end and finding a row beyond the block read the
     // rest as well, each on a workstation that has not read the list yet.
     std::vector<std::unique_ptr<TZConnection>> stations;
