@@ -284,7 +284,7 @@ struct TZAbstractQuery::Impl {
     bool native = false;  // rows come from stmt, not through q
     bool stepped = false;  // the statement has moved past the row the open stood on
     bool onFirstRow = false;  // q stands on the first row, not handed out yet
-    // MariaDB's driver takes a whole result at once: a plain ordered list is
+    // MariaDB's driver takes a whole result at once: an ordered list is
     // opened with its first block only, and its whole statement runs when a
     // row beyond that block is wanted.
     QString wholeSql;  // set while q holds the first block only
