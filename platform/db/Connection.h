@@ -5,6 +5,7 @@
 
 #include <QSqlDatabase>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QVector>
 #include <functional>
@@ -129,6 +130,14 @@ public:
     std::unique_ptr<TKeptStatement> TakeStatement(const QString& sql);
     void KeepStatement(const QString& sql, std::unique_ptr<TKeptStatement> statement, quint64 generation);
     quint64 Generation() const { return generation_; }
+    // Lists with parameters whose statement was read beyond its first block
+    // on this connection open whole next time (see TZAbstractQuery::InternalOpen).
+    bool ReadPastFirstBlock(const QString& sql) const { return readPastFirstBlock_.contains(sql); }
+    void NoteReadPastFirstBlock(const QString& sql)
+    {
+        if (readPastFirstBlock_.size() >= 256) readPastFirstBlock_.clear();  // a hint, kept small
+        readPastFirstBlock_.insert(sql);
+    }
     // Expires with the connection object: holders of a statement check it first.
     std::weak_ptr<void> Alive() const { return alive_; }
     // Quotes an identifier for this connection's kind (checked: letters, digits, '_' and blanks).
@@ -148,6 +157,7 @@ private:
     QHash<QString, QStringList> columnCache_;
     QHash<QString, QVector<TColumnInfo>> columnInfoCache_;
     std::vector<std::pair<QString, std::unique_ptr<TKeptStatement>>> kept_;  // oldest first
+    QSet<QString> readPastFirstBlock_;
     quint64 generation_ = 0;
     std::shared_ptr<void> alive_ = std::make_shared<int>(0);
     std::function<void()> pendingWrites_, dropPending_;

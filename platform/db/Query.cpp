@@ -18,6 +18,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <charconv>
+#include <dlfcn.h>
 #include <optional>
 #include <utility>
 #include <sqlite3.h>
@@ -181,6 +183,70 @@ bool SqlWrites(const QString& sql)
     return true;
 }
 
+// The rows of a MariaDB result run without parameters, read from the client
+// library's own buffer. Qt's driver makes a QString of every value and parses
+// numbers and dates out of it again; a long list spends most of its reading
+// time there. The library's functions are taken from the one Qt's driver
+// plugin loaded, so Vanto needs no client library of its own and the rows are
+// read by the code that stored them; without it every row goes through Qt.
+namespace mariadbrows {
+struct TMariaDbResult;  // the library's MYSQL_RES
+struct TClientLibrary {
+    char** (*fetchRow)(TMariaDbResult*) = nullptr;
+    unsigned long* (*fetchLengths)(TMariaDbResult*) = nullptr;
+    unsigned int (*numFields)(TMariaDbResult*) = nullptr;
+    bool Usable() const { return fetchRow && fetchLengths && numFields; }
+};
+
+static const TClientLibrary& ClientLibrary()
+{
+    static const TClientLibrary lib = [] {
+        TClientLibrary l;
+        for (const char* name : {"libmariadb.so.3", "libmariadbclient.so"}) {
+            // Only one already loaded; the reference taken stays, so the functions stay valid.
+            void* h = dlopen(name, RTLD_NOW | RTLD_NOLOAD);
+            if (!h) continue;
+            l.fetchRow = reinterpret_cast<char** (*)(TMariaDbResult*)>(dlsym(h, "mysql_fetch_row"));
+            l.fetchLengths = reinterpret_cast<unsigned long* (*)(TMariaDbResult*)>(dlsym(h, "mysql_fetch_lengths"));
+            l.numFields = reinterpret_cast<unsigned int (*)(TMariaDbResult*)>(dlsym(h, "mysql_num_fields"));
+            if (l.Usable()) break;
+            l = TClientLibrary();
+        }
+        return l;
+    }();
+    return lib;
+}
+
+// The stored result under q, or null. q must have run unprepared: a prepared
+// statement's handle is its column description, which holds no rows.
+static TMariaDbResult* TextResult(const QSqlQuery& q)
+{
+    if (!q.result() || !q.isActive() || !q.isSelect()) return nullptr;
+    const QVariant h = q.result()->handle();
+    // The driver names the type by its struct tag.
+    if (!h.isValid() || (qstrcmp(h.typeName(), "st_mysql_res*") != 0 && qstrcmp(h.typeName(), "MYSQL_RES*") != 0))
+        return nullptr;
+    auto* res = *static_cast<TMariaDbResult* const*>(h.constData());
+    const TClientLibrary& lib = ClientLibrary();
+    if (!res || !lib.Usable() || int(lib.numFields(res)) != q.record().count()) return nullptr;
+    return res;
+}
+
+// The next row; false at the end. Rows Qt's driver handed out before are not
+// seen again: both read the same cursor.
+static bool NextRow(TMariaDbResult* res, int columns, char**& values, const unsigned long*& lengths)
+{
+    const TClientLibrary& lib = ClientLibrary();
+    values = lib.fetchRow(res);
+    if (!values) return false;
+    lengths = lib.fetchLengths(res);
+    // Never so for a stored result; a row read short would look like the end.
+    if (!lengths || int(lib.numFields(res)) != columns)
+        throw EDatabaseError(QStringLiteral("A row of the result could not be read"));
+    return true;
+}
+}  // namespace mariadbrows
+
 // An SQLite statement prepared once, with the columns its last open described.
 struct TZAbstractQuery::Kept : TKeptStatement {
     std::unique_ptr<QSqlQuery> q;
@@ -219,7 +285,7 @@ struct TZAbstractQuery::Impl {
     bool native = false;  // rows come from stmt, not through q
     bool stepped = false;  // the statement has moved past the row the open stood on
     bool onFirstRow = false;  // q stands on the first row, not handed out yet
-    // The server drivers take a whole result at once: a plain ordered list is
+    // The server drivers take a whole result at once: an ordered list is
     // opened with its first block only, and its whole statement runs when a
     // row beyond that block is wanted.
     QString wholeSql;  // set while q holds the first block only
@@ -227,11 +293,25 @@ struct TZAbstractQuery::Impl {
     std::vector<QVector<QVariant>> shownRows;  // the block's rows as handed out
     QHash<QByteArray, int> notSkipped;  // of those, the ones the whole read has not passed yet
     int idColumn = -1;  // the list's ID column, which tells its rows apart
+    QHash<QString, QVariant> wholeValues;  // the values the block was read with, by upper-case name
     void ForgetFirstBlock()
     {
         wholeSql.clear();
         shownRows.clear();
         notSkipped.clear();
+        wholeValues.clear();
+    }
+    // A MariaDB result of a statement run without parameters: once no row of
+    // a block is left to pass over, its rows are read from the client
+    // library's buffer (mariadbrows) in the form the list keeps them.
+    bool unprepared = false;
+    bool textChecked = false;  // the columns were looked at
+    mariadbrows::TMariaDbResult* textResult = nullptr;  // null: read through Qt
+    std::vector<char> textForm;  // per column: 'i', 'f', 't', 'd' (date-time) or 'D' (date)
+    void ForgetTextResult()
+    {
+        textResult = nullptr;
+        textChecked = false;
     }
     int columns = 0;
     QString baseTable;  // resolved at open
@@ -519,7 +599,7 @@ static QString BaseAlias(const QString& sql)
 int TZAbstractQuery::FetchBlockSize() const { return 500; }
 
 // An ordered plain SELECT whose first rows a LIMIT may stand for: no
-// parameters, comments, locks, own limits or several statements.
+// comments, locks, own limits or several statements.
 static bool ReadableByFirstBlock(const QString& sql, int kind)
 {
     static const QRegularExpression ruledOut(
@@ -528,7 +608,7 @@ static bool ReadableByFirstBlock(const QString& sql, int kind)
     const QVector<TSqlToken> tokens = TokenizeSql(sql, kind);
     bool first = true;
     for (const TSqlToken& t : tokens) {
-        if (t.kind == TSqlTokenKind::Comment || t.kind == TSqlTokenKind::Param) return false;
+        if (t.kind == TSqlTokenKind::Comment) return false;
         if (t.kind != TSqlTokenKind::Code) continue;
         const QStringView code = t.Text(sql);
         if (first) {
@@ -573,17 +653,36 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
     d->kept.reset();
     d->onFirstRow = false;
     d->ForgetFirstBlock();
+    d->ForgetTextResult();
+    d->unprepared = false;
     d->rereadSql.clear();  // the fields are made anew
     d->writeTable.clear();
     QString error;
     bool ok;
     const int kind = Connection->Kind();
+    // The server drivers take a whole result at once: an ordered list opens
+    // with its first block (one row more tells whether there are more), and
+    // the whole statement runs with the same values when a row beyond it is
+    // wanted. A list sorted or filtered here, or walked once to its end, is
+    // read whole at once anyway, and so is one with parameters the connection
+    // read beyond its block before: code that walks every row (a sum, an
+    // export) would pay the statement twice each time. On PostgreSQL only
+    // lists without parameters take the block.
+    QString sent = sql;
+    if ((kind == 1 || (kind == 3 && Params.Count() == 0)) && SortedFields().isEmpty() && !Filtered() &&
+        !UniDirectional() && !(Params.Count() > 0 && Connection->ReadPastFirstBlock(sql)) &&
+        ReadableByFirstBlock(sql, kind)) {
+        d->firstBlock = FetchBlockSize();
+        sent = sql + QStringLiteral("\nLIMIT %1").arg(d->firstBlock + 1);
+        d->wholeSql = sql;
+        for (int i = 0; i < Params.Count(); ++i) d->wholeValues.insert(Params[i]->Name().toUpper(), Params[i]->Value());
+    }
     // SQLite, and MariaDB for a statement with parameters: prepared once and
     // kept by the connection between opens. On MariaDB a fresh prepare would
     // cost a round trip and a close besides the execute; one without
     // parameters is a single plain query there.
     if (kind == 0 || (kind == 1 && Params.Count() > 0)) {
-        std::unique_ptr<TKeptStatement> taken = Connection->TakeStatement(sql);
+        std::unique_ptr<TKeptStatement> taken = Connection->TakeStatement(sent);
         d->kept.reset(static_cast<Kept*>(taken.release()));
         bool reused = d->kept != nullptr;
         for (;;) {
@@ -591,13 +690,13 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
                 d->kept = std::make_unique<Kept>();
                 d->kept->q = NewKeptQuery(Connection);
                 d->kept->q->setForwardOnly(true);
-                if (!d->kept->q->prepare(ParseSqlParams(sql, &d->kept->names, kind))) {
+                if (!d->kept->q->prepare(ParseSqlParams(sent, &d->kept->names, kind))) {
                     error = d->kept->q->lastError().text();
                     d->kept.reset();
                     throw EDatabaseError(error, sql);
                 }
             }
-            d->keptSql = sql;
+            d->keptSql = sent;
             d->keptBy = Connection;
             d->keptByAlive = Connection->Alive();
             d->keptGeneration = Connection->Generation();
@@ -635,15 +734,7 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
         // PostgreSQL keeps one pending forward-only result per connection; a second
         // statement would cut it off, so its results come whole from the client library.
         d->q->setForwardOnly(kind != 3);
-        QString sent = sql;
-        // A list sorted or filtered here, or walked once to its end, is read whole anyway.
-        if ((kind == 1 || kind == 3) && Params.Count() == 0 && SortedFields().isEmpty() && !Filtered() &&
-            !UniDirectional() && ReadableByFirstBlock(sql, kind)) {
-            // One row more than the block tells whether there are more.
-            d->firstBlock = FetchBlockSize();
-            sent = sql + QStringLiteral("\nLIMIT %1").arg(d->firstBlock + 1);
-            d->wholeSql = sql;
-        }
+        d->unprepared = kind == 1;
         ok = RunStatement(*d->q, Connection, sent, [this](const QString& n) {
             TParam* p = Params.FindParam(n);
             return p ? p->Value() : QVariant();
@@ -808,7 +899,10 @@ bool TZAbstractQuery::InternalFetch(int maxRows, std::vector<TRecordData>& out)
         return d->stmt != nullptr;
     }
     if (!d->q) return false;
+    const bool textBefore = TextRowsReady();
     for (int n = 0; n < maxRows; ++n) {
+        // Past the rows of a block the rest comes faster from the buffer.
+        if (!textBefore && n > 0 && TextRowsReady()) return true;
         TRecordData r;
         if (!NextServerRow(r.values)) return false;
         out.push_back(std::move(r));
@@ -833,6 +927,7 @@ bool TZAbstractQuery::NextServerRow(QVector<QVariant>& values)
                 const QSqlError fetchError = d->q->lastError();
                 d->q->finish();  // releases the statement (and SQLite's read lock)
                 d->ForgetFirstBlock();
+                d->ForgetTextResult();
                 if (fetchError.type() != QSqlError::NoError) {
                     d->kept.reset();
                     throw EDatabaseError(fetchError.text(), SQL.Text());
@@ -863,15 +958,20 @@ void TZAbstractQuery::ReadWholeResult()
 {
     const QString sql = d->wholeSql;
     std::vector<QVector<QVariant>> shown = std::move(d->shownRows);
+    const QHash<QString, QVariant> values = std::move(d->wholeValues);
+    if (Params.Count() > 0) Connection->NoteReadPastFirstBlock(sql);
     d->ForgetFirstBlock();
-    d->q->finish();
+    d->ForgetTextResult();
+    d->GiveBack();  // a block with parameters goes back to the kept statements
     auto q = std::make_unique<QSqlQuery>(Connection->Handle());
     q->setForwardOnly(Connection->Kind() != 3);  // as at the open
     QString error;
-    if (!RunStatement(*q, Connection, sql, [](const QString&) { return QVariant(); }, &error)) throw EDatabaseError(error, sql);
+    if (!RunStatement(*q, Connection, sql, [&values](const QString& n) { return values.value(n.toUpper()); }, &error))
+        throw EDatabaseError(error, sql);
     if (!q->isSelect() || q->record().count() != d->columns)
         throw EDatabaseError(QStringLiteral("%1: The columns changed while the list was read").arg(Name), sql);
     d->q = std::move(q);
+    d->unprepared = values.isEmpty();  // run as a plain query
     d->idColumn = -1;
     for (int i = 0; i < d->columnNames.size() && d->idColumn < 0; ++i)
         if (d->columnNames[i].compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0) d->idColumn = i;
@@ -942,7 +1042,7 @@ bool TZAbstractQuery::StepSqlite()
 
 int TZAbstractQuery::InternalFetchEncoded(int maxRows, std::vector<TStoredRow>& out)
 {
-    if (!d->native) return -1;
+    if (!d->native) return FetchServerText(maxRows, out);
     if (!d->stmt) return 0;
     sqlite3_stmt* st = d->stmt;
     const int columns = d->columns;
@@ -1001,6 +1101,109 @@ int TZAbstractQuery::InternalFetchEncoded(int maxRows, std::vector<TStoredRow>& 
     return 1;
 }
 
+// How each column of a MariaDB text result is read: the type Qt's driver
+// would make of it and the type the list keeps it as. False when a column
+// has no direct form; then every row goes through Qt.
+bool TZAbstractQuery::TextRowsReady()
+{
+    if (!d->unprepared || !d->q || d->onFirstRow || !d->wholeSql.isEmpty() || !d->notSkipped.isEmpty()) return false;
+    if (d->textChecked) return d->textResult != nullptr;
+    d->textChecked = true;
+    const QSqlRecord rec = d->q->record();
+    if (rec.count() != d->columns) return false;
+    d->textForm.assign(size_t(d->columns), 0);
+    for (int i = 0; i < d->columns; ++i) {
+        const TFieldType ft = ColumnFieldType(i);
+        const bool text = ft != TFieldType::ftUnknown && IsTextType(ft);
+        const bool dateTime = ft == TFieldType::ftDateTime || ft == TFieldType::ftDate;
+        char form = 0;
+        switch (rec.field(i).metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar: form = IsIntegerType(ft) ? 'i' : 0; break;
+        case QMetaType::Double: form = IsFloatType(ft) ? 'f' : 0; break;
+        case QMetaType::QString: form = text ? 't' : 0; break;
+        case QMetaType::QDateTime: form = dateTime ? 'd' : 0; break;
+        case QMetaType::QDate: form = dateTime ? 'D' : 0; break;
+        default: break;
+        }
+        if (!form) return false;
+        d->textForm[size_t(i)] = form;
+    }
+    d->textResult = mariadbrows::TextResult(*d->q);
+    return d->textResult != nullptr;
+}
+
+// Rows of a MariaDB text result, encoded straight from the client library's
+// text; -1 while they go through Qt.
+int TZAbstractQuery::FetchServerText(int maxRows, std::vector<TStoredRow>& out)
+{
+    if (!TextRowsReady()) return -1;
+    const int columns = d->columns;
+    RowCodec::TRowWriter w;
+    char** values = nullptr;
+    const unsigned long* lengths = nullptr;
+    for (int n = 0; n < maxRows; ++n) {
+        if (!mariadbrows::NextRow(d->textResult, columns, values, lengths)) {
+            d->q->finish();
+            d->ForgetTextResult();
+            return 0;
+        }
+        w.Begin(columns);
+        for (int i = 0; i < columns; ++i) {
+            const char* t = values[i];
+            if (!t) {
+                w.Null();
+                continue;
+            }
+            const int len = int(lengths[i]);
+            const auto whole = [&](auto& v) {
+                const auto [end, ec] = std::from_chars(t, t + len, v);
+                return ec == std::errc() && end == t + len;
+            };
+            const char form = d->textForm[size_t(i)];
+            switch (form) {
+            case 'i':
+                if (qint64 v = 0; whole(v)) {
+                    w.Int(v);
+                    continue;
+                }
+                break;
+            case 'f':
+                if (double v = 0; whole(v)) {
+                    w.Double(v);
+                    continue;
+                }
+                break;
+            case 't': w.Text(t, size_t(len)); continue;
+            default: {
+                qint64 julian;
+                int msecs;
+                if (Utf8DateTime(t, len, julian, msecs)) {
+                    w.LocalDateTime(julian, msecs);
+                    continue;
+                }
+                break;
+            }
+            }
+            // Anything unusual as Qt's driver would hand it over.
+            const QString s = QString::fromUtf8(t, len);
+            const QVariant v = form == 'd'   ? QVariant(QDateTime::fromString(s, Qt::ISODate))
+                               : form == 'D' ? QVariant(QDate::fromString(s, Qt::ISODate))
+                                             : QVariant(s);
+            w.Value(ConvertToColumn(i, v));
+        }
+        out.push_back(TStoredRow{0, w.Finish()});
+    }
+    return 1;
+}
+
 void TZAbstractQuery::InternalClose()
 {
     FlushInserts();
@@ -1012,6 +1215,8 @@ void TZAbstractQuery::InternalClose()
     d->native = false;
     d->onFirstRow = false;
     d->ForgetFirstBlock();
+    d->ForgetTextResult();
+    d->unprepared = false;
     d->GiveBack();
 }
 

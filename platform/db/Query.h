@@ -72,6 +72,8 @@ private:
     bool StepSqlite();  // false at the end of the rows
     bool NextServerRow(QVector<QVariant>& values);  // false at the end of the rows
     void ReadWholeResult();
+    bool TextRowsReady();
+    int FetchServerText(int maxRows, std::vector<TStoredRow>& out);
     bool OpenSqliteDirect(QVector<FieldDef>& defs);
     QString BaseTable() const;
     void RereadRow(QVector<QVariant>& values, const QVariant& key, const QVector<QVariant>& refreshParams);
