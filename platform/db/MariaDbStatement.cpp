@@ -1,5 +1,7 @@
 #include "platform/db/MariaDbStatement.h"
 
+#include "platform/core/Exceptions.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -474,4 +476,27 @@ void CloseMariaDbStatements(const QSqlDatabase& db)
     auto [from, to] = r.open.equal_range(mysql);
     for (auto it = from; it != to; ++it) it->second->Detach();
     r.open.erase(from, to);
+}
+
+MariaDbResult* MariaDbStoredResult(const QSqlQuery& q)
+{
+    if (!q.result() || !q.isActive() || !q.isSelect()) return nullptr;
+    const QVariant h = q.result()->handle();
+    // The driver names the type by its struct tag.
+    if (!h.isValid() || (qstrcmp(h.typeName(), "st_mysql_res*") != 0 && qstrcmp(h.typeName(), "MYSQL_RES*") != 0))
+        return nullptr;
+    MYSQL_RES* res = *static_cast<MYSQL_RES* const*>(h.constData());
+    if (!res || int(mysql_num_fields(res)) != q.record().count()) return nullptr;
+    return res;
+}
+
+bool MariaDbNextRow(MariaDbResult* res, int columns, char**& values, const unsigned long*& lengths)
+{
+    values = mysql_fetch_row(res);
+    if (!values) return false;
+    lengths = mysql_fetch_lengths(res);
+    // Never so for a stored result; a row read short would look like the end.
+    if (!lengths || int(mysql_num_fields(res)) != columns)
+        throw EDatabaseError(QStringLiteral("A row of the result could not be read"));
+    return true;
 }

@@ -15,3 +15,17 @@ std::unique_ptr<QSqlQuery> NewMariaDbQuery(const QSqlDatabase& db);
 // Closes the connection's statements before Qt closes the connection: their
 // handles would point into it. A query left over reports a lost connection.
 void CloseMariaDbStatements(const QSqlDatabase& db);
+
+// The rows of a MariaDB result run without parameters, read from the client
+// library's own buffer: Qt's driver makes a QString of every value and parses
+// numbers and dates out of it again, where a long list spends most of its
+// reading time.
+using MariaDbResult = struct st_mysql_res;  // the library's MYSQL_RES
+
+// The stored result under q, or null. q must have run unprepared through
+// Qt's driver: a prepared statement's handle holds no rows.
+MariaDbResult* MariaDbStoredResult(const QSqlQuery& q);
+
+// The next row; false at the end. Rows Qt's driver handed out before are not
+// seen again: both read the same cursor.
+bool MariaDbNextRow(MariaDbResult* res, int columns, char**& values, const unsigned long*& lengths);

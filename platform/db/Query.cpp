@@ -19,7 +19,6 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <charconv>
-#include <dlfcn.h>
 #include <optional>
 #include <utility>
 #include <sqlite3.h>
@@ -183,69 +182,6 @@ bool SqlWrites(const QString& sql)
     return true;
 }
 
-// The rows of a MariaDB result run without parameters, read from the client
-// library's own buffer. Qt's driver makes a QString of every value and parses
-// numbers and dates out of it again; a long list spends most of its reading
-// time there. The library's functions are taken from the one Qt's driver
-// plugin loaded, so Vanto needs no client library of its own and the rows are
-// read by the code that stored them; without it every row goes through Qt.
-namespace mariadbrows {
-struct TMariaDbResult;  // the library's MYSQL_RES
-struct TClientLibrary {
-    char** (*fetchRow)(TMariaDbResult*) = nullptr;
-    unsigned long* (*fetchLengths)(TMariaDbResult*) = nullptr;
-    unsigned int (*numFields)(TMariaDbResult*) = nullptr;
-    bool Usable() const { return fetchRow && fetchLengths && numFields; }
-};
-
-static const TClientLibrary& ClientLibrary()
-{
-    static const TClientLibrary lib = [] {
-        TClientLibrary l;
-        for (const char* name : {"libmariadb.so.3", "libmariadbclient.so"}) {
-            // Only one already loaded; the reference taken stays, so the functions stay valid.
-            void* h = dlopen(name, RTLD_NOW | RTLD_NOLOAD);
-            if (!h) continue;
-            l.fetchRow = reinterpret_cast<char** (*)(TMariaDbResult*)>(dlsym(h, "mysql_fetch_row"));
-            l.fetchLengths = reinterpret_cast<unsigned long* (*)(TMariaDbResult*)>(dlsym(h, "mysql_fetch_lengths"));
-            l.numFields = reinterpret_cast<unsigned int (*)(TMariaDbResult*)>(dlsym(h, "mysql_num_fields"));
-            if (l.Usable()) break;
-            l = TClientLibrary();
-        }
-        return l;
-    }();
-    return lib;
-}
-
-// The stored result under q, or null. q must have run unprepared: a prepared
-// statement's handle is its column description, which holds no rows.
-static TMariaDbResult* TextResult(const QSqlQuery& q)
-{
-    if (!q.result() || !q.isActive() || !q.isSelect()) return nullptr;
-    const QVariant h = q.result()->handle();
-    // The driver names the type by its struct tag.
-    if (!h.isValid() || (qstrcmp(h.typeName(), "st_mysql_res*") != 0 && qstrcmp(h.typeName(), "MYSQL_RES*") != 0))
-        return nullptr;
-    auto* res = *static_cast<TMariaDbResult* const*>(h.constData());
-    const TClientLibrary& lib = ClientLibrary();
-    if (!res || !lib.Usable() || int(lib.numFields(res)) != q.record().count()) return nullptr;
-    return res;
-}
-
-// The next row; false at the end. Rows Qt's driver handed out before are not
-// seen again: both read the same cursor.
-static bool NextRow(TMariaDbResult* res, int columns, char**& values, const unsigned long*& lengths)
-{
-    const TClientLibrary& lib = ClientLibrary();
-    values = lib.fetchRow(res);
-    if (!values) return false;
-    lengths = lib.fetchLengths(res);
-    // Never so for a stored result; a row read short would look like the end.
-    if (!lengths || int(lib.numFields(res)) != columns)
-        throw EDatabaseError(QStringLiteral("A row of the result could not be read"));
-    return true;
-}
-}  // namespace mariadbrows
 
 // An SQLite statement prepared once, with the columns its last open described.
 struct TZAbstractQuery::Kept : TKeptStatement {
@@ -306,7 +242,7 @@ struct TZAbstractQuery::Impl {
     // library's buffer (mariadbrows) in the form the list keeps them.
     bool unprepared = false;
     bool textChecked = false;  // the columns were looked at
-    mariadbrows::TMariaDbResult* textResult = nullptr;  // null: read through Qt
+    MariaDbResult* textResult = nullptr;  // null: read through Qt
     std::vector<char> textForm;  // per column: 'i', 'f', 't', 'd' (date-time) or 'D' (date)
     void ForgetTextResult()
     {
@@ -1136,7 +1072,7 @@ bool TZAbstractQuery::TextRowsReady()
         if (!form) return false;
         d->textForm[size_t(i)] = form;
     }
-    d->textResult = mariadbrows::TextResult(*d->q);
+    d->textResult = MariaDbStoredResult(*d->q);
     return d->textResult != nullptr;
 }
 
@@ -1150,7 +1086,7 @@ int TZAbstractQuery::FetchServerText(int maxRows, std::vector<TStoredRow>& out)
     char** values = nullptr;
     const unsigned long* lengths = nullptr;
     for (int n = 0; n < maxRows; ++n) {
-        if (!mariadbrows::NextRow(d->textResult, columns, values, lengths)) {
+        if (!MariaDbNextRow(d->textResult, columns, values, lengths)) {
             d->q->finish();
             d->ForgetTextResult();
             return 0;
