@@ -30,7 +30,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPointer>
 #include <QRadioButton>
 #include <QSet>
@@ -79,25 +78,11 @@ QString PriceLines(int kind)
     }
 }
 
-// Numbers with a fixed and an optional number of decimals ("0.00###" = 2, 5).
-QString NumberText(double value, int minDigits, int maxDigits)
-{
-    const QLocale locale = QLocale::system();
-    QString text = locale.toString(value, 'f', maxDigits);
-    const QString point = locale.decimalPoint();
-    const int at = int(text.lastIndexOf(point));
-    if (at < 0) return text;
-    const int keep = at + int(point.size()) + minDigits;
-    while (text.size() > keep && text.endsWith(QLatin1Char('0'))) text.chop(1);
-    if (text.endsWith(point)) text.chop(point.size());
-    return text;
-}
-
 std::function<void(TField*, QString&, bool)> NumberGetText(int minDigits, int maxDigits)
 {
     return [=](TField* f, QString& text, bool displayText) {
         if (f->IsNull()) return text.clear();
-        text = displayText ? NumberText(f->AsFloat(), minDigits, maxDigits) : f->AsString();
+        text = displayText ? ProgramNumber(f->AsFloat(), minDigits, maxDigits) : f->AsString();
     };
 }
 
@@ -497,7 +482,7 @@ void TSearchPage::edSuchBauteil(const QString& pattern, bool barcodeOnly)
             }
         qSuch->First();
     }
-    if (lbSuchSumme) lbSuchSumme->setText(NumberText(sum, 2, 5));
+    if (lbSuchSumme) lbSuchSumme->setText(ProgramNumber(sum, 2, 5));
     dsSuch->SetDataSet(qSuch.get());
     dsSuchDataChange();
 }

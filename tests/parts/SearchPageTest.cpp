@@ -1,6 +1,7 @@
 // The search page of the real main window offscreen on the workshop: typing,
 // the delayed-request timer, literal matching, the stock value and opening a
 // hit; the part statement also on MariaDB and PostgreSQL.
+#include "platform/core/ProgramLocale.h"
 #include "support/Files.h"
 #include "support/QtPrinters.h"
 #include "support/TestServers.h"
@@ -99,7 +100,12 @@ protected:
         QTest::keyClicks(s->edSuch, text);
         s->tmrSucheOnTimer();
     }
-    double Sum() const { return QLocale::system().toDouble(s->lbSuchSumme->text()); }
+    double Sum() const
+    {
+        double v = 0;
+        EXPECT_TRUE(ReadProgramNumber(s->lbSuchSumme->text(), v)) << s->lbSuchSumme->text().toStdString();
+        return v;
+    }
 };
 
 TEST_F(SearchPageTest, ShowsItsControlsWithTheirCaptions)
@@ -191,6 +197,7 @@ TEST_F(SearchPageTest, StockValueIsTheSameWithAndWithoutSuppliers)
     const double without = Sum();
     // 7 x 0.02 of 1N4148 SOD-80 and 50 x 0.04 of BC547B.
     EXPECT_NEAR(without, 2.14, 1e-9);
+    EXPECT_EQ(s->lbSuchSumme->text(), QStringLiteral("2,14"));  // German under any machine locale
     EXPECT_EQ(Column(s->qSuch.get(), "VBez").count(QStringLiteral("1N4148 SOD-80")), 2);
 
     s->chkSuchMitLieferant->setChecked(true);  // searches again at once
