@@ -602,10 +602,9 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
     // wanted. A list sorted or filtered here, or walked once to its end, is
     // read whole at once anyway, and so is one with parameters the connection
     // read beyond its block before: code that walks every row (a sum, an
-    // export) would pay the statement twice each time. On PostgreSQL only
-    // lists without parameters take the block.
+    // export) would pay the statement twice each time.
     QString sent = sql;
-    if ((kind == 1 || (kind == 3 && Params.Count() == 0)) && SortedFields().isEmpty() && !Filtered() &&
+    if ((kind == 1 || kind == 3) && SortedFields().isEmpty() && !Filtered() &&
         !UniDirectional() && !(Params.Count() > 0 && Connection->ReadPastFirstBlock(sql)) &&
         ReadableByFirstBlock(sql, kind)) {
         d->firstBlock = FetchBlockSize();

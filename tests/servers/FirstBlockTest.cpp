@@ -158,6 +158,7 @@ TEST_P(FirstBlockTest, ListsAtTheBlockEdgeAndStatementsALimitCannotStandForComeW
         const char* sql;
         int expected;
         int sent;
+        bool mariaDbOnly = false;  // MariaDB's own SQL
     };
     const Case cases[] = {
         {500, "SELECT * FROM teil ORDER BY Gruppe, ID", 500, 1},
@@ -182,9 +183,11 @@ TEST_P(FirstBlockTest, ListsAtTheBlockEdgeAndStatementsALimitCannotStandForComeW
                "ORDER BY Gruppe",
          1200, 2},
         {1200, "SELECT * FROM teil WHERE ID >= :Min ORDER BY Gruppe FOR UPDATE", 1200, 1},
-        {1200, "SELECT * FROM teil WHERE ID >= :Min ORDER BY Gruppe LOCK IN SHARE MODE", 1200, 1},
+        {1200, "SELECT * FROM teil WHERE ID >= :Min ORDER BY Gruppe LOCK IN SHARE MODE", 1200, 1, true},
     };
+    const bool mariaDb = GetParam().params == &MariaDBParams;
     for (const Case& c : cases) {
+        if (c.mariaDbOnly && !mariaDb) continue;
         c_.ExecuteDirect(QStringLiteral("DELETE FROM teil"));
         Fill(c.rows);
         TZReadOnlyQuery q;
@@ -256,7 +259,7 @@ TEST_P(FirstBlockTest, ItsOwnChangesBeforeTheRestIsReadShowOnce)
 
 // The block of a list with parameters is kept prepared like any such
 // statement; its rest is read with the values the block was read with.
-TEST_F(FirstBlockTest, AListWithParametersReadsItsRestWithTheValuesOfItsBlock)
+TEST_P(FirstBlockTest, AListWithParametersReadsItsRestWithTheValuesOfItsBlock)
 {
     Fill(1234);
     const QString sql = QStringLiteral("SELECT * FROM teil WHERE Gruppe <> :Skip ORDER BY Gruppe, ID");
@@ -338,7 +341,10 @@ namespace {
 // Every kind of column a list keeps reads the same from the client library's
 // buffer as through Qt's driver. A binary column has no direct form: with it
 // every row of the same list goes through the driver, which is the reference.
-TEST_F(FirstBlockTest, ListsReadFromTheBufferShowTheValuesTheDriverReads)
+// MariaDB's rows are read from the client library's buffer past Qt's driver.
+class MariaDbRowsTest : public FirstBlockTest {};
+
+TEST_P(MariaDbRowsTest, ListsReadFromTheBufferShowTheValuesTheDriverReads)
 {
     c_.ExecuteDirect(QStringLiteral(
         "CREATE TABLE wert (ID INTEGER PRIMARY KEY, Klein TINYINT, Gross BIGINT, Menge DECIMAL(12,4), Preis DOUBLE, "
@@ -397,6 +403,8 @@ TEST_F(FirstBlockTest, ListsReadFromTheBufferShowTheValuesTheDriverReads)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, FirstBlockTest, ::testing::ValuesIn(kBlockServers),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Servers, MariaDbRowsTest, ::testing::Values(kBlockServers[0]),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
