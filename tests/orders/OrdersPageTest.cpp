@@ -353,6 +353,25 @@ TEST_F(OrdersPageTest, TheOrderNumberTreeSharesBranchesInTheDatabaseOrder)
     EXPECT_EQ(shown, (QStringList{QStringLiteral("2026/EK7"), QStringLiteral("2026/EK7/a")}));
 }
 
+// The part combo offers an empty choice and every part by name, each carrying
+// its ID, and selects the part of the line.
+TEST_F(OrdersPageTest, ThePartComboOffersEveryPartWithTheLinesPartSelected)
+{
+    QTabBar* bar = m->pgMain->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(m->pgMain->indexOf(m->Tab(QStringLiteral("tabBestell")))).center());
+    ASSERT_TRUE(p->qBestell->Active());
+    QComboBox* c = m->findChild<QComboBox*>(QStringLiteral("cboBestellBauteil"));
+    ASSERT_TRUE(c);
+    QStringList want{QStringLiteral(":0")};
+    for (const QVariantList& r : w.Rows("SELECT ID, Bezeichnung FROM bauteil ORDER BY UPPER(Bezeichnung)"))
+        want << r[1].toString() + QLatin1Char(':') + r[0].toString();
+    QStringList items;
+    for (int i = 0; i < c->count(); ++i) items << c->itemText(i) + QLatin1Char(':') + c->itemData(i).toString();
+    EXPECT_EQ(items, want);
+    p->GotoBestellen(o.orderBC847, -1);
+    EXPECT_EQ(c->currentData().toLongLong(), id.partBC547);
+}
+
 TEST_F(OrdersPageTest, TierFailureReleasesTheBusyFlag)
 {
     ShowOrders();
