@@ -100,12 +100,16 @@ int main(int argc, char** argv)
     std::printf("\nStatements sent per main tab's first show (%s)\n", qPrintable(server.isEmpty() ? db : server + QLatin1Char('/') + serverDb));
     std::printf("  %-28s %6llu statements  %8.1f ms  (start until idle)\n", "start",
                 static_cast<unsigned long long>(SqlMonitor::Sent()), startMs);
-    if (trace) SqlMonitor::SetHook([](const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
+    // Each traced statement with the ms since its tab was asked to show: the gaps tell where the time went.
+    QElapsedTimer shown;
+    if (trace)
+        SqlMonitor::SetHook([&shown](const QString& text) {
+            std::fprintf(stderr, "%9.1f %s\n", shown.isValid() ? double(shown.nsecsElapsed()) / 1e6 : 0.0, qPrintable(text));
+        });
     QTabWidget* tabs = main->pgMain;
     for (int i = 0; i < tabs->count(); ++i) {
         if (i == tabs->currentIndex() || !tabs->isTabEnabled(i) || !tabs->isTabVisible(i)) continue;
         const quint64 before = SqlMonitor::Sent();
-        QElapsedTimer shown;
         shown.start();
         if (trace) std::fprintf(stderr, "== %s\n", qPrintable(tabs->tabText(i)));
         tabs->setCurrentIndex(i);

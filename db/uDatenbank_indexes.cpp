@@ -226,6 +226,9 @@ void CreateExtraIndexes(TZAbstractQuery& q, int kind)
             CreateIndex(q, QLatin1String(table), QLatin1String(field), kind);
     // The quantity check and the related stock list find a group's variants by it.
     CreateIndex(q, QStringLiteral("bauteilvariante"), QStringLiteral("BauteilVerwandt_ID"), kind);
+    // The order list sums each line's open project demand over a project and
+    // its versions; without it every demand row reads the whole project table.
+    CreateIndex(q, QStringLiteral("projekt"), QStringLiteral("ID_ID_Version"), kind);
     // The start fills the library and pin lists with DISTINCT reads; an index
     // keeps them from reading every part and variant row.
     for (const auto& [table, field] : {std::pair{"bauteil", "Library"}, std::pair{"bauteilvariante", "Library"},

@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -67,11 +68,26 @@ void TOrdersPage::FillPartAndProjectCombos()
     auto fill = [&](QComboBox* c, const QString& sql) {
         const QSignalBlocker block(c);
         c->clear();
-        c->addItem(QString(), 0);
         auto q = CreateROQuery(Db());
         q->SQL.SetText(sql);
         q->Open();
-        for (; !q->Eof(); q->Next()) c->addItem(q->Fields(1)->AsString(), q->Fields(0)->AsLargeInt());
+        // Every part is an item: the rows go into the combo's model at once, not
+        // one insert (and one layout round) per part.
+        auto* model = qobject_cast<QStandardItemModel*>(c->model());
+        if (!model) {
+            c->addItem(QString(), 0);
+            for (; !q->Eof(); q->Next()) c->addItem(q->Fields(1)->AsString(), q->Fields(0)->AsLargeInt());
+            return;
+        }
+        QList<QStandardItem*> items;
+        auto item = [&](const QString& text, const QVariant& id) {
+            auto* it = new QStandardItem(text);
+            it->setData(id, Qt::UserRole);
+            items << it;
+        };
+        item(QString(), 0);
+        for (; !q->Eof(); q->Next()) item(q->Fields(1)->AsString(), q->Fields(0)->AsLargeInt());
+        model->invisibleRootItem()->appendRows(items);
     };
     fill(cboBestellBauteil, QStringLiteral("SELECT ID, Bezeichnung FROM bauteil ORDER BY Bezeichnung"));
     // The same list the stock rows' reservation offers.

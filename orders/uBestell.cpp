@@ -472,15 +472,20 @@ TBestellSummen CalcBestellSumme(TZConnection* db, const TBestellFilter& f)
 
 int TAuftragTree::Add(const QString& auftrag)
 {
+    // Nodes pushed from outside (the blank top node) are found as well.
+    for (; indexed_ < Nodes.size(); ++indexed_) {
+        const auto key = qMakePair(Nodes[indexed_].Parent, Nodes[indexed_].Text);
+        if (!byParentText_.contains(key)) byParentText_.insert(key, int(indexed_));
+    }
     int parent = -1, last = -1;
     for (const QString& part : auftrag.split(QLatin1Char('/'))) {
         if (part.isEmpty()) continue;
-        int found = -1;
-        for (int i = 1; i < int(Nodes.size()); ++i)
-            if (Nodes[i].Parent == parent && Nodes[i].Text == part) { found = i; break; }
+        int found = byParentText_.value(qMakePair(parent, part), -1);
         if (found < 0) {
             Nodes.push_back(TAuftragNode{part, parent, {}, false});
             found = int(Nodes.size()) - 1;
+            byParentText_.insert(qMakePair(parent, part), found);
+            indexed_ = Nodes.size();
         }
         parent = last = found;
     }

@@ -4,7 +4,9 @@
 // tree, the SQL of the order list, purchase order numbers and the booking of
 // a delivery into stock. The orders page calls them; tests run them headless.
 #include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -139,6 +141,12 @@ struct TAuftragTree {
     int Add(const QString& auftrag);
     QString Path(int node) const;  // texts from the top down, joined by "/"
     bool HasChildren(int node) const;
+
+private:
+    // (parent, text) -> the first node below node 0 with them, so that thousands
+    // of order numbers do not search every node per part.
+    QHash<QPair<int, QString>, int> byParentText_;
+    size_t indexed_ = 1;
 };
 // From the distinct order numbers in the database's order.
 TAuftragTree BuildAuftragTree(const QStringList& auftraege);

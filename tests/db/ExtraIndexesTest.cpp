@@ -69,6 +69,10 @@ TEST_F(ExtraIndexes, StartedFileSortsPartNamesAndSumsVariantsThroughIndexes)
     EXPECT_TRUE(demand.contains("projektpos_BauteilVariante_ID_IX")) << demand.toStdString();
     const QString group = Plan("SELECT ID FROM bauteilvariante WHERE BauteilVerwandt_ID IN (3, 7)");
     EXPECT_TRUE(group.contains("bauteilvariante_BauteilVerwandt_ID_IX")) << group.toStdString();
+    // The order list's demand finds a project's versions without reading every project.
+    const QString versions = Plan("SELECT SUM(P.Menge * K.MengeOffen) FROM projektpos P LEFT JOIN projekt K ON "
+                                  "((K.ID = P.Projekt_ID) OR (K.ID_ID_Version = P.Projekt_ID)) WHERE P.BauteilVariante_ID = 5");
+    EXPECT_TRUE(versions.contains("projekt_ID_ID_Version_IX") && !versions.contains("SCAN K")) << versions.toStdString();
     // The start's library and pin lists read an index, not every row.
     const struct {
         const char* sql;
@@ -91,7 +95,7 @@ TEST_F(ExtraIndexes, ExistingFileGetsThemOnceAndKeepsItsRows)
     for (const char* ix : {"bauteil_Bezeichnung_NC_IX", "bauteil_Bezeichnung_UP_IX", "wissen_Bezeichnung_UP_IX",
                            "historie_Datum_IX", "bestellen_BauteilVariante_ID_IX", "bestellen_Bauteil_ID_IX",
                            "projektpos_BauteilVariante_ID_IX", "projektpos_Bauteil_ID_IX", "bauteilvariante_Pinout_IX",
-                           "bauteilvariante_BauteilVerwandt_ID_IX"}) {
+                           "bauteilvariante_BauteilVerwandt_ID_IX", "projekt_ID_ID_Version_IX"}) {
         ASSERT_TRUE(full.contains(ix)) << ix;
         conn.ExecuteDirect(QStringLiteral("DROP INDEX ") + ix);
     }

@@ -10,6 +10,7 @@
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "db/uDatenbank.h"
+#include "orders/uBestell.h"
 #include "parts/ECadRefs.h"
 #include "db/AppContext.h"
 #include "platform/db/Connection.h"
@@ -498,6 +499,42 @@ TEST_P(PgServerSchema, ThePartListsNameOrderComesFromAnIndexMadeAtStart)
     const QString plan = Plan();
     EXPECT_TRUE(plan.contains("bauteil_bezeichnung_up_ix") && !plan.contains("Sort")) << plan.toStdString();
     EXPECT_EQ(Column0(conn, QString(sql).replace("SELECT *", "SELECT Bezeichnung")), (QStringList{"AD620", "bc547", "lm317", "Zener"}));
+}
+
+// The order list sums each line's open project demand over the project and its
+// versions; every start gives an existing database the index that finds the
+// versions, and the sums are the same with it.
+TEST_P(IndexedServerSchema, OrderListFindsProjectVersionsThroughAnIndexFromEveryStart)
+{
+    CreateTables2(q, kind, false);
+    conn.ClearColumnCache();
+    EXPECT_FALSE(Indexes().contains("projekt_id_id_version_ix")) << "made by the start, not with the tables";
+    conn.ExecuteDirect("INSERT INTO tree_typ (ID, ID_ID, Bezeichnung) VALUES (1, NULL, 'Typ')");
+    conn.ExecuteDirect("INSERT INTO bauteil (ID, tree_typ_ID, Bezeichnung) VALUES (1, 1, 'C')");
+    conn.ExecuteDirect("INSERT INTO bauteilvariante (ID, Bauteil_ID, Bezeichnung) VALUES (10, 1, 'a'), (11, 1, 'b'), (12, 1, 'c')");
+    conn.ExecuteDirect("INSERT INTO projekt (ID, ID_ID_Version, ProjektVersion_ID, Bezeichnung, MengeOffen) VALUES "
+                       "(1, NULL, NULL, 'Netzteil', 2), (2, 1, 7, 'Netzteil V2', 3), (3, NULL, NULL, 'Zähler', 5)");
+    conn.ExecuteDirect("INSERT INTO projektpos (ID, Projekt_ID, ProjektVersion_ID, BauteilVariante_ID, Menge, Status) VALUES "
+                       "(1, 1, NULL, 10, 5, 0), (2, 1, 7, 10, 4, NULL), (3, 3, NULL, 10, 1, 3), (4, 3, NULL, 11, 6, 0)");
+    conn.ExecuteDirect("INSERT INTO bestellen (ID, BauteilVariante_ID, Bezeichnung, Menge, Status, Archiv) VALUES "
+                       "(1, 10, 'C1', 1, 0, 0), (2, 11, 'C2', 2, 1, 0), (3, 12, 'C3', 3, 0, 0)");
+    const auto demand = [&] {
+        TZQuery list;
+        list.Connection = &conn;
+        list.SQL.SetText(BestellListSQL(TBestellFilter(), kind).Text());
+        list.Open();
+        QStringList out;
+        for (; !list.Eof(); list.Next())
+            out << list.FieldByName("ID")->AsString() + ":" + list.FieldByName("ProjSum")->AsString();
+        out.sort();
+        return out.join(' ').toStdString();
+    };
+    const std::string without = demand();
+    EXPECT_EQ(without, "1:22 2:30 3:");
+    CreateExtraIndexes(q, kind);  // as every start does
+    CreateExtraIndexes(q, kind);  // the next start finds it
+    EXPECT_EQ(Indexes().value("projekt_id_id_version_ix"), "id_id_version|0");
+    EXPECT_EQ(demand(), without);
 }
 
 TEST(MariaDBDesigner, PageAndCoordinatesOfTheTablesAreWrittenOnce)

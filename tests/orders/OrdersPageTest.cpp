@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QFile>
 #include <QLabel>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -317,6 +318,58 @@ TEST_F(OrdersPageTest, FiltersTreeAndSums)
     QTest::mouseClick(p->spBestelltArchiv, Qt::LeftButton);
     EXPECT_EQ(p->qBestell->RecordCount(), 1);
     EXPECT_EQ(F("ID")->AsLargeInt(), id.orderArchived);
+}
+
+// Order numbers share their "/" branches; a number that is also a branch keeps
+// both, and equal parts under different parents stay apart.
+TEST_F(OrdersPageTest, TheOrderNumberTreeSharesBranchesInTheDatabaseOrder)
+{
+    for (const char* a : {"2025/EK7", "2026/EK8", "2026/EK7/a", "B-1", "2026/EK8"})
+        WorkshopInsert(w.DB(), QStringLiteral("bestellen"),
+                       {{"Bezeichnung", QStringLiteral("Zeile %1").arg(QLatin1String(a))}, {"Menge", 1.0}, {"Status", 0},
+                        {"Archiv", 0}, {"Auftrag", QLatin1String(a)}});
+    QTabBar* bar = m->pgMain->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(m->pgMain->indexOf(m->Tab(QStringLiteral("tabBestell")))).center());
+    ASSERT_TRUE(p->qBestell->Active());
+    auto shape = [](QTreeWidgetItem* it, auto&& self) -> QString {
+        QString t = it->text(0);
+        if (it->childCount() == 0) return t;
+        QStringList kids;
+        for (int i = 0; i < it->childCount(); ++i) kids << self(it->child(i), self);
+        return t + QLatin1Char('(') + kids.join(QLatin1Char(',')) + QLatin1Char(')');
+    };
+    QStringList top;
+    for (int i = 0; i < p->tvBestell->topLevelItemCount(); ++i) top << shape(p->tvBestell->topLevelItem(i), shape);
+    EXPECT_EQ(top.join(QLatin1Char('|')).toStdString(), "*|      |2025(EK7)|2026(EK7(a),EK8)|B-1");
+    QStringList numbers;
+    for (int i = 0; i < p->dbcboBestellAuftrag->count(); ++i) numbers << p->dbcboBestellAuftrag->itemText(i);
+    EXPECT_EQ(numbers.join(QLatin1Char('|')).toStdString(), "2025/EK7|2026/EK7|2026/EK7/a|2026/EK8|B-1");
+    // "2026/EK7" is a number and a branch: its lines and those below it.
+    p->tvBestell->setCurrentItem(p->tvBestell->topLevelItem(3)->child(0));
+    EXPECT_EQ(p->AuftragFilter, QStringLiteral("2026/EK7%"));
+    QStringList shown;
+    for (p->qBestell->First(); !p->qBestell->Eof(); p->qBestell->Next()) shown << F("Auftrag")->AsString();
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("2026/EK7"), QStringLiteral("2026/EK7/a")}));
+}
+
+// The part combo offers an empty choice and every part by name, each carrying
+// its ID, and selects the part of the line.
+TEST_F(OrdersPageTest, ThePartComboOffersEveryPartWithTheLinesPartSelected)
+{
+    QTabBar* bar = m->pgMain->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(m->pgMain->indexOf(m->Tab(QStringLiteral("tabBestell")))).center());
+    ASSERT_TRUE(p->qBestell->Active());
+    QComboBox* c = m->findChild<QComboBox*>(QStringLiteral("cboBestellBauteil"));
+    ASSERT_TRUE(c);
+    QStringList want{QStringLiteral(":0")};
+    for (const QVariantList& r : w.Rows("SELECT ID, Bezeichnung FROM bauteil ORDER BY UPPER(Bezeichnung)"))
+        want << r[1].toString() + QLatin1Char(':') + r[0].toString();
+    QStringList items;
+    for (int i = 0; i < c->count(); ++i) items << c->itemText(i) + QLatin1Char(':') + c->itemData(i).toString();
+    EXPECT_EQ(items, want);
+    p->GotoBestellen(o.orderBC847, -1);
+    EXPECT_EQ(c->currentData().toLongLong(), id.partBC547);
 }
 
 TEST_F(OrdersPageTest, TierFailureReleasesTheBusyFlag)
