@@ -77,6 +77,20 @@ TEST_P(ServerTest, TextRoundTripsAsUtf8)
     EXPECT_EQ(ReadOne(c, QStringLiteral("SELECT COUNT(*) FROM t WHERE Name LIKE '%Größe'")), QStringLiteral("1"));
 }
 
+// Every connection to PostgreSQL leaves the JIT compiler off: the program's
+// lists are short statements over many rows, where compiling costs more than it gains.
+TEST(PostgresSession, EveryConnectionHasTheJitCompilerOff)
+{
+    TFreshDatabase db(PostgresParams(), QStringLiteral("harness_jit"));
+    TZConnection c;
+    ApplyTo(c, db.Params());
+    for (int round = 0; round < 2; ++round) {
+        c.Connect();
+        EXPECT_EQ(ReadOne(c, QStringLiteral("SHOW jit")), QStringLiteral("off")) << "connection " << round + 1;
+        c.Disconnect();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, ServerTest, ::testing::ValuesIn(kServers),
                          [](const auto& info) { return std::string(info.param.name); });
 
