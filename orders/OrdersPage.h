@@ -160,6 +160,7 @@ public:
     void CalcPreisstaffel(bool clearMismatch);
     void cboBestellAdrChange(int block);
     void cboBestellBauteilChange();
+    void ShowChoiceHint(QComboBox* c);
     void cboBestellCaseChange();
     void cboBestellProjektChange();
     void DoBestellen(qint64 partId, qint64 variantId, qint64 supplierRowId, qint64 projectId, qint64 positionId,

@@ -74,6 +74,12 @@ double TOrdersPage::LiefMengeVPE(int use) const
     return F("Menge")->AsFloat();
 }
 
+// A chosen item's text is the combo's hint (a long name shows whole); the empty item has none.
+void TOrdersPage::ShowChoiceHint(QComboBox* c)
+{
+    if (c) c->setToolTip(c->currentIndex() > 0 ? c->currentText() : QString());
+}
+
 void TOrdersPage::dsBestellDataChange(QObject* sender)
 {
     if (!cboBestellBauteil) return;
@@ -156,6 +162,7 @@ void TOrdersPage::dsBestellDataChange(QObject* sender)
         }
         spBestellLiefSetStaffel[b]->setEnabled(w && LiefSetStaffelAllowed(b));
     }
+    for (QComboBox* c : {cboBestellBauteil, cboBestellCase, cboBestellProjekt, cboBestellAdr[0], cboBestellAdr[1]}) ShowChoiceHint(c);
     SetBestellLiefEnable();
     ShowToolState();
     FollowLineVariant();
@@ -173,7 +180,7 @@ void TOrdersPage::FillcboBestellLief()
         cboBestellAdr[b]->clear();
         for (int i = 0; i < f.Items.size(); ++i) cboBestellAdr[b]->addItem(f.Items[i], i);
         cboBestellAdr[b]->setCurrentIndex(b == 0 ? f.Sel1 : f.Sel2);
-        cboBestellAdr[b]->setToolTip(cboBestellAdr[b]->currentIndex() > 0 ? cboBestellAdr[b]->currentText() : QString());
+        ShowChoiceHint(cboBestellAdr[b]);
     }
 }
 
@@ -356,6 +363,7 @@ void TOrdersPage::cboBestellAdrChange(int block)
 
 void TOrdersPage::cboBestellBauteilChange()
 {
+    ShowChoiceHint(cboBestellBauteil);
     TRACE(QStringLiteral("cboBestellBauteilChange"));
     const qint64 part = cboBestellBauteil->currentData().toLongLong();
     if (part == F("Bauteil_ID")->AsLargeInt()) return;
@@ -376,6 +384,7 @@ void TOrdersPage::cboBestellBauteilChange()
 
 void TOrdersPage::cboBestellCaseChange()
 {
+    ShowChoiceHint(cboBestellCase);
     TRACE(QStringLiteral("cboBestellCaseChange"));
     const qint64 v = std::max<qint64>(0, cboBestellCase->currentData().toLongLong());
     if (v == F("BauteilVariante_ID")->AsLargeInt()) return;
@@ -404,6 +413,7 @@ void TOrdersPage::cboBestellCaseChange()
 
 void TOrdersPage::cboBestellProjektChange()
 {
+    ShowChoiceHint(cboBestellProjekt);
     const qint64 p = std::max<qint64>(0, cboBestellProjekt->currentData().toLongLong());
     if (p == F("Projekt_ID")->AsLargeInt()) return;
     if (!qBestell->IsEditing()) qBestell->Edit();

@@ -372,6 +372,33 @@ TEST_F(OrdersPageTest, ThePartComboOffersEveryPartWithTheLinesPartSelected)
     EXPECT_EQ(c->currentData().toLongLong(), id.partBC547);
 }
 
+TEST_F(OrdersPageTest, TheLineEditorsChoicesHintTheirTexts)
+{
+    QTabBar* bar = m->pgMain->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(m->pgMain->indexOf(m->Tab(QStringLiteral("tabBestell")))).center());
+    QComboBox* part = m->findChild<QComboBox*>(QStringLiteral("cboBestellBauteil"));
+    QComboBox* variant = m->findChild<QComboBox*>(QStringLiteral("cboBestellCase"));
+    QComboBox* project = m->findChild<QComboBox*>(QStringLiteral("cboBestellProjekt"));
+    ASSERT_TRUE(part && variant && project);
+    p->GotoBestellen(o.orderBC847, -1);
+    ASSERT_GT(part->currentIndex(), 0);
+    EXPECT_EQ(part->toolTip(), part->currentText());
+    ASSERT_GT(variant->currentIndex(), 0);
+    EXPECT_EQ(variant->toolTip(), variant->currentText());
+    EXPECT_TRUE(project->toolTip().isEmpty()) << "no project chosen: no hint";
+    // On an open line, a part picked by the user hints its own name.
+    p->GotoBestellen(id.order1N4148, -1);
+    EXPECT_EQ(part->toolTip(), QStringLiteral("1N4148"));
+    ASSERT_TRUE(part->isEnabled());
+    const int other = part->findData(id.partBC547);
+    ASSERT_GT(other, 0);
+    part->setFocus();
+    QTest::keyClicks(part, QStringLiteral("BC547"));  // typed as a user looks an item up
+    EXPECT_EQ(part->currentIndex(), other);
+    EXPECT_EQ(part->toolTip(), QStringLiteral("BC547"));
+    p->qBestell->Cancel();
+}
+
 TEST_F(OrdersPageTest, TierFailureReleasesTheBusyFlag)
 {
     ShowOrders();
