@@ -46,6 +46,11 @@ bool TLookupDat::Update()
     CheckIdentifier(TextField);
     auto q = CreateROQuery(AppContext().DB);
     const int kind = q->Connection ? q->Connection->Kind() : DBKind;
+    // Another database may hold the same count and change time.
+    const QString source = q->Connection ? q->Connection->Protocol + QLatin1Char('|') + q->Connection->HostName +
+                                               QLatin1Char('|') + QString::number(q->Connection->Port) + QLatin1Char('|') +
+                                               q->Connection->Database
+                                         : QString();
     const QString cond = Where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + Where;
     if (kind == 0)
         q->SQL.SetText(QStringLiteral("SELECT AendDatum FROM ") + TableName + cond + QStringLiteral("\nORDER BY AendDatum DESC LIMIT 1"));
@@ -60,7 +65,7 @@ bool TLookupDat::Update()
     const qint64 count = q->IsEmpty() ? 0 : q->Fields(0)->AsLargeInt();
     q->Close();
     bool reread = false;
-    if (newest == 0 || newest != LastChange || count != LastCount) {
+    if (newest == 0 || newest != LastChange || count != LastCount || source != LastSource) {
         q->SQL.SetText(QStringLiteral("SELECT ") + KeyField + QLatin1Char(',') + TextField + QStringLiteral("\n FROM ") +
                        TableName + cond + QStringLiteral("\n ORDER BY ") + TextField);
         q->Open();
@@ -72,6 +77,7 @@ bool TLookupDat::Update()
         List.Assign(fresh);
         LastChange = newest;
         LastCount = count;
+        LastSource = source;
         reread = true;
     } else if (AddEmpty && List.IsEmpty()) {
         List.Add(QString());

@@ -24,9 +24,10 @@ public:
     bool Changed = false;
     QString Where;  // condition without WHERE; written by the program, not by users
     qint64 LastCount = -1;  // rows at the last successful read
+    QString LastSource;  // the database the list was read from
 
     // Re-reads the list when the newest change time or the row count differs
-    // from the last read; true when it did.
+    // from the last read, or another database is open; true when it did.
     bool Update();
 };
 

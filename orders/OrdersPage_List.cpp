@@ -9,6 +9,7 @@
 #include "db/AppContext.h"
 #include "db/AppEvents.h"
 #include "db/Navigate.h"
+#include "db/uLookup.h"
 #include "db/PageServices.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
@@ -65,31 +66,29 @@ void TOrdersPage::OpenOrderList()
 
 void TOrdersPage::FillPartAndProjectCombos()
 {
-    auto fill = [&](QComboBox* c, const QString& sql) {
-        const QSignalBlocker block(c);
-        c->clear();
-        auto q = CreateROQuery(Db());
-        q->SQL.SetText(sql);
-        q->Open();
-        // Every part is an item: the rows go into the combo's model at once, not
-        // one insert (and one layout round) per part.
-        auto* model = qobject_cast<QStandardItemModel*>(c->model());
-        if (!model) {
-            c->addItem(QString(), 0);
-            for (; !q->Eof(); q->Next()) c->addItem(q->Fields(1)->AsString(), q->Fields(0)->AsLargeInt());
-            return;
-        }
+    // Every part is a choice. The list is read again only when the table
+    // changed, and the combo refilled only then: on a large workshop the tab
+    // would otherwise read every part each time it comes to the front.
+    const TLookupDat* parts = GetLookupList(QStringLiteral("bauteil"), {}, {}, true);
+    if (parts->Changed || cboBestellBauteil->count() != parts->List.Count()) {
+        const QSignalBlocker block(cboBestellBauteil);
+        cboBestellBauteil->clear();
+        // The rows go into the combo's model at once, not one insert per part.
         QList<QStandardItem*> items;
-        auto item = [&](const QString& text, const QVariant& id) {
-            auto* it = new QStandardItem(text);
-            it->setData(id, Qt::UserRole);
+        items.reserve(parts->List.Count());
+        for (int i = 0; i < parts->List.Count(); ++i) {
+            auto* it = new QStandardItem(parts->List[i]);
+            it->setData(qint64(parts->List.Objects(i)), Qt::UserRole);
             items << it;
-        };
-        item(QString(), 0);
-        for (; !q->Eof(); q->Next()) item(q->Fields(1)->AsString(), q->Fields(0)->AsLargeInt());
-        model->invisibleRootItem()->appendRows(items);
-    };
-    fill(cboBestellBauteil, QStringLiteral("SELECT ID, Bezeichnung FROM bauteil ORDER BY Bezeichnung"));
+        }
+        if (auto* model = qobject_cast<QStandardItemModel*>(cboBestellBauteil->model()))
+            model->invisibleRootItem()->appendRows(items);
+        else
+            for (QStandardItem* it : std::as_const(items)) {
+                cboBestellBauteil->addItem(it->text(), it->data(Qt::UserRole));
+                delete it;
+            }
+    }
     // The same list the stock rows' reservation offers.
     FillProjectChoice(cboBestellProjekt);
 }

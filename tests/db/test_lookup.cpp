@@ -60,6 +60,27 @@ TEST_P(LookupOnKind, ReReadsOnChangesAndNoticesDeletedRows)
     EXPECT_EQ(l->List.Count(), 4);
 }
 
+// Another database with the same rows and change times gives its own list,
+// not the one cached from the first.
+TEST(Lookup, AnotherDatabaseIsReadAgain)
+{
+    const QString where = QStringLiteral("11=11");  // an entry of this test alone
+    const QDateTime when(QDate(2024, 3, 1), QTime(8, 0));
+    qint64 firstId = 0;
+    {
+        TSchemaDb first(0);
+        firstId = first.Insert(QStringLiteral("kiste"), {QStringLiteral("Bezeichnung"), QStringLiteral("AendDatum")},
+                               {QStringLiteral("Regal"), when});
+        EXPECT_EQ(GetLookupList(QStringLiteral("kiste"), {}, {}, where, false)->List.Objects(0), firstId);
+    }
+    TSchemaDb second(0);
+    second.Exec(QStringLiteral("INSERT INTO kiste (ID, Bezeichnung, AendDatum) VALUES (:P0, 'Regal', :P1)"), {firstId + 40, when});
+    const TLookupDat* l = GetLookupList(QStringLiteral("kiste"), {}, {}, where, false);
+    EXPECT_TRUE(l->Changed);
+    ASSERT_EQ(l->List.Count(), 1);
+    EXPECT_EQ(l->List.Objects(0), firstId + 40);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, LookupOnKind, ::testing::Values(0, 1, 2, 3),
                          [](const auto& info) { return std::string(KindName(info.param)); });
 

@@ -12,6 +12,7 @@
 #include "orders/SuppliersPage.h"
 #include "parts/PartsPage.h"
 #include "parts/fAuswahl.h"
+#include "platform/db/SqlMonitor.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
@@ -370,6 +371,24 @@ TEST_F(OrdersPageTest, ThePartComboOffersEveryPartWithTheLinesPartSelected)
     EXPECT_EQ(items, want);
     p->GotoBestellen(o.orderBC847, -1);
     EXPECT_EQ(c->currentData().toLongLong(), id.partBC547);
+
+    // Shown again with the parts unchanged, the tab reads no part list; a part
+    // added meanwhile (another workstation's) is there on the next show.
+    const auto showAgain = [&] {
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(m->pgMain->indexOf(m->Tab(QStringLiteral("tabBauteil")))).center());
+        int partLists = 0;
+        SqlMonitor::SetHook([&](const QString& t) { partLists += t.contains(QRegularExpression(QStringLiteral("SELECT ID, ?Bezeichnung\\s+FROM bauteil\\b"))); });
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(m->pgMain->indexOf(m->Tab(QStringLiteral("tabBestell")))).center());
+        SqlMonitor::SetHook({});
+        return partLists;
+    };
+    EXPECT_EQ(showAgain(), 0);
+    EXPECT_EQ(c->count(), want.size());
+    const qint64 added = WorkshopInsert(w.DB(), "bauteil", {{"Bezeichnung", QStringLiteral("AAA Neuteil")}, {"Tree_Typ_ID", id.typPassiv}});
+    EXPECT_EQ(showAgain(), 1);
+    ASSERT_EQ(c->count(), want.size() + 1);
+    ASSERT_GT(c->findData(added), 0);
+    EXPECT_EQ(c->itemText(c->findData(added)), QStringLiteral("AAA Neuteil"));
 }
 
 TEST_F(OrdersPageTest, TheLineEditorsChoicesHintTheirTexts)
