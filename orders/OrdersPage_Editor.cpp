@@ -80,7 +80,7 @@ void TOrdersPage::ShowChoiceHint(QComboBox* c)
     if (c) c->setToolTip(c->currentIndex() > 0 ? c->currentText() : QString());
 }
 
-void TOrdersPage::dsBestellDataChange(QObject* sender)
+void TOrdersPage::dsBestellDataChange(QObject* /*sender*/)
 {
     if (!cboBestellBauteil) return;
     TRACE(QStringLiteral("dsBestellDataChange"));
@@ -138,10 +138,10 @@ void TOrdersPage::dsBestellDataChange(QObject* sender)
             cboBestellCase->setCurrentIndex(vi > 0 ? vi : 0);
         }
         FillcboBestellLief();
-        if (sender) {
-            const QSignalBlocker b2(cboBestellBauteil);
-            cboBestellBauteil->setCurrentIndex(pi > 0 ? pi : 0);
-        }
+        // Also when the list was opened again (the tab shown anew): a closed
+        // list's empty state had chosen nothing.
+        const QSignalBlocker b2(cboBestellBauteil);
+        cboBestellBauteil->setCurrentIndex(pi > 0 ? pi : 0);
     } else if (empty) {
         for (QComboBox* c : {cboBestellBauteil, cboBestellCase, cboBestellAdr[0], cboBestellAdr[1]}) {
             const QSignalBlocker block(c);

@@ -369,9 +369,6 @@ TEST_F(OrdersPageTest, ThePartComboOffersEveryPartWithTheLinesPartSelected)
     QStringList items;
     for (int i = 0; i < c->count(); ++i) items << c->itemText(i) + QLatin1Char(':') + c->itemData(i).toString();
     EXPECT_EQ(items, want);
-    p->GotoBestellen(o.orderBC847, -1);
-    EXPECT_EQ(c->currentData().toLongLong(), id.partBC547);
-
     // Shown again with the parts unchanged, the tab reads no part list; a part
     // added meanwhile (another workstation's) is there on the next show.
     const auto showAgain = [&] {
@@ -382,8 +379,17 @@ TEST_F(OrdersPageTest, ThePartComboOffersEveryPartWithTheLinesPartSelected)
         SqlMonitor::SetHook({});
         return partLists;
     };
+    // The line shown at the tab's first show keeps its part after the next show.
+    ASSERT_GT(F("Bauteil_ID")->AsLargeInt(), 0);
+    EXPECT_EQ(showAgain(), 0);
+    EXPECT_EQ(c->currentData().toLongLong(), F("Bauteil_ID")->AsLargeInt());
+    p->GotoBestellen(o.orderBC847, -1);
+    EXPECT_EQ(c->currentData().toLongLong(), id.partBC547);
+
     EXPECT_EQ(showAgain(), 0);
     EXPECT_EQ(c->count(), want.size());
+    EXPECT_EQ(c->currentData().toLongLong(), F("Bauteil_ID")->AsLargeInt()) << "the line's part stays chosen";
+    EXPECT_GT(c->currentIndex(), 0);
     const qint64 added = WorkshopInsert(w.DB(), "bauteil", {{"Bezeichnung", QStringLiteral("AAA Neuteil")}, {"Tree_Typ_ID", id.typPassiv}});
     EXPECT_EQ(showAgain(), 1);
     ASSERT_EQ(c->count(), want.size() + 1);
