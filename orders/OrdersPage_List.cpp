@@ -73,7 +73,7 @@ void TOrdersPage::FillPartAndProjectCombos()
     if (parts->Changed || cboBestellBauteil->count() != parts->List.Count()) {
         const QSignalBlocker block(cboBestellBauteil);
         cboBestellBauteil->clear();
-        // The rows go into the combo's model at once, not one insert per part.
+        // The rows go into the combo's own model at once, not one insert per part.
         QList<QStandardItem*> items;
         items.reserve(parts->List.Count());
         for (int i = 0; i < parts->List.Count(); ++i) {
@@ -81,13 +81,7 @@ void TOrdersPage::FillPartAndProjectCombos()
             it->setData(qint64(parts->List.Objects(i)), Qt::UserRole);
             items << it;
         }
-        if (auto* model = qobject_cast<QStandardItemModel*>(cboBestellBauteil->model()))
-            model->invisibleRootItem()->appendRows(items);
-        else
-            for (QStandardItem* it : std::as_const(items)) {
-                cboBestellBauteil->addItem(it->text(), it->data(Qt::UserRole));
-                delete it;
-            }
+        static_cast<QStandardItemModel*>(cboBestellBauteil->model())->invisibleRootItem()->appendRows(items);
     }
     // The same list the stock rows' reservation offers.
     FillProjectChoice(cboBestellProjekt);

@@ -239,7 +239,7 @@ struct TZAbstractQuery::Impl {
     }
     // A MariaDB result of a statement run without parameters: once no row of
     // a block is left to pass over, its rows are read from the client
-    // library's buffer (mariadbrows) in the form the list keeps them.
+    // library's buffer (MariaDbNextRow) in the form the list keeps them.
     bool unprepared = false;
     bool textChecked = false;  // the columns were looked at
     MariaDbResult* textResult = nullptr;  // null: read through Qt
