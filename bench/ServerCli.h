@@ -104,14 +104,16 @@ inline double ServerClientWorkSeconds(const TBenchKind& k, const QString& databa
 }
 
 // Milliseconds per statement of the kind's client: `statements` run `times`
-// times against as many idle statements. On SQLite `db` is the file.
+// times, less the client's start. On SQLite `db` is the file, and as many
+// idle statements are taken off; on a server each idle statement would take a
+// round trip off the client's figure, so only its start and login are.
 inline double BenchClientMs(const TBenchKind& k, const QString& db, const QStringList& statements, int times, bool readOnly = true)
 {
     QString work, idle;
     for (int i = 0; i < times; ++i)
         for (const QString& s : statements) {
             work += s.trimmed() + (s.trimmed().endsWith(QLatin1Char(';')) ? QStringLiteral("\n") : QStringLiteral(";\n"));
-            idle += QStringLiteral("SELECT 1 FROM bauteil WHERE 1 = 0;\n");
+            if (!k.IsServer()) idle += QStringLiteral("SELECT 1 FROM bauteil WHERE 1 = 0;\n");
         }
     const double s = k.IsServer() ? ServerClientWorkSeconds(k, db, work, idle)
                                   : Sqlite3WorkSeconds(db.toStdString(), work, idle, readOnly);

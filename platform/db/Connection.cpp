@@ -204,6 +204,7 @@ void TZConnection::Connect()
         QSqlQuery pragma(db_);
         pragma.exec(QStringLiteral("PRAGMA cache_size = -32768"));
     }
+    if (driver == QLatin1String("QMYSQL")) UseShortWaitsOnMariaDb(db_);
     if (driver == QLatin1String("QPSQL")) {
         // The server's JIT compiler starts on a list over many rows and costs
         // more than it gains: 1.3 s of the order list's 2.7 s on a workshop of

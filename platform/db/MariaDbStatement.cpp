@@ -13,7 +13,11 @@
 #include <QSqlResult>
 
 #include <mysql.h>
+#include <poll.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -458,7 +462,48 @@ private:
     QSqlRecord record_;
 };
 
+// How long a read asks before it sleeps, and how many reads after a reply that
+// came later than that go to sleep at once: a far server or a long statement
+// then costs a spin only now and then.
+constexpr std::chrono::microseconds kMariaDbSpin{200};
+constexpr int kMariaDbMostSleepsFirst = 64;
+thread_local int t_mariaDbSleepsFirst = 0;  // reads left that sleep at once
+thread_local int t_mariaDbMissRun = 0;      // the length of the last such run
+
+// The client library's wait for its socket (MARIADB_OPT_IO_WAIT): the result
+// of poll(), with errno ETIMEDOUT on a timeout; a timeout of 0 waits for good.
+int MariaDbWaitForSocket(my_socket socket, my_bool isRead, int timeout)
+{
+    pollfd p{int(socket), short(isRead ? POLLIN : POLLOUT), 0};
+    if (isRead && t_mariaDbSleepsFirst > 0) {
+        --t_mariaDbSleepsFirst;
+    } else if (isRead) {
+        const auto end = std::chrono::steady_clock::now() + kMariaDbSpin;
+        do {
+            const int ready = ::poll(&p, 1, 0);
+            if (ready > 0) {
+                t_mariaDbMissRun = 0;
+                return ready;
+            }
+            if (ready < 0 && errno != EINTR) return ready;
+        } while (std::chrono::steady_clock::now() < end);
+        t_mariaDbMissRun = std::min(2 * t_mariaDbMissRun + 1, kMariaDbMostSleepsFirst);
+        t_mariaDbSleepsFirst = t_mariaDbMissRun;
+    }
+    int ready;
+    do ready = ::poll(&p, 1, timeout > 0 ? timeout : -1);
+    while (ready < 0 && errno == EINTR);
+    if (ready == 0) errno = ETIMEDOUT;
+    return ready;
+}
+
 }  // namespace
+
+void UseShortWaitsOnMariaDb(const QSqlDatabase& db)
+{
+    if (MYSQL* mysql = MariaDbHandleOf(db))
+        mysql_optionsv(mysql, MARIADB_OPT_IO_WAIT, reinterpret_cast<void*>(&MariaDbWaitForSocket));
+}
 
 std::unique_ptr<QSqlQuery> NewMariaDbQuery(const QSqlDatabase& db)
 {

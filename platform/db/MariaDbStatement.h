@@ -12,6 +12,12 @@ class QSqlQuery;
 // when the connection is none of MariaDB's.
 std::unique_ptr<QSqlQuery> NewMariaDbQuery(const QSqlDatabase& db);
 
+// Lets the connection's reads ask the socket for a moment before the thread
+// sleeps: a reply from a server nearby comes within a tenth of a millisecond,
+// and sleeping and waking the thread for it costs as much again, on each of a
+// booking's round trips. Nothing for a connection of another kind.
+void UseShortWaitsOnMariaDb(const QSqlDatabase& db);
+
 // Closes the connection's statements before Qt closes the connection: their
 // handles would point into it. A query left over reports a lost connection.
 void CloseMariaDbStatements(const QSqlDatabase& db);

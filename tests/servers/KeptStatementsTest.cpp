@@ -523,4 +523,37 @@ TEST(ServerBooking, AMinusBookingOnMariaDBWritesTheRowAndItsJournal)
     EXPECT_DOUBLE_EQ(journal[1][1].toDouble(), 2);
 }
 
+
+// The connection waits for MariaDB's replies in a wait of its own: a reply
+// that comes long after the short spin still arrives whole, and a read
+// timeout the user gave still ends a statement that takes too long.
+TEST(MariaDbWaits, LateRepliesArriveAndTheReadTimeoutStillEndsAStatement)
+{
+    TFreshDatabase db(MariaDBParams(), QStringLiteral("waits"));
+    TZConnection c;
+    ApplyTo(c, db.Params());
+    c.Properties.Add(QStringLiteral("MYSQL_OPT_READ_TIMEOUT=2"));
+    c.Connect();
+    auto answer = [&](const QString& sql, qint64 v) {
+        TZReadOnlyQuery q;
+        q.Connection = &c;
+        q.SQL.SetText(sql);
+        q.ParamByName(QStringLiteral("V"))->SetAsInteger(v);
+        q.Open();
+        return q.Fields(0)->AsLargeInt();
+    };
+    for (qint64 v = 1; v <= 40; ++v) {
+        SCOPED_TRACE(v);
+        // Every tenth reply comes a third of a second late, through the
+        // prepared path and through Qt's driver alike.
+        const QString late = v % 10 == 0 ? QStringLiteral("SLEEP(0.3) + ") : QString();
+        EXPECT_EQ(answer(QStringLiteral("SELECT %1:V + 1").arg(late), v), v + 1);
+        QSqlQuery plain(c.Handle());
+        ASSERT_TRUE(plain.exec(QStringLiteral("SELECT %1%2").arg(late).arg(v))) << plain.lastError().text().toStdString();
+        ASSERT_TRUE(plain.next());
+        EXPECT_EQ(plain.value(0).toLongLong(), v);
+    }
+    EXPECT_THROW(answer(QStringLiteral("SELECT SLEEP(5) + :V"), 1), EDatabaseError);
+}
+
 }  // namespace
