@@ -5,6 +5,7 @@
 #include "db/DbErrors.h"
 #include "db/Counters.h"
 #include "db/NotDeleted.h"
+#include "db/ProjectDemand.h"
 #include "db/QueryFactory.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
@@ -349,10 +350,7 @@ TSqlText BestellListSQL(const TBestellFilter& f, int kind)
     else
         s.Lines << QStringLiteral("  SUM(k.Menge) AS LagerMenge, SUM(k.MengeMin) AS LagerMengeMin, l.Status AS LStatus,");
     s.Lines
-            << QStringLiteral("  (SELECT SUM(P.Menge * K.MengeOffen) AS ProjSum FROM projektpos P")
-            << QStringLiteral("     LEFT JOIN projekt K ON (((K.ID = P.Projekt_ID) OR (K.ID_ID_Version = P.Projekt_ID)) AND ((K.ProjektVersion_ID = P.ProjektVersion_ID) OR (K.ProjektVersion_ID IS NULL AND P.ProjektVersion_ID IS NULL)))")
-            << QStringLiteral("     WHERE P.BauteilVariante_ID = l.ID AND (NOT(P.Status IN (3, 5, 6)) OR P.Status IS NULL)")
-            << QStringLiteral("   ) AS ProjSum,")
+            << QStringLiteral("  %1 AS ProjSum,").arg(OpenProjectDemandSql(QStringLiteral("l.ID")))
             << QStringLiteral("  (SELECT SUM(BE.Menge) AS BestellSum FROM bestellen BE")
             << QStringLiteral("   WHERE BE.BauteilVariante_ID = b.BauteilVariante_ID AND ((BE.Status IN (0, 1, 5, 2)) OR BE.Status IS NULL) AND (BE.Archiv=0 OR BE.Archiv IS NULL)")
             << QStringLiteral("  ) AS BestellSum")

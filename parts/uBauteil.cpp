@@ -5,6 +5,7 @@
 #include "common/uErrMessages.h"
 #include "db/DBKinds.h"
 #include "db/DatasetEvents.h"
+#include "db/ProjectDemand.h"
 #include "db/QueryFactory.h"
 #include "db/uDatenbank.h"
 #include "platform/core/ProgramLocale.h"
@@ -40,14 +41,7 @@ QString BauteilListSQL(int kind, bool withPattern, qint64 idMatch)
     return sql;
 }
 
-QString BVariProjSumExpr()
-{
-    return QStringLiteral(
-        "(SELECT SUM(P.Menge * K.MengeOffen) FROM projektpos P "
-        "LEFT JOIN projekt K ON (((K.ID = P.Projekt_ID) OR (K.ID_ID_Version = P.Projekt_ID)) AND "
-        "((K.ProjektVersion_ID = P.ProjektVersion_ID) OR (K.ProjektVersion_ID IS NULL AND P.ProjektVersion_ID IS NULL))) "
-        "WHERE P.BauteilVariante_ID = b.ID AND (NOT(P.Status IN (3, 5, 6)) OR P.Status IS NULL))");
-}
+QString BVariProjSumExpr() { return OpenProjectDemandSql(QStringLiteral("b.ID")); }
 
 QString BVariBestellSumExpr()
 {

@@ -1,4 +1,5 @@
 #include "print/labels/InfoLabel.h"
+#include "db/ProjectDemand.h"
 
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
@@ -245,10 +246,7 @@ std::unique_ptr<TZReadOnlyQuery> OpenInfoVariantQuery(TZConnection* db, qint64 v
         "SELECT d.Bezeichnung AS BBezeichnung, b.*, SUM(l.Menge) AS Menge, SUM(l.MengeMin) AS MengeMin,\n"
         "c.Bezeichnung AS Gehause, c.Gewicht AS GehGewicht, c.SMD AS GehSMD, v.Bezeichnung AS Verwandt,\n"
         "a.Bezeichnung AS Adr,\n"
-        "(SELECT SUM(P.Menge * K.MengeOffen) AS ProjSum FROM projektpos P\n"
-        " LEFT JOIN projekt K ON (((K.ID = P.Projekt_ID) OR (K.ID_ID_Version = P.Projekt_ID)) AND ((K.ProjektVersion_ID = P.ProjektVersion_ID) OR (K.ProjektVersion_ID IS NULL AND P.ProjektVersion_ID IS NULL)))\n"
-        " WHERE P.BauteilVariante_ID = b.ID AND (NOT(P.Status IN (3, 5, 6)) OR P.Status IS NULL)\n"
-        ") AS ProjSum,\n"
+        "%1 AS ProjSum,\n"
         "(SELECT SUM(BE.Menge) AS BestellSum FROM bestellen BE\n"
         " WHERE BE.BauteilVariante_ID = b.ID AND ((BE.Status IN (0, 1, 5, 2)) OR BE.Status IS NULL) AND (BE.Archiv=0 OR BE.Archiv IS NULL)\n"
         ") AS BestellSum, t.VInfo\n"
@@ -261,7 +259,8 @@ std::unique_ptr<TZReadOnlyQuery> OpenInfoVariantQuery(TZConnection* db, qint64 v
         "LEFT JOIN tree_typ t ON (t.ID = d.Tree_Typ_ID)\n"
         "WHERE b.ID = :BVID\n"
         // d.ID too: PostgreSQL wants every column of the joined part grouped
-        "GROUP BY b.ID, c.ID, v.ID, a.Bezeichnung, t.VInfo, d.ID"));
+        "GROUP BY b.ID, c.ID, v.ID, a.Bezeichnung, t.VInfo, d.ID")
+                       .arg(OpenProjectDemandSql(QStringLiteral("b.ID"))));
     q->ParamByName(QStringLiteral("BVID"))->SetValue(variantId);
     // The default template is no column: an untyped parameter in the select list is refused by PostgreSQL.
     q->AddCalculatedField(QStringLiteral("VInfo2"), TFieldType::ftString, 4000);

@@ -5,6 +5,7 @@
 
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
+#include "db/ProjectDemand.h"
 #include "db/QueryFactory.h"
 #include "db/uDatenbank.h"
 #include "parts/ECadRefs.h"
@@ -70,8 +71,7 @@ TEST_F(ExtraIndexes, StartedFileSortsPartNamesAndSumsVariantsThroughIndexes)
     const QString group = Plan("SELECT ID FROM bauteilvariante WHERE BauteilVerwandt_ID IN (3, 7)");
     EXPECT_TRUE(group.contains("bauteilvariante_BauteilVerwandt_ID_IX")) << group.toStdString();
     // The order list's demand finds a project's versions without reading every project.
-    const QString versions = Plan("SELECT SUM(P.Menge * K.MengeOffen) FROM projektpos P LEFT JOIN projekt K ON "
-                                  "((K.ID = P.Projekt_ID) OR (K.ID_ID_Version = P.Projekt_ID)) WHERE P.BauteilVariante_ID = 5");
+    const QString versions = Plan("SELECT " + OpenProjectDemandSql("5"));
     EXPECT_TRUE(versions.contains("projekt_ID_ID_Version_IX") && !versions.contains("SCAN K")) << versions.toStdString();
     // The start's library and pin lists read an index, not every row.
     const struct {

@@ -511,13 +511,19 @@ TEST_P(IndexedServerSchema, OrderListFindsProjectVersionsThroughAnIndexFromEvery
     EXPECT_FALSE(Indexes().contains("projekt_id_id_version_ix")) << "made by the start, not with the tables";
     conn.ExecuteDirect("INSERT INTO tree_typ (ID, ID_ID, Bezeichnung) VALUES (1, NULL, 'Typ')");
     conn.ExecuteDirect("INSERT INTO bauteil (ID, tree_typ_ID, Bezeichnung) VALUES (1, 1, 'C')");
-    conn.ExecuteDirect("INSERT INTO bauteilvariante (ID, Bauteil_ID, Bezeichnung) VALUES (10, 1, 'a'), (11, 1, 'b'), (12, 1, 'c')");
+    conn.ExecuteDirect("INSERT INTO bauteilvariante (ID, Bauteil_ID, Bezeichnung) VALUES (10, 1, 'a'), (11, 1, 'b'), (12, 1, 'c'), "
+                       "(13, 1, 'd')");
+    // A version of the same version key counts with its own open quantity; a
+    // project stored as its own version counts once; one without an open
+    // quantity adds nothing.
     conn.ExecuteDirect("INSERT INTO projekt (ID, ID_ID_Version, ProjektVersion_ID, Bezeichnung, MengeOffen) VALUES "
-                       "(1, NULL, NULL, 'Netzteil', 2), (2, 1, 7, 'Netzteil V2', 3), (3, NULL, NULL, 'Zähler', 5)");
+                       "(1, NULL, NULL, 'Netzteil', 2), (2, 1, 7, 'Netzteil V2', 3), (3, NULL, NULL, 'Zähler', 5), "
+                       "(4, 4, NULL, 'Selbst', 7), (5, NULL, NULL, 'Ohne Menge', NULL), (6, 1, NULL, 'Netzteil V3', 10)");
     conn.ExecuteDirect("INSERT INTO projektpos (ID, Projekt_ID, ProjektVersion_ID, BauteilVariante_ID, Menge, Status) VALUES "
-                       "(1, 1, NULL, 10, 5, 0), (2, 1, 7, 10, 4, NULL), (3, 3, NULL, 10, 1, 3), (4, 3, NULL, 11, 6, 0)");
+                       "(1, 1, NULL, 10, 5, 0), (2, 1, 7, 10, 4, NULL), (3, 3, NULL, 10, 1, 3), (4, 3, NULL, 11, 6, 0), "
+                       "(5, 4, NULL, 12, 1, 0), (6, 5, NULL, 12, 2, 0)");
     conn.ExecuteDirect("INSERT INTO bestellen (ID, BauteilVariante_ID, Bezeichnung, Menge, Status, Archiv) VALUES "
-                       "(1, 10, 'C1', 1, 0, 0), (2, 11, 'C2', 2, 1, 0), (3, 12, 'C3', 3, 0, 0)");
+                       "(1, 10, 'C1', 1, 0, 0), (2, 11, 'C2', 2, 1, 0), (3, 12, 'C3', 3, 0, 0), (4, 13, 'C4', 4, 0, 0)");
     const auto demand = [&] {
         TZQuery list;
         list.Connection = &conn;
@@ -530,7 +536,8 @@ TEST_P(IndexedServerSchema, OrderListFindsProjectVersionsThroughAnIndexFromEvery
         return out.join(' ').toStdString();
     };
     const std::string without = demand();
-    EXPECT_EQ(without, "1:22 2:30 3:");
+    // 5 x (2 + 10) of the project and its version without key, 4 x 3 of the keyed version.
+    EXPECT_EQ(without, "1:72 2:30 3:7 4:");
     CreateExtraIndexes(q, kind);  // as every start does
     CreateExtraIndexes(q, kind);  // the next start finds it
     EXPECT_EQ(Indexes().value("projekt_id_id_version_ix"), "id_id_version|0");
