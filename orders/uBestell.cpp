@@ -340,8 +340,11 @@ bool BestellClientFilter(const TBestellFilter& f, TDataSet* line)
 TSqlText BestellListSQL(const TBestellFilter& f, int kind)
 {
     TSqlText s;
-    // Firebird groups only by what it selects, and never by a memo: there the stock sums are subqueries.
-    const bool sumsBySubquery = kind == 2;
+    // Firebird groups only by what it selects, and never by a memo; MariaDB
+    // groups the wide lines in a temporary table before it sends the first
+    // one, so it could not send the list's first lines alone: on both the
+    // stock sums are sub-selects.
+    const bool sumsBySubquery = kind == 2 || kind == 1;
     s.Lines << QStringLiteral("SELECT b.*, l.ArtikelNr, l.ArtikelNr2, l.Barcode, l.Einheit AS LEinheit,");
     if (sumsBySubquery)
         s.Lines << QStringLiteral("  (SELECT SUM(k.Menge) FROM bauteilkiste k WHERE k.BauteilVariante_ID=b.BauteilVariante_ID) AS LagerMenge,")
@@ -394,6 +397,9 @@ TSqlText BestellListSQL(const TBestellFilter& f, int kind)
                        QStringLiteral(", l.ID, l.ArtikelNr, l.ArtikelNr2, l.Barcode, l.Einheit, l.Status");
     else
         s.Lines << QStringLiteral("GROUP BY b.ID, l.ID");
+    // In the order of the lines on every kind; a server sends the first lines
+    // first and the rest when the user goes beyond them.
+    s.Lines << QStringLiteral("ORDER BY b.ID");
     return s;
 }
 

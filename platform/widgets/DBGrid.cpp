@@ -700,6 +700,15 @@ void TDBGrid::keyPressEvent(QKeyEvent* e)
         e->accept();
         return;
     }
+    // Ctrl+End goes to the list's last row, also where only its first rows
+    // are read yet: the view alone knows only the rows loaded so far.
+    if (e->key() == Qt::Key_End && (e->modifiers() & Qt::ControlModifier) && ds && ds->Active() && !ds->IsEditing() &&
+        state() != QAbstractItemView::EditingState && !ds->AllFetched()) {
+        CallGuarded([&] { ds->Last(); });
+        SyncCurrent();
+        e->accept();
+        return;
+    }
     if (e->key() == Qt::Key_Space && e->modifiers() == Qt::NoModifier && state() != QAbstractItemView::EditingState
         && currentIndex().isValid() && CanToggle(currentIndex().column())) {
         ToggleCheckBox(currentIndex().row(), currentIndex().column());

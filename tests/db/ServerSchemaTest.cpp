@@ -544,6 +544,43 @@ TEST_P(IndexedServerSchema, OrderListFindsProjectVersionsThroughAnIndexFromEvery
     EXPECT_EQ(demand(), without);
 }
 
+// A long order list opens with its first lines in the order of the lines
+// and reads the rest when the user goes beyond them; each line sums the stock
+// of its variant once, however many compartments hold it.
+TEST_P(IndexedServerSchema, OrderListOpensWithItsFirstLinesAndSumsEachLinesStockOnce)
+{
+    CreateTables2(q, kind, false);
+    conn.ClearColumnCache();
+    conn.ExecuteDirect("INSERT INTO tree_typ (ID, ID_ID, Bezeichnung) VALUES (1, NULL, 'Typ')");
+    conn.ExecuteDirect("INSERT INTO bauteil (ID, tree_typ_ID, Bezeichnung) VALUES (1, 1, 'C')");
+    conn.ExecuteDirect("INSERT INTO bauteilvariante (ID, Bauteil_ID, Bezeichnung) VALUES (10, 1, 'a'), (11, 1, 'b')");
+    conn.ExecuteDirect("INSERT INTO kiste (ID, Bezeichnung) VALUES (1, 'K1'), (2, 'K2')");
+    conn.ExecuteDirect("INSERT INTO bauteilkiste (ID, Bauteil_ID, BauteilVariante_ID, Kiste_ID, Menge, MengeMin) VALUES "
+                       "(1, 1, 10, 1, 3, 1), (2, 1, 10, 2, 4, 2)");
+    // Written newest first, so that no table order stands in for the list's.
+    QStringList lines;
+    for (int id = 1234; id >= 1; --id)
+        lines << QString("(%1, %2, 'L%1', 1, 0, %3)").arg(id).arg(id % 2 ? 10 : 11).arg(id % 10 == 0 ? 1 : 0);
+    conn.ExecuteDirect("INSERT INTO bestellen (ID, BauteilVariante_ID, Bezeichnung, Menge, Status, Archiv) VALUES " +
+                       lines.join(", "));
+    TZQuery list;
+    list.Connection = &conn;
+    list.SQL.SetText(BestellListSQL(TBestellFilter(), kind).Text());
+    list.Open();
+    EXPECT_EQ(list.LoadedCount(), 500);
+    int shown = 0, last = 0;
+    for (; !list.Eof(); list.Next(), ++shown) {
+        const int id = list.FieldByName("ID")->AsInteger();
+        ASSERT_GT(id, last) << "after " << last;
+        ASSERT_NE(id % 10, 0) << "an archived line";
+        last = id;
+        const bool withStock = id % 2 == 1;
+        ASSERT_EQ(list.FieldByName("LagerMenge")->AsString(), withStock ? "7" : "") << id;
+        ASSERT_EQ(list.FieldByName("LagerMengeMin")->AsString(), withStock ? "3" : "") << id;
+    }
+    EXPECT_EQ(shown, 1234 - 123);
+}
+
 TEST(MariaDBDesigner, PageAndCoordinatesOfTheTablesAreWrittenOnce)
 {
     SetGenericQueryHandlers({});

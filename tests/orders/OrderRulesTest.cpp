@@ -156,7 +156,7 @@ TEST(AuftragTree, NestsByLevel)
 struct FilterCase {
     const char* what;
     TBestellFilter filter;
-    QStringList lines;  // the lines after the one leaving out deleted lines, without GROUP BY
+    QStringList lines;  // the lines after the one leaving out deleted lines, without GROUP BY and ORDER BY
     QVariantMap params;
 };
 
@@ -168,9 +168,9 @@ TEST_P(OrderFilters, Conditions)
     const TSqlText s = BestellListSQL(c.filter, 0);
     const int from = int(s.Lines.indexOf(QStringLiteral(" AND (b.Geloescht IS NULL OR b.Geloescht <> 1)")));
     ASSERT_GT(from, 0);
-    EXPECT_EQ(s.Lines.mid(from + 1, s.Lines.size() - from - 2), c.lines) << c.what;
+    EXPECT_EQ(s.Lines.mid(from + 1, s.Lines.size() - from - 3), c.lines) << c.what;
     EXPECT_EQ(s.Params, c.params) << c.what;
-    EXPECT_EQ(s.Lines.last(), QStringLiteral("GROUP BY b.ID, l.ID"));
+    EXPECT_EQ(s.Lines.mid(s.Lines.size() - 2), (QStringList{"GROUP BY b.ID, l.ID", "ORDER BY b.ID"}));
 }
 
 TBestellFilter F(std::function<void(TBestellFilter&)> set)

@@ -265,6 +265,29 @@ TEST_F(GridTest, WheelMovesOneRecordCtrlWheelOnePage)
     Wheel(grid.get(), -120);
 }
 
+// Ctrl+End reaches the last row of a list read block by block, not the last
+// row loaded so far; Ctrl+Home comes back to the first.
+TEST_F(GridTest, CtrlEndGoesToTheLastRowOfAListNotReadToItsEnd)
+{
+    TLazyDataset lazy(10000);
+    TDataSource lazySrc(&lazy);
+    lazy.Open();
+    grid = std::make_unique<TDBGrid>();
+    grid->SetDataSource(&lazySrc);
+    grid->resize(400, 300);
+    grid->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+    grid->setFocus();
+    QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lazy.RecNo(), 10000);
+    EXPECT_EQ(lazy.FieldByName("Name")->AsString(), QStringLiteral("Zeile 10000"));
+    EXPECT_EQ(grid->currentIndex().row(), 9999);
+    QTest::keyClick(grid.get(), Qt::Key_Home, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lazy.RecNo(), 1);
+}
+
 TEST_F(GridTest, RowsComeLazilyAsTheViewScrolls)
 {
     TLazyDataset lazy(10000);
