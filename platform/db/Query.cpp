@@ -1557,7 +1557,7 @@ void TZAbstractQuery::FlushInserts()
                                                       .arg(rows));
     TWriteStatementRun run(Connection, true);
     QString error;
-    if (!run.Run(sql, [&](const QString& marker) { return held.values.value(marker.mid(1).toInt()); }, &error))
+    if (!run.Run(sql, [&](const QString& marker) { return held.values.value(QStringView(marker).mid(1).toInt()); }, &error))
         throw EDatabaseError(error, sql.left(500));
     if (rows < HeldBlockRows(n)) run.DontKeep();
     QSqlQuery& q = run.Query();
