@@ -18,6 +18,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <utility>
@@ -272,6 +273,10 @@ struct TZAbstractQuery::Impl {
         QVariantList values;  // row after row
         QList<qint64> serials;
     } held;
+    // The statement of the last block written, for its table, columns and row count.
+    QString blockSql, blockTable;
+    QStringList blockColumns;
+    int blockRows = 0;
     TZConnection* returningOf = nullptr;  // the connection the answer below is for
     bool returning = false;
     const QVector<int>& WriteColumns(TDataSet* ds, const QString& table, const QVector<TColumnInfo>& cols, int valueCount)
@@ -297,6 +302,13 @@ struct TZAbstractQuery::Impl {
         return writeColumn;
     }
 };
+
+// Rows of one block of held inserts: up to 500, and never more markers than
+// MariaDB and PostgreSQL take in one statement (65,535).
+static int HeldBlockRows(int columns)
+{
+    return std::clamp(65535 / std::max(columns, 1), 1, 500);
+}
 
 TZAbstractQuery::TZAbstractQuery(const QString& name) : TDataSet(name), d(std::make_unique<Impl>())
 {
@@ -427,7 +439,8 @@ struct TKeptWriteStatement : TKeptStatement {
 // statements without parameters (one plain query), run unprepared.
 class TWriteStatementRun {
 public:
-    explicit TWriteStatementRun(TZConnection* c) : c_(c) {}
+    // everyServer: PostgreSQL keeps it prepared too (Qt's own prepared statement).
+    explicit TWriteStatementRun(TZConnection* c, bool everyServer = false) : c_(c), everyServer_(everyServer) {}
     ~TWriteStatementRun() { GiveBack(); }
     TWriteStatementRun(const TWriteStatementRun&) = delete;
     TWriteStatementRun& operator=(const TWriteStatementRun&) = delete;
@@ -437,7 +450,7 @@ public:
         GiveBack();
         c_->WritePending();
         const int kind = c_->Kind();
-        if (kind != 0 && kind != 1) return RunUnprepared(sql, valueOf, error);
+        if (kind != 0 && kind != 1 && !(kind == 3 && everyServer_)) return RunUnprepared(sql, valueOf, error);
         // Marked apart from the datasets' kept statements, which share the connection's store.
         key_ = QLatin1Char('\x01') + sql;
         generation_ = c_->Generation();
@@ -475,6 +488,11 @@ public:
         return false;
     }
     QSqlQuery& Query() { return *q_; }
+    // A statement not run again soon is let go after this run.
+    void DontKeep()
+    {
+        if (kept_) kept_->keep = false;
+    }
 
 private:
     bool RunUnprepared(const QString& sql, const std::function<QVariant(const QString&)>& valueOf, QString* error)
@@ -493,6 +511,7 @@ private:
         q_.reset();
     }
     TZConnection* c_;
+    bool everyServer_;
     std::unique_ptr<TKeptWriteStatement> kept_;
     std::unique_ptr<QSqlQuery> q_;
     QString key_;
@@ -1389,7 +1408,7 @@ void TZAbstractQuery::InternalInsert(QVector<QVariant>& values)
         // A full block, or one of other columns, is written before this row joins the next;
         // never during this post, whose row is stored after it.
         if (!d->held.serials.isEmpty() &&
-            (d->held.serials.size() >= 500 || d->held.table != table || d->held.columns != names))
+            (d->held.serials.size() >= HeldBlockRows(int(names.size())) || d->held.table != table || d->held.columns != names))
             FlushInserts();
         if (d->held.serials.isEmpty()) {
             // One holder per connection: another query's rows go first.
@@ -1492,19 +1511,15 @@ bool TZAbstractQuery::ServerReturnsInsertedRows()
     if (kind == 3) return true;
     if (kind != 1) return false;
     if (d->returningOf != Connection) {
-        // "10.11.6-MariaDB-0+deb12u1"; MySQL has no INSERT ... RETURNING. The
-        // block goes as text (the driver's prepared form hides the returned
-        // rows), so a backslash must be the escape the driver writes.
+        // "10.11.6-MariaDB-0+deb12u1"; MySQL has no INSERT ... RETURNING.
         d->returning = false;
         d->returningOf = Connection;
         QSqlQuery q(Connection->Handle());
         SqlMonitor::CountSent();
-        if (q.exec(QStringLiteral("SELECT VERSION(), @@SESSION.sql_mode")) && q.next()) {
+        if (q.exec(QStringLiteral("SELECT VERSION()")) && q.next()) {
             const QString v = q.value(0).toString();
             const int major = v.section(QLatin1Char('.'), 0, 0).toInt(), minor = v.section(QLatin1Char('.'), 1, 1).toInt();
-            d->returning = v.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive) &&
-                           (major > 10 || (major == 10 && minor >= 5)) &&
-                           !q.value(1).toString().contains(QLatin1String("NO_BACKSLASH_ESCAPES"), Qt::CaseInsensitive);
+            d->returning = v.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive) && (major > 10 || (major == 10 && minor >= 5));
         }
     }
     return d->returning;
@@ -1516,37 +1531,36 @@ void TZAbstractQuery::FlushInserts()
     Impl::Held held = std::move(d->held);
     d->held = Impl::Held();
     Connection->SetPendingWrites({});
-    const int n = int(held.columns.size()), kind = Connection->Kind();
-    QSqlDriver* drv = Connection->Handle().driver();
-    QStringList names, rows;
-    for (const QString& c : held.columns) names << Connection->QuoteIdentifier(c);
-    rows.reserve(held.serials.size());
-    for (int r = 0; r < held.serials.size(); ++r) {
-        QStringList literals;
-        for (int c = 0; c < n; ++c) {
-            // The driver's own literals, as the statements on PostgreSQL get them.
-            const QVariant v = BindableValue(held.values.value(r * n + c), kind);
-            if (IsNullValue(v)) {
-                literals << QStringLiteral("NULL");
-                continue;
-            }
-            QSqlField f(QString(), v.metaType());
-            f.setValue(v);
-            literals << drv->formatValue(f);
+    const int n = int(held.columns.size()), rows = int(held.serials.size());
+    // Every value bound. Full blocks share one text, so the connection keeps
+    // it prepared for the next; only the last short block is prepared anew.
+    if (d->blockRows != rows || d->blockTable != held.table || d->blockColumns != held.columns) {
+        QStringList names, values;
+        for (const QString& c : held.columns) names << Connection->QuoteIdentifier(c);
+        values.reserve(rows);
+        for (int r = 0, marker = 0; r < rows; ++r) {
+            QStringList markers;
+            for (int c = 0; c < n; ++c) markers << QStringLiteral(":P%1").arg(marker++);
+            values << QLatin1Char('(') + markers.join(QStringLiteral(", ")) + QLatin1Char(')');
         }
-        rows << QLatin1Char('(') + literals.join(QStringLiteral(", ")) + QLatin1Char(')');
+        d->blockSql = QStringLiteral("INSERT INTO %1 (%2) VALUES %3 RETURNING *")
+                          .arg(Connection->QuoteIdentifier(held.table), names.join(QStringLiteral(", ")),
+                               values.join(QStringLiteral(", ")));
+        d->blockRows = rows;
+        d->blockTable = held.table;
+        d->blockColumns = held.columns;
     }
-    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES %3 RETURNING *")
-                            .arg(Connection->QuoteIdentifier(held.table), names.join(QStringLiteral(", ")),
-                                 rows.join(QStringLiteral(", ")));
+    const QString& sql = d->blockSql;
     if (SqlMonitor::Active())
         SqlMonitor::Trace(QStringLiteral("Post"), QStringLiteral("INSERT INTO %1 (%2) VALUES (...) x %3 RETURNING *")
                                                       .arg(held.table, held.columns.join(QStringLiteral(", ")))
-                                                      .arg(held.serials.size()));
-    QSqlQuery q(Connection->Handle());
-    q.setForwardOnly(true);
-    SqlMonitor::CountSent();
-    if (!q.exec(sql)) throw EDatabaseError(q.lastError().text(), sql.left(500));
+                                                      .arg(rows));
+    TWriteStatementRun run(Connection, true);
+    QString error;
+    if (!run.Run(sql, [&](const QString& marker) { return held.values.value(QStringView(marker).mid(1).toInt()); }, &error))
+        throw EDatabaseError(error, sql.left(500));
+    if (rows < HeldBlockRows(n)) run.DontKeep();
+    QSqlQuery& q = run.Query();
     // The rows come back in the order of the values: each gets its key and defaults.
     const QSqlRecord rec = q.record();
     QVector<int> fieldOf;
@@ -1554,7 +1568,7 @@ void TZAbstractQuery::FlushInserts()
         TField* f = FindField(rec.fieldName(i));
         fieldOf << (f && f->FieldKind() == TFieldKind::fkData ? f->FieldNo() : -1);
     }
-    for (int r = 0; r < held.serials.size() && q.next(); ++r)
+    for (int r = 0; r < rows && q.next(); ++r)
         ChangeStoredRow(held.serials[r], [&](QVector<QVariant>& values) {
             for (int i = 0; i < fieldOf.size(); ++i)
                 if (fieldOf[i] >= 0 && fieldOf[i] < values.size()) values[fieldOf[i]] = q.value(i);

@@ -28,8 +28,9 @@ public:
     QVariant LastInsertId();
 
     // While on, new rows on a server that returns inserted rows (PostgreSQL,
-    // MariaDB from 10.5) are held back and written in blocks of up to 500,
-    // one statement each: a bulk of posts costs a round trip per block, not
+    // MariaDB from 10.5) are held back and written in blocks of up to 500
+    // (fewer where a row has many columns), one prepared statement each with
+    // every value bound: a bulk of posts costs a round trip per block, not
     // two per row. A held row gets its key and defaults when written: before
     // any other statement on the connection, at a commit, FlushInserts(),
     // DeferInserts(false) or the close. Meant inside a transaction.

@@ -15,6 +15,7 @@
 #include "projects/uProjList.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -116,9 +117,164 @@ TEST_P(CadImportServer, AFailureInALaterBlockLeavesThePositionsAsTheyWere)
     QSqlQuery(s.DB().Handle()).exec(QStringLiteral("ALTER TABLE projektpos DROP CONSTRAINT cad_fail"));
     pos.DoOpen();
     EXPECT_EQ(Board(), before);
+    // A cancel after a written block takes that back too; the block statement
+    // prepared in the rolled-back transaction serves the next import.
+    EXPECT_THROW(CadImport(&pos, CadReadText(CadServerFile(900)), [](int row, int) { return row < 600; }), ECadImportCancelled);
+    EXPECT_EQ(Board(), before);
+    EXPECT_FALSE(s.DB().InTransaction());
+    pos.DoOpen();
     const TCadImportResult r = CadImport(&pos, CadReadText(CadServerFile(900)));
     EXPECT_EQ(r.Added, 900);
     EXPECT_EQ(Board().size(), before.size() + 900);
+}
+
+// Texts the values of a block must carry through unchanged, on MariaDB also
+// in a session where a backslash is no escape. No character beyond three
+// UTF-8 bytes: the program's MariaDB tables are "utf8" (see the wide table).
+const char* const kAwkwardTexts[] = {
+    "O'Neil", "C:\\temp\\", "\\'", "\\", "''", "\"5 V\"", "a\\nb\\0c", "x'); DROP TABLE projektpos; --",
+    "10\xC2\xB5" "F \xCE\xA9 \xC2\xB1" "5%", "\xE6\xB8\xA9\xE5\xBA\xA6",
+};
+
+// The blocks written while it lives: the row count of each.
+struct TBlockTrace {
+    QList<int> rows;
+    TBlockTrace()
+    {
+        SqlMonitor::SetHook([this](const QString& text) {
+            static const QRegularExpression block(QStringLiteral("VALUES \\(\\.\\.\\.\\) x (\\d+) RETURNING"));
+            if (const QRegularExpressionMatch m = block.match(text); m.hasMatch()) rows << m.captured(1).toInt();
+        });
+    }
+    ~TBlockTrace() { SqlMonitor::SetHook({}); }
+};
+
+void NoBackslashEscapes(TZConnection& c)
+{
+    QSqlQuery mode(c.Handle());
+    ASSERT_TRUE(mode.exec(QStringLiteral("SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',NO_BACKSLASH_ESCAPES')")))
+        << mode.lastError().text().toStdString();
+}
+
+TEST_P(CadImportServer, AwkwardTextsAndNullsComeBackAsWrittenOneStatementPerBlock)
+{
+    if (s.Kind() == 1) NoBackslashEscapes(s.DB());
+    // Row i: Wert and Gehause from the table of texts; rows 100..109 without a value.
+    constexpr int kRows = 700;
+    const int kinds = int(std::size(kAwkwardTexts));
+    TCadList file = CadReadText(QString::fromUtf8("Name;Wert;Geh\xC3\xA4use\n"));
+    QHash<QString, QVariantList> expected;
+    for (int i = 0; i < kRows; ++i) {
+        const QString symbol = QStringLiteral("A%1").arg(i + 1);
+        const bool noValue = i >= 100 && i < 110;
+        const QString wert = noValue ? QString() : QString::fromUtf8(kAwkwardTexts[i % kinds]);
+        const QString gehause = QString::fromUtf8(kAwkwardTexts[(i + 3) % kinds]);
+        file.Rows << QStringList{symbol, wert, gehause};
+        file.Lines << i + 2;
+        file.Cut << QList<int>{};
+        expected.insert(symbol, {noValue ? QVariant() : QVariant(wert), gehause});
+    }
+    TBlockTrace blocks;
+    const TCadImportResult r = CadImport(&pos, file);
+    EXPECT_EQ(r.Added, kRows);
+    // A new block where the columns change (the rows without a value), else full ones.
+    EXPECT_EQ(blocks.rows, (QList<int>{100, 10, 500, 90}));
+
+    int stored = 0;
+    for (const QVariantList& row :
+         s.Rows(QStringLiteral("SELECT Symbol, Wert, Gehause FROM projektpos WHERE Projekt_ID=? ORDER BY ID"), {x.board})) {
+        const QString symbol = row[0].toString();
+        if (!expected.contains(symbol)) continue;
+        SCOPED_TRACE(symbol.toStdString());
+        ++stored;
+        const QVariantList& want = expected[symbol];
+        EXPECT_EQ(row[1].isNull(), want[0].isNull());
+        EXPECT_EQ(row[1].toString(), want[0].toString());
+        EXPECT_EQ(row[2].toString(), want[1].toString());
+    }
+    EXPECT_EQ(stored, kRows);
+    // The list shows the same texts with the server's keys.
+    int shown = 0;
+    TZQuery* q = pos.q.get();
+    for (q->First(); !q->Eof(); q->Next()) {
+        const QString symbol = q->FieldByName(QStringLiteral("Symbol"))->AsString();
+        if (!expected.contains(symbol)) continue;
+        SCOPED_TRACE(symbol.toStdString());
+        EXPECT_GT(q->FieldByName(QStringLiteral("ID"))->AsLargeInt(), 0);
+        EXPECT_EQ(q->FieldByName(QStringLiteral("Wert"))->IsNull(), expected[symbol][0].isNull());
+        EXPECT_EQ(q->FieldByName(QStringLiteral("Wert"))->AsString(), expected[symbol][0].toString());
+        EXPECT_EQ(q->FieldByName(QStringLiteral("Gehause"))->AsString(), expected[symbol][1].toString());
+        ++shown;
+    }
+    EXPECT_EQ(shown, kRows);
+}
+
+// A table so wide that 500 rows would pass the 65,535 markers a statement
+// may carry: the blocks are cut to fit, each one statement, the full ones
+// prepared once, and every value (four-byte characters and empty texts too)
+// and key comes back.
+TEST_P(CadImportServer, AWideTableGoesInBlocksWithinTheMarkerLimit)
+{
+    constexpr int kColumns = 200, kRows = 700;  // 65,535 / 200: 327 rows a block
+    const bool maria = s.Kind() == 1;
+    QStringList columns;
+    for (int c = 0; c < kColumns; ++c) columns << QStringLiteral("T%1 TEXT").arg(c);
+    s.DB().ExecuteDirect(QStringLiteral("CREATE TABLE breit (%1, %2)%3")
+                             .arg(maria ? QStringLiteral("ID INTEGER PRIMARY KEY AUTO_INCREMENT") : QStringLiteral("ID SERIAL PRIMARY KEY"),
+                                  columns.join(QStringLiteral(", ")), maria ? QStringLiteral(" CHARACTER SET utf8mb4") : QString()));
+    if (maria) NoBackslashEscapes(s.DB());
+    QStringList texts{QString::fromUtf8("\xF0\x9F\x94\x8C Stecker \xF0\x9F\x98\x80"), QStringLiteral("")};
+    for (const char* t : kAwkwardTexts) texts << QString::fromUtf8(t);
+    const auto text = [&](int row, int column) { return texts[(row * 7 + column) % texts.size()]; };
+    const auto prepared = [&] {
+        QSqlQuery q(s.DB().Handle());
+        return maria && q.exec(QStringLiteral("SHOW SESSION STATUS LIKE 'Com_stmt_prepare'")) && q.next() ? q.value(1).toInt() : 0;
+    };
+
+    TZQuery q;
+    q.Connection = &s.DB();
+    q.SQL.SetText(QStringLiteral("SELECT * FROM breit ORDER BY ID"));
+    q.Open();
+    const int preparedBefore = prepared();
+    {
+        TBlockTrace blocks;
+        s.DB().StartTransaction();
+        q.DeferInserts(true);
+        for (int r = 0; r < kRows; ++r) {
+            q.Append();
+            for (int c = 0; c < kColumns; ++c) q.FieldByName(QStringLiteral("T%1").arg(c))->SetAsString(text(r, c));
+            q.Post();
+        }
+        q.DeferInserts(false);
+        s.DB().Commit();
+        EXPECT_EQ(blocks.rows, (QList<int>{327, 327, 46}));
+    }
+    if (maria) EXPECT_EQ(prepared() - preparedBefore, 2) << "the full block's statement is prepared once";
+    else
+        EXPECT_EQ(s.Value(QStringLiteral("SELECT COUNT(*) FROM pg_prepared_statements "
+                                      "WHERE statement LIKE '%INSERT INTO%breit%' AND statement NOT LIKE '%pg_prepared%'")).toInt(), 1)
+            << "the full block's statement stays prepared, the short one goes";
+
+    // The list's rows carry the server's keys, in the order they were posted.
+    QHash<qint64, int> rowOf;
+    int r = 0;
+    for (q.First(); !q.Eof(); q.Next()) rowOf.insert(q.FieldByName(QStringLiteral("ID"))->AsLargeInt(), r++);
+    ASSERT_EQ(rowOf.size(), kRows);
+    QSqlQuery stored(s.DB().Handle());
+    stored.setForwardOnly(true);
+    ASSERT_TRUE(stored.exec(QStringLiteral("SELECT * FROM breit ORDER BY ID")));
+    int wrong = 0, read = 0;
+    QString first;
+    while (stored.next()) {
+        ++read;
+        const qint64 id = stored.value(0).toLongLong();
+        ASSERT_TRUE(rowOf.contains(id)) << id;
+        for (int c = 0; c < kColumns; ++c)
+            if (const QVariant v = stored.value(c + 1); v.isNull() || v.toString() != text(rowOf[id], c))
+                if (wrong++ == 0) first = QStringLiteral("ID %1 T%2: %3").arg(id).arg(c).arg(v.toString());
+    }
+    EXPECT_EQ(read, kRows);
+    EXPECT_EQ(wrong, 0) << first.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, CadImportServer,
