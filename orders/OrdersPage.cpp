@@ -394,6 +394,9 @@ void TOrdersPage::BuildEditor(QWidget* outer)
     dbedBestellSDatum = dbedit(panBestell, "dbedBestellSDatum", "SDatum");
     dbedBestTerm1 = dbedit(panBestell, "dbedBestTerm1", "Termin1");
     dbedBestTerm2 = dbedit(panBestell, "dbedBestTerm2", "Termin2");
+    // A whole date beside the buttons that share its column.
+    for (TDBEdit* e : {dbedBestellSDatum, dbedBestTerm1, dbedBestTerm2})
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000")) + 12);
     dbedBestInfo = dbedit(panBestell, "dbedBestInfo", "Info");
     dbcboBestellAuftrag = new TDBComboBox(panBestell, QStringLiteral("dbcboBestellAuftrag"));
     dbcboBestellAuftrag->setEditable(true);
