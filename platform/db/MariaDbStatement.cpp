@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -501,6 +502,9 @@ int MariaDbWaitForSocket(my_socket socket, my_bool isRead, int timeout)
 
 void UseShortWaitsOnMariaDb(const QSqlDatabase& db)
 {
+    // On one processor the spin would hold off the very server it waits for.
+    static const bool severalProcessors = std::thread::hardware_concurrency() > 1;
+    if (!severalProcessors) return;
     if (MYSQL* mysql = MariaDbHandleOf(db))
         mysql_optionsv(mysql, MARIADB_OPT_IO_WAIT, reinterpret_cast<void*>(&MariaDbWaitForSocket));
 }
