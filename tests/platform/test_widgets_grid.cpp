@@ -111,6 +111,16 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
     }
 
+    // A grid of its own over another dataset, shown.
+    void ShowGridOver(TDataSource& other)
+    {
+        grid = std::make_unique<TDBGrid>();
+        grid->SetDataSource(&other);
+        grid->resize(400, 300);
+        grid->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+    }
+
     QModelIndex Index(int row, int col) const { return grid->model()->index(row, col); }
 
     void ClickCell(int row, int col, Qt::KeyboardModifiers mods = Qt::NoModifier)
@@ -272,11 +282,7 @@ TEST_F(GridTest, CtrlEndGoesToTheLastRowOfAListNotReadToItsEnd)
     TLazyDataset lazy(10000);
     TDataSource lazySrc(&lazy);
     lazy.Open();
-    grid = std::make_unique<TDBGrid>();
-    grid->SetDataSource(&lazySrc);
-    grid->resize(400, 300);
-    grid->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+    ASSERT_NO_FATAL_FAILURE(ShowGridOver(lazySrc));
     grid->setFocus();
     QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
     QCoreApplication::processEvents();
@@ -295,11 +301,7 @@ TEST_F(GridTest, RowsComeLazilyAsTheViewScrolls)
     lazy.Open();
     const int afterOpen = lazy.fetchCalls;
     EXPECT_EQ(lazy.RowCountHint(), 50);
-    grid = std::make_unique<TDBGrid>();
-    grid->SetDataSource(&lazySrc);
-    grid->resize(400, 300);
-    grid->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+    ASSERT_NO_FATAL_FAILURE(ShowGridOver(lazySrc));
     QCoreApplication::processEvents();
     EXPECT_EQ(grid->model()->rowCount(), lazy.RowCountHint());
     EXPECT_LT(grid->model()->rowCount(), 10000);
@@ -650,11 +652,7 @@ TEST_F(GridTest, LocateWhileMutedKeepsTheLocatedRow)
     TLazyDataset lazy(1000);
     TDataSource lazySrc(&lazy);
     lazy.Open();
-    grid = std::make_unique<TDBGrid>();
-    grid->SetDataSource(&lazySrc);
-    grid->resize(400, 300);
-    grid->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+    ASSERT_NO_FATAL_FAILURE(ShowGridOver(lazySrc));
     grid->setFocus();
     Flush();
 
