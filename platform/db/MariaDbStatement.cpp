@@ -478,6 +478,8 @@ void CloseMariaDbStatements(const QSqlDatabase& db)
     r.open.erase(from, to);
 }
 
+bool IsOwnMariaDbQuery(const QSqlQuery& q) { return dynamic_cast<const TMariaDbResult*>(q.result()) != nullptr; }
+
 MariaDbResult* MariaDbStoredResult(const QSqlQuery& q)
 {
     if (!q.result() || !q.isActive() || !q.isSelect()) return nullptr;

@@ -16,6 +16,10 @@ std::unique_ptr<QSqlQuery> NewMariaDbQuery(const QSqlDatabase& db);
 // handles would point into it. A query left over reports a lost connection.
 void CloseMariaDbStatements(const QSqlDatabase& db);
 
+// True for a query NewMariaDbQuery made: given back, it lets go of its rows
+// and of the buffers a long value grew, so it may be kept whatever it read.
+bool IsOwnMariaDbQuery(const QSqlQuery& q);
+
 // The rows of a MariaDB result run without parameters, read from the client
 // library's own buffer: Qt's driver makes a QString of every value and parses
 // numbers and dates out of it again, where a long list spends most of its

@@ -384,11 +384,12 @@ static bool RunStatement(QSqlQuery& q, TZConnection* c, const QString& sql,
     return ok;
 }
 
-// MariaDB's driver keeps a buffer as large as the largest value a binary
-// column held in the last result: a statement that read pictures is not kept.
+// Qt's MariaDB driver keeps a buffer as large as the largest value a binary
+// column held in the last result: a statement of its that read pictures is
+// not kept. Ours let go of theirs (a JSON column counts as binary there).
 static bool HoldsLargeValues(const QSqlQuery& q, int kind)
 {
-    if (kind != 1 || !q.isSelect()) return false;
+    if (kind != 1 || !q.isSelect() || IsOwnMariaDbQuery(q)) return false;
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i)
         if (rec.field(i).metaType().id() == QMetaType::QByteArray) return true;
