@@ -47,7 +47,8 @@ protected:
     }
 
     // Every row of the list as a fresh dataset of the page reads it: each
-    // field's name and text, or "null".
+    // field's name and text, or "null"; not the change time, which the
+    // server sets at each update below.
     QStringList ListRows(const QString& sql, const TKeptListBinds& binds)
     {
         TZReadOnlyQuery q;
@@ -60,6 +61,7 @@ protected:
             QStringList row;
             for (int i = 0; i < q.FieldCount(); ++i) {
                 TField* f = q.Fields(i);
+                if (f->FieldName().compare(QLatin1String("AendDatum"), Qt::CaseInsensitive) == 0) continue;
                 row << f->FieldName().toLower() + QLatin1Char('=') + (f->IsNull() ? QStringLiteral("null") : f->AsString());
             }
             rows << row.join(QLatin1Char('|'));
@@ -143,5 +145,102 @@ TEST_P(KeptListsTest, VariantListWithSumsAndKnowledgeSearchReadTheSameRowsAtEver
 
 INSTANTIATE_TEST_SUITE_P(Servers, KeptListsTest, ::testing::ValuesIn(kKeptListServers),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every kind of column a list with parameters keeps reads the same whether its
+// rows come straight from the client library's buffers or as values through
+// the statement, its first block and the rest after it, with an ID column and
+// without. A list with a filter handler takes every row as a value: it is the
+// reference.
+TEST(KeptListRows, MariaDBListsWithParametersReadTheValuesTheStatementGives)
+{
+    TFreshDatabase db(MariaDBParams(), QStringLiteral("keptrows"));
+    TZConnection c;
+    ApplyTo(c, db.Params());
+    c.Connect();
+    c.ExecuteDirect(QStringLiteral(
+        "CREATE TABLE wert (ID INTEGER PRIMARY KEY, Klein TINYINT, KleinU TINYINT UNSIGNED, Gross BIGINT, "
+        "GrossU BIGINT UNSIGNED, Menge DECIMAL(12,4), Preis DOUBLE, Name VARCHAR(40), Notiz TEXT, Datum DATETIME, "
+        "Genau DATETIME(3), Tag DATE, Zeit TIME, Bild BLOB, Tec JSON, Fest CHAR(3))"));
+    QStringList rows;
+    for (int i = 1; i <= 1200; ++i) {
+        if (i % 9 == 0) {
+            rows << QStringLiteral("(%1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)")
+                        .arg(i);
+            continue;
+        }
+        rows << QStringLiteral("(%1, %2, %3, %4, %5, %6, %7, '%8', '%9', '%10', '%11', '%12', '%13', %14, '%15', 'a%16')")
+                    .arg(i)
+                    .arg(i % 256 - 128)
+                    .arg(i % 256)
+                    .arg(i % 2 ? QStringLiteral("9007199254740993") : QString::number(-qint64(i) * 1000003))
+                    .arg(i % 3 ? QStringLiteral("18446744073709551615") : QString::number(i))
+                    .arg(QStringLiteral("%1.%2").arg(i % 50 - 25).arg(i % 10000, 4, 10, QLatin1Char('0')))
+                    .arg(i % 3 ? QStringLiteral("0.1") : QStringLiteral("-1.5e-300"))
+                    .arg(i % 4 ? QStringLiteral("Lötzinn € %1").arg(i % 300) : QString())
+                    .arg(i % 5 ? QStringLiteral("Zeile 1\nZeile \"2\" \\\\ %1").arg(i) : QString(300, QChar(0x00b5)))
+                    .arg(QStringLiteral("2026-03-29 02:%1:05").arg(i % 60, 2, 10, QLatin1Char('0')))
+                    .arg(QStringLiteral("1999-12-31 23:59:59.%1").arg(i % 1000, 3, 10, QLatin1Char('0')))
+                    .arg(QStringLiteral("2024-02-%1").arg(i % 29 + 1, 2, 10, QLatin1Char('0')))
+                    .arg(i % 2 ? QStringLiteral("-838:59:59") : QStringLiteral("07:05:03"))
+                    .arg(i % 7 ? QStringLiteral("X'00FF%1'").arg(i % 256, 2, 16, QLatin1Char('0')) : QStringLiteral("NULL"))
+                    .arg(QStringLiteral("{\"U [V]\": %1}").arg(i))
+                    .arg(i % 10);
+    }
+    c.ExecuteDirect(QStringLiteral("INSERT INTO wert VALUES ") + rows.join(QLatin1Char(',')));
+    const auto readAll = [&c](const QString& sql, bool reference) {
+        TZReadOnlyQuery q;
+        q.Connection = &c;
+        q.SQL.SetText(sql);
+        q.ParamByName(QStringLiteral("Von"))->SetAsInteger(2);
+        if (reference) {
+            q.OnFilterRecord = [](TDataSet*) { return true; };
+            q.SetFiltered(true);
+        }
+        q.Open();
+        QVector<QVector<QVariant>> values;
+        for (q.First(); !q.Eof(); q.Next()) {
+            QVector<QVariant> row;
+            for (int i = 0; i < q.FieldCount(); ++i) row << q.Fields(i)->Value();
+            values << row;
+        }
+        return values;
+    };
+    const QString columns = QStringLiteral("Klein, KleinU, Gross, GrossU, Menge, Preis, Name, Notiz, Datum, Genau, Tag, Zeit, Bild, Tec, Fest");
+    // With its ID; without, where many rows are alike, in an order with ties.
+    for (const QString& sql : {QStringLiteral("SELECT ID, %1 FROM wert WHERE ID >= :Von ORDER BY ID DESC").arg(columns),
+                               QStringLiteral("SELECT %1 FROM wert WHERE ID >= :Von ORDER BY Fest, Klein").arg(columns)}) {
+        SCOPED_TRACE(sql.toStdString());
+        for (int open = 0; open < 2; ++open) {
+            const QVector<QVector<QVariant>> fast = readAll(sql, false);
+            const QVector<QVector<QVariant>> reference = readAll(sql, true);
+            ASSERT_EQ(fast.size(), 1199);
+            ASSERT_EQ(reference.size(), 1199);
+            // Rows alike may change places among themselves: each row's text, in order, then as a set.
+            QStringList fastRows, referenceRows;
+            for (int r = 0; r < fast.size(); ++r) {
+                ASSERT_EQ(fast[r].size(), reference[r].size());
+                QStringList a, b;
+                for (int i = 0; i < fast[r].size(); ++i) {
+                    a << QString::fromLatin1(fast[r][i].typeName()) + QLatin1Char(':') +
+                             (fast[r][i].isNull() ? QStringLiteral("null") : fast[r][i].toString());
+                    b << QString::fromLatin1(reference[r][i].typeName()) + QLatin1Char(':') +
+                             (reference[r][i].isNull() ? QStringLiteral("null") : reference[r][i].toString());
+                }
+                fastRows << a.join(QLatin1Char('|'));
+                referenceRows << b.join(QLatin1Char('|'));
+            }
+            if (sql.contains(QLatin1String("SELECT ID"))) {
+                for (int r = 0; r < fast.size(); ++r)
+                    for (int i = 0; i < fast[r].size(); ++i)
+                        ASSERT_TRUE(fast[r][i] == reference[r][i])
+                            << "row " << r << " column " << i << ": " << fastRows[r].toStdString() << " / "
+                            << referenceRows[r].toStdString();
+            }
+            fastRows.sort();
+            referenceRows.sort();
+            ASSERT_EQ(fastRows, referenceRows);
+        }
+    }
+}
 
 }  // namespace
