@@ -570,11 +570,12 @@ static bool ReadableByFirstBlock(const QString& sql, int kind)
     return !first && FindTopLevelKeyword(sql, QStringLiteral("ORDER"), true, 1) >= 0;
 }
 
-// A row as one comparable key: its ID where the list has one (a row another
-// workstation changed is still the row shown), else all its values.
-// A stream of values begins with a zero byte (its first type), never with "I".
+// The key of a row by its ID. A stream of values (below) begins with a zero
+// byte, its first value's type, never with "I".
 static QByteArray FirstBlockIdKey(const QByteArray& id) { return QByteArrayLiteral("I") + id; }
 
+// A row as one comparable key: its ID where the list has one (a row another
+// workstation changed is still the row shown), else all its values.
 static QByteArray FirstBlockRowKey(const QVector<QVariant>& values, int idColumn)
 {
     if (idColumn >= 0 && idColumn < values.size() && !values[idColumn].isNull())
