@@ -14,19 +14,7 @@
 
 namespace {
 
-struct BlockServer {
-    const char* name;
-    ServerParams (*params)();
-};
-
-const BlockServer kBlockServers[] = {
-    {"MariaDB", &MariaDBParams},
-    {"PostgreSQL", &PostgresParams},
-};
-
-void PrintTo(const BlockServer& c, std::ostream* os) { *os << c.name; }
-
-class FirstBlockTest : public ::testing::TestWithParam<BlockServer> {
+class FirstBlockTest : public ::testing::TestWithParam<TServerKindCase> {
 protected:
     void SetUp() override
     {
@@ -402,9 +390,9 @@ TEST_P(MariaDbRowsTest, ListsReadFromTheBufferShowTheValuesTheDriverReads)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, FirstBlockTest, ::testing::ValuesIn(kBlockServers),
+INSTANTIATE_TEST_SUITE_P(Servers, FirstBlockTest, ::testing::ValuesIn(kMariaDbAndPostgres),
                          [](const auto& info) { return std::string(info.param.name); });
-INSTANTIATE_TEST_SUITE_P(Servers, MariaDbRowsTest, ::testing::Values(kBlockServers[0]),
+INSTANTIATE_TEST_SUITE_P(Servers, MariaDbRowsTest, ::testing::Values(kMariaDbAndPostgres[0]),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

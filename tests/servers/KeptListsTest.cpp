@@ -17,21 +17,9 @@
 
 namespace {
 
-struct KeptListServer {
-    const char* name;
-    ServerParams (*params)();
-};
-
-const KeptListServer kKeptListServers[] = {
-    {"MariaDB", &MariaDBParams},
-    {"PostgreSQL", &PostgresParams},
-};
-
-void PrintTo(const KeptListServer& c, std::ostream* os) { *os << c.name; }
-
 using TKeptListBinds = QList<QPair<QString, QVariant>>;
 
-class KeptListsTest : public ::testing::TestWithParam<KeptListServer> {
+class KeptListsTest : public ::testing::TestWithParam<TServerKindCase> {
 protected:
     void SetUp() override { w_ = std::make_unique<TServerWorkshop>(GetParam().params(), QStringLiteral("keptlists")); }
 
@@ -143,7 +131,7 @@ TEST_P(KeptListsTest, VariantListWithSumsAndKnowledgeSearchReadTheSameRowsAtEver
     EXPECT_EQ(ReadThrice(SuchWissenSQL(w_->Kind()), knowledgeBinds), knowledgeRows);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, KeptListsTest, ::testing::ValuesIn(kKeptListServers),
+INSTANTIATE_TEST_SUITE_P(Servers, KeptListsTest, ::testing::ValuesIn(kMariaDbAndPostgres),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Every kind of column a list with parameters keeps reads the same whether its

@@ -21,18 +21,6 @@
 
 namespace {
 
-struct KeptCase {
-    const char* name;
-    ServerParams (*params)();
-};
-
-const KeptCase kKeptServers[] = {
-    {"MariaDB", &MariaDBParams},
-    {"PostgreSQL", &PostgresParams},
-};
-
-void PrintTo(const KeptCase& c, std::ostream* os) { *os << c.name; }
-
 // A count of MariaDB's for this session, e.g. "Com_stmt_prepare", read by a
 // plain query, which itself counts for none of the prepared statements'.
 int MariaDbSessionCount(TZConnection& c, const char* name)
@@ -44,7 +32,7 @@ int MariaDbSessionCount(TZConnection& c, const char* name)
     return q.Fields(1)->AsInteger();
 }
 
-class KeptStatementTest : public ::testing::TestWithParam<KeptCase> {
+class KeptStatementTest : public ::testing::TestWithParam<TServerKindCase> {
 protected:
     void SetUp() override
     {
@@ -332,7 +320,7 @@ TEST_P(KeptStatementTest, ARolledBackTransactionUndoesItsRunsAndTheStatementStay
     EXPECT_EQ(ReadRow(6), QStringLiteral("name=X1 menge=0"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, KeptStatementTest, ::testing::ValuesIn(kKeptServers),
+INSTANTIATE_TEST_SUITE_P(Servers, KeptStatementTest, ::testing::ValuesIn(kMariaDbAndPostgres),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A MariaDB of its own, restarted while the connection holds prepared
