@@ -2,6 +2,7 @@
 // variant list with its sums and the knowledge search. Reopened, they read
 // the same rows in the same order each time, a long value after a short one
 // and back; on MariaDB the statement is prepared once per connection.
+#include "support/DatasetValues.h"
 #include "support/TestServers.h"
 #include "support/Workshop.h"
 
@@ -185,13 +186,7 @@ TEST(KeptListRows, MariaDBListsWithParametersReadTheValuesTheStatementGives)
             q.SetFiltered(true);
         }
         q.Open();
-        QVector<QVector<QVariant>> values;
-        for (q.First(); !q.Eof(); q.Next()) {
-            QVector<QVariant> row;
-            for (int i = 0; i < q.FieldCount(); ++i) row << q.Fields(i)->Value();
-            values << row;
-        }
-        return values;
+        return DatasetValues(q);
     };
     const QString columns = QStringLiteral("Klein, KleinU, Gross, GrossU, Menge, Preis, Name, Notiz, Datum, Genau, Tag, Zeit, Bild, Tec, Fest");
     // With its ID; without, where many rows are alike, in an order with ties.
