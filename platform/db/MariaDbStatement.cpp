@@ -227,6 +227,20 @@ public:
         CloseStatement();
         detached_ = true;
     }
+    bool CurrentRow(std::vector<TMariaDbCell>& cells) const
+    {
+        if (!isActive() || !isSelect() || at() < 0) return false;
+        cells.resize(columns_.size());
+        for (size_t i = 0; i < columns_.size(); ++i) {
+            const MariaDbColumn& c = columns_[i];
+            TMariaDbCell& cell = cells[i];
+            cell.isNull = c.isNull;
+            cell.integer = c.integer;
+            cell.bytes = c.bytes.constData();
+            cell.length = c.length;
+        }
+        return true;
+    }
 
 protected:
     bool prepare(const QString& sql) override
@@ -525,6 +539,14 @@ void CloseMariaDbStatements(const QSqlDatabase& db)
     auto [from, to] = r.open.equal_range(mysql);
     for (auto it = from; it != to; ++it) it->second->Detach();
     r.open.erase(from, to);
+}
+
+bool IsOwnMariaDbQuery(const QSqlQuery& q) { return dynamic_cast<const TMariaDbResult*>(q.result()) != nullptr; }
+
+bool MariaDbCurrentRow(const QSqlQuery& q, std::vector<TMariaDbCell>& cells)
+{
+    const auto* r = dynamic_cast<const TMariaDbResult*>(q.result());
+    return r && r->CurrentRow(cells);
 }
 
 MariaDbResult* MariaDbStoredResult(const QSqlQuery& q)

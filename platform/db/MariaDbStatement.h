@@ -4,6 +4,7 @@
 // the server before every execute, which doubles the round trips of each
 // kept statement. Values stay bound; rows come as Qt's driver gives them.
 #include <memory>
+#include <vector>
 
 class QSqlDatabase;
 class QSqlQuery;
@@ -21,6 +22,24 @@ void UseShortWaitsOnMariaDb(const QSqlDatabase& db);
 // Closes the connection's statements before Qt closes the connection: their
 // handles would point into it. A query left over reports a lost connection.
 void CloseMariaDbStatements(const QSqlDatabase& db);
+
+// True for a query NewMariaDbQuery made: given back, it lets go of its rows
+// and of the buffers a long value grew, so it may be kept whatever it read.
+bool IsOwnMariaDbQuery(const QSqlQuery& q);
+
+// A column of the row such a query stands on, as the library filled it:
+// integers in place, everything else as its bytes (numbers with decimals as
+// their text); dates and times only as the query's value.
+struct TMariaDbCell {
+    bool isNull = true;
+    long long integer = 0;
+    const char* bytes = nullptr;
+    unsigned long length = 0;
+};
+
+// The columns of the current row; false when q is none of NewMariaDbQuery's
+// or stands on no row. The bytes stay valid until q moves on.
+bool MariaDbCurrentRow(const QSqlQuery& q, std::vector<TMariaDbCell>& cells);
 
 // The rows of a MariaDB result run without parameters, read from the client
 // library's own buffer: Qt's driver makes a QString of every value and parses

@@ -227,7 +227,7 @@ struct TZAbstractQuery::Impl {
     // row beyond that block is wanted.
     QString wholeSql;  // set while q holds the first block only
     int firstBlock = 0;
-    std::vector<QVector<QVariant>> shownRows;  // the block's rows as handed out
+    std::vector<QByteArray> shownRows;  // the block's rows as handed out (FirstBlockRowKey)
     QHash<QByteArray, int> notSkipped;  // of those, the ones the whole read has not passed yet
     int idColumn = -1;  // the list's ID column, which tells its rows apart
     QHash<QString, QVariant> wholeValues;  // the values the block was read with, by upper-case name
@@ -237,6 +237,12 @@ struct TZAbstractQuery::Impl {
         shownRows.clear();
         notSkipped.clear();
         wholeValues.clear();
+    }
+    void FindIdColumn()
+    {
+        idColumn = -1;
+        for (int i = 0; i < columnNames.size() && idColumn < 0; ++i)
+            if (columnNames[i].compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0) idColumn = i;
     }
     // A MariaDB result of a statement run without parameters: once no row of
     // a block is left to pass over, its rows are read from the client
@@ -249,7 +255,14 @@ struct TZAbstractQuery::Impl {
     {
         textResult = nullptr;
         textChecked = false;
+        cellsChecked = false;
     }
+    // A MariaDB statement with parameters: its rows are read from the
+    // library's buffers (MariaDbCurrentRow) in the form the list keeps them.
+    bool cellsChecked = false;  // the columns were looked at
+    bool cellsReady = false;
+    std::vector<char> cellForm;  // per column: 'i', 'u' (unsigned 64 bits), 'f', 't', 'b' (bytes) or 'v' (the query's value)
+    std::vector<TMariaDbCell> cells;
     int columns = 0;
     QString baseTable;  // resolved at open
     QVector<bool> baseColumn;  // per column: belongs to the base table
@@ -396,11 +409,12 @@ static bool RunStatement(QSqlQuery& q, TZConnection* c, const QString& sql,
     return ok;
 }
 
-// MariaDB's driver keeps a buffer as large as the largest value a binary
-// column held in the last result: a statement that read pictures is not kept.
+// Qt's MariaDB driver keeps a buffer as large as the largest value a binary
+// column held in the last result: a statement of its that read pictures is
+// not kept. Ours let go of theirs (a JSON column counts as binary there).
 static bool HoldsLargeValues(const QSqlQuery& q, int kind)
 {
-    if (kind != 1 || !q.isSelect()) return false;
+    if (kind != 1 || !q.isSelect() || IsOwnMariaDbQuery(q)) return false;
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i)
         if (rec.field(i).metaType().id() == QMetaType::QByteArray) return true;
@@ -575,16 +589,18 @@ static bool ReadableByFirstBlock(const QString& sql, int kind)
     return !first && FindTopLevelKeyword(sql, QStringLiteral("ORDER"), true, 1) >= 0;
 }
 
+// The key of a row by its ID. A stream of values (below) begins with a zero
+// byte, its first value's type, never with "I".
+static QByteArray FirstBlockIdKey(const QByteArray& id) { return QByteArrayLiteral("I") + id; }
+
 // A row as one comparable key: its ID where the list has one (a row another
 // workstation changed is still the row shown), else all its values.
 static QByteArray FirstBlockRowKey(const QVector<QVariant>& values, int idColumn)
 {
+    if (idColumn >= 0 && idColumn < values.size() && !values[idColumn].isNull())
+        return FirstBlockIdKey(values[idColumn].toString().toUtf8());
     QByteArray key;
     QDataStream s(&key, QIODevice::WriteOnly);
-    if (idColumn >= 0 && idColumn < values.size() && !values[idColumn].isNull()) {
-        s << QStringLiteral("ID") << values[idColumn].toString();
-        return key;
-    }
     for (const QVariant& v : values) s << v;
     return key;
 }
@@ -725,6 +741,7 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
         d->baseTable = d->kept->baseTable;
         d->baseColumn = d->kept->baseColumn;
         d->columnNames = d->kept->columnNames;
+        d->FindIdColumn();
         return;
     }
     d->baseTable = BaseTable();
@@ -763,6 +780,7 @@ void TZAbstractQuery::InternalOpen(QVector<FieldDef>& defs)
         }
         defs.push_back(def);
     }
+    d->FindIdColumn();
     if (d->kept) {
         d->kept->rec = rec;
         d->kept->defs = defs;
@@ -877,22 +895,14 @@ bool TZAbstractQuery::NextServerRow(QVector<QVariant>& values)
                 continue;
             }
             if (!more) {
-                // A failed fetch is no end of the rows: the list would look complete.
-                const QSqlError fetchError = d->q->lastError();
-                d->q->finish();  // releases the statement (and SQLite's read lock)
-                d->ForgetFirstBlock();
-                d->ForgetTextResult();
-                if (fetchError.type() != QSqlError::NoError) {
-                    d->kept.reset();
-                    throw EDatabaseError(fetchError.text(), SQL.Text());
-                }
+                EndOfServerRows();
                 return false;
             }
         }
         values.resize(d->columns);
         for (int i = 0; i < d->columns; ++i) values[i] = d->q->value(i);
         if (!d->wholeSql.isEmpty()) {
-            d->shownRows.push_back(values);
+            d->shownRows.push_back(FirstBlockRowKey(values, d->idColumn));
         } else if (!d->notSkipped.isEmpty()) {
             // Rows of the block are not handed out twice.
             const auto it = d->notSkipped.find(FirstBlockRowKey(values, d->idColumn));
@@ -905,13 +915,26 @@ bool TZAbstractQuery::NextServerRow(QVector<QVariant>& values)
     }
 }
 
+void TZAbstractQuery::EndOfServerRows()
+{
+    // A failed fetch is no end of the rows: the list would look complete.
+    const QSqlError fetchError = d->q->lastError();
+    d->q->finish();  // releases the statement (and SQLite's read lock)
+    d->ForgetFirstBlock();
+    d->ForgetTextResult();
+    if (fetchError.type() != QSqlError::NoError) {
+        d->kept.reset();
+        throw EDatabaseError(fetchError.text(), SQL.Text());
+    }
+}
+
 // The whole statement read after its first block. Its rows the block showed
 // are passed over, wherever another workstation's change moved them; a row
 // changed meanwhile shows in its new form too, none is left out.
 void TZAbstractQuery::ReadWholeResult()
 {
     const QString sql = d->wholeSql;
-    std::vector<QVector<QVariant>> shown = std::move(d->shownRows);
+    std::vector<QByteArray> shown = std::move(d->shownRows);
     const QHash<QString, QVariant> values = std::move(d->wholeValues);
     if (Params.Count() > 0) Connection->NoteReadPastFirstBlock(sql);
     d->ForgetFirstBlock();
@@ -926,10 +949,7 @@ void TZAbstractQuery::ReadWholeResult()
         throw EDatabaseError(QStringLiteral("%1: The columns changed while the list was read").arg(Name), sql);
     d->q = std::move(q);
     d->unprepared = values.isEmpty();  // run as a plain query
-    d->idColumn = -1;
-    for (int i = 0; i < d->columnNames.size() && d->idColumn < 0; ++i)
-        if (d->columnNames[i].compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0) d->idColumn = i;
-    for (const QVector<QVariant>& row : shown) ++d->notSkipped[FirstBlockRowKey(row, d->idColumn)];
+    for (const QByteArray& key : shown) ++d->notSkipped[key];
 }
 
 namespace {
@@ -996,7 +1016,10 @@ bool TZAbstractQuery::StepSqlite()
 
 int TZAbstractQuery::InternalFetchEncoded(int maxRows, std::vector<TStoredRow>& out)
 {
-    if (!d->native) return FetchServerText(maxRows, out);
+    if (!d->native) {
+        const int text = FetchServerText(maxRows, out);
+        return text >= 0 ? text : FetchServerCells(maxRows, out);
+    }
     if (!d->stmt) return 0;
     sqlite3_stmt* st = d->stmt;
     const int columns = d->columns;
@@ -1152,6 +1175,109 @@ int TZAbstractQuery::FetchServerText(int maxRows, std::vector<TStoredRow>& out)
                                : form == 'D' ? QVariant(QDate::fromString(s, Qt::ISODate))
                                              : QVariant(s);
             w.Value(ConvertToColumn(i, v));
+        }
+        out.push_back(TStoredRow{0, w.Finish()});
+    }
+    return 1;
+}
+
+// How each column of a kept MariaDB statement's result is read: from the
+// library's buffer where the list keeps it as it stands there, else through
+// the query's value as before.
+bool TZAbstractQuery::CellRowsReady()
+{
+    if (d->unprepared || !d->q || !d->notSkipped.isEmpty()) return false;
+    if (d->cellsChecked) return d->cellsReady;
+    d->cellsChecked = true;
+    d->cellsReady = false;
+    const QSqlRecord rec = d->q->record();
+    if (!IsOwnMariaDbQuery(*d->q) || rec.count() != d->columns) return false;
+    d->cellForm.assign(size_t(d->columns), 'v');
+    for (int i = 0; i < d->columns; ++i) {
+        const TFieldType ft = ColumnFieldType(i);
+        char& form = d->cellForm[size_t(i)];
+        switch (rec.field(i).metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::UChar:
+            if (IsIntegerType(ft)) form = 'i';
+            break;
+        case QMetaType::ULongLong:
+            if (IsIntegerType(ft)) form = 'u';
+            break;
+        case QMetaType::Double:
+            if (IsFloatType(ft)) form = 'f';
+            break;
+        case QMetaType::QString:
+            if (ft != TFieldType::ftUnknown && IsTextType(ft)) form = 't';
+            break;
+        case QMetaType::QByteArray:
+            if (ft == TFieldType::ftBlob) form = 'b';
+            break;
+        default: break;
+        }
+    }
+    d->cellsReady = true;
+    return true;
+}
+
+// Rows of a kept MariaDB statement, encoded from the library's buffers; -1
+// while they go through Qt (the row after a first block always does).
+int TZAbstractQuery::FetchServerCells(int maxRows, std::vector<TStoredRow>& out)
+{
+    if (!CellRowsReady()) return -1;
+    const int columns = d->columns;
+    RowCodec::TRowWriter w;
+    QVector<QVariant> asRead;
+    for (int n = 0; n < maxRows; ++n) {
+        if (d->onFirstRow) {
+            d->onFirstRow = false;
+        } else {
+            if (!d->wholeSql.isEmpty() && int(d->shownRows.size()) == d->firstBlock) return n > 0 ? 1 : -1;
+            if (!d->q->next()) {
+                EndOfServerRows();
+                return 0;
+            }
+        }
+        if (!MariaDbCurrentRow(*d->q, d->cells) || int(d->cells.size()) != columns)
+            throw EDatabaseError(QStringLiteral("A row of the result could not be read"), SQL.Text());
+        w.Begin(columns);
+        for (int i = 0; i < columns; ++i) {
+            const TMariaDbCell& c = d->cells[size_t(i)];
+            if (c.isNull) {
+                w.Null();
+                continue;
+            }
+            switch (d->cellForm[size_t(i)]) {
+            case 'i':
+            case 'u': w.Int(c.integer); continue;  // as the list keeps a larger unsigned value too
+            case 'f':
+                if (double v = 0; std::from_chars(c.bytes, c.bytes + c.length, v).ptr == c.bytes + c.length && c.length > 0) {
+                    w.Double(v);
+                    continue;
+                }
+                break;
+            case 't': w.Text(c.bytes, c.length); continue;
+            case 'b': w.Bytes(c.bytes, c.length); continue;
+            default: break;
+            }
+            w.Value(ConvertToColumn(i, d->q->value(i)));
+        }
+        if (!d->wholeSql.isEmpty()) {
+            const TMariaDbCell* id = d->idColumn >= 0 ? &d->cells[size_t(d->idColumn)] : nullptr;
+            const char idForm = id ? d->cellForm[size_t(d->idColumn)] : 0;
+            if (id && !id->isNull && (idForm == 'i' || idForm == 'u')) {
+                d->shownRows.push_back(FirstBlockIdKey(idForm == 'u' ? QByteArray::number(quint64(id->integer))
+                                                                     : QByteArray::number(id->integer)));
+            } else {
+                asRead.resize(columns);
+                for (int i = 0; i < columns; ++i) asRead[i] = d->q->value(i);
+                d->shownRows.push_back(FirstBlockRowKey(asRead, d->idColumn));
+            }
         }
         out.push_back(TStoredRow{0, w.Finish()});
     }

@@ -75,6 +75,9 @@ private:
     void ReadWholeResult();
     bool TextRowsReady();
     int FetchServerText(int maxRows, std::vector<TStoredRow>& out);
+    bool CellRowsReady();
+    int FetchServerCells(int maxRows, std::vector<TStoredRow>& out);
+    void EndOfServerRows();  // after the last row: releases the statement, raises a failed fetch
     bool OpenSqliteDirect(QVector<FieldDef>& defs);
     QString BaseTable() const;
     void RereadRow(QVector<QVariant>& values, const QVariant& key, const QVector<QVariant>& refreshParams);

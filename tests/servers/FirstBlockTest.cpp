@@ -1,6 +1,7 @@
 // A long ordered list on a server opens with its first block only and reads
 // the rest when the user goes beyond it: every row comes once, also when
 // another workstation changes the list in between.
+#include "support/DatasetValues.h"
 #include "support/TestServers.h"
 
 #include "platform/db/Connection.h"
@@ -14,19 +15,7 @@
 
 namespace {
 
-struct BlockServer {
-    const char* name;
-    ServerParams (*params)();
-};
-
-const BlockServer kBlockServers[] = {
-    {"MariaDB", &MariaDBParams},
-    {"PostgreSQL", &PostgresParams},
-};
-
-void PrintTo(const BlockServer& c, std::ostream* os) { *os << c.name; }
-
-class FirstBlockTest : public ::testing::TestWithParam<BlockServer> {
+class FirstBlockTest : public ::testing::TestWithParam<TServerKindCase> {
 protected:
     void SetUp() override
     {
@@ -373,13 +362,7 @@ TEST_P(MariaDbRowsTest, ListsReadFromTheBufferShowTheValuesTheDriverReads)
         q.Connection = &c_;
         q.SQL.SetText(sql);
         q.Open();
-        QVector<QVector<QVariant>> values;
-        for (q.First(); !q.Eof(); q.Next()) {
-            QVector<QVariant> row;
-            for (int i = 0; i < q.FieldCount(); ++i) row << q.Fields(i)->Value();
-            values << row;
-        }
-        return values;
+        return DatasetValues(q);
     };
     const QString columns = QStringLiteral("ID, Klein, Gross, Menge, Preis, Name, Notiz, Datum, Genau, Tag");
     // Ordered lists read their first block through the driver, the rest from the buffer.
@@ -402,9 +385,9 @@ TEST_P(MariaDbRowsTest, ListsReadFromTheBufferShowTheValuesTheDriverReads)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, FirstBlockTest, ::testing::ValuesIn(kBlockServers),
+INSTANTIATE_TEST_SUITE_P(Servers, FirstBlockTest, ::testing::ValuesIn(kMariaDbAndPostgres),
                          [](const auto& info) { return std::string(info.param.name); });
-INSTANTIATE_TEST_SUITE_P(Servers, MariaDbRowsTest, ::testing::Values(kBlockServers[0]),
+INSTANTIATE_TEST_SUITE_P(Servers, MariaDbRowsTest, ::testing::Values(kMariaDbAndPostgres[0]),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

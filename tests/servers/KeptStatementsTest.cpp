@@ -21,18 +21,6 @@
 
 namespace {
 
-struct KeptCase {
-    const char* name;
-    ServerParams (*params)();
-};
-
-const KeptCase kKeptServers[] = {
-    {"MariaDB", &MariaDBParams},
-    {"PostgreSQL", &PostgresParams},
-};
-
-void PrintTo(const KeptCase& c, std::ostream* os) { *os << c.name; }
-
 // A count of MariaDB's for this session, e.g. "Com_stmt_prepare", read by a
 // plain query, which itself counts for none of the prepared statements'.
 int MariaDbSessionCount(TZConnection& c, const char* name)
@@ -44,7 +32,7 @@ int MariaDbSessionCount(TZConnection& c, const char* name)
     return q.Fields(1)->AsInteger();
 }
 
-class KeptStatementTest : public ::testing::TestWithParam<KeptCase> {
+class KeptStatementTest : public ::testing::TestWithParam<TServerKindCase> {
 protected:
     void SetUp() override
     {
@@ -112,19 +100,20 @@ TEST_P(KeptStatementTest, ARepeatedStatementIsPreparedOnceAndReadsAndWritesStayR
     }
     if (IsMariaDB()) {
         EXPECT_EQ(PreparedOnServer(), prepared) << "the booking and the read are prepared once per connection";
-        // A read of pictures is let go after each open, with the buffer its largest value took.
+        // A read of pictures is kept too: given back, it lets go of the buffer its largest value took.
         c_.ExecuteDirect(QStringLiteral("CREATE TABLE bild (ID INTEGER PRIMARY KEY, Bild LONGBLOB)"));
-        c_.ExecuteDirect(QStringLiteral("INSERT INTO bild (ID, Bild) VALUES (1, ?)"), {QByteArray(300000, 'x')});
-        for (int i = 0; i < 3; ++i) {
+        c_.ExecuteDirect(QStringLiteral("INSERT INTO bild (ID, Bild) VALUES (1, ?), (2, ?)"),
+                         {QByteArray(300000, 'x'), QByteArray("kurz")});
+        for (int i = 0; i < 4; ++i) {
             if (i == 1) prepared = PreparedOnServer();  // after the first open has looked up the new table
             TZReadOnlyQuery q;
             q.Connection = &c_;
             q.SQL.SetText(QStringLiteral("SELECT Bild FROM bild WHERE ID = :ID"));
-            q.ParamByName(QStringLiteral("ID"))->SetAsInteger(1);
+            q.ParamByName(QStringLiteral("ID"))->SetAsInteger(1 + i % 2);
             q.Open();
-            EXPECT_EQ(q.Fields(0)->AsBytes().size(), 300000);
+            EXPECT_EQ(q.Fields(0)->AsBytes(), i % 2 ? QByteArray("kurz") : QByteArray(300000, 'x'));
         }
-        EXPECT_EQ(PreparedOnServer() - prepared, 2);
+        EXPECT_EQ(PreparedOnServer(), prepared);
     }
     // Two datasets open on the same text at once each hold their own statement.
     TZReadOnlyQuery a, b;
@@ -331,7 +320,7 @@ TEST_P(KeptStatementTest, ARolledBackTransactionUndoesItsRunsAndTheStatementStay
     EXPECT_EQ(ReadRow(6), QStringLiteral("name=X1 menge=0"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, KeptStatementTest, ::testing::ValuesIn(kKeptServers),
+INSTANTIATE_TEST_SUITE_P(Servers, KeptStatementTest, ::testing::ValuesIn(kMariaDbAndPostgres),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A MariaDB of its own, restarted while the connection holds prepared

@@ -12,19 +12,7 @@
 
 namespace {
 
-struct ServerCase {
-    const char* name;
-    ServerParams (*params)();
-};
-
-const ServerCase kServers[] = {
-    {"MariaDB", &MariaDBParams},
-    {"PostgreSQL", &PostgresParams},
-};
-
-void PrintTo(const ServerCase& c, std::ostream* os) { *os << c.name; }
-
-class ServerTest : public ::testing::TestWithParam<ServerCase> {};
+class ServerTest : public ::testing::TestWithParam<TServerKindCase> {};
 
 QString ReadOne(TZConnection& c, const QString& sql)
 {
@@ -91,7 +79,7 @@ TEST(PostgresSession, EveryConnectionHasTheJitCompilerOff)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, ServerTest, ::testing::ValuesIn(kServers),
+INSTANTIATE_TEST_SUITE_P(Servers, ServerTest, ::testing::ValuesIn(kMariaDbAndPostgres),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Sets one variable to a value (or unsets it) for the life of the object.

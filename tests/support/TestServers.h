@@ -5,6 +5,8 @@
 // servers' variables are missing or a server cannot be reached.
 #include <QString>
 
+#include <ostream>
+
 class TZConnection;
 
 struct ServerParams {
@@ -21,6 +23,15 @@ ServerParams PostgresParams();
 ServerParams FirebirdParams();
 
 void ApplyTo(TZConnection& connection, const ServerParams& params);
+
+// A server kind a test runs on, named in the test's name.
+struct TServerKindCase {
+    const char* name;
+    ServerParams (*params)();
+};
+// MariaDB and PostgreSQL, for code whose SQL differs per kind.
+inline constexpr TServerKindCase kMariaDbAndPostgres[] = {{"MariaDB", &MariaDBParams}, {"PostgreSQL", &PostgresParams}};
+inline void PrintTo(const TServerKindCase& c, std::ostream* os) { *os << c.name; }
 
 // Creates an empty database named prefix_<unique part> (prefix: letters,
 // digits, underscore) and returns its name.
