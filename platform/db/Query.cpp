@@ -1078,6 +1078,32 @@ int TZAbstractQuery::InternalFetchEncoded(int maxRows, std::vector<TStoredRow>& 
     return 1;
 }
 
+// The form in which a column of a MariaDB result can go straight from the
+// client library into the row store, from the type Qt's driver would make of
+// it and the type the list keeps: 'i' (whole number), 'u' (unsigned 64 bits),
+// 'f', 't' (text), 'b' (bytes), 'd'/'D' (date and time, date); 0 for none.
+static char DirectColumnForm(int metaTypeId, TFieldType ft)
+{
+    const bool dateTime = ft == TFieldType::ftDateTime || ft == TFieldType::ftDate;
+    switch (metaTypeId) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar: return IsIntegerType(ft) ? 'i' : 0;
+    case QMetaType::ULongLong: return IsIntegerType(ft) ? 'u' : 0;
+    case QMetaType::Double: return IsFloatType(ft) ? 'f' : 0;
+    case QMetaType::QString: return ft != TFieldType::ftUnknown && IsTextType(ft) ? 't' : 0;
+    case QMetaType::QByteArray: return ft == TFieldType::ftBlob ? 'b' : 0;
+    case QMetaType::QDateTime: return dateTime ? 'd' : 0;
+    case QMetaType::QDate: return dateTime ? 'D' : 0;
+    default: return 0;
+    }
+}
+
 // How each column of a MariaDB text result is read: the type Qt's driver
 // would make of it and the type the list keeps it as. False when a column
 // has no direct form; then every row goes through Qt.
@@ -1090,27 +1116,9 @@ bool TZAbstractQuery::TextRowsReady()
     if (rec.count() != d->columns) return false;
     d->textForm.assign(size_t(d->columns), 0);
     for (int i = 0; i < d->columns; ++i) {
-        const TFieldType ft = ColumnFieldType(i);
-        const bool text = ft != TFieldType::ftUnknown && IsTextType(ft);
-        const bool dateTime = ft == TFieldType::ftDateTime || ft == TFieldType::ftDate;
-        char form = 0;
-        switch (rec.field(i).metaType().id()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Char:
-        case QMetaType::SChar:
-        case QMetaType::UChar: form = IsIntegerType(ft) ? 'i' : 0; break;
-        case QMetaType::Double: form = IsFloatType(ft) ? 'f' : 0; break;
-        case QMetaType::QString: form = text ? 't' : 0; break;
-        case QMetaType::QDateTime: form = dateTime ? 'd' : 0; break;
-        case QMetaType::QDate: form = dateTime ? 'D' : 0; break;
-        default: break;
-        }
-        if (!form) return false;
+        char form = DirectColumnForm(rec.field(i).metaType().id(), ColumnFieldType(i));
+        if (form == 'u') form = 'i';  // the text reads as a whole number either way
+        if (!form || form == 'b') return false;
         d->textForm[size_t(i)] = form;
     }
     d->textResult = MariaDbStoredResult(*d->q);
@@ -1194,32 +1202,9 @@ bool TZAbstractQuery::CellRowsReady()
     if (!IsOwnMariaDbQuery(*d->q) || rec.count() != d->columns) return false;
     d->cellForm.assign(size_t(d->columns), 'v');
     for (int i = 0; i < d->columns; ++i) {
-        const TFieldType ft = ColumnFieldType(i);
-        char& form = d->cellForm[size_t(i)];
-        switch (rec.field(i).metaType().id()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Char:
-        case QMetaType::UChar:
-            if (IsIntegerType(ft)) form = 'i';
-            break;
-        case QMetaType::ULongLong:
-            if (IsIntegerType(ft)) form = 'u';
-            break;
-        case QMetaType::Double:
-            if (IsFloatType(ft)) form = 'f';
-            break;
-        case QMetaType::QString:
-            if (ft != TFieldType::ftUnknown && IsTextType(ft)) form = 't';
-            break;
-        case QMetaType::QByteArray:
-            if (ft == TFieldType::ftBlob) form = 'b';
-            break;
-        default: break;
-        }
+        const char form = DirectColumnForm(rec.field(i).metaType().id(), ColumnFieldType(i));
+        // Dates keep the query's own conversion.
+        if (form && form != 'd' && form != 'D') d->cellForm[size_t(i)] = form;
     }
     d->cellsReady = true;
     return true;
