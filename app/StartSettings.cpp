@@ -64,14 +64,14 @@ void KeepUnreadableIni(const QString& path)
 
 }  // namespace
 
-bool StartDatabaseNamed = false;
-bool StartDatabaseKnown = false;
+QString StartDatabaseOpened;
 
-TStartSettingsReader::TStartSettingsReader(TZConnection& db) : db_(db)
+bool StartMayCreateDatabase(const QString& file)
 {
-    StartDatabaseNamed = false;
-    StartDatabaseKnown = false;
+    return StartDatabaseOpened.isEmpty() && QFileInfo(QFileInfo(file).absolutePath()).isDir();
 }
+
+TStartSettingsReader::TStartSettingsReader(TZConnection& db) : db_(db) { StartDatabaseOpened.clear(); }
 TStartSettingsReader::~TStartSettingsReader() = default;
 
 QString TStartSettingsReader::IniDir() const { return WithSlash(QFileInfo(IniFileName).absolutePath()); }
@@ -315,13 +315,11 @@ void TStartSettingsReader::Connection()
         db_.Port = ReadInteger(D, QStringLiteral("Port"), port);
         db_.Database = ReadString(D, QStringLiteral("Database"), QStringLiteral("vanto"), false).trimmed();
     } else {
-        StartDatabaseNamed = !ini_->ReadString(D, QStringLiteral("Database"), QString()).trimmed().isEmpty();
         db_.HostName = ReadString(D, QStringLiteral("HostName"), QString(), false).trimmed();
         db_.Port = ReadInteger(D, QStringLiteral("Port"), 0);
         db_.Database =
             KorrectPath(ReadString(D, QStringLiteral("Database"), IniDir() + QStringLiteral("Vanto.sq3"), true).trimmed());
-        StartDatabaseKnown = StartDatabaseNamed && !db_.Database.isEmpty() &&
-                             ini_->ReadString(D, QStringLiteral("Opened"), QString()).trimmed() == db_.Database;
+        StartDatabaseOpened = ini_->ReadString(D, QStringLiteral("Opened"), QString()).trimmed();
     }
     db_.User = ReadString(D, QStringLiteral("User"), QString(), false).trimmed();
     db_.Password = ReadString(D, QStringLiteral("Password"), QString(), false).trimmed();

@@ -12,11 +12,13 @@
 class TMemIniFile;
 class TZConnection;
 
-// The ini named the SQLite file itself (a first start on a fresh folder names none).
-extern bool StartDatabaseNamed;
-// This workstation has opened that very file before (the ini's [DB] Opened): a
-// missing file then was moved or lost, not yet to be made.
-extern bool StartDatabaseKnown;
+// The SQLite file this workstation opened last (the ini's [DB] Opened); empty
+// until a start of this ini has opened one.
+extern QString StartDatabaseOpened;
+// A missing SQLite file is made without the user's word only on the first start
+// of a new ini (nothing opened yet) and in a folder that is there; every other
+// missing file (moved, on a share not mounted, named by a cut line) is asked for.
+bool StartMayCreateDatabase(const QString& file);
 
 class TStartSettingsReader {
 public:

@@ -146,9 +146,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     };
     ctx.OnStatusText = [this](const QString& text) {
         if (!stBarPanel1) return;
-        stBarTag = 0;
-        stBarPanel1->setStyleSheet(QString());
-        stBarPanel1->setText(text);
+        ShowStatusMessage(text, 0);
         stBarPanel1->repaint();
     };
     TKeyService& keys = PageServices().Keys;
@@ -310,12 +308,8 @@ void TfrmMain::FormCreate()
     LogSink->SetFileLogging(false);
     LogSink->Install();
     ShowLogInView(lstDebug, LogSink);
-    connect(LogSink, &TLogSink::StatusChanged, this, [this](const QString& text, TColor color) {
-        stBarTag = int(color);
-        stBarPanel1->setText(text);
-        stBarPanel1->setStyleSheet(color > 0 ? QStringLiteral("background-color: %1;").arg(ToQColor(color).name())
-                                             : QString());
-    });
+    connect(LogSink, &TLogSink::StatusChanged, this,
+            [this](const QString& text, TColor color) { ShowStatusMessage(StatusLineText(text), unsigned(color)); });
 
     {
         const TVersionInfo info;
@@ -377,7 +371,13 @@ void TfrmMain::FormCreate()
     ctx.CloseMainWindow = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
     SetDefaultConnection(&DB);
     InstallGenericQueryHandlers();
-    DB.BeforeConnect = [](TZConnection* c) { DBBeforeConnect(c); };
+    // A page filled or a layout restored while the window is made must not reach
+    // the database first: an open of a moved SQLite file would make an empty one.
+    DB.CreateMissingFile = false;
+    DB.BeforeConnect = [this](TZConnection* c) {
+        if (!DBChecked) throw EAbort();
+        DBBeforeConnect(c);
+    };
     DB.OnLogin = [](TZConnection* c, QString& user, QString& password) { DBLogin(c, user, password); };
     RecordToolbar().ActiveTab = [this] { return GetActiveTab(); };
     RecordToolbar().ExtrasPage = [this]() -> QWidget* {
@@ -446,11 +446,9 @@ void TfrmMain::FormCreate()
         SqlConsole->chkDebErwIns->setVisible(DBKind == 0);
         SqlConsole->chkDebErwIns->setChecked(DBKind == 0);
         SqlConsole->spDExp->setEnabled(false);
-        // A named file that is missing is the start's question, never made here; one never
-        // opened here (its first start) is made like the default file.
-        const bool missing = DB.Database != QLatin1String(":memory:") && !QFileInfo::exists(DB.Database) &&
-                             ((StartDatabaseNamed && StartDatabaseKnown) || BatchMode);
-        if (DBKind == 0 && !missing) CreateTables(&DB, DBKind);
+        // A missing file is the staged start's question, unless this is the first start of a new ini.
+        const bool missing = DB.Database != QLatin1String(":memory:") && !QFileInfo::exists(DB.Database);
+        if (DBKind == 0 && (!missing || StartMayCreateDatabase(DB.Database))) CreateStartDatabase();
     } catch (const std::exception&) {
         AddLogMsg(QStringLiteral("E: Error on Test Database."), 0, clLogError);
     }
@@ -470,6 +468,23 @@ void TfrmMain::FormCreate()
                   QStringLiteral("\" found (libssl.so.3,libcrypto.so.3)"));
     CreateOK = true;
     Progress(70);
+}
+
+void TfrmMain::CreateStartDatabase()
+{
+    // The one place the main connection may make its SQLite file.
+    struct Open {
+        TfrmMain* m;
+        bool checked;
+        ~Open()
+        {
+            m->DB.CreateMissingFile = false;
+            m->DBChecked = checked;
+        }
+    } open{this, DBChecked};
+    DBChecked = true;
+    DB.CreateMissingFile = true;
+    CreateTables(&DB, DBKind);
 }
 
 void TfrmMain::AppException()

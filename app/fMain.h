@@ -60,6 +60,10 @@ struct TShortCutSlot {
 
 class TStringList;
 
+// What the message line shows of a log line. The log keeps its own words; the
+// line reads German where the program's text is English or names its routines.
+QString StatusLineText(const QString& logLine);
+
 class TfrmMain : public QMainWindow {
     std::unique_ptr<TZConnection> db_, dbExp_;  // before DB and DBExp, which refer to them
     std::unique_ptr<TStringList> langConst_;
@@ -178,10 +182,15 @@ public:
     bool Locked = false;
     // The SQLite file has no write permission: opened read-only, nothing written.
     bool DBReadOnlyFile = false;
+    // The start has checked the database (its file there, or made with the user's
+    // word): until then DB refuses to connect, whoever asks.
+    bool DBChecked = false;
     bool SkipProjTreeAsync = false;
     // The serial terminal's receive buffer positions (write, read) for the status bar.
     std::function<void(qint64& writePos, qint64& readPos)> TermRxPositions;
 
+    // Makes the tables of the SQLite file, and the file when it is missing.
+    void CreateStartDatabase();
     void AddLogMsg(const QString& text, int level = 0, unsigned color = 0);
 
     // The window's queries (pages register theirs): the read-only switch, the
@@ -331,6 +340,12 @@ private:
     QString baseCaption_;
     QStringList sayings_;
     bool sayingsLoaded_ = false;
+    // The last message stays on the line until the next message or the user's
+    // next click or key: a hint shows over it for a while, a saying never.
+    bool statusHeld_ = false;
+    QString heldText_;
+    unsigned heldColor_ = 0;
+    void ShowStatusMessage(const QString& text, unsigned color);
     QDateTime lastSayingTime_;
     QDate reminderDay_;  // the day of the last reminder check when nothing may be written
 

@@ -367,6 +367,8 @@ bool TfrmMain::ScanKey(const QKeyEvent* ke, QWidget* target)
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* e)
 {
+    // The user's next action: the message of the last command has been seen.
+    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::KeyPress) statusHeld_ = false;
     if (e->type() == QEvent::Show) NoteLayoutShown(watched);
     if (e->type() == QEvent::Show || e->type() == QEvent::Resize) FollowSplitRestore(watched);
     if (e->type() == QEvent::Enter) StatusTipOnEnter(watched);

@@ -220,6 +220,10 @@ void TfrmMain::BuildInfoPage()
     grdInfoStat->horizontalHeader()->hide();
     grdInfoStat->verticalHeader()->hide();
     grdInfoStat->horizontalHeader()->setStretchLastSection(true);
+    // Captions whole on one line ("Lagerwert (Menge*EPreis):"), whatever their length.
+    grdInfoStat->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    grdInfoStat->setWordWrap(false);
+    grdInfoStat->setTextElideMode(Qt::ElideNone);
     grdInfoStat->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lay->addWidget(grdInfoStat, 1);
     btnHelp = new QPushButton(QStringLiteral("Hilfe - F1"), tab);

@@ -92,12 +92,52 @@ void TfrmMain::StatusTipOnEnter(QObject* watched)
     if (w->statusTip().isEmpty()) CallGuarded([this] { ShowHint(QString()); });
 }
 
+QString StatusLineText(const QString& line)
+{
+    static const char* const kGerman[][2] = {
+        {"The database is open read-only", "Die Datenbank ist nur zum Lesen geöffnet"},
+        {"Not connected to the database", "Keine Verbindung zur Datenbank"},
+        {"Cannot connect to the database", "Keine Verbindung zur Datenbank möglich"},
+        {"Only a single SELECT statement is run", "Nur eine einzelne SELECT-Anweisung wird ausgeführt"},
+        {"No transaction is active (it was rolled back)", "Keine Transaktion aktiv (sie wurde zurückgenommen)"},
+        {"Operation aborted", "Vorgang abgebrochen"},
+    };
+    const QLatin1String raise("ErrRaise: ");
+    if (!line.startsWith(raise)) return line;
+    QString body = line.mid(raise.size());
+    // The routine names at the end, "(A|B)", are for the log.
+    if (body.endsWith(QLatin1Char(')'))) {
+        const int open = body.lastIndexOf(QLatin1String(" ("));
+        if (open >= 0 && !body.mid(open + 2).contains(QLatin1Char(' '))) body.truncate(open);
+    }
+    body = body.trimmed();
+    for (const auto& pair : kGerman) body.replace(QLatin1String(pair[0]), QString::fromUtf8(pair[1]));
+    return body.isEmpty() ? QStringLiteral("Fehler") : QStringLiteral("Fehler: ") + body;
+}
+
+void TfrmMain::ShowStatusMessage(const QString& text, unsigned color)
+{
+    statusHeld_ = true;
+    heldText_ = text;
+    heldColor_ = color;
+    stBarTag = int(color);
+    stBarPanel1->setText(text);
+    stBarPanel1->setStyleSheet(color > 0 ? QStringLiteral("background-color: %1;").arg(ToQColor(TColor(color)).name())
+                                         : QString());
+}
+
 void TfrmMain::ShowHint(const QString& hint)
 {
     stBarTag = 0;
     if (!stBarPanel1->styleSheet().isEmpty()) stBarPanel1->setStyleSheet(QString());
     if (!hint.isEmpty()) {
         stBarPanel1->setText(hint);
+        return;
+    }
+    // A closing menu or the pointer on a control without a hint: the message is
+    // given back while it is held; a saying only comes on an idle line.
+    if (statusHeld_) {
+        ShowStatusMessage(heldText_, heldColor_);
         return;
     }
     if (!sayingsLoaded_) {

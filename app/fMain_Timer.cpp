@@ -268,36 +268,37 @@ void TfrmMain::StagedStart()
             }
             if (BatchMode && !QFileInfo(DB.Database).isFile())
                 throw EDatabaseError(QStringLiteral("File not found: ") + DB.Database);
-            // A named file that is gone (renamed, moved, a drive not mounted) is never
-            // replaced by an empty database without the user's word.
-            // A file never opened here is a new one to make (a first start on a named file).
-            if (!BatchMode && StartDatabaseNamed && DB.Database != QLatin1String(":memory:") &&
-                !QFileInfo::exists(DB.Database) &&
-                (StartDatabaseKnown || !QFileInfo(QFileInfo(DB.Database).absolutePath()).isDir())) {
-                const QString question =
-                    QStringLiteral("Die Datenbankdatei \"%1\" fehlt: sie wurde umbenannt, verschoben oder liegt auf "
-                                   "einem Laufwerk, das nicht eingehängt ist.\n\nSoll dort eine neue, leere Datenbank "
-                                   "angelegt werden?\n\n\"Nein\" öffnet die Einstellungen.")
-                        .arg(DB.Database);
-                // Without its folder (a drive not mounted) there is nothing to create it in.
-                const bool folderThere = QFileInfo(QFileInfo(DB.Database).absolutePath()).isDir();
-                const bool create =
-                    folderThere ? MessageDlg(QStringLiteral("Datenbank fehlt"), question, mtConfirmation, mbYesNo) == mrYes
-                                : (MessageDlg(QStringLiteral("Datenbank fehlt"),
-                                              QStringLiteral("Die Datenbankdatei \"%1\" fehlt und ihr Ordner auch: ist das "
-                                                             "Laufwerk nicht eingehängt?\n\nDie Einstellungen werden "
-                                                             "geöffnet.")
-                                                  .arg(DB.Database),
-                                              mtError, mbOK),
-                                   false);
-                if (!create) {
-                    StartLocked(QStringLiteral("File not found: ") + DB.Database, step);
-                    QueueCall(this, [this] { CallGuarded([this] { SettingsPage->btnKonfigClick(); }); });
-                    return;
+            // A file that is gone (renamed, moved, a drive not mounted, a cut line of the
+            // ini) is never replaced by an empty database without the user's word; only
+            // the first start of a new ini makes it unasked.
+            if (!BatchMode && DB.Database != QLatin1String(":memory:") && !QFileInfo::exists(DB.Database)) {
+                if (!StartMayCreateDatabase(DB.Database)) {
+                    const QString question =
+                        QStringLiteral("Die Datenbankdatei \"%1\" fehlt: sie wurde umbenannt, verschoben oder liegt auf "
+                                       "einem Laufwerk, das nicht eingehängt ist.\n\nSoll dort eine neue, leere Datenbank "
+                                       "angelegt werden?\n\n\"Nein\" öffnet die Einstellungen.")
+                            .arg(DB.Database);
+                    // Without its folder (a drive not mounted) there is nothing to create it in.
+                    const bool folderThere = QFileInfo(QFileInfo(DB.Database).absolutePath()).isDir();
+                    const bool create =
+                        folderThere
+                            ? MessageDlg(QStringLiteral("Datenbank fehlt"), question, mtConfirmation, mbYesNo) == mrYes
+                            : (MessageDlg(QStringLiteral("Datenbank fehlt"),
+                                          QStringLiteral("Die Datenbankdatei \"%1\" fehlt und ihr Ordner auch: ist das "
+                                                         "Laufwerk nicht eingehängt?\n\nDie Einstellungen werden "
+                                                         "geöffnet.")
+                                              .arg(DB.Database),
+                                          mtError, mbOK),
+                               false);
+                    if (!create) {
+                        StartLocked(QStringLiteral("File not found: ") + DB.Database, step);
+                        QueueCall(this, [this] { CallGuarded([this] { SettingsPage->btnKonfigClick(); }); });
+                        return;
+                    }
+                    AddLogMsg(QStringLiteral("W: The database file was missing and is created anew: ") + DB.Database, 0,
+                              clLogWarning);
                 }
-                AddLogMsg(QStringLiteral("W: The database file was missing and is created anew: ") + DB.Database, 0,
-                          clLogWarning);
-                CreateTables(&DB, DBKind);
+                CreateStartDatabase();
             }
             const bool readOnlyFile = SQLiteFileReadOnly(DB.Database);
             const int at = DB.Properties.IndexOf(QStringLiteral("QSQLITE_OPEN_READONLY"));
@@ -311,6 +312,7 @@ void TfrmMain::StagedStart()
             }
             DBReadOnlyFile = readOnlyFile;
         }
+        DBChecked = true;
         DB.Connect();
         if (frmSplash) frmSplash->SetSplashProgress(95);
 
@@ -451,12 +453,13 @@ void TfrmMain::StagedStart()
             }
             q->Close();
             // The file opened here is known from now on: missing at a later start, it is asked for.
-            if (DBKind == 0 && StartDatabaseNamed && !StartDatabaseKnown && QFileInfo(IniFileName).isWritable()) {
+            if (DBKind == 0 && DB.Database != QLatin1String(":memory:") && StartDatabaseOpened != DB.Database &&
+                QFileInfo(IniFileName).isWritable()) {
                 try {
                     TMemIniFile ini(IniFileName, DB.Password.isEmpty() ? ioNone : ioPrivateFile);
                     ini.WriteString(QStringLiteral("DB"), QStringLiteral("Opened"), DB.Database);
                     ini.UpdateFile();
-                    StartDatabaseKnown = true;
+                    StartDatabaseOpened = DB.Database;
                 } catch (const std::exception&) {
                     // Without it a missing file is made anew without a question, as before.
                 }

@@ -9,6 +9,7 @@
 
 #include <QLocale>
 #include <QTableWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -31,7 +32,7 @@ QString ReadFirstValue(TZConnection* c, TZReadOnlyQuery& r, bool& open)
     const int kind = c->Kind();
     const bool own = !c->InTransaction();
     if (!c->Connected()) c->Connect();
-    if (kind == 0) c->ExecuteDirect(QStringLiteral("PRAGMA query_only = 1"));
+    if (kind == 0) c->SetQueryOnly(true);
     struct Restore {
         TZConnection* c;
         int kind;
@@ -40,7 +41,7 @@ QString ReadFirstValue(TZConnection* c, TZReadOnlyQuery& r, bool& open)
         {
             try {
                 if (own && c->InTransaction()) c->Rollback();
-                if (kind == 0) c->ExecuteDirect(QStringLiteral("PRAGMA query_only = 0"));
+                if (kind == 0) c->SetQueryOnly(false);
             } catch (...) {
             }
         }
@@ -78,6 +79,22 @@ bool IsSingleSelect(const QString& sqlIn)
     return !SqlWrites(sql);
 }
 
+QString InfoStatValueText(const QString& s)
+{
+    bool ok = false;
+    const double x = s.toDouble(&ok);
+    if (!ok || x == std::floor(x)) return s;
+    // Two decimals with the program's decimal comma, no thousands mark.
+    return QString::number(x, 'f', 2).replace(QLatin1Char('.'), ProgramLocale().decimalPoint());
+}
+
+namespace {
+struct TInfoStatRow {
+    int nr = 0;
+    QString caption, text, memo;
+};
+}  // namespace
+
 QVector<TInfoStatLine> CalcInfoStatistik()
 {
     TRACE(QStringLiteral("CalcInfoStatistik"));
@@ -86,15 +103,24 @@ QVector<TInfoStatLine> CalcInfoStatistik()
     q->SQL.SetText(QStringLiteral("SELECT * FROM param WHERE ParNr=20 ORDER BY ValInt"));
     q->Open();
     q->RecordCount();
+    // Read-only, the standard rows that are missing are shown without being stored.
+    const bool store = !c->ReadOnly && !AppContext().ReadOnlyMode && !q->ReadOnly();
+    QVector<TInfoStatRow> rows;
     bool added = false;
     for (const TStandard& s : kStandard) {
         if (q->Locate(QStringLiteral("ValInt"), s.nr)) continue;
+        const QString caption = LangConstRaw(s.text);
+        const QString sql = QString::fromLatin1(s.sql);
+        if (!store) {
+            rows.append({s.nr, caption, sql, sql});
+            continue;
+        }
         q->Append();
         q->FieldByName(QStringLiteral("ParNr"))->SetAsInteger(20);
         q->FieldByName(QStringLiteral("ValInt"))->SetAsInteger(s.nr);
-        q->FieldByName(QStringLiteral("ParName"))->SetAsString(LangConstRaw(s.text));
-        q->FieldByName(QStringLiteral("ValText"))->SetAsString(QString::fromLatin1(s.sql));
-        q->FieldByName(QStringLiteral("ValMemo"))->SetAsString(QString::fromLatin1(s.sql));
+        q->FieldByName(QStringLiteral("ParName"))->SetAsString(caption);
+        q->FieldByName(QStringLiteral("ValText"))->SetAsString(sql);
+        q->FieldByName(QStringLiteral("ValMemo"))->SetAsString(sql);
         q->Post();
         added = true;
     }
@@ -102,36 +128,35 @@ QVector<TInfoStatLine> CalcInfoStatistik()
         q->Close();
         q->Open();
     }
+    for (q->First(); !q->Eof(); q->Next())
+        rows.append({q->FieldByName(QStringLiteral("ValInt"))->AsInteger(), q->FieldByName(QStringLiteral("ParName"))->AsString(),
+                     q->FieldByName(QStringLiteral("ValText"))->AsString(), q->FieldByName(QStringLiteral("ValMemo"))->AsString()});
+    std::stable_sort(rows.begin(), rows.end(), [](const TInfoStatRow& a, const TInfoStatRow& b) { return a.nr < b.nr; });
+    q->Close();
+
     auto r = CreateROQuery(c);
     QVector<TInfoStatLine> grid(1);
-    for (q->First(); !q->Eof();) {
-        grid.last().Caption = q->FieldByName(QStringLiteral("ParName"))->AsString();
-        const QString memo = q->FieldByName(QStringLiteral("ValMemo"))->AsString();
-        const QString sql = memo.isEmpty() ? q->FieldByName(QStringLiteral("ValText"))->AsString() : memo;
+    for (int i = 0; i < rows.size(); ++i) {
+        const TInfoStatRow& row = rows[i];
+        grid.last().Caption = row.caption;
+        const QString sql = row.memo.isEmpty() ? row.text : row.memo;
         r->SQL.SetText(sql);
         if (!sql.isEmpty()) {
             try {
                 bool open = false;
                 const QString s = ReadFirstValue(c, *r, open);
-                if (!open) {
-                    grid.last().Value.clear();
-                } else {
-                    bool ok = false;
-                    const double x = s.toDouble(&ok);
-                    if (ok && x != std::floor(x)) grid.last().Value = ProgramLocale().toString(x, 'f', 2);
-                    else grid.last().Value = s;
-                }
+                grid.last().Value = open ? InfoStatValueText(s) : QString();
             } catch (const std::exception& e) {
                 QString flat = sql;
                 flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
-                ErrMsgLog(QStringLiteral("E: Statistik SQL Error[") + q->FieldByName(QStringLiteral("ValInt"))->AsString() +
-                              QStringLiteral("]: ") + flat,
+                ErrMsgLog(QStringLiteral("E: Statistik SQL Error[") + QString::number(row.nr) + QStringLiteral("]: ") + flat,
                           0, 0xC0C0FF);
+                // The statement is in the line above; a note left by an earlier open would name another.
+                ErrMsgSetText(QString());
                 ErrMsgRaise(&e, QString());
             }
         }
-        q->Next();
-        if (!sql.isEmpty() && !q->Eof()) grid.append(TInfoStatLine());
+        if (!sql.isEmpty() && i + 1 < rows.size()) grid.append(TInfoStatLine());
     }
     return grid;
 }

@@ -16,5 +16,8 @@ struct TInfoStatLine {
 QVector<TInfoStatLine> CalcInfoStatistik();
 // The same, shown in the two-column grid grdInfoStat.
 void CalcInfoStatistik(QTableWidget* grdInfoStat);
+// A statistic's value as shown: a number with a fraction in the pattern "0.00"
+// (German decimal comma, no thousands mark), anything else as the server gave it.
+QString InfoStatValueText(const QString& s);
 // A single SELECT statement (one trailing ";" allowed), nothing that writes.
 bool IsSingleSelect(const QString& sql);

@@ -7,6 +7,8 @@
 
 #include <QAtomicInt>
 #include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -178,6 +180,12 @@ void TZConnection::Connect()
                          .arg(Port > 0 ? Port : 1433)
                          .arg(Database);
         db_.setDatabaseName(cs);
+    } else if (driver == QLatin1String("QSQLITE") && !CreateMissingFile && !Database.isEmpty() &&
+               Database != QLatin1String(":memory:") && !Database.startsWith(QLatin1String("file:"))) {
+        // Open without create: a URI with the mode that SQLite then never widens.
+        const bool readOnly = options.contains(QLatin1String("QSQLITE_OPEN_READONLY"));
+        if (!options.contains(QLatin1String("QSQLITE_OPEN_URI"))) options << QStringLiteral("QSQLITE_OPEN_URI");
+        db_.setDatabaseName(SQLiteOpenUri(Database, readOnly));
     } else {
         db_.setDatabaseName(Database);
         if (!HostName.isEmpty()) db_.setHostName(HostName);
@@ -215,6 +223,27 @@ void TZConnection::Connect()
     }
     SqlMonitor::Trace(QStringLiteral("Connect"), Protocol + QLatin1Char(' ') + HostName + QLatin1Char(' ') + Database);
     if (AfterConnect) AfterConnect(this);
+}
+
+void TZConnection::SetQueryOnly(bool on)
+{
+    if (!Connected()) Connect();
+    if (Kind() != 0) return;
+    const QString sql = on ? QStringLiteral("PRAGMA query_only = 1") : QStringLiteral("PRAGMA query_only = 0");
+    QSqlQuery q(db_);
+    SqlMonitor::CountSent();
+    const bool ok = q.exec(sql);
+    SqlMonitor::Trace(QStringLiteral("Execute"), sql);
+    if (!ok) throw EDatabaseError(q.lastError().text(), sql);
+}
+
+QString SQLiteOpenUri(const QString& path, bool readOnly)
+{
+    // Every byte but the unreserved ones and "/" is escaped: "?", "#" and "%" in a
+    // file name would otherwise start the query, the fragment or an escape.
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    return QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(absolute, "/")) +
+           (readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw"));
 }
 
 void TZConnection::Disconnect()

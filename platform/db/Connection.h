@@ -19,6 +19,8 @@ int ProtocolKind(const QString& protocol);
 QString ProtocolDriver(const QString& protocol);
 // The protocol has a driver and this installation has it.
 bool ProtocolDriverAvailable(const QString& protocol);
+// The URI that opens an SQLite file without ever creating it (QSQLITE_OPEN_URI).
+QString SQLiteOpenUri(const QString& path, bool readOnly = false);
 
 // A column as the table declares it.
 struct TColumnInfo {
@@ -103,6 +105,13 @@ public:
 
     // While set, every dataset and statement on this connection refuses to write.
     bool ReadOnly = false;
+    // SQLite: whether Connect may make the file when it is missing. A database the
+    // user named is opened without create, so a moved file is never replaced by an
+    // empty one behind the user's back.
+    bool CreateMissingFile = true;
+    // SQLite: switches the connection's own refusal of writing statements on or
+    // off. It only restricts, so it passes in read-only mode as well.
+    void SetQueryOnly(bool on);
 
     QString ServerVersion() const;
     // For running a statement: an SQLite transaction takes its write lock here.

@@ -9,6 +9,7 @@
 #include "platform/db/Query.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
+#include "common/uErrMessages_LogSink.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
 
@@ -24,6 +25,7 @@
 #include <QToolButton>
 #include <QSet>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -173,6 +175,44 @@ public:
         return out;
     }
 
+    // What every list and table of the pages shows, page by page; the log list,
+    // which grows while the walk runs, aside.
+    QMap<QString, QString> Contents()
+    {
+        QMap<QString, QString> shown;
+        WalkTabPages(m_->pgMain, QString(), [&shown](QWidget* page, const QString&) {
+            for (QAbstractItemView* v : page->findChildren<QAbstractItemView*>()) {
+                if (!v->isVisible() || !v->model() || v->objectName().isEmpty() ||
+                    v->objectName() == QLatin1String("lstDebug"))
+                    continue;
+                QAbstractItemModel* model = v->model();
+                QStringList cells;
+                for (int r = 0; r < qMin(model->rowCount(), 20); ++r)
+                    for (int c = 0; c < qMin(model->columnCount(), 30); ++c)
+                        cells << model->index(r, c).data(Qt::DisplayRole).toString();
+                shown.insert(RoWalkPath(v), QString::number(model->rowCount()) + QLatin1Char(':') + cells.join(QLatin1Char('|')));
+            }
+        });
+        return shown;
+    }
+
+    // Error lines the log got since `from`.
+    QStringList ErrorsSince(int from)
+    {
+        m_->LogSink->Flush();
+        QStringList out;
+        for (int i = from; i < m_->LogSink->Model()->Count(); ++i) {
+            const QString line = m_->LogSink->Model()->Line(i);
+            if (line.contains(QLatin1String(" E: ")) || line.contains(QLatin1String("ErrRaise"))) out << line;
+        }
+        return out;
+    }
+    int LogCount()
+    {
+        m_->LogSink->Flush();
+        return m_->LogSink->Model()->Count();
+    }
+
     void Switch()
     {
         QTest::mouseDClick(m_->stBarPanel0, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
@@ -195,12 +235,17 @@ QStringList RoWalkDiff(const QMap<QString, QString>& before, const QMap<QString,
 TEST(ReadOnlyWalk, NoControlOfAnyPageTakesInputThatWritesAndAllReturnWhenSwitchedBack)
 {
     TWorkshop w;
+    // A stock value above a thousand, so that a thousands mark would show.
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteilvariante SET EPreis = 1234.5 WHERE ID = ?"), {w.Ids().varBC547B});
+    ASSERT_GT(w.Value(QStringLiteral("SELECT SUM(v.EPreis * k.Menge) FROM bauteilvariante v LEFT JOIN bauteilkiste k "
+                                     "ON (k.BauteilVariante_ID = v.ID)")).toDouble(), 1000.0);
     TTestResponder responder;
     TfrmMain* m = w.Main();
     ASSERT_TRUE(m->StartComplete);
     TRoWalk walk(m);
     walk.Snapshot();  // every page once: pages fill as they are first shown
     const QMap<QString, QString> before = walk.Snapshot();
+    const QMap<QString, QString> shownBefore = walk.Contents();
     for (TZAbstractQuery* q : m->Queries()) if (q->IsEditing()) fprintf(stderr, "DBGE %s %d\n", q->Name.toUtf8().constData(), int(q->State()));
     // Some write command was there to switch off.
     QStringList writersBefore = walk.Writers();
@@ -211,6 +256,26 @@ TEST(ReadOnlyWalk, NoControlOfAnyPageTakesInputThatWritesAndAllReturnWhenSwitche
     ASSERT_TRUE(m->ReadOnlyMode);
     const QStringList writers = walk.Writers();
     EXPECT_TRUE(writers.isEmpty()) << "Taking input in read-only mode:\n  " << writers.join(QStringLiteral("\n  ")).toStdString();
+
+    // A page that only reads shows what it showed before, and nothing fails on the way.
+    const int logFrom = walk.LogCount();
+    const QMap<QString, QString> shownReadOnly = walk.Contents();
+    const QStringList errors = walk.ErrorsSince(logFrom);
+    EXPECT_TRUE(errors.isEmpty()) << "Errors in read-only mode:\n  " << errors.join(QStringLiteral("\n  ")).toStdString();
+    const QStringList lost = RoWalkDiff(shownBefore, shownReadOnly);
+    EXPECT_TRUE(lost.isEmpty()) << "Shown otherwise in read-only mode:\n  " << lost.join(QStringLiteral("\n  ")).toStdString();
+    // The info page: four statistics, captions whole on one line, the stock value as "0.00".
+    QTableWidget* info = m->grdInfoStat;
+    ASSERT_GE(info->rowCount(), 4);
+    const QString stockValue = w.Value(QStringLiteral("SELECT printf('%.2f', SUM(v.EPreis * k.Menge)) FROM bauteilvariante v "
+                                                      "LEFT JOIN bauteilkiste k ON (k.BauteilVariante_ID = v.ID)")).toString();
+    EXPECT_EQ(info->item(3, 0)->text(), QStringLiteral("Lagerwert (Menge*EPreis):"));
+    EXPECT_EQ(info->item(3, 1)->text().toStdString(), QString(stockValue).replace(QLatin1Char('.'), QLatin1Char(',')).toStdString());
+    EXPECT_FALSE(info->wordWrap());
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_FALSE(info->item(r, 1)->text().isEmpty()) << r;
+        EXPECT_GE(info->columnWidth(0), info->fontMetrics().horizontalAdvance(info->item(r, 0)->text())) << r;
+    }
 
     walk.Switch();
     ASSERT_EQ(m->stBarPanel0->text(), QStringLiteral("RW"));

@@ -34,8 +34,10 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QEnterEvent>
 #include <QTreeWidget>
@@ -380,6 +382,94 @@ TEST(GridServices, AddressGridFlagsGetTheYesNoList)
     grdAddr->OnSelectEditor(grdAddr, 1, qAdr.FieldByName(QStringLiteral("Bezeichnung")), editor);
     EXPECT_EQ(editor, nullptr);
     delete grdAddr;
+}
+
+// A command chosen with the mouse from a menu: its message stays on the line when
+// the menu has closed and the pointer rests on a control without a hint, a hint
+// shown meanwhile gives it back, and only after the user's next click may a
+// saying come.
+TEST(ShellStatusLine, AMenuCommandsMessageStaysUntilTheNextAction)
+{
+    TWorkshop w;
+    TTestResponder r;
+    TfrmMain* m = w.Main();
+    m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabExtras")));
+    m->pgExtra->setCurrentWidget(m->Tab(QStringLiteral("tabExtraDatabase")));
+    QApplication::processEvents();
+    auto* button = m->SqlConsole->spDExp;
+    ASSERT_TRUE(button->isVisible() && button->isEnabled());
+    auto* entry = m->SqlConsole->popExp->findChild<QAction*>(QStringLiteral("mnDBKiCADSQL"));
+    if (!entry)
+        for (QAction* a : m->SqlConsole->popExp->actions())
+            if (a->objectName() == QLatin1String("mnDBKiCADSQL")) entry = a;
+    ASSERT_NE(entry, nullptr);
+    bool clicked = false;
+    QTimer::singleShot(50, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        const QPoint at = menu->actionGeometry(entry).center();
+        QTest::mouseMove(menu, at);
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
+        clicked = true;
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return clicked && !QApplication::activePopupWidget(); }, 5000));
+    QApplication::processEvents();
+    m->LogSink->Flush();
+    const QString message = m->stBarPanel1->text();
+    ASSERT_TRUE(message.startsWith(QLatin1String("KiCAD View file created: "))) << message.toStdString();
+    auto enter = [](QWidget* target) {
+        QEnterEvent e(QPointF(2, 2), target->mapToGlobal(QPointF(2, 2)), target->mapToGlobal(QPointF(2, 2)));
+        QApplication::sendEvent(target, &e);
+        QApplication::processEvents();
+    };
+    // The pointer rests where the menu was, on the console's editor (no hint).
+    QWidget* editor = m->SqlConsole->findChild<QPlainTextEdit*>();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->toolTip().isEmpty() && editor->statusTip().isEmpty());
+    enter(editor);
+    EXPECT_EQ(m->stBarPanel1->text(), message);
+    // A button's hint is shown while the pointer is on it; off it, the message is back.
+    ASSERT_FALSE(button->toolTip().isEmpty());
+    enter(button);
+    EXPECT_EQ(m->stBarPanel1->text(), button->toolTip());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    enter(editor);
+    EXPECT_EQ(m->stBarPanel1->text(), message);
+    // The user's next action: the line is idle, and a saying may come.
+    QTest::mouseClick(editor, Qt::LeftButton);
+    enter(editor);
+    EXPECT_NE(m->stBarPanel1->text(), message);
+    EXPECT_FALSE(m->stBarPanel1->text().isEmpty());
+    r.Verify();
+}
+
+// An error a routine caught and logged reads German on the message line, without
+// the routine names; the log keeps its line as written.
+TEST(ShellStatusLine, ACaughtErrorReadsGermanWithoutRoutineNames)
+{
+    TWorkshop w;
+    WorkshopInsert(w.DB(), QStringLiteral("param"),
+                   {{QStringLiteral("ParNr"), 20}, {QStringLiteral("ValInt"), 9}, {QStringLiteral("ParName"), QStringLiteral("Kaputt:")},
+                    {QStringLiteral("ValText"), QStringLiteral("SELECT 1; DELETE FROM bauteil")}});
+    TfrmMain* m = w.Main();
+    m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabExtras")));
+    QTabBar* tabs = m->pgExtra->tabBar();
+    const int info = m->pgExtra->indexOf(m->Tab(QStringLiteral("tabExtraInfo")));
+    ASSERT_GE(info, 0);
+    if (m->pgExtra->currentIndex() == info) m->pgExtra->setCurrentIndex(0);
+    QApplication::processEvents();
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(info).center());
+    ASSERT_EQ(m->pgExtra->currentIndex(), info);
+    m->LogSink->Flush();
+    const QString line = m->stBarPanel1->text();
+    EXPECT_EQ(line.toStdString(), "Fehler: Nur eine einzelne SELECT-Anweisung wird ausgeführt");
+    bool logged = false;
+    for (int i = 0; i < m->LogSink->Model()->Count(); ++i)
+        logged |= m->LogSink->Model()->Line(i).contains(QLatin1String("ErrRaise: Only a single SELECT statement is run"));
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT COUNT(*) FROM bauteil")).toInt() > 0, true);
 }
 
 // The message line follows the pointer: a button's hint while it is under the

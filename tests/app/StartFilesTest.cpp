@@ -10,6 +10,7 @@
 #include "db/AppContext.h"
 #include "db/DBKinds.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -84,6 +85,93 @@ TEST_F(StartFiles, MissingNamedDatabaseIsNeverReplacedSilently)
     }
     EXPECT_TRUE(main->StartComplete);
     EXPECT_TRUE(QFileInfo(gone).size() > 0);
+}
+
+// A database once opened and then gone is asked for before anything reads it:
+// with the window layout a first session saved beside the program, and with an
+// ini whose Database line was cut so that it names another file than the one
+// last opened. "Nein" leaves no file behind; "Ja" makes the database there.
+TEST_F(StartFiles, AGoneDatabaseIsAskedForBeforeAnyStatementReachesIt)
+{
+    // Blanks, "#", "?" and "%" in the path: the file is opened by a URI.
+    const QString db = dir.File(QStringLiteral("lager #1/wer%k?st 50%.sq3"));
+    QDir().mkpath(QFileInfo(db).absolutePath());
+    TShellTestDir::Write(dir.Ini(), ("[DB]\nProtocol=sqlite-3\nDatabase=" + db + "\n").toUtf8());
+    for (int session = 0; session < 2; ++session) {
+        TTestResponder r;
+        Start({dir.Ini()});
+        EXPECT_TRUE(main->StartComplete) << session;
+        EXPECT_TRUE(r.Seen().isEmpty()) << session;
+        // The first session's user shows the technical data of the positions: the
+        // layout restored on the next start shows that frame while the window is made.
+        if (session == 0) {
+            auto* tecData = main->findChild<QAction*>(QStringLiteral("mnPPTecData"));
+            ASSERT_NE(tecData, nullptr);
+            ASSERT_FALSE(tecData->isChecked());
+            tecData->trigger();
+        }
+        main.reset();
+    }
+    ASSERT_TRUE(QFileInfo(Settings.TableFile).isFile()) << Settings.TableFile.toStdString();
+    ASSERT_TRUE(TShellTestDir::Read(Settings.TableFile).contains("frmMain.mnPPTecData=1"));
+    ASSERT_TRUE(QFile::rename(db, db + QStringLiteral(".away")));
+    {
+        TTestResponder r;  // no "Datenbankfehler" box before the question
+        r.ExpectMessage(QStringLiteral("Soll dort eine neue, leere Datenbank angelegt werden?"), mrNo);
+        r.ExpectModal(QStringLiteral("frmKonfig"), mrCancel);
+        Start({dir.Ini()});
+        EXPECT_TRUE(WaitUntil([&] { return r.Pending() == 0; }, 5000));
+        r.Verify();
+    }
+    EXPECT_TRUE(main->Locked);
+    EXPECT_FALSE(QFileInfo::exists(db));
+    main.reset();
+    EXPECT_FALSE(QFileInfo::exists(db));
+}
+
+TEST_F(StartFiles, ACutIniNamingAnotherFileThanTheLastOpenedAsksFirst)
+{
+    const QString real = dir.File(QStringLiteral("lager/werkstatt.sq3"));
+    const QString cut = dir.File(QStringLiteral("lager/werk"));
+    QDir().mkpath(QFileInfo(real).absolutePath());
+    TShellTestDir::Write(dir.Ini(), ("[DB]\nProtocol=sqlite-3\nDatabase=" + real + "\n").toUtf8());
+    {
+        TTestResponder r;
+        Start({dir.Ini()});
+        ASSERT_TRUE(main->StartComplete);
+        main.reset();
+    }
+    const QByteArray before = TShellTestDir::Read(real);
+    QByteArray ini = TShellTestDir::Read(dir.Ini());
+    ASSERT_TRUE(ini.contains(("Database=" + real).toUtf8()));
+    ini.replace(("Database=" + real).toUtf8(), ("Database=" + cut).toUtf8());
+    TShellTestDir::Write(dir.Ini(), ini);
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("Soll dort eine neue, leere Datenbank angelegt werden?"), mrNo);
+        r.ExpectModal(QStringLiteral("frmKonfig"), mrCancel);
+        Start({dir.Ini()});
+        EXPECT_TRUE(WaitUntil([&] { return r.Pending() == 0; }, 5000));
+        r.Verify();
+        EXPECT_TRUE(main->Locked);
+        main.reset();
+    }
+    EXPECT_FALSE(QFileInfo::exists(cut));
+    EXPECT_EQ(TShellTestDir::Read(real), before);
+    {
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("Soll dort eine neue, leere Datenbank angelegt werden?"), mrYes);
+        Start({dir.Ini()});
+        r.Verify();
+        EXPECT_TRUE(main->StartComplete);
+        main.reset();
+    }
+    EXPECT_GT(QFileInfo(cut).size(), 0);
+    // The new file is the one last opened now: the next start opens it without a question.
+    TTestResponder r;
+    Start({dir.Ini()});
+    EXPECT_TRUE(main->StartComplete);
+    EXPECT_TRUE(r.Seen().isEmpty());
 }
 
 TEST_F(StartFiles, MissingFolderOfTheDatabaseOpensTheSettings)
