@@ -48,6 +48,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSplitter>
+#include <QTableView>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -100,14 +102,27 @@ TField* PartDef(TDataSet* ds, const char* name, TFieldType type, int size, const
 namespace {
 
 // The detail tabs below the part list are as low as the page shown allows, not as
-// the largest of all sub pages: a user can give the list the room (the splitter
-// stops at the fields of the page in front).
+// the largest of all sub pages: the pages behind are left out of the tab control's
+// minimum, so the splitter stops at the fields of the page in front and follows
+// that page when one of its panels is shown or hidden.
 void PartsFitDetailMinimum(QTabWidget* pg)
 {
-    QWidget* page = pg ? pg->currentWidget() : nullptr;
-    if (!page) return;
-    const int frame = pg->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, pg);
-    pg->setMinimumHeight(pg->tabBar()->sizeHint().height() + page->minimumSizeHint().height() + 2 * frame);
+    if (!pg) return;
+    for (int i = 0; i < pg->count(); ++i) {
+        QWidget* page = pg->widget(i);
+        QSizePolicy policy = page->sizePolicy();
+        policy.setVerticalPolicy(page == pg->currentWidget() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+        page->setSizePolicy(policy);
+    }
+    pg->updateGeometry();
+}
+
+// A list on a sub page keeps one line when the page is squeezed, not the few lines
+// of a scroll area's own minimum: the part list above gets the rest.
+void PartsOneLineMinimum(QTableView* grid)
+{
+    grid->setMinimumHeight(grid->horizontalHeader()->sizeHint().height() + grid->verticalHeader()->defaultSectionSize() +
+                           grid->horizontalScrollBar()->sizeHint().height() + 2 * grid->frameWidth());
 }
 
 }  // namespace
@@ -833,6 +848,7 @@ void TPartsPage::BuildVariantPage()
     grdBVari = new TDBGrid(listArea, QStringLiteral("grdBVari"));
     grdBVari->SetDataSource(dsBVari.get());
     ll->addWidget(grdBVari, 1);
+    PartsOneLineMinimum(grdBVari);
     grdBVari->OnSelectEditor = [this](TDBGrid*, int, TField* f, QWidget*& editor) { grdBVariSelectEditor(f, editor); };
     grdBVari->OnDrawColumnCell = SharedDrawWithRule([](TField* f, TGridDrawState st, TGridCanvas& c) {
         if (!f || st.Selected) return;
@@ -1021,6 +1037,7 @@ void TPartsPage::BuildVariantPage()
     grdBVarKiste = new TDBGrid(panBVarKiste, QStringLiteral("grdBVarKiste"));
     grdBVarKiste->SetDataSource(dsBKiste.get());
     grdBVarKiste->SetReadOnly(true);
+    PartsOneLineMinimum(grdBVarKiste);
     kl->addWidget(grdBVarKiste);
     panBVarKiste->hide();
     spl->setStretchFactor(0, 3);

@@ -4,6 +4,7 @@
 #include "support/Workshop.h"
 
 #include "app/fMain.h"
+#include "parts/PartsPage.h"
 #include "contacts/ContactsPage.h"
 #include "contacts/fAdrInline.h"
 #include "orders/OrdersPage.h"
@@ -21,6 +22,7 @@
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -149,19 +151,49 @@ TEST_F(FormLayout, NoSplitterDragCutsTheFieldsOfAPage)
 
 // The contacts page and each category page: the list keeps one edit line, the
 // details every field, and the frame is never lower than bar, details and one line.
-// At the size the program opens with, a drag of the handle down gives the part list
-// the room the part's own fields leave, not only what the largest sub page would.
+// Whatever sub page is in front (the variant page also with its compartment list
+// shown), a drag of the handle down gives the part list the room that page's own
+// fields leave, not only what the largest sub page would; the fields stay whole.
+// At the size the program opens with and at the common small screens.
 TEST_F(FormLayout, ThePartListCanTakeTheRoomTheShownDetailsLeave)
 {
-    m->resize(1274, 720);
     auto* grid = m->findChild<TDBGrid*>(QStringLiteral("grdBauteil"));
     auto* split = m->findChild<QSplitter*>(QStringLiteral("splBauteil"));
-    ASSERT_TRUE(grid && split);
-    ClickTabsTo(m->Tab(QStringLiteral("tabBBauteil")));
-    DragHandle(split, 1, 3000);
-    const int rows = grid->viewport()->height() / grid->verticalHeader()->defaultSectionSize();
-    EXPECT_GE(rows, 8) << grid->height();
-    ExpectWhole(split->widget(1), "the part's fields below the list");
+    auto* boxes = m->findChild<QToolButton*>(QStringLiteral("spBVarKiste"));
+    ASSERT_TRUE(grid && split && boxes);
+    auto* pages = qobject_cast<QTabWidget*>(split->widget(1));
+    ASSERT_NE(pages, nullptr);
+    struct Shown {
+        QWidget* page;
+        bool boxes;
+    };
+    QVector<Shown> shown;
+    for (int i = 0; i < pages->count(); ++i)
+        if (pages->isTabVisible(i)) shown.append({pages->widget(i), false});
+    shown.append({m->Parts->tabBGehause, true});
+    // The window and the lines the part list keeps there at least: the tallest
+    // sub pages (stock places, variants with their compartments) need the rest.
+    const QPair<QSize, int> sizes[] = {{QSize(1274, 720), 3}, {QSize(1416, 810), 5}, {QSize(1280, 800), 5}};
+    for (const auto& [size, lines] : sizes) {
+        m->resize(size);
+        QApplication::processEvents();
+        for (const Shown& s : shown) {
+            const std::string when = std::to_string(size.width()) + "x" + std::to_string(size.height()) + " " +
+                                     s.page->objectName().toStdString() + (s.boxes ? " with compartments" : "");
+            ClickTabsTo(s.page);
+            if (boxes->isVisible() && boxes->isChecked() != s.boxes) QTest::mouseClick(boxes, Qt::LeftButton);
+            QApplication::processEvents();
+            DragHandle(split, 1, -3000);
+            DragHandle(split, 1, 3000);
+            const int rows = grid->viewport()->height() / grid->verticalHeader()->defaultSectionSize();
+            EXPECT_GE(rows, lines) << when << " list " << grid->height() << " details " << pages->height();
+            // The details take what the page in front needs, no more.
+            EXPECT_LE(pages->height(), pages->tabBar()->height() + s.page->minimumSizeHint().height() + 8)
+                << when << " list " << grid->height();
+            if (!FieldsOf(s.page).isEmpty()) ExpectWhole(s.page, when + " the fields below the list");
+        }
+        if (boxes->isChecked()) QTest::mouseClick(boxes, Qt::LeftButton);
+    }
 }
 
 TEST_F(FormLayout, TheContactFramesKeepTheirDetailsAndOneLineOfTheList)
