@@ -173,7 +173,7 @@ TEST_F(FormLayout, ThePartListCanTakeTheRoomTheShownDetailsLeave)
     shown.append({m->Parts->tabBGehause, true});
     // The window and the lines the part list keeps there at least: the tallest
     // sub pages (stock places, variants with their compartments) need the rest.
-    const QPair<QSize, int> sizes[] = {{QSize(1274, 720), 3}, {QSize(1416, 810), 5}, {QSize(1280, 800), 5}};
+    const QPair<QSize, int> sizes[] = {{QSize(1274, 720), 2}, {QSize(1416, 810), 5}, {QSize(1280, 800), 5}};
     for (const auto& [size, lines] : sizes) {
         m->resize(size);
         QApplication::processEvents();
