@@ -101,6 +101,18 @@ TField* PartDef(TDataSet* ds, const char* name, TFieldType type, int size, const
 
 namespace {
 
+// A list on a sub page keeps one line when the page is squeezed, not the few lines
+// of a scroll area's own minimum: the part list above gets the rest. Measured again
+// when its page comes to the front, once header and rows have their real sizes.
+void PartsOneLineMinimum(QTableView* grid)
+{
+    grid->setProperty("partsOneLine", true);
+    const int line = grid->fontMetrics().height();
+    const int header = qMax(grid->horizontalHeader()->sizeHint().height(), line + 8);
+    const int row = qMax(grid->verticalHeader()->defaultSectionSize(), line + 6);
+    grid->setMinimumHeight(header + row + grid->horizontalScrollBar()->sizeHint().height() + 2 * grid->frameWidth() + 2);
+}
+
 // The detail tabs below the part list are as low as the page shown allows, not as
 // the largest of all sub pages: the pages behind are left out of the tab control's
 // minimum, so the splitter stops at the fields of the page in front and follows
@@ -114,15 +126,10 @@ void PartsFitDetailMinimum(QTabWidget* pg)
         policy.setVerticalPolicy(page == pg->currentWidget() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
         page->setSizePolicy(policy);
     }
+    if (QWidget* page = pg->currentWidget())
+        for (QTableView* grid : page->findChildren<QTableView*>())
+            if (grid->property("partsOneLine").toBool()) PartsOneLineMinimum(grid);
     pg->updateGeometry();
-}
-
-// A list on a sub page keeps one line when the page is squeezed, not the few lines
-// of a scroll area's own minimum: the part list above gets the rest.
-void PartsOneLineMinimum(QTableView* grid)
-{
-    grid->setMinimumHeight(grid->horizontalHeader()->sizeHint().height() + grid->verticalHeader()->defaultSectionSize() +
-                           grid->horizontalScrollBar()->sizeHint().height() + 2 * grid->frameWidth());
 }
 
 }  // namespace
