@@ -256,7 +256,8 @@ void TfrmMain::StagedStart()
         // A protocol without a driver (a user-defined one this build cannot
         // speak) never connects: said once, not on every retry.
         if (!ProtocolDriverAvailable(DB.Protocol)) {
-            StartLocked(QStringLiteral("Protocol \"%1\" has no database driver in this Vanto").arg(DB.Protocol), step);
+            StartLocked(QStringLiteral("Für das Protokoll \"%1\" hat dieses Vanto keinen Datenbanktreiber").arg(DB.Protocol),
+                        step);
             return;
         }
         if (DBKind == 0) {
@@ -291,7 +292,7 @@ void TfrmMain::StagedStart()
                                           mtError, mbOK),
                                false);
                     if (!create) {
-                        StartLocked(QStringLiteral("File not found: ") + DB.Database, step);
+                        StartLocked(QStringLiteral("Datenbankdatei nicht gefunden: ") + DB.Database, step);
                         QueueCall(this, [this] { CallGuarded([this] { SettingsPage->btnKonfigClick(); }); });
                         return;
                     }

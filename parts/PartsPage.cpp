@@ -107,10 +107,11 @@ namespace {
 void PartsOneLineMinimum(QTableView* grid)
 {
     grid->setProperty("partsOneLine", true);
-    const int line = grid->fontMetrics().height();
-    const int header = qMax(grid->horizontalHeader()->sizeHint().height(), line + 8);
-    const int row = qMax(grid->verticalHeader()->defaultSectionSize(), line + 6);
-    grid->setMinimumHeight(header + row + grid->horizontalScrollBar()->sizeHint().height() + 2 * grid->frameWidth() + 2);
+    // Without columns yet the header has no height of its own: a line of text stands in.
+    QHeaderView* head = grid->horizontalHeader();
+    const int header = head->count() > 0 ? head->sizeHint().height() : grid->fontMetrics().height() + 8;
+    grid->setMinimumHeight(header + grid->verticalHeader()->defaultSectionSize() +
+                           grid->horizontalScrollBar()->sizeHint().height() + 2 * grid->frameWidth());
 }
 
 // The detail tabs below the part list are as low as the page shown allows, not as

@@ -457,7 +457,7 @@ TEST(StartProcess, AStartThatCannotGoOnSaysWhyOnceAndLocks)
          [](const TestTempDir& d) {
              return QStringList{WriteIni(d, "[DB]\nProtocol=firebird-3.0;2;`;UTF8\nHostName=127.0.0.1\nDatabase=lager\n")};
          },
-         "Protocol \"firebird-3.0\" has no database driver", nullptr, "libqsqlibase.so"},
+         "Für das Protokoll \"firebird-3.0\" hat dieses Vanto keinen Datenbanktreiber", nullptr, "libqsqlibase.so"},
         {"missing ini named on the command line",
          [](const TestTempDir& d) { return QStringList{d.File(QStringLiteral("gibtsnicht/vanto.ini"))}; },
          "Cannot read the INI file", nullptr},
@@ -480,7 +480,7 @@ TEST(StartProcess, AStartThatCannotGoOnSaysWhyOnceAndLocks)
         EXPECT_EQ(r.rc, 3) << r.Why();
         int said = 0;
         for (const QString& line : r.err.split(QLatin1Char('\n')))
-            if (line.contains(QLatin1String(c.errorPart)) && !line.startsWith(QLatin1String("LOG: "))) ++said;
+            if (line.contains(QString::fromUtf8(c.errorPart)) && !line.startsWith(QLatin1String("LOG: "))) ++said;
         EXPECT_EQ(said, 1) << r.err.toStdString();
         if (c.notPart) {
             EXPECT_FALSE(r.err.contains(QLatin1String(c.notPart))) << r.err.toStdString();
