@@ -16,17 +16,14 @@ namespace {
 // a changed text is easy to find by comparing two files. A form not named here
 // comes after these, in the order its feature registered it.
 const char* const kLangSaveFormOrder[] = {
-    "TfrmBestellMin",     "TfrmBild",           "TfrmPPosTest",          "TfrmDruckEtikett",
-    "TfrmImportExport",   "TfrmTelParam",       "TfrmKisteTausch",       "TfrmStatus",
-    "TfrmTypAuswahl",     "TfrmKisteTauschDlg", "TfrmCalcR",             "TfrmCalcLM317",
-    "TfrmSchnell",        "TfrmCalcLCD",        "TfrmCalcLambda",        "TfrmExpBestNr",
-    "TfrmAuswahl",        "TfrmKonfig",         "TfrmBauteil",           "TfrmCalcURIP",
-    "TfrmVersion",        "TfrmBestellAenderung", "TfrmBestellDruck",    "TfrmIntervall",
-    "TfrmMemoEdit",       "TfrmBauteilErzeuge", "TfrmMP3Aend",           "TfrmMP3Integrieren",
-    "TfrmVersNew",        "TfrmTermParam",      "TfrmTermCustom",        "TfrmAdrInline",
-    "TfrmSuchTecDataInline", "TfrmTecDataShowInline", "TfrmKisteTauschFach", "TfrmEinzelgeratErz",
-    "TfrmBildSize",       "TfrmScaner",         "TfrmTecDataDef",        "TfrmNexarQuery",
-    "TfrmWebShop",        "TfrmTecDataOnline",  "TfrmBauteilNeu",        "TfrmBVerwandt",
+    "TfrmBestellMin", "TfrmBild", "TfrmPPosTest", "TfrmDruckEtikett", "TfrmImportExport", "TfrmTelParam",
+    "TfrmKisteTausch", "TfrmStatus", "TfrmTypAuswahl", "TfrmKisteTauschDlg", "TfrmCalcR", "TfrmCalcLM317",
+    "TfrmSchnell", "TfrmCalcLCD", "TfrmCalcLambda", "TfrmExpBestNr", "TfrmAuswahl", "TfrmKonfig", "TfrmBauteil",
+    "TfrmCalcURIP", "TfrmVersion", "TfrmBestellAenderung", "TfrmBestellDruck", "TfrmIntervall", "TfrmMemoEdit",
+    "TfrmBauteilErzeuge", "TfrmMP3Aend", "TfrmMP3Integrieren", "TfrmVersNew", "TfrmTermParam", "TfrmTermCustom",
+    "TfrmAdrInline", "TfrmSuchTecDataInline", "TfrmTecDataShowInline", "TfrmKisteTauschFach", "TfrmEinzelgeratErz",
+    "TfrmBildSize", "TfrmScaner", "TfrmTecDataDef", "TfrmNexarQuery", "TfrmWebShop", "TfrmTecDataOnline",
+    "TfrmBauteilNeu", "TfrmBVerwandt",
 };
 
 int LangSaveFormRank(const QString& className)
