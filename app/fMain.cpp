@@ -1,6 +1,7 @@
 #include "app/fMain.h"
 #include "db/DbErrors.h"
 
+#include "app/FeatureLangForms.h"
 #include "app/Globals.h"
 #include "app/Resources.h"
 #include "app/StartSettings.h"
@@ -285,6 +286,7 @@ void TfrmMain::CreatePageObjects()
         TSmdCodeTable t = LoadSmdCodeTable(QDir::currentPath());
         return TSmdTable{std::move(t.Columns), std::move(t.Rows)};
     };
+    RegisterFeatureLangForms();
 }
 
 void TfrmMain::FormCreate()

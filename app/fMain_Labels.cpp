@@ -7,6 +7,7 @@
 #include "common/Popup.h"
 #include "db/GridCommandMenu.h"
 #include "db/AppContext.h"
+#include "db/PageServices.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
 #include "platform/forms/Application.h"
@@ -284,7 +285,11 @@ void TfrmMain::SetupLabels()
     }
 
     // The scanner analysis window draws and prints its test codes with the label services.
-    TScanPrintHooks& scan = ScanPrintHooks();
+    TScanPrintService& scan = PageServices().ScanPrint;
+    scan.Owner = this;
+    connect(this, &QObject::destroyed, [self = static_cast<QObject*>(this)] {
+        if (PageServices().ScanPrint.Owner == self) PageServices().ScanPrint = TScanPrintService();
+    });
     scan.BuildDatamatrix = [](QImage& image, const QByteArray& text) { return CallBuildDatamatrix(image, text); };
     scan.Print2DCode = [](const QByteArray& code, const QString& caption) { Print2DCode(code, caption); };
     scan.Print1DCode = [](const QString& number) { ScanerPrint1D(number); };

@@ -71,6 +71,9 @@ private:
 
 #define VANTO_TRACE_CAT2(a, b) a##b
 #define VANTO_TRACE_CAT(a, b) VANTO_TRACE_CAT2(a, b)
+// The names handed to TRACE are log names, kept as the log has always read
+// them ("TfrmMain.btnLagerManiMClick" for a handler the parts page now owns):
+// readers of old logs and the trace stack of an error report find them so.
 #define TRACE(name) TTraceGuard VANTO_TRACE_CAT(traceGuard_, __LINE__)(name)
 
 // A trace pair only in debug mode 1: grid cells and field texts run too often for more.

@@ -1,5 +1,6 @@
 #include "db/AppContext.h"
 #include "db/AppEvents.h"
+#include "db/Navigate.h"
 #include "db/PageServices.h"
 #include "common/uErrMessages.h"
 
@@ -36,6 +37,11 @@ TPageServices& PageServices()
 {
     static TPageServices services;
     return services;
+}
+
+void ReportMissingService(const QString& service, const QString& call)
+{
+    Navigator().ReportError(QStringLiteral("E: Service %1.%2: no page offers it").arg(service, call));
 }
 
 TAppEvents& AppEvents()

@@ -48,13 +48,17 @@ QObject* TNavigator::Owner(TNavTarget target) const
     return IsRegistered(target) ? entries_[int(target)].owner : nullptr;
 }
 
+void TNavigator::ReportError(const QString& text)
+{
+    errors_ << text;
+    ErrMsgLog(text, 0, clLogError);
+    if (OnError) OnError(text);
+}
+
 bool TNavigator::Go(TNavTarget target, const TNavKey& key)
 {
     if (!IsRegistered(target)) {
-        const QString text = QStringLiteral("E: Jump to %1 %2: no page shows it").arg(NavTargetName(target)).arg(key.id);
-        errors_ << text;
-        ErrMsgLog(text, 0, clLogError);
-        if (OnError) OnError(text);
+        ReportError(QStringLiteral("E: Jump to %1 %2: no page shows it").arg(NavTargetName(target)).arg(key.id));
         return false;
     }
     // A copy: the handler may re-register (a page rebuilt while it jumps).

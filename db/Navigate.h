@@ -63,7 +63,10 @@ public:
     bool Go(TNavTarget target, const TNavKey& key);
     bool Go(TNavTarget target, qint64 id, qint64 id2 = 0, int flag = -1) { return Go(target, TNavKey{id, id2, flag}); }
 
-    // Every jump that reached no handler, oldest first.
+    // Records, logs and hands to the error hook a call nobody takes: a jump
+    // here, or a service of PageServices() that no page offers.
+    void ReportError(const QString& text);
+    // Every jump (or service call) that reached no handler, oldest first.
     const QStringList& Errors() const { return errors_; }
     void ClearErrors() { errors_.clear(); }
     // Called with the message of each such jump (tests fail on it).

@@ -2,7 +2,9 @@
 // What one feature page offers the others, without either naming the other's
 // page type. The offering page fills in its part where it is built and empties
 // it again when it goes (when it is still the Owner); a caller checks the
-// member before calling it, so a page that is not built offers nothing.
+// member before calling it, so a page that is not built offers nothing; where
+// a call is wanted and nobody offers it, ReportMissingService puts an error in
+// the log, as a jump nobody takes does.
 // Jumps go through the navigation service (db/Navigate.h) and "read again"
 // through program events (db/AppEvents.h); this is for the rest.
 #include <QDateTime>
@@ -14,6 +16,7 @@
 #include <qnamespace.h>
 
 class QAction;
+class QImage;
 class QKeyEvent;
 class QMenu;
 class QObject;
@@ -129,6 +132,16 @@ struct TScanService {
     std::function<void()> Calc1DScan;
 };
 
+// The label printing, for the scanner analysis window: its test codes drawn
+// and printed. Unset: the window shows white codes and its print button is off.
+struct TScanPrintService {
+    QObject* Owner = nullptr;  // the window that offers it
+    // Draws the DataMatrix of the text into the image (white, at its size); modules per side, below 1 none.
+    std::function<int(QImage& image, const QByteArray& text)> BuildDatamatrix;
+    std::function<void(const QByteArray& code, const QString& caption)> Print2DCode;
+    std::function<void(const QString& number)> Print1DCode;
+};
+
 struct TPageServices {
     TOrderingService Ordering;
     TPartsService Parts;
@@ -138,6 +151,7 @@ struct TPageServices {
     TPositionsService ProjectPositions, DevicePositions;
     THistoryService History;
     TScanService Scan;
+    TScanPrintService ScanPrint;
     // Status-filter popups: click handlers by name ("mnPKFiltClick") that pages
     // register, and the menus the shell made from them ("popPKFilter").
     QHash<QString, std::function<void(QAction*)>> MenuHandlers;
@@ -145,3 +159,7 @@ struct TPageServices {
 };
 
 TPageServices& PageServices();
+
+// A service call nobody offers ("ScanPrint", "Print2DCode"): an error in the
+// log and on the navigator's error hook (tests fail on it).
+void ReportMissingService(const QString& service, const QString& call);

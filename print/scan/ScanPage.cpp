@@ -22,12 +22,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-TScanPrintHooks& ScanPrintHooks()
-{
-    static TScanPrintHooks hooks;
-    return hooks;
-}
-
 namespace {
 TfrmAuswahl* OpenAuswahl()
 {

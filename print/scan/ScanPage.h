@@ -10,22 +10,11 @@
 #include <QObject>
 #include <functional>
 
-class QImage;
 class QWidget;
 class TfrmScanList;
 struct TControlCode;
 struct TPositionsService;
 class TThreadZBar;
-
-// What the scanner analysis window prints and draws through the label
-// printer services; unset: the window shows white codes and its print button is off.
-struct TScanPrintHooks {
-    // Draws the DataMatrix of the text into the image (white, at its size); modules per side, below 1 none.
-    std::function<int(QImage& image, const QByteArray& text)> BuildDatamatrix;
-    std::function<void(const QByteArray& code, const QString& caption)> Print2DCode;
-    std::function<void(const QString& number)> Print1DCode;
-};
-TScanPrintHooks& ScanPrintHooks();
 
 class TScanPage;
 // The main window's scanner page (a child named "ScanPage"), nullptr when none.

@@ -3,6 +3,7 @@
 #include "common/HelpContext.h"
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
+#include "db/PageServices.h"
 #include "platform/forms/Application.h"
 #include "print/scan/ScanPage.h"
 #include "print/scan/uScan.h"
@@ -197,7 +198,8 @@ TfrmScaner::TfrmScaner(QWidget* owner) : TForm(owner, QStringLiteral("frmScaner"
     connect(spClear, &QToolButton::clicked, this, [this] { CallGuarded([this] { spClearClick(); }); });
     connect(spPrint, &QToolButton::clicked, this, [this] { CallGuarded([this] { spPrintClick(); }); });
     connect(pgMain, &QTabWidget::currentChanged, this, [this] { CallGuarded([this] { pgMainChange(); }); });
-    spPrint->setEnabled(ScanPrintHooks().Print2DCode || ScanPrintHooks().Print1DCode);
+    // Off while no label printing is offered: the window then only reads codes.
+    spPrint->setEnabled(PageServices().ScanPrint.Print2DCode || PageServices().ScanPrint.Print1DCode);
 
     // Keys reach the window before the focused control.
     installEventFilter(this);
@@ -219,7 +221,8 @@ void TfrmScaner::showEvent(QShowEvent* e)
 void TfrmScaner::GeneratePic()
 {
     TRACE(QStringLiteral("TfrmScaner.GeneratePic"));
-    const auto& build = ScanPrintHooks().BuildDatamatrix;
+    const auto build = PageServices().ScanPrint.BuildDatamatrix;
+    if (!build) ReportMissingService(QStringLiteral("ScanPrint"), QStringLiteral("BuildDatamatrix"));  // white codes
     auto matrix = [&](const QByteArray& code, int& h, bool atLeast3) {
         QImage img(100, 100, QImage::Format_RGB32);
         img.fill(Qt::white);
@@ -318,11 +321,14 @@ void TfrmScaner::spClearClick()
 void TfrmScaner::spPrintClick()
 {
     TRACE(QStringLiteral("TfrmScaner.spPrintClick"));
-    const TScanPrintHooks& h = ScanPrintHooks();
+    const TScanPrintService& h = PageServices().ScanPrint;
     if (pgMain->currentWidget() == tab1D) {
         if (h.Print1DCode) h.Print1DCode(QLatin1String(ScanerTestCode1D));
+        else ReportMissingService(QStringLiteral("ScanPrint"), QStringLiteral("Print1DCode"));
     } else if (h.Print2DCode) {
         h.Print2DCode(pgMain->currentWidget() == tab2D ? ScanerTestCode2D() : ScanerTestCode2DSonder(), QString());
+    } else {
+        ReportMissingService(QStringLiteral("ScanPrint"), QStringLiteral("Print2DCode"));
     }
 }
 

@@ -71,3 +71,24 @@ TEST(Layering, NoFolderReachesAboveItsLayer)
     for (const TWrongArrow& w : wrong) lines << w.file + QStringLiteral(": ") + w.what;
     EXPECT_TRUE(wrong.isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
 }
+
+// The language-file writer walks the forms the features register; it names
+// none of their dialogs, so a new dialog needs no line in settings/.
+TEST(Layering, TheLanguageFileWriterIncludesNoOtherFeature)
+{
+    const QDir root(QStringLiteral(VANTO_SOURCE_DIR));
+    static const QRegularExpression include(QStringLiteral(R"re(^\s*#\s*include\s*"([a-z]+)/([^"]+)")re"),
+                                            QRegularExpression::MultilineOption);
+    QStringList wrong;
+    for (const char* name : {"settings/uLangSaveForms.cpp", "settings/uLangSaveForms.h"}) {
+        QFile f(root.filePath(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        const QString text = QString::fromUtf8(f.readAll());
+        for (auto m = include.globalMatch(text); m.hasNext();) {
+            const auto match = m.next();
+            if (kFeatures.contains(match.captured(1)) && match.captured(1) != QLatin1String("settings"))
+                wrong << QLatin1String(name) + QStringLiteral(": ") + match.captured(1) + QLatin1Char('/') + match.captured(2);
+        }
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1Char('\n')).toStdString();
+}

@@ -16,6 +16,7 @@
 #include "print/codes/Code2D.h"
 #include "print/scan/ScanPage.h"
 #include "db/Navigate.h"
+#include "db/PageServices.h"
 #include "contacts/ContactsPage.h"
 #include "parts/CasePage.h"
 #include "parts/TypTab.h"
@@ -930,7 +931,8 @@ namespace {
 // --gtest_also_run_disabled_tests --gtest_filter='ScanLook.*'
 TEST(ScanLook, DISABLED_AnalysisWindowWithARecordedCode)
 {
-    TfrmScaner dlg(nullptr);
+    TWorkshop w;  // its label side draws the test codes
+    TfrmScaner dlg(w.Main());
     dlg.show();
     for (QChar c : QString::fromUtf8(ScanerTestCode2DSonder())) {
         const ushort u = c.unicode();
@@ -941,5 +943,45 @@ TEST(ScanLook, DISABLED_AnalysisWindowWithARecordedCode)
     }
     dlg.ShowData();
     WaitUntil([] { return false; }, qEnvironmentVariableIntValue("VANTO_LOOK_SECONDS") * 1000);
+}
+}  // namespace
+
+namespace {
+// The analysis window draws and prints its test codes with the label side the
+// main window offers; once that is gone, the window's print button is off and
+// the codes it cannot draw are an error in the log, never a silent white.
+TEST(ScanPrintService, TheAnalysisWindowFollowsTheLabelSideOfTheMainWindow)
+{
+    {
+        TWorkshop w;
+        TfrmMain* m = w.Main();
+        EXPECT_EQ(PageServices().ScanPrint.Owner, m);
+        auto* analyse = m->findChild<QAction*>(QStringLiteral("mnScanerAnalyse"));
+        ASSERT_TRUE(analyse);
+        TTestResponder r;
+        bool printable = false;
+        r.ExpectModal(QStringLiteral("frmScaner"), mrCancel,
+                      [&](QWidget* dlg) { printable = static_cast<TfrmScaner*>(dlg)->spPrint->isEnabled(); });
+        analyse->trigger();
+        EXPECT_TRUE(printable);
+        w.CloseMain();
+        EXPECT_FALSE(PageServices().ScanPrint.BuildDatamatrix) << "the closed window offers nothing";
+        EXPECT_FALSE(PageServices().ScanPrint.Print2DCode);
+    }
+    Navigator().ClearErrors();
+    const auto hook = Navigator().OnError;
+    QStringList reported;
+    Navigator().OnError = [&reported](const QString& text) { reported << text; };
+    {
+        TfrmScaner dlg(nullptr);
+        EXPECT_FALSE(dlg.spPrint->isEnabled());
+        dlg.show();  // draws its codes
+        dlg.hide();
+    }
+    Navigator().OnError = hook;
+    ASSERT_FALSE(reported.isEmpty());
+    EXPECT_TRUE(reported[0].contains(QStringLiteral("ScanPrint.BuildDatamatrix"))) << reported[0].toStdString();
+    EXPECT_EQ(Navigator().Errors(), reported);
+    Navigator().ClearErrors();  // the errors were wanted: later tests start without them
 }
 }  // namespace

@@ -1,0 +1,3 @@
+#pragma once
+// The forms of the orders folder that "Speichern Texte" writes into the language file.
+void RegisterOrdersLangForms();
