@@ -40,6 +40,23 @@ qint64 TPartsPage::VariantID() const
     return qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt();
 }
 
+bool TPartsPage::VariantsFollowPart() const
+{
+    if (!qBVari->Active()) return false;
+    const qint64 part = qBauteil->Active() && !qBauteil->IsEmpty() && qBauteil->State() != dsInsert
+                            ? qBauteil->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
+    return part > 0 && qBVari->ParamByName(QStringLiteral("BauteilID"))->Value().toLongLong() == part;
+}
+
+bool TPartsPage::StockFollowsVariant() const
+{
+    if (!VariantsFollowPart()) return false;
+    const qint64 variant = VariantID();
+    for (TZAbstractQuery* q : std::initializer_list<TZAbstractQuery*>{qBKiste.get(), qBAdr.get()})
+        if (q->Active() && q->ParamByName(QStringLiteral("bauteilvarianteID"))->Value().toLongLong() != variant) return false;
+    return qBKiste->Active();
+}
+
 bool TPartsPage::PartsTabShowsPartPage() const
 {
     return inMain_ && MainTabShown(QStringLiteral("tabBauteil")) && pgBauteil &&
