@@ -340,10 +340,8 @@ void TPartsPage::CreateDatasets()
     qBVari->BeforePost = h(&TPartsPage::qBVariBeforePost);
     qBVari->AfterPost = h(&TPartsPage::qBVariAfterPost);
     qBVari->BeforeCancel = qryBeforeCancel;
-    qBVari->AfterCancel = [this](TDataSet* ds) {
-        qBVariAfterPost(ds);
-        qBVariAfterScroll(ds);
-    };
+    // A new variant given up makes the one before current: its scroll brings the stock rows.
+    qBVari->AfterCancel = [this](TDataSet* ds) { qBVariAfterPost(ds); };
     qBVari->BeforeDelete = h(&TPartsPage::qBVariBeforeDelete);
     qBVari->AfterDelete = h(&TPartsPage::qBVariAfterDelete);
     qBVari->OnNewRecord = h(&TPartsPage::qBVariNewRecord);

@@ -178,7 +178,7 @@ public:
     // on the part page they may still be another part's; their write commands
     // are off until they follow again.
     bool VariantsFollowPart() const;
-    bool StockFollowsVariant() const;
+    bool StockFollowsVariant() const;  // the stock rows (qBKiste)
     void RefreshBauteil();
     void UnfilterBauteil();
     void CheckPostBauteil(bool skipPart);

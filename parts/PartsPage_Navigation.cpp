@@ -57,9 +57,9 @@ void TPartsPage::GotoBauteil(qint64 partId, qint64 variantId, qint64 compartment
         if (pgBauteil && tabBBauteil) pgBauteil->setCurrentWidget(tabBBauteil);
         return;
     }
+    // Showing the variants page (or being on it) brings the part's variants.
     if (pgBauteil && tabBGehause && pgBauteil->currentWidget() != tabBGehause) pgBauteil->setCurrentWidget(tabBGehause);
     else pgBauteilChange();
-    EnsureVariantsCurrent();
     if (!qBVari->Locate(QStringLiteral("ID"), variantId)) return;
     if (edLagerMani) {
         edLagerMani->selectAll();
@@ -471,8 +471,7 @@ void TPartsPage::dsBVariDataChange()
 
 void TPartsPage::grdBauteilDblClick()
 {
-    EnsureVariantsCurrent();
-    if (PartID() != PartShownID) dsBauteilDataChange(nullptr);
+    // The variants page, once shown, reads the variants of the part.
     if (pgBauteil && tabBGehause && pgBauteil->isTabVisible(pgBauteil->indexOf(tabBGehause)))
         pgBauteil->setCurrentWidget(tabBGehause);
 }

@@ -50,11 +50,8 @@ bool TPartsPage::VariantsFollowPart() const
 
 bool TPartsPage::StockFollowsVariant() const
 {
-    if (!VariantsFollowPart()) return false;
-    const qint64 variant = VariantID();
-    for (TZAbstractQuery* q : std::initializer_list<TZAbstractQuery*>{qBKiste.get(), qBAdr.get()})
-        if (q->Active() && q->ParamByName(QStringLiteral("bauteilvarianteID"))->Value().toLongLong() != variant) return false;
-    return qBKiste->Active();
+    return VariantsFollowPart() && qBKiste->Active() &&
+           qBKiste->ParamByName(QStringLiteral("bauteilvarianteID"))->Value().toLongLong() == VariantID();
 }
 
 bool TPartsPage::PartsTabShowsPartPage() const
@@ -505,7 +502,8 @@ void TPartsPage::qBVariAfterDelete(TDataSet* ds)
     VariantTextCache.Clear();
     VariantNameCache.Clear();
     RefreshUsersOfPart();
-    for (TDataSet* d : std::initializer_list<TDataSet*>{qBKiste.get(), qBAdr.get(), qBBestell.get(), qBProjekt.get()})
+    // The stock and supplier rows follow the next variant with its scroll; the part's lists lose the variant's lines.
+    for (TDataSet* d : std::initializer_list<TDataSet*>{qBBestell.get(), qBProjekt.get()})
         if (d->Active()) RefreshQuery(d);
     qBVariAfterPost(ds);
 }
