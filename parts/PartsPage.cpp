@@ -195,6 +195,8 @@ void TPartsPage::ConnectTypTab()
 // The type filter tree: the node and every node below it, "*" shows all parts.
 void TPartsPage::tvBTypChange(QTreeWidgetItem* item)
 {
+    if (!qBauteil->Active()) return;
+    CheckPostBauteil(false);  // pending edits belong to the part shown before
     const QList<qint64> ids = item ? TypTab->PartFilterIds(item->data(0, Qt::UserRole).toLongLong()) : QList<qint64>{};
     if (ids.isEmpty()) {
         qBauteil->OnFilterRecord = nullptr;
