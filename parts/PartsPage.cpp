@@ -218,6 +218,8 @@ void TPartsPage::ConnectTypTab()
 // The type filter tree: the node and every node below it, "*" shows all parts.
 void TPartsPage::tvBTypChange(QTreeWidgetItem* item)
 {
+    if (!qBauteil->Active()) return;
+    CheckPostBauteil(false);  // pending edits belong to the part shown before
     const QList<qint64> ids = item ? TypTab->PartFilterIds(item->data(0, Qt::UserRole).toLongLong()) : QList<qint64>{};
     if (ids.isEmpty()) {
         qBauteil->OnFilterRecord = nullptr;
@@ -363,10 +365,8 @@ void TPartsPage::CreateDatasets()
     qBVari->BeforePost = h(&TPartsPage::qBVariBeforePost);
     qBVari->AfterPost = h(&TPartsPage::qBVariAfterPost);
     qBVari->BeforeCancel = qryBeforeCancel;
-    qBVari->AfterCancel = [this](TDataSet* ds) {
-        qBVariAfterPost(ds);
-        qBVariAfterScroll(ds);
-    };
+    // A new variant given up makes the one before current: its scroll brings the stock rows.
+    qBVari->AfterCancel = [this](TDataSet* ds) { qBVariAfterPost(ds); };
     qBVari->BeforeDelete = h(&TPartsPage::qBVariBeforeDelete);
     qBVari->AfterDelete = h(&TPartsPage::qBVariAfterDelete);
     qBVari->OnNewRecord = h(&TPartsPage::qBVariNewRecord);

@@ -172,6 +172,13 @@ public:
 
     // ---- operations ----
     void GotoBauteil(qint64 partId, qint64 variantId = 0, qint64 compartmentId = 0);
+    // The detail lists hold the rows of the record above them: the variants
+    // those of the current part, the stock and supplier rows those of the
+    // current variant. The variants are read when a sub page shows them, so
+    // on the part page they may still be another part's; their write commands
+    // are off until they follow again.
+    bool VariantsFollowPart() const;
+    bool StockFollowsVariant() const;  // the stock rows (qBKiste)
     void RefreshBauteil();
     void UnfilterBauteil();
     void CheckPostBauteil(bool skipPart);
@@ -282,4 +289,5 @@ private:
     QTimer* searchTimer_ = nullptr;
     QComboBox *artEditor_ = nullptr, *rohsEditor_ = nullptr, *bwareEditor_ = nullptr;
     TDBComboBox* pinoutEditor_ = nullptr;
+    bool variantCommandsFollow_ = false;  // what dsBVariDataChange last saw of VariantsFollowPart
 };

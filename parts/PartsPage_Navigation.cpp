@@ -57,9 +57,9 @@ void TPartsPage::GotoBauteil(qint64 partId, qint64 variantId, qint64 compartment
         if (pgBauteil && tabBBauteil) pgBauteil->setCurrentWidget(tabBBauteil);
         return;
     }
+    // Showing the variants page (or being on it) brings the part's variants.
     if (pgBauteil && tabBGehause && pgBauteil->currentWidget() != tabBGehause) pgBauteil->setCurrentWidget(tabBGehause);
     else pgBauteilChange();
-    EnsureVariantsCurrent();
     if (!qBVari->Locate(QStringLiteral("ID"), variantId)) return;
     if (edLagerMani) {
         edLagerMani->selectAll();
@@ -106,7 +106,7 @@ void PartsPageReadOnlyChanged(TPartsPage* page)
         }
         p.dsBauteilDataChange(nullptr);
     }
-    if (p.qBVari->Active() && p.spBNew1) {
+    if (p.qBVari->Active() && p.spBNew1 && p.VariantsFollowPart()) {
         p.spBNew1->setEnabled(!ro && p.qBauteil->Active() && !p.qBauteil->IsEmpty());
         p.spBCopy1->setEnabled(!ro && !p.qBVari->IsEmpty());
         p.spBDelete1->setEnabled(!ro && !p.qBVari->IsEmpty());
@@ -359,7 +359,11 @@ void TPartsPage::dsBauteilDataChange(QObject* sender)
         auto num = [&](const char* f) { return empty ? 0 : qBauteil->FieldByName(QLatin1String(f))->AsLargeInt(); };
         BildBauteil->SetFotoID(false, num("Foto_ID"), 0, num("tree_typ_ID"), 0, 0, 0, QString());
     }
-    if (sender && PartsTabShowsPartPage()) return;
+    if (sender && PartsTabShowsPartPage()) {
+        // The variants are read when a sub page shows them; till then their write commands are off.
+        if (VariantsFollowPart() != variantCommandsFollow_) dsBVariDataChange();
+        return;
+    }
     const qint64 id = PartID();
     if (id == PartShownID) return;
     PartShownID = id;
@@ -395,7 +399,10 @@ void TPartsPage::dsBVariDataChange()
     auto text = [&](const char* n) { return open && (!empty || editing) ? f(n)->AsString() : QString(); };
     auto num = [&](const char* n) { return open && (!empty || editing) ? f(n)->AsLargeInt() : 0; };
     const bool ro = ReadOnlyMode();
-    const bool mani = !((id < 1 && !editing) || ro);
+    // Write commands act on the variant shown, only while it is one of the part's.
+    const bool follows = VariantsFollowPart();
+    variantCommandsFollow_ = follows;
+    const bool mani = follows && !((id < 1 && !editing) || ro);
     edLagerMani->setEnabled(mani);
     btnLagerManiP->setEnabled(mani);
     btnLagerManiM->setEnabled(mani && open && !empty && f("Menge")->AsFloat() > 0);
@@ -411,7 +418,10 @@ void TPartsPage::dsBVariDataChange()
     spGotoCase->setEnabled(num("Gehause_ID") > 0);
     spGotoAdrLG->setEnabled(num("Adr_ID") > 0);
     spHandbuch1Exec->setEnabled(!text("Handbuch").isEmpty());
-    const bool rw = open && !empty && !qBVari->ReadOnly() && !ro;
+    const bool rw = follows && open && !empty && !qBVari->ReadOnly() && !ro;
+    if (!follows)
+        for (QToolButton* b : {spBNew1, spBCopy1, spBDelete1})
+            if (b) b->setEnabled(false);
     spBLBarFormat->setEnabled(rw);
     spHandbuch1->setEnabled(rw);
     if (BildCaseBauteil) {
@@ -461,8 +471,7 @@ void TPartsPage::dsBVariDataChange()
 
 void TPartsPage::grdBauteilDblClick()
 {
-    EnsureVariantsCurrent();
-    if (PartID() != PartShownID) dsBauteilDataChange(nullptr);
+    // The variants page, once shown, reads the variants of the part.
     if (pgBauteil && tabBGehause && pgBauteil->isTabVisible(pgBauteil->indexOf(tabBGehause)))
         pgBauteil->setCurrentWidget(tabBGehause);
 }

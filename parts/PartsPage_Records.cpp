@@ -40,6 +40,20 @@ qint64 TPartsPage::VariantID() const
     return qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt();
 }
 
+bool TPartsPage::VariantsFollowPart() const
+{
+    if (!qBVari->Active()) return false;
+    const qint64 part = qBauteil->Active() && !qBauteil->IsEmpty() && qBauteil->State() != dsInsert
+                            ? qBauteil->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
+    return part > 0 && qBVari->ParamByName(QStringLiteral("BauteilID"))->Value().toLongLong() == part;
+}
+
+bool TPartsPage::StockFollowsVariant() const
+{
+    return VariantsFollowPart() && qBKiste->Active() &&
+           qBKiste->ParamByName(QStringLiteral("bauteilvarianteID"))->Value().toLongLong() == VariantID();
+}
+
 bool TPartsPage::PartsTabShowsPartPage() const
 {
     return inMain_ && MainTabShown(QStringLiteral("tabBauteil")) && pgBauteil &&
@@ -488,7 +502,8 @@ void TPartsPage::qBVariAfterDelete(TDataSet* ds)
     VariantTextCache.Clear();
     VariantNameCache.Clear();
     RefreshUsersOfPart();
-    for (TDataSet* d : std::initializer_list<TDataSet*>{qBKiste.get(), qBAdr.get(), qBBestell.get(), qBProjekt.get()})
+    // The stock and supplier rows follow the next variant with its scroll; the part's lists lose the variant's lines.
+    for (TDataSet* d : std::initializer_list<TDataSet*>{qBBestell.get(), qBProjekt.get()})
         if (d->Active()) RefreshQuery(d);
     qBVariAfterPost(ds);
 }

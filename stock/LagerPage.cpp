@@ -210,6 +210,27 @@ TLagerPage::TLagerPage(TPartsPage* parts, TStockPage* stock, QObject* parent)
         if (prevPost) prevPost(ds);
         CalcBLagerSumMenge();
     };
+    // The part changed where the variants are not read (the part page): the stock commands follow.
+    auto prevPartChange = Parts->dsBauteil->OnDataChange;
+    Parts->dsBauteil->OnDataChange = [this, prevPartChange](TDataSource* s, TField* f) {
+        if (prevPartChange) prevPartChange(s, f);
+        if (!f) {
+            qBKisteAfterScroll();
+            edKisteManiChange();
+        }
+    };
+    // The totals read again with their lists: a booking anywhere (the parts
+    // page refreshes its lists on StockChanged) or another workstation's.
+    auto prevVariRefresh = Parts->qBVari->AfterRefresh;
+    Parts->qBVari->AfterRefresh = [this, prevVariRefresh](TDataSet* ds) {
+        if (prevVariRefresh) prevVariRefresh(ds);
+        CalcBLagerSumMenge();
+    };
+    auto prevStockRefresh = Parts->qBKiste->AfterRefresh;
+    Parts->qBKiste->AfterRefresh = [this, prevStockRefresh](TDataSet* ds) {
+        if (prevStockRefresh) prevStockRefresh(ds);
+        UpdateSumLabel();
+    };
     auto prevClose = Parts->qBVari->AfterClose;
     Parts->qBVari->AfterClose = [this, prevClose](TDataSet* ds) {
         if (prevClose) prevClose(ds);
@@ -249,6 +270,9 @@ void TLagerPage::Detach()
     Parts->qBVari->AfterOpen = nullptr;
     Parts->qBVari->AfterClose = nullptr;
     Parts->qBVari->AfterPost = nullptr;
+    Parts->qBVari->AfterRefresh = nullptr;
+    Parts->qBKiste->AfterRefresh = nullptr;
+    Parts->dsBauteil->OnDataChange = nullptr;
     for (const char* n : {"Kiste_ID", "Projekt_ID"})
         if (TField* f = Parts->qBKiste->FindField(QLatin1String(n))) f->OnGetText = nullptr;
     Parts->dsBKiste->OnDataChange = nullptr;
@@ -704,7 +728,7 @@ void TLagerPage::qBKisteAfterScroll()
     TDataSet* k = Parts->qBKiste.get();
     const bool open = k->Active(), ro = ReadOnlyMode(), editing = k->IsEditing();
     const bool empty = !open || k->IsEmpty();
-    spBKNew->setEnabled(open && !ro);
+    spBKNew->setEnabled(open && !ro && Parts->StockFollowsVariant());
     spBKCopy->setEnabled(spBKNew->isEnabled() && !empty);
     spBKSave->setEnabled(editing && !ro);
     spBKAbort->setEnabled(editing);
@@ -1262,7 +1286,8 @@ void TLagerPage::edKisteManiChange()
     const bool open = k->Active() && (!k->IsEmpty() || editing);
     const qint64 id = open ? k->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
     const bool ro = ReadOnlyMode() || (k->Active() && k->ReadOnly());
-    const bool plus = !(ro || (id <= 0 && !editing) || !open);
+    // A booking acts on the stock row shown, only while it is one of the variant's.
+    const bool plus = Parts->StockFollowsVariant() && !(ro || (id <= 0 && !editing) || !open);
     btnKisteManiP->setEnabled(plus);
     btnKisteManiM->setEnabled(plus && k->FieldByName(QStringLiteral("Menge"))->AsFloat() > 0);
     edKisteMani->setEnabled(!ReadOnlyMode());

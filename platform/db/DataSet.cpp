@@ -658,6 +658,7 @@ void TDataSet::SetSortedFields(const QString& fields)
         return;
     }
     CheckBrowseMode();
+    const qint64 before = CurrentSerial();
     const QString previous = sortedFields_;
     sortedFields_ = f;
     try {
@@ -671,6 +672,7 @@ void TDataSet::SetSortedFields(const QString& fields)
     bof_ = cur_ <= 0;
     eof_ = VisibleCount() == 0;
     DataEvent(TDataEvent::deDataSetChange);
+    ScrolledFrom(before);
 }
 
 void TDataSet::SetFiltered(bool on)
@@ -685,11 +687,13 @@ void TDataSet::ApplyFilter()
 {
     if (!Active()) return;
     CheckBrowseMode();
+    const qint64 before = CurrentSerial();
     FetchAll();
     RebuildView();
     bof_ = true;
     eof_ = VisibleCount() == 0;
     DataEvent(TDataEvent::deDataSetChange);
+    ScrolledFrom(before);
 }
 
 // ---- field values ----
@@ -1114,6 +1118,7 @@ void TDataSet::BeginInsert(bool append)
     if (append) FetchAll();
     const int pos = append ? VisibleCount() : std::max(cur_, 0);
     const int savedCur = cur_;
+    insertFrom_ = CurrentSerial();
     TRecordData rec;
     rec.serial = nextSerial_++;
     rec.values.resize(calcSlots_);
@@ -1249,16 +1254,23 @@ void TDataSet::Cancel()
     if (!IsEditing()) return;
     RunBefore(BeforeCancel);
     if (!IsEditing()) return;
-    if (state_ == dsInsert) {
+    const bool inserting = state_ == dsInsert;
+    if (inserting) {
         const int pos = insertRow_;
         RemoveVisibleRow(pos);
         const int n = VisibleCount();
         cur_ = n == 0 ? -1 : std::min(pos, n - 1);
+        // "New", then "Cancel": the record shown before, also after an append at the end.
+        for (int row = 0; row < n && insertFrom_ > 0; ++row)
+            if (RecordAt(row)->serial == insertFrom_) cur_ = row;
+        bof_ = cur_ <= 0;
         eof_ = n == 0;
     }
     FinishEdit();
     DataEvent(TDataEvent::deDataSetChange);
     RunAfter(AfterCancel);
+    // The new record is gone: the one shown before it (or none) is current again.
+    if (inserting) RunAfter(AfterScroll);
 }
 
 void TDataSet::Delete()
@@ -1292,9 +1304,52 @@ void TDataSet::Refresh()
     CheckActive();
     RunBefore(BeforeRefresh);
     CheckBrowseMode();
-    if (RefreshRereads()) Reopen(true);
+    const QVariant before = CurrentRecordKey();
+    if (RefreshRereads()) {
+        Reopen(true);
+        ReturnToRecord(before);
+    }
     DataEvent(TDataEvent::deDataSetChange);
     RunAfter(AfterRefresh);
+    if (CurrentRecordKey() != before) RunAfter(AfterScroll);
+}
+
+// ---- the current record ----
+
+void TDataSet::ScrolledFrom(qint64 serialBefore)
+{
+    if (CurrentSerial() != serialBefore) RunAfter(AfterScroll);
+}
+
+QVariant TDataSet::CurrentRecordKey() const
+{
+    const TStoredRow* r = cur_ >= 0 && cur_ < VisibleCount() ? RecordAt(cur_) : nullptr;
+    if (!r) return QVariant();
+    // Rows read again get new serials: the record is known by its key, without one by all its values.
+    const QString keyName = RecordKeyField();
+    const TField* key = keyName.isEmpty() ? nullptr : FindField(keyName);
+    if (key && key->FieldKind() == TFieldKind::fkData && key->fieldNo_ >= 0)
+        return QVariantList{RowCodec::DecodeAt(r->data.get(), key->fieldNo_)};
+    QVariantList all;
+    for (const TField* f : dataFields_) all << RowCodec::DecodeAt(r->data.get(), f->fieldNo_);
+    return all;
+}
+
+void TDataSet::ReturnToRecord(const QVariant& key)
+{
+    // A row added or gone before it moves the record: the cursor goes with it.
+    if (!key.isValid() || CurrentRecordKey() == key) return;
+    const QString keyName = RecordKeyField();
+    const TField* f = keyName.isEmpty() ? nullptr : FindField(keyName);
+    if (!f || f->FieldKind() != TFieldKind::fkData || f->fieldNo_ < 0) return;
+    const QVariant wanted = key.toList().value(0);
+    for (int row = 0; row < VisibleCount(); ++row)
+        if (RowCodec::DecodeAt(RecordAt(row)->data.get(), f->fieldNo_) == wanted) {
+            cur_ = row;
+            bof_ = row == 0;
+            eof_ = false;
+            return;
+        }
 }
 
 void TDataSet::RefreshCurrentRow()

@@ -223,6 +223,8 @@ protected:
     virtual bool InternalRefreshRow(QVector<QVariant>&) { return true; }
     virtual int FetchBlockSize() const { return 200; }
     virtual bool RefreshRereads() const { return true; }  // false: rows live only here
+    // The field that names a record across a re-read; empty: all its values do.
+    virtual QString RecordKeyField() const { return {}; }
     virtual bool WriteAllowed() const { return true; }
 
     TDataSetState state_ = dsInactive;
@@ -272,6 +274,10 @@ private:
     void RunBefore(const Event& e);
     void RunAfter(const Event& e);
     void FinishEdit();
+    // The current record after an operation that may have changed it.
+    void ScrolledFrom(qint64 serialBefore);
+    QVariant CurrentRecordKey() const;  // invalid when there is no current record
+    void ReturnToRecord(const QVariant& key);
 
     QString sortedFieldsRaw_;
     QString sortedFields_;
@@ -296,6 +302,7 @@ private:
     TRecordData editBuffer_;
     QVector<QVariant> oldValues_;
     int insertRow_ = -1;  // visible position of a pending insert
+    qint64 insertFrom_ = 0;  // serial of the record current before it
     int otherRows_ = 0;  // row scopes reading a row other than the one being edited
     bool inCalc_ = false;
     const TRecordData* probe_ = nullptr;  // row read by filter and calc handlers

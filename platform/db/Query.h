@@ -57,6 +57,7 @@ protected:
     bool InternalRefreshRow(QVector<QVariant>& values) override;
     int FetchBlockSize() const override;
     bool WriteAllowed() const override;
+    QString RecordKeyField() const override { return KeyField; }
 
     TZUpdateSQL* updateObject_ = nullptr;
 

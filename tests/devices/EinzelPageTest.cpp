@@ -14,6 +14,7 @@
 #include "db/uDatenbank.h"
 #include "devices/DevicesPage.h"
 #include "devices/EinzelPage.h"
+#include "devices/HistPage.h"
 #include "devices/fEinzelgeratErz.h"
 #include "devices/uEinzel.h"
 #include "parts/PartsPage.h"
@@ -89,6 +90,35 @@ TEST_F(EinzelPage, TheStatusMenuHidesAnUntickedStatus)
     EXPECT_FALSE(page->spPEFilter->isChecked());
     EXPECT_TRUE(shown());
     EXPECT_EQ(q()->RecordCount(), all);
+}
+
+// The history sheet follows the unit the list lands on when the status filter hides the one shown.
+TEST_F(EinzelPage, TheHistoryFollowsTheUnitAStatusFilterLeaves)
+{
+    const qint64 second = WorkshopInsert(w.DB(), QStringLiteral("projekteinzel"),
+                                         {{QStringLiteral("Projekt_ID"), x.device}, {QStringLiteral("Bezeichnung"), QStringLiteral("M1 Nr. 2")},
+                                          {QStringLiteral("SNr"), QStringLiteral("2")}, {QStringLiteral("Status"), 1}});
+    const qint64 entry = WorkshopInsert(w.DB(), QStringLiteral("historie"),
+                                        {{QStringLiteral("Projekteinzel_ID"), second}, {QStringLiteral("Bezeichnung"), QStringLiteral("Kalibrierung")}});
+    q()->Refresh();
+    ASSERT_TRUE(q()->Locate(QStringLiteral("ID"), x.unit));
+    page->pgProjektEinzel->setCurrentWidget(m->Tab(QStringLiteral("tabPEHistorie")));
+    QApplication::processEvents();
+    TDataSet* hist = m->Devices->Hist3->q.get();
+    auto historyIds = [hist] {
+        QList<qint64> ids;
+        TField* f = hist->FieldByName(QStringLiteral("ID"));
+        for (int r = 0; hist->Active() && r < hist->RecordCount(); ++r) ids << hist->RowValue(r, f->FieldNo()).toLongLong();
+        return ids;
+    };
+    ASSERT_EQ(historyIds(), (QList<qint64>{x.hist1, x.hist2}));
+    RightClick(page->spPEFilter);
+    auto* menu = m->findChild<QMenu*>(QStringLiteral("popPEFilter"));
+    ASSERT_NE(menu, nullptr);
+    menu->hide();
+    menu->actions()[0]->trigger();  // status 0 off: the unit shown goes
+    ASSERT_EQ(q()->FieldByName(QStringLiteral("ID"))->AsLargeInt(), second);
+    EXPECT_EQ(historyIds(), (QList<qint64>{entry}));
 }
 
 TEST_F(EinzelPage, TheRowFillsTheDetailCombosAndStatusButtons)

@@ -21,6 +21,7 @@
 #include "parts/fAuswahl.h"
 #include "parts/fTecDataShowInline.h"
 #include "platform/core/StringList.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/widgets/DBGrid.h"
@@ -29,6 +30,7 @@
 #include "stock/LagerPage.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDate>

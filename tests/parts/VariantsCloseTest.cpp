@@ -8,11 +8,13 @@
 #include "app/fMain.h"
 #include "parts/PartsPage.h"
 #include "parts/fTecDataShowInline.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/widgets/DBGrid.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTabWidget>

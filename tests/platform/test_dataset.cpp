@@ -10,6 +10,7 @@
 
 #include <QSqlQuery>
 #include <QLocale>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -405,7 +406,7 @@ TEST_P(Dataset, EventsRunInOrder)
     q->Close();
     const QStringList expected = {"BeforeOpen", "AfterOpen", "BeforeEdit", "AfterEdit", "BeforePost", "AfterPost",
                                   "BeforeScroll", "AfterScroll", "BeforeInsert", "BeforeScroll", "OnNewRecord",
-                                  "AfterInsert", "AfterScroll", "BeforeCancel", "AfterCancel", "BeforeDelete",
+                                  "AfterInsert", "AfterScroll", "BeforeCancel", "AfterCancel", "AfterScroll", "BeforeDelete",
                                   "BeforeScroll", "AfterDelete", "AfterScroll", "BeforeRefresh", "AfterRefresh",
                                   "BeforeClose", "AfterClose"};
     EXPECT_EQ(log, expected);
@@ -636,6 +637,80 @@ TEST_P(Dataset, MonitorSeesStatementsButNoSecretValues)
     EXPECT_TRUE(all.contains("offen"));
     EXPECT_FALSE(all.contains("geheim"));
     EXPECT_EQ(lines.last().at(19), QChar(' '));  // 19-character time stamp, then a blank
+}
+
+// AfterScroll fires, and the data sources hear of it, exactly when an
+// operation leaves another record current than before, and then once.
+TEST_P(Dataset, EveryChangeOfTheCurrentRecordFiresAfterScrollOnce)
+{
+    Fill(450);  // more than two blocks
+    auto q = Query("SELECT * FROM kiste ORDER BY ID");
+    TDataSource source(q.get());
+    int scrolls = 0, told = 0;
+    q->AfterScroll = [&](TDataSet*) { ++scrolls; };
+    source.OnDataChange = [&](TDataSource*, TField*) { ++told; };
+    auto id = [&] { return q->IsEmpty() ? 0 : q->FieldByName("ID")->AsInteger(); };
+    auto keep = [](int from, int to) { return [from, to](TDataSet* d) {
+        const int i = d->FieldByName("ID")->AsInteger();
+        return i >= from && i <= to;
+    }; };
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;  // not counted
+        std::function<void()> act;
+        int scrolls;
+        int idAfter;  // 0: none current
+    };
+    const Case cases[] = {
+        {"filter on, the record passes", [&] { q->Locate("ID", 5); q->OnFilterRecord = keep(1, 10); },
+         [&] { q->SetFiltered(true); }, 0, 5},
+        {"filter on, the record filtered out", [&] {
+             q->SetFiltered(false);
+             q->Locate("ID", 50);
+             q->OnFilterRecord = keep(20, 30);
+         },
+         [&] { q->SetFiltered(true); }, 1, 20},
+        {"filter changed, the record passes", [&] { q->Locate("ID", 26); q->OnFilterRecord = keep(25, 40); },
+         [&] { q->ApplyFilter(); }, 0, 26},
+        {"filter changed, the record filtered out", [&] { q->OnFilterRecord = keep(30, 40); }, [&] { q->ApplyFilter(); }, 1, 30},
+        {"filter changed to no row", [&] { q->OnFilterRecord = keep(0, 0); }, [&] { q->ApplyFilter(); }, 1, 0},
+        {"filter off from no row", [] {}, [&] { q->SetFiltered(false); }, 1, 1},
+        {"filter off keeps the record", [&] { q->OnFilterRecord = keep(7, 9); q->SetFiltered(true); q->Next(); },
+         [&] { q->SetFiltered(false); }, 0, 8},
+        {"re-sort keeps the record", [] {}, [&] { q->SetSortedFields("Menge DESC"); }, 0, 8},
+        {"sort back keeps the record", [] {}, [&] { q->SetSortedFields(QString()); }, 0, 8},
+        {"refresh, nothing changed", [] {}, [&] { q->Refresh(); }, 0, 8},
+        {"refresh after a row before it went elsewhere", [&] { db.ExecuteDirect("DELETE FROM kiste WHERE ID = 3"); },
+         [&] { q->Refresh(); }, 0, 8},
+        {"refresh after the record went elsewhere", [&] { db.ExecuteDirect("DELETE FROM kiste WHERE ID = 8"); },
+         [&] { q->Refresh(); }, 1, 9},
+        {"locate another record", [] {}, [&] { q->Locate("ID", 12); }, 1, 12},
+        {"locate the current record", [] {}, [&] { q->Locate("ID", 12); }, 0, 12},
+        {"locate beyond the rows read", [] {}, [&] { q->Locate("ID", 420); }, 1, 420},
+        {"delete", [] {}, [&] { q->Delete(); }, 1, 421},
+        {"insert", [&] { q->Locate("ID", 12); }, [&] { q->Insert(); }, 1, 0},
+        {"cancel of the insert", [] {}, [&] { q->Cancel(); }, 1, 12},
+        {"append", [] {}, [&] { q->Append(); }, 1, 0},
+        {"cancel of the append: the record shown before", [] {}, [&] { q->Cancel(); }, 1, 12},
+        {"cancel of an edit", [&] { q->Edit(); }, [&] { q->Cancel(); }, 0, 12},
+        {"post of an edit", [&] { q->Edit(); q->FieldByName("Menge")->SetAsFloat(1); }, [&] { q->Post(); }, 0, 12},
+        {"last", [] {}, [&] { q->Last(); }, 1, 450},
+        {"first", [] {}, [&] { q->First(); }, 1, 1},
+        {"a move past the block read", [] {}, [&] { q->MoveBy(300); }, 1, 303},  // 3 and 8 are gone
+        {"a one-way walk across a block", [&] { q->Close(); q->SetUniDirectional(true); q->Open(); q->MoveBy(198); },
+         [&] { q->Next(); q->Next(); q->Next(); }, 3, 204},
+        {"first after the rows behind were let go", [] {}, [&] { q->First(); }, 1, 1},
+    };
+    q->Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        scrolls = told = 0;
+        c.act();
+        EXPECT_EQ(scrolls, c.scrolls);
+        if (c.scrolls > 0) EXPECT_GE(told, 1) << "the data sources are told";
+        if (q->State() != dsInsert) EXPECT_EQ(id(), c.idAfter);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Dataset, ::testing::Values("sqlite", "mariadb", "postgres"),

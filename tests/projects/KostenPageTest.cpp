@@ -181,6 +181,32 @@ TEST_P(KostenPage, StatusButtonsAndTheStatusFilter)
     EXPECT_EQ(k->List->q->RecordCount(), 2);
 }
 
+// The positions follow the cost the list lands on when the status filter hides the one shown.
+TEST_P(KostenPage, ThePositionsFollowTheCostAStatusFilterLeaves)
+{
+    const bool device = GetParam()->Typ == 1;
+    auto positionIds = [this] {
+        QList<qint64> ids;
+        TField* f = Pos()->FieldByName(QStringLiteral("ID"));
+        for (int r = 0; Pos()->Active() && r < Pos()->RecordCount(); ++r) ids << Pos()->RowValue(r, f->FieldNo()).toLongLong();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    ShowCosts(x.k2);
+    Click(k->spStatus[3]);  // "geliefert"
+    Click(k->spSave);
+    k->pgKost->setCurrentWidget(k->posTab);
+    ASSERT_EQ(positionIds(), (QList<qint64>{x.q1, x.q2, x.q3}));
+    RightClick(k->spFilter);
+    auto* menu = m->findChild<QMenu*>(device ? QStringLiteral("popPGKFilter") : QStringLiteral("popPKFilter"));
+    ASSERT_NE(menu, nullptr);
+    menu->hide();
+    for (QAction* a : menu->actions())
+        if (a->data().toInt() == 3) a->trigger();
+    ASSERT_EQ(k->List->q->FieldByName(QStringLiteral("ID"))->AsLargeInt(), x.k1);
+    EXPECT_EQ(positionIds(), (QList<qint64>{x.p1, x.p2}));
+}
+
 TEST_P(KostenPage, TheStatusMenusOfCostsAndPositionsHideAnUntickedStatus)
 {
     const bool device = GetParam()->Typ == 1;
