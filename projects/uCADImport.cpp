@@ -6,6 +6,7 @@
 #include "db/RecordGuid.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
+#include "platform/core/ProgramLocale.h"
 #include "platform/db/Query.h"
 #include "projects/uProjList.h"
 
@@ -257,12 +258,15 @@ TCadList CadReadText(const QString& text)
     return out;
 }
 
-QStringList CadDesignators(const QString& cell)
+QStringList CadDesignators(const QString& cell, QString* refused)
 {
     static const QRegularExpression kSeparators(QStringLiteral("[,;]"));
     static const QRegularExpression kBlanks(QStringLiteral("\\s+"));
     static const QRegularExpression kOne(QStringLiteral("^[A-Za-z_#]+[0-9]+[A-Za-z0-9_]*$"));
-    static const QRegularExpression kRange(QStringLiteral("^([A-Za-z_#]+)([0-9]+)-\\1([0-9]+)$"));
+    // "R1-R3", "R8-10"; the second letters may differ, which the range then refuses.
+    static const QRegularExpression kRange(QStringLiteral("^([A-Za-z_#]+)([0-9]+)-([A-Za-z_#]*)([0-9]+)$"));
+    // A board has no more parts of one letter than this: beyond it the range is a typing error.
+    constexpr int kMaxRange = 1000;
     QStringList out;
     for (const QString& raw : cell.split(kSeparators, Qt::SkipEmptyParts)) {
         const QString piece = raw.trimmed();
@@ -275,14 +279,34 @@ QStringList CadDesignators(const QString& cell)
         if (!list) words = QStringList{piece};
         for (const QString& w : words) {
             const QRegularExpressionMatch m = kRange.match(w);
-            const int from = m.hasMatch() ? m.captured(2).toInt() : 0, to = m.hasMatch() ? m.captured(3).toInt() : 0;
-            if (!m.hasMatch() || to <= from || to - from > 10000) {
+            if (!m.hasMatch()) {
                 out << w;
                 continue;
             }
+            const QString prefix = m.captured(1), second = m.captured(3);
+            const qint64 a = m.captured(2).toLongLong(), b = m.captured(4).toLongLong();
+            if (!second.isEmpty() && second.compare(prefix, Qt::CaseInsensitive) != 0) {
+                if (refused)
+                    *refused = QStringLiteral("„%1“ ist kein Bereich von Bauteilbezeichnungen: Anfang und Ende haben verschiedene "
+                                              "Buchstaben („%2“, „%3“).").arg(w, prefix, second);
+                return {};
+            }
+            // "J1-1" or "J2-1" (a pin or a unit of J1, J2) stay as they stand; "C7-C5" is C5 to C7.
+            if (a == b || (second.isEmpty() && b < a)) {
+                out << w;
+                continue;
+            }
+            const qint64 from = std::min(a, b), to = std::max(a, b);
+            if (to - from + 1 > kMaxRange) {
+                if (refused)
+                    *refused = QStringLiteral("Der Bereich „%1“ umfasst %2 Bauteilbezeichnungen, mehr als %3.")
+                                   .arg(w, ProgramNumber(double(to - from + 1), 0, 0), ProgramNumber(kMaxRange, 0, 0));
+                return {};
+            }
             // "R08-R10" keeps the width of its numbers.
-            const int width = m.captured(2).startsWith(QLatin1Char('0')) ? int(m.captured(2).size()) : 0;
-            for (int n = from; n <= to; ++n) out << m.captured(1) + QString::number(n).rightJustified(width, QLatin1Char('0'));
+            const QString low = a < b ? m.captured(2) : m.captured(4);
+            const int width = low.startsWith(QLatin1Char('0')) ? int(low.size()) : 0;
+            for (qint64 n = from; n <= to; ++n) out << prefix + QString::number(n).rightJustified(width, QLatin1Char('0'));
         }
     }
     if (out.isEmpty() && !cell.trimmed().isEmpty()) out << cell;
@@ -308,10 +332,12 @@ QString CadOnePlacementPerRow(TCadList& list)
     bool split = false;
     for (int r = 0; r < list.Rows.size(); ++r) {
         const QStringList& row = list.Rows[r];
-        const QStringList names = CadDesignators(row.value(symbol));
+        const int line = list.Lines.value(r);
+        QString refusedRange;
+        const QStringList names = CadDesignators(row.value(symbol), &refusedRange);
+        if (!refusedRange.isEmpty()) return QStringLiteral("Zeile %1: ").arg(line) + refusedRange;
         const QString countText = count >= 0 ? row.value(count).trimmed() : QString();
         const double n = CadNumber(countText);
-        const int line = list.Lines.value(r);
         if (names.size() <= 1) {
             // The positions' own quantity column is read as it stands; another one must say 1.
             if (menge < 0 && !countText.isEmpty() && n != 1)

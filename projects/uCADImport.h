@@ -61,9 +61,11 @@ private:
 
 TCadList CadReadText(const QString& text);
 
-// The designators of one cell: "R1", "R1, R2", "R1 R2" and ranges "R1-R3"
-// give one each; any other text is one designator as it stands.
-QStringList CadDesignators(const QString& cell);
+// The designators of one cell: "R1", "R1, R2", "R1 R2" and ranges "R1-R3",
+// "R8-10" and "C7-C5" give one each; any other text is one designator as it
+// stands. A range of two letters ("R1-C5") or of more than 1,000 designators
+// gives none, and `refused` (when given) the German reason.
+QStringList CadDesignators(const QString& cell, QString* refused = nullptr);
 // One row per placement: a row that names several designators becomes one
 // row each, when its quantity (if it has one) counts them. A quantity the
 // positions would not get, and a count that does not match, refuse the list:

@@ -99,15 +99,32 @@ TEST(CadReader, ADesignatorCellNamesEachOfItsParts)
         {"C1 C2", {"C1", "C2"}},
         {"R1-R3,R7", {"R1", "R2", "R3", "R7"}},
         {"R08-R10", {"R08", "R09", "R10"}},
+        {"R8-10", {"R8", "R9", "R10"}},
+        {"C7-C5", {"C5", "C6", "C7"}},
+        {"R3-R1", {"R1", "R2", "R3"}},
+        {"R1-r3", {"R1", "R2", "R3"}},
+        {"R1-R1000", QStringList()},  // filled below: the largest range taken
         {"D1;D2", {"D1", "D2"}},
         // Not a list of designators: one text as it stands.
         {"R 1", {"R 1"}},
         {"J1-1", {"J1-1"}},
-        {"R3-R1", {"R3-R1"}},
+        {"J2-1", {"J2-1"}},
         {"Platine oben", {"Platine oben"}},
         {"", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(CadDesignators(QString::fromUtf8(c.cell)), c.designators) << c.cell;
+    QStringList thousand;
+    for (int n = 1; n <= 1000; ++n) thousand << QStringLiteral("R%1").arg(n);
+    for (const Case& c : cases) {
+        QString refused;
+        EXPECT_EQ(CadDesignators(QString::fromUtf8(c.cell), &refused), c.designators.isEmpty() && *c.cell ? thousand : c.designators) << c.cell;
+        EXPECT_TRUE(refused.isEmpty()) << c.cell;
+    }
+    // Refused: no designator, and the reason.
+    for (const char* cell : {"Q1-Q100000", "R1-R1001", "R1-C5", "R1-5, C1-D3"}) {
+        QString refused;
+        EXPECT_EQ(CadDesignators(QString::fromUtf8(cell), &refused), QStringList()) << cell;
+        EXPECT_FALSE(refused.isEmpty()) << cell;
+    }
 }
 
 TEST(CadReader, NoDelimiterAfterTheFirstCharacterReadsNothing)
@@ -706,6 +723,14 @@ TEST_P(CadImport, ALineOfSeveralDesignatorsIsOnePositionEachOrRefused)
         {"count-mismatch.csv", "\"Ref\",\"Value\",\"Qty\"\n\"R1,R2\",\"10k\",\"3\"\n", {},
          "Zeile 2 fasst 2 Bauteilbezeichnungen („R1,R2“) mit der Menge 3 (Spalte „Qty“) zusammen"},
         {"qty-unread.csv", ";Export\nRef;Value;Qty\nR1;10k;1\nR2;10k;2,5\n", {}, "Zeile 4 nennt für „R2“ die Menge 2,5 (Spalte „Qty“)"},
+        // Ranges: the second letters left out, or falling.
+        {"ranges.csv", "\"Ref\",\"Value\",\"Qty\"\n\"R8-10\",\"1k\",\"3\"\n\"C7-C5\",\"1n\",\"3\"\n",
+         {{"R8", "1k", 1, 0}, {"R9", "1k", 1, 0}, {"R10", "1k", 1, 0}, {"C5", "1n", 1, 0}, {"C6", "1n", 1, 0}, {"C7", "1n", 1, 0}},
+         nullptr},
+        {"range-too-long.csv", "Ref,Value\nR1,1k\nQ1-Q100000,BC547\n", {},
+         "Zeile 3: Der Bereich „Q1-Q100000“ umfasst 100.000 Bauteilbezeichnungen, mehr als 1.000."},
+        {"range-two-letters.csv", "Ref;Value\nR1;1k\nR2 R4-C5;1k\n", {},
+         "Zeile 3: „R4-C5“ ist kein Bereich von Bauteilbezeichnungen: Anfang und Ende haben verschiedene Buchstaben („R“, „C“)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
