@@ -645,7 +645,12 @@ bool IsIgnoredInChangeTest(const QString& name)
     return false;
 }
 
-using TSnapshot = QHash<qint64, QHash<QString, QString>>;  // ID -> lower-case column -> text
+// The owner's rows as stored when the rows start to be applied: the texts of
+// each row by column, the columns by their lower-case names.
+struct TSnapshot {
+    QHash<QString, int> Column;
+    QHash<qint64, QStringList> Rows;
+};
 
 TSnapshot ReadSnapshot(TZConnection* c, qint64 owner)
 {
@@ -654,34 +659,61 @@ TSnapshot ReadSnapshot(TZConnection* c, qint64 owner)
     r->ParamByName(QStringLiteral("P"))->SetValue(owner);
     r->Open();
     TSnapshot out;
+    const int n = r->FieldCount();
+    QVector<TField*> fields(n);
+    for (int i = 0; i < n; ++i) {
+        fields[i] = r->Fields(i);
+        out.Column.insert(fields[i]->FieldName().toLower(), i);
+    }
     TField* id = r->FieldByName(QStringLiteral("ID"));
+    out.Rows.reserve(r->RecordCount());
     for (r->First(); !r->Eof(); r->Next()) {
-        QHash<QString, QString>& row = out[id->AsLargeInt()];
-        for (int i = 0; i < r->FieldCount(); ++i) row.insert(r->Fields(i)->FieldName().toLower(), TextOf(r->Fields(i)));
+        QStringList row;
+        row.reserve(n);
+        for (TField* f : fields) row << TextOf(f);
+        out.Rows.insert(id->AsLargeInt(), std::move(row));
     }
     return out;
 }
 
-// metBefore: an earlier line of the file wrote the row, so the snapshot is no longer its stored state.
-bool Changed(TDataSet* q, const TSnapshot& snapshot, bool metBefore)
-{
-    if (q->State() == dsInsert) return true;
-    const auto it = metBefore ? snapshot.constEnd() : snapshot.constFind(q->FieldByName(QStringLiteral("ID"))->AsLargeInt());
-    for (int i = 0; i < q->FieldCount(); ++i) {
-        TField* f = q->Fields(i);
-        if (f->FieldKind() != TFieldKind::fkData) continue;
-        if (it != snapshot.constEnd()) {
-            const auto stored = it->constFind(f->FieldName().toLower());
-            if (stored == it->constEnd() || IsIgnoredInChangeTest(f->FieldName())) continue;
-            if (TextOf(f) != *stored) return true;
-        } else {
-            const QVariant old = f->OldValue();
-            const QString before = old.isNull() || !old.isValid() ? QString() : old.toString();
-            if (TextOf(f) != before) return true;
+// The change test against the snapshot: for each field of the positions, the
+// snapshot's column it compares with (-1: none, or a column that never counts).
+class TChangeTest {
+public:
+    TChangeTest(TDataSet* q, const TSnapshot& snapshot) : snapshot_(snapshot)
+    {
+        for (int i = 0; i < q->FieldCount(); ++i) {
+            TField* f = q->Fields(i);
+            const bool data = f->FieldKind() == TFieldKind::fkData;
+            column_ << (data && !IsIgnoredInChangeTest(f->FieldName()) ? snapshot.Column.value(f->FieldName().toLower(), -1) : -1);
+            data_ << data;
         }
     }
-    return false;
-}
+    // metBefore: an earlier line of the file wrote the row, so the snapshot is no longer its stored state.
+    bool Changed(TDataSet* q, bool metBefore) const
+    {
+        if (q->State() == dsInsert) return true;
+        const auto it = metBefore ? snapshot_.Rows.constEnd() : snapshot_.Rows.constFind(q->FieldByName(QStringLiteral("ID"))->AsLargeInt());
+        for (int i = 0; i < q->FieldCount() && i < column_.size(); ++i) {
+            if (!data_[i]) continue;
+            TField* f = q->Fields(i);
+            if (it != snapshot_.Rows.constEnd()) {
+                if (column_[i] < 0) continue;
+                if (TextOf(f) != it->at(column_[i])) return true;
+            } else {
+                const QVariant old = f->OldValue();
+                const QString before = old.isNull() || !old.isValid() ? QString() : old.toString();
+                if (TextOf(f) != before) return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    const TSnapshot& snapshot_;
+    QVector<int> column_;
+    QVector<bool> data_;
+};
 
 // Cancels an edit without the question whether to discard it.
 void QuietCancel(TDataSet* q)
@@ -778,8 +810,10 @@ bool Insert(QSet<qint64>& set, qint64 id)
     return set.size() > n;
 }
 
-void ApplyRow(TDataSet* q, TZConnection* c, const TCadList& list, int row, const TSnapshot& snapshot, TPosIndex& index,
-              QSet<qint64>& met, TCadImportResult& result, TCadRun& run)
+// Returns the position the row met and left as it was (0: a new, changed or
+// earlier met position).
+qint64 ApplyRow(TDataSet* q, TZConnection* c, const TCadList& list, int row, const TChangeTest& changeTest, TPosIndex& index,
+                QSet<qint64>& met, TCadImportResult& result, TCadRun& run)
 {
     const QString designator = list.Value(row, TCadRole::Symbol);
     if (!run.Dry) ErrMsgLog(QStringLiteral("Import: ") + designator, 0, 0);
@@ -793,7 +827,7 @@ void ApplyRow(TDataSet* q, TZConnection* c, const TCadList& list, int row, const
         // A designator new to the owner: a later row of it changes the same new position.
         if (!run.NewSymbols.contains(TPosIndex::Key(symbol.toString()))) ++result.Added;
         run.NewSymbols.insert(TPosIndex::Key(symbol.toString()));
-        return;
+        return 0;
     } else {
         q->Append();
         SetText(q->FieldByName(QStringLiteral("Symbol")), symbol);
@@ -831,7 +865,7 @@ void ApplyRow(TDataSet* q, TZConnection* c, const TCadList& list, int row, const
     if (CadRowNotFitted(list, row)) SetStatus(q, 5);
 
     const int match = SearchVariant(q, c, list, row);
-    bool changed = Changed(q, snapshot, metBefore);
+    bool changed = changeTest.Changed(q, metBefore);
     if (match == 1 && StatusOf(q) != 7) {
         SetStatus(q, 7);
         changed = true;
@@ -845,20 +879,25 @@ void ApplyRow(TDataSet* q, TZConnection* c, const TCadList& list, int row, const
         if (!added) run.ChangedIds.insert(q->FieldByName(QStringLiteral("ID"))->AsLargeInt());
         if (run.Dry) {
             QuietCancel(q);
-            return;
+            return 0;
         }
         q->Post();
         if (added) {
             index.Add();
             met.insert(q->FieldByName(QStringLiteral("ID"))->AsLargeInt());
         }
-    } else {
-        ++result.Unchanged;
-        QuietCancel(q);
+        return 0;
     }
+    ++result.Unchanged;
+    const qint64 id = q->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    QuietCancel(q);
+    return metBefore ? 0 : id;
 }
 
-TCadImportResult RunCadImport(TPosList* pl, const TCadList& list, const TCadProgress& progress, bool dry)
+// A dry run fills `planOut` (when given); an import skips the rows the plan
+// found unchanged, when the plan is of the same owner and list.
+TCadImportResult RunCadImport(TPosList* pl, const TCadList& list, const TCadProgress& progress, bool dry, TCadPlan* planOut,
+                              const TCadPlan* planIn)
 {
     TCadImportResult result;
     TZQuery* q = pl->q.get();
@@ -880,13 +919,29 @@ TCadImportResult RunCadImport(TPosList* pl, const TCadList& list, const TCadProg
     // The dry run leaves the list as the user had it.
     const TPosFilter filter = pl->Filter;
     const qint64 current = q->IsEmpty() ? 0 : q->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    const int total = int(list.Rows.size());
+    // The progress shows before the positions are read, which takes a while on a large board.
+    if (progress && !progress(0, total)) throw ECadImportCancelled();
     // Every position takes part, whatever the list showed.
     const bool reopened = pl->ShowAll();
 
     TControlsOff off(q);
-    const TSnapshot snapshot = ReadSnapshot(c, owner);
     TPosIndex index(q);
     const QList<qint64> shown = index.Order();
+    if (progress && !progress(0, total)) throw ECadImportCancelled();
+    // Rows the check found unchanged are left alone (their designators met
+    // once each, so no other line of the file writes them).
+    const bool planned = planIn && planIn->Owner == owner && planIn->Rows == total && planIn->Unchanged.size() == total;
+    if (planOut) {
+        planOut->Owner = owner;
+        planOut->Rows = total;
+        planOut->Unchanged = QVector<qint64>(total, 0);
+    }
+    QSet<QString> twice;
+    for (const QString& d : result.Twice) twice.insert(d.toLower());
+    // Read when the first row needs it: until then no row has written anything.
+    std::optional<TSnapshot> snapshot;
+    std::optional<TChangeTest> changeTest;
     result.Existing = int(shown.size());
     TCadRun run;
     run.Dry = dry;
@@ -914,10 +969,22 @@ TCadImportResult RunCadImport(TPosList* pl, const TCadList& list, const TCadProg
     std::optional<TTransactionGuard> tx;
     if (!dry) tx.emplace(c);
     try {
-        for (int row = 0; row < list.Rows.size(); ++row) {
-            if (progress && row % 200 == 0 && !progress(row, int(list.Rows.size()))) throw ECadImportCancelled();
+        for (int row = 0; row < total; ++row) {
+            if (progress && row % 200 == 0 && !progress(row, total)) throw ECadImportCancelled();
             ++result.Rows;
-            ApplyRow(q, c, list, row, snapshot, index, met, result, run);
+            if (planned && planIn->Unchanged[row] > 0) {
+                ErrMsgLog(QStringLiteral("Import: ") + list.Value(row, TCadRole::Symbol), 0, 0);
+                met.insert(planIn->Unchanged[row]);
+                ++result.Unchanged;
+                continue;
+            }
+            if (!snapshot) {
+                snapshot.emplace(ReadSnapshot(c, owner));
+                changeTest.emplace(q, *snapshot);
+            }
+            const qint64 unchanged = ApplyRow(q, c, list, row, *changeTest, index, met, result, run);
+            if (planOut && unchanged > 0 && !twice.contains(list.Value(row, TCadRole::Symbol).trimmed().toLower()))
+                planOut->Unchanged[row] = unchanged;
         }
         // Positions the list no longer holds.
         for (qint64 id : shown) {
@@ -928,7 +995,7 @@ TCadImportResult RunCadImport(TPosList* pl, const TCadList& list, const TCadProg
             SetStatus(q, 6);
             q->Post();
         }
-        if (progress && !progress(int(list.Rows.size()), int(list.Rows.size()))) throw ECadImportCancelled();
+        if (progress && !progress(total, total)) throw ECadImportCancelled();
         q->FlushInserts();
         if (tx) tx->Commit();
     } catch (...) {
@@ -960,14 +1027,14 @@ TCadImportResult RunCadImport(TPosList* pl, const TCadList& list, const TCadProg
 
 }  // namespace
 
-TCadImportResult CadImport(TPosList* pl, const TCadList& list, const TCadProgress& progress)
+TCadImportResult CadImport(TPosList* pl, const TCadList& list, const TCadProgress& progress, const TCadPlan* plan)
 {
-    return RunCadImport(pl, list, progress, false);
+    return RunCadImport(pl, list, progress, false, nullptr, plan);
 }
 
-TCadImportResult CadDryRun(TPosList* pl, const TCadList& list, const TCadProgress& progress)
+TCadImportResult CadDryRun(TPosList* pl, const TCadList& list, const TCadProgress& progress, TCadPlan* plan)
 {
-    return RunCadImport(pl, list, progress, true);
+    return RunCadImport(pl, list, progress, true, plan, nullptr);
 }
 
 bool CadRewritesMost(const TCadImportResult& dry)

@@ -105,15 +105,23 @@ public:
     const char* what() const noexcept override { return "CAD import cancelled"; }
 };
 
+// What a check of a list found per row, so that the import after it need not
+// work out again what it already knows.
+struct TCadPlan {
+    qint64 Owner = 0;
+    int Rows = -1;
+    QVector<qint64> Unchanged;  // per row: the position the row leaves as it is; 0 none
+};
+
 // Brings the owner's positions in line with the list: one transaction, so a
 // failure or a cancel leaves every position as it was (the exception passes
 // on). A row that changes nothing leaves its position untouched. The list's
 // filters are switched off first. Nothing without a designator column, and
 // nothing for a list without rows (no position is marked missing then).
-TCadImportResult CadImport(TPosList* pos, const TCadList& list, const TCadProgress& progress = {});
+TCadImportResult CadImport(TPosList* pos, const TCadList& list, const TCadProgress& progress = {}, const TCadPlan* plan = nullptr);
 // What CadImport would do, counted without writing anything; the list's
 // filters and current row are as they were afterwards.
-TCadImportResult CadDryRun(TPosList* pos, const TCadList& list, const TCadProgress& progress = {});
+TCadImportResult CadDryRun(TPosList* pos, const TCadList& list, const TCadProgress& progress = {}, TCadPlan* plan = nullptr);
 // The import rewrites the owner more than a new revision of its own board
 // would: more than half of its positions changed or no longer in the list.
 bool CadRewritesMost(const TCadImportResult& dry);

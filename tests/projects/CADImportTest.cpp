@@ -11,6 +11,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "platform/db/SqlMonitor.h"
 #include "platform/forms/Dialogs.h"
 #include "projects/ProjPage.h"
 #include "projects/uCADImport.h"
@@ -29,6 +30,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTreeWidget>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -619,6 +621,73 @@ TEST_P(CadImport, ACancelDuringALongImportLeavesTheProjectUnchanged)
     EXPECT_EQ(Positions(x.board), before);
     EXPECT_EQ(Col(x.board, "C06", "Wert").toString(), QStringLiteral("alt"));
     EXPECT_EQ(page->Pos->q->RecordCount(), before.size());
+}
+
+// A long file through the menu item: its progress shows at once, before the
+// positions are read; Return pressed at the progress goes on with the
+// import, Escape cancels it. An import of the same file again reads the
+// positions once (the check's work is not done a second time) and changes nothing.
+TEST_P(CadImport, ALongImportShowsItsProgressAtOnceAndOnlyItsButtonOrEscapeCancels)
+{
+    const qint64 owner = ShowNew(QStringLiteral("Lange Platine"));
+    const int lines = 2500;
+    QByteArray file = "Ref,Val,Package,PosX,PosY,Rot,Side\n";
+    for (int i = 1; i <= lines; ++i) file += "\"R" + QByteArray::number(i) + "\",\"1k\",\"R_0603\",1.0,2.0,0,top\n";
+    const QString path = Write(QStringLiteral("lang.csv"), file);
+    struct Case {
+        const char* name;
+        Qt::Key key;  // pressed once at the visible progress; 0: none
+        const char* report;
+    } cases[] = {
+        {"Return", Qt::Key_Return, "Neu: 2500\n"},
+        {"the same file again", Qt::Key(0), "Unverändert: 2500\n"},
+        {"Escape", Qt::Key_Escape, "abgebrochen"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const QList<QVariantList> before = Positions(owner);
+        int reads = 0, readsUnseen = 0;
+        SqlMonitor::SetHook([&](const QString& text) {
+            if (!text.contains(QLatin1String("SELECT * FROM projektpos WHERE Projekt_ID=:P"))) return;
+            ++reads;
+            auto* progress = m->findChild<QProgressDialog*>(QStringLiteral("dlgCadImportProgress"));
+            if (!progress || !progress->isVisible()) ++readsUnseen;
+        });
+        bool pressed = false;
+        QTimer user;
+        user.setInterval(0);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto* progress = m->findChild<QProgressDialog*>(QStringLiteral("dlgCadImportProgress"));
+            if (pressed || !k.key || !progress || !progress->isVisible() || progress->value() < 200) return;
+            pressed = true;
+            auto* cancel = progress->findChild<QPushButton*>(QStringLiteral("btnCadImportCancel"));
+            ASSERT_NE(cancel, nullptr);
+            // The key reaches the focused cancel button first, then the dialog.
+            cancel->setFocus();
+            QTest::keyClick(cancel, k.key);
+            if (progress->isVisible() && !progress->wasCanceled()) QTest::keyClick(progress, k.key);
+        });
+        user.start();
+        TTestResponder r;
+        r.ExpectFile(TDialogKind::OpenFile, QStringLiteral("Importieren"), path);
+        r.ExpectMessage(QStringLiteral("Import CAD CSV"), mrOK);
+        emit qobject_cast<QMenu*>(page->mnImportCAD->parent())->aboutToShow();
+        page->mnImportCAD->trigger();
+        user.stop();
+        SqlMonitor::SetHook({});
+        QApplication::processEvents();
+        r.Verify();
+        EXPECT_EQ(pressed, k.key != 0);
+        ASSERT_FALSE(r.Seen().isEmpty());
+        EXPECT_TRUE(r.Seen().back().Text.contains(QString::fromUtf8(k.report))) << r.Seen().back().Text.toStdString();
+        EXPECT_EQ(readsUnseen, 0);
+        if (k.key == 0) {
+            EXPECT_EQ(reads, 1);
+            EXPECT_EQ(Positions(owner), before);
+        }
+        if (k.key == Qt::Key_Escape) EXPECT_EQ(Positions(owner), before);
+    }
+    EXPECT_EQ(Positions(owner).size(), lines);
 }
 
 QString Fixture(const char* name) { return QStringLiteral(VANTO_FIXTURES "/ecad/") + QLatin1String(name); }
