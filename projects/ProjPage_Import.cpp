@@ -150,6 +150,16 @@ void TProjPage::ImportCADFile(const QString& fileName)
         say(QStringLiteral("„%1“ wird als Stückliste nicht übernommen: ").arg(name) + refused + nothing, mtWarning);
         return;
     }
+    if (const QStringList unstorable = CadUnstorableTexts(Pos->Owner->Conn, list); !unstorable.isEmpty()) {
+        wait.reset();
+        constexpr int kShown = 20;
+        QString text = QStringLiteral("„%1“ wird nicht übernommen: Die Tabellen der Datenbank (Zeichensatz utf8) speichern keine "
+                                      "Zeichen jenseits von U+FFFF, etwa Emojis:\n").arg(name) +
+                       unstorable.mid(0, kShown).join(QLatin1Char('\n'));
+        if (unstorable.size() > kShown) text += QStringLiteral("\n… und %1 weitere").arg(unstorable.size() - kShown);
+        say(text + nothing, mtWarning);
+        return;
+    }
     // Progress with a cancel for a long file; the cancel leaves the positions unchanged.
     QProgressDialog progress(QStringLiteral("Prüfe „%1“ …").arg(name), QStringLiteral("Abbrechen"), 0, int(list.Rows.size()), AppContext().MainWindow);
     progress.setObjectName(QStringLiteral("dlgCadImportProgress"));

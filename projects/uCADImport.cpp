@@ -387,21 +387,56 @@ bool CadRowNotFitted(const TCadList& list, int row)
     return true;
 }
 
+namespace {
+// The columns of a list whose texts go into a position's text fields.
+struct TCadTextField {
+    TCadRole role;
+    const char* caption;
+    int width;  // 0: the position field takes any length
+};
+const TCadTextField kCadTextFields[] = {{TCadRole::Symbol, "Symbol", 50},        {TCadRole::Wert, "Wert", 50},
+                                        {TCadRole::Gehause, "Gehäuse", 50},      {TCadRole::Bezeichnung, "Bezeichnung", 100},
+                                        {TCadRole::Variante, "Variante", 50},    {TCadRole::Barcode, "Barcode", 30},
+                                        {TCadRole::ArtikelNr, "ArtikelNr", 40},  {TCadRole::Bemerkung, "Bemerkung", 0},
+                                        {TCadRole::Beschreibung, "Beschreibung", 0}};
+}  // namespace
+
+QStringList CadUnstorableTexts(TZConnection* c, const TCadList& list)
+{
+    QStringList out;
+    if (!c || c->Kind() != 1) return out;
+    // MariaDB's "utf8" holds at most three bytes a character, so nothing beyond
+    // the Basic Multilingual Plane; a table converted to utf8mb4 holds everything.
+    auto q = CreateROQuery(c);
+    q->SQL.SetText(QStringLiteral("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+                                  "AND TABLE_NAME = 'projektpos' AND CHARACTER_SET_NAME IN ('utf8', 'utf8mb3')"));
+    q->Open();
+    if (q->IsEmpty() || q->Fields(0)->AsInteger() == 0) return out;
+    for (int r = 0; r < list.Rows.size(); ++r)
+        for (const TCadTextField& f : kCadTextFields) {
+            const int col = list.Column(f.role);
+            if (col < 0) continue;
+            const QString text = list.Rows[r].value(col);
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                const char32_t u = text.at(i).isHighSurrogate() && i + 1 < text.size() ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
+                                                                                        : text.at(i).unicode();
+                if (u <= 0xFFFF) continue;
+                out << QStringLiteral("Zeile %1, %2 (Spalte „%3“): „%4“ (U+%5)")
+                           .arg(list.Lines.value(r))
+                           .arg(QString::fromUtf8(f.caption), list.Columns.value(col), text.mid(i, 2),
+                                QString::number(uint(u), 16).toUpper());
+                break;
+            }
+        }
+    return out;
+}
+
 QStringList CadCutTexts(const TCadList& list)
 {
-    struct TField {
-        TCadRole role;
-        const char* caption;
-        int width;  // 0: the position field takes any length
-    };
-    static const TField fields[] = {{TCadRole::Symbol, "Symbol", 50},        {TCadRole::Wert, "Wert", 50},
-                                    {TCadRole::Gehause, "Gehäuse", 50},      {TCadRole::Bezeichnung, "Bezeichnung", 100},
-                                    {TCadRole::Variante, "Variante", 50},    {TCadRole::Barcode, "Barcode", 30},
-                                    {TCadRole::ArtikelNr, "ArtikelNr", 40},  {TCadRole::Bemerkung, "Bemerkung", 0},
-                                    {TCadRole::Beschreibung, "Beschreibung", 0}};
+    const auto& fields = kCadTextFields;
     QStringList out;
     for (int r = 0; r < list.Rows.size(); ++r)
-        for (const TField& f : fields) {
+        for (const TCadTextField& f : fields) {
             const int c = list.Column(f.role);
             if (c < 0) continue;
             const QString text = list.Rows[r].value(c).trimmed();

@@ -76,6 +76,10 @@ bool CadRowNotFitted(const TCadList& list, int row);
 // The texts that do not fit their position field (or were longer than a
 // column of the list holds), one line each: designator, field, length, text.
 QStringList CadCutTexts(const TCadList& list);
+// The texts of the list the owner's positions cannot hold on this database
+// (MariaDB tables in utf8 of three bytes: no character beyond U+FFFF), one
+// line each: the file's line, the field, its column and the character.
+QStringList CadUnstorableTexts(TZConnection* c, const TCadList& list);
 // An unreadable file reads as no list.
 TCadList CadReadFile(const QString& fileName);
 
