@@ -1,8 +1,9 @@
 // The CAD placement import into an empty project on SQLite, and on MariaDB
 // and PostgreSQL when the test servers run (bench/BenchServers.h): a KiCad-like
-// placement file of N lines checked and applied to the positions as the page
-// runs it (the check whether the file rewrites most positions, then the
-// import, and the positions opened again afterwards), and the same file
+// placement file of N lines read, checked and applied to the positions as the
+// page runs it (the file's text read into rows, the check whether the file
+// rewrites most positions, then the import, and the positions opened again
+// afterwards), and the same file
 // imported a second time (every row unchanged). Prints seconds per run and per
 // 1,000 lines, so growth with N shows directly, and the seconds until the
 // first progress step, which is when the page's progress shows. The log line
@@ -11,6 +12,13 @@
 // The summary gives each server's time against SQLite's for the same lines,
 // the statements sent per imported line, and the goals: a second import takes
 // no longer than the first, and progress shows within a second.
+// Measured on the shared build machine, 50,000 lines, first import / the same
+// file again / seconds to the progress on the second: before the import left
+// the rows its check found unchanged alone, SQLite 7.6 / 9.2 / 1.5, MariaDB
+// 8.3 / 11.5 / 2.4, PostgreSQL 7.5 / 9.1 / 2.4; since then SQLite 7.2 / 3.5 /
+// 0.04, MariaDB 7.8 / 6.9 / 0.06, PostgreSQL 7.5 / 4.8 / 0.06 (the file read
+// not timed), and with the read timed on a busier machine SQLite 8.9 / 5.0 /
+// 0.3, MariaDB 10.6 / 9.3 / 0.3, PostgreSQL 9.4 / 6.3 / 0.3.
 //   vanto_cadimport_bench [benchmark flags]
 #include "BenchServers.h"
 #include "common/uErrMessages_LogSink.h"
@@ -95,16 +103,21 @@ double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
     return std::chrono::duration<double>(b - a).count();
 }
 
-// The page's run of one file: the check, then the import; the first progress
-// step is timed from the start, as the user waits for the progress to show.
+// The page's run of one file: reading its text, the check, then the import;
+// the first progress step is timed from the start, as the user waits for the
+// progress to show after choosing the file.
 struct TPageRun {
     TCadImportResult result;
-    double firstProgress = -1;
+    double read = 0, firstProgress = -1;
 };
-TPageRun RunAsThePage(TPosList* pos, const TCadList& file)
+TPageRun RunAsThePage(TPosList* pos, const QString& text)
 {
     TPageRun out;
     const auto t0 = std::chrono::steady_clock::now();
+    TCadList file = CadReadText(text);
+    CadOnePlacementPerRow(file);
+    CadUnstorableTexts(pos->Owner->Conn, file);
+    out.read = Seconds(t0, std::chrono::steady_clock::now());
     const TCadProgress step = [&](int, int) {
         if (out.firstProgress < 0) out.firstProgress = Seconds(t0, std::chrono::steady_clock::now());
         // What the progress dialog does between its steps.
@@ -143,7 +156,7 @@ void BM_CadImportEmptyProject(benchmark::State& state, const TBenchKind& kind)
 {
     const int lines = int(state.range(0));
     TBench b(kind);
-    const TCadList file = CadReadText(PlacementText(lines));
+    const QString file = PlacementText(lines);
     double total = 0, progress = 0;
     int runs = 0;
     qint64 statements = 0;
@@ -169,8 +182,8 @@ void BM_CadImportSameFileAgain(benchmark::State& state, const TBenchKind& kind)
 {
     const int lines = int(state.range(0));
     TBench b(kind);
-    const TCadList file = CadReadText(PlacementText(lines));
-    CadImport(b.pos.get(), file);
+    const QString file = PlacementText(lines);
+    CadImport(b.pos.get(), CadReadText(file));
     double total = 0, progress = 0;
     int runs = 0;
     qint64 statements = 0;
