@@ -181,8 +181,10 @@ TSuppliersPage::TSuppliersPage(TPartsPage* parts, QObject* parent) : QObject(par
     };
     a->AfterInsert = a->AfterEdit;
     Parts->dsBAdr->OnDataChange = [this](TDataSource*, TField* f) {
+        // Prices derive from EPreisM and MengeEP; the combo and the buttons follow Adr_ID.
         if (f && f->FieldName().compare(QLatin1String("EPreisM"), Qt::CaseInsensitive) != 0 &&
-            f->FieldName().compare(QLatin1String("MengeEP"), Qt::CaseInsensitive) != 0)
+            f->FieldName().compare(QLatin1String("MengeEP"), Qt::CaseInsensitive) != 0 &&
+            f->FieldName().compare(QLatin1String("Adr_ID"), Qt::CaseInsensitive) != 0)
             return;
         CallGuarded([this] { dsBAdrDataChange(); });
     };
@@ -451,6 +453,14 @@ void TSuppliersPage::cboAdrChange()
     if (!a->IsEditing()) a->Edit();
     if (id) f->SetAsInteger(id);
     else f->Clear();
+    // The joined name is read again only after the post: the cell shows the pick now.
+    if (TField* name = a->FindField(QStringLiteral("Lieferant"))) {
+        const bool ro = name->ReadOnly();
+        name->SetReadOnly(false);
+        if (id) name->SetAsString(cboAdr->itemText(cboAdr->findData(id)));
+        else name->Clear();
+        name->SetReadOnly(ro);
+    }
 }
 
 void TSuppliersPage::qBAdrEPreisMChange()

@@ -237,10 +237,13 @@ QString KiCadDblJson(int kind, const QList<TKiCadLibrary>& libraries, const QStr
     source["type"] = "odbc";
     source["dsn"] = my ? "vanto_kicad" : "";
     source["username"] = my ? S(user) : "";
+    // Never a password. KiCad hands a data-source name, user and password to
+    // SQLConnect, where MariaDB's driver takes the empty password over the
+    // DSN's; a connection string, which KiCad prefers, leaves both to the DSN.
     source["password"] = "";
     source["timeout_seconds"] = 10;
     source["connection_string"] =
-        my ? std::string() : S(SqliteOdbcConnectionString(SqliteOdbcDriverName(OdbcDriverList()), databaseFile));
+        my ? std::string("DSN=vanto_kicad") : S(SqliteOdbcConnectionString(SqliteOdbcDriverName(OdbcDriverList()), databaseFile));
     root["source"] = source;
     ojson libs = ojson::array();
     static const char* const kColumns[] = {"ID",           "Description", "DetailDescr", "Comment", "Value",       "MPN",

@@ -11,11 +11,14 @@
 #include "projects/uCADImport.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QProgressDialog>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
@@ -31,6 +34,29 @@ public:
 
 // From this many rows on the progress shows at once.
 constexpr int kCadProgressRows = 2000;
+
+// The keys of the progress: Return and Enter are no answer to it (the user
+// typing on does not stop the import); Escape cancels, as the button does.
+class TCadProgressKeys : public QObject {
+public:
+    explicit TCadProgressKeys(QProgressDialog* d) : QObject(d), d_(d) { d->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::ShortcutOverride) return false;
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape) return false;
+        if (e->type() == QEvent::ShortcutOverride) {
+            // The key comes to the progress as a press, not to a shortcut of the window below.
+            e->accept();
+            return true;
+        }
+        if (key == Qt::Key_Escape) d_->cancel();
+        return true;
+    }
+
+private:
+    QProgressDialog* d_;
+};
 
 }  // namespace
 
@@ -124,16 +150,39 @@ void TProjPage::ImportCADFile(const QString& fileName)
         say(QStringLiteral("„%1“ wird als Stückliste nicht übernommen: ").arg(name) + refused + nothing, mtWarning);
         return;
     }
+    if (const QStringList unstorable = CadUnstorableTexts(Pos->Owner->Conn, list); !unstorable.isEmpty()) {
+        wait.reset();
+        constexpr int kShown = 20;
+        QString text = QStringLiteral("„%1“ wird nicht übernommen: Die Tabellen der Datenbank (Zeichensatz utf8) speichern keine "
+                                      "Zeichen jenseits von U+FFFF, etwa Emojis:\n").arg(name) +
+                       unstorable.mid(0, kShown).join(QLatin1Char('\n'));
+        if (unstorable.size() > kShown) text += QStringLiteral("\n… und %1 weitere").arg(unstorable.size() - kShown);
+        say(text + nothing, mtWarning);
+        return;
+    }
     // Progress with a cancel for a long file; the cancel leaves the positions unchanged.
     QProgressDialog progress(QStringLiteral("Prüfe „%1“ …").arg(name), QStringLiteral("Abbrechen"), 0, int(list.Rows.size()), AppContext().MainWindow);
     progress.setObjectName(QStringLiteral("dlgCadImportProgress"));
     progress.setWindowTitle(caption);
     progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(list.Rows.size() >= kCadProgressRows ? 0 : 1000);
+    const bool big = list.Rows.size() >= kCadProgressRows;
+    progress.setMinimumDuration(big ? 0 : 1000);
     progress.setAutoReset(false);
     progress.setAutoClose(false);
-    const TCadProgress step = [&progress](int done, int total) {
+    // Return is no answer to a progress: only the button or Escape cancels.
+    auto* cancelButton = new QPushButton(QStringLiteral("Abbrechen"), &progress);
+    cancelButton->setObjectName(QStringLiteral("btnCadImportCancel"));
+    cancelButton->setAutoDefault(false);
+    cancelButton->setDefault(false);
+    progress.setCancelButton(cancelButton);
+    new TCadProgressKeys(&progress);
+    const TCadProgress step = [&progress, big](int done, int total) {
         progress.setMaximum(total);
+        // A long file shows its progress at once, also while the positions are read.
+        if (big && !progress.isVisible()) {
+            progress.show();
+            QCoreApplication::processEvents();
+        }
         progress.setValue(done);
         return !progress.wasCanceled();
     };
@@ -144,8 +193,10 @@ void TProjPage::ImportCADFile(const QString& fileName)
     };
     // What the file would do, before anything is written: another board's file rewrites most positions.
     TCadImportResult dry;
+    // What the check found unchanged the import leaves alone.
+    TCadPlan plan;
     try {
-        dry = CadDryRun(Pos, list, step);
+        dry = CadDryRun(Pos, list, step, &plan);
     } catch (const ECadImportCancelled&) {
         cancelled();
         return;
@@ -182,7 +233,7 @@ void TProjPage::ImportCADFile(const QString& fileName)
     progress.setValue(0);
     TCadImportResult r;
     try {
-        r = CadImport(Pos, list, step);
+        r = CadImport(Pos, list, step, &plan);
     } catch (const ECadImportCancelled&) {
         cancelled();
         return;

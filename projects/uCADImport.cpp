@@ -6,6 +6,7 @@
 #include "db/RecordGuid.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
+#include "platform/core/ProgramLocale.h"
 #include "platform/db/Query.h"
 #include "projects/uProjList.h"
 
@@ -257,12 +258,15 @@ TCadList CadReadText(const QString& text)
     return out;
 }
 
-QStringList CadDesignators(const QString& cell)
+QStringList CadDesignators(const QString& cell, QString* refused)
 {
     static const QRegularExpression kSeparators(QStringLiteral("[,;]"));
     static const QRegularExpression kBlanks(QStringLiteral("\\s+"));
     static const QRegularExpression kOne(QStringLiteral("^[A-Za-z_#]+[0-9]+[A-Za-z0-9_]*$"));
-    static const QRegularExpression kRange(QStringLiteral("^([A-Za-z_#]+)([0-9]+)-\\1([0-9]+)$"));
+    // "R1-R3", "R8-10"; the second letters may differ, which the range then refuses.
+    static const QRegularExpression kRange(QStringLiteral("^([A-Za-z_#]+)([0-9]+)-([A-Za-z_#]*)([0-9]+)$"));
+    // A board has no more parts of one letter than this: beyond it the range is a typing error.
+    constexpr int kMaxRange = 1000;
     QStringList out;
     for (const QString& raw : cell.split(kSeparators, Qt::SkipEmptyParts)) {
         const QString piece = raw.trimmed();
@@ -275,14 +279,34 @@ QStringList CadDesignators(const QString& cell)
         if (!list) words = QStringList{piece};
         for (const QString& w : words) {
             const QRegularExpressionMatch m = kRange.match(w);
-            const int from = m.hasMatch() ? m.captured(2).toInt() : 0, to = m.hasMatch() ? m.captured(3).toInt() : 0;
-            if (!m.hasMatch() || to <= from || to - from > 10000) {
+            if (!m.hasMatch()) {
                 out << w;
                 continue;
             }
+            const QString prefix = m.captured(1), second = m.captured(3);
+            const qint64 a = m.captured(2).toLongLong(), b = m.captured(4).toLongLong();
+            if (!second.isEmpty() && second.compare(prefix, Qt::CaseInsensitive) != 0) {
+                if (refused)
+                    *refused = QStringLiteral("„%1“ ist kein Bereich von Bauteilbezeichnungen: Anfang und Ende haben verschiedene "
+                                              "Buchstaben („%2“, „%3“).").arg(w, prefix, second);
+                return {};
+            }
+            // "J1-1" or "J2-1" (a pin or a unit of J1, J2) stay as they stand; "C7-C5" is C5 to C7.
+            if (a == b || (second.isEmpty() && b < a)) {
+                out << w;
+                continue;
+            }
+            const qint64 from = std::min(a, b), to = std::max(a, b);
+            if (to - from + 1 > kMaxRange) {
+                if (refused)
+                    *refused = QStringLiteral("Der Bereich „%1“ umfasst %2 Bauteilbezeichnungen, mehr als %3.")
+                                   .arg(w, ProgramNumber(double(to - from + 1), 0, 0), ProgramNumber(kMaxRange, 0, 0));
+                return {};
+            }
             // "R08-R10" keeps the width of its numbers.
-            const int width = m.captured(2).startsWith(QLatin1Char('0')) ? int(m.captured(2).size()) : 0;
-            for (int n = from; n <= to; ++n) out << m.captured(1) + QString::number(n).rightJustified(width, QLatin1Char('0'));
+            const QString low = a < b ? m.captured(2) : m.captured(4);
+            const int width = low.startsWith(QLatin1Char('0')) ? int(low.size()) : 0;
+            for (qint64 n = from; n <= to; ++n) out << prefix + QString::number(n).rightJustified(width, QLatin1Char('0'));
         }
     }
     if (out.isEmpty() && !cell.trimmed().isEmpty()) out << cell;
@@ -308,10 +332,12 @@ QString CadOnePlacementPerRow(TCadList& list)
     bool split = false;
     for (int r = 0; r < list.Rows.size(); ++r) {
         const QStringList& row = list.Rows[r];
-        const QStringList names = CadDesignators(row.value(symbol));
+        const int line = list.Lines.value(r);
+        QString refusedRange;
+        const QStringList names = CadDesignators(row.value(symbol), &refusedRange);
+        if (!refusedRange.isEmpty()) return QStringLiteral("Zeile %1: ").arg(line) + refusedRange;
         const QString countText = count >= 0 ? row.value(count).trimmed() : QString();
         const double n = CadNumber(countText);
-        const int line = list.Lines.value(r);
         if (names.size() <= 1) {
             // The positions' own quantity column is read as it stands; another one must say 1.
             if (menge < 0 && !countText.isEmpty() && n != 1)
@@ -361,21 +387,56 @@ bool CadRowNotFitted(const TCadList& list, int row)
     return true;
 }
 
+namespace {
+// The columns of a list whose texts go into a position's text fields.
+struct TCadTextField {
+    TCadRole role;
+    const char* caption;
+    int width;  // 0: the position field takes any length
+};
+const TCadTextField kCadTextFields[] = {{TCadRole::Symbol, "Symbol", 50},        {TCadRole::Wert, "Wert", 50},
+                                        {TCadRole::Gehause, "Gehäuse", 50},      {TCadRole::Bezeichnung, "Bezeichnung", 100},
+                                        {TCadRole::Variante, "Variante", 50},    {TCadRole::Barcode, "Barcode", 30},
+                                        {TCadRole::ArtikelNr, "ArtikelNr", 40},  {TCadRole::Bemerkung, "Bemerkung", 0},
+                                        {TCadRole::Beschreibung, "Beschreibung", 0}};
+}  // namespace
+
+QStringList CadUnstorableTexts(TZConnection* c, const TCadList& list)
+{
+    QStringList out;
+    if (!c || c->Kind() != 1) return out;
+    // MariaDB's "utf8" holds at most three bytes a character, so nothing beyond
+    // the Basic Multilingual Plane; a table converted to utf8mb4 holds everything.
+    auto q = CreateROQuery(c);
+    q->SQL.SetText(QStringLiteral("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+                                  "AND TABLE_NAME = 'projektpos' AND CHARACTER_SET_NAME IN ('utf8', 'utf8mb3')"));
+    q->Open();
+    if (q->IsEmpty() || q->Fields(0)->AsInteger() == 0) return out;
+    for (int r = 0; r < list.Rows.size(); ++r)
+        for (const TCadTextField& f : kCadTextFields) {
+            const int col = list.Column(f.role);
+            if (col < 0) continue;
+            const QString text = list.Rows[r].value(col);
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                const char32_t u = text.at(i).isHighSurrogate() && i + 1 < text.size() ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
+                                                                                        : text.at(i).unicode();
+                if (u <= 0xFFFF) continue;
+                out << QStringLiteral("Zeile %1, %2 (Spalte „%3“): „%4“ (U+%5)")
+                           .arg(list.Lines.value(r))
+                           .arg(QString::fromUtf8(f.caption), list.Columns.value(col), text.mid(i, 2),
+                                QString::number(uint(u), 16).toUpper());
+                break;
+            }
+        }
+    return out;
+}
+
 QStringList CadCutTexts(const TCadList& list)
 {
-    struct TField {
-        TCadRole role;
-        const char* caption;
-        int width;  // 0: the position field takes any length
-    };
-    static const TField fields[] = {{TCadRole::Symbol, "Symbol", 50},        {TCadRole::Wert, "Wert", 50},
-                                    {TCadRole::Gehause, "Gehäuse", 50},      {TCadRole::Bezeichnung, "Bezeichnung", 100},
-                                    {TCadRole::Variante, "Variante", 50},    {TCadRole::Barcode, "Barcode", 30},
-                                    {TCadRole::ArtikelNr, "ArtikelNr", 40},  {TCadRole::Bemerkung, "Bemerkung", 0},
-                                    {TCadRole::Beschreibung, "Beschreibung", 0}};
+    const auto& fields = kCadTextFields;
     QStringList out;
     for (int r = 0; r < list.Rows.size(); ++r)
-        for (const TField& f : fields) {
+        for (const TCadTextField& f : fields) {
             const int c = list.Column(f.role);
             if (c < 0) continue;
             const QString text = list.Rows[r].value(c).trimmed();
@@ -619,7 +680,12 @@ bool IsIgnoredInChangeTest(const QString& name)
     return false;
 }
 
-using TSnapshot = QHash<qint64, QHash<QString, QString>>;  // ID -> lower-case column -> text
+// The owner's rows as stored when the rows start to be applied: the texts of
+// each row by column, the columns by their lower-case names.
+struct TSnapshot {
+    QHash<QString, int> Column;
+    QHash<qint64, QStringList> Rows;
+};
 
 TSnapshot ReadSnapshot(TZConnection* c, qint64 owner)
 {
@@ -628,34 +694,61 @@ TSnapshot ReadSnapshot(TZConnection* c, qint64 owner)
     r->ParamByName(QStringLiteral("P"))->SetValue(owner);
     r->Open();
     TSnapshot out;
+    const int n = r->FieldCount();
+    QVector<TField*> fields(n);
+    for (int i = 0; i < n; ++i) {
+        fields[i] = r->Fields(i);
+        out.Column.insert(fields[i]->FieldName().toLower(), i);
+    }
     TField* id = r->FieldByName(QStringLiteral("ID"));
+    out.Rows.reserve(r->RecordCount());
     for (r->First(); !r->Eof(); r->Next()) {
-        QHash<QString, QString>& row = out[id->AsLargeInt()];
-        for (int i = 0; i < r->FieldCount(); ++i) row.insert(r->Fields(i)->FieldName().toLower(), TextOf(r->Fields(i)));
+        QStringList row;
+        row.reserve(n);
+        for (TField* f : fields) row << TextOf(f);
+        out.Rows.insert(id->AsLargeInt(), std::move(row));
     }
     return out;
 }
 
-// metBefore: an earlier line of the file wrote the row, so the snapshot is no longer its stored state.
-bool Changed(TDataSet* q, const TSnapshot& snapshot, bool metBefore)
-{
-    if (q->State() == dsInsert) return true;
-    const auto it = metBefore ? snapshot.constEnd() : snapshot.constFind(q->FieldByName(QStringLiteral("ID"))->AsLargeInt());
-    for (int i = 0; i < q->FieldCount(); ++i) {
-        TField* f = q->Fields(i);
-        if (f->FieldKind() != TFieldKind::fkData) continue;
-        if (it != snapshot.constEnd()) {
-            const auto stored = it->constFind(f->FieldName().toLower());
-            if (stored == it->constEnd() || IsIgnoredInChangeTest(f->FieldName())) continue;
-            if (TextOf(f) != *stored) return true;
-        } else {
-            const QVariant old = f->OldValue();
-            const QString before = old.isNull() || !old.isValid() ? QString() : old.toString();
-            if (TextOf(f) != before) return true;
+// The change test against the snapshot: for each field of the positions, the
+// snapshot's column it compares with (-1: none, or a column that never counts).
+class TChangeTest {
+public:
+    TChangeTest(TDataSet* q, const TSnapshot& snapshot) : snapshot_(snapshot)
+    {
+        for (int i = 0; i < q->FieldCount(); ++i) {
+            TField* f = q->Fields(i);
+            const bool data = f->FieldKind() == TFieldKind::fkData;
+            column_ << (data && !IsIgnoredInChangeTest(f->FieldName()) ? snapshot.Column.value(f->FieldName().toLower(), -1) : -1);
+            data_ << data;
         }
     }
-    return false;
-}
+    // metBefore: an earlier line of the file wrote the row, so the snapshot is no longer its stored state.
+    bool Changed(TDataSet* q, bool metBefore) const
+    {
+        if (q->State() == dsInsert) return true;
+        const auto it = metBefore ? snapshot_.Rows.constEnd() : snapshot_.Rows.constFind(q->FieldByName(QStringLiteral("ID"))->AsLargeInt());
+        for (int i = 0; i < q->FieldCount() && i < column_.size(); ++i) {
+            if (!data_[i]) continue;
+            TField* f = q->Fields(i);
+            if (it != snapshot_.Rows.constEnd()) {
+                if (column_[i] < 0) continue;
+                if (TextOf(f) != it->at(column_[i])) return true;
+            } else {
+                const QVariant old = f->OldValue();
+                const QString before = old.isNull() || !old.isValid() ? QString() : old.toString();
+                if (TextOf(f) != before) return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    const TSnapshot& snapshot_;
+    QVector<int> column_;
+    QVector<bool> data_;
+};
 
 // Cancels an edit without the question whether to discard it.
 void QuietCancel(TDataSet* q)
@@ -752,8 +845,10 @@ bool Insert(QSet<qint64>& set, qint64 id)
     return set.size() > n;
 }
 
-void ApplyRow(TDataSet* q, TZConnection* c, const TCadList& list, int row, const TSnapshot& snapshot, TPosIndex& index,
-              QSet<qint64>& met, TCadImportResult& result, TCadRun& run)
+// Returns the position the row met and left as it was (0: a new, changed or
+// earlier met position).
+qint64 ApplyRow(TDataSet* q, TZConnection* c, const TCadList& list, int row, const TChangeTest& changeTest, TPosIndex& index,
+                QSet<qint64>& met, TCadImportResult& result, TCadRun& run)
 {
     const QString designator = list.Value(row, TCadRole::Symbol);
     if (!run.Dry) ErrMsgLog(QStringLiteral("Import: ") + designator, 0, 0);
@@ -767,7 +862,7 @@ void ApplyRow(TDataSet* q, TZConnection* c, const TCadList& list, int row, const
         // A designator new to the owner: a later row of it changes the same new position.
         if (!run.NewSymbols.contains(TPosIndex::Key(symbol.toString()))) ++result.Added;
         run.NewSymbols.insert(TPosIndex::Key(symbol.toString()));
-        return;
+        return 0;
     } else {
         q->Append();
         SetText(q->FieldByName(QStringLiteral("Symbol")), symbol);
@@ -805,7 +900,7 @@ void ApplyRow(TDataSet* q, TZConnection* c, const TCadList& list, int row, const
     if (CadRowNotFitted(list, row)) SetStatus(q, 5);
 
     const int match = SearchVariant(q, c, list, row);
-    bool changed = Changed(q, snapshot, metBefore);
+    bool changed = changeTest.Changed(q, metBefore);
     if (match == 1 && StatusOf(q) != 7) {
         SetStatus(q, 7);
         changed = true;
@@ -819,20 +914,25 @@ void ApplyRow(TDataSet* q, TZConnection* c, const TCadList& list, int row, const
         if (!added) run.ChangedIds.insert(q->FieldByName(QStringLiteral("ID"))->AsLargeInt());
         if (run.Dry) {
             QuietCancel(q);
-            return;
+            return 0;
         }
         q->Post();
         if (added) {
             index.Add();
             met.insert(q->FieldByName(QStringLiteral("ID"))->AsLargeInt());
         }
-    } else {
-        ++result.Unchanged;
-        QuietCancel(q);
+        return 0;
     }
+    ++result.Unchanged;
+    const qint64 id = q->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    QuietCancel(q);
+    return metBefore ? 0 : id;
 }
 
-TCadImportResult RunCadImport(TPosList* pl, const TCadList& list, const TCadProgress& progress, bool dry)
+// A dry run fills `planOut` (when given); an import skips the rows the plan
+// found unchanged, when the plan is of the same owner and list.
+TCadImportResult RunCadImport(TPosList* pl, const TCadList& list, const TCadProgress& progress, bool dry, TCadPlan* planOut,
+                              const TCadPlan* planIn)
 {
     TCadImportResult result;
     TZQuery* q = pl->q.get();
@@ -854,13 +954,29 @@ TCadImportResult RunCadImport(TPosList* pl, const TCadList& list, const TCadProg
     // The dry run leaves the list as the user had it.
     const TPosFilter filter = pl->Filter;
     const qint64 current = q->IsEmpty() ? 0 : q->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    const int total = int(list.Rows.size());
+    // The progress shows before the positions are read, which takes a while on a large board.
+    if (progress && !progress(0, total)) throw ECadImportCancelled();
     // Every position takes part, whatever the list showed.
     const bool reopened = pl->ShowAll();
 
     TControlsOff off(q);
-    const TSnapshot snapshot = ReadSnapshot(c, owner);
     TPosIndex index(q);
     const QList<qint64> shown = index.Order();
+    if (progress && !progress(0, total)) throw ECadImportCancelled();
+    // Rows the check found unchanged are left alone (their designators met
+    // once each, so no other line of the file writes them).
+    const bool planned = planIn && planIn->Owner == owner && planIn->Rows == total && planIn->Unchanged.size() == total;
+    if (planOut) {
+        planOut->Owner = owner;
+        planOut->Rows = total;
+        planOut->Unchanged = QVector<qint64>(total, 0);
+    }
+    QSet<QString> twice;
+    for (const QString& d : result.Twice) twice.insert(d.toLower());
+    // Read when the first row needs it: until then no row has written anything.
+    std::optional<TSnapshot> snapshot;
+    std::optional<TChangeTest> changeTest;
     result.Existing = int(shown.size());
     TCadRun run;
     run.Dry = dry;
@@ -888,10 +1004,22 @@ TCadImportResult RunCadImport(TPosList* pl, const TCadList& list, const TCadProg
     std::optional<TTransactionGuard> tx;
     if (!dry) tx.emplace(c);
     try {
-        for (int row = 0; row < list.Rows.size(); ++row) {
-            if (progress && row % 200 == 0 && !progress(row, int(list.Rows.size()))) throw ECadImportCancelled();
+        for (int row = 0; row < total; ++row) {
+            if (progress && row % 200 == 0 && !progress(row, total)) throw ECadImportCancelled();
             ++result.Rows;
-            ApplyRow(q, c, list, row, snapshot, index, met, result, run);
+            if (planned && planIn->Unchanged[row] > 0) {
+                ErrMsgLog(QStringLiteral("Import: ") + list.Value(row, TCadRole::Symbol), 0, 0);
+                met.insert(planIn->Unchanged[row]);
+                ++result.Unchanged;
+                continue;
+            }
+            if (!snapshot) {
+                snapshot.emplace(ReadSnapshot(c, owner));
+                changeTest.emplace(q, *snapshot);
+            }
+            const qint64 unchanged = ApplyRow(q, c, list, row, *changeTest, index, met, result, run);
+            if (planOut && unchanged > 0 && !twice.contains(list.Value(row, TCadRole::Symbol).trimmed().toLower()))
+                planOut->Unchanged[row] = unchanged;
         }
         // Positions the list no longer holds.
         for (qint64 id : shown) {
@@ -902,7 +1030,7 @@ TCadImportResult RunCadImport(TPosList* pl, const TCadList& list, const TCadProg
             SetStatus(q, 6);
             q->Post();
         }
-        if (progress && !progress(int(list.Rows.size()), int(list.Rows.size()))) throw ECadImportCancelled();
+        if (progress && !progress(total, total)) throw ECadImportCancelled();
         q->FlushInserts();
         if (tx) tx->Commit();
     } catch (...) {
@@ -934,14 +1062,14 @@ TCadImportResult RunCadImport(TPosList* pl, const TCadList& list, const TCadProg
 
 }  // namespace
 
-TCadImportResult CadImport(TPosList* pl, const TCadList& list, const TCadProgress& progress)
+TCadImportResult CadImport(TPosList* pl, const TCadList& list, const TCadProgress& progress, const TCadPlan* plan)
 {
-    return RunCadImport(pl, list, progress, false);
+    return RunCadImport(pl, list, progress, false, nullptr, plan);
 }
 
-TCadImportResult CadDryRun(TPosList* pl, const TCadList& list, const TCadProgress& progress)
+TCadImportResult CadDryRun(TPosList* pl, const TCadList& list, const TCadProgress& progress, TCadPlan* plan)
 {
-    return RunCadImport(pl, list, progress, true);
+    return RunCadImport(pl, list, progress, true, plan, nullptr);
 }
 
 bool CadRewritesMost(const TCadImportResult& dry)

@@ -61,9 +61,11 @@ private:
 
 TCadList CadReadText(const QString& text);
 
-// The designators of one cell: "R1", "R1, R2", "R1 R2" and ranges "R1-R3"
-// give one each; any other text is one designator as it stands.
-QStringList CadDesignators(const QString& cell);
+// The designators of one cell: "R1", "R1, R2", "R1 R2" and ranges "R1-R3",
+// "R8-10" and "C7-C5" give one each; any other text is one designator as it
+// stands. A range of two letters ("R1-C5") or of more than 1,000 designators
+// gives none, and `refused` (when given) the German reason.
+QStringList CadDesignators(const QString& cell, QString* refused = nullptr);
 // One row per placement: a row that names several designators becomes one
 // row each, when its quantity (if it has one) counts them. A quantity the
 // positions would not get, and a count that does not match, refuse the list:
@@ -74,6 +76,10 @@ bool CadRowNotFitted(const TCadList& list, int row);
 // The texts that do not fit their position field (or were longer than a
 // column of the list holds), one line each: designator, field, length, text.
 QStringList CadCutTexts(const TCadList& list);
+// The texts of the list the owner's positions cannot hold on this database
+// (MariaDB tables in utf8 of three bytes: no character beyond U+FFFF), one
+// line each: the file's line, the field, its column and the character.
+QStringList CadUnstorableTexts(TZConnection* c, const TCadList& list);
 // An unreadable file reads as no list.
 TCadList CadReadFile(const QString& fileName);
 
@@ -103,15 +109,23 @@ public:
     const char* what() const noexcept override { return "CAD import cancelled"; }
 };
 
+// What a check of a list found per row, so that the import after it need not
+// work out again what it already knows.
+struct TCadPlan {
+    qint64 Owner = 0;
+    int Rows = -1;
+    QVector<qint64> Unchanged;  // per row: the position the row leaves as it is; 0 none
+};
+
 // Brings the owner's positions in line with the list: one transaction, so a
 // failure or a cancel leaves every position as it was (the exception passes
 // on). A row that changes nothing leaves its position untouched. The list's
 // filters are switched off first. Nothing without a designator column, and
 // nothing for a list without rows (no position is marked missing then).
-TCadImportResult CadImport(TPosList* pos, const TCadList& list, const TCadProgress& progress = {});
+TCadImportResult CadImport(TPosList* pos, const TCadList& list, const TCadProgress& progress = {}, const TCadPlan* plan = nullptr);
 // What CadImport would do, counted without writing anything; the list's
 // filters and current row are as they were afterwards.
-TCadImportResult CadDryRun(TPosList* pos, const TCadList& list, const TCadProgress& progress = {});
+TCadImportResult CadDryRun(TPosList* pos, const TCadList& list, const TCadProgress& progress = {}, TCadPlan* plan = nullptr);
 // The import rewrites the owner more than a new revision of its own board
 // would: more than half of its positions changed or no longer in the list.
 bool CadRewritesMost(const TCadImportResult& dry);

@@ -492,7 +492,8 @@ qint64 PreferredBox(const TProjRow& row)
     return ProjKisteList().contains(row.Root) && row.KisteID >= 1 ? row.KisteID : 0;
 }
 
-std::vector<std::unique_ptr<TPPosMenge>> CollectTotals(TZConnection* c, const TProjRow& row, double n, double* price)
+std::vector<std::unique_ptr<TPPosMenge>> CollectTotals(TZConnection* c, const TProjRow& row, double n, double* price,
+                                                       QHash<const TPPosMenge*, QList<qint64>>* positions)
 {
     TRACE(QStringLiteral("CollectTotals"));
     std::vector<std::unique_ptr<TPPosMenge>> totals;
@@ -506,8 +507,15 @@ std::vector<std::unique_ptr<TPPosMenge>> CollectTotals(TZConnection* c, const TP
         const bool rel = d->Verwandt != 0;
         const double qty = d->PosMenge * n;
         auto it = std::find_if(totals.begin(), totals.end(), [&](const auto& t) { return t->VID == d->VID && t->Verwandt == rel; });
-        if (it != totals.end()) (*it)->AddMenge(qty);
-        else totals.push_back(std::make_unique<TPPosMenge>(qint32(row.Root), d->ID, d->BID, d->VID, qty, 0, rel));
+        TPPosMenge* total = nullptr;
+        if (it != totals.end()) {
+            total = it->get();
+            total->AddMenge(qty);
+        } else {
+            totals.push_back(std::make_unique<TPPosMenge>(qint32(row.Root), d->ID, d->BID, d->VID, qty, 0, rel));
+            total = totals.back().get();
+        }
+        if (positions) (*positions)[total] << d->ID;
     }
     if (price) *price = sum;
     return totals;
@@ -663,6 +671,24 @@ QString PosCaption(TZConnection* c, qint64 posId)
 
 namespace {
 QString MengeQtyText(double v) { return ProgramNumber(v, 0, 6); }
+
+// The product variant as the owner's part and variant name it.
+QString ProductCaption(TZConnection* c, const TProjRow& row)
+{
+    auto q = CreateROQuery(c);
+    q->SQL.SetText(QStringLiteral("SELECT b.Bezeichnung AS BBez, v.Bezeichnung AS VBez, v.ArtikelNr AS VArt, g.Bezeichnung AS GBez\n"
+                                  "FROM bauteilvariante v\n"
+                                  "LEFT JOIN bauteil b ON (b.ID = v.Bauteil_ID)\n"
+                                  "LEFT JOIN gehause g ON (g.ID = v.Gehause_ID)\nWHERE v.ID = :ID"));
+    q->ParamByName(QStringLiteral("ID"))->SetAsInteger(row.VID);
+    q->Open();
+    if (q->IsEmpty()) return row.Bezeichnung;
+    QStringList parts;
+    for (const QString& t : {q->Fields(0)->AsString(),
+                             VariantLongText(q->Fields(1)->AsString(), q->Fields(2)->AsString(), q->Fields(3)->AsString())})
+        if (!t.trimmed().isEmpty()) parts << t.trimmed();
+    return parts.isEmpty() ? row.Bezeichnung : parts.join(QLatin1Char(' '));
+}
 }  // namespace
 
 QString NothingBookedText(const QString& caption, double missing, double demand)
@@ -670,9 +696,11 @@ QString NothingBookedText(const QString& caption, double missing, double demand)
     return QStringLiteral("Es wurde nichts gebucht: Für „%1“ fehlen %2 von %3.").arg(caption, MengeQtyText(missing), MengeQtyText(demand));
 }
 
-QString ShortLineText(const QString& caption, double missing, double demand)
+QString ShortLineText(const QStringList& captions, double missing, double demand)
 {
-    return QStringLiteral("„%1“: fehlen %2 von %3").arg(caption, MengeQtyText(missing), MengeQtyText(demand));
+    QStringList quoted;
+    for (const QString& c : captions) quoted << QStringLiteral("„%1“").arg(c);
+    return QStringLiteral("%1: fehlen %2 von %3").arg(quoted.join(QStringLiteral(", ")), MengeQtyText(missing), MengeQtyText(demand));
 }
 
 namespace {
@@ -743,7 +771,8 @@ TProdResult ProjMengeBuche(TZConnection* c, const TProjTwin& twin, qint64 id, bo
     }
     ErrMsgStep(QStringLiteral("mnProjMengeBucheClick.%1").arg(device ? 22 : 2));
     double price = 0;
-    auto totals = CollectTotals(c, row, n, &price);
+    QHash<const TPPosMenge*, QList<qint64>> positionsOf;
+    auto totals = CollectTotals(c, row, n, &price, &positionsOf);
     const qint64 shortVariant = ProjMengePruefe(c, totals);
     bool allowNegative = false, shortAccepted = false;
     if (shortVariant == 0) {
@@ -758,10 +787,13 @@ TProdResult ProjMengeBuche(TZConnection* c, const TProjTwin& twin, qint64 id, bo
     // Every choice is made before the first write.
     const qint64 box = PreferredBox(row);
     qint64 productRow = 0;
-    bool productNew = false;
+    QString productText;  // why the built units were not put into stock
     if (row.VID > 0) {
         const QList<TStockCand> cands = StockCandidates(c, row.VID, false, true);
-        if (cands.isEmpty()) productNew = true;
+        // A row without a box would hold the units nowhere: the product gets nothing.
+        if (cands.isEmpty())
+            productText = QStringLiteral("Das Produkt „%1“ wurde nicht eingelagert: die Variante hat keinen Lagerplatz.")
+                              .arg(ProductCaption(c, row));
         else if (cands.size() == 1) productRow = cands[0].ID;
         else {
             for (const TStockCand& x : cands)
@@ -783,12 +815,18 @@ TProdResult ProjMengeBuche(TZConnection* c, const TProjTwin& twin, qint64 id, bo
         if (t.Menge <= 0) continue;
         const QString what = PosCaption(c, TotalPosition(c, row, t));
         const TStockPlan plan = PlanTotal(c, t, box, allowNegative, hooks.AskStockRow, what, planned);
-        // Only "Übergehen" lets a total go short; otherwise the units are not counted as built.
-        if (plan.Cancelled || (plan.Missing > 0 && !shortAccepted)) {
+        // "Übergehen" lets a total go short, and "Ja" passes over a variant without
+        // any stock row; otherwise the units are not counted as built.
+        if (plan.Cancelled || (plan.Missing > 0 && !shortAccepted && !allowNegative)) {
             MessageDlg(MenuBuche(), NothingBookedText(what, plan.Missing, t.Menge), mtWarning, mbOK);
             return plan.Cancelled ? TProdResult::Cancelled : TProdResult::Refused;
         }
-        if (plan.Missing > 0) shortLines << ShortLineText(what, plan.Missing, t.Menge);
+        if (plan.Missing > 0) {
+            QStringList names;
+            for (qint64 pos : positionsOf.value(&t)) names << PosCaption(c, pos);
+            if (names.isEmpty()) names << what;
+            shortLines << ShortLineText(names, plan.Missing, t.Menge);
+        }
         for (const TStockTake& x : plan.Takes) {
             takes << x;
             planned[x.RowID] += x.Amount;
@@ -799,7 +837,6 @@ TProdResult ProjMengeBuche(TZConnection* c, const TProjTwin& twin, qint64 id, bo
     ErrMsgStep(QStringLiteral("mnProjMengeBucheClick.%1").arg(device ? 26 : 6));
     TTransactionGuard tx(c);
     if (row.VID > 0) {
-        if (productNew) productRow = AddEmptyBKiste(row.VID, c);
         if (productRow > 0) Book(c, productRow, n, row.Root, 0, false);
         if (price > 0)
             Exec(c, QStringLiteral("UPDATE bauteilvariante SET EPreis = :P, AendDatum = :A WHERE ID = :ID"),
@@ -811,7 +848,10 @@ TProdResult ProjMengeBuche(TZConnection* c, const TProjTwin& twin, qint64 id, bo
     }
     const QDateTime now = QDateTime::currentDateTime();
     // The history keeps what was left out, so the count explains itself later.
-    const QString shortText = shortLines.isEmpty() ? QString() : QStringLiteral("Nicht im Lager, nicht gebucht:\n") + shortLines.join(QLatin1Char('\n'));
+    QStringList notes;
+    if (!productText.isEmpty()) notes << productText;
+    if (!shortLines.isEmpty()) notes << QStringLiteral("Nicht im Lager, nicht gebucht:\n") + shortLines.join(QLatin1Char('\n'));
+    const QString shortText = notes.join(QLatin1Char('\n'));
     const QString history = QStringLiteral("Menge: %1").arg(n) + (shortText.isEmpty() ? QString() : QLatin1Char('\n') + shortText);
     Exec(c, QStringLiteral("INSERT INTO historie (Projekt_ID, Bezeichnung, Beschreibung, Datum, FDatum, AendDatum, IDGUID, IDGUIDT) "
                            "VALUES (:P, :B, :T, :D, :FD, :A, :G, :GT)"),

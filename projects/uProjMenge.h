@@ -6,6 +6,7 @@
 // booking run writes in one transaction.
 #include "projects/uProjekt.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -144,7 +145,9 @@ qint64 PreferredBox(const TProjRow& row);
 // The demand totals of N units of the row's bill of materials (the version
 // being built, its assembly variants, the used positions, no work time);
 // one total per variant and related flag. price: the sum of the positions' GPreis.
-std::vector<std::unique_ptr<TPPosMenge>> CollectTotals(TZConnection* c, const TProjRow& row, double n, double* price = nullptr);
+// `positions`, when given, gets the positions behind each total.
+std::vector<std::unique_ptr<TPPosMenge>> CollectTotals(TZConnection* c, const TProjRow& row, double n, double* price = nullptr,
+                                                       QHash<const TPPosMenge*, QList<qint64>>* positions = nullptr);
 
 // Fills each total's stock (related variants only where its positions allow
 // them); returns the variant of the last short total, 0 when all are covered.
@@ -195,8 +198,8 @@ TStockPlan PlanTakes(const TPPosMenge& total, QList<TStockCand> cands, qint64 pr
 QString PosCaption(TZConnection* c, qint64 posId);
 // The refusal of a booking that would leave `missing` of `demand` unbooked.
 QString NothingBookedText(const QString& caption, double missing, double demand);
-// One short position of a booking that went ahead without it ("Übergehen").
-QString ShortLineText(const QString& caption, double missing, double demand);
+// The short positions of one total of a booking that went ahead without them.
+QString ShortLineText(const QStringList& captions, double missing, double demand);
 
 struct TProdHooks {
     TAskStockRow AskStockRow;
@@ -206,7 +209,10 @@ enum class TProdResult { Booked, Refused, Cancelled };
 // partial: the user is asked). Product in, material out, history entry and
 // quantities in one transaction, after every question has been answered.
 // A position whose material is not covered in full (the user stopped at a
-// chooser, or stock ran short without the user's leave) books nothing at all.
+// chooser, or stock ran short without the user's leave) books nothing at all;
+// with leave ("Übergehen", or "Ja" for a variant without any stock row) the
+// rest is booked and the result and the history name what was passed over.
+// A product variant without a stock row gets nothing, and the result says so.
 TProdResult ProjMengeBuche(TZConnection* c, const TProjTwin& twin, qint64 id, bool partial, const TProdHooks& hooks);
 
 // The quick check: the variant of the last short total for the row's open quantity; 0 when covered.

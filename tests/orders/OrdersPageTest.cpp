@@ -518,6 +518,12 @@ TEST_F(OrdersPageTest, SupplierRowsAreEditedInTheGrid)
     const qint64 other = id.adrReichelt;
     ASSERT_TRUE(PickWithMouse(combo, s->cboAdr->findData(other)));
     EXPECT_EQ(a->State(), dsEdit);
+    // The pick shows at once, in the cell and in the supplier combo, before "Speichern".
+    QApplication::processEvents();
+    const QModelIndex cell = g->model()->index(row, g->Columns().ColumnByFieldName(QStringLiteral("Lieferant"))->Index());
+    EXPECT_EQ(g->model()->data(cell).toString(), QStringLiteral("Reichelt Elektronik"));
+    EXPECT_EQ(s->cboAdr->currentData().toLongLong(), other);
+    EXPECT_EQ(s->cboAdr->currentText(), QStringLiteral("Reichelt Elektronik"));
     // The order number as text.
     QWidget* nr = DoubleClickCell(g, row, "BestellNr");
     auto* edit = qobject_cast<QLineEdit*>(nr);
@@ -525,6 +531,9 @@ TEST_F(OrdersPageTest, SupplierRowsAreEditedInTheGrid)
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("BC847B-R"));
     QTest::keyClick(edit, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(g->model()->data(cell).toString(), QStringLiteral("Reichelt Elektronik"));
+    EXPECT_EQ(s->cboAdr->currentData().toLongLong(), other);
     QTest::mouseClick(s->spBSave2, Qt::LeftButton);
     ASSERT_EQ(a->State(), dsBrowse);
     EXPECT_EQ(w.Rows("SELECT Adr_ID, BestellNr FROM bauteiladr WHERE ID = ?", {o.supplierBC847}),

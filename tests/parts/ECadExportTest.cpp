@@ -5,6 +5,8 @@
 // installs and registers it) to read every library's table by its key with
 // the named fields, as the schematic editor does. MariaDB: the same views and
 // the Altium view.
+#include "KiCadOdbcConnect.h"
+#include "support/Files.h"
 #include "support/QtPrinters.h"
 #include "support/TempDir.h"
 #include "support/TestServers.h"
@@ -340,6 +342,61 @@ TEST(ECadExport, TypeNamesNeverReachTheScriptAsText)
     EXPECT_TRUE(sql.contains(QLatin1String("`TD C [F]`")));
     EXPECT_FALSE(sql.contains(QLatin1String("DROP TABLE")));
     EXPECT_FALSE(sql.contains(QLatin1String("b'")));
+}
+
+// MariaDB: the main window on the server writes the library file; KiCad's
+// connect with what the file holds, replayed through MariaDB's ODBC driver
+// (odbc-mariadb, as scripts/install-deps.sh installs it), reaches the server
+// with the user and password of the "vanto_kicad" data source, and reads the
+// views. The file holds no password.
+TEST(ECadExport, KiCadConnectsToMariaDBThroughTheDataSource)
+{
+    TServerWorkshop s(MariaDBParams(), "kicad");
+    AddCadData(s.DB(), s.Ids());
+    TWorkshop w;
+    s.UseIn(w);
+    TfrmMain* m = w.Main();
+    ASSERT_EQ(m->DB.Kind(), 1);
+    QAction* kicad = m->SqlConsole->popExp->findChild<QAction*>(QStringLiteral("mnDBKiCADSQL"));
+    ASSERT_NE(kicad, nullptr);
+    emit m->SqlConsole->popExp->aboutToShow();
+    ASSERT_TRUE(kicad->isVisible() && kicad->isEnabled());
+    kicad->trigger();
+    RunScript(s.DB(), m->SqlConsole->ActiveEditor()->toPlainText());
+    QFile file(QDir(AppContext().TempDir).filePath(QStringLiteral("Vanto.kicad_dbl")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_FALSE(bytes.contains(s.DB().Password.toUtf8()));
+    const ojson dbl = ReadKiCadDbl();
+    ASSERT_TRUE(dbl.is_object());
+    const ojson& source = dbl["source"];
+    EXPECT_EQ(source["password"], "");
+    EXPECT_EQ(source["dsn"], "vanto_kicad");
+
+    // The user's data source, in a user ini file of the test's own.
+    TestTempDir dir;
+    const QString ini = dir.File(QStringLiteral("odbc.ini"));
+    WriteTestFile(ini, QStringLiteral("[vanto_kicad]\nDriver=MariaDB Unicode\nSERVER=%1\nPORT=%2\nDATABASE=%3\nUSER=%4\nPASSWORD=%5\n")
+                           .arg(s.DB().HostName)
+                           .arg(s.DB().Port)
+                           .arg(s.DB().Database, s.DB().User, s.DB().Password)
+                           .toUtf8());
+    const QByteArray oldIni = qgetenv("ODBCINI");
+    qputenv("ODBCINI", ini.toUtf8());
+    TKiCadOdbcSource kicadSource;
+    kicadSource.dsn = QString::fromStdString(source["dsn"]);
+    kicadSource.username = QString::fromStdString(source["username"]);
+    kicadSource.password = QString::fromStdString(source["password"]);
+    kicadSource.timeoutSeconds = source["timeout_seconds"];
+    // KiCad puts the folder of the library file for "${CWD}".
+    kicadSource.connectionString = QString::fromStdString(source["connection_string"])
+                                       .replace(QStringLiteral("${CWD}"), QFileInfo(file.fileName()).absolutePath());
+    const QStringList ids = KiCadOdbcQuery(kicadSource, QStringLiteral("SELECT ID FROM vanto_halbleiter ORDER BY ID"));
+    if (oldIni.isEmpty()) qunsetenv("ODBCINI");
+    else qputenv("ODBCINI", oldIni);
+    ASSERT_FALSE(ids.isEmpty());
+    EXPECT_FALSE(ids[0].startsWith(QLatin1String("ERROR"))) << ids[0].toStdString();
+    EXPECT_TRUE(ids.contains(QString::number(s.Ids().varBC547B))) << ids.join(' ').toStdString();
 }
 
 // MariaDB: the KiCad views and the Altium view created and read; stock counted once.

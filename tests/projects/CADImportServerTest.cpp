@@ -2,19 +2,27 @@
 // in blocks: the positions list on the server workshop imports a file of more
 // rows than a block holds, with a designator met twice and an existing
 // position changed, and a failure in a later block leaves the project as it was.
+#include "support/TempDir.h"
+#include "support/TestResponder.h"
 #include "support/TestServers.h"
 #include "support/Workshop.h"
 #include "support/WorkshopCad.h"
 #include "support/WorkshopProjects.h"
 
+#include "app/fMain.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/db/SqlMonitor.h"
+#include "projects/ProjPage.h"
 #include "projects/uCADImport.h"
 #include "projects/uProjList.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QFile>
 #include <QHash>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -275,6 +283,51 @@ TEST_P(CadImportServer, AWideTableGoesInBlocksWithinTheMarkerLimit)
     }
     EXPECT_EQ(read, kRows);
     EXPECT_EQ(wrong, 0) << first.toStdString();
+}
+
+// MariaDB's tables hold utf8 of at most three bytes a character: a file with
+// an emoji is refused through the page's menu item, before anything is
+// written, naming the line, the field and the character of every such text.
+TEST(CadImportMariaDB, TextsTheTablesCannotHoldAreNamedAndNothingIsWritten)
+{
+    TServerWorkshop s(MariaDBParams(), "cademoji");
+    const TWorkshopCad x = AddWorkshopCad(s.DB(), ProjectTwin());
+    TWorkshop w;
+    s.UseIn(w);
+    TfrmMain* m = w.Main();
+    ASSERT_EQ(m->DB.Kind(), 1);
+    TProjPage* page = ShowTwinPage(m, ProjectTwin());
+    SelectTwinNode(page, x.board);
+    page->pgSub->setCurrentWidget(page->posTab);
+    QApplication::processEvents();
+    ASSERT_TRUE(page->Pos->q->Active());
+    const QList<QVariantList> before =
+        s.Rows(QStringLiteral("SELECT * FROM projektpos WHERE Projekt_ID=? ORDER BY ID"), {x.board});
+    TestTempDir dir;
+    const QString path = dir.File(QStringLiteral("emoji.csv"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("Name;Wert;Gehause;Bemerkung\nC06;neu;0805;Löten \U0001F525 vorsichtig\nR1;1k;0603;\nR2;\U0001F600;0603;\n").toUtf8());
+    }
+    QString text;
+    {
+        TTestResponder r;
+        r.ExpectFile(TDialogKind::OpenFile, QStringLiteral("Importieren"), path);
+        r.Expect(TDialogKind::Message, QStringLiteral("Import CAD CSV"), TDialogAnswer{mrOK, {}},
+                 [&](const TDialogRequest& q) { text = q.Text; });
+        emit qobject_cast<QMenu*>(page->mnImportCAD->parent())->aboutToShow();
+        ASSERT_TRUE(page->mnImportCAD->isEnabled());
+        page->mnImportCAD->trigger();
+        QApplication::processEvents();
+    }
+    for (const QString& part : {QStringLiteral("„emoji.csv“ wird nicht übernommen"),
+                                QStringLiteral("Zeile 2, Bemerkung (Spalte „Bemerkung“): „\U0001F525“ (U+1F525)"),
+                                QStringLiteral("Zeile 4, Wert (Spalte „Wert“): „\U0001F600“ (U+1F600)"),
+                                QStringLiteral("Es wurde nichts geändert.")})
+        EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1String("Datenbankfehler"))) << text.toStdString();
+    EXPECT_EQ(s.Rows(QStringLiteral("SELECT * FROM projektpos WHERE Projekt_ID=? ORDER BY ID"), {x.board}), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, CadImportServer,

@@ -11,6 +11,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "platform/db/SqlMonitor.h"
 #include "platform/forms/Dialogs.h"
 #include "projects/ProjPage.h"
 #include "projects/uCADImport.h"
@@ -29,6 +30,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTreeWidget>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -99,15 +101,32 @@ TEST(CadReader, ADesignatorCellNamesEachOfItsParts)
         {"C1 C2", {"C1", "C2"}},
         {"R1-R3,R7", {"R1", "R2", "R3", "R7"}},
         {"R08-R10", {"R08", "R09", "R10"}},
+        {"R8-10", {"R8", "R9", "R10"}},
+        {"C7-C5", {"C5", "C6", "C7"}},
+        {"R3-R1", {"R1", "R2", "R3"}},
+        {"R1-r3", {"R1", "R2", "R3"}},
+        {"R1-R1000", QStringList()},  // filled below: the largest range taken
         {"D1;D2", {"D1", "D2"}},
         // Not a list of designators: one text as it stands.
         {"R 1", {"R 1"}},
         {"J1-1", {"J1-1"}},
-        {"R3-R1", {"R3-R1"}},
+        {"J2-1", {"J2-1"}},
         {"Platine oben", {"Platine oben"}},
         {"", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(CadDesignators(QString::fromUtf8(c.cell)), c.designators) << c.cell;
+    QStringList thousand;
+    for (int n = 1; n <= 1000; ++n) thousand << QStringLiteral("R%1").arg(n);
+    for (const Case& c : cases) {
+        QString refused;
+        EXPECT_EQ(CadDesignators(QString::fromUtf8(c.cell), &refused), c.designators.isEmpty() && *c.cell ? thousand : c.designators) << c.cell;
+        EXPECT_TRUE(refused.isEmpty()) << c.cell;
+    }
+    // Refused: no designator, and the reason.
+    for (const char* cell : {"Q1-Q100000", "R1-R1001", "R1-C5", "R1-5, C1-D3"}) {
+        QString refused;
+        EXPECT_EQ(CadDesignators(QString::fromUtf8(cell), &refused), QStringList()) << cell;
+        EXPECT_FALSE(refused.isEmpty()) << cell;
+    }
 }
 
 TEST(CadReader, NoDelimiterAfterTheFirstCharacterReadsNothing)
@@ -604,6 +623,73 @@ TEST_P(CadImport, ACancelDuringALongImportLeavesTheProjectUnchanged)
     EXPECT_EQ(page->Pos->q->RecordCount(), before.size());
 }
 
+// A long file through the menu item: its progress shows at once, before the
+// positions are read; Return pressed at the progress goes on with the
+// import, Escape cancels it. An import of the same file again reads the
+// positions once (the check's work is not done a second time) and changes nothing.
+TEST_P(CadImport, ALongImportShowsItsProgressAtOnceAndOnlyItsButtonOrEscapeCancels)
+{
+    const qint64 owner = ShowNew(QStringLiteral("Lange Platine"));
+    const int lines = 2500;
+    QByteArray file = "Ref,Val,Package,PosX,PosY,Rot,Side\n";
+    for (int i = 1; i <= lines; ++i) file += "\"R" + QByteArray::number(i) + "\",\"1k\",\"R_0603\",1.0,2.0,0,top\n";
+    const QString path = Write(QStringLiteral("lang.csv"), file);
+    struct Case {
+        const char* name;
+        Qt::Key key;  // pressed once at the visible progress; 0: none
+        const char* report;
+    } cases[] = {
+        {"Return", Qt::Key_Return, "Neu: 2500\n"},
+        {"the same file again", Qt::Key(0), "Unverändert: 2500\n"},
+        {"Escape", Qt::Key_Escape, "abgebrochen"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const QList<QVariantList> before = Positions(owner);
+        int reads = 0, readsUnseen = 0;
+        SqlMonitor::SetHook([&](const QString& text) {
+            if (!text.contains(QLatin1String("SELECT * FROM projektpos WHERE Projekt_ID=:P"))) return;
+            ++reads;
+            auto* progress = m->findChild<QProgressDialog*>(QStringLiteral("dlgCadImportProgress"));
+            if (!progress || !progress->isVisible()) ++readsUnseen;
+        });
+        bool pressed = false;
+        QTimer user;
+        user.setInterval(0);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto* progress = m->findChild<QProgressDialog*>(QStringLiteral("dlgCadImportProgress"));
+            if (pressed || !k.key || !progress || !progress->isVisible() || progress->value() < 200) return;
+            pressed = true;
+            auto* cancel = progress->findChild<QPushButton*>(QStringLiteral("btnCadImportCancel"));
+            ASSERT_NE(cancel, nullptr);
+            // The key reaches the focused cancel button first, then the dialog.
+            cancel->setFocus();
+            QTest::keyClick(cancel, k.key);
+            if (progress->isVisible() && !progress->wasCanceled()) QTest::keyClick(progress, k.key);
+        });
+        user.start();
+        TTestResponder r;
+        r.ExpectFile(TDialogKind::OpenFile, QStringLiteral("Importieren"), path);
+        r.ExpectMessage(QStringLiteral("Import CAD CSV"), mrOK);
+        emit qobject_cast<QMenu*>(page->mnImportCAD->parent())->aboutToShow();
+        page->mnImportCAD->trigger();
+        user.stop();
+        SqlMonitor::SetHook({});
+        QApplication::processEvents();
+        r.Verify();
+        EXPECT_EQ(pressed, k.key != 0);
+        ASSERT_FALSE(r.Seen().isEmpty());
+        EXPECT_TRUE(r.Seen().back().Text.contains(QString::fromUtf8(k.report))) << r.Seen().back().Text.toStdString();
+        EXPECT_EQ(readsUnseen, 0);
+        if (k.key == 0) {
+            EXPECT_EQ(reads, 1);
+            EXPECT_EQ(Positions(owner), before);
+        }
+        if (k.key == Qt::Key_Escape) EXPECT_EQ(Positions(owner), before);
+    }
+    EXPECT_EQ(Positions(owner).size(), lines);
+}
+
 QString Fixture(const char* name) { return QStringLiteral(VANTO_FIXTURES "/ecad/") + QLatin1String(name); }
 
 bool SamePlacement(const TCadPlacement& a, const TCadPlacement& b)
@@ -706,6 +792,14 @@ TEST_P(CadImport, ALineOfSeveralDesignatorsIsOnePositionEachOrRefused)
         {"count-mismatch.csv", "\"Ref\",\"Value\",\"Qty\"\n\"R1,R2\",\"10k\",\"3\"\n", {},
          "Zeile 2 fasst 2 Bauteilbezeichnungen („R1,R2“) mit der Menge 3 (Spalte „Qty“) zusammen"},
         {"qty-unread.csv", ";Export\nRef;Value;Qty\nR1;10k;1\nR2;10k;2,5\n", {}, "Zeile 4 nennt für „R2“ die Menge 2,5 (Spalte „Qty“)"},
+        // Ranges: the second letters left out, or falling.
+        {"ranges.csv", "\"Ref\",\"Value\",\"Qty\"\n\"R8-10\",\"1k\",\"3\"\n\"C7-C5\",\"1n\",\"3\"\n",
+         {{"R8", "1k", 1, 0}, {"R9", "1k", 1, 0}, {"R10", "1k", 1, 0}, {"C5", "1n", 1, 0}, {"C6", "1n", 1, 0}, {"C7", "1n", 1, 0}},
+         nullptr},
+        {"range-too-long.csv", "Ref,Value\nR1,1k\nQ1-Q100000,BC547\n", {},
+         "Zeile 3: Der Bereich „Q1-Q100000“ umfasst 100.000 Bauteilbezeichnungen, mehr als 1.000."},
+        {"range-two-letters.csv", "Ref;Value\nR1;1k\nR2 R4-C5;1k\n", {},
+         "Zeile 3: „R4-C5“ ist kein Bereich von Bauteilbezeichnungen: Anfang und Ende haben verschiedene Buchstaben („R“, „C“)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

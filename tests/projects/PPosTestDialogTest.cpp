@@ -181,6 +181,7 @@ TEST_P(PPosTestDialog, PageChecksBooksProductionAndAPosition)
     {
         TTestResponder r;
         r.ExpectMessage(LangConstText(device ? 142 : 56), mrYes);
+        r.ExpectMessage(QStringLiteral("wurde nicht eingelagert"), mrOK);  // the product has no stock row
         page->mnProjMengeBuche->trigger();
     }
     EXPECT_EQ(page->List->q->FieldByName(QStringLiteral("MengeOffen"))->AsInteger(), 0);

@@ -308,6 +308,7 @@ TEST_P(ProdBooking, TheChooserShowsWhatEarlierTotalsLeft)
             ASSERT_TRUE(q->Locate(QStringLiteral("ID"), x.stockX));
             dlg->btnOK->click();
         });
+        r.ExpectMessage(QStringLiteral("wurde nicht eingelagert"), mrOK);  // the product has no stock row
         emit pop->aboutToShow();
         Menu("mnProjMengeBuche", "mnPGMengeBuche")->trigger();
     }
@@ -316,6 +317,74 @@ TEST_P(ProdBooking, TheChooserShowsWhatEarlierTotalsLeft)
     EXPECT_DOUBLE_EQ(w.Value("SELECT Menge FROM bauteilkiste WHERE ID = ?", {inBox}).toDouble(), 4.0);
     EXPECT_DOUBLE_EQ(w.Value("SELECT Menge FROM bauteilkiste WHERE ID = ?", {x.stockX}).toDouble(), 41.0);
     EXPECT_DOUBLE_EQ(Journal(x.varX), -15.0);
+}
+
+// "Produktion" (3 units of X 3, X holding 50) gets two positions of a variant
+// without any stock row. "Ja" and "Übergehen" both book X and pass that
+// variant over, naming both its positions in the message and the history. The
+// product variant is booked into its stock row; without one it gets nothing,
+// no row without a box, and the message and the history say so.
+TEST_P(ProdBooking, AVariantWithoutStockIsPassedOverAndTheProductNeedsARow)
+{
+    const qint64 none = WorkshopInsert(w.DB(), "bauteilvariante", {{"Bauteil_ID", x.part}, {"Bezeichnung", "MT-N"}});
+    for (const char* name : {"Pos N1", "Pos N2"})
+        WorkshopInsert(w.DB(), "projektpos", {{"Projekt_ID", x.prod}, {"Bezeichnung", name}, {"Bauteil_ID", x.part},
+                                              {"BauteilVariante_ID", none}, {"Menge", 1}, {"Verwandt", 0}, {"Status", 1}});
+    struct Case {
+        const char* name;
+        TModalResult answer;
+        bool productRow;  // the product variant has a stock row in "Lager L1"
+    } cases[] = {
+        {"Ja, product with a row", mrYes, true},
+        {"Ja, product without a row", mrYes, false},
+        {"Übergehen, product without a row", mrIgnore, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        w.Value("DELETE FROM bauteilkiste WHERE BauteilVariante_ID = ?", {x.varP});
+        w.Value("DELETE FROM historie WHERE Projekt_ID = ?", {x.prod});
+        w.Value("DELETE FROM bauteilbewegung WHERE Projekt_ID = ?", {x.prod});
+        w.Value("UPDATE bauteilkiste SET Menge = 50 WHERE ID = ?", {x.stockX});
+        w.Value("UPDATE projekt SET MengeOffen = 3, MengeFertig = 0 WHERE ID = ?", {x.prod});
+        const qint64 productRow = k.productRow ? WorkshopInsert(w.DB(), "bauteilkiste", {{"Bauteil_ID", x.partPlatine}, {"BauteilVariante_ID", x.varP},
+                                                                                        {"Kiste_ID", x.boxL1}, {"Menge", 2}, {"MengeV", 0}, {"Status", 0}})
+                                               : 0;
+        Select(x.prod);
+        QMenu* pop = m->findChild<QMenu*>(QLatin1String(device ? "popPGMenge" : "popPMenge"));
+        ASSERT_NE(pop, nullptr);
+        QString told;
+        {
+            TTestResponder r;
+            r.ExpectMessage(LangConstText(172), k.answer);
+            r.Expect(TDialogKind::Message, QStringLiteral("Menge 3 gebucht"), TDialogAnswer{mrOK, {}},
+                     [&](const TDialogRequest& q) { told = q.Text; });
+            emit pop->aboutToShow();
+            QAction* run = Menu("mnProjMengeBuche", "mnPGMengeBuche");
+            ASSERT_TRUE(run->isEnabled());
+            run->trigger();
+        }
+        EXPECT_EQ(w.Value("SELECT Menge FROM bauteilkiste WHERE ID = ?", {x.stockX}).toDouble(), 41.0);
+        EXPECT_DOUBLE_EQ(Journal(x.varX), -9.0);
+        EXPECT_DOUBLE_EQ(Journal(none), 0.0);
+        EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteilkiste WHERE BauteilVariante_ID = ?", {none}).toInt(), 0);
+        EXPECT_EQ(w.Rows("SELECT MengeOffen, MengeFertig FROM projekt WHERE ID = ?", {x.prod}), (QList<QVariantList>{{0, 3}}));
+        const QString history = w.Value("SELECT Beschreibung FROM historie WHERE Projekt_ID = ?", {x.prod}).toString();
+        EXPECT_TRUE(history.startsWith(QStringLiteral("Menge: 3\n"))) << history.toStdString();
+        for (const QString& text : {told, history}) {
+            EXPECT_TRUE(text.contains(QStringLiteral("„Pos N1 Mengeteil"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("„Pos N2 Mengeteil"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("fehlen 6 von 6"))) << text.toStdString();
+            EXPECT_EQ(text.contains(QStringLiteral("nicht eingelagert")), !k.productRow) << text.toStdString();
+        }
+        if (k.productRow) {
+            EXPECT_EQ(w.Rows("SELECT ID, Menge FROM bauteilkiste WHERE BauteilVariante_ID = ?", {x.varP}),
+                      (QList<QVariantList>{{productRow, 5.0}}));
+        } else {
+            EXPECT_TRUE(told.contains(QStringLiteral("keinen Lagerplatz"))) << told.toStdString();
+            EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteilkiste WHERE BauteilVariante_ID = ?", {x.varP}).toInt(), 0);
+            EXPECT_DOUBLE_EQ(Journal(x.varP), 0.0);
+        }
+    }
 }
 
 // "Lagerbuchung" of one position (3 of C for 3 open units, in rows of 2, 6

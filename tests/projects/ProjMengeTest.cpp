@@ -244,16 +244,17 @@ TEST_P(ProjMenge, AvailabilityUsesRelatedVariantsOnlyWhereAllowed)
 
 TEST_P(ProjMenge, ProductionBooksProductMaterialHistoryAndQuantities)
 {
+    // The product variant has a stock row in a box: the built units go there.
+    const qint64 productRow = WorkshopInsert(w.DB(), "bauteilkiste", {{"Bauteil_ID", x.partPlatine}, {"BauteilVariante_ID", x.varP},
+                                                                      {"Kiste_ID", x.boxL1}, {"Menge", 1}, {"MengeV", 0}, {"Status", 0}});
     TTestResponder r;
     r.ExpectMessage(LangConstText(GetParam()->Typ == 1 ? 142 : 56), mrYes);
     EXPECT_EQ(ProjMengeBuche(c, *GetParam(), x.prod, false, {}), TProdResult::Booked);
     // 3 units of X 3; the status-5 position of X 100 counts nothing.
     EXPECT_EQ(Num(w.DB(), "SELECT Menge FROM bauteilkiste WHERE ID = ?", {x.stockX}), 41.0);
     EXPECT_EQ(Journal(x.stockX), (QList<QVariantList>{{-9.0, 41.0, x.prod, x.posX}}));
-    // The product variant had no stock row: it gets one with the built units, and the positions' price.
-    const QList<QVariantList> product = w.Rows("SELECT ID, Menge FROM bauteilkiste WHERE BauteilVariante_ID = ?", {x.varP});
-    ASSERT_EQ(product.size(), 1);
-    EXPECT_EQ(product[0][1].toDouble(), 3.0);
+    EXPECT_EQ(w.Rows("SELECT ID, Menge FROM bauteilkiste WHERE BauteilVariante_ID = ?", {x.varP}),
+              (QList<QVariantList>{{productRow, 4.0}}));
     EXPECT_EQ(Num(w.DB(), "SELECT EPreis FROM bauteilvariante WHERE ID = ?", {x.varP}), 1.5);
     EXPECT_EQ(w.Rows("SELECT Bezeichnung, Beschreibung FROM historie WHERE Projekt_ID = ?", {x.prod}),
               (QList<QVariantList>{{"Buche Menge nach Produktion", "Menge: 3"}}));
@@ -265,9 +266,10 @@ TEST_P(ProjMenge, PartialProductionOfTwo)
 {
     TTestResponder r;
     r.ExpectInput(LangConstText(115), "2").ExpectMessage(LangConstText(GetParam()->Typ == 1 ? 142 : 56), mrYes);
+    r.ExpectMessage(QStringLiteral("wurde nicht eingelagert"), mrOK);  // the product has no stock row
     EXPECT_EQ(ProjMengeBuche(c, *GetParam(), x.prod, true, {}), TProdResult::Booked);
     EXPECT_EQ(Num(w.DB(), "SELECT Menge FROM bauteilkiste WHERE ID = ?", {x.stockX}), 44.0);
-    EXPECT_EQ(Num(w.DB(), "SELECT SUM(Menge) FROM bauteilkiste WHERE BauteilVariante_ID = ?", {x.varP}), 2.0);
+    EXPECT_EQ(Num(w.DB(), "SELECT COUNT(*) FROM bauteilkiste WHERE BauteilVariante_ID = ?", {x.varP}), 0.0);
     EXPECT_EQ(Num(w.DB(), "SELECT COUNT(*) FROM historie WHERE Projekt_ID = ?", {x.prod}), 1.0);
     EXPECT_EQ(w.Rows("SELECT MengeOffen, MengeFertig FROM projekt WHERE ID = ?", {x.prod}), (QList<QVariantList>{{1, 2}}));
 }
@@ -316,6 +318,7 @@ TEST_P(ProjMenge, ShortStockIgnoredOrAllowedNegative)
     {
         TTestResponder r;
         r.ExpectMessage(LangConstText(172), mrYes);
+        r.ExpectMessage(QStringLiteral("wurde nicht eingelagert"), mrOK);
         EXPECT_EQ(ProjMengeBuche(c, *GetParam(), x.prod, false, {}), TProdResult::Booked);
     }
     EXPECT_EQ(Num(w.DB(), "SELECT Menge FROM bauteilkiste WHERE ID = ?", {x.stockX}), -3.0);
@@ -530,6 +533,7 @@ TEST_P(ProjMengeServer, CheckStatementsOnTheServer)
     // A booking after production on the server.
     TTestResponder r;
     r.ExpectMessage(LangConstText(56), mrYes);
+    r.ExpectMessage(QStringLiteral("wurde nicht eingelagert"), mrOK);  // the product has no stock row
     EXPECT_EQ(ProjMengeBuche(&s.DB(), ProjectTwin(), x.prod, false, {}), TProdResult::Booked);
     EXPECT_EQ(s.Value("SELECT Menge FROM bauteilkiste WHERE ID = ?", {x.stockX}).toDouble(), 41.0);
 }

@@ -147,6 +147,9 @@ TEST_F(BookedNotShownTest, EveryBookingWithAReadingAfterItSaysItWasMade)
          [&] { QTest::mouseClick(m->Stock->spKKorr, Qt::LeftButton); }, id.stockBC547A1, -3, 1},
         {"production of the whole open quantity",
          [&] {
+             // The product goes into a stock row of its own: two journal rows.
+             WorkshopInsert(w.DB(), "bauteilkiste", {{"Bauteil_ID", x.partPlatine}, {"BauteilVariante_ID", x.varP}, {"Kiste_ID", x.boxL1},
+                                                     {"Menge", 0}, {"MengeV", 0}, {"Status", 0}});
              TProjPage* page = ShowTwinPage(m, ProjectTwin());
              SelectTwinNode(page, x.prod);
              ASSERT_TRUE(page->List->q->Locate(QStringLiteral("ID"), x.prod));

@@ -254,6 +254,17 @@ TWorkshop::~TWorkshop()
     if (db_) db_->Disconnect();
 }
 
+void TServerWorkshop::UseIn(TWorkshop& w)
+{
+    const TZConnection& c = *db_;
+    WriteTestFile(w.IniFile(), QStringLiteral("[Programm]\nVersionCheck=0\nLogInFile=0\n[DB]\nProtocol=%1\nHostName=%2\nPort=%3\n"
+                                              "Database=%4\nUser=%5\nPassword=%6\n")
+                                   .arg(c.Protocol, c.HostName)
+                                   .arg(c.Port)
+                                   .arg(c.Database, c.User, c.Password)
+                                   .toUtf8());
+}
+
 QString TWorkshop::IniFile() const { return dir_.File(QStringLiteral("Vanto.ini")); }
 QString TWorkshop::DatabaseFile() const { return dir_.File(QStringLiteral("Vanto.sq3")); }
 

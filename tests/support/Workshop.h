@@ -124,6 +124,9 @@ public:
         return WorkshopRows(DB(), sql, values);
     }
 
+    // Points the workshop's ini file at this database, so that its main window opens it.
+    void UseIn(TWorkshop& w);
+
 private:
     std::unique_ptr<TFreshDatabase> fresh_;
     int oldKind_ = -1;
