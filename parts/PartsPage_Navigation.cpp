@@ -419,9 +419,14 @@ void TPartsPage::dsBVariDataChange()
     spGotoAdrLG->setEnabled(num("Adr_ID") > 0);
     spHandbuch1Exec->setEnabled(!text("Handbuch").isEmpty());
     const bool rw = follows && open && !empty && !qBVari->ReadOnly() && !ro;
-    if (!follows)
-        for (QToolButton* b : {spBNew1, spBCopy1, spBDelete1})
-            if (b) b->setEnabled(false);
+    // Off while the list holds another part's variants, and on again once it follows,
+    // also when it follows again without being read anew (a new part cancelled).
+    if (spBNew1 && !editing) {
+        const bool writable = follows && open && !qBVari->ReadOnly() && !ro;
+        spBNew1->setEnabled(writable && PartID() > 0);
+        spBCopy1->setEnabled(writable && !empty);
+        spBDelete1->setEnabled(writable && !empty);
+    }
     spBLBarFormat->setEnabled(rw);
     spHandbuch1->setEnabled(rw);
     if (BildCaseBauteil) {

@@ -26,6 +26,7 @@
 #include "support/Workshop.h"
 #include "support/WorkshopOrders.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -35,6 +36,8 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -337,6 +340,14 @@ TEST_P(KonfigFirebird, TheTestButtonReachesTheDatabaseFileAndTheProgramStartsOnI
         EXPECT_EQ(p->qBauteil->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.partBC547);
 
         p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
+        // A new variant is made where the part's variants are shown.
+        {
+            main.pgMain->setCurrentWidget(p->tabBauteil);
+            QTabBar* bar = p->pgBauteil->tabBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(p->pgBauteil->indexOf(p->tabBGehause)).center());
+            QApplication::processEvents();
+        }
+        ASSERT_TRUE(p->spBNew1->isEnabled());
         QTest::mouseClick(p->spBNew1, Qt::LeftButton);
         ASSERT_EQ(p->qBVari->State(), dsInsert);
         p->dbedBautVarBez->setFocus();
