@@ -196,6 +196,7 @@ void TZConnection::Connect()
         throw EDatabaseError(msg.isEmpty() ? QStringLiteral("Cannot connect to the database") : msg);
     }
     txDepth_ = 0;
+    EndTransactionWork();
     beginPending_ = false;
     ClearColumnCache();
     if (driver == QLatin1String("QSQLITE")) {
@@ -215,6 +216,9 @@ void TZConnection::Connect()
     }
     SqlMonitor::Trace(QStringLiteral("Connect"), Protocol + QLatin1Char(' ') + HostName + QLatin1Char(' ') + Database);
     if (AfterConnect) AfterConnect(this);
+    std::vector<std::function<void(TZConnection&)>> work;
+    work.swap(whenConnected_);
+    for (auto& w : work) w(*this);
 }
 
 void TZConnection::Disconnect()
@@ -229,6 +233,7 @@ void TZConnection::Disconnect()
     db_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(qtName_);
     txDepth_ = 0;
+    EndTransactionWork();
     beginPending_ = false;
     ClearColumnCache();
     if (AfterDisconnect) AfterDisconnect(this);
@@ -280,19 +285,45 @@ void TZConnection::Commit()
     } catch (...) {
         beginPending_ = false;
         db_.rollback();
+        EndTransactionWork();
         throw;
     }
     if (beginPending_) {  // no statement ran in it
         beginPending_ = false;
+        auto work = std::move(afterCommit_);
+        EndTransactionWork();
+        for (auto& [key, w] : work) w();
         return;
     }
     SqlMonitor::CountSent();
     if (!db_.commit()) {
         const QString msg = db_.lastError().text();
         db_.rollback();
+        auto probe = std::move(commitProbe_);
+        EndTransactionWork();
+        if (probe) throw ECommitUnanswered(msg, this, std::move(probe));
         throw EDatabaseError(msg);
     }
     SqlMonitor::Trace(QStringLiteral("Transaction"), QStringLiteral("COMMIT"));
+    auto work = std::move(afterCommit_);
+    EndTransactionWork();
+    for (auto& [key, w] : work) w();
+}
+
+void TZConnection::AfterCommit(const QString& key, std::function<void()> work)
+{
+    if (txDepth_ == 0) {
+        work();
+        return;
+    }
+    for (const auto& entry : afterCommit_)
+        if (entry.first == key) return;
+    afterCommit_.emplace_back(key, std::move(work));
+}
+
+void TZConnection::OnCommitUnanswered(std::function<bool(TZConnection&)> stored)
+{
+    if (txDepth_ > 0 && !commitProbe_) commitProbe_ = std::move(stored);
 }
 
 void TZConnection::Rollback()
@@ -300,6 +331,7 @@ void TZConnection::Rollback()
     if (txDepth_ == 0) return;
     // An inner rollback undoes the whole transaction; the outer commit then fails.
     txDepth_ = 0;
+    EndTransactionWork();
     DropPending();
     if (beginPending_) {
         beginPending_ = false;
