@@ -73,6 +73,7 @@
 #include <QSslSocket>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <utility>
 #include <QToolButton>
@@ -300,9 +301,34 @@ void TfrmMain::FormCreate()
         AppException();
         // What the database refused is told in German; the driver's text goes to the log.
         if (ReportDbActionError(e, !BatchMode)) return;
+        if (ReportFieldValueError(e, !BatchMode)) return;
         if (previousExceptionHandler_) previousExceptionHandler_(message, e);
     });
     TDataSet::OnRowChanged = AskRowChanged;
+    // Waiting for another workstation's write lock: the busy cursor and a
+    // status line at once, the window painted while it waits.
+    SetLockWaitHook([this](int waitedMs) {
+        if (QThread::currentThread() != thread()) return;
+        if (!lockWaitShown_) {
+            lockWaitShown_ = true;
+            lockWaitText_ = stBarPanel1 ? stBarPanel1->text() : QString();
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            if (stBarPanel1)
+                stBarPanel1->setText(QStringLiteral("Warte auf die Datenbank: ein anderer Arbeitsplatz schreibt gerade …"));
+            lockWaitPainted_ = -1000;
+            // Over once the action returns to the event loop.
+            QTimer::singleShot(0, this, [this] {
+                lockWaitShown_ = false;
+                QApplication::restoreOverrideCursor();
+                if (stBarPanel1 && stBarPanel1->text().startsWith(QLatin1String("Warte auf die Datenbank")))
+                    stBarPanel1->setText(lockWaitText_);
+            });
+        }
+        if (waitedMs - lockWaitPainted_ >= 100) {
+            lockWaitPainted_ = waitedMs;
+            repaint();
+        }
+    });
 
     // Log folder, file and sink.
     ErrMsgSetupLogDir();
@@ -780,6 +806,8 @@ void TfrmMain::FormDestroy()
         DB.Disconnect();
     }
     SetExceptionHandler(previousExceptionHandler_);
+    SetLockWaitHook({});
+    if (lockWaitShown_) QApplication::restoreOverrideCursor();
     TAppContext& ctx = AppContext();
     ctx.DB = nullptr;
     ctx.SetBackgroundTimer = nullptr;

@@ -10,6 +10,7 @@
 #include "db/RecordGuid.h"
 #include "db/uDatenbank.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
@@ -746,6 +747,21 @@ TDbMessageOnce& DbMessageOnce()
     return *once;
 }
 }  // namespace
+
+bool ReportFieldValueError(std::exception_ptr e, bool showDialog)
+{
+    if (!e) return false;
+    try {
+        std::rethrow_exception(e);
+    } catch (const EFieldValueError& ex) {
+        ErrMsgLog(QStringLiteral("E: ") + ex.Message() + QStringLiteral(" Es wurde nichts gespeichert."), 0, clLogError);
+        if (showDialog) MessageDlg(QStringLiteral("Eingabe"), ex.Message() + QStringLiteral(" Es wurde nichts gespeichert."),
+                                   mtWarning, mbOK);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 
 void NoteBookingCommitted()
 {

@@ -24,6 +24,11 @@ bool ReportDbActionError(std::exception_ptr e, bool showDialog);
 // A save refused because another workstation changed the row since it was
 // read (ERowChangedError): names the record, asks whether to write over it
 // (daRetry), read it again (the edit is dropped) or go on editing (daAbort).
+// A typed value the field cannot hold (EFieldValueError): its German text in
+// the log and the status line and, unless unattended, in a message box. False
+// for any other exception.
+bool ReportFieldValueError(std::exception_ptr e, bool showDialog);
+
 enum class TDataAction;
 class TDataSet;
 void AskRowChanged(TDataSet* dataset, const EDatabaseError& e, TDataAction& action);

@@ -6,6 +6,9 @@
 #include "platform/db/SqlMonitor.h"
 
 #include <QAtomicInt>
+#include <QDateTime>
+#include <QSqlDriver>
+#include <QThread>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -204,6 +207,13 @@ void TZConnection::Connect()
         // cache they would be read from the file again and again.
         QSqlQuery pragma(db_);
         pragma.exec(QStringLiteral("PRAGMA cache_size = -32768"));
+        for (const QString& o : options)
+            if (o.startsWith(QLatin1String("QSQLITE_BUSY_TIMEOUT=")))
+                busyTimeoutMs_ = o.section(QLatin1Char('='), 1).trimmed().toInt();
+        const QVariant h = db_.driver()->handle();
+        if (busyTimeoutMs_ > 0 && h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+            if (sqlite3* handle = *static_cast<sqlite3* const*>(h.constData()))
+                sqlite3_busy_handler(handle, &TZConnection::BusyWait, this);
     }
     if (driver == QLatin1String("QMYSQL")) UseShortWaitsOnMariaDb(db_);
     if (driver == QLatin1String("QPSQL")) {
@@ -219,6 +229,29 @@ void TZConnection::Connect()
     std::vector<std::function<void(TZConnection&)>> work;
     work.swap(whenConnected_);
     for (auto& w : work) w(*this);
+}
+
+namespace {
+std::function<void(int)>& LockWaitHookRef()
+{
+    static std::function<void(int)> hook;
+    return hook;
+}
+}  // namespace
+
+void SetLockWaitHook(std::function<void(int waitedMs)> hook) { LockWaitHookRef() = std::move(hook); }
+
+// SQLite's busy handler in place of its plain timeout: the same wait, told.
+int TZConnection::BusyWait(void* connection, int count)
+{
+    auto* c = static_cast<TZConnection*>(connection);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (count == 0) c->busySince_ = now;
+    const qint64 waited = now - c->busySince_;
+    if (waited >= c->busyTimeoutMs_) return 0;
+    if (const auto& hook = LockWaitHookRef()) hook(int(waited));
+    QThread::msleep(10);
+    return 1;
 }
 
 void TZConnection::Disconnect()

@@ -37,6 +37,11 @@ void SetKnownColumnNames(const QString& table, const QStringList& columns);
 // empty), compared without case; empty when the schema has no such column.
 QString KnownColumnName(const QString& table, const QString& column);
 
+// Called while a statement on an SQLite file waits for another connection's
+// write lock (up to the busy timeout): first with 0, then about every 10 ms
+// with the milliseconds waited so far, on the thread that waits.
+void SetLockWaitHook(std::function<void(int waitedMs)> hook);
+
 // A prepared statement kept by its connection for the next open of the same
 // SQL text; the dataset kind that made it knows what it holds.
 struct TKeptStatement {
@@ -174,6 +179,9 @@ private:
     std::vector<std::pair<QString, std::function<void()>>> afterCommit_;
     std::function<bool(TZConnection&)> commitProbe_;
     std::vector<std::function<void(TZConnection&)>> whenConnected_;
+    int busyTimeoutMs_ = 5000;
+    qint64 busySince_ = 0;
+    static int BusyWait(void* connection, int count);
     void EndTransactionWork() {
         afterCommit_.clear();
         commitProbe_ = nullptr;

@@ -1,8 +1,10 @@
 #include "platform/widgets/DBControls.h"
 
 #include "platform/db/DataSource.h"
+#include "platform/db/Field.h"
 #include "platform/forms/Application.h"
 
+#include <QLineEdit>
 #include <QToolTip>
 #include <QKeyEvent>
 #include <QSignalBlocker>
@@ -116,7 +118,16 @@ void TDBBinding::UpdateRecord()
             TFlagScope lg(loading_);
             ds->Edit();
         }
-        save_();
+        try {
+            save_();
+        } catch (const EFieldValueError&) {
+            // The text stays as typed, the cursor goes where it was typed.
+            if (control_->isVisible()) {
+                control_->setFocus();
+                if (auto* line = qobject_cast<QLineEdit*>(control_)) line->selectAll();
+            }
+            throw;
+        }
     }
     modified_ = false;
 }
