@@ -799,6 +799,7 @@ bool TellUnansweredCommit(const EDatabaseError& e, bool showDialog)
     TZConnection* c = lost->Connection();
     const auto probe = lost->Probe();
     try {
+        c->Disconnect();  // the broken one
         c->Connect();
         TellCommitStored(probe(*c), showDialog);
         return true;

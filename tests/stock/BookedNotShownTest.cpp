@@ -99,18 +99,6 @@ TEST_F(BookedNotShownTest, EveryBookingWithAReadingAfterItSaysItWasMade)
              p->edLagerMani->setText(QStringLiteral("5"));
          },
          [&] { QTest::mouseClick(p->btnLagerManiP, Qt::LeftButton); }, id.stockBC547A1, 5, 1},
-        {"plus of the variant while the type tab lists the part",
-         [&] {
-             m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabTyp")));
-             TTypTab* t = p->TypTab;
-             t->tvTyp->setCurrentItem(FindTypNode(t->tvTyp, id.typTransistoren));
-             QApplication::processEvents();
-             ASSERT_TRUE(t->qTypB.Active());
-             m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabBauteil")));
-             p->GotoBauteil(id.partBC547, id.varBC547B);
-             p->edLagerMani->setText(QStringLiteral("5"));
-         },
-         [&] { QTest::mouseClick(p->btnLagerManiP, Qt::LeftButton); }, id.stockBC547A1, 5, 1},
         {"minus of the variant",
          [&] {
              p->GotoBauteil(id.partBC547, id.varBC547B);
@@ -179,6 +167,18 @@ TEST_F(BookedNotShownTest, EveryBookingWithAReadingAfterItSaysItWasMade)
              page->Lager->mnKisteBauteil->setChecked(false);
          },
          [&] { ClickMenuItem("popPosStatus", "mnPPBuchen"); }, x.stockX, -9, 1},
+        {"plus of the variant while the type tab lists the part",
+         [&] {
+             m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabTyp")));
+             TTypTab* t = p->TypTab;
+             t->tvTyp->setCurrentItem(FindTypNode(t->tvTyp, id.typTransistoren));
+             QApplication::processEvents();
+             ASSERT_TRUE(t->qTypB.Active());
+             m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabBauteil")));
+             p->GotoBauteil(id.partBC547, id.varBC547B);
+             p->edLagerMani->setText(QStringLiteral("5"));
+         },
+         [&] { QTest::mouseClick(p->btnLagerManiP, Qt::LeftButton); }, id.stockBC547A1, 5, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

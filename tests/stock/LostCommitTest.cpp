@@ -87,6 +87,7 @@ private:
                 fds.push_back({p.server, POLLIN, 0});
             }
             if (::poll(fds.data(), fds.size(), 50) <= 0) continue;
+            const size_t polled = pairs.size();  // a connection accepted now is read next time
             if (fds[0].revents & POLLIN) {
                 const int c = ::accept(listen_, nullptr, nullptr);
                 if (c >= 0 && Refuse) {
@@ -104,7 +105,7 @@ private:
                     }
                 }
             }
-            for (size_t i = 0; i < pairs.size(); ++i) {
+            for (size_t i = 0; i < polled; ++i) {
                 Pair& p = pairs[i];
                 const short fromClient = fds[1 + 2 * i].revents, fromServer = fds[2 + 2 * i].revents;
                 if (p.client >= 0 && (fromClient & (POLLIN | POLLHUP | POLLERR))) {

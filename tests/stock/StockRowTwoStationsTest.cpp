@@ -4,6 +4,7 @@
 // changed refuses the save. On SQLite and on the MariaDB server.
 #include "app/fMain.h"
 #include "db/DatasetEvents.h"
+#include "db/QueryFactory.h"
 #include "parts/PartsPage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
@@ -122,7 +123,9 @@ void ExpectStockRowSavesMerge(TfrmMain* m, TZConnection& other, const TWorkshopI
             if (!c.told.isEmpty() && !r.Seen().isEmpty()) {
                 const QString told = r.Seen().first().Text;
                 EXPECT_FALSE(told.contains(QLatin1String("bauteilkiste"))) << told.toStdString();
-                if (c.stillEditing) EXPECT_TRUE(told.contains(QLatin1String("Info"))) << told.toStdString();
+                if (c.stillEditing) {
+                    EXPECT_TRUE(told.contains(QLatin1String("Info"))) << told.toStdString();
+                }
             }
         }
         EXPECT_DOUBLE_EQ(value("Menge").toDouble(), c.menge);

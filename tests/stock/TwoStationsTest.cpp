@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -154,10 +155,8 @@ TEST(TwoStations, ABookingWaitsForAShortLockOfAnotherProgram)
     }
     other.join();
     watch.stage = nullptr;
-    ASSERT_FALSE(watch.whileLocked.isEmpty());
-    EXPECT_TRUE(watch.whileLocked.first().startsWith(QStringLiteral("Warte auf die Datenbank")))
-        << watch.whileLocked.first().toStdString();
-    EXPECT_GE(watch.whileLocked.size(), 5);  // painted again while it waited
+    const QStringList waiting = watch.whileLocked.filter(QRegularExpression(QStringLiteral("^Warte auf die Datenbank")));
+    EXPECT_GE(waiting.size(), 5) << watch.whileLocked.join(QLatin1Char('|')).toStdString();  // painted again while it waited
     EXPECT_TRUE(watch.busyCursor);
     QTest::qWait(20);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
