@@ -1677,11 +1677,17 @@ void TZAbstractQuery::CheckNotChangedElsewhere(const QVector<QVariant>& oldValue
     if (!keyField || table.isEmpty()) return;
     QVector<TWrittenField> checked;
     QStringList columns;
-    for (const TWrittenField& w : written)
-        if (!IsChangeStampField(w.field->FieldName())) {
-            checked << w;
-            columns << Connection->QuoteIdentifier(w.column);
-        }
+    const QVector<TColumnInfo>& stored_columns = Connection->TableColumnInfo(table);
+    for (const TWrittenField& w : written) {
+        if (IsChangeStampField(w.field->FieldName())) continue;
+        // As the server spells it (PostgreSQL keeps unquoted names in lower case).
+        for (const TColumnInfo& c : stored_columns)
+            if (c.name.compare(w.column, Qt::CaseInsensitive) == 0) {
+                checked << w;
+                columns << Connection->QuoteIdentifier(c.name);
+                break;
+            }
+    }
     if (checked.isEmpty()) return;
     const int kind = Connection->Kind();
     QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :KEY")

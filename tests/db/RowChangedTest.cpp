@@ -111,7 +111,7 @@ void ExpectOnlyChangedFieldsAreWrittenAndChecked(TZConnection& first, TZConnecti
         ADD_FAILURE() << "the later save of the same field was not refused";
     } catch (const ERowChangedError& e) {
         EXPECT_EQ(e.RecordName(), QStringLiteral("10k"));
-        EXPECT_EQ(e.Fields(), QStringList{QStringLiteral("Info")});
+        EXPECT_EQ(e.Fields().join(QLatin1Char(',')).toLower(), QStringLiteral("info"));
     }
     TDataSet::OnRowChanged = question;
     EXPECT_EQ(a->State(), dsEdit);
@@ -186,7 +186,7 @@ protected:
         QTest::keyClicks(p->dbedBautInfo, QStringLiteral("Duennschicht"));
         ASSERT_EQ(p->qBauteil->State(), dsEdit);
         // Meanwhile the other workstation saves the same part.
-        w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteil SET Info = 'Dickschicht', AendDatum = ? WHERE ID = ?"),
+        w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteil SET Info = 'Kohleschicht', AendDatum = ? WHERE ID = ?"),
                              {QDateTime::currentDateTime().addSecs(5), part});
     }
     QString Stored() { return w.Value("SELECT Info FROM bauteil WHERE ID = ?", {part}).toString(); }
@@ -207,7 +207,7 @@ TEST_F(RowChangedPageTest, GoingOnEditingKeepsTheTypedValuesAndWritesNothing)
     Save(mrCancel);
     EXPECT_EQ(p->qBauteil->State(), dsEdit);
     EXPECT_EQ(p->dbedBautInfo->text(), QStringLiteral("Duennschicht"));
-    EXPECT_EQ(Stored(), QStringLiteral("Dickschicht"));
+    EXPECT_EQ(Stored(), QStringLiteral("Kohleschicht"));
     EXPECT_TRUE(p->spBSave->isEnabled());
     // Asked again on the next save; now written over.
     Save(mrYes);
@@ -241,8 +241,8 @@ TEST_F(RowChangedPageTest, ReadingAgainShowsTheOtherSave)
 {
     Save(mrNo);
     EXPECT_EQ(p->qBauteil->State(), dsBrowse);
-    EXPECT_EQ(p->dbedBautInfo->text(), QStringLiteral("Dickschicht"));
-    EXPECT_EQ(Stored(), QStringLiteral("Dickschicht"));
+    EXPECT_EQ(p->dbedBautInfo->text(), QStringLiteral("Kohleschicht"));
+    EXPECT_EQ(Stored(), QStringLiteral("Kohleschicht"));
     // The row read again saves without a question.
     p->dbedBautInfo->setFocus();
     p->dbedBautInfo->selectAll();
