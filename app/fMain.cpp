@@ -71,6 +71,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSslSocket>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QThread>
@@ -290,6 +291,8 @@ void TfrmMain::CreatePageObjects()
     };
 }
 
+static TDataSet::TLeaveAnswer AskLeaveUnsaved();
+
 void TfrmMain::FormCreate()
 {
     Progress(60);
@@ -305,10 +308,13 @@ void TfrmMain::FormCreate()
         if (previousExceptionHandler_) previousExceptionHandler_(message, e);
     });
     TDataSet::OnRowChanged = AskRowChanged;
+    // Leaving a record whose save was refused asks as closing the window does.
+    TDataSet::OnLeaveUnsaved = [](TDataSet*) { return AskLeaveUnsaved(); };
     // Waiting for another workstation's write lock: the busy cursor and a
     // status line at once, the window painted while it waits.
     SetLockWaitHook([this](int waitedMs) {
-        if (QThread::currentThread() != thread()) return;
+        // Only for the user's own action: the background timer's work waits unseen.
+        if (QThread::currentThread() != thread() || tmrRunning_) return;
         if (!lockWaitShown_) {
             lockWaitShown_ = true;
             lockWaitText_ = stBarPanel1 ? stBarPanel1->text() : QString();
@@ -647,6 +653,45 @@ void TfrmMain::FormWindowStateChange()
 
 int TfrmMain::MP3PlayState() const { return Extras && Extras->MP3 ? Extras->MP3->MP3PlayState : 0; }
 
+static TModalResult AskSaveEdited()
+{
+    return MessageDlg(QStringLiteral("Vanto"),
+                      QStringLiteral("Ein Datensatz wird gerade bearbeitet.\nSollen die Änderungen gespeichert werden?"),
+                      mtConfirmation, mbYesNoCancel);
+}
+
+static TDataSet::TLeaveAnswer AskLeaveUnsaved()
+{
+    const TModalResult answer = AskSaveEdited();
+    return answer == mrYes ? TDataSet::TLeaveAnswer::Save
+           : answer == mrNo ? TDataSet::TLeaveAnswer::Drop
+                            : TDataSet::TLeaveAnswer::Stay;
+}
+
+// Another tab while a record's save was refused: asked as closing asks; false to stay.
+bool TfrmMain::LeaveRefusedRecords()
+{
+    QVector<TDataSet*> refused;
+    for (TZAbstractQuery* q : queries_)
+        if (q->Active() && q->SaveRefused()) refused << q;
+    for (TDataSet* ds : editedSets_)
+        if (ds->Active() && ds->SaveRefused() && !refused.contains(ds)) refused << ds;
+    if (refused.isEmpty()) return true;
+    const TDataSet::TLeaveAnswer answer = AskLeaveUnsaved();
+    if (answer == TDataSet::TLeaveAnswer::Stay) return false;
+    try {
+        for (TDataSet* ds : refused) {
+            if (!ds->IsEditing()) continue;
+            if (answer == TDataSet::TLeaveAnswer::Save) ds->Post();
+            else ds->Cancel();
+        }
+    } catch (...) {
+        HandleCurrentException();
+        return false;
+    }
+    return true;
+}
+
 void TfrmMain::closeEvent(QCloseEvent* e)
 {
     TRACE(QStringLiteral("FormClose"));
@@ -664,10 +709,7 @@ void TfrmMain::closeEvent(QCloseEvent* e)
         for (TDataSet* ds : editedSets_)
             if (ds->Active() && ds->IsEditing() && !editing.contains(ds)) editing << ds;
         if (!editing.isEmpty()) {
-            const TModalResult answer =
-                MessageDlg(QStringLiteral("Vanto"),
-                           QStringLiteral("Ein Datensatz wird gerade bearbeitet.\nSollen die Änderungen gespeichert werden?"),
-                           mtConfirmation, mbYesNoCancel);
+            const TModalResult answer = AskSaveEdited();
             if (answer != mrYes && answer != mrNo) {
                 e->ignore();
                 return;
@@ -807,6 +849,7 @@ void TfrmMain::FormDestroy()
     }
     SetExceptionHandler(previousExceptionHandler_);
     SetLockWaitHook({});
+    TDataSet::OnLeaveUnsaved = nullptr;
     if (lockWaitShown_) QApplication::restoreOverrideCursor();
     TAppContext& ctx = AppContext();
     ctx.DB = nullptr;

@@ -324,6 +324,8 @@ private:
     QVector<TDataSet*> editedSets_;  // edited outside the window's lists; closing asks about them
     QSet<const TZUpdateSQL*> adaptedUpdates_;  // fitted to the database kind once
     std::function<void(const QString&, std::exception_ptr)> previousExceptionHandler_;
+    QPointer<QWidget> pgMainShown_;  // the tab shown last
+    bool LeaveRefusedRecords();
     bool lockWaitShown_ = false;  // the busy cursor and status line of a lock wait are up
     int lockWaitPainted_ = 0;
     QString lockWaitText_;

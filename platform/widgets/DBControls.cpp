@@ -103,7 +103,7 @@ bool TDBBinding::Edit()
     return ds->IsEditing();
 }
 
-void TDBBinding::UpdateRecord()
+void TDBBinding::UpdateRecord(bool leaving)
 {
     if (!modified_) return;
     TField* f = Field();
@@ -122,6 +122,7 @@ void TDBBinding::UpdateRecord()
             save_();
         } catch (const EFieldValueError&) {
             // The text stays as typed, the cursor goes where it was typed.
+            if (leaving) return;
             if (control_->isVisible()) {
                 control_->setFocus();
                 if (auto* line = qobject_cast<QLineEdit*>(control_)) line->selectAll();
@@ -239,7 +240,7 @@ void TDBEdit::focusInEvent(QFocusEvent* e)
 
 void TDBEdit::focusOutEvent(QFocusEvent* e)
 {
-    CallGuarded([this] { binding_.UpdateRecord(); });
+    CallGuarded([this] { binding_.UpdateRecord(true); });
     QLineEdit::focusOutEvent(e);
     if (!binding_.Modified()) binding_.Reload();
 }
@@ -283,7 +284,7 @@ void TDBMemo::Save()
 
 void TDBMemo::focusOutEvent(QFocusEvent* e)
 {
-    CallGuarded([this] { binding_.UpdateRecord(); });
+    CallGuarded([this] { binding_.UpdateRecord(true); });
     QPlainTextEdit::focusOutEvent(e);
 }
 
@@ -425,7 +426,7 @@ void TDBComboBox::SetSimpleStyle(bool on)
 
 void TDBComboBox::focusOutEvent(QFocusEvent* e)
 {
-    CallGuarded([this] { binding_.UpdateRecord(); });
+    CallGuarded([this] { binding_.UpdateRecord(true); });
     QComboBox::focusOutEvent(e);
 }
 

@@ -3,6 +3,7 @@
 // field, nothing is written and the record stays open for a correction.
 #include "app/fMain.h"
 #include "parts/CasePage.h"
+#include "platform/widgets/DBGrid.h"
 #include "parts/PartsPage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
@@ -87,6 +88,73 @@ TEST(RefusedValue, IsToldWithItsFieldAndTextAndNothingIsWritten)
         EXPECT_FALSE(m->stBarPanel1->text().contains(QLatin1String("not a valid"))) << m->stBarPanel1->text().toStdString();
         c.data()->Cancel();
     }
+}
+
+// After a refused save, "Neu", another row and another tab ask as closing the
+// window asks: Cancel stays on the record, No drops it, Yes saves it.
+TEST(RefusedValue, LeavingTheRefusedRecordAsksAsClosingDoes)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    m->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m));
+    TCasePage* c = m->Parts->CasePage;
+    const TWorkshopIds& id = w.Ids();
+    const QString asked = QStringLiteral("Sollen die Änderungen gespeichert werden?");
+    m->pgMain->setCurrentWidget(c->tabCase);
+    const int packages = w.Value("SELECT COUNT(*) FROM gehause").toInt();
+    auto refuse = [&] {
+        ASSERT_TRUE(c->qGehause.Locate(QStringLiteral("ID"), id.case0805));
+        c->dbedCaseGewicht->setFocus();
+        c->dbedCaseGewicht->selectAll();
+        QTest::keyClicks(c->dbedCaseGewicht, QStringLiteral("abc"));
+        TTestResponder r;
+        r.ExpectMessage(QStringLiteral("Gewicht: „abc“ ist keine Zahl."), mrOK);
+        QTest::mouseClick(c->spCSave, Qt::LeftButton);
+        r.Verify();
+        ASSERT_TRUE(c->qGehause.SaveRefused());
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> leave;
+        TModalResult answer;
+        bool stays;  // still on the refused record
+    } cases[] = {
+        {"Neu, cancelled", [&] { QTest::mouseClick(c->spCNew, Qt::LeftButton); }, mrCancel, true},
+        {"another row, cancelled",
+         [&] {
+             c->grdCase->setFocus();
+             QTest::keyClick(c->grdCase, Qt::Key_Down);
+         },
+         mrCancel, true},
+        {"another tab, cancelled", [&] { m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabBauteil"))); }, mrCancel, true},
+        {"another tab, dropped", [&] { m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabBauteil"))); }, mrNo, false},
+        {"Neu, dropped", [&] { QTest::mouseClick(c->spCNew, Qt::LeftButton); }, mrNo, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        m->pgMain->setCurrentWidget(c->tabCase);
+        if (c->qGehause.IsEditing()) c->qGehause.Cancel();
+        refuse();
+        {
+            TTestResponder r;
+            r.ExpectMessage(asked, k.answer);
+            k.leave();
+            r.Verify();
+        }
+        if (k.stays) {
+            EXPECT_TRUE(c->qGehause.IsEditing());
+            EXPECT_EQ(c->qGehause.FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.case0805);
+            EXPECT_EQ(c->dbedCaseGewicht->text(), QStringLiteral("abc"));
+            EXPECT_EQ(m->pgMain->currentWidget(), c->tabCase);
+        } else {
+            EXPECT_FALSE(c->qGehause.SaveRefused());
+            EXPECT_NE(c->dbedCaseGewicht->text(), QStringLiteral("abc"));
+        }
+        EXPECT_EQ(w.Value("SELECT COUNT(*) FROM gehause").toInt(), packages);
+    }
+    if (c->qGehause.IsEditing()) c->qGehause.Cancel();
 }
 
 }  // namespace
