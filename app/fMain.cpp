@@ -74,6 +74,7 @@
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 #include <utility>
@@ -291,6 +292,40 @@ void TfrmMain::CreatePageObjects()
     };
 }
 
+namespace {
+// When the user last pressed or let go of a key or a mouse button: a lock wait
+// just after it belongs to the user's action, one without it to background work.
+class TInputClock : public QObject {
+public:
+    bool Recent() const { return last_.isValid() && last_.elapsed() < 2000; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease: case QEvent::KeyPress: case QEvent::KeyRelease:
+            last_.start();
+            break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer last_;
+};
+
+TInputClock& InputClock()
+{
+    static TInputClock* clock = [] {
+        auto* c = new TInputClock;
+        if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(c);
+        return c;
+    }();
+    return *clock;
+}
+}  // namespace
+
 static TDataSet::TLeaveAnswer AskLeaveUnsaved();
 
 void TfrmMain::FormCreate()
@@ -312,9 +347,10 @@ void TfrmMain::FormCreate()
     TDataSet::OnLeaveUnsaved = [](TDataSet*) { return AskLeaveUnsaved(); };
     // Waiting for another workstation's write lock: the busy cursor and a
     // status line at once, the window painted while it waits.
+    InputClock();
     SetLockWaitHook([this](int waitedMs) {
-        // Only for the user's own action: the background timer's work waits unseen.
-        if (QThread::currentThread() != thread() || tmrRunning_) return;
+        // Only for the user's own action: background work waits unseen.
+        if (QThread::currentThread() != thread() || tmrRunning_ || !InputClock().Recent()) return;
         if (!lockWaitShown_) {
             lockWaitShown_ = true;
             lockWaitText_ = stBarPanel1 ? stBarPanel1->text() : QString();
