@@ -72,8 +72,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSslSocket>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <utility>
 #include <QToolButton>
@@ -289,6 +292,42 @@ void TfrmMain::CreatePageObjects()
     RegisterFeatureLangForms();
 }
 
+namespace {
+// When the user last pressed or let go of a key or a mouse button: a lock wait
+// just after it belongs to the user's action, one without it to background work.
+class TInputClock : public QObject {
+public:
+    bool Recent() const { return last_.isValid() && last_.elapsed() < 2000; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease: case QEvent::KeyPress: case QEvent::KeyRelease:
+            last_.start();
+            break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer last_;
+};
+
+TInputClock& InputClock()
+{
+    static TInputClock* clock = [] {
+        auto* c = new TInputClock;
+        if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(c);
+        return c;
+    }();
+    return *clock;
+}
+}  // namespace
+
+static TDataSet::TLeaveAnswer AskLeaveUnsaved();
+
 void TfrmMain::FormCreate()
 {
     Progress(60);
@@ -300,9 +339,38 @@ void TfrmMain::FormCreate()
         AppException();
         // What the database refused is told in German; the driver's text goes to the log.
         if (ReportDbActionError(e, !BatchMode)) return;
+        if (ReportFieldValueError(e, !BatchMode)) return;
         if (previousExceptionHandler_) previousExceptionHandler_(message, e);
     });
     TDataSet::OnRowChanged = AskRowChanged;
+    // Leaving a record whose save was refused asks as closing the window does.
+    TDataSet::OnLeaveUnsaved = [](TDataSet*) { return AskLeaveUnsaved(); };
+    // Waiting for another workstation's write lock: the busy cursor and a
+    // status line at once, the window painted while it waits.
+    InputClock();
+    SetLockWaitHook([this](int waitedMs) {
+        // Only for the user's own action: background work waits unseen.
+        if (QThread::currentThread() != thread() || tmrRunning_ || !InputClock().Recent()) return;
+        if (!lockWaitShown_) {
+            lockWaitShown_ = true;
+            lockWaitText_ = stBarPanel1 ? stBarPanel1->text() : QString();
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            if (stBarPanel1)
+                stBarPanel1->setText(QStringLiteral("Warte auf die Datenbank: ein anderer Arbeitsplatz schreibt gerade …"));
+            lockWaitPainted_ = -1000;
+            // Over once the action returns to the event loop.
+            QTimer::singleShot(0, this, [this] {
+                lockWaitShown_ = false;
+                QApplication::restoreOverrideCursor();
+                if (stBarPanel1 && stBarPanel1->text().startsWith(QLatin1String("Warte auf die Datenbank")))
+                    stBarPanel1->setText(lockWaitText_);
+            });
+        }
+        if (waitedMs - lockWaitPainted_ >= 100) {
+            lockWaitPainted_ = waitedMs;
+            repaint();
+        }
+    });
 
     // Log folder, file and sink.
     ErrMsgSetupLogDir();
@@ -638,6 +706,45 @@ void TfrmMain::FormWindowStateChange()
 
 int TfrmMain::MP3PlayState() const { return Extras && Extras->MP3 ? Extras->MP3->MP3PlayState : 0; }
 
+static TModalResult AskSaveEdited()
+{
+    return MessageDlg(QStringLiteral("Vanto"),
+                      QStringLiteral("Ein Datensatz wird gerade bearbeitet.\nSollen die Änderungen gespeichert werden?"),
+                      mtConfirmation, mbYesNoCancel);
+}
+
+static TDataSet::TLeaveAnswer AskLeaveUnsaved()
+{
+    const TModalResult answer = AskSaveEdited();
+    return answer == mrYes ? TDataSet::TLeaveAnswer::Save
+           : answer == mrNo ? TDataSet::TLeaveAnswer::Drop
+                            : TDataSet::TLeaveAnswer::Stay;
+}
+
+// Another tab while a record's save was refused: asked as closing asks; false to stay.
+bool TfrmMain::LeaveRefusedRecords()
+{
+    QVector<TDataSet*> refused;
+    for (TZAbstractQuery* q : queries_)
+        if (q->Active() && q->SaveRefused()) refused << q;
+    for (TDataSet* ds : editedSets_)
+        if (ds->Active() && ds->SaveRefused() && !refused.contains(ds)) refused << ds;
+    if (refused.isEmpty()) return true;
+    const TDataSet::TLeaveAnswer answer = AskLeaveUnsaved();
+    if (answer == TDataSet::TLeaveAnswer::Stay) return false;
+    try {
+        for (TDataSet* ds : refused) {
+            if (!ds->IsEditing()) continue;
+            if (answer == TDataSet::TLeaveAnswer::Save) ds->Post();
+            else ds->Cancel();
+        }
+    } catch (...) {
+        HandleCurrentException();
+        return false;
+    }
+    return true;
+}
+
 void TfrmMain::closeEvent(QCloseEvent* e)
 {
     TRACE(QStringLiteral("FormClose"));
@@ -655,10 +762,7 @@ void TfrmMain::closeEvent(QCloseEvent* e)
         for (TDataSet* ds : editedSets_)
             if (ds->Active() && ds->IsEditing() && !editing.contains(ds)) editing << ds;
         if (!editing.isEmpty()) {
-            const TModalResult answer =
-                MessageDlg(QStringLiteral("Vanto"),
-                           QStringLiteral("Ein Datensatz wird gerade bearbeitet.\nSollen die Änderungen gespeichert werden?"),
-                           mtConfirmation, mbYesNoCancel);
+            const TModalResult answer = AskSaveEdited();
             if (answer != mrYes && answer != mrNo) {
                 e->ignore();
                 return;
@@ -797,6 +901,9 @@ void TfrmMain::FormDestroy()
         DB.Disconnect();
     }
     SetExceptionHandler(previousExceptionHandler_);
+    SetLockWaitHook({});
+    TDataSet::OnLeaveUnsaved = nullptr;
+    if (lockWaitShown_) QApplication::restoreOverrideCursor();
     TAppContext& ctx = AppContext();
     ctx.DB = nullptr;
     ctx.SetBackgroundTimer = nullptr;

@@ -333,6 +333,11 @@ private:
     QVector<TDataSet*> editedSets_;  // edited outside the window's lists; closing asks about them
     QSet<const TZUpdateSQL*> adaptedUpdates_;  // fitted to the database kind once
     std::function<void(const QString&, std::exception_ptr)> previousExceptionHandler_;
+    QPointer<QWidget> pgMainShown_;  // the tab shown last
+    bool LeaveRefusedRecords();
+    bool lockWaitShown_ = false;  // the busy cursor and status line of a lock wait are up
+    int lockWaitPainted_ = 0;
+    QString lockWaitText_;
     int pgMainTag_ = 0;
     bool destroyed_ = false;
     bool layoutRestored_ = false;

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabWidget>
 
@@ -417,6 +418,13 @@ void TfrmMain::pgMainChange()
 {
     if (!DB.Connected()) return;
     TRACE(QStringLiteral("pgMainChange"));
+    if (!LeaveRefusedRecords()) {
+        // Back to the tab of the record, still unsaved.
+        const QSignalBlocker quiet(pgMain);
+        if (pgMainShown_) pgMain->setCurrentWidget(pgMainShown_);
+        return;
+    }
+    pgMainShown_ = pgMain->currentWidget();
     QWidget* main = pgMain->currentWidget();
     if (main == Tab(QStringLiteral("tabSuche"))) {
         ErrMsgStep(QStringLiteral("pgMainChange1"));

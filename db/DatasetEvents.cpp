@@ -1,4 +1,6 @@
 #include "db/DatasetEvents.h"
+
+#include <QHash>
 #include "db/DbErrors.h"
 
 #include "common/uErrMessages.h"
@@ -8,7 +10,9 @@
 #include "db/RecordGuid.h"
 #include "db/uDatenbank.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/widgets/DBGrid.h"
 
@@ -572,24 +576,57 @@ void ReadAfterBooking(const std::function<void()>& read)
         read();
     } catch (const EBookedNotShown&) {
         throw;
+    } catch (const ERowChangedError&) {
+        throw;
     } catch (const EDatabaseError& e) {
+        if (dynamic_cast<const EReadOnlyError*>(&e)) throw;
         throw EBookedNotShown(e.Message(), e.Sql());
     }
 }
 
 namespace {
+// What a table's row is called, for a record without a name of its own.
+QString RecordKindText(const QString& table)
+{
+    static const QHash<QString, QString> kinds{
+        {QStringLiteral("bauteil"), QStringLiteral("Bauteil")},
+        {QStringLiteral("bauteilvariante"), QStringLiteral("Variante")},
+        {QStringLiteral("bauteilkiste"), QStringLiteral("Lagerplatz")},
+        {QStringLiteral("bauteiladr"), QStringLiteral("Lieferant des Bauteils")},
+        {QStringLiteral("kiste"), QStringLiteral("Kiste")},
+        {QStringLiteral("gehause"), QStringLiteral("Gehäuse")},
+        {QStringLiteral("adr"), QStringLiteral("Adresse")},
+        {QStringLiteral("projekt"), QStringLiteral("Projekt")},
+        {QStringLiteral("projektpos"), QStringLiteral("Position")},
+        {QStringLiteral("bestellen"), QStringLiteral("Bestellung")},
+        {QStringLiteral("kosten"), QStringLiteral("Kosten")},
+        {QStringLiteral("historie"), QStringLiteral("Historie")},
+        {QStringLiteral("wissen"), QStringLiteral("Wissen")},
+        {QStringLiteral("doku"), QStringLiteral("Dokument")},
+        {QStringLiteral("projektdoku"), QStringLiteral("Dokument")},
+    };
+    return kinds.value(table.toLower(), table);
+}
+
 QString RowChangedText(TDataSet* dataset, const ERowChangedError& e)
 {
-    QString name;
-    if (TField* f = dataset ? dataset->FindField(QStringLiteral("Bezeichnung")) : nullptr) {
-        const QVariant old = f->OldValue();
-        name = old.isValid() && !old.isNull() ? old.toString() : f->AsString();
-    }
-    const QString record = name.isEmpty() ? QStringLiteral("%1 Nr. %2").arg(e.Table()).arg(e.Key())
-                                          : QStringLiteral("„%1“ (%2 Nr. %3)").arg(name, e.Table()).arg(e.Key());
-    return QStringLiteral("Der Datensatz %1 wurde inzwischen an einem anderen Arbeitsplatz geändert. Ihre Eingaben "
+    QString name = e.RecordName();
+    if (name.isEmpty())
+        if (TField* f = dataset ? dataset->FindField(QStringLiteral("Bezeichnung")) : nullptr) {
+            const QVariant old = f->OldValue();
+            name = old.isValid() && !old.isNull() ? old.toString() : f->AsString();
+        }
+    const QString kind = RecordKindText(e.Table());
+    const QString record = name.isEmpty() ? QStringLiteral("(%1 Nr. %2)").arg(kind).arg(e.Key())
+                                          : QStringLiteral("„%1“ (%2)").arg(name, kind);
+    const QString fields = e.Fields().isEmpty() ? QString()
+                                                : QStringLiteral(" (%1: %2)")
+                                                      .arg(e.Fields().size() == 1 ? QStringLiteral("Feld")
+                                                                                   : QStringLiteral("Felder"),
+                                                           e.Fields().join(QStringLiteral(", ")));
+    return QStringLiteral("Der Datensatz %1 wurde inzwischen an einem anderen Arbeitsplatz geändert%2. Ihre Eingaben "
                           "wurden nicht gespeichert und stehen noch da.")
-        .arg(record);
+        .arg(record, fields);
 }
 }  // namespace
 
@@ -621,7 +658,8 @@ void AskRowChanged(TDataSet* dataset, const EDatabaseError& e, TDataAction& acti
 QString DbErrorUserText(const EDatabaseError& e)
 {
     if (const auto* changed = dynamic_cast<const ERowChangedError*>(&e)) return RowChangedText(nullptr, *changed);
-    if (dynamic_cast<const EBookedNotShown*>(&e)) {
+    if (dynamic_cast<const EBookedNotShown*>(&e) ||
+        (BookingJustCommitted() && !dynamic_cast<const ECommitUnanswered*>(&e) && !dynamic_cast<const EReadOnlyError*>(&e))) {
         const TDbErrorKind kind = DbErrorKind(e.Message());
         const QString why = kind == TDbErrorKind::ConnectionLost ? QStringLiteral("die Verbindung zum Server ist verloren")
                             : kind == TDbErrorKind::Locked       ? QStringLiteral("die Datenbank ist gesperrt")
@@ -672,20 +710,29 @@ public:
     bool Shown() const { return shown_; }
     void SetShown()
     {
-        if (!installed_ && QCoreApplication::instance()) {
-            QCoreApplication::instance()->installEventFilter(this);
-            installed_ = true;
-        }
+        Install();
         shown_ = true;
     }
     // The presses that answer the message itself start no new action.
     bool open = false;
+    // A booking committed in the action under way.
+    bool booked = false;
+    void Install()
+    {
+        if (!installed_ && QCoreApplication::instance()) {
+            QCoreApplication::instance()->installEventFilter(this);
+            installed_ = true;
+        }
+    }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
         const QEvent::Type t = event->type();
-        if (!open && (t == QEvent::MouseButtonPress || t == QEvent::KeyPress)) shown_ = false;
+        if (!open && (t == QEvent::MouseButtonPress || t == QEvent::KeyPress)) {
+            shown_ = false;
+            booked = false;
+        }
         return false;
     }
 
@@ -701,6 +748,75 @@ TDbMessageOnce& DbMessageOnce()
 }
 }  // namespace
 
+bool ReportFieldValueError(std::exception_ptr e, bool showDialog)
+{
+    if (!e) return false;
+    try {
+        std::rethrow_exception(e);
+    } catch (const EFieldValueError& ex) {
+        ErrMsgLog(QStringLiteral("E: ") + ex.Message() + QStringLiteral(" Es wurde nichts gespeichert."), 0, clLogError);
+        if (showDialog) MessageDlg(QStringLiteral("Eingabe"), ex.Message() + QStringLiteral(" Es wurde nichts gespeichert."),
+                                   mtWarning, mbOK);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void NoteBookingCommitted()
+{
+    DbMessageOnce().Install();
+    DbMessageOnce().booked = true;
+}
+
+bool BookingJustCommitted() { return DbMessageOnce().booked; }
+
+void BookingShown() { DbMessageOnce().booked = false; }
+
+namespace {
+QString CommitStoredText(bool stored)
+{
+    return stored ? QStringLiteral("Die Buchung ist gespeichert. Die Verbindung zum Server war beim Speichern "
+                                   "abgebrochen; bitte nicht noch einmal buchen.")
+                  : QStringLiteral("Die Buchung wurde nicht gespeichert. Die Verbindung zum Server war beim "
+                                   "Speichern abgebrochen; der Bestand ist unverändert, bitte noch einmal buchen.");
+}
+
+void TellCommitStored(bool stored, bool showDialog)
+{
+    const QString text = CommitStoredText(stored);
+    ErrMsgLog((stored ? QStringLiteral("I: ") : QStringLiteral("E: ")) + text, 0, stored ? 0 : clLogError);
+    if (showDialog) MessageDlg(QStringLiteral("Buchung"), text, stored ? mtInformation : mtWarning, mbOK);
+}
+}  // namespace
+
+bool TellUnansweredCommit(const EDatabaseError& e, bool showDialog)
+{
+    const auto* lost = dynamic_cast<const ECommitUnanswered*>(&e);
+    // A commit the database refused while it answered was rolled back: told as any failed action.
+    if (!lost || DbErrorKind(e.Message()) != TDbErrorKind::ConnectionLost) return false;
+    ErrMsgExceptionText(QStringLiteral("Database error: ") + e.Message().simplified() + QStringLiteral(" SQL: COMMIT"));
+    TZConnection* c = lost->Connection();
+    const auto probe = lost->Probe();
+    try {
+        c->Disconnect();  // the broken one
+        c->Connect();
+        TellCommitStored(probe(*c), showDialog);
+        return true;
+    } catch (const EDatabaseError&) {
+    }
+    // Not back yet: the answer follows with the connection.
+    const QString text = QStringLiteral("Die Verbindung zum Server ist beim Speichern einer Buchung abgebrochen. Ob die "
+                                        "Buchung gespeichert ist, wird nachgesehen, sobald die Verbindung wieder steht; "
+                                        "bitte bis dahin nicht noch einmal buchen.");
+    ErrMsgLog(QStringLiteral("E: ") + text, 0, clLogError);
+    c->WhenConnected([probe, showDialog](TZConnection& back) {
+        CallGuarded([&] { TellCommitStored(probe(back), showDialog); });
+    });
+    if (showDialog) MessageDlg(QStringLiteral("Datenbankfehler"), text, mtError, mbOK);
+    return true;
+}
+
 bool ReportDbActionError(std::exception_ptr e, bool showDialog)
 {
     if (!e) return false;
@@ -708,6 +824,7 @@ bool ReportDbActionError(std::exception_ptr e, bool showDialog)
         std::rethrow_exception(e);
     } catch (const EDatabaseError& ex) {
         if (!IsDbActionError(ex)) return false;
+        if (TellUnansweredCommit(ex, showDialog)) return true;
         QString details = QStringLiteral("Database error: ") + ex.Message().simplified();
         if (!ex.Sql().isEmpty()) details += QStringLiteral(" SQL: ") + ex.Sql().simplified();
         ErrMsgExceptionText(details);

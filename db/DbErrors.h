@@ -24,6 +24,11 @@ bool ReportDbActionError(std::exception_ptr e, bool showDialog);
 // A save refused because another workstation changed the row since it was
 // read (ERowChangedError): names the record, asks whether to write over it
 // (daRetry), read it again (the edit is dropped) or go on editing (daAbort).
+// A typed value the field cannot hold (EFieldValueError): its German text in
+// the log and the status line and, unless unattended, in a message box. False
+// for any other exception.
+bool ReportFieldValueError(std::exception_ptr e, bool showDialog);
+
 enum class TDataAction;
 class TDataSet;
 void AskRowChanged(TDataSet* dataset, const EDatabaseError& e, TDataAction& action);
@@ -37,6 +42,18 @@ public:
 // Runs the reads that follow a committed booking; a database error there is
 // raised as EBookedNotShown.
 void ReadAfterBooking(const std::function<void()>& read);
+// The booking routine's transaction committed: until the user's next press of
+// a key or a mouse button (or the end of the work queued after the booking),
+// a database error met by any reading is told as a booking made whose
+// display could not follow.
+void NoteBookingCommitted();
+bool BookingJustCommitted();
+// The work queued after a booking ran: what follows is a new action.
+void BookingShown();
+// A COMMIT whose answer was lost (ECommitUnanswered of platform/db/Connection.h):
+// looked up on the connection as soon as it answers, now or once it is back,
+// and told as stored or not stored. False for any other error.
+bool TellUnansweredCommit(const EDatabaseError& e, bool showDialog);
 // Work nobody started (a timer's reading): an action error is logged with its
 // status line once, not again while the database keeps answering the same, and
 // never in a box; false for any other exception. The work tries again later.

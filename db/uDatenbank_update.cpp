@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 namespace {
 int ToIntOr(const QString& s, int fallback, int base = 10)
@@ -30,6 +31,35 @@ TUpdateRefusal lastRefusal = TUpdateRefusal::None;
 QStringList runCopies;
 QString runFirstCopy;
 QString lastVersionText;
+// Beside an SQLite file while an update run is under way: names the copy taken
+// before the run's first step. Still there at the next start, it tells that
+// the run was interrupted and which copy holds the state from before it.
+QString runMarker;
+
+QString ReadRunMarker(const QString& marker)
+{
+    QFile f(marker);
+    if (marker.isEmpty() || !f.open(QIODevice::ReadOnly)) return {};
+    const QString copy = QString::fromUtf8(f.readAll()).trimmed();
+    return QFileInfo::exists(copy) ? copy : QString();
+}
+
+void WriteRunMarker(const QString& marker, const QString& copy)
+{
+    QSaveFile f(marker);
+    if (!f.open(QIODevice::WriteOnly)) return;
+    f.write(copy.toUtf8());
+    f.commit();
+}
+
+// The number of an update copy's step ("lager.sq3_UP72" gives 72), -1 for none.
+int CopyStep(const QString& copy)
+{
+    const int at = int(copy.lastIndexOf(QLatin1String("_UP")));
+    bool ok = false;
+    const int n = at < 0 ? -1 : copy.mid(at + 3).toInt(&ok);
+    return ok ? n : -1;
+}
 
 // The server's answer when the table does not exist, per kind of server.
 bool NoSuchTable(const QString& message)
@@ -216,6 +246,9 @@ bool TestUpdateDatabase(TZConnection* connection, int kind)
     UpdateDone = false;
     runCopies.clear();
     runFirstCopy.clear();
+    runMarker = kind == 0 && connection->Database != QLatin1String(":memory:") ? connection->Database + QStringLiteral("_UP.run")
+                                                                              : QString();
+    const QString interrupted = ReadRunMarker(runMarker);
 
     int mainMajor = 0, mainMinor = 0;
     MainVersion(mainMajor, mainMinor);
@@ -288,11 +321,22 @@ bool TestUpdateDatabase(TZConnection* connection, int kind)
         const QString now = ReadVersionText(connection);
         if (!now.isEmpty()) SchemaLog(QStringLiteral("New Database Version: ") + now);
     }
-    // The upgrade went through: the copy of the database as it was before the run's
-    // first step stays (the one to go back to); the later ones of this run go, and so
-    // do the copies that killed runs left, once no process holds them.
-    const QString kept = runFirstCopy;
+    // The upgrade went through. The copy to go back to stays: the one from
+    // before the first step of an interrupted run, else of this run. The
+    // other copies go: this run's, the interrupted runs' half-updated states,
+    // and those that killed runs left, once no process holds them.
+    const QString kept = !interrupted.isEmpty() ? interrupted : runFirstCopy;
     runCopies.removeAll(kept);
+    if (!interrupted.isEmpty()) {
+        // Later steps of the interrupted run: their copies hold half-updated states.
+        const QFileInfo file(connection->Database);
+        const QRegularExpression copyName(QStringLiteral("^") + QRegularExpression::escape(file.fileName()) +
+                                          QStringLiteral("_UP[0-9]+$"));
+        for (const QFileInfo& fi : QDir(file.absolutePath()).entryInfoList(QDir::Files))
+            if (copyName.match(fi.fileName()).hasMatch() && CopyStep(fi.filePath()) > CopyStep(kept) &&
+                !runCopies.contains(fi.filePath()))
+                runCopies << fi.filePath();
+    }
     QStringList removed;
     for (const QString& copy : std::as_const(runCopies))
         if (QFile::remove(copy)) removed << copy;
@@ -308,7 +352,11 @@ bool TestUpdateDatabase(TZConnection* connection, int kind)
                                           QStringLiteral("_UP[0-9]+(-journal|-wal|-shm)?$"));
         const QStringList stale = RemoveLeftoverFiles(file.absolutePath(), copyName, QFileInfo(kept).canonicalFilePath());
         if (!stale.isEmpty()) SchemaLog(QStringLiteral("Stale update copies removed: ") + stale.join(QStringLiteral(", ")));
+        SchemaLog(QStringLiteral("Die Sicherungskopie %1 enthält den letzten guten Stand vor dem Update%2.")
+                      .arg(kept, interrupted.isEmpty() ? QString() : QStringLiteral(" (vor dem abgebrochenen Update)")));
     }
+    if (!runMarker.isEmpty()) QFile::remove(runMarker);
+    runMarker.clear();
     return true;
 }
 
@@ -329,7 +377,11 @@ void RunUpdateStep(int step, const TStepOptions& options, const std::function<vo
             const QString copy = file + QStringLiteral("_UP") + QString::number(step);
             // Made once: a repeated attempt keeps the copy taken before the first one.
             if (QFile::exists(file) && !QFile::exists(copy) && QFile::copy(file, copy)) runCopies << copy;
-            if (runFirstCopy.isEmpty() && QFile::exists(copy)) runFirstCopy = copy;
+            if (runFirstCopy.isEmpty() && QFile::exists(copy)) {
+                runFirstCopy = copy;
+                // An interrupted run's marker stays: its copy is the older good state.
+                if (!runMarker.isEmpty() && !QFile::exists(runMarker)) WriteRunMarker(runMarker, copy);
+            }
             c->Connect();
             SQLExecute(*q, QStringLiteral("BEGIN EXCLUSIVE TRANSACTION"));
         }

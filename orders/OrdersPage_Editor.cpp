@@ -599,7 +599,6 @@ void TOrdersPage::btnBestellLagerBuchClick()
         if (r == TDeliveryStock::Booked) RefreshQLager(variant);
         ShowBestellSumme();
         dsBestellDataChange(nullptr);
-        if (window_) emit AppEvents().StockChanged();
     });
 }
 

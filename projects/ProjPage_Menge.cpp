@@ -186,7 +186,6 @@ void TProjPage::MengeTest()
     };
     dlg->AfterStockChange = [] {
         RefreshQLager(-1);
-        emit AppEvents().StockChanged();
     };
     dlg->SetProjID(List->ID());
     dlg->show();
@@ -232,7 +231,6 @@ void TProjPage::MengeBuche(bool partial)
     ReadAfterBooking([&] {
         RefreshQuery(List->q.get());
         Pos->Reopen();
-        emit AppEvents().StockChanged();
         RefreshQLager(-1);
     });
 }
@@ -264,7 +262,6 @@ void TProjPage::PPBuchen()
     if (!r.Booked && r.Status < 0) return;
     ReadAfterBooking([&] {
         Pos->Reopen();
-        emit AppEvents().StockChanged();
         RefreshQLager(variant);
     });
 }

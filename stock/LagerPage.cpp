@@ -39,6 +39,8 @@
 #include "stock/uLagerListe.h"
 
 #include <QAction>
+#include <optional>
+#include <tuple>
 #include <QToolTip>
 #include <QColor>
 #include <QComboBox>
@@ -951,6 +953,9 @@ void TLagerPage::qBKisteBeforePost(TDataSet* ds)
 
     qint64 savedId = id;
     double cutTo = -1;  // what a cut booking took out instead of the typed change
+    // Another booking came between the user's reading and the save: what the
+    // database held then, the change booked and the count now.
+    std::optional<std::tuple<double, double, double>> bookedBetween;
     {
         TTransactionGuard tx(db);
         auto w = CreateQuery(db);
@@ -975,12 +980,16 @@ void TLagerPage::qBKisteBeforePost(TDataSet* ds)
         const double dbMenge = inserting ? 0 : w->FieldByName(QStringLiteral("Menge"))->AsFloat();
         const double dbMengeV = inserting ? 0 : w->FieldByName(QStringLiteral("MengeV"))->AsFloat();
         const bool dbMengeNull = !inserting && w->FieldByName(QStringLiteral("Menge"))->IsNull();
-        if (inserting) w->Append();
-        else w->Edit();
-        CopyRecordFields(k, w.get());
-        TField* wFoto = w->FieldByName(QStringLiteral("Foto_ID"));
-        wFoto->SetReadOnly(false);
-        wFoto->SetValue(k->FieldByName(QStringLiteral("Foto_ID"))->IsNull() ? QVariant() : k->FieldByName(QStringLiteral("Foto_ID"))->Value());
+        if (inserting) {
+            w->Append();
+            CopyRecordFields(k, w.get());
+            TField* wFoto = w->FieldByName(QStringLiteral("Foto_ID"));
+            wFoto->SetReadOnly(false);
+            wFoto->SetValue(k->FieldByName(QStringLiteral("Foto_ID"))->IsNull() ? QVariant() : k->FieldByName(QStringLiteral("Foto_ID"))->Value());
+        } else {
+            w->Edit();
+            CopyChangedStockFields(k, w.get());
+        }
         TField* wMenge = w->FieldByName(QStringLiteral("Menge"));
         TField* wMengeV = w->FieldByName(QStringLiteral("MengeV"));
         double change = 0, menge = 0;
@@ -1013,6 +1022,7 @@ void TLagerPage::qBKisteBeforePost(TDataSet* ds)
             BauteilBewegen(part, variant, savedId, 0, 0, menge, change, 0, 0, {}, reason, db);
         tx.Commit();
         if (typedChange < 0 && change > typedChange) cutTo = std::abs(change);
+        if (!inserting && change != 0 && !SameStoredValue(dbMenge, StartMenge)) bookedBetween = {dbMenge, change, menge};
     }
 
     auto cancel = k->BeforeCancel;
@@ -1023,8 +1033,53 @@ void TLagerPage::qBKisteBeforePost(TDataSet* ds)
     Parts->VariantSumsStale = true;
     RefreshBoxContents({newBox, oldBox.isValid() ? oldBox.toLongLong() : 0});
     AfterBooking(VariantID(), savedId);
+    if (bookedBetween) {
+        const auto [held, booked, now] = *bookedBetween;
+        MessageDlg(QStringLiteral("Inzwischen wurde an einem anderen Arbeitsplatz gebucht: im Lager waren %1, nicht %2. "
+                                  "Ihre Änderung um %3 wurde darauf gebucht, der Bestand ist jetzt %4.")
+                       .arg(StockAmountText(held), StockAmountText(StartMenge),
+                            (booked > 0 ? QStringLiteral("+") : QString()) + StockAmountText(booked), StockAmountText(now)),
+                   mtInformation, mbOK);
+    }
     if (cutTo >= 0) ShowCutBooking(cutTo, std::abs(typedChange));
     (void)ds;
+}
+
+// An edited stock row: only the fields the user changed go to the row read
+// under its lock, each checked against what the user saw; a field another
+// workstation changed meanwhile that the user changed too refuses the save.
+// The quantities follow their own rule (the typed difference is booked).
+void TLagerPage::CopyChangedStockFields(TDataSet* edited, TDataSet* stored)
+{
+    QStringList clashes;
+    for (int i = 0; i < stored->FieldCount(); ++i) {
+        TField* f = stored->Fields(i);
+        if (f->Calculated()) continue;
+        const QString n = f->FieldName();
+        TField* s = edited->FindField(n);
+        if (!s || s->Calculated() || IsChangeStampField(n)) continue;
+        bool skip = false;
+        for (const char* own : {"ID", "Menge", "MengeV"})
+            if (n.compare(QLatin1String(own), Qt::CaseInsensitive) == 0) skip = true;
+        if (skip || SameStoredValue(s->Value(), s->OldValue())) continue;
+        if (!SameStoredValue(f->Value(), s->OldValue()) && !SameStoredValue(f->Value(), s->Value())) {
+            clashes << s->DisplayLabel();
+            continue;
+        }
+        const bool ro = f->ReadOnly();
+        f->SetReadOnly(false);
+        f->SetValue(s->IsNull() ? QVariant() : s->Value());
+        f->SetReadOnly(ro);
+    }
+    if (clashes.isEmpty()) return;
+    const qint64 id = edited->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    QString name = edited->FieldByName(QStringLiteral("Bezeichnung"))->OldValue().toString().trimmed();
+    if (name.isEmpty())
+        if (TField* box = edited->FindField(QStringLiteral("Kiste"))) name = box->AsString().trimmed();
+    throw ERowChangedError(QStringLiteral("The stock row was changed by another user since it was read (bauteilkiste ID=%1: %2)")
+                               .arg(id)
+                               .arg(clashes.join(QStringLiteral(", "))),
+                           {}, QStringLiteral("bauteilkiste"), id, name, clashes);
 }
 
 void TLagerPage::qBKisteBeforeDelete(TDataSet* ds)

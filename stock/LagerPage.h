@@ -109,6 +109,7 @@ public:
     // ---- operations and handlers ----
     // The save rule of a stock row; ds nullptr: called directly to save a pending edit.
     void qBKisteBeforePost(TDataSet* ds);
+    void CopyChangedStockFields(TDataSet* edited, TDataSet* stored);
     void qBKisteBeforeDelete(TDataSet* ds);
     void btnLagerManiMClick();
     void btnLagerManiPClick();

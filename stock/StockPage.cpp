@@ -971,7 +971,6 @@ void TStockPage::AfterBoxCheck(qint64 variantId)
     if (qLagerKKiste.Active()) qLagerKKiste.Refresh();
     qKisteB.Refresh();
     RefreshQLager(variantId);
-    if (InMainWindow()) emit AppEvents().StockChanged();
     edKKorrChange();
     dsLagerKKisteDataChange();
 }

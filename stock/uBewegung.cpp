@@ -4,6 +4,8 @@
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
+#include "db/AppEvents.h"
+#include "db/DbErrors.h"
 #include "db/DBKinds.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
@@ -14,6 +16,7 @@
 #include "platform/forms/Dialogs.h"
 
 #include <QDateTime>
+#include <QMetaObject>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -180,12 +183,35 @@ void BauteilBewegen(qint64 bauteilId, qint64 varianteId, qint64 bKisteId, qint64
     q->ParamByName(QStringLiteral("EPreis"))->SetValue(ePreis == 0 ? NullFloat() : QVariant(ePreis));
     q->ParamByName(QStringLiteral("Datum"))->SetAsDateTime(now);
     q->ParamByName(QStringLiteral("AendDatum"))->SetAsDateTime(now);
-    q->ParamByName(QStringLiteral("IDGUID"))->SetValue(TextOrNull(GetGUID(false)));
+    const QString guid = GetGUID(false);
+    q->ParamByName(QStringLiteral("IDGUID"))->SetValue(TextOrNull(guid));
     q->ParamByName(QStringLiteral("IDGUIDT"))->SetAsFloat(DateTimeToFloat(now));
     q->ParamByName(QStringLiteral("Fracht"))->SetValue(TextOrNull(fracht.trimmed().left(50)));
     q->ParamByName(QStringLiteral("Grund"))->SetValue(TextOrNull(reason.left(200)));
     q->ExecSQL();
     if (BewegungHooks().Written) BewegungHooks().Written(bauteilId);
+    // A COMMIT without an answer is settled by this row: it is there or not.
+    if (!guid.isEmpty())
+        db->OnCommitUnanswered([guid](TZConnection& c) {
+            auto found = CreateROQuery(&c);
+            found->SQL.SetText(QStringLiteral("SELECT COUNT(*) FROM bauteilbewegung WHERE IDGUID= :G"));
+            found->ParamByName(QStringLiteral("G"))->SetAsString(guid);
+            found->Open();
+            return found->Fields(0)->AsInteger() > 0;
+        });
+    // Once per transaction, after its commit: every reading from here on shows
+    // a booking that is made, and the pages that show stock read again.
+    db->AfterCommit(QStringLiteral("StockChanged"), [] {
+        NoteBookingCommitted();
+        QMetaObject::invokeMethod(
+            &AppEvents(),
+            [] {
+                NoteBookingCommitted();
+                emit AppEvents().StockChanged();
+                BookingShown();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 qint64 AddEmptyBKiste(qint64 varianteId, TZConnection* db)

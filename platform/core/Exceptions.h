@@ -2,6 +2,7 @@
 // Exception classes of the program. Errors travel as exceptions and are caught
 // at handler boundaries; EAbort is the silent abort that no one reports.
 #include <QString>
+#include <QStringList>
 #include <stdexcept>
 
 class Exception : public std::runtime_error {
@@ -31,18 +32,25 @@ private:
     QString sql_;
 };
 
-// Raised when a row to be saved was changed by someone else since it was read
-// (its stored change time differs); nothing was written.
+// Raised when a field the user changed was changed by someone else since the
+// row was read; nothing was written.
 class ERowChangedError : public EDatabaseError {
 public:
-    ERowChangedError(const QString& message, const QString& sql, const QString& table, qint64 key)
-        : EDatabaseError(message, sql), table_(table), key_(key) {}
+    ERowChangedError(const QString& message, const QString& sql, const QString& table, qint64 key,
+                     const QString& recordName = {}, const QStringList& fields = {})
+        : EDatabaseError(message, sql), table_(table), key_(key), recordName_(recordName), fields_(fields) {}
     const QString& Table() const { return table_; }
     qint64 Key() const { return key_; }
+    // The record's name as the user saw it (empty when it has none).
+    const QString& RecordName() const { return recordName_; }
+    // The labels of the fields both changed.
+    const QStringList& Fields() const { return fields_; }
 
 private:
     QString table_;
     qint64 key_ = 0;
+    QString recordName_;
+    QStringList fields_;
 };
 
 // Raised when read-only mode refuses a write.

@@ -6,6 +6,9 @@
 #include "platform/db/SqlMonitor.h"
 
 #include <QAtomicInt>
+#include <QDateTime>
+#include <QSqlDriver>
+#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -204,6 +207,7 @@ void TZConnection::Connect()
         throw EDatabaseError(msg.isEmpty() ? QStringLiteral("Cannot connect to the database") : msg);
     }
     txDepth_ = 0;
+    EndTransactionWork();
     beginPending_ = false;
     ClearColumnCache();
     if (driver == QLatin1String("QSQLITE")) {
@@ -211,6 +215,13 @@ void TZConnection::Connect()
         // cache they would be read from the file again and again.
         QSqlQuery pragma(db_);
         pragma.exec(QStringLiteral("PRAGMA cache_size = -32768"));
+        for (const QString& o : options)
+            if (o.startsWith(QLatin1String("QSQLITE_BUSY_TIMEOUT=")))
+                busyTimeoutMs_ = o.section(QLatin1Char('='), 1).trimmed().toInt();
+        const QVariant h = db_.driver()->handle();
+        if (busyTimeoutMs_ > 0 && h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+            if (sqlite3* handle = *static_cast<sqlite3* const*>(h.constData()))
+                sqlite3_busy_handler(handle, &TZConnection::BusyWait, this);
     }
     if (driver == QLatin1String("QMYSQL")) UseShortWaitsOnMariaDb(db_);
     if (driver == QLatin1String("QPSQL")) {
@@ -223,6 +234,32 @@ void TZConnection::Connect()
     }
     SqlMonitor::Trace(QStringLiteral("Connect"), Protocol + QLatin1Char(' ') + HostName + QLatin1Char(' ') + Database);
     if (AfterConnect) AfterConnect(this);
+    std::vector<std::function<void(TZConnection&)>> work;
+    work.swap(whenConnected_);
+    for (auto& w : work) w(*this);
+}
+
+namespace {
+std::function<void(int)>& LockWaitHookRef()
+{
+    static std::function<void(int)> hook;
+    return hook;
+}
+}  // namespace
+
+void SetLockWaitHook(std::function<void(int waitedMs)> hook) { LockWaitHookRef() = std::move(hook); }
+
+// SQLite's busy handler in place of its plain timeout: the same wait, told.
+int TZConnection::BusyWait(void* connection, int count)
+{
+    auto* c = static_cast<TZConnection*>(connection);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (count == 0) c->busySince_ = now;
+    const qint64 waited = now - c->busySince_;
+    if (waited >= c->busyTimeoutMs_) return 0;
+    if (const auto& hook = LockWaitHookRef()) hook(int(waited));
+    QThread::msleep(10);
+    return 1;
 }
 
 void TZConnection::SetQueryOnly(bool on)
@@ -258,6 +295,7 @@ void TZConnection::Disconnect()
     db_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(qtName_);
     txDepth_ = 0;
+    EndTransactionWork();
     beginPending_ = false;
     ClearColumnCache();
     if (AfterDisconnect) AfterDisconnect(this);
@@ -309,19 +347,45 @@ void TZConnection::Commit()
     } catch (...) {
         beginPending_ = false;
         db_.rollback();
+        EndTransactionWork();
         throw;
     }
     if (beginPending_) {  // no statement ran in it
         beginPending_ = false;
+        auto work = std::move(afterCommit_);
+        EndTransactionWork();
+        for (auto& [key, w] : work) w();
         return;
     }
     SqlMonitor::CountSent();
     if (!db_.commit()) {
         const QString msg = db_.lastError().text();
         db_.rollback();
+        auto probe = std::move(commitProbe_);
+        EndTransactionWork();
+        if (probe) throw ECommitUnanswered(msg, this, std::move(probe));
         throw EDatabaseError(msg);
     }
     SqlMonitor::Trace(QStringLiteral("Transaction"), QStringLiteral("COMMIT"));
+    auto work = std::move(afterCommit_);
+    EndTransactionWork();
+    for (auto& [key, w] : work) w();
+}
+
+void TZConnection::AfterCommit(const QString& key, std::function<void()> work)
+{
+    if (txDepth_ == 0) {
+        work();
+        return;
+    }
+    for (const auto& entry : afterCommit_)
+        if (entry.first == key) return;
+    afterCommit_.emplace_back(key, std::move(work));
+}
+
+void TZConnection::OnCommitUnanswered(std::function<bool(TZConnection&)> stored)
+{
+    if (txDepth_ > 0 && !commitProbe_) commitProbe_ = std::move(stored);
 }
 
 void TZConnection::Rollback()
@@ -329,6 +393,7 @@ void TZConnection::Rollback()
     if (txDepth_ == 0) return;
     // An inner rollback undoes the whole transaction; the outer commit then fails.
     txDepth_ = 0;
+    EndTransactionWork();
     DropPending();
     if (beginPending_) {
         beginPending_ = false;

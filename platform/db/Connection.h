@@ -1,6 +1,7 @@
 #pragma once
 // A database connection: protocol, server, credentials, properties and
 // transactions, over one Qt Sql connection of its own.
+#include "platform/core/Exceptions.h"
 #include "platform/core/StringList.h"
 
 #include <QSqlDatabase>
@@ -37,6 +38,11 @@ void SetKnownColumnNames(const QString& table, const QStringList& columns);
 // The schema's spelling of a column of the table (any table when table is
 // empty), compared without case; empty when the schema has no such column.
 QString KnownColumnName(const QString& table, const QString& column);
+
+// Called while a statement on an SQLite file waits for another connection's
+// write lock (up to the busy timeout): first with 0, then about every 10 ms
+// with the milliseconds waited so far, on the thread that waits.
+void SetLockWaitHook(std::function<void(int waitedMs)> hook);
 
 // A prepared statement kept by its connection for the next open of the same
 // SQL text; the dataset kind that made it knows what it holds.
@@ -77,6 +83,15 @@ public:
     void Commit();
     void Rollback();
     bool InTransaction() const { return txDepth_ > 0; }
+    // Work for after the outermost commit of the running transaction (at once
+    // outside one); a rollback drops it. One entry per key and transaction.
+    void AfterCommit(const QString& key, std::function<void()> work);
+    // Asked when a COMMIT got no answer (the connection broke under it): on
+    // this connection once it answers again, whether the transaction was
+    // stored. The first of a transaction counts; it goes with the transaction.
+    void OnCommitUnanswered(std::function<bool(TZConnection&)> stored);
+    // Runs once, after the next successful Connect().
+    void WhenConnected(std::function<void(TZConnection&)> work) { whenConnected_.push_back(std::move(work)); }
 
     // Runs one statement that returns no rows, with positional values.
     void ExecuteDirect(const QString& sql, const QVariantList& values = {});
@@ -170,6 +185,31 @@ private:
     quint64 generation_ = 0;
     std::shared_ptr<void> alive_ = std::make_shared<int>(0);
     std::function<void()> pendingWrites_, dropPending_;
+    std::vector<std::pair<QString, std::function<void()>>> afterCommit_;
+    std::function<bool(TZConnection&)> commitProbe_;
+    std::vector<std::function<void(TZConnection&)>> whenConnected_;
+    int busyTimeoutMs_ = 5000;
+    qint64 busySince_ = 0;
+    static int BusyWait(void* connection, int count);
+    void EndTransactionWork() {
+        afterCommit_.clear();
+        commitProbe_ = nullptr;
+    }
+};
+
+// A COMMIT failed and its transaction may or may not be stored; Stored()
+// tells on the connection once it answers again (may raise while it does not).
+class ECommitUnanswered : public EDatabaseError {
+public:
+    ECommitUnanswered(const QString& message, TZConnection* connection, std::function<bool(TZConnection&)> stored)
+        : EDatabaseError(message, QStringLiteral("COMMIT")), connection_(connection), stored_(std::move(stored)) {}
+    TZConnection* Connection() const { return connection_; }
+    bool Stored() const { return stored_(*connection_); }
+    const std::function<bool(TZConnection&)>& Probe() const { return stored_; }
+
+private:
+    TZConnection* connection_;
+    std::function<bool(TZConnection&)> stored_;
 };
 
 // Commits on Commit(), rolls back when left without it (an exception passing).

@@ -1100,6 +1100,7 @@ void TDataSet::Edit()
     editBuffer_.serial = RecordAt(cur_)->serial;
     editBuffer_.values = RowValues(cur_);
     oldValues_ = editBuffer_.values;
+    saveRefused_ = false;
     SetState(dsEdit);
     DataEvent(TDataEvent::deRecordChange);
     RunAfter(AfterEdit);
@@ -1136,6 +1137,7 @@ void TDataSet::BeginInsert(bool append)
     insertRow_ = pos;
     editBuffer_ = rec;
     oldValues_ = QVector<QVariant>(calcSlots_);
+    saveRefused_ = false;
     state_ = dsInsert;
     try {
         if (OnNewRecord) OnNewRecord(this);
@@ -1160,23 +1162,39 @@ void TDataSet::BeginInsert(bool append)
     RunAfter(AfterScroll);
 }
 
+std::function<TDataSet::TLeaveAnswer(TDataSet*)> TDataSet::OnLeaveUnsaved;
+
 void TDataSet::CheckBrowseMode()
 {
-    if (!Active()) return;
-    if (IsEditing()) Post();
+    if (!Active() || !IsEditing()) return;
+    if (saveRefused_ && OnLeaveUnsaved) {
+        switch (OnLeaveUnsaved(this)) {
+        case TLeaveAnswer::Save: break;
+        case TLeaveAnswer::Drop: Cancel(); return;
+        case TLeaveAnswer::Stay: throw EAbort();
+        }
+    }
+    Post();
 }
 
 void TDataSet::Post()
 {
     CheckActive();
     if (!IsEditing()) return;
-    DataEvent(TDataEvent::deUpdateRecord);
-    RunBefore(BeforePost);
-    if (!IsEditing()) return;  // a handler may have posted or cancelled itself
-    for (TField* f : fields_)
-        if (f->Required() && !f->Calculated() && IsNullValue(editBuffer_.values.value(f->fieldNo_)))
-            throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayLabel()));
-    DoPost();
+    try {
+        DataEvent(TDataEvent::deUpdateRecord);
+        RunBefore(BeforePost);
+        if (!IsEditing()) return;  // a handler may have posted or cancelled itself
+        for (TField* f : fields_)
+            if (f->Required() && !f->Calculated() && IsNullValue(editBuffer_.values.value(f->fieldNo_)))
+                throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayLabel()));
+        DoPost();
+    } catch (const EAbort&) {
+        throw;
+    } catch (...) {
+        if (IsEditing()) saveRefused_ = true;
+        throw;
+    }
 }
 
 // Runs a write; a database error goes to the dataset's error handler, which
@@ -1229,6 +1247,7 @@ TDataSet::ErrorHandler TDataSet::OnRowChanged;
 void TDataSet::FinishEdit()
 {
     overwriteChanged_ = false;
+    saveRefused_ = false;
     insertRow_ = -1;
     editBuffer_ = TRecordData();
     oldValues_.clear();

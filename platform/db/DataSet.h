@@ -175,6 +175,12 @@ public:
     // (ERowChangedError). daRetry writes over it, daAbort leaves silently.
     static ErrorHandler OnRowChanged;
     ErrorHandler OnDeleteError;
+    // For every dataset: leaving a record whose save was refused (a new
+    // record, another row) asks first: save it, drop it, or stay on it.
+    enum class TLeaveAnswer { Save, Drop, Stay };
+    static std::function<TLeaveAnswer(TDataSet*)> OnLeaveUnsaved;
+    // The record being edited was refused by its last save.
+    bool SaveRefused() const { return IsEditing() && saveRefused_; }
 
     // Data sources
     void AttachDataSource(TDataSource* ds);
@@ -230,6 +236,7 @@ protected:
     TDataSetState state_ = dsInactive;
     // The user chose to write over another's change: the next modify skips its check.
     bool overwriteChanged_ = false;
+    bool saveRefused_ = false;
     // The serial of the current row (of the row being posted during a write), 0 when none.
     qint64 CurrentSerial() const;
     // Changes a kept row's values in place (a key and defaults the database

@@ -340,7 +340,11 @@ void TField::SetText(const QString& text)
         if (!dt.isValid()) dt = QDateTime::fromString(text, QStringLiteral("dd.MM.yyyy hh:mm"));
         if (!dt.isValid()) dt = QDateTime(QDate::fromString(text, QStringLiteral("dd.MM.yyyy")), QTime(0, 0));
         if (!dt.isValid()) dt = QDateTime::fromString(text, Qt::ISODate);
-        if (!dt.isValid()) throw EDatabaseError(QStringLiteral("\"%1\" is not a valid date").arg(text));
+        if (!dt.isValid())
+            throw EFieldValueError(QStringLiteral("%1: „%2“ ist kein gültiges Datum (z. B. %3).")
+                                       .arg(DisplayLabel(), text.trimmed(),
+                                            QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))),
+                                   this);
         SetAsDateTime(dt);
         return;
     }
@@ -348,7 +352,8 @@ void TField::SetText(const QString& text)
     case TFieldType::ftCurrency:
     case TFieldType::ftBCD: {
         double d = 0;
-        if (!ReadProgramNumber(text, d)) throw EDatabaseError(QStringLiteral("\"%1\" is not a valid floating point value").arg(text));
+        if (!ReadProgramNumber(text, d))
+            throw EFieldValueError(QStringLiteral("%1: „%2“ ist keine Zahl.").arg(DisplayLabel(), text.trimmed()), this);
         SetAsFloat(d);
         return;
     }
@@ -358,7 +363,8 @@ void TField::SetText(const QString& text)
     case TFieldType::ftAutoInc: {
         bool ok = false;
         const qint64 n = text.trimmed().toLongLong(&ok);
-        if (!ok) throw EDatabaseError(QStringLiteral("\"%1\" is not a valid integer value").arg(text));
+        if (!ok)
+            throw EFieldValueError(QStringLiteral("%1: „%2“ ist keine ganze Zahl.").arg(DisplayLabel(), text.trimmed()), this);
         SetAsInteger(n);
         return;
     }

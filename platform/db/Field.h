@@ -2,6 +2,7 @@
 // A column of a dataset: type, size, flags, display properties and the value of
 // the current row. NULL is kept apart from 0 and "" (an invalid QVariant).
 #include "platform/core/Color.h"
+#include "platform/core/Exceptions.h"
 
 #include <QDateTime>
 #include <QString>
@@ -9,6 +10,18 @@
 #include <functional>
 
 class TDataSet;
+class TField;
+
+// A typed text the field cannot hold (no number, no valid date): told in
+// German with the field's label and the text; nothing is stored.
+class EFieldValueError : public Exception {
+public:
+    EFieldValueError(const QString& text, TField* field) : Exception(text), field_(field) {}
+    TField* Field() const { return field_; }
+
+private:
+    TField* field_;
+};
 
 enum class TFieldType {
     ftUnknown, ftString, ftWideString, ftFixedChar, ftMemo, ftWideMemo,

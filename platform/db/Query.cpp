@@ -20,6 +20,7 @@
 #include <QSqlResult>
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <utility>
 #include <sqlite3.h>
@@ -28,6 +29,17 @@ namespace {
 bool IsNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
 QVariant SqliteColumnValue(sqlite3_stmt* st, int i);
 
+bool IsNumberType(int t)
+{
+    switch (t) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
+    case QMetaType::Long: case QMetaType::ULong: case QMetaType::Bool:
+        return true;
+    default: return false;
+    }
+}
+
 bool SameValue(const QVariant& a, const QVariant& b)
 {
     const bool na = IsNullValue(a), nb = IsNullValue(b);
@@ -35,6 +47,55 @@ bool SameValue(const QVariant& a, const QVariant& b)
     if (a.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDateTime)
         return a.toDateTime() == b.toDateTime();
     return a == b;
+}
+
+// "UPDATE t SET a = :a, b = :b WHERE ...": the text before the first
+// assignment, the assignments, and the text from the WHERE on.
+struct TModifySet {
+    QString head, tail;
+    struct Item {
+        QString text, column, param;
+    };
+    QVector<Item> items;
+};
+
+bool SplitModifySet(const QString& stmt, int kind, TModifySet& out)
+{
+    const int set = FindTopLevelKeyword(stmt, QStringLiteral("SET"), false, kind);
+    if (set < 0) return false;
+    int where = FindTopLevelKeyword(stmt, QStringLiteral("WHERE"), false, kind);
+    if (where < 0) where = int(stmt.size());
+    if (where < set) return false;
+    out.head = stmt.left(set + 3);
+    out.tail = stmt.mid(where);
+    const QString list = stmt.mid(set + 3, where - set - 3);
+    static const QRegularExpression assign(
+        QStringLiteral("^\\s*[`\"\\[]?([A-Za-z0-9_]+)[`\"\\]]?\\s*=\\s*:([A-Za-z0-9_]+)\\s*$"));
+    int depth = 0, from = 0;
+    QChar quote;
+    for (int i = 0; i <= list.size(); ++i) {
+        const QChar c = i < list.size() ? list.at(i) : QChar(u',');
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+            continue;
+        }
+        if (i < list.size() && (c == u'\'' || c == u'"' || c == u'`')) quote = c;
+        else if (c == u'[') quote = QChar(u']');
+        else if (c == u'(') ++depth;
+        else if (c == u')') --depth;
+        else if (c == u',' && depth == 0) {
+            TModifySet::Item item;
+            item.text = list.mid(from, i - from).trimmed();
+            const QRegularExpressionMatch m = assign.match(item.text);
+            if (m.hasMatch()) {
+                item.column = m.captured(1);
+                item.param = m.captured(2);
+            }
+            if (!item.text.isEmpty()) out.items << item;
+            from = i + 1;
+        }
+    }
+    return !out.items.isEmpty();
 }
 
 // Skips blanks and comments; returns the first keyword in upper case.
@@ -167,6 +228,31 @@ private:
     TFirstSpelling listAliases_, listWords_, aliases_, words_;
 };
 }  // namespace
+
+bool SameStoredValue(const QVariant& a, const QVariant& b)
+{
+    const bool na = IsNullValue(a), nb = IsNullValue(b);
+    if (na || nb) return na == nb;
+    const int ta = a.typeId(), tb = b.typeId();
+    if (ta == QMetaType::QDateTime || tb == QMetaType::QDateTime || ta == QMetaType::QDate || tb == QMetaType::QDate) {
+        const QDateTime x = a.toDateTime(), y = b.toDateTime();
+        if (x.isValid() && y.isValid()) return x == y;
+    }
+    if (IsNumberType(ta) || IsNumberType(tb)) {
+        bool okA = false, okB = false;
+        const double x = a.toDouble(&okA), y = b.toDouble(&okB);
+        if (okA && okB) return x == y || std::abs(x - y) <= 1e-9 * std::max(std::abs(x), std::abs(y));
+    }
+    if (ta == QMetaType::QByteArray && tb == QMetaType::QByteArray) return a.toByteArray() == b.toByteArray();
+    return a.toString() == b.toString();
+}
+
+bool IsChangeStampField(const QString& name)
+{
+    for (const char* n : {"AendDatum", "IDGUIDT", "IDGUID"})
+        if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
 
 bool SqlWrites(const QString& sql)
 {
@@ -1571,43 +1657,72 @@ void TZAbstractQuery::InternalInsert(QVector<QVariant>& values)
     RereadRow(values, key, {});
 }
 
-void TZAbstractQuery::CheckNotChangedElsewhere(const QVector<QVariant>& oldValues)
+QString TZAbstractQuery::ModifyTable() const
+{
+    if (!d->baseTable.isEmpty() || !updateObject_) return d->baseTable;
+    static const QRegularExpression update(QStringLiteral("^\\s*UPDATE\\s+[`\"\\[]?([A-Za-z0-9_]+)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return update.match(updateObject_->ModifySQL.Text()).captured(1);
+}
+
+// The fields written are read again under the row's lock (the write follows in
+// the same transaction): each must still hold what the user saw, or what the
+// user typed (both made the same change). A field nobody here touched is not
+// asked: another workstation's change to it survives the write.
+void TZAbstractQuery::CheckNotChangedElsewhere(const QVector<QVariant>& oldValues, const QVector<QVariant>& values,
+                                               const QString& table, const QVector<TWrittenField>& written)
 {
     if (std::exchange(overwriteChanged_, false) || !CheckChangedElsewhere) return;
-    TField* stamp = FindField(QStringLiteral("AendDatum"));
     TField* keyField = FindField(KeyField);
-    if (!stamp || stamp->FieldKind() != TFieldKind::fkData || !keyField) return;
-    QString table = d->baseTable;
-    if (table.isEmpty() && updateObject_) {
-        static const QRegularExpression update(QStringLiteral("^\\s*UPDATE\\s+[`\"\\[]?([A-Za-z0-9_]+)"),
-                                               QRegularExpression::CaseInsensitiveOption);
-        table = update.match(updateObject_->ModifySQL.Text()).captured(1);
+    if (!keyField || table.isEmpty()) return;
+    QVector<TWrittenField> checked;
+    QStringList columns;
+    const QVector<TColumnInfo>& stored_columns = Connection->TableColumnInfo(table);
+    for (const TWrittenField& w : written) {
+        if (IsChangeStampField(w.field->FieldName())) continue;
+        // As the server spells it (PostgreSQL keeps unquoted names in lower case).
+        for (const TColumnInfo& c : stored_columns)
+            if (c.name.compare(w.column, Qt::CaseInsensitive) == 0) {
+                checked << w;
+                columns << Connection->QuoteIdentifier(c.name);
+                break;
+            }
     }
-    if (table.isEmpty()) return;
-    QString column;
-    for (const TColumnInfo& c : Connection->TableColumnInfo(table))
-        if (c.name.compare(QLatin1String("AendDatum"), Qt::CaseInsensitive) == 0) column = c.name;
-    if (column.isEmpty()) return;
-    // Read under the row's lock: the write follows in the same transaction.
+    if (checked.isEmpty()) return;
     const int kind = Connection->Kind();
     QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :KEY")
-                      .arg(Connection->QuoteIdentifier(column), Connection->QuoteIdentifier(table),
+                      .arg(columns.join(QStringLiteral(", ")), Connection->QuoteIdentifier(table),
                            Connection->QuoteIdentifier(keyField->FieldName()));
     if (kind == 1 || kind == 3) sql += QStringLiteral(" FOR UPDATE");
     else if (kind == 2) sql += QStringLiteral(" WITH LOCK");
-    TZReadOnlyQuery stored(Name + QStringLiteral("_stamp"));
+    TZReadOnlyQuery stored(Name + QStringLiteral("_stored"));
     stored.Connection = Connection;
     stored.CheckChangedElsewhere = false;
     stored.SQL.SetText(sql);
     stored.ParamByName(QStringLiteral("KEY"))->SetValue(oldValues.value(keyField->FieldNo()));
     stored.Open();
     if (stored.IsEmpty()) return;  // gone: the write below tells so
-    if (SameValue(stored.Fields(0)->Value(), oldValues.value(stamp->FieldNo()))) return;
+    QStringList clashes, labels;
+    for (int i = 0; i < checked.size(); ++i) {
+        const int no = checked[i].field->FieldNo();
+        const QVariant now = stored.Fields(i)->Value();
+        if (SameStoredValue(now, oldValues.value(no)) || SameStoredValue(now, values.value(no))) continue;
+        clashes << checked[i].field->FieldName();
+        labels << checked[i].field->DisplayLabel();
+    }
+    if (clashes.isEmpty()) return;
     const qint64 key = oldValues.value(keyField->FieldNo()).toLongLong();
-    throw ERowChangedError(QStringLiteral("The row was changed by another user since it was read (%1 %2=%3)")
+    QString name;
+    if (TField* n = NameField.isEmpty() ? nullptr : FindField(NameField))
+        if (n->FieldKind() == TFieldKind::fkData) {
+            const QVariant seen = oldValues.value(n->FieldNo());
+            name = (IsNullValue(seen) ? values.value(n->FieldNo()) : seen).toString().trimmed();
+        }
+    throw ERowChangedError(QStringLiteral("The row was changed by another user since it was read (%1 %2=%3: %4)")
                                .arg(table, keyField->FieldName())
-                               .arg(key),
-                           sql, table, key);
+                               .arg(key)
+                               .arg(clashes.join(QStringLiteral(", "))),
+                           sql, table, key, name, labels);
 }
 
 void TZAbstractQuery::DeferInserts(bool on)
@@ -1690,7 +1805,6 @@ void TZAbstractQuery::InternalModify(const QVector<QVariant>& oldValues, QVector
 {
     if (!d->wholeSql.isEmpty()) ReadWholeResult();
     TTransactionGuard tx(Connection);  // the check and the write see the same row
-    CheckNotChangedElsewhere(oldValues);
     ModifyRow(oldValues, values, tx);
 }
 
@@ -1699,10 +1813,41 @@ void TZAbstractQuery::InternalModify(const QVector<QVariant>& oldValues, QVector
 void TZAbstractQuery::ModifyRow(const QVector<QVariant>& oldValues, QVector<QVariant>& values, TTransactionGuard& tx)
 {
     TField* keyField = FindField(KeyField);
+    auto changed = [&](TField* f) {
+        return f && f->FieldKind() == TFieldKind::fkData &&
+               !SameValue(oldValues.value(f->FieldNo()), values.value(f->FieldNo()));
+    };
     if (updateObject_ && !updateObject_->ModifySQL.IsEmpty()) {
+        // The update object's assignments of fields nobody changed are left
+        // out: the row keeps what another workstation wrote there.
+        const int kind = Connection->Kind();
+        QStringList statements;
+        QVector<TWrittenField> written;
+        for (const QString& stmt : SplitStatements(updateObject_->ModifySQL.Text(), kind)) {
+            TModifySet set;
+            if (FirstKeyword(stmt) != QLatin1String("UPDATE") || !SplitModifySet(stmt, kind, set)) {
+                statements << stmt;
+                continue;
+            }
+            QStringList kept;
+            for (const TModifySet::Item& item : set.items) {
+                TField* f = item.param.isEmpty() || item.param.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive)
+                                ? nullptr
+                                : FindField(item.param);
+                if (f && f->FieldKind() == TFieldKind::fkData && !changed(f)) continue;
+                kept << item.text;
+                if (f && f->FieldKind() == TFieldKind::fkData) written << TWrittenField{f, item.column};
+            }
+            if (!kept.isEmpty()) statements << set.head + QLatin1Char('\n') + kept.join(QStringLiteral(",\n")) + QLatin1Char('\n') + set.tail;
+        }
+        CheckNotChangedElsewhere(oldValues, values, ModifyTable(), written);
         const auto valueOf = UpdateValues(oldValues, values);
         QSqlQuery q(Connection->Handle());
-        RunUpdateStatements(q, updateObject_->ModifySQL, QStringLiteral("Post"), valueOf);
+        for (const QString& stmt : statements) {
+            SqlMonitor::Trace(QStringLiteral("Post"), stmt);
+            QString error;
+            if (!RunStatement(q, Connection, stmt, valueOf, &error)) throw EDatabaseError(error, stmt);
+        }
         tx.Commit();
         if (!ApplyRefreshSql(values, valueOf) && keyField) RereadRow(values, values.value(keyField->FieldNo()), {});
         return;
@@ -1714,18 +1859,21 @@ void TZAbstractQuery::ModifyRow(const QVector<QVariant>& oldValues, QVector<QVar
     const QVector<int>& column = d->WriteColumns(this, table, cols, int(values.size()));
     QStringList sets;
     QVariantList vals;
+    QVector<TWrittenField> written;
     for (int i = 0; i < FieldCount(); ++i) {
         TField* f = Fields(i);
         if (f->FieldKind() != TFieldKind::fkData) continue;
         const int c = column.value(f->FieldNo(), -1);
-        if (c < 0 || SameValue(oldValues.value(f->FieldNo()), values.value(f->FieldNo()))) continue;
+        if (c < 0 || !changed(f)) continue;
         sets << Connection->QuoteIdentifier(cols[c].name) + QStringLiteral(" = :P%1").arg(vals.size());
         vals << values.value(f->FieldNo());
+        written << TWrittenField{f, cols[c].name};
     }
     if (sets.isEmpty()) {
         tx.Commit();
         return;
     }
+    CheckNotChangedElsewhere(oldValues, values, table, written);
     const QVariant oldKey = oldValues.value(keyField->FieldNo());
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :KEY")
                             .arg(Connection->QuoteIdentifier(table), sets.join(QStringLiteral(", ")),

@@ -41,10 +41,14 @@ public:
     // unless set. Key column "ID".
     QString UpdateTable;
     QString KeyField = QStringLiteral("ID");
-    // A modify first compares the row's stored "AendDatum" with the one read
-    // and refuses (ERowChangedError) when another saved it meanwhile. Off for
-    // rows whose saves add to what the database holds.
+    // A modify writes only the fields the user changed and first checks, under
+    // the row's lock, that the database still holds for them what was read:
+    // another workstation's change of another field stays, one of the same
+    // field refuses the save (ERowChangedError). Off for rows whose saves add
+    // to what the database holds.
     bool CheckChangedElsewhere = true;
+    // The field that names a record in that refusal.
+    QString NameField = QStringLiteral("Bezeichnung");
 
 protected:
     void InternalOpen(QVector<FieldDef>& defs) override;
@@ -69,7 +73,13 @@ private:
     QVariant lastInsertId_;
     bool lastInsertAsked_ = false;  // PostgreSQL: not asked yet
     void SqlChanged();
-    void CheckNotChangedElsewhere(const QVector<QVariant>& oldValues);
+    struct TWrittenField {
+        TField* field;
+        QString column;
+    };
+    void CheckNotChangedElsewhere(const QVector<QVariant>& oldValues, const QVector<QVariant>& values,
+                                  const QString& table, const QVector<TWrittenField>& written);
+    QString ModifyTable() const;
     void ModifyRow(const QVector<QVariant>& oldValues, QVector<QVariant>& values, TTransactionGuard& tx);
     bool StepSqlite();  // false at the end of the rows
     bool NextServerRow(QVector<QVariant>& values);  // false at the end of the rows
@@ -103,6 +113,12 @@ public:
     explicit TZReadOnlyQuery(const QString& name = {}) : TZAbstractQuery(name) { SetReadOnly(true); }
     bool CanModify() const override { return false; }
 };
+
+// Two values of one column as the database gives them back: numbers by value,
+// date-times by moment, NULL only equal to NULL.
+bool SameStoredValue(const QVariant& a, const QVariant& b);
+// The change stamps every post sets: never a clash of their own.
+bool IsChangeStampField(const QString& name);
 
 // True for statements that change data or schema (anything but a plain read).
 bool SqlWrites(const QString& sql);

@@ -1,8 +1,10 @@
 #include "platform/widgets/DBControls.h"
 
 #include "platform/db/DataSource.h"
+#include "platform/db/Field.h"
 #include "platform/forms/Application.h"
 
+#include <QLineEdit>
 #include <QToolTip>
 #include <QKeyEvent>
 #include <QSignalBlocker>
@@ -101,7 +103,7 @@ bool TDBBinding::Edit()
     return ds->IsEditing();
 }
 
-void TDBBinding::UpdateRecord()
+void TDBBinding::UpdateRecord(bool leaving)
 {
     if (!modified_) return;
     TField* f = Field();
@@ -116,7 +118,17 @@ void TDBBinding::UpdateRecord()
             TFlagScope lg(loading_);
             ds->Edit();
         }
-        save_();
+        try {
+            save_();
+        } catch (const EFieldValueError&) {
+            // The text stays as typed, the cursor goes where it was typed.
+            if (leaving) return;
+            if (control_->isVisible()) {
+                control_->setFocus();
+                if (auto* line = qobject_cast<QLineEdit*>(control_)) line->selectAll();
+            }
+            throw;
+        }
     }
     modified_ = false;
 }
@@ -228,7 +240,7 @@ void TDBEdit::focusInEvent(QFocusEvent* e)
 
 void TDBEdit::focusOutEvent(QFocusEvent* e)
 {
-    CallGuarded([this] { binding_.UpdateRecord(); });
+    CallGuarded([this] { binding_.UpdateRecord(true); });
     QLineEdit::focusOutEvent(e);
     if (!binding_.Modified()) binding_.Reload();
 }
@@ -272,7 +284,7 @@ void TDBMemo::Save()
 
 void TDBMemo::focusOutEvent(QFocusEvent* e)
 {
-    CallGuarded([this] { binding_.UpdateRecord(); });
+    CallGuarded([this] { binding_.UpdateRecord(true); });
     QPlainTextEdit::focusOutEvent(e);
 }
 
@@ -414,7 +426,7 @@ void TDBComboBox::SetSimpleStyle(bool on)
 
 void TDBComboBox::focusOutEvent(QFocusEvent* e)
 {
-    CallGuarded([this] { binding_.UpdateRecord(); });
+    CallGuarded([this] { binding_.UpdateRecord(true); });
     QComboBox::focusOutEvent(e);
 }
 

@@ -46,7 +46,10 @@ public:
     // the input, or shows the stored value again when editing is refused.
     bool UserChanged();
     // Writes a pending change into the field.
-    void UpdateRecord();
+    // Writes a changed text into the field. A text the field cannot hold
+    // raises EFieldValueError and brings the cursor back into the control,
+    // unless the cursor is just leaving it (told when the record is saved).
+    void UpdateRecord(bool leaving = false);
     // Re-reads the field (drops a pending change).
     void Reload();
     bool Loading() const { return loading_; }

@@ -72,6 +72,64 @@ void ExpectLaterSaveIsRefused(TZConnection& first, TZConnection& second, qint64 
               QStringLiteral("noch einmal A"));
 }
 
+// Two workstations save different fields of one part, and then the same
+// field within the same second: the first pair both stand, the second is
+// refused although the change stamps of both saves may read the same second.
+void ExpectOnlyChangedFieldsAreWrittenAndChecked(TZConnection& first, TZConnection& second, qint64 part)
+{
+    auto a = StationPart(first, part);
+    auto b = StationPart(second, part);
+    b->Edit();
+    b->FieldByName(QStringLiteral("Info"))->SetAsString(QStringLiteral("Info von B"));
+    b->Post();
+    a->Edit();
+    a->FieldByName(QStringLiteral("Beschreibung"))->SetAsString(QStringLiteral("Beschreibung von A"));
+    const TDataSet::ErrorHandler question = std::exchange(TDataSet::OnRowChanged, {});
+    try {
+        a->Post();
+    } catch (const EDatabaseError& e) {
+        ADD_FAILURE() << "a save of another field was refused: " << e.Message().toStdString();
+        a->Cancel();
+    }
+    const QVariantList stored =
+        WorkshopRows(first, QStringLiteral("SELECT Info, Beschreibung FROM bauteil WHERE ID = ?"), {part}).value(0);
+    EXPECT_EQ(stored.value(0).toString(), QStringLiteral("Info von B"));
+    EXPECT_EQ(stored.value(1).toString(), QStringLiteral("Beschreibung von A"));
+    // A's list shows what is stored now, B's still the row before A's save.
+    EXPECT_EQ(a->FieldByName(QStringLiteral("Info"))->AsString(), QStringLiteral("Info von B"));
+
+    // Both read the row again; both write Info at once.
+    a->RefreshCurrentRow();
+    b->RefreshCurrentRow();
+    a->Edit();
+    b->Edit();
+    a->FieldByName(QStringLiteral("Info"))->SetAsString(QStringLiteral("zweites A"));
+    b->FieldByName(QStringLiteral("Info"))->SetAsString(QStringLiteral("zweites B"));
+    b->Post();
+    try {
+        a->Post();
+        ADD_FAILURE() << "the later save of the same field was not refused";
+    } catch (const ERowChangedError& e) {
+        EXPECT_EQ(e.RecordName(), QStringLiteral("10k"));
+        EXPECT_EQ(e.Fields().join(QLatin1Char(',')).toLower(), QStringLiteral("info"));
+    }
+    TDataSet::OnRowChanged = question;
+    EXPECT_EQ(a->State(), dsEdit);
+    a->Cancel();
+    EXPECT_EQ(WorkshopValue(first, QStringLiteral("SELECT Info FROM bauteil WHERE ID = ?"), {part}).toString(),
+              QStringLiteral("zweites B"));
+}
+
+TEST(RowChanged, OnlyChangedFieldsAreWrittenAndCheckedOnSQLite)
+{
+    TWorkshop w;
+    TZConnection second(QStringLiteral("station_b"));
+    second.Protocol = QStringLiteral("sqlite-3");
+    second.Database = w.DatabaseFile();
+    second.Connect();
+    ExpectOnlyChangedFieldsAreWrittenAndChecked(w.DB(), second, w.Ids().part10k);
+}
+
 TEST(RowChanged, LaterSaveOfAChangedRowIsRefusedOnSQLite)
 {
     TWorkshop w;
@@ -103,6 +161,7 @@ TEST_P(RowChangedServers, LaterSaveOfAChangedRowIsRefused)
     second.Properties = c.Properties;
     second.Connect();
     ExpectLaterSaveIsRefused(s.DB(), second, s.Ids().part10k);
+    ExpectOnlyChangedFieldsAreWrittenAndChecked(s.DB(), second, s.Ids().part10k);
     second.Disconnect();
 }
 
@@ -127,7 +186,7 @@ protected:
         QTest::keyClicks(p->dbedBautInfo, QStringLiteral("Duennschicht"));
         ASSERT_EQ(p->qBauteil->State(), dsEdit);
         // Meanwhile the other workstation saves the same part.
-        w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteil SET Info = 'Dickschicht', AendDatum = ? WHERE ID = ?"),
+        w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteil SET Info = 'Kohleschicht', AendDatum = ? WHERE ID = ?"),
                              {QDateTime::currentDateTime().addSecs(5), part});
     }
     QString Stored() { return w.Value("SELECT Info FROM bauteil WHERE ID = ?", {part}).toString(); }
@@ -139,6 +198,7 @@ protected:
         r.Verify();
         ASSERT_EQ(r.Seen().size(), 1);
         EXPECT_TRUE(r.Seen()[0].Text.contains(QStringLiteral("„10k“"))) << r.Seen()[0].Text.toStdString();
+        EXPECT_FALSE(r.Seen()[0].Text.contains(QStringLiteral("bauteil Nr."))) << r.Seen()[0].Text.toStdString();
     }
 };
 
@@ -147,7 +207,7 @@ TEST_F(RowChangedPageTest, GoingOnEditingKeepsTheTypedValuesAndWritesNothing)
     Save(mrCancel);
     EXPECT_EQ(p->qBauteil->State(), dsEdit);
     EXPECT_EQ(p->dbedBautInfo->text(), QStringLiteral("Duennschicht"));
-    EXPECT_EQ(Stored(), QStringLiteral("Dickschicht"));
+    EXPECT_EQ(Stored(), QStringLiteral("Kohleschicht"));
     EXPECT_TRUE(p->spBSave->isEnabled());
     // Asked again on the next save; now written over.
     Save(mrYes);
@@ -155,12 +215,34 @@ TEST_F(RowChangedPageTest, GoingOnEditingKeepsTheTypedValuesAndWritesNothing)
     EXPECT_EQ(Stored(), QStringLiteral("Duennschicht"));
 }
 
+// The other workstation changed a field this user did not touch: the save
+// asks nothing and both changes stand.
+TEST(RowChangedPage, AFieldChangedOnlyElsewhereStaysAndTheSaveGoesThrough)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    TPartsPage* p = m->Parts;
+    const qint64 part = w.Ids().part10k;
+    p->GotoBauteil(part);
+    p->dbedBautInfo->setFocus();
+    p->dbedBautInfo->selectAll();
+    QTest::keyClicks(p->dbedBautInfo, QStringLiteral("Duennschicht"));
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteil SET Beschreibung = 'von B', AendDatum = ? WHERE ID = ?"),
+                         {QDateTime::currentDateTime().addSecs(5), part});
+    TTestResponder r;  // no question
+    QTest::mouseClick(p->spBSave, Qt::LeftButton);
+    EXPECT_EQ(p->qBauteil->State(), dsBrowse);
+    const QVariantList stored = w.Rows("SELECT Info, Beschreibung FROM bauteil WHERE ID = ?", {part}).value(0);
+    EXPECT_EQ(stored.value(0).toString(), QStringLiteral("Duennschicht"));
+    EXPECT_EQ(stored.value(1).toString(), QStringLiteral("von B"));
+}
+
 TEST_F(RowChangedPageTest, ReadingAgainShowsTheOtherSave)
 {
     Save(mrNo);
     EXPECT_EQ(p->qBauteil->State(), dsBrowse);
-    EXPECT_EQ(p->dbedBautInfo->text(), QStringLiteral("Dickschicht"));
-    EXPECT_EQ(Stored(), QStringLiteral("Dickschicht"));
+    EXPECT_EQ(p->dbedBautInfo->text(), QStringLiteral("Kohleschicht"));
+    EXPECT_EQ(Stored(), QStringLiteral("Kohleschicht"));
     // The row read again saves without a question.
     p->dbedBautInfo->setFocus();
     p->dbedBautInfo->selectAll();

@@ -202,6 +202,39 @@ TEST_F(SqliteUpdate, FailingStepKeepsTheLastGoodVersionAndRunsAgainNextTime)
     EXPECT_EQ(Scalar(copy, "SELECT type FROM sqlite_master WHERE name='gehause'").toString(), "view");
 }
 
+// A run that stopped in its third step leaves three copies: the one from
+// before its first step holds the last good state. The run that completes
+// the update keeps that one only and says so.
+TEST_F(SqliteUpdate, TheCopyFromBeforeAnInterruptedRunIsKeptAndTheHalfUpdatedOnesGo)
+{
+    Build(TLayout::V4_2_23501, "V4.2.23501");
+    // Step 74 cannot add a column to a view: the run stops there.
+    Sql(conn, "ALTER TABLE projekt RENAME TO projekt_real");
+    Sql(conn, "CREATE VIEW projekt AS SELECT * FROM projekt_real");
+    EXPECT_THROW(TestUpdateDatabase(&conn, 0), EDatabaseError);
+    for (int step : {72, 73, 74}) EXPECT_TRUE(Copy(step)) << step;
+    EXPECT_EQ(CopyVersion(72), "V4.2.23501");
+    EXPECT_EQ(CopyVersion(74), "V4.2.23816");  // half updated
+
+    conn.Connect();
+    Sql(conn, "DROP VIEW projekt");
+    Sql(conn, "ALTER TABLE projekt_real RENAME TO projekt");
+    const int lines = int(SchemaDebugLines().size());
+    EXPECT_TRUE(TestUpdateDatabase(&conn, 0));
+    conn.Connect();
+    EXPECT_EQ(Version(), "V4.2.23A04");
+    ASSERT_TRUE(Copy(72));
+    EXPECT_EQ(CopyVersion(72), "V4.2.23501");
+    EXPECT_FALSE(Copy(73));
+    EXPECT_FALSE(Copy(74));
+    const QStringList log = SchemaDebugLines().mid(lines);
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const QString& l) {
+        return l.contains("Die Sicherungskopie " + file + "_UP72 enthält den letzten guten Stand vor dem Update");
+    })) << log.join('\n').toStdString();
+    // No copy of an earlier run is left to be named by the next update.
+    EXPECT_FALSE(QFile::exists(file + "_UP.run"));
+}
+
 TEST_F(SqliteUpdate, VersionsThatRunNoStepOrAreRefused)
 {
     conn.Connect();

@@ -5,6 +5,8 @@
 #include "db/AppContext.h"
 #include "orders/OrdersPage.h"
 #include "parts/PartsPage.h"
+#include "parts/TypTab.h"
+#include "platform/forms/Application.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
@@ -29,6 +31,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -167,6 +170,18 @@ TEST_F(BookedNotShownTest, EveryBookingWithAReadingAfterItSaysItWasMade)
              page->Lager->mnKisteBauteil->setChecked(false);
          },
          [&] { ClickMenuItem("popPosStatus", "mnPPBuchen"); }, x.stockX, -9, 1},
+        {"plus of the variant while the type tab lists the part",
+         [&] {
+             m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabTyp")));
+             TTypTab* t = p->TypTab;
+             t->tvTyp->setCurrentItem(FindTypNode(t->tvTyp, id.typTransistoren));
+             QApplication::processEvents();
+             ASSERT_TRUE(t->qTypB.Active());
+             m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabBauteil")));
+             p->GotoBauteil(id.partBC547, id.varBC547B);
+             p->edLagerMani->setText(QStringLiteral("5"));
+         },
+         [&] { QTest::mouseClick(p->btnLagerManiP, Qt::LeftButton); }, id.stockBC547A1, 5, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,6 +194,15 @@ TEST_F(BookedNotShownTest, EveryBookingWithAReadingAfterItSaysItWasMade)
             if (!c.question.isEmpty()) r.ExpectMessage(c.question, mrYes);
             r.ExpectMessage(QStringLiteral("Die Buchung wurde ausgeführt"), mrOK);
             c.book();
+            // What follows the booking on its own (the pages reading the new
+            // stock) meets the lost database too: still no second message.
+            for (int i = 0; i < 3; ++i) {
+                try {
+                    QTest::qWait(20);
+                } catch (...) {
+                    HandleCurrentException();
+                }
+            }
             r.Verify();
             ASSERT_TRUE(lose.Lost());
             ASSERT_EQ(r.Seen().size(), c.question.isEmpty() ? 1 : 2);

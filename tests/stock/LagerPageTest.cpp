@@ -111,6 +111,11 @@ TEST_F(LagerPageTest, SaveAppliesTheTypedDifferenceToTheDatabaseQuantity)
         TypeMenge(QString::number(c.typed));
         ASSERT_TRUE(s->spBKSave->isEnabled());
         TTestResponder r;
+        if (c.db != c.screen)  // the booking between is told
+            r.ExpectMessage(QString("Inzwischen wurde an einem anderen Arbeitsplatz gebucht: im Lager waren %1, nicht %2")
+                                .arg(c.db)
+                                .arg(c.screen),
+                            mrOK);
         if (c.wantChange != c.typed - c.screen)  // cut at 0: the user is told what was taken
             r.ExpectMessage(QString("statt %1 wurden %2 ausgebucht").arg(c.screen - c.typed).arg(-c.wantChange), mrOK);
         s->spBKSave->click();

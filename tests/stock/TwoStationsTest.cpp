@@ -11,7 +11,11 @@
 #include "support/WaitUntil.h"
 #include "support/Workshop.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -91,14 +95,37 @@ TEST(TwoStations, PlusAndMinusAtOnceAllBookWithoutARefusal)
     EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteilbewegung").toInt(), journal + 2 * kTwoStationsClicks);
 }
 
+// What the status line showed each time it was painted, with the cursor then.
+class TPaintWatch : public QObject {
+public:
+    explicit TPaintWatch(QLabel* l) : label(l) { l->installEventFilter(this); }
+    QLabel* label;
+    std::atomic<int>* stage = nullptr;
+    QStringList whileLocked;  // texts painted while the other program held the lock
+    bool busyCursor = false;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && stage && *stage == 1) {
+            whileLocked << label->text();
+            if (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor) busyCursor = true;
+        }
+        return false;
+    }
+};
+
 // Another program holds the write lock for less than the busy timeout: the
-// booking waits for it and is made, no message.
+// booking waits for it and is made, no message. Meanwhile the window shows
+// the busy cursor and says it waits, repainted while it waits.
 TEST(TwoStations, ABookingWaitsForAShortLockOfAnotherProgram)
 {
     TWorkshop w;
     const TWorkshopIds& id = w.Ids();
     TfrmMain* m = w.Main();
+    m->resize(1280, 800);
+    m->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m));
     TPartsPage* p = m->Parts;
+    TPaintWatch watch(m->stBarPanel1);
     p->GotoBauteil(id.partBC547, id.varBC547B);  // 50 in A1
     p->edLagerMani->setText(QStringLiteral("5"));
     std::atomic<int> stage{0};
@@ -121,11 +148,19 @@ TEST(TwoStations, ABookingWaitsForAShortLockOfAnotherProgram)
         stage = 2;
     });
     while (stage == 0) QThread::msleep(5);
+    watch.stage = &stage;
     {
         TTestResponder r;  // no message: an unexpected one fails the test
         QTest::mouseClick(p->btnLagerManiP, Qt::LeftButton);
     }
     other.join();
+    watch.stage = nullptr;
+    const QStringList waiting = watch.whileLocked.filter(QRegularExpression(QStringLiteral("^Warte auf die Datenbank")));
+    EXPECT_GE(waiting.size(), 5) << watch.whileLocked.join(QLatin1Char('|')).toStdString();  // painted again while it waited
+    EXPECT_TRUE(watch.busyCursor);
+    QTest::qWait(20);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(m->stBarPanel1->text().startsWith(QStringLiteral("Warte auf die Datenbank")));
     EXPECT_TRUE(lockFailure.isEmpty()) << lockFailure.toStdString();
     EXPECT_DOUBLE_EQ(w.Value("SELECT Menge FROM bauteilkiste WHERE ID=?", {id.stockBC547A1}).toDouble(), 55);
     EXPECT_EQ(w.Value("SELECT Info FROM bauteil WHERE ID=?", {id.part10k}).toString(), QStringLiteral("anderes Programm"));
