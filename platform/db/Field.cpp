@@ -310,11 +310,14 @@ QString TField::Text() const
         return text;
     }
     if (IsNull()) return AsString();
-    if (!EditFormat.isEmpty()) {
-        if (IsDateTimeType()) return AsDateTime().toString(EditFormat);
+    // A number without an edit format of its own edits with the places its
+    // display format shows: the edit reads "2524,5" where the grid shows "2.524,5".
+    const QString& format = EditFormat.isEmpty() && IsNumeric() && !IsDateTimeType() ? DisplayFormat : EditFormat;
+    if (!format.isEmpty()) {
+        if (IsDateTimeType()) return AsDateTime().toString(format);
         if (IsNumeric()) {
             int minDigits = 0, maxDigits = 0;
-            FieldFormatDigits(EditFormat, minDigits, maxDigits);
+            FieldFormatDigits(format, minDigits, maxDigits);
             // Plain, without groups, so that it reads back as typed.
             return ProgramNumber(AsFloat(), minDigits, maxDigits).remove(QLatin1Char('.'));
         }
