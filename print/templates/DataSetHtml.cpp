@@ -154,7 +154,9 @@ constexpr int kHtmlPortraitColumns = 10;
 // the type size reaches the text inside the cells' <font> elements, whose own
 // size would win otherwise. Text cells wrap between words only, numbers and
 // dates never (their cells carry nowrap). When the narrowest table is still
-// wider than the paper, the script scales it to the paper width when printed.
+// wider than the paper, the script scales it to the paper width when printed
+// (measured on the body, as a page without doctype gives the window width as
+// the body's clientWidth).
 QStringList PaperStyle(bool wide, int points)
 {
     // Only the list's table: the title keeps its size.
@@ -174,7 +176,7 @@ QStringList PaperStyle(bool wide, int points)
                           " var t = document.querySelector('table[border=\"1\"]'); if (!t) return;"
                           " var h = document.documentElement, b = document.body, w = b.style.width;"
                           " h.classList.add('paper'); b.style.width = '%1';"
-                          " var f = b.clientWidth / t.offsetWidth;"
+                          " var f = b.getBoundingClientRect().width / t.offsetWidth;"
                           " h.classList.remove('paper'); b.style.width = w;"
                           " if (f >= 1) return;"
                           " var s = document.createElement('style');"

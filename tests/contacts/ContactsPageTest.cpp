@@ -36,6 +36,7 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
@@ -168,13 +169,14 @@ TEST_F(ContactsPage, SecretsAreMaskedUntilAskedAndNeverCopiedOrPrinted)
     EXPECT_TRUE(file.endsWith("/Adresse-F9-Telefon.htm")) << file.toStdString();
     const QByteArray bytes = ReadTestFile(file);
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
-    const QString html = QString::fromUtf8(bytes);
+    // The page as its reader sees it, entities decoded.
+    const QString html = QTextDocumentFragment::fromHtml(QString::fromUtf8(bytes)).toPlainText();
     EXPECT_TRUE(html.contains("Meier Elektronik"));
     EXPECT_TRUE(html.contains("╚═► Hans Meier")) << html.toStdString();
     EXPECT_TRUE(html.contains("╚═► Karl Reimei"));  // Reimei has no phone but a contact with one
     EXPECT_FALSE(html.contains("Eva Service"));
     EXPECT_FALSE(html.contains("geheim"));
-    EXPECT_FALSE(html.contains("meier</td>"));
+    EXPECT_FALSE(html.contains(QRegularExpression("^meier$", QRegularExpression::MultilineOption)));  // the login
     EXPECT_EQ(opened.size(), 1);
     EXPECT_TRUE(page->mnAdrDruckClick(page->mnAdrPDruck).endsWith("/Adresse-F9-Telefon-Priv.htm"));
 
@@ -182,7 +184,7 @@ TEST_F(ContactsPage, SecretsAreMaskedUntilAskedAndNeverCopiedOrPrinted)
     page->pgAdr->setCurrentIndex(1);
     const QString list = page->frmKontakte->spAKPrintClick();
     ASSERT_FALSE(list.isEmpty());
-    const QString listHtml = QString::fromUtf8(ReadTestFile(list));
+    const QString listHtml = QTextDocumentFragment::fromHtml(QString::fromUtf8(ReadTestFile(list))).toPlainText();
     EXPECT_TRUE(listHtml.contains("Hans Meier"));
     EXPECT_FALSE(listHtml.contains("Passwort"));
 }
@@ -548,8 +550,9 @@ TEST_F(ContactsPage, TheContactListPrintsTheGridsCaptions)
     ASSERT_EQ(opened.size(), 1);
     const QString html = QString::fromUtf8(ReadTestFile(QUrl(opened[0]).toLocalFile()));
     QStringList printed;
-    static const QRegularExpression th(QStringLiteral("<th>([^<]*)</th>"));
-    for (auto it = th.globalMatch(html); it.hasNext();) printed << it.next().captured(1);
+    static const QRegularExpression th(QStringLiteral("<th[^>]*>(.*?)</th>"));
+    for (auto it = th.globalMatch(html); it.hasNext();)
+        printed << QTextDocumentFragment::fromHtml(it.next().captured(1)).toPlainText().trimmed();
     EXPECT_EQ(printed, shown);
 }
 

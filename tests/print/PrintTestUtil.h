@@ -138,8 +138,12 @@ inline QString ChromiumPaperText(const QString& html, QString* pageSize = nullpt
 inline QStringList WordsMissingOnPaper(const QStringList& texts, const QString& paper)
 {
     static const QRegularExpression blank(QStringLiteral("\\s+"));
+    // A text cell may wrap after a hyphen ("1N4148-" over "GS08").
+    static const QRegularExpression hyphenBreak(QStringLiteral("(?<=\\w)-\\s*\\n\\s*(?=\\w)"));
+    QString joined = paper;
+    joined.replace(hyphenBreak, QStringLiteral("-"));
     QHash<QString, int> have;
-    for (const QString& w : paper.split(blank, Qt::SkipEmptyParts)) ++have[w];
+    for (const QString& w : joined.split(blank, Qt::SkipEmptyParts)) ++have[w];
     QStringList missing;
     for (const QString& t : texts)
         for (const QString& w : t.split(blank, Qt::SkipEmptyParts))
