@@ -316,7 +316,8 @@ TEST_F(PrintButtons, EveryColumnOfAWideListReachesThePaper)
         static const QRegularExpression a4(QStringLiteral("^84[12][.\\d]* x 59[45][.\\d]* pts"));
         EXPECT_TRUE(a4.match(size).hasMatch()) << size.toStdString();
         const QStringList missing = WordsMissingOnPaper(cells, paper);
-        EXPECT_TRUE(missing.isEmpty()) << columns << " columns; not on paper: " << missing.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(missing.isEmpty()) << columns << " columns; not on paper: " << missing.join(QStringLiteral(" | ")).toStdString()
+                                       << "\npaper:\n" << paper.toStdString();
     }
 
     // The positions' totals: the price in the rows' form, the quantity's exact sum.

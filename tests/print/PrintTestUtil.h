@@ -138,7 +138,8 @@ inline QString ChromiumPaperText(const QString& html, QString* pageSize = nullpt
 inline QStringList WordsMissingOnPaper(const QStringList& texts, const QString& paper)
 {
     static const QRegularExpression blank(QStringLiteral("\\s+"));
-    // A text cell may wrap after a hyphen ("1N4148-" over "GS08").
+    // A text cell may wrap after a hyphen ("1N4148-" over "GS08"); pdftotext
+    // then joins the two halves without it ("1N4148GS08").
     static const QRegularExpression hyphenBreak(QStringLiteral("(?<=\\w)-\\s*\\n\\s*(?=\\w)"));
     QString joined = paper;
     joined.replace(hyphenBreak, QStringLiteral("-"));
@@ -146,7 +147,15 @@ inline QStringList WordsMissingOnPaper(const QStringList& texts, const QString& 
     for (const QString& w : joined.split(blank, Qt::SkipEmptyParts)) ++have[w];
     QStringList missing;
     for (const QString& t : texts)
-        for (const QString& w : t.split(blank, Qt::SkipEmptyParts))
-            if (have[w]-- <= 0) missing << w;
+        for (const QString& w : t.split(blank, Qt::SkipEmptyParts)) {
+            if (have.value(w) > 0) {
+                --have[w];
+                continue;
+            }
+            QString wrapped = w;
+            wrapped.remove(QLatin1Char('-'));
+            if (wrapped != w && !w.startsWith(QLatin1Char('-')) && have.value(wrapped) > 0) --have[wrapped];
+            else missing << w;
+        }
     return missing;
 }
