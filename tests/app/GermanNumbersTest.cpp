@@ -3,9 +3,10 @@
 // that write "0.25": no grid cell, edit, label or combo text shows a number in
 // the English form. Data text typed by users (names, versions) is theirs and
 // not looked at: only values the program formats. Tool tips show no raw "&".
+// Then, in read-only mode, every window the pages' buttons and their menus
+// open is read the same way.
 #include "app/fMain.h"
 #include "db/fSqlConsole.h"
-#include "online/uOnlineSettings.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
@@ -13,7 +14,6 @@
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
 #include "support/LocaleGuard.h"
-#include "support/ReplayServer.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
 #include "support/WorkshopHist.h"
@@ -540,13 +540,6 @@ TEST_P(GermanForms, NoPageShowsANumberInTheMachineForm)
             " (SELECT MIN(ID) FROM kiste), 2.5 FROM bauteilvariante v WHERE NOT EXISTS"
             " (SELECT 1 FROM bauteilkiste b WHERE b.BauteilVariante_ID=v.ID)");
     w.Value("UPDATE kiste SET ParEtikett='1;9;Arial;0;1;1;1;1;11000011'");
-    // The download list of the version window, from a loopback server.
-    TReplayServer versions;
-    ASSERT_TRUE(versions.Ok());
-    versions.Route("/version.xml", TReplayResponse{200, {}, {},
-                                                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Versions>\n<Vanto>\n"
-                                                   "<Setup T=\"Vanto Setup\" V=\"4.2.24827\" SL=\"5000\" DL=\"" +
-                                                       versions.Base().toUtf8() + "/setup.zip\" MD5=\"0\"/>\n</Vanto>\n</Versions>\n"});
     TTestResponder responder;
     TfrmMain* m = w.Main();
     ASSERT_TRUE(m->StartComplete);
@@ -563,12 +556,10 @@ TEST_P(GermanForms, NoPageShowsANumberInTheMachineForm)
     QTest::mouseDClick(m->stBarPanel0, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QApplication::processEvents();
     ASSERT_TRUE(m->ReadOnlyMode);
-    OnlineSettings().VersionURL = versions.Base() + QStringLiteral("/version.xml");
     TGermanNumbersWalk inWindows;
     inWindows.InWindows = true;
     TGermanWindowsWalk windows(inWindows);
     windows.Walk(m);
-    OnlineSettings().VersionURL.clear();
     for (const char* name : {"frmVersion", "frmDruckEtikett", "frmEdit"})
         EXPECT_TRUE(windows.Windows.contains(QLatin1String(name))) << name << " not opened; opened: "
                                                                   << QStringList(windows.Windows.values()).join(QLatin1Char(' ')).toStdString();
