@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <qnamespace.h>
+#include <functional>
 #include <memory>
 
 class QIODevice;
@@ -159,6 +160,11 @@ QStringList SplitRunParams(const QString& paramTemplate, const QHash<QString, QS
 // Starts the program detached, with no shell; raises Exception when it cannot start.
 void RunExternal(const QString& program, const QString& paramTemplate, const QHash<QString, QString>& values = {});
 bool ShellOpenURL(const QString& url);
+// Starts the user's browser on a local file: the first command of $BROWSER
+// (a "%s" in it stands for the file), else xdg-open. The command runs from an
+// argument list, never through a shell. `failed` runs on the GUI thread, with the reason in German, when the browser
+// is missing, cannot be started or gives up at once (ends with an error).
+void StartBrowser(const QString& file, std::function<void(const QString& reason)> failed);
 // A well-formed address with a host and one of the given schemes (lower case).
 bool IsWebLink(const QString& url, const QStringList& schemes = {QStringLiteral("http"), QStringLiteral("https")});
 bool ShellOpenDocument(const QString& fileName);

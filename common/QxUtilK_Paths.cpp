@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
@@ -15,6 +16,7 @@
 #include <QTemporaryFile>
 #include <QUrl>
 #include <algorithm>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -410,4 +412,57 @@ QString FreshOutputFile(const QString& base, const QString& name, const QString&
     file.setAutoRemove(false);
     if (!file.open()) throw Exception(QStringLiteral("Cannot create a file in ") + dir);
     return file.fileName();
+}
+
+namespace {
+// A browser that ends with an error later than this was started and used.
+constexpr qint64 kBrowserStartMs = 20000;
+
+QStringList BrowserCommandOf(const QString& file)
+{
+    const QString env = qEnvironmentVariable("BROWSER").split(QLatin1Char(':'), Qt::SkipEmptyParts).value(0).trimmed();
+    QStringList args = env.isEmpty() ? QStringList{QStringLiteral("xdg-open")} : QProcess::splitCommand(env);
+    if (args.isEmpty()) args << QStringLiteral("xdg-open");
+    bool placed = false;
+    for (QString& a : args)
+        if (a.contains(QLatin1String("%s"))) {
+            a.replace(QLatin1String("%s"), file);
+            placed = true;
+        }
+    if (!placed) args << file;
+    return args;
+}
+}  // namespace
+
+void StartBrowser(const QString& file, std::function<void(const QString& reason)> failed)
+{
+    QStringList args = BrowserCommandOf(file);
+    const QString program = args.takeFirst();
+    // Without a parent: a browser still open when the program ends keeps running.
+    auto* p = new QProcess;
+    p->setProgram(program);
+    p->setArguments(args);
+    p->setStandardInputFile(QProcess::nullDevice());
+    p->setStandardOutputFile(QProcess::nullDevice());
+    p->setStandardErrorFile(QProcess::nullDevice());
+    auto clock = std::make_shared<QElapsedTimer>();
+    auto told = std::make_shared<bool>(false);
+    auto tell = [failed, told](const QString& reason) {
+        if (*told || !failed) return;
+        *told = true;
+        failed(reason);
+    };
+    QObject::connect(p, &QProcess::errorOccurred, p, [p, program, tell](QProcess::ProcessError e) {
+        if (e != QProcess::FailedToStart) return;
+        tell(QStringLiteral("„%1“ lässt sich nicht starten").arg(program));
+        p->deleteLater();
+    });
+    QObject::connect(p, &QProcess::finished, p, [p, program, clock, tell](int code, QProcess::ExitStatus status) {
+        if (clock->elapsed() < kBrowserStartMs && (status != QProcess::NormalExit || code != 0))
+            tell(status != QProcess::NormalExit ? QStringLiteral("„%1“ ist abgebrochen").arg(program)
+                                                : QStringLiteral("„%1“ endete mit dem Fehler %2").arg(program).arg(code));
+        p->deleteLater();
+    });
+    clock->start();
+    p->start();
 }

@@ -13,7 +13,10 @@
 #include "db/QueryFactory.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"
+#include "platform/db/MemDataset.h"
 #include "platform/db/Query.h"
+#include "print/templates/DataSetHtml.h"
+#include "print/templates/PrintTemplate.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -47,25 +50,10 @@ void TContactsPage::spAdrKCpyClick(TfrmAdrInline* frame)
 
 void TContactsPage::WriteDataSetHtml(TDataSet* ds, const QString& title, const QString& file)
 {
-    QStringList headers;
-    QList<TField*> fields;
-    for (int i = 0; i < ds->FieldCount(); ++i) {
-        TField* f = ds->Fields(i);
-        if (!f->Visible() || f->Secret() || IsAdrSecretColumn(f->FieldName())) continue;
-        fields << f;
-        headers << f->DisplayLabel();
-    }
-    QList<QStringList> rows;
-    const TBookmark bm = ds->GetBookmark();
-    ds->DisableControls();
-    for (ds->First(); !ds->Eof(); ds->Next()) {
-        QStringList r;
-        for (TField* f : fields) r << f->DisplayText();
-        rows << r;
-    }
-    if (ds->BookmarkValid(bm)) ds->GotoBookmark(bm);
-    ds->EnableControls();
-    WriteHtmlTable(file, title, headers, rows);
+    // The password columns never reach paper.
+    for (int i = 0; i < ds->FieldCount(); ++i)
+        if (IsAdrSecretColumn(ds->Fields(i)->FieldName())) ds->Fields(i)->SetSecret(true);
+    DataSetToHTML(ds, title, file);
 }
 
 QString TContactsPage::mnAdrDruckClick(QAction* sender)
@@ -83,14 +71,24 @@ QString TContactsPage::mnAdrDruckClick(QAction* sender)
     const QString title = TabSheetCaption(tabAdr) + QStringLiteral(" - ") +
                           tabAdr->findChild<QLabel*>(QStringLiteral("lbAdrTel"))->text().remove(QLatin1Char('&'));
     const QString file = QDir(TempDir()).filePath(PhoneListFileName(title, kind));
-    QList<QStringList> cells;
-    for (const TPhoneRow& r : rows) cells << QStringList{r.Bezeichnung, r.Firma, r.Name, r.Telefon, r.EMail};
-    auto label = [this](const char* f) {
-        TField* fl = qAdr->Active() ? qAdr->FindField(QLatin1String(f)) : nullptr;
-        return fl ? fl->DisplayLabel() : QLatin1String(f);
-    };
-    WriteHtmlTable(file, title, {label("Bezeichnung"), label("Firma"), label("Name"), label("Telefon"), label("EMail")}, cells);
-    OpenUrl(QUrl::fromLocalFile(file).toString());
+    // The rows as a list of their own, printed by the same table page as every grid.
+    TMemDataset list(QStringLiteral("qAdrTel"));
+    const char* columns[] = {"Bezeichnung", "Firma", "Name", "Telefon", "EMail"};
+    for (const char* c : columns) list.AddFieldDef(QLatin1String(c), TFieldType::ftString, 1000);
+    list.CreateTable();
+    for (const char* c : columns) {
+        TField* own = qAdr->Active() ? qAdr->FindField(QLatin1String(c)) : nullptr;
+        if (own) list.FieldByName(QLatin1String(c))->SetDisplayLabel(own->DisplayLabel());
+    }
+    for (const TPhoneRow& r : rows) {
+        list.Append();
+        const QString values[] = {r.Bezeichnung, r.Firma, r.Name, r.Telefon, r.EMail};
+        for (int i = 0; i < 5; ++i) list.FieldByName(QLatin1String(columns[i]))->SetAsString(values[i]);
+        list.Post();
+    }
+    list.First();
+    DataSetToHTML(&list, title, file);
+    OpenPrintedPage(file);
     return file;
 }
 

@@ -3,6 +3,7 @@
 #include "common/GridDrawRule.h"
 
 #include "db/Navigate.h"
+#include "print/templates/PrintTemplate.h"
 
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
@@ -143,7 +144,7 @@ void TContactsPage::BuildTerminPage()
         }
         const QString file = QDir(TempDir()).filePath(QStringLiteral("Termine.htm"));
         WriteDataSetHtml(qTermin, QStringLiteral("Termine"), file);
-        OpenUrl(QUrl::fromLocalFile(file).toString());
+        OpenPrintedPage(file);
     });
 }
 

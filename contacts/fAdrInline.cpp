@@ -26,6 +26,7 @@
 #include "platform/db/Query.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/widgets/DBGrid.h"
+#include "print/templates/PrintTemplate.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -497,7 +498,7 @@ QString TfrmAdrInline::spAKPrintClick()
         ~Restore() { QApplication::restoreOverrideCursor(); }
     } restore;
     page_->WriteDataSetHtml(qAdrK, title, file);
-    page_->OpenUrl(QUrl::fromLocalFile(file).toString());
+    OpenPrintedPage(file);
     return file;
 }
 

@@ -99,23 +99,3 @@ QString ContactListFileName(const QString& title)
     while (f.contains(QLatin1String("__"))) f.replace(QLatin1String("__"), QLatin1String("_"));
     return f + QStringLiteral(".htm");
 }
-
-void WriteHtmlTable(const QString& fileName, const QString& title, const QStringList& headers, const QList<QStringList>& rows)
-{
-    auto esc = [](const QString& s) { return s.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")); };
-    QString html = QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>") + esc(title) +
-                   QStringLiteral("</title></head>\n<body><h2>") + esc(title) +
-                   QStringLiteral("</h2>\n<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n<tr>");
-    for (const QString& h : headers) html += QStringLiteral("<th>") + esc(h) + QStringLiteral("</th>");
-    html += QStringLiteral("</tr>\n");
-    for (const QStringList& r : rows) {
-        html += QStringLiteral("<tr>");
-        for (const QString& c : r) html += QStringLiteral("<td>") + esc(c) + QStringLiteral("</td>");
-        html += QStringLiteral("</tr>\n");
-    }
-    html += QStringLiteral("</table></body></html>\n");
-    TFileStreamUTF8 f(fileName, fmCreate);
-    WriteBOMUTF8(*f.Device());
-    f.Write(html.toUtf8());
-    f.Commit();
-}

@@ -1,5 +1,5 @@
 #pragma once
-// The phone list of the address book and the HTML page it is printed as.
+// The phone list of the address book and the names of the pages it is printed as.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,8 +18,3 @@ QList<TPhoneRow> PhoneListRows(TZConnection* c, TPhoneListKind kind);
 QString PhoneListFileName(const QString& title, TPhoneListKind kind);
 // The file name of a contacts frame's list from its title.
 QString ContactListFileName(const QString& title);
-
-// Writes rows as one HTML table page, UTF-8 with byte-order mark, through a
-// temporary file. Stands in for the print engine's table page.
-void WriteHtmlTable(const QString& fileName, const QString& title, const QStringList& headers,
-                    const QList<QStringList>& rows);

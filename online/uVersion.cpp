@@ -5,6 +5,7 @@
 #include "common/uErrMessages.h"
 #include "db/QueryFactory.h"
 #include "db/RecordGuid.h"
+#include "platform/core/ProgramLocale.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 
@@ -20,8 +21,8 @@ QString VersionSizeText(qint64 n)
 {
     if (n <= 0) return QStringLiteral("0 Byte");
     if (n <= 1023) return QString::number(n) + QStringLiteral(" Byte");
-    if (n > 1048575) return QString::number(double(n) / 1048576.0, 'f', 1) + QStringLiteral(" MB");
-    return QString::number(double(n) / 1024.0, 'f', 1) + QStringLiteral(" KB");
+    if (n > 1048575) return ProgramLocale().toString(double(n) / 1048576.0, 'f', 1) + QStringLiteral(" MB");
+    return ProgramLocale().toString(double(n) / 1024.0, 'f', 1) + QStringLiteral(" KB");
 }
 
 QVector<TVersionItem> ParseVersionList(const QByteArray& xml)

@@ -330,7 +330,7 @@ QString ColumnText(const TExpColumn& c, TDataSet* row, QChar decimal, bool flip,
             };
             const TPlacement p = TransformPlacement(num("PosX"), num("PosY"), num("PosR"), R, flip, fb);
             const double v = isX ? p.x : isY ? p.y : p.r;
-            text = f->DisplayFormat.isEmpty() ? GeneralFloat(v) : FormatFloatMask(f->DisplayFormat, v);
+            text = f->DisplayFormat.isEmpty() ? GeneralFloat(v) : FloatMaskText(f->DisplayFormat, v, QLocale().decimalPoint());
         } else {
             text = f->DisplayText();
         }

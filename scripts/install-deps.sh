@@ -15,7 +15,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   sqlite3 libsqlite3-dev libmariadb-dev mariadb-server mariadb-client postgresql postgresql-client
   firebird3.0-server-core firebird3.0-utils
-  socat xvfb xauth xdotool imagemagick libxml2-utils id3v2
+  socat xvfb xauth xdotool imagemagick libxml2-utils id3v2 chromium
   gstreamer1.0-plugins-good
 )
 

@@ -287,8 +287,7 @@ void TfrmTranslate::spTPrintClick()
     if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
     const QString file = dir + QStringLiteral("Translate.htm");
     DataSetToHTML(qTrans.get(), QStringLiteral("Vanto Translate"), file);
-    if (PrintContext().OpenOutput) PrintContext().OpenOutput(file, true);
-    else ShellOpenDocument(file);
+    OpenPrintedPage(file);
 }
 
 void TfrmTranslate::spTExpClick()

@@ -69,16 +69,6 @@ using formbuild::Button;
 
 namespace {
 
-QString Num(double v)
-{
-    QString s = QString::number(v, 'f', 4);
-    if (s.contains(QLatin1Char('.'))) {
-        while (s.endsWith(QLatin1Char('0'))) s.chop(1);
-        if (s.endsWith(QLatin1Char('.'))) s.chop(1);
-    }
-    return s;
-}
-
 // An amount as the user reads it: German decimal comma, no trailing zeros.
 QString StockAmountText(double v) { return QLocale(QLocale::German).toString(v, 'f', 4).remove(QRegularExpression(QStringLiteral(",?0+$"))); }
 
@@ -721,7 +711,7 @@ void TLagerPage::UpdateSumLabel()
         q->Open();
         sum = q->Fields(0)->AsFloat();
     }
-    lbBKisteSumM->setText(Num(sum));
+    lbBKisteSumM->setText(StockAmountText(sum));
 }
 
 void TLagerPage::qBKisteAfterScroll()

@@ -272,7 +272,6 @@ QString TfrmBauteil::spPrintClick()
         }
     } back{memo, shown};
     DataSetToHTML(q, Caption(), path);
-    if (PrintContext().OpenOutput) PrintContext().OpenOutput(path, true);
-    else ShellOpenURL(path);
+    OpenPrintedPage(path);
     return path;
 }

@@ -310,13 +310,19 @@ QString TField::Text() const
         return text;
     }
     if (IsNull()) return AsString();
-    if (!EditFormat.isEmpty()) {
-        if (IsDateTimeType()) return AsDateTime().toString(EditFormat);
-        if (IsNumeric()) {
+    // A number without an edit format of its own edits with the places its
+    // display format shows: the edit reads "2524,5" where the grid shows
+    // "2.524,5" (a number the database hands over as text too).
+    bool number = IsNumeric() && !IsDateTimeType();
+    if (!number && EditFormat.isEmpty() && !DisplayFormat.isEmpty() && IsStringType()) AsString().trimmed().toDouble(&number);
+    const QString& format = EditFormat.isEmpty() && number ? DisplayFormat : EditFormat;
+    if (!format.isEmpty()) {
+        if (IsDateTimeType()) return AsDateTime().toString(format);
+        if (number) {
             int minDigits = 0, maxDigits = 0;
-            FieldFormatDigits(EditFormat, minDigits, maxDigits);
+            FieldFormatDigits(format, minDigits, maxDigits);
             // Plain, without groups, so that it reads back as typed.
-            return ProgramNumber(AsFloat(), minDigits, maxDigits).remove(QLatin1Char('.'));
+            return ProgramNumber(IsNumeric() ? AsFloat() : AsString().trimmed().toDouble(), minDigits, maxDigits).remove(QLatin1Char('.'));
         }
     }
     if (IsFractionType(type_)) return ProgramFloatText(AsFloat());

@@ -5,6 +5,7 @@
 #include "db/AppContext.h"
 #include "db/QueryFactory.h"
 #include "db/RecordGuid.h"
+#include "platform/core/ProgramLocale.h"
 #include "platform/db/Field.h"
 #include "platform/forms/Dialogs.h"
 #include "print/codes/DataMatrix.h"
@@ -170,8 +171,8 @@ bool ParseLabelSettings(const QString& text, TLabelSheetSettings& s)
         if (it.size() > 2) r.Height = EditItem(it[2], 10, false, true);
         a = 3;
     } else if (r.Format == 1) {
-        r.Width = QString::number(StandardLabelWidth).replace(QLatin1Char('.'), QLocale().decimalPoint());
-        r.Height = QString::number(StandardLabelHeight).replace(QLatin1Char('.'), QLocale().decimalPoint());
+        r.Width = ProgramFloatText(StandardLabelWidth);
+        r.Height = ProgramFloatText(StandardLabelHeight);
     }
     r.FontSize = IntItem(it, a, 5, 5, 30);
     if (it.size() > a + 1) r.FontName = it[a + 1].left(64);

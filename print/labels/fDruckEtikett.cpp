@@ -6,6 +6,7 @@
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "db/QueryFactory.h"
+#include "platform/core/ProgramLocale.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/widgets/DBGrid.h"
@@ -122,7 +123,7 @@ QLineEdit* Edit(QWidget* parent, const char* name, int maxLen, bool real, bool s
     return e;
 }
 
-QString DecimalText(double v) { return QString::number(v).replace(QLatin1Char('.'), QLocale().decimalPoint()); }
+QString DecimalText(double v) { return ProgramFloatText(v); }
 
 }  // namespace
 

@@ -150,6 +150,42 @@ private:
 // Columns that fit across an A4 page upright.
 constexpr int kHtmlPortraitColumns = 10;
 
+// How the list reaches paper. A wide list prints landscape in smaller type;
+// the type size reaches the text inside the cells' <font> elements, whose own
+// size would win otherwise. Text cells wrap between words only, numbers and
+// dates never (their cells carry nowrap). When the narrowest table is still
+// wider than the paper, the script scales it to the paper width when printed
+// (measured on the body, as a page without doctype gives the window width as
+// the body's clientWidth).
+QStringList PaperStyle(bool wide, int points)
+{
+    // Only the list's table: the title keeps its size.
+    auto size = [points](const QString& scope) {
+        return QStringLiteral("%1table[border=\"1\"] { font-size: %2pt; } %1table[border=\"1\"] font { font-size: inherit; }")
+            .arg(scope)
+            .arg(points);
+    };
+    QStringList out;
+    if (wide)
+        out << QStringLiteral("<style>@media print { @page { size: A4 landscape; margin: 8mm; } ") + size(QString()) +
+                   QStringLiteral(" td, th { word-break: normal; overflow-wrap: normal; hyphens: none; } } ") +
+                   size(QStringLiteral("html.paper ")) + QStringLiteral("</style>");
+    // The width the page leaves for the table: A4 less the margins.
+    const QString width = wide ? QStringLiteral("calc(281mm - 16px)") : QStringLiteral("calc(190mm - 16px)");
+    out << QStringLiteral("<script>window.addEventListener('load', function () {"
+                          " var t = document.querySelector('table[border=\"1\"]'); if (!t) return;"
+                          " var h = document.documentElement, b = document.body, w = b.style.width;"
+                          " h.classList.add('paper'); b.style.width = '%1';"
+                          " var f = b.getBoundingClientRect().width / t.offsetWidth;"
+                          " h.classList.remove('paper'); b.style.width = w;"
+                          " if (f >= 1) return;"
+                          " var s = document.createElement('style');"
+                          " s.textContent = '@media print { table[border=\"1\"] { zoom: ' + Math.floor(f * 1000) / 1000 + '; } }';"
+                          " document.head.appendChild(s); });</script>")
+               .arg(width);
+    return out;
+}
+
 }  // namespace
 
 void DataSetToHTML(TDataSet* ds, const QString& title, const QString& path)
@@ -166,7 +202,8 @@ void DataSetToHTML(TDataSet* ds, const QString& title, const QString& path)
     QVector<TField*> cols;
     for (int i = 0; i < ds->FieldCount(); ++i) {
         TField* f = ds->Fields(i);
-        if (f->Visible() && !Is(f->FieldName(), "Foto_ID") && !Is(f->FieldName(), "Bild")) cols << f;
+        // A secret (a password column) never reaches paper.
+        if (f->Visible() && !f->Secret() && !Is(f->FieldName(), "Foto_ID") && !Is(f->FieldName(), "Bild")) cols << f;
     }
     const bool hasMenge = ds->FindField(QStringLiteral("Menge")) != nullptr;
     QVector<TTotal> totals;
@@ -200,13 +237,7 @@ void DataSetToHTML(TDataSet* ds, const QString& title, const QString& path)
         lines << QStringLiteral("<style> {") << QStringLiteral("  @media screen {") << sel << font << QStringLiteral("    }")
               << QStringLiteral("  @media print {") << sel << font << QStringLiteral("    } }") << QStringLiteral("</style>");
     }
-    // A wide list on paper: landscape and smaller type, so that no column falls
-    // off the right edge of the page. Text wraps between words only; numbers
-    // and dates never wrap (their cells carry nowrap).
-    if (cols.size() > kHtmlPortraitColumns)
-        lines << QStringLiteral("<style>@media print { @page { size: A4 landscape; margin: 8mm; }"
-                                " table { font-size: %1pt; } td, th { word-break: normal; overflow-wrap: normal; hyphens: none; } }</style>")
-                     .arg(cols.size() > 2 * kHtmlPortraitColumns ? 6 : 8);
+    lines << PaperStyle(cols.size() > kHtmlPortraitColumns, cols.size() > 2 * kHtmlPortraitColumns ? 6 : 8);
     lines << QStringLiteral("</head>") << QStringLiteral("<body><font size=1 face=\"Arial, Helvetica, sans-serif\">")
           << QStringLiteral("<table border=\"0\" width=\"100%\" cellspacing=\"0\"><tr><td align=\"center\">")
           << QStringLiteral("<font size=4><b>") + titleHtml + QStringLiteral("</b></font></td></tr></table>");
@@ -260,8 +291,9 @@ void DataSetToHTML(TDataSet* ds, const QString& title, const QString& path)
         };
         for (const TTotal& t : totals) {
             gap(t.column - next);
-            lines << QStringLiteral("<td ") + AlignAttr(t.field) + QStringLiteral("><font size=2>") + PrintFloatMask(t.format, t.value) +
-                         QStringLiteral("</font></td>");
+            // A total reads in its column's own form: "2.350,03" under "2.350,00".
+            const QString text = t.kind == TTotal::Count ? PrintFloatMask(t.format, t.value) : ColumnFloatText(t.field, t.format, t.value);
+            lines << QStringLiteral("<td ") + AlignAttr(t.field) + QStringLiteral("><font size=2>") + text + QStringLiteral("</font></td>");
             next = t.column + 1;
         }
         gap(int(cols.size()) - next);
@@ -304,8 +336,6 @@ QString PrintDataSetPage(TDataSet* ds, const QString& caption)
     const QString title = PrintPageTitle(caption);
     const QString path = OutputPath(PrintPageFileName(title));
     DataSetToHTML(ds, title, path);
-    const TPrintContext& c = PrintContext();
-    if (c.OpenOutput) c.OpenOutput(path, true);
-    else ShellOpenURL(path);
+    OpenPrintedPage(path);
     return path;
 }

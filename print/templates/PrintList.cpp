@@ -3,6 +3,7 @@
 #include "common/QxUtilK.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
+#include "platform/core/ProgramLocale.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Query.h"
 #include "platform/forms/Dialogs.h"
@@ -37,11 +38,22 @@ qint64 Int(TDataSet* ds, const char* name)
     return f ? f->AsLargeInt() : 0;
 }
 
-void ReplaceSums(QStringList& out, const TSums& s)
+// A sum reads as its column's rows do: in the mask the print gave the column
+// (no thousands marks), in the column's own display format (with them, as
+// the screen shows it), else in the sum's own format.
+QString SumText(TDataSet* list, const char* column, const char* mask, double value)
 {
-    const QString g = PrintFloatMask(QStringLiteral("0.00"), s.gpreis);
-    const QString v = PrintFloatMask(QStringLiteral("0.00"), s.vpsum);
-    const QString m = PrintFloatMask(QStringLiteral("0.####"), s.menge);
+    TField* f = list ? list->FindField(QLatin1String(column)) : nullptr;
+    if (f && f->OnGetText) return PrintFloatMask(f->DisplayFormat.isEmpty() ? QLatin1String(mask) : f->DisplayFormat, value);
+    return GroupThousands(ColumnFloatText(f, QLatin1String(mask), value));
+}
+
+void ReplaceSums(QStringList& out, const TSums& s, TDataSet* list)
+{
+    const bool orderList = list && !list->FindField(QStringLiteral("GPreis")) && list->FindField(QStringLiteral("Lief1_GPreis"));
+    const QString g = SumText(list, orderList ? "Lief1_GPreis" : "GPreis", "0.00", s.gpreis);
+    const QString v = SumText(list, "VPSum", "0.00", s.vpsum);
+    const QString m = SumText(list, "Menge", "0.####", s.menge);
     for (QString& piece : out) {
         piece.replace(QLatin1String("$GPREIS.SUM$"), g);
         piece.replace(QLatin1String("$VPSUM.SUM$"), v);
@@ -80,9 +92,9 @@ QString LoadTemplate(const QString& path)
     return text;
 }
 
-void WriteList(QStringList& out, const TSums& sums, const QString& path, bool html)
+void WriteList(QStringList& out, const TSums& sums, TDataSet* list, const QString& path, bool html)
 {
-    ReplaceSums(out, sums);
+    ReplaceSums(out, sums, list);
     WriteAndOpen({out.join(QString())}, path, html);
     ErrMsgLog(path, 0, 0);
 }
@@ -168,7 +180,7 @@ bool PrintListe(const QString& templatePath, TDataSet* list, TDataSet* main, qin
         fill(t.block);
     }
     fill(t.tail);
-    WriteList(out, sums, OutputPath(ListOutputName(templatePath, list, main, html)), html);
+    WriteList(out, sums, list, OutputPath(ListOutputName(templatePath, list, main, html)), html);
     return written;
 }
 
@@ -245,6 +257,6 @@ bool PrintListeDet(const QString& templatePath, TDataSet* list, TZAbstractQuery*
         detail->Close();
     }
     fillMain(t.tail);
-    WriteList(out, sums, OutputPath(ListOutputName(templatePath, list, main, true)), true);
+    WriteList(out, sums, list, OutputPath(ListOutputName(templatePath, list, main, true)), true);
     return false;
 }

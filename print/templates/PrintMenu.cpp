@@ -111,8 +111,11 @@ void CopyHandlers(TDataSet* from, TDataSet* to)
 
 void SetMask(TDataSet* ds, const char* name, const QString& mask)
 {
-    if (TField* f = ds->FindField(QLatin1String(name)); f && !f->OnGetText)
+    // The mask stays on the field, so that the column's sum reads in it too.
+    if (TField* f = ds->FindField(QLatin1String(name)); f && !f->OnGetText) {
+        f->DisplayFormat = mask;
         f->OnGetText = [mask](TField* fld, QString& text, bool) { text = fld->IsNull() ? QString() : PrintFloatMask(mask, fld->AsFloat()); };
+    }
 }
 
 std::unique_ptr<TZQuery> OpenQuery(const QString& sql, const QVariantMap& params = {})

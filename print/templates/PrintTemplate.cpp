@@ -7,6 +7,7 @@
 #include "db/QueryFactory.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Query.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/core/ProgramLocale.h"
 
 #include <QBuffer>
@@ -204,9 +205,18 @@ QString PrintTemplateMaskText(const QString& mask, double value, const QString& 
 }
 }  // namespace
 
-QString FormatFloatMask(const QString& mask, double value) { return PrintTemplateMaskText(mask, value, QLocale().decimalPoint()); }
+QString FormatFloatMask(const QString& mask, double value) { return PrintTemplateMaskText(mask, value, ProgramLocale().decimalPoint()); }
 
 QString PrintFloatMask(const QString& mask, double value) { return PrintTemplateMaskText(mask, value, ProgramLocale().decimalPoint()); }
+
+QString FloatMaskText(const QString& mask, double value, const QString& separator) { return PrintTemplateMaskText(mask, value, separator); }
+
+QString ColumnFloatText(TField* column, const QString& mask, double value)
+{
+    if (column && !column->DisplayFormat.isEmpty() && !column->IsDateTimeType())
+        return GroupThousands(PrintFloatMask(column->DisplayFormat, value));
+    return PrintFloatMask(mask, value);
+}
 
 bool AddFotoHTML(qint64 fotoId, QString& html)
 {
@@ -362,9 +372,26 @@ void WriteAndOpen(const QStringList& lines, const QString& path, bool html)
         LoadStringsUTF8(style, c.VorlageDir + QStringLiteral("Style.css"));
         SaveStringsUTF8(style, QFileInfo(path).absolutePath() + QStringLiteral("/Style.css"));
     }
-    if (c.OpenOutput) c.OpenOutput(path, html);
-    else if (html) ShellOpenURL(path);
+    if (html) OpenPrintedPage(path);
+    else if (c.OpenOutput) c.OpenOutput(path, html);
     else ShellOpenDocument(path);
+}
+
+void OpenPrintedPage(const QString& path)
+{
+    const TPrintContext& c = PrintContext();
+    if (c.OpenOutput) {
+        c.OpenOutput(path, true);
+        return;
+    }
+    // Without a browser the page would be written and nothing seen: say where it lies.
+    StartBrowser(path, [path](const QString& reason) {
+        const QFileInfo fi(path);
+        MessageDlg(QStringLiteral("Der Browser ließ sich nicht öffnen: %1.\n\nDie Druckseite „%2“ liegt im Ordner\n%3\n\n"
+                                  "Öffnen Sie sie dort mit einem Browser, um sie zu drucken.")
+                       .arg(reason, fi.fileName(), QDir::toNativeSeparators(fi.absolutePath())),
+                   mtWarning, mbOK);
+    });
 }
 
 void ReplaceLiefPlaceholders(QString& text, TDataSet* list, qint64 supplier, bool html)

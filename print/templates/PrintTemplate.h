@@ -52,11 +52,16 @@ void ReplaceFieldPlaceholders(QString& text, TDataSet* ds, TPlaceholderKind kind
 void ReplaceTimePlaceholders(QString& text);
 
 // Float mask of the program ("0.00###", "0.####"): "0" digit, "#" optional
-// digit, "." the locale's decimal separator.
+// digit, "." the program's decimal comma, as a German user reads and types it.
 QString FormatFloatMask(const QString& mask, double value);
 // The same for what is printed: the program's decimal comma on every machine,
 // as the screen shows it ("2,10", never "2.10").
 QString PrintFloatMask(const QString& mask, double value);
+// A total or sum of a column in the form its rows read: the column's own
+// display format with the thousands marks the rows show, else `mask`.
+QString ColumnFloatText(TField* column, const QString& mask, double value);
+// The mask with the given decimal separator, as files and peers want it.
+QString FloatMaskText(const QString& mask, double value, const QString& separator);
 
 // Picture elements of one picture set (the row n and the rows pointing to it).
 bool AddFotoHTML(qint64 fotoId, QString& html);
@@ -84,6 +89,9 @@ QString OutputPath(const QString& fileName);
 QString ListOutputName(const QString& templatePath, TDataSet* list, TDataSet* main, bool htmlExtension);
 // Writes the lines (UTF-8 with byte-order mark, replacing by rename) and opens the file.
 void WriteAndOpen(const QStringList& lines, const QString& path, bool html);
+// Opens a written HTML print in the browser; when none starts, a message names
+// the file and its folder.
+void OpenPrintedPage(const QString& path);
 
 // $LIEF?_name$ for the supplier of a purchase order (raw values, as the
 // columns of the order are numbers and order numbers).

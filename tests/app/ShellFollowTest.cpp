@@ -333,8 +333,9 @@ TEST(GermanNumbers, QuantitiesAndPricesReadTheSameOnEveryMachine)
         LocaleGuard guard{QString::fromLatin1(locale)};
         EXPECT_EQ(cell("Menge"), QStringLiteral("1.000")) << locale;  // never "1,000"
         EXPECT_EQ(cell("EPreis"), QStringLiteral("2,10")) << locale;
-        // The edit text is German too, without a group separator, so it reads back as it was.
-        EXPECT_EQ(cell("EPreis", Qt::EditRole), QStringLiteral("2,1")) << locale;
+        // The edit text is German too, with the places the grid shows and without a
+        // group separator, so it reads back as it was.
+        EXPECT_EQ(cell("EPreis", Qt::EditRole), QStringLiteral("2,10")) << locale;
     }
 }
 

@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QUrl>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -35,6 +36,7 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
@@ -67,11 +69,17 @@ protected:
             opened << url;
             return true;
         };
+        // The lists print as table pages, opened in the browser.
+        PrintContext().OpenOutput = [this](const QString& path, bool) { opened << QUrl::fromLocalFile(path).toString(); };
         page->AdrTabCheckAdd();
         page->spFilterAdrClick(false);
         w->pgMain->setCurrentWidget(page->tabAdr);
     }
-    void TearDown() override { w.reset(); }
+    void TearDown() override
+    {
+        PrintContext().OpenOutput = nullptr;
+        w.reset();
+    }
 
     void GotoAdr(qint64 id)
     {
@@ -161,13 +169,14 @@ TEST_F(ContactsPage, SecretsAreMaskedUntilAskedAndNeverCopiedOrPrinted)
     EXPECT_TRUE(file.endsWith("/Adresse-F9-Telefon.htm")) << file.toStdString();
     const QByteArray bytes = ReadTestFile(file);
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
-    const QString html = QString::fromUtf8(bytes);
+    // The page as its reader sees it, entities decoded.
+    const QString html = QTextDocumentFragment::fromHtml(QString::fromUtf8(bytes)).toPlainText();
     EXPECT_TRUE(html.contains("Meier Elektronik"));
     EXPECT_TRUE(html.contains("╚═► Hans Meier")) << html.toStdString();
     EXPECT_TRUE(html.contains("╚═► Karl Reimei"));  // Reimei has no phone but a contact with one
     EXPECT_FALSE(html.contains("Eva Service"));
     EXPECT_FALSE(html.contains("geheim"));
-    EXPECT_FALSE(html.contains("meier</td>"));
+    EXPECT_FALSE(html.contains(QRegularExpression("^meier$", QRegularExpression::MultilineOption)));  // the login
     EXPECT_EQ(opened.size(), 1);
     EXPECT_TRUE(page->mnAdrDruckClick(page->mnAdrPDruck).endsWith("/Adresse-F9-Telefon-Priv.htm"));
 
@@ -175,7 +184,7 @@ TEST_F(ContactsPage, SecretsAreMaskedUntilAskedAndNeverCopiedOrPrinted)
     page->pgAdr->setCurrentIndex(1);
     const QString list = page->frmKontakte->spAKPrintClick();
     ASSERT_FALSE(list.isEmpty());
-    const QString listHtml = QString::fromUtf8(ReadTestFile(list));
+    const QString listHtml = QTextDocumentFragment::fromHtml(QString::fromUtf8(ReadTestFile(list))).toPlainText();
     EXPECT_TRUE(listHtml.contains("Hans Meier"));
     EXPECT_FALSE(listHtml.contains("Passwort"));
 }
@@ -455,6 +464,55 @@ TEST_F(ContactsPage, ThePrintButtonPrintsTheListOnALeftClickAndOffersItsMenuOnTh
     p.OpenOutput = nullptr;
 }
 
+// The phone lists and the contact list print through the table page of every
+// grid: the list's own table with one heading row, the phone numbers as
+// dialling links and the mail addresses as mail links; the secrets stay off.
+TEST_F(ContactsPage, ThePhoneAndContactListsPrintAsTheTablePageOfEveryList)
+{
+    auto xpath = [](const QString& file, const QString& expr) {
+        QProcess p;
+        p.start(QStringLiteral("xmllint"), {QStringLiteral("--html"), QStringLiteral("--xpath"), expr, file});
+        EXPECT_TRUE(p.waitForFinished(20000));
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    };
+    GotoAdr(workshop::kMeier);
+    page->pgAdr->setCurrentIndex(0);
+    QApplication::processEvents();
+    auto* print = w->findChild<QToolButton*>(QStringLiteral("spAPrint"));
+    ASSERT_NE(print, nullptr);
+    RightClick(print);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAction* phones = menu->findChild<QAction*>(QStringLiteral("mnAdrDruck"));
+    ASSERT_TRUE(phones && phones->isEnabled());
+    opened.clear();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(phones).center());
+    QApplication::processEvents();
+    ASSERT_EQ(opened.size(), 1);
+    const QString list = QUrl(opened[0]).toLocalFile();
+    EXPECT_TRUE(list.endsWith(QLatin1String("/Adresse-F9-Telefon.htm"))) << list.toStdString();
+    EXPECT_EQ(xpath(list, QStringLiteral("count(//table[@border='1']/thead/tr/th)")), QStringLiteral("5"));
+    EXPECT_EQ(xpath(list, QStringLiteral("normalize-space(//table[@border='1']/thead/tr/th[4])")), QStringLiteral("Telefon"));
+    EXPECT_EQ(xpath(list, QStringLiteral("string(//td[contains(., 'Meier Elektronik')]/../td[4]//a[1]/@href)")),
+              QStringLiteral("tel:+49301234"));
+    EXPECT_EQ(xpath(list, QStringLiteral("string(//td[contains(., 'Meier Elektronik')]/../td[5]//a/@href)")),
+              QStringLiteral("mailto:info@meier.example"));
+    EXPECT_EQ(xpath(list, QStringLiteral("normalize-space(//tr[td[contains(., 'Hans Meier')]]/td[1])")), QStringLiteral("╚═► Hans Meier"));
+    EXPECT_EQ(xpath(list, QStringLiteral("count(//table[@border='1']//td/font[@size='2'])")),
+              QString::number(5 * xpath(list, QStringLiteral("count(//table[@border='1']/tr)")).toInt()));
+
+    // The contact list of the address, through its own print button.
+    page->pgAdr->setCurrentIndex(1);
+    QApplication::processEvents();
+    opened.clear();
+    QTest::mouseClick(page->frmKontakte->findChild<QToolButton*>(QStringLiteral("spAKPrint")), Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1);
+    const QString contacts = QUrl(opened[0]).toLocalFile();
+    EXPECT_GT(xpath(contacts, QStringLiteral("count(//table[@border='1']/thead/tr/th)")).toInt(), 2);
+    EXPECT_EQ(xpath(contacts, QStringLiteral("count(//table[@border='1']/tr[td[contains(., 'Hans Meier')]])")), QStringLiteral("1"));
+    EXPECT_EQ(xpath(contacts, QStringLiteral("count(//table[@border='1']/thead/tr/th[contains(., 'Passwort')])")), QStringLiteral("0"));
+}
+
 TEST_F(ContactsPage, AnEmptyContactListHasNothingToPrint)
 {
     // The first address without contacts.
@@ -492,8 +550,9 @@ TEST_F(ContactsPage, TheContactListPrintsTheGridsCaptions)
     ASSERT_EQ(opened.size(), 1);
     const QString html = QString::fromUtf8(ReadTestFile(QUrl(opened[0]).toLocalFile()));
     QStringList printed;
-    static const QRegularExpression th(QStringLiteral("<th>([^<]*)</th>"));
-    for (auto it = th.globalMatch(html); it.hasNext();) printed << it.next().captured(1);
+    static const QRegularExpression th(QStringLiteral("<th[^>]*>(.*?)</th>"));
+    for (auto it = th.globalMatch(html); it.hasNext();)
+        printed << QTextDocumentFragment::fromHtml(it.next().captured(1)).toPlainText().trimmed();
     EXPECT_EQ(printed, shown);
 }
 

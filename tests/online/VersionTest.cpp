@@ -8,6 +8,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/MemDataset.h"
 
+#include "support/LocaleGuard.h"
 #include "support/ReplayServer.h"
 #include "support/TempDir.h"
 #include "support/TestResponder.h"
@@ -88,12 +89,16 @@ protected:
 
 }  // namespace
 
+// The sizes read German on every machine.
 TEST(Version, SizeTexts)
 {
-    const std::pair<qint64, const char*> cases[] = {{0, "0 Byte"},         {-5, "0 Byte"},       {1023, "1023 Byte"},
-                                                    {1024, "1.0 KB"},      {1048575, "1024.0 KB"}, {1048576, "1.0 MB"},
-                                                    {5 * 1048576 + 1, "5.0 MB"}};
-    for (const auto& [n, text] : cases) EXPECT_EQ(VersionSizeText(n), QString::fromUtf8(text)) << n;
+    const std::pair<qint64, const char*> cases[] = {{0, "0 Byte"},         {-5, "0 Byte"},         {1023, "1023 Byte"},
+                                                    {1024, "1,0 KB"},      {5000, "4,9 KB"},       {1048575, "1.024,0 KB"},
+                                                    {1048576, "1,0 MB"},   {5 * 1048576 + 1, "5,0 MB"}};
+    for (const char* locale : {"C", "en_US"}) {
+        LocaleGuard guard{QString::fromLatin1(locale)};
+        for (const auto& [n, text] : cases) EXPECT_EQ(VersionSizeText(n), QString::fromUtf8(text)) << locale << " " << n;
+    }
 }
 
 TEST(Version, TargetFileIsAPlainNameInTheTempFolder)

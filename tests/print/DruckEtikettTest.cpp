@@ -82,7 +82,7 @@ TEST_F(DruckEtikettForm, PrintButtonAndCodeControls)
     ChooseBox(QStringLiteral("Sortierkasten 1"));
     EXPECT_FALSE(form->btnPrint->isEnabled());  // no format chosen
     Click(form->rgrpAuswahl->Button(1));
-    EXPECT_EQ(form->edWidth->text(), QStringLiteral("39") + QLocale().decimalPoint() + QStringLiteral("5"));
+    EXPECT_EQ(form->edWidth->text(), QStringLiteral("39,5"));
     EXPECT_FALSE(form->edWidth->isEnabled());
     EXPECT_TRUE(form->btnPrint->isEnabled());
     Click(form->rgrpAuswahl->Button(0));

@@ -172,7 +172,7 @@ TEST(LabelSettingsText, RoundTripAndOldTexts)
     ASSERT_TRUE(ParseLabelSettings(QStringLiteral("1;9;Arial;0;1;1;1;1;11000011"), old));
     const bool expect[11] = {true, true, false, false, false, false, false, false, false, true, true};
     for (int i = 0; i < 11; ++i) EXPECT_EQ(old.Felder[i], expect[i]) << i;
-    EXPECT_EQ(old.Width, QStringLiteral("39,5").replace(QLatin1Char(','), QLocale().decimalPoint()));
+    EXPECT_EQ(old.Width, QStringLiteral("39,5"));
     EXPECT_TRUE(old.GroupBy[0]);
 }
 
@@ -297,7 +297,7 @@ TEST_F(LabelSheetPrint, OffsetsAreClampedToTheMargin)
     const TLabelSheetResult r = Run(s, BoxSortier, w.db.dir.File(QStringLiteral("offset.pdf")));
     ASSERT_TRUE(r.printed);
     // 200 mm printable, 5 x 39.5 mm: 2.5 mm spare, so at most 2.5 mm to the right
-    EXPECT_EQ(s.VersX, FormatFloatMask(QStringLiteral("0.#"), 2.5));
+    EXPECT_EQ(s.VersX, QStringLiteral("2,5"));
 }
 
 TEST_F(LabelSheetPrint, PaperTooSmall)

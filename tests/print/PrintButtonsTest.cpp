@@ -22,6 +22,7 @@
 #include "support/LocaleGuard.h"
 #include "support/TestResponder.h"
 #include "support/WaitUntil.h"
+#include "platform/core/ProgramLocale.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,6 +45,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QXmlStreamReader>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -261,6 +263,133 @@ TEST_F(PrintButtons, AWideListNeverBreaksANumberOrAWord)
     EXPECT_TRUE(broken.isEmpty()) << broken.join(QStringLiteral(" | ")).toStdString();
 }
 
+// The widest lists printed as a user prints them: the page in a real browser
+// (chromium, headless, to PDF) on A4 landscape. Every heading and every value
+// reaches the paper whole: none is cut off at the right edge, no number loses
+// its decimals. Totals read in their column's form, quantities summed exactly.
+TEST_F(PrintButtons, EveryColumnOfAWideListReachesThePaper)
+{
+    const qint64 project = w.Ids().projNetzteil;
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE projektpos SET GPreis=0, Menge=1 WHERE Projekt_ID=?"), {project});
+    for (int i = 0; i < 6; ++i)
+        WorkshopInsert(w.DB(), "projektpos", {{"Projekt_ID", project}, {"Symbol", QStringLiteral("R%1").arg(i + 1)},
+                                               {"Wert", QStringLiteral("Widerstand Metallschicht 0,6W")}, {"Menge", 0.25},
+                                               {"EPreis", 0.03}, {"GPreis", i == 0 ? 2350.03087 : 0.5}, {"PosX", -37.445404},
+                                               {"PosY", 112.5}});
+    const double menge = w.Value(QStringLiteral("SELECT SUM(Menge) FROM projektpos WHERE Projekt_ID=?"), {project}).toDouble();
+    ASSERT_NE(menge, std::round(menge));  // the exact sum is no whole number
+    const qint64 part = w.Ids().part1N4148, variant = w.Ids().var1N4148SOD80;
+    struct TWideList {
+        const char* button;
+        std::function<void(PrintButtons*)> show;
+    };
+    const TWideList lists[] = {
+        {"spPPrint1",
+         [](PrintButtons* t) {
+             t->ShowProject();
+             t->Show("tabPPos");
+         }},
+        {"spHPrint", ShowPageOf("tabExtraHistorie")},
+        {"spBPrint1",
+         [part, variant](PrintButtons* t) {
+             t->Show("tabBBauteil");
+             ASSERT_TRUE(t->m->Query(QStringLiteral("qBauteil"))->Locate(QStringLiteral("ID"), part));
+             t->Show("tabBGehause");
+             ASSERT_TRUE(t->m->Query(QStringLiteral("qBVari"))->Locate(QStringLiteral("ID"), variant));
+         }},
+    };
+    for (const TWideList& l : lists) {
+        SCOPED_TRACE(l.button);
+        opened.clear();
+        l.show(this);
+        QToolButton* b = Button(l.button);
+        ASSERT_NE(b, nullptr);
+        QTest::mouseClick(b, Qt::LeftButton);
+        ASSERT_EQ(opened.size(), 1);
+        const int columns = Xpath(QStringLiteral("count(//thead/tr/th)")).toInt();
+        EXPECT_GT(columns, 10);
+        const QStringList cells = HtmlListCells(opened[0]);
+        ASSERT_GT(cells.size(), 2 * columns);
+        QString size;
+        const QString paper = ChromiumPaperText(opened[0], &size);
+        // A4 landscape: 842 x 595 points.
+        static const QRegularExpression a4(QStringLiteral("^84[12][.\\d]* x 59[45][.\\d]* pts"));
+        EXPECT_TRUE(a4.match(size).hasMatch()) << size.toStdString();
+        const QStringList missing = WordsMissingOnPaper(cells, paper);
+        EXPECT_TRUE(missing.isEmpty()) << columns << " columns; not on paper: " << missing.join(QStringLiteral(" | ")).toStdString()
+                                       << "\npaper:\n" << paper.toStdString();
+    }
+
+    // The positions' totals: the price in the rows' form, the quantity's exact sum.
+    opened.clear();
+    lists[0].show(this);
+    QTest::mouseClick(Button("spPPrint1"), Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1);
+    auto column = [this](const char* caption) {
+        for (int i = 1; i <= Xpath(QStringLiteral("count(//thead/tr/th)")).toInt(); ++i)
+            if (Xpath(QStringLiteral("normalize-space(//thead/tr/th[%1])").arg(i)) == QLatin1String(caption)) return i;
+        return 0;
+    };
+    const int gpreis = column("GPreis"), mengeColumn = column("Menge");
+    ASSERT_GT(gpreis, 0);
+    ASSERT_GT(mengeColumn, 0);
+    // The totals row spans its gaps: its cells are found by their place.
+    auto total = [this](int col) {
+        int at = 0;
+        for (int i = 1; i <= Xpath(QStringLiteral("count(//table[2]/tr[last()]/td)")).toInt(); ++i) {
+            const int span = std::max(1, Xpath(QStringLiteral("string(//table[2]/tr[last()]/td[%1]/@colspan)").arg(i)).toInt());
+            at += span;
+            if (at >= col) return Xpath(QStringLiteral("normalize-space(//table[2]/tr[last()]/td[%1])").arg(i));
+        }
+        return QString();
+    };
+    EXPECT_EQ(Xpath(QStringLiteral("normalize-space(//table[2]/tr[td[%1][contains(., '2.350')]]/td[%1])").arg(gpreis)),
+              QStringLiteral("2.350,03087"));
+    EXPECT_EQ(total(gpreis), QStringLiteral("2.352,53087"));
+    EXPECT_EQ(total(mengeColumn), ProgramNumber(menge, 0, 4));
+}
+
+// Every table print ends in the browser. When it is missing, cannot start or
+// gives up at once, "Drucken" says so and names the written page and its
+// folder; a browser that starts says nothing.
+TEST_F(PrintButtons, APrintWhoseBrowserDoesNotStartSaysWhereThePageLies)
+{
+    PrintContext().OpenOutput = nullptr;
+    const QByteArray before = qgetenv("BROWSER");
+    struct TBack {
+        QByteArray v;
+        ~TBack() { qputenv("BROWSER", v); }
+    } back{before};
+    Show("tabBBauteil");
+    QToolButton* b = Button("spBPrint");
+    ASSERT_NE(b, nullptr);
+    const QString page = out + QStringLiteral("/Bauteil.htm");
+    const struct {
+        const char* browser;
+        bool fails;
+    } cases[] = {{"/nonexistent/browser", true}, {"false", true}, {"sh -c 'exit 3' sh %s", true}, {"true", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.browser);
+        qputenv("BROWSER", c.browser);
+        QFile::remove(page);
+        TTestResponder r;
+        if (c.fails) r.ExpectMessage(QStringLiteral("Bauteil.htm"), mrOK);
+        QTest::mouseClick(b, Qt::LeftButton);
+        EXPECT_TRUE(QFileInfo::exists(page));
+        if (c.fails) {
+            ASSERT_TRUE(WaitUntil([&] { return r.Pending() == 0; }, 10000));
+            ASSERT_EQ(r.Seen().size(), 1);
+            const QString text = r.Seen()[0].Text;
+            EXPECT_TRUE(text.contains(QStringLiteral("Browser"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QDir::toNativeSeparators(out))) << text.toStdString();
+            EXPECT_EQ(r.Seen()[0].Type, mtWarning);
+        } else {
+            QTest::qWait(500);  // the browser's start is over by then
+        }
+        r.Verify();
+    }
+}
+
 TEST_F(PrintButtons, SearchResultAndGridMenuPrintTheirList)
 {
     // The grid menu's "Drucken" on the boxes page prints the boxes.
@@ -330,10 +459,11 @@ TEST_F(PrintButtons, RightClickPrintsTheRecordThroughItsTemplates)
     }
 }
 
-// The purchase order reads German on every machine: "2,10", never "2.10".
+// The purchase order reads German on every machine: "2,10", never "2.10";
+// its sum reads as its rows do, to the last decimal the rows show.
 TEST_F(PrintButtons, ThePurchaseOrderPrintsGermanNumbersAndDatesUnderEveryLocale)
 {
-    w.DB().ExecuteDirect(QStringLiteral("UPDATE bestellen SET Menge=1000, UseLief12=1, Lief1_EPreis=2.1, Lief1_GPreis=2100,"
+    w.DB().ExecuteDirect(QStringLiteral("UPDATE bestellen SET Menge=1000, UseLief12=1, Lief1_EPreis=2.1, Lief1_GPreis=2100.125,"
                                         " Lief1_MengeVPE=1000 WHERE ID=?"),
                          {w.Ids().order1N4148});
     w.DB().ExecuteDirect(QStringLiteral("UPDATE adr SET KundNr='K-4711' WHERE ID=?"), {w.Ids().adrReichelt});
@@ -366,8 +496,8 @@ TEST_F(PrintButtons, ThePurchaseOrderPrintsGermanNumbersAndDatesUnderEveryLocale
         const QString row = QStringLiteral("//tbody/tr[td[3][contains(., '1N4148 SOD-80')]]");
         EXPECT_EQ(Xpath(QStringLiteral("string(") + row + QStringLiteral("/td[4])")), QStringLiteral("1000"));
         EXPECT_EQ(Xpath(QStringLiteral("string(") + row + QStringLiteral("/td[5])")), QStringLiteral("2,10"));
-        EXPECT_EQ(Xpath(QStringLiteral("string(") + row + QStringLiteral("/td[6])")), QStringLiteral("2100,00"));
-        EXPECT_EQ(Xpath(QStringLiteral("string(//tr[@class='summe']/td[2])")), QStringLiteral("2100,00"));
+        EXPECT_EQ(Xpath(QStringLiteral("string(") + row + QStringLiteral("/td[6])")), QStringLiteral("2100,125"));
+        EXPECT_EQ(Xpath(QStringLiteral("string(//tr[@class='summe']/td[2])")), QStringLiteral("2100,125"));
         // The supplier's customer number, as the shipped template names it.
         EXPECT_EQ(Xpath(QStringLiteral("string(//p[starts-with(., 'Kundennummer')])")), QStringLiteral("Kundennummer: K-4711"));
         EXPECT_TRUE(Xpath(QStringLiteral("string(//div[@class='klein'])"))

@@ -24,7 +24,6 @@ std::unique_ptr<TZQuery> TemplateQuery(TPrintWorkshop& w, const QString& name, c
     return q;
 }
 
-QString Dec(const char* number) { return QString::fromLatin1(number).replace(QLatin1Char('.'), QLocale().decimalPoint()); }
 // What a print shows: the decimal comma on every machine.
 QString PrintDec(const char* number) { return QString::fromLatin1(number).replace(QLatin1Char('.'), QLatin1Char(',')); }
 
@@ -243,11 +242,13 @@ TEST(TemplatePrint, FloatMasks)
     } cases[] = {{"0.####", 3.5, "3.5"}, {"0.####", 3, "3"}, {"0.####", 1.75, "1.75"}, {"0.00###", 0.015, "0.015"},
                  {"0.00###", 2, "2.00"},  {"0.00", 7.5, "7.50"},  {"0.0####", 9, "9.0"},    {"0", 9.5, "10"},
                  {"0.00", -0.001, "0.00"}, {"0.####", 0.123456, "0.1235"}};
-    for (const auto& c : cases) EXPECT_EQ(FormatFloatMask(QLatin1String(c.mask), c.value), Dec(c.text)) << c.mask << " " << c.value;
+    // What the label edits show and what is printed read German on every machine.
     for (const char* locale : {"C", "en_US", "de_DE"}) {
         LocaleGuard guard{QString::fromLatin1(locale)};
-        for (const auto& c : cases)
+        for (const auto& c : cases) {
+            EXPECT_EQ(FormatFloatMask(QLatin1String(c.mask), c.value), PrintDec(c.text)) << locale << " " << c.mask << " " << c.value;
             EXPECT_EQ(PrintFloatMask(QLatin1String(c.mask), c.value), PrintDec(c.text)) << locale << " " << c.mask << " " << c.value;
+        }
     }
 }
 

@@ -8,6 +8,8 @@
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    // Prints that end in the browser start one that succeeds and shows nothing.
+    qputenv("BROWSER", "true");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     // A jump that no page takes fails the test that made it.
