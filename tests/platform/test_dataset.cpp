@@ -708,8 +708,8 @@ TEST_P(Dataset, EveryChangeOfTheCurrentRecordFiresAfterScrollOnce)
         scrolls = told = 0;
         c.act();
         EXPECT_EQ(scrolls, c.scrolls);
-        if (c.scrolls > 0) EXPECT_GE(told, 1) << "the data sources are told";
-        if (q->State() != dsInsert) EXPECT_EQ(id(), c.idAfter);
+        if (c.scrolls > 0) { EXPECT_GE(told, 1) << "the data sources are told"; }
+        if (q->State() != dsInsert) { EXPECT_EQ(id(), c.idAfter); }
     }
 }
 

@@ -685,7 +685,7 @@ TEST_P(CadImport, ALongImportShowsItsProgressAtOnceAndOnlyItsButtonOrEscapeCance
             EXPECT_EQ(reads, 1);
             EXPECT_EQ(Positions(owner), before);
         }
-        if (k.key == Qt::Key_Escape) EXPECT_EQ(Positions(owner), before);
+        if (k.key == Qt::Key_Escape) { EXPECT_EQ(Positions(owner), before); }
     }
     EXPECT_EQ(Positions(owner).size(), lines);
 }

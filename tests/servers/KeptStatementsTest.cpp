@@ -497,7 +497,7 @@ TEST(ServerBooking, AMinusBookingOnMariaDBWritesTheRowAndItsJournal)
         EXPECT_EQ(resetsSent, 0);
         // Statements and executes count as questions, prepares and resets not; the four reads of the counts do.
         const int roundTrips = count("Questions") - questions - 4 + resetsSent + preparesSent;
-        if (booking == 2) EXPECT_EQ(roundTrips, 5) << "BEGIN, the read, the update, the journal row, COMMIT";
+        if (booking == 2) { EXPECT_EQ(roundTrips, 5) << "BEGIN, the read, the update, the journal row, COMMIT"; }
     }
     EXPECT_DOUBLE_EQ(w.Value(QStringLiteral("SELECT Menge FROM bauteilkiste WHERE ID = ?"), {row}).toDouble(), 1);
     const auto journal = w.Rows(QStringLiteral("SELECT PMMenge, Menge, BauteilKiste_ID, BauteilVariante_ID, Grund "
