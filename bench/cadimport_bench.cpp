@@ -186,7 +186,12 @@ void PrintSummary()
             continue;
         }
         const auto base = gRuns.find({name, "SQLite", lines});
-        const double ratio = base == gRuns.end() ? 0 : s / Median(base->second);
+        if (base == gRuns.end()) {  // SQLite filtered out: nothing to hold the server against
+            std::printf("  %-16s %6d lines  %-10s %8.3f s  (%.3f)  no SQLite run to compare with\n", name.c_str(), lines,
+                        kind.c_str(), s, perLine);
+            continue;
+        }
+        const double ratio = s / Median(base->second);
         std::printf("  %-16s %6d lines  %-10s %8.3f s  (%.3f)  %5.2fx SQLite  %s\n", name.c_str(), lines, kind.c_str(), s,
                     perLine, ratio, ratio <= 2.0 ? "meets the goal" : "MISSES the goal");
     }
