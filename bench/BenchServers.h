@@ -10,6 +10,9 @@
 #include <QList>
 #include <QString>
 
+#include <cstdio>
+#include <exception>
+
 struct TBenchKind {
     QString name;  // "SQLite", "MariaDB", "PostgreSQL"
     QString protocol, host, user, password, database;
@@ -95,10 +98,18 @@ inline QString BenchCreateDatabase(const TBenchKind& k, const QString& prefix)
     return name;
 }
 
+// Drops a benchmark's database once its own connections are closed. A plain
+// DROP DATABASE waits for the server's own workers there (PostgreSQL's
+// autovacuum) and stops them itself, where WITH (FORCE) would refuse them to
+// a user who is not their role. Used from destructors: a failure is told,
+// not thrown.
 inline void BenchDropDatabase(const TBenchKind& k, const QString& name)
 {
-    BenchOnServer(k, QStringLiteral("DROP DATABASE IF EXISTS ") + BenchQuotedDb(k, name) +
-                         (k.Kind() == 3 ? QStringLiteral(" WITH (FORCE)") : QString()));
+    try {
+        BenchOnServer(k, QStringLiteral("DROP DATABASE IF EXISTS ") + BenchQuotedDb(k, name));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "the benchmark database %s was not dropped: %s\n", qPrintable(name), e.what());
+    }
 }
 
 #include "db/DBKinds.h"

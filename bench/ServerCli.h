@@ -74,7 +74,8 @@ inline QString BenchInlineParams(QString sql, const std::map<QString, QString>& 
     return sql;
 }
 
-inline double RunServerClientScript(const TBenchKind& k, const QString& database, const QString& script)
+inline double RunServerClientScript(const TBenchKind& k, const QString& database, const QString& script,
+                                    const std::string& output = "/dev/null")
 {
     QTemporaryFile f;
     if (!f.open()) throw std::runtime_error("cannot write the client script");
@@ -87,19 +88,21 @@ inline double RunServerClientScript(const TBenchKind& k, const QString& database
         args = {"mariadb", "--no-defaults", "--batch", "--skip-column-names", "-h", k.host.toStdString(), "-P", port,
                 "-u", k.user.toStdString(), "-D", database.toStdString()};
     else
-        args = {"psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", k.host.toStdString(), "-p", port,
+        // Unaligned and without headers, as mariadb --batch and sqlite3 write
+        // rows: an aligned table reads the whole result and pads every cell first.
+        args = {"psql", "-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-h", k.host.toStdString(), "-p", port,
                 "-U", k.user.toStdString(), "-d", database.toStdString()};
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
     env.push_back((maria ? "MYSQL_PWD=" : "PGPASSWORD=") + k.password.toStdString());
-    return RunScriptProcess(args, f.fileName().toStdString(), &env);
+    return RunScriptProcess(args, f.fileName().toStdString(), &env, output);
 }
 
-// As Sqlite3WorkSeconds: the fastest work run less the fastest idle run.
+// As Sqlite3WorkSeconds: the work runs less the idle runs, medians of one repetition.
 inline double ServerClientWorkSeconds(const TBenchKind& k, const QString& database, const QString& work, const QString& idle,
                                       int rounds = 5)
 {
-    return FastestWorkSeconds([&](const QString& script) { return RunServerClientScript(k, database, script); }, work, idle,
+    return WorkSeconds([&](const QString& script) { return RunServerClientScript(k, database, script); }, work, idle,
                               rounds);
 }
 
@@ -118,4 +121,19 @@ inline double BenchClientMs(const TBenchKind& k, const QString& db, const QStrin
     const double s = k.IsServer() ? ServerClientWorkSeconds(k, db, work, idle)
                                   : Sqlite3WorkSeconds(db.toStdString(), work, idle, readOnly);
     return s * 1000.0 / times;
+}
+
+// The rows the kind's client finds for a statement (its literals inlined), so
+// that a benchmark can tell both sides read the same rows; -1 when it printed
+// no count.
+inline qint64 BenchClientRows(const TBenchKind& k, const QString& db, const QString& sql)
+{
+    QTemporaryFile out;
+    if (!out.open()) throw std::runtime_error("cannot write the client's output");
+    const QString script = QStringLiteral("SELECT COUNT(*) FROM (%1) AS counted;\n").arg(sql);
+    if (k.IsServer()) RunServerClientScript(k, db, script, out.fileName().toStdString());
+    else RunSqlite3Script(db.toStdString(), script, true, out.fileName().toStdString());
+    bool ok = false;
+    const qint64 n = QString::fromUtf8(out.readAll()).trimmed().toLongLong(&ok);
+    return ok ? n : -1;
 }

@@ -20,8 +20,10 @@
 extern char** environ;
 
 // Runs args[0] with the script file on its standard input and its output
-// dropped; the wall-clock seconds. `env` replaces the environment when given.
-inline double RunScriptProcess(std::vector<std::string> args, const std::string& script, std::vector<std::string>* env = nullptr)
+// dropped (or written to `output`); the wall-clock seconds. `env` replaces the
+// environment when given.
+inline double RunScriptProcess(std::vector<std::string> args, const std::string& script, std::vector<std::string>* env = nullptr,
+                               const std::string& output = "/dev/null")
 {
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
@@ -33,7 +35,7 @@ inline double RunScriptProcess(std::vector<std::string> args, const std::string&
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, script.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_TRUNC, 0);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env ? envp.data() : environ);
@@ -46,7 +48,8 @@ inline double RunScriptProcess(std::vector<std::string> args, const std::string&
     return std::chrono::duration<double>(end - start).count();
 }
 
-inline double RunSqlite3Script(const std::string& db, const QString& script, bool readOnly = true)
+inline double RunSqlite3Script(const std::string& db, const QString& script, bool readOnly = true,
+                               const std::string& output = "/dev/null")
 {
     QTemporaryFile f;
     if (!f.open()) throw std::runtime_error("cannot write the sqlite3 script");
@@ -54,28 +57,38 @@ inline double RunSqlite3Script(const std::string& db, const QString& script, boo
     f.flush();
     std::vector<std::string> args = {"sqlite3", "-bail", db};
     if (readOnly) args.insert(args.begin() + 1, "-readonly");
-    return RunScriptProcess(args, f.fileName().toStdString());
+    return RunScriptProcess(args, f.fileName().toStdString(), nullptr, output);
 }
 
-// Seconds the work script takes beyond the idle one (same length, no work):
-// the fastest run of each, taken apart. The fastest of pairwise differences
-// would pick a pair whose idle run the shared machine slowed, and so report
-// too little for the tool. `run` runs one script and returns its seconds.
-template <class Run>
-double FastestWorkSeconds(Run run, const QString& work, const QString& idle, int rounds = 5)
+// Seconds the work script takes beyond the idle one (same length, no work)
+// in one repetition of a benchmark: the median of its runs less the median of
+// the idle runs, each taken apart, so that the figure is of the same kind as
+// the program's (its repetition's mean time), neither a lucky run nor one the
+// shared machine slowed. Pairwise differences would pick a pair whose idle run
+// the machine slowed. `run` runs one script and returns its seconds.
+inline double MedianSeconds(std::vector<double> v)
 {
-    double w = 1e9, i = 1e9;
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+template <class Run>
+double WorkSeconds(Run run, const QString& work, const QString& idle, int rounds = 5)
+{
+    std::vector<double> w, i;
     for (int r = 0; r < rounds; ++r) {
-        w = std::min(w, run(work));
-        i = std::min(i, run(idle));
+        w.push_back(run(work));
+        i.push_back(run(idle));
     }
-    return std::max(w - i, 0.0);
+    return std::max(MedianSeconds(w) - MedianSeconds(i), 0.0);
 }
 
 inline double Sqlite3WorkSeconds(const std::string& db, const QString& work, const QString& idle, bool readOnly = true,
                                  int rounds = 5)
 {
-    return FastestWorkSeconds([&](const QString& script) { return RunSqlite3Script(db, script, readOnly); }, work, idle, rounds);
+    return WorkSeconds([&](const QString& script) { return RunSqlite3Script(db, script, readOnly); }, work, idle, rounds);
 }
 
 // Copies the workshop for a benchmark that writes, and puts the copy on the

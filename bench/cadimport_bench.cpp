@@ -227,8 +227,12 @@ void PrintSummary()
                     toProgress <= 1.0 ? "ok" : "TOO LATE");
         if (kind != "SQLite") {
             const auto base = gRuns.find({name, "SQLite", lines});
-            const double ratio = base == gRuns.end() ? 0 : s / Median(base->second);
-            std::printf("  %5.2fx SQLite %s", ratio, ratio <= 2.0 ? "meets the goal" : "MISSES the goal");
+            if (base == gRuns.end()) {  // SQLite filtered out: nothing to hold the server against
+                std::printf("  no SQLite run to compare with");
+            } else {
+                const double ratio = s / Median(base->second);
+                std::printf("  %5.2fx SQLite %s", ratio, ratio <= 2.0 ? "meets the goal" : "MISSES the goal");
+            }
         }
         if (name == "same file again") {
             const auto first = gRuns.find({"empty project", kind, lines});

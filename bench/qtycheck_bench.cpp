@@ -6,6 +6,7 @@
 // beside the server's own client, in the workshop copied there
 // (vanto_gen_workshop --server=...), the project removed after.
 //   vanto_qtycheck_bench --db=WORKSHOP.sq3 | --server=mariadb|postgresql --server-db=NAME [benchmark flags]
+#include "bench/BenchFigures.h"
 #include "bench/ServerCli.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
@@ -31,7 +32,6 @@ QString g_serverDb;
 std::unique_ptr<TZConnection> g_conn;
 qint64 g_project = 0;
 QStringList g_places;
-double g_sqliteMs = 0, g_ms = 0;
 quint64 g_sent = 0;  // statements one check sends
 const int kPositions = 500;
 
@@ -95,7 +95,7 @@ void BM_QuantityCheck500(benchmark::State& state)
     state.counters["rows"] = rows;
     QStringList statements;
     RunCheck(&statements);
-    g_sqliteMs = BenchClientMs(g_kind, g_kind.IsServer() ? g_serverDb : QString::fromStdString(g_db), statements, 10);
+    BenchClientFigure(__func__, BenchClientMs(g_kind, g_kind.IsServer() ? g_serverDb : QString::fromStdString(g_db), statements, 10));
 }
 BENCHMARK(BM_QuantityCheck500)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -104,26 +104,18 @@ public:
     SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& r : runs) {
-            // With --benchmark_repetitions the summary takes the median of the repetitions.
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if (r.error_occurred || (r.run_type != Run::RT_Iteration && !median) || (median_ && !median)) continue;
-            median_ = median;
-            g_ms = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1000.0;
-        }
+        BenchTakeRuns(runs);
         ConsoleReporter::ReportRuns(runs);
     }
-    bool median_ = false;
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const double ratio = g_sqliteMs > 0 ? g_ms / g_sqliteMs : 0;
         if (g_kind.IsServer())
             std::printf("\nSummary (%s, database %s, a project of %d positions)\n", qPrintable(g_kind.name), qPrintable(g_serverDb),
                         kPositions);
         else std::printf("\nSummary (copy of the workshop, a project of %d positions)\n", kPositions);
-        std::printf("  %-28s %8.3f ms  %s %8.3f ms  ratio %5.2fx  goal <= 1.5x: %s  goal < 200 ms: %s  statements sent %llu\n", "quantity check list",
-                    g_ms, BenchClientName(g_kind), g_sqliteMs, ratio, ratio <= 1.5 ? "met" : "NOT MET", g_ms < 200 ? "met" : "NOT MET", static_cast<unsigned long long>(g_sent));
+        BenchSummaryLine("quantity check list", "BM_QuantityCheck500", BenchClientName(g_kind), 1.5, 200,
+                         "  statements sent " + std::to_string(g_sent));
     }
 };
 

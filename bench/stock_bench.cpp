@@ -5,6 +5,7 @@
 // On a server the same beside the server's own client, in the workshop copied
 // there (vanto_gen_workshop --server=...; the bookings stay in it).
 //   vanto_stock_bench --db=WORKSHOP.sq3 | --server=mariadb|postgresql --server-db=NAME [benchmark flags]
+#include "bench/BenchFigures.h"
 #include "bench/ServerCli.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
@@ -33,8 +34,7 @@ TBenchKind g_kind = BenchSqliteKind();
 QString g_serverDb;
 std::unique_ptr<TZConnection> g_conn;
 qint64 g_row = 0, g_variant = 0;  // a stock row with plenty in it, and its variant
-std::map<std::string, double> g_sqlite;  // benchmark name -> sqlite3 ms
-std::map<std::string, double> g_ms;
+double g_rowAmount = 0;  // what it holds before every repetition
 std::map<std::string, quint64> g_sent;  // benchmark name -> statements one run sends
 std::map<std::string, int> g_roundTrips;  // benchmark name -> round trips of one run (MariaDB)
 
@@ -80,8 +80,24 @@ int MariaDbRoundTrips(const std::function<void()>& run)
     return asked + MariaDbSessionCount("Com_stmt_reset") - resets + MariaDbSessionCount("Com_stmt_prepare") - prepares;
 }
 
+// The booked row holds what it held at the start again: every repetition
+// books from a row with stock, as a user does, however many ran before.
+void RefillBookedRow()
+{
+    TZQuery q;
+    q.Connection = g_conn.get();
+    q.SQL.SetText(QStringLiteral("UPDATE bauteilkiste SET Menge = :M WHERE ID = :ID"));
+    q.ParamByName(QStringLiteral("M"))->SetAsFloat(g_rowAmount);
+    q.ParamByName(QStringLiteral("ID"))->SetAsInteger(g_row);
+    q.ExecSQL();
+}
+
+const int kBookings = 200;    // the program's bookings in a repetition
+const int kCliBookings = 50;  // the client's, ten times each
+
 void BM_MinusBooking(benchmark::State& state)
 {
+    RefillBookedRow();
     for (auto _ : state) {
         TStockBooking b;
         b.BauteilKisteID = g_row;
@@ -113,9 +129,9 @@ void BM_MinusBooking(benchmark::State& state)
         "VALUES (1, %2, %1, NULL, NULL, NULL, 'bench', 'bench', -1, 1, NULL, datetime('now'), datetime('now'), "
         "'{00000000-0000-0000-0000-000000000000}', 46000.5, NULL, NULL);\n"
         "COMMIT;\n").arg(id, QString::number(g_variant));
-    g_sqlite[__func__] = Sqlite3Ms(one, 50, false);
+    BenchClientFigure(__func__, Sqlite3Ms(one, kCliBookings, false));
 }
-BENCHMARK(BM_MinusBooking)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MinusBooking)->Iterations(kBookings)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_RefreshQLager(benchmark::State& state)
 {
@@ -139,7 +155,7 @@ void BM_RefreshQLager(benchmark::State& state)
     UnregisterLagerListe(&q);
     QString sql = LagerListSQL(TLagerListKind::Related);
     sql.replace(QStringLiteral(":VID"), QString::number(g_variant)).replace(QStringLiteral(":ParUseVerwandt"), QStringLiteral("1"));
-    g_sqlite[__func__] = Sqlite3Ms(sql + QStringLiteral(";\n"), 50, true);
+    BenchClientFigure(__func__, Sqlite3Ms(sql + QStringLiteral(";\n"), 50, true));
 }
 BENCHMARK(BM_RefreshQLager)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -148,16 +164,7 @@ public:
     SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& r : runs) {
-            // With --benchmark_repetitions the summary takes the median of the repetitions.
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if (r.error_occurred || (r.run_type != Run::RT_Iteration && !median)) continue;
-            std::string name = r.benchmark_name();
-            name = name.substr(0, name.find('/'));
-            if (medians_.count(name) && !median) continue;
-            if (median) medians_.insert(name);
-            g_ms[name] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1000.0;
-        }
+        BenchTakeRuns(runs);
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override
@@ -170,18 +177,13 @@ public:
     }
 
 private:
-    std::set<std::string> medians_;
     static void Line(const char* what, const char* name, double limitMs)
     {
-        if (!g_ms.count(name) || !g_sqlite.count(name)) return;
-        const double ms = g_ms[name], cli = g_sqlite[name], ratio = cli > 0 ? ms / cli : 0;
-        std::printf("  %-28s %8.3f ms  %s %8.3f ms  ratio %5.2fx  goal <= 1.5x: %s", what, ms, BenchClientName(g_kind), cli, ratio,
-                    ratio <= 1.5 ? "met" : "NOT MET");
-        if (limitMs > 0) std::printf("  goal < %g ms: %s", limitMs, ms < limitMs ? "met" : "NOT MET");
         // On a server each statement is a round trip.
-        if (g_sent.count(name)) std::printf("  statements sent %llu", static_cast<unsigned long long>(g_sent[name]));
-        if (g_roundTrips.count(name)) std::printf("  round trips %d", g_roundTrips[name]);
-        std::printf("\n");
+        std::string extra;
+        if (g_sent.count(name)) extra += "  statements sent " + std::to_string(g_sent[name]);
+        if (g_roundTrips.count(name)) extra += "  round trips " + std::to_string(g_roundTrips[name]);
+        BenchSummaryLine(what, name, BenchClientName(g_kind), 1.5, limitMs, extra);
     }
 };
 
@@ -232,6 +234,19 @@ int main(int argc, char** argv)
         g_row = FirstId(QStringLiteral("SELECT MIN(ID) FROM bauteilkiste"));
     }
     g_variant = FirstId(QStringLiteral("SELECT BauteilVariante_ID FROM bauteilkiste WHERE ID=") + QString::number(g_row));
+    {
+        TZReadOnlyQuery q;
+        q.Connection = g_conn.get();
+        q.SQL.SetText(QStringLiteral("SELECT Menge FROM bauteilkiste WHERE ID=") + QString::number(g_row));
+        q.Open();
+        g_rowAmount = q.Fields(0)->AsFloat();
+    }
+    // A repetition takes a piece per booking of the program's, one for the
+    // round trips and ten per booking of the client's.
+    if (g_rowAmount < kBookings + 1 + 10 * kCliBookings) {
+        std::fprintf(stderr, "the stock row %lld holds too little for a repetition\n", static_cast<long long>(g_row));
+        return 2;
+    }
 
     int n = int(rest.size());
     benchmark::Initialize(&n, rest.data());

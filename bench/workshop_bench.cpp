@@ -4,6 +4,7 @@
 // On a server the same statements in the server's form beside its own client
 // on the workshop copied there (vanto_gen_workshop --server=...).
 //   vanto_workshop_bench --db=WORKSHOP.sq3 [--server=mariadb|postgresql --server-db=NAME] [benchmark flags]
+#include "bench/BenchFigures.h"
 #include "bench/PartsStatements.h"
 #include "bench/ServerCli.h"
 #include "platform/core/Exceptions.h"
@@ -72,7 +73,6 @@ double Sqlite3Ms(const QString& sql, const TLiterals& literals, int times)
 
 QString Quoted(const QString& v) { return QLatin1Char('\'') + v + QLatin1Char('\''); }
 
-std::map<std::string, double> g_sqlite;  // benchmark name -> sqlite3 ms
 
 void ReadVisibleRows(TDataSet& q, qint64& sink)
 {
@@ -99,7 +99,7 @@ void OpenToFirstRows(benchmark::State& state, const char* name, const QString& s
         state.SetIterationTime(Seconds(start, end));
         state.counters["loaded_rows"] = q.LoadedCount();
     }
-    g_sqlite[name] = Sqlite3Ms(cliSql, cliParams, 5);
+    BenchClientFigure(name, Sqlite3Ms(cliSql, cliParams, 5));
 }
 
 // The first block the dataset reads is what sqlite3 is given to read too.
@@ -160,7 +160,7 @@ void BM_GotoPartAtEnd(benchmark::State& state)
         state.SetIterationTime(Seconds(start, end));
         state.counters["rows"] = q.LoadedCount();
     }
-    g_sqlite[__func__] = Sqlite3Ms(sql, {}, 3);
+    BenchClientFigure(__func__, Sqlite3Ms(sql, {}, 3));
 }
 BENCHMARK(BM_GotoPartAtEnd)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -182,7 +182,7 @@ void BM_VariantsWithSums(benchmark::State& state)
         state.counters["rows"] = q.LoadedCount();
     }
     // Many runs: one takes less than the jitter of starting the tool.
-    g_sqlite[__func__] = Sqlite3Ms(sql, {{QStringLiteral("BauteilID"), QString::number(g_partWithSums)}}, 1000);
+    BenchClientFigure(__func__, Sqlite3Ms(sql, {{QStringLiteral("BauteilID"), QString::number(g_partWithSums)}}, 1000));
 }
 BENCHMARK(BM_VariantsWithSums)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -220,7 +220,7 @@ void Search(benchmark::State& state, const char* name, const QString& sql, const
         state.SetIterationTime(Seconds(start, end));
         state.counters["loaded_rows"] = q.LoadedCount();
     }
-    g_sqlite[name] = Sqlite3Ms(walkAll ? sql : FirstBlock(sql), cliParams, cliTimes);
+    BenchClientFigure(name, Sqlite3Ms(walkAll ? sql : FirstBlock(sql), cliParams, cliTimes));
 }
 
 void BM_SearchParts(benchmark::State& state)
@@ -259,7 +259,10 @@ BENCHMARK(BM_SearchKnowledge)->Iterations(5)->UseManualTime()->Unit(benchmark::k
 void BM_TecDataSearch(benchmark::State& state)
 {
     const QString sql = PartsStatements::TecDataSearch();
-    const QString path0 = QStringLiteral("$.\"C [F]\""), path1 = QStringLiteral("$.\"U [V]\"");
+    // What the filter frames bind: the key's path, or on PostgreSQL its name.
+    const QString path0 = TecSQLJsonPath(g_conn->Kind(), QStringLiteral("C [F]")),
+                  path1 = TecSQLJsonPath(g_conn->Kind(), QStringLiteral("U [V]"));
+    int rows = 0;
     for (auto _ : state) {
         TZReadOnlyQuery q;
         q.Connection = g_conn.get();
@@ -277,15 +280,21 @@ void BM_TecDataSearch(benchmark::State& state)
         const auto end = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(sum);
         state.SetIterationTime(Seconds(start, end));
-        state.counters["rows"] = q.LoadedCount();
+        rows = q.RecordCount();
+        state.counters["rows"] = rows;
     }
-    g_sqlite[__func__] = Sqlite3Ms(sql,
-                                   {{QStringLiteral("Like1"), QStringLiteral("'%'")},
-                                    {QStringLiteral("TCP0"), Quoted(path0)},
-                                    {QStringLiteral("TCV0"), QStringLiteral("0.5")},
-                                    {QStringLiteral("TCP1"), Quoted(path1)},
-                                    {QStringLiteral("TCB1"), QStringLiteral("20")}},
-                                   3);
+    const TLiterals literals{{QStringLiteral("Like1"), QStringLiteral("'%'")},
+                             {QStringLiteral("TCP0"), Quoted(path0)},
+                             {QStringLiteral("TCV0"), QStringLiteral("0.5")},
+                             {QStringLiteral("TCP1"), Quoted(path1)},
+                             {QStringLiteral("TCB1"), QStringLiteral("20")}};
+    // An empty filter would time nothing on either side.
+    if (rows == 0) state.SkipWithError("the filter found no rows");
+    const qint64 cliRows = BenchClientRows(g_kind, g_kind.IsServer() ? g_serverDb : QString::fromStdString(g_db),
+                                           BenchInlineParams(sql, literals));
+    if (cliRows != rows)
+        state.SkipWithError(qPrintable(QStringLiteral("the client found %1 rows, the program %2").arg(cliRows).arg(rows)));
+    BenchClientFigure(__func__, Sqlite3Ms(sql, literals, 3));
 }
 BENCHMARK(BM_TecDataSearch)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -324,7 +333,7 @@ void BM_JournalKept(benchmark::State& state)
         state.counters["table_MiB"] = double(tableBytes) / (1024.0 * 1024.0);
         state.counters["file_MiB"] = double(QFileInfo(QString::fromStdString(g_db)).size()) / (1024.0 * 1024.0);
     }
-    g_sqlite[__func__] = Sqlite3Ms(sql, {}, 1);
+    BenchClientFigure(__func__, Sqlite3Ms(sql, {}, 1));
 }
 BENCHMARK(BM_JournalKept)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -334,21 +343,7 @@ public:
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& r : runs) {
-            // With --benchmark_repetitions the summary takes the median of the repetitions.
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if (r.error_occurred || (r.run_type != Run::RT_Iteration && !median)) continue;
-            std::string name = r.benchmark_name();
-            name = name.substr(0, name.find('/'));
-            Figure& f = figures_[name];
-            if (f.median && !median) continue;
-            f.median = median;
-            f.ms = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1000.0;
-            // Memory counters are the first run's: later repetitions reuse the heap it grew.
-            if (!median && !f.seen)
-                for (const auto& [key, counter] : r.counters) f.counters[key] = counter.value;
-            f.seen = true;
-        }
+        BenchTakeRuns(runs);
         ConsoleReporter::ReportRuns(runs);
     }
 
@@ -363,43 +358,33 @@ public:
         Line("quick search \"4148\" (+ID)", "BM_QuickSearchDigits", 0);
         Line("go to the last part", "BM_GotoPartAtEnd", 0);
         Line("variants with sums", "BM_VariantsWithSums", 0);
-        Line("tech. data search, 2 rows", "BM_TecDataSearch", 0);
+        Line("tech. data search, 2 rows", "BM_TecDataSearch", 0, 1.5, true);
         Line("whole journal kept", "BM_JournalKept", 0, 2.0);
         Line("search parts \"1N4\"", "BM_SearchParts", 0);
         Line("search parts, mit Lieferant", "BM_SearchPartsWithSupplier", 0);
         Line("search parts with its sum", "BM_SearchPartsSum", 0);
         Line("search history \"Kalib\"", "BM_SearchHistory", 0);
         Line("search knowledge \"Löt\"", "BM_SearchKnowledge", 0);
-        const Figure& j = figures_["BM_JournalKept"];
-        if (j.seen && j.counters.at("table_MiB") > 0) {  // the file size is SQLite's only
-            const double table = j.counters.at("table_MiB"), kept = j.counters.at("kept_MiB");
+        const auto j = BenchFigures().find("BM_JournalKept");
+        if (j != BenchFigures().end() && j->second.counters.count("table_MiB") && j->second.counters.at("table_MiB") > 0) {
+            const std::map<std::string, double>& c = j->second.counters;  // the file size is SQLite's only
+            const double table = c.at("table_MiB"), kept = c.at("kept_MiB");
             std::printf("  journal: %g rows, %.1f MiB in the file (table), %.1f MiB kept (%.2fx), RSS growth %.1f MiB (%.2fx)  "
                         "goal <= 2x: %s\n",
-                        j.counters.at("rows"), table, kept, table > 0 ? kept / table : 0.0, j.counters.at("rss_MiB"),
-                        table > 0 ? j.counters.at("rss_MiB") / table : 0.0,
-                        table > 0 && j.counters.at("rss_MiB") <= 2.0 * table ? "met" : "NOT MET");
+                        c.at("rows"), table, kept, kept / table, c.at("rss_MiB"), c.at("rss_MiB") / table,
+                        c.at("rss_MiB") <= 2.0 * table ? "met" : "NOT MET");
         }
     }
 
 private:
-    struct Figure {
-        bool seen = false;
-        bool median = false;  // from the repetitions' median
-        double ms = 0;
-        std::map<std::string, double> counters;
-    };
-    void Line(const char* what, const char* name, double limitMs, double goalRatio = 1.5)
+    static void Line(const char* what, const char* name, double limitMs, double goalRatio = 1.5, bool rows = false)
     {
-        const Figure& f = figures_[name];
-        if (!f.seen || !g_sqlite.count(name)) return;
-        const double cli = g_sqlite[name];
-        const double ratio = cli > 0 ? f.ms / cli : 0;
-        std::printf("  %-28s %9.2f ms  %s %9.2f ms  ratio %5.2fx  goal <= %gx: %s", what, f.ms, BenchClientName(g_kind), cli, ratio, goalRatio,
-                    ratio <= goalRatio ? "met" : "NOT MET");
-        if (limitMs > 0) std::printf("  goal < %g ms: %s", limitMs, f.ms < limitMs ? "met" : "NOT MET");
-        std::printf("\n");
+        std::string extra;
+        const auto f = BenchFigures().find(name);
+        if (rows && f != BenchFigures().end() && f->second.counters.count("rows"))
+            extra = "  rows " + std::to_string(qint64(f->second.counters.at("rows")));
+        BenchSummaryLine(what, name, BenchClientName(g_kind), goalRatio, limitMs, extra);
     }
-    std::map<std::string, Figure> figures_;
 };
 
 void WarmFileCache()

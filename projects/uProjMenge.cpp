@@ -281,19 +281,21 @@ TSqlPart StockSQL(const QList<qint64>& variants, const QList<qint64>& related, c
     const QString v = IdList(variants), r = IdList(related), k = IdList(boxes);
     TSqlPart s;
     s.Lines << QStringLiteral("SELECT v.ID AS ID, o.Lagerort AS Lagerort, MAX(v.BauteilVerwandt_ID) AS VerwandtID, MAX(v.Art) AS Art, SUM(k.Menge) AS Menge")
-            << QStringLiteral("FROM bauteilvariante v")
+            // The demand variants and their related groups, each found by its index, as
+            // a table of their own: MariaDB ran an IN over this union once per variant of
+            // the whole catalogue.
+            << QStringLiteral("FROM (SELECT d.ID FROM bauteilvariante d WHERE d.ID IN (%1)").arg(v);
+    if (!related.isEmpty())
+        s.Lines << QStringLiteral("  UNION SELECT w.ID FROM bauteilvariante w WHERE w.BauteilVerwandt_ID IN")
+                << QStringLiteral("    (SELECT g.BauteilVerwandt_ID FROM bauteilvariante g WHERE g.ID IN (%1) AND g.BauteilVerwandt_ID > 0)").arg(r);
+    s.Lines << QStringLiteral(") sel")
+            << QStringLiteral("JOIN bauteilvariante v ON (v.ID = sel.ID)")
             // Locked and "do not use" compartments never count; assembler, external, check and
             // locked boxes neither, except the checked owners' own assembler boxes.
             << QStringLiteral("LEFT JOIN bauteilkiste k ON (k.BauteilVariante_ID = v.ID AND (k.Status IS NULL OR k.Status NOT IN (1,4))")
             << QStringLiteral("  AND NOT EXISTS (SELECT 1 FROM kiste x WHERE x.ID = k.Kiste_ID AND x.Status IN (5,6,7,8)")
             << QStringLiteral("                  AND NOT (x.Status = 5 AND x.ID IN (%1))))").arg(k)
             << QStringLiteral("LEFT JOIN kiste o ON (o.ID = k.Kiste_ID)")
-            // The demand variants and their related groups, each found by its index.
-            << QStringLiteral("WHERE v.ID IN (SELECT d.ID FROM bauteilvariante d WHERE d.ID IN (%1)").arg(v);
-    if (!related.isEmpty())
-        s.Lines << QStringLiteral("  UNION SELECT w.ID FROM bauteilvariante w WHERE w.BauteilVerwandt_ID IN")
-                << QStringLiteral("    (SELECT g.BauteilVerwandt_ID FROM bauteilvariante g WHERE g.ID IN (%1) AND g.BauteilVerwandt_ID > 0)").arg(r);
-    s.Lines << QStringLiteral(")")
             << QStringLiteral("GROUP BY v.ID, o.Lagerort")
             << QStringLiteral("ORDER BY v.ID");
     return s;

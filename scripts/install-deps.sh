@@ -13,7 +13,7 @@ PACKAGES=(
   nlohmann-json3-dev libssl-dev libtag1-dev libzint-dev libzbar-dev zbar-tools libdmtx-dev dmtx-utils poppler-utils
   libquazip1-qt6-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  sqlite3 libsqlite3-dev libmariadb-dev mariadb-server mariadb-client postgresql postgresql-client
+  sqlite3 libsqlite3-dev libmariadb-dev libpq-dev mariadb-server mariadb-client postgresql postgresql-client
   firebird3.0-server-core firebird3.0-utils
   socat xvfb xauth xdotool imagemagick libxml2-utils id3v2 chromium
   gstreamer1.0-plugins-good

@@ -571,3 +571,7 @@ bool MariaDbNextRow(MariaDbResult* res, int columns, char**& values, const unsig
         throw EDatabaseError(QStringLiteral("A row of the result could not be read"));
     return true;
 }
+
+void* MariaDbRowTell(MariaDbResult* res) { return mysql_row_tell(res); }
+
+void MariaDbRowSeek(MariaDbResult* res, void* at) { mysql_row_seek(res, static_cast<MYSQL_ROW_OFFSET>(at)); }

@@ -54,3 +54,8 @@ MariaDbResult* MariaDbStoredResult(const QSqlQuery& q);
 // The next row; false at the end. Rows Qt's driver handed out before are not
 // seen again: both read the same cursor.
 bool MariaDbNextRow(MariaDbResult* res, int columns, char**& values, const unsigned long*& lengths);
+
+// Where the next row of a stored result is, and back there: a row read ahead
+// is left to Qt's driver, which reads on from the same place.
+void* MariaDbRowTell(MariaDbResult* res);
+void MariaDbRowSeek(MariaDbResult* res, void* at);

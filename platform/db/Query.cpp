@@ -4,6 +4,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/MariaDbStatement.h"
+#include "platform/db/PostgresResult.h"
 #include "platform/db/SqlMonitor.h"
 #include "platform/db/SqlTokenizer.h"
 #include "platform/db/UpdateSQL.h"
@@ -342,7 +343,15 @@ struct TZAbstractQuery::Impl {
         textResult = nullptr;
         textChecked = false;
         cellsChecked = false;
+        pgResult = nullptr;
+        pgChecked = false;
     }
+    // A PostgreSQL result, held whole by Qt's driver: its rows are read from
+    // the client library's buffer (PostgresRow) in the form the list keeps them.
+    bool pgChecked = false;  // the columns were looked at
+    PostgresResult* pgResult = nullptr;  // null: read through Qt
+    std::vector<char> pgForm;  // per column: 'i', 'f', 't' or 'v' (the query's value)
+    std::vector<TPostgresCell> pgCells;
     // A MariaDB statement with parameters: its rows are read from the
     // library's buffers (MariaDbCurrentRow) in the form the list keeps them.
     bool cellsChecked = false;  // the columns were looked at
@@ -1103,6 +1112,7 @@ bool TZAbstractQuery::StepSqlite()
 int TZAbstractQuery::InternalFetchEncoded(int maxRows, std::vector<TStoredRow>& out)
 {
     if (!d->native) {
+        if (const int pg = FetchPostgresRows(maxRows, out); pg >= 0) return pg;
         const int text = FetchServerText(maxRows, out);
         return text >= 0 ? text : FetchServerCells(maxRows, out);
     }
@@ -1195,7 +1205,7 @@ static char DirectColumnForm(int metaTypeId, TFieldType ft)
 // has no direct form; then every row goes through Qt.
 bool TZAbstractQuery::TextRowsReady()
 {
-    if (!d->unprepared || !d->q || d->onFirstRow || !d->wholeSql.isEmpty() || !d->notSkipped.isEmpty()) return false;
+    if (!d->unprepared || !d->q || d->onFirstRow) return false;
     if (d->textChecked) return d->textResult != nullptr;
     d->textChecked = true;
     const QSqlRecord rec = d->q->record();
@@ -1207,6 +1217,9 @@ bool TZAbstractQuery::TextRowsReady()
         if (!form || form == 'b') return false;
         d->textForm[size_t(i)] = form;
     }
+    // A first block and the whole read after it tell their rows apart by the ID.
+    if ((!d->wholeSql.isEmpty() || !d->notSkipped.isEmpty()) && (d->idColumn < 0 || d->textForm[size_t(d->idColumn)] != 'i'))
+        return false;
     d->textResult = MariaDbStoredResult(*d->q);
     return d->textResult != nullptr;
 }
@@ -1220,12 +1233,38 @@ int TZAbstractQuery::FetchServerText(int maxRows, std::vector<TStoredRow>& out)
     RowCodec::TRowWriter w;
     char** values = nullptr;
     const unsigned long* lengths = nullptr;
-    for (int n = 0; n < maxRows; ++n) {
+    for (int n = 0; n < maxRows;) {
+        const bool keyed = !d->wholeSql.isEmpty() || !d->notSkipped.isEmpty();
+        void* at = keyed ? MariaDbRowTell(d->textResult) : nullptr;
         if (!MariaDbNextRow(d->textResult, columns, values, lengths)) {
-            d->q->finish();
-            d->ForgetTextResult();
+            EndOfServerRows();
             return 0;
         }
+        if (!d->wholeSql.isEmpty() && int(d->shownRows.size()) == d->firstBlock) {
+            // The row after the block: the list goes on in the whole result.
+            ReadWholeResult();
+            if (!TextRowsReady()) return n > 0 ? 1 : -1;
+            continue;
+        }
+        if (keyed) {
+            const char* id = values[d->idColumn];
+            if (!id) {
+                // A row without an ID has its values as its key, as Qt's driver
+                // gives them: it reads on from this row.
+                MariaDbRowSeek(d->textResult, at);
+                d->textResult = nullptr;
+                return n > 0 ? 1 : -1;
+            }
+            const QByteArray key = FirstBlockIdKey(QByteArray(id, qsizetype(lengths[d->idColumn])));
+            if (!d->wholeSql.isEmpty()) {
+                d->shownRows.push_back(key);
+            } else if (const auto it = d->notSkipped.find(key); it != d->notSkipped.end()) {
+                // Rows of the block are not handed out twice.
+                if (--it.value() == 0) d->notSkipped.erase(it);
+                continue;
+            }
+        }
+        ++n;
         w.Begin(columns);
         for (int i = 0; i < columns; ++i) {
             const char* t = values[i];
@@ -1351,6 +1390,108 @@ int TZAbstractQuery::FetchServerCells(int maxRows, std::vector<TStoredRow>& out)
             }
         }
         out.push_back(TStoredRow{0, w.Finish()});
+    }
+    return 1;
+}
+
+// How each column of a PostgreSQL result is read: from the library's text
+// where the list keeps it as it stands there (whole numbers, numbers with
+// decimals, texts), else through the query's value as before.
+bool TZAbstractQuery::PostgresRowsReady()
+{
+    if (!d->q || d->onFirstRow) return false;
+    if (d->pgChecked) return d->pgResult != nullptr;
+    d->pgChecked = true;
+    d->pgResult = nullptr;
+    const QSqlRecord rec = d->q->record();
+    if (rec.count() != d->columns) return false;
+    PostgresResult* res = PostgresStoredResult(*d->q);
+    if (!res) return false;
+    d->pgForm.assign(size_t(d->columns), 'v');
+    for (int i = 0; i < d->columns; ++i) {
+        const char form = DirectColumnForm(rec.field(i).metaType().id(), ColumnFieldType(i));
+        if (form == 'i' || form == 'f' || form == 't') d->pgForm[size_t(i)] = form;
+    }
+    d->pgResult = res;
+    return true;
+}
+
+// Rows of a PostgreSQL result, encoded from the library's text; -1 while they
+// go through Qt. Qt's query keeps the position, so that a column read through
+// its value, the end of the rows and the whole read after a first block go
+// as they do there.
+int TZAbstractQuery::FetchPostgresRows(int maxRows, std::vector<TStoredRow>& out)
+{
+    if (!PostgresRowsReady()) return -1;
+    const int columns = d->columns;
+    RowCodec::TRowWriter w;
+    QVector<QVariant> asRead;
+    int n = 0;
+    while (n < maxRows) {
+        const bool more = d->q->next();
+        if (more && !d->wholeSql.isEmpty() && int(d->shownRows.size()) == d->firstBlock) {
+            // The row after the block: the list goes on in the whole result.
+            ReadWholeResult();
+            if (!PostgresRowsReady()) return n > 0 ? 1 : -1;
+            continue;
+        }
+        if (!more) {
+            EndOfServerRows();
+            return 0;
+        }
+        if (!PostgresRow(d->pgResult, d->q->at(), columns, d->pgCells))
+            throw EDatabaseError(QStringLiteral("A row of the result could not be read"), SQL.Text());
+        if (!d->wholeSql.isEmpty() || !d->notSkipped.isEmpty()) {
+            // The row's key, as the values read through Qt give it.
+            const TPostgresCell* id = d->idColumn >= 0 ? &d->pgCells[size_t(d->idColumn)] : nullptr;
+            QByteArray key;
+            if (id && !id->isNull && d->pgForm[size_t(d->idColumn)] == 'i') {
+                key = FirstBlockIdKey(QByteArray(id->bytes, id->length));
+            } else {
+                asRead.resize(columns);
+                for (int i = 0; i < columns; ++i) asRead[i] = d->q->value(i);
+                key = FirstBlockRowKey(asRead, d->idColumn);
+            }
+            if (!d->wholeSql.isEmpty()) {
+                d->shownRows.push_back(key);
+            } else if (const auto it = d->notSkipped.find(key); it != d->notSkipped.end()) {
+                // Rows of the block are not handed out twice.
+                if (--it.value() == 0) d->notSkipped.erase(it);
+                continue;
+            }
+        }
+        w.Begin(columns);
+        for (int i = 0; i < columns; ++i) {
+            const TPostgresCell& c = d->pgCells[size_t(i)];
+            if (c.isNull) {
+                w.Null();
+                continue;
+            }
+            const auto whole = [&](auto& v) {
+                const auto [end, ec] = std::from_chars(c.bytes, c.bytes + c.length, v);
+                return c.length > 0 && ec == std::errc() && end == c.bytes + c.length;
+            };
+            switch (d->pgForm[size_t(i)]) {
+            case 'i':
+                if (qint64 v = 0; whole(v)) {
+                    w.Int(v);
+                    continue;
+                }
+                break;
+            case 'f':
+                if (double v = 0; whole(v)) {
+                    w.Double(v);
+                    continue;
+                }
+                break;
+            case 't': w.Text(c.bytes, size_t(c.length)); continue;
+            default: break;
+            }
+            // Anything unusual as Qt's driver hands it over.
+            w.Value(ConvertToColumn(i, d->q->value(i)));
+        }
+        out.push_back(TStoredRow{0, w.Finish()});
+        ++n;
     }
     return 1;
 }

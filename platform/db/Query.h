@@ -88,6 +88,8 @@ private:
     int FetchServerText(int maxRows, std::vector<TStoredRow>& out);
     bool CellRowsReady();
     int FetchServerCells(int maxRows, std::vector<TStoredRow>& out);
+    bool PostgresRowsReady();
+    int FetchPostgresRows(int maxRows, std::vector<TStoredRow>& out);
     void EndOfServerRows();  // after the last row: releases the statement, raises a failed fetch
     bool OpenSqliteDirect(QVector<FieldDef>& defs);
     QString BaseTable() const;

@@ -365,7 +365,7 @@ TEST_P(MariaDbRowsTest, ListsReadFromTheBufferShowTheValuesTheDriverReads)
         return DatasetValues(q);
     };
     const QString columns = QStringLiteral("ID, Klein, Gross, Menge, Preis, Name, Notiz, Datum, Genau, Tag");
-    // Ordered lists read their first block through the driver, the rest from the buffer.
+    // Ordered lists read their first block and the rest from the buffer.
     for (const char* tail : {"", " ORDER BY ID DESC"}) {
         SCOPED_TRACE(tail);
         const QVector<QVector<QVariant>> fast = readAll(QStringLiteral("SELECT %1 FROM wert%2").arg(columns, QLatin1String(tail)));
@@ -385,9 +385,76 @@ TEST_P(MariaDbRowsTest, ListsReadFromTheBufferShowTheValuesTheDriverReads)
     }
 }
 
+// PostgreSQL's rows are read from the client library's result past Qt's
+// driver; a list that filters its rows itself reads them through the
+// driver's values, which are the reference. A column the list keeps in a
+// form of its own (a flag, bytes, a date) is read through the driver in
+// either list.
+class PostgresRowsTest : public FirstBlockTest {};
+
+TEST_P(PostgresRowsTest, ListsReadFromTheResultShowTheValuesTheDriverReads)
+{
+    c_.ExecuteDirect(QStringLiteral(
+        "CREATE TABLE wert (ID INTEGER PRIMARY KEY, Klein SMALLINT, Gross BIGINT, Menge NUMERIC(12,4), Preis DOUBLE PRECISION, "
+        "Name VARCHAR(40), Notiz TEXT, Kurz CHAR(4), Datum TIMESTAMP, Genau TIMESTAMP(3), Tag DATE, Ja BOOLEAN, Roh BYTEA)"));
+    QStringList rows;
+    for (int i = 1; i <= 1200; ++i) {
+        if (i % 9 == 0) {
+            rows << QStringLiteral("(%1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)").arg(i);
+            continue;
+        }
+        rows << QStringLiteral("(%1, %2, %3, %4, %5, '%6', '%7', '%8', '%9', '%10', '%11', %12, '\\x%13')")
+                    .arg(i)
+                    .arg(i % 256 - 128)
+                    .arg(i % 2 ? QStringLiteral("9007199254740993") : QString::number(-qint64(i) * 1000003))
+                    .arg(QStringLiteral("%1.%2").arg(i % 50 - 25).arg(i % 10000, 4, 10, QLatin1Char('0')))
+                    .arg(i % 3 ? QStringLiteral("0.1") : i % 5 ? QStringLiteral("-1.5e-300") : QStringLiteral("'Infinity'"))
+                    .arg(i % 4 ? QStringLiteral("Lötzinn € %1").arg(i) : QString())
+                    .arg(QStringLiteral("Zeile 1\nZeile \"2\" \\ %1").arg(i))
+                    .arg(i % 5 ? QStringLiteral("ab") : QStringLiteral("ü"))
+                    .arg(QStringLiteral("2026-03-29 02:%1:05").arg(i % 60, 2, 10, QLatin1Char('0')))
+                    .arg(QStringLiteral("1999-12-31 23:59:59.%1").arg(i % 1000, 3, 10, QLatin1Char('0')))
+                    .arg(QStringLiteral("2024-02-%1").arg(i % 29 + 1, 2, 10, QLatin1Char('0')))
+                    .arg(i % 2 ? QStringLiteral("TRUE") : QStringLiteral("FALSE"))
+                    .arg(i, 6, 16, QLatin1Char('0'));
+    }
+    c_.ExecuteDirect(QStringLiteral("INSERT INTO wert VALUES ") + rows.join(QLatin1Char(',')));
+    const auto readAll = [this](const QString& sql, bool throughDriver) {
+        TZReadOnlyQuery q;
+        q.Connection = &c_;
+        q.SQL.SetText(sql);
+        if (throughDriver) {
+            q.OnFilterRecord = [](TDataSet*) { return true; };
+            q.SetFiltered(true);
+        }
+        q.Open();
+        return DatasetValues(q);
+    };
+    const QString sql = QStringLiteral("SELECT ID, Klein, Gross, Menge, Preis, Name, Notiz, Kurz, Datum, Genau, Tag, Ja, Roh FROM wert");
+    // Unordered, and ordered with its first block and the rest after it.
+    for (const char* tail : {"", " ORDER BY ID DESC", " ORDER BY Name, ID"}) {
+        SCOPED_TRACE(tail);
+        const QVector<QVector<QVariant>> fast = readAll(sql + QLatin1String(tail), false);
+        const QVector<QVector<QVariant>> driver = readAll(sql + QLatin1String(tail), true);
+        ASSERT_EQ(fast.size(), 1200);
+        ASSERT_EQ(driver.size(), 1200);
+        for (int r = 0; r < fast.size(); ++r)
+            for (int i = 0; i < fast[r].size(); ++i) {
+                const QVariant& a = fast[r][i];
+                const QVariant& b = driver[r][i];
+                ASSERT_EQ(a.isNull(), b.isNull()) << "row " << r << " column " << i;
+                ASSERT_EQ(a.typeId(), b.typeId()) << "row " << r << " column " << i;
+                ASSERT_TRUE(a == b) << "row " << r << " column " << i << ": " << a.toString().toStdString() << " / "
+                                    << b.toString().toStdString();
+            }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, FirstBlockTest, ::testing::ValuesIn(kMariaDbAndPostgres),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Servers, MariaDbRowsTest, ::testing::Values(kMariaDbAndPostgres[0]),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Servers, PostgresRowsTest, ::testing::Values(kMariaDbAndPostgres[1]),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
