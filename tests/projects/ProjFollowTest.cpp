@@ -12,6 +12,7 @@
 #include "app/fMain.h"
 #include "db/Navigate.h"
 #include "devices/HistPage.h"
+#include "parts/PartsPage.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/widgets/DBGrid.h"
@@ -177,6 +178,18 @@ TEST_P(ProjFollowTest, EveryRouteToAnotherRecordBringsItsDetailsAndButtons)
              ASSERT_TRUE(page->spFilter->isChecked());
          }},
         {"jump", [&] { Navigator().Go(device ? TNavTarget::Device : TNavTarget::Project, k.owner); }},
+        {"Gehe zu Projekt on the parts tab",
+         [&] {
+             if (device) return;  // the parts tab lists the projects of a part
+             TPartsPage* parts = m->Parts;
+             Navigator().Go(TNavTarget::Variant, w.Ids().var1N4148SOD80);
+             parts->pgBauteil->setCurrentWidget(parts->tabBProjekt);
+             QApplication::processEvents();
+             ASSERT_TRUE(parts->qBProjekt->Locate(QStringLiteral("Projekt_ID"), w.Ids().projNetzteil));
+             QTest::mouseClick(parts->spGotoProjekt1, Qt::LeftButton);
+             QApplication::processEvents();
+             ASSERT_EQ(Owner(), w.Ids().projNetzteil);
+         }},
         {"new, then cancel",
          [&] {
              ASSERT_TRUE(page->spNew->isEnabled());
