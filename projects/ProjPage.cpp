@@ -1216,6 +1216,7 @@ void TProjPage::SubPageChange()
     if (page == overviewTab) {
         // The details are read when a sheet shows them; till then their write commands are off.
         PosDataChange();
+        VersDataChange();
         if (SubPageShown) SubPageShown(page);
         if (Kosten) Kosten->OwnerChanged();
         return;

@@ -154,6 +154,9 @@ protected:
         if (page->Kosten)
             for (QToolButton* b : {page->Kosten->spNew, page->Kosten->spCopy, page->Kosten->spDelete, page->Kosten->spPosNew})
                 if (b && b->isEnabled()) { EXPECT_TRUE(costsFollow) << b->objectName().toStdString() << " of " << owner; }
+        const bool versionsFollow = RowsOf(page->List->qVers.get(), "Projekt_ID", owner) && posFollow;
+        for (QToolButton* b : page->spVersStatus)
+            if (b && b->isEnabled()) { EXPECT_TRUE(versionsFollow) << b->objectName().toStdString() << " of " << owner; }
         if (page->History)
             for (QToolButton* b : {page->History->spNew, page->History->spCopy, page->History->spDelete})
                 if (b && b->isEnabled()) { EXPECT_TRUE(histFollows) << b->objectName().toStdString() << " of " << owner; }
@@ -251,7 +254,7 @@ TEST_P(ProjFollowTest, ASubPageShownAfterTheRecordChangedShowsItsDetails)
 {
     for (QWidget* sheet : {page->posSheet, page->versTab, page->bestellTab, KostTab(), HistTab()}) {
         const std::string where = sheet->objectName().toStdString();
-        Reset(x.a);
+        Reset(x.b);  // with versions
         ShowSubPage(sheet);
         ShowSubPage(page->overviewTab);
         Navigator().Go(device ? TNavTarget::Device : TNavTarget::Project, k.owner);
