@@ -904,6 +904,9 @@ void TContactsPage::dsAdrDataChange(bool withSender)
         frmKontakte->OpenFor(parent);
         for (TfrmAdrInline* f : frames) f->OpenFor(parent);
     }
+    const bool follow = id >= 1 && contactsAdrId_ == id && qAdr->State() != dsInsert;
+    frmKontakte->SetFollowsAddress(follow);
+    for (TfrmAdrInline* f : frames) f->SetFollowsAddress(follow);
     if (id != partsAdrId_ && onTab) {
         partsAdrId_ = id;
         qAdrB->Close();

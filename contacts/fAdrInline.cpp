@@ -265,9 +265,20 @@ void TfrmAdrInline::FormNeuberechnung()
     panAdrKMain->setMinimumHeight(qMax(need, panAdrKMain->layout()->totalMinimumSize().height()));
 }
 
+void TfrmAdrInline::SetFollowsAddress(bool on)
+{
+    if (on == followsAddress_) return;
+    followsAddress_ = on;
+    if (qAdrK->IsEditing()) return;
+    if (qAdrK->Active()) ToolbarState(0);
+    else
+        for (QToolButton* b : {spAKNew, spAKCopy, spAKDelete}) b->setEnabled(false);
+}
+
 void TfrmAdrInline::ToolbarState(int what)
 {
-    const bool ro = qAdrK->ReadOnly() || AppContext().ReadOnlyMode;
+    // Write commands act on the contacts shown, only while they are the address's.
+    const bool ro = qAdrK->ReadOnly() || AppContext().ReadOnlyMode || !followsAddress_;
     const bool open = qAdrK->Active();
     switch (what) {
     case 0:

@@ -57,6 +57,9 @@ public:
     QString spAKPrintClick();  // the written file
     void dsAdrKDataChange();
     void ToolbarState(int what);  // 0 open, 1 edit, 2 post, 3 close
+    // The contacts are read when their page shows; till then they may be
+    // another address's and the write commands are off.
+    void SetFollowsAddress(bool on);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -65,6 +68,7 @@ protected:
 private:
     // The texts of the language files and of table translate for the form name.
     void ApplyFrameLanguage(const QString& formName);
+    bool followsAddress_ = false;
     bool languageShown_ = false;
     bool sortLoaded_ = false;
     // The layout store the sort order came from; the frame goes after the window's contexts.

@@ -164,6 +164,7 @@ void TDevicesPage::BuildHistory()
         Hist1->OwnerName = [proj] { return NameOf(proj->List->q.get()); };
         proj->SubPageShown = [this](QWidget* page) {
             if (page == Hist1->tab) Hist1->OwnerChanged();
+            else Hist1->OwnerMoved();
         };
         AddPosToHist(proj, Hist1, "popPPExp", "mnPPosToHist");
         ShowOwnerNameText(Hist1->q.get(), proj->List);
@@ -176,6 +177,7 @@ void TDevicesPage::BuildHistory()
     Hist2->OwnerName = [this] { return NameOf(Page->List->q.get()); };
     Page->SubPageShown = [this](QWidget* page) {
         if (page == Hist2->tab) Hist2->OwnerChanged();
+        else Hist2->OwnerMoved();
     };
     AddPosToHist(Page, Hist2, "popPGPExp", "mnPGPosToHist");
     ShowOwnerNameText(Hist2->q.get(), Page->List);

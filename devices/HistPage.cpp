@@ -843,12 +843,8 @@ void THistPage::BindEvents()
         cboAdr->clear();
     });
     connect(&AppEvents(), &TAppEvents::ReadOnlyModeChanged, this, [this](bool) {
-        StatusButtonStates();
+        WriteStates();
         if (!q->Active() || q->IsEditing()) return;
-        const bool ro = q->ReadOnly() || ReadOnly();
-        spNew->setEnabled(!ro);
-        spCopy->setEnabled(!ro);
-        spDelete->setEnabled(!ro && !q->IsEmpty());
         cboAdr->setEnabled(!ReadOnly());
     });
     grid->OnSelectEditor = [this](TDBGrid*, int, TField* f, QWidget*& editor) { SelectEditor(f, editor); };
@@ -932,11 +928,8 @@ bool THistPage::eventFilter(QObject* o, QEvent* e)
 
 void THistPage::ButtonsAfterOpen()
 {
-    const bool ro = q->ReadOnly() || ReadOnly();
     spSave->setEnabled(false);
-    spNew->setEnabled(!ro);
-    spCopy->setEnabled(!ro);
-    spDelete->setEnabled(!ro && !q->IsEmpty());
+    WriteStates();
     spPrint->setEnabled(true);
     spExp->setEnabled(true);
     cboAdr->setEnabled(!ReadOnly());
@@ -962,7 +955,24 @@ void THistPage::ButtonsAfterPost()
 {
     spAbort->setEnabled(false);
     spSave->setEnabled(false);
-    spDelete->setEnabled(!(q->ReadOnly() || ReadOnly()) && q->Active() && !q->IsEmpty());
+    WriteStates();
+}
+
+bool THistPage::FollowsOwner() const
+{
+    if (Kind != THistKind::Project && Kind != THistKind::Device) return true;
+    const qint64 owner = Owner();
+    return owner > 0 && owner == lastOwner_ && q->Active();
+}
+
+void THistPage::WriteStates()
+{
+    StatusButtonStates();
+    if (q->Active() && q->IsEditing()) return;
+    const bool w = q->Active() && FollowsOwner() && !q->ReadOnly() && !ReadOnly();
+    spNew->setEnabled(w);
+    spCopy->setEnabled(w);
+    spDelete->setEnabled(w && !q->IsEmpty());
 }
 
 void THistPage::EnsureEditing()
@@ -1236,7 +1246,7 @@ void THistPage::SelectEditor(TField* field, QWidget*& editor)
 void THistPage::StatusButtonStates()
 {
     // The status buttons write the entry's status.
-    const bool w = q->Active() && (!q->IsEmpty() || q->IsEditing()) && !q->ReadOnly() && !ReadOnly();
+    const bool w = q->Active() && FollowsOwner() && (!q->IsEmpty() || q->IsEditing()) && !q->ReadOnly() && !ReadOnly();
     for (QToolButton* b : spStatus)
         if (b) b->setEnabled(w);
     for (QToolButton* b : spBF)
@@ -1349,6 +1359,7 @@ void THistPage::OwnerChanged()
         }
         DoOpen();
     }
+    WriteStates();
 }
 
 void THistPage::FromPosition(qint64 posId)

@@ -103,6 +103,11 @@ public:
     void FillCosts(qint64 projektId);
     // The owner page shows another record or this sheet.
     void OwnerChanged();
+    // The owner page shows another record while another sheet is in front: the
+    // entries are read when this sheet shows, till then its write commands are off.
+    void OwnerMoved() { WriteStates(); }
+    // The entries read are those of the owner shown (always so for the general list).
+    bool FollowsOwner() const;
     // mnPPosToHistClick: the entry of a position, made or found.
     void FromPosition(qint64 posId);
 
@@ -116,6 +121,7 @@ private:
     void ButtonsAfterOpen();
     void ButtonsAfterClose();
     void ButtonsAfterPost();
+    void WriteStates();  // New, Copy, Delete and the status buttons
     void EnsureEditing();
     void WriteComboValue(QComboBox* combo, const char* field, bool idNullForZero);
     void AdrChange(QComboBox* sender);

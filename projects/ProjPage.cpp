@@ -1144,18 +1144,26 @@ void TProjPage::ButtonStates()
         if (pgSub->indexOf(t) >= 0) pgSub->setTabVisible(pgSub->indexOf(t), saved);
 }
 
+bool TProjPage::PosFollowOwner() const
+{
+    const qint64 id = List->q->Active() && !List->q->IsEmpty() && List->q->State() != dsInsert ? List->ID() : 0;
+    return id > 0 && Pos->q->Active() && posOwner_ == id;
+}
+
 void TProjPage::PosButtonStates()
 {
     TDataSet* q = Pos->q.get();
     const bool ro = AppContext().ReadOnlyMode || q->ReadOnly();
     const bool editing = q->IsEditing();
-    spPosNew->setEnabled(q->Active() && !ro && !Pos->OwnerFrozen());
+    // Write commands act on the positions shown, only while they are the owner's.
+    const bool open = PosFollowOwner();
+    spPosNew->setEnabled(open && !ro && !Pos->OwnerFrozen());
     spPosSave->setEnabled(editing);
     spPosAbort->setEnabled(editing);
-    spPosDelete->setEnabled(q->Active() && !q->IsEmpty() && !ro && !editing && !Pos->OwnerFrozen());
+    spPosDelete->setEnabled(open && !q->IsEmpty() && !ro && !editing && !Pos->OwnerFrozen());
     spPosPrint->setEnabled(q->Active());
     // Ordering writes the order list.
-    if (btnPosBestell) btnPosBestell->setEnabled(q->Active() && !q->IsEmpty() && !AppContext().ReadOnlyMode);
+    if (btnPosBestell) btnPosBestell->setEnabled(open && !q->IsEmpty() && !AppContext().ReadOnlyMode);
     PosStatusState();
 }
 
@@ -1163,11 +1171,12 @@ void TProjPage::PosStatusState()
 {
     if (!spPosBuchen) return;
     TDataSet* q = Pos->q.get();
+    const bool open = PosFollowOwner();
     // A project offers the status choice while its list is open; a device only with the part choice.
     if (Twin.Typ == 1)
-        spPosBuchen->setEnabled(q->Active() && !q->IsEmpty() && !AppContext().ReadOnlyMode && !q->ReadOnly() && !Pos->OwnerFrozen());
+        spPosBuchen->setEnabled(open && !q->IsEmpty() && !AppContext().ReadOnlyMode && !q->ReadOnly() && !Pos->OwnerFrozen());
     else
-        spPosBuchen->setEnabled(q->Active());
+        spPosBuchen->setEnabled(open);
 }
 
 void TProjPage::DataChange()
@@ -1191,7 +1200,6 @@ void TProjPage::DataChange()
     List->Version = int(q->Active() && !q->IsEmpty() ? q->FieldByName(QStringLiteral("ProjektVersion_ID"))->AsLargeInt() : 0);
     spFilterGeh->setChecked(false);
     Pos->Filter.RelatedOn = false;
-    if (pgSub->currentWidget() == overviewTab) return;
     SubPageChange();
 }
 
@@ -1205,7 +1213,14 @@ void TProjPage::SubPageChange()
     }
     const qint64 id = List->ID();
     QWidget* page = pgSub->currentWidget();
-    if (page == overviewTab) return;
+    if (page == overviewTab) {
+        // The details are read when a sheet shows them; till then their write commands are off.
+        PosDataChange();
+        VersDataChange();
+        if (SubPageShown) SubPageShown(page);
+        if (Kosten) Kosten->OwnerChanged();
+        return;
+    }
     if (Doku) Doku->OwnerChanged();
     if (SubPageShown) SubPageShown(page);
     if (posOwner_ != id || !Pos->q->Active()) {
@@ -1248,7 +1263,7 @@ void TProjPage::PosDataChange()
     }
     // The part and variant drop-downs follow the position.
     const bool has = q->Active() && !q->IsEmpty();
-    for (QToolButton* b : spPosStatus) b->setEnabled(has && !AppContext().ReadOnlyMode);
+    for (QToolButton* b : spPosStatus) b->setEnabled(has && PosFollowOwner() && !AppContext().ReadOnlyMode);
     const qint64 part = has ? q->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt() : 0;
     const qint64 variant = has ? q->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt() : 0;
     const bool w = has && !AppContext().ReadOnlyMode && !q->ReadOnly() && !Pos->OwnerFrozen();

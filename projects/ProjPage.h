@@ -230,6 +230,8 @@ private:
     void ButtonStates();
     void PosButtonStates();
     void PosStatusState();  // spPPStatus / spPGPStatus
+    // The positions read are those of the record shown (they are read when a sheet shows them).
+    bool PosFollowOwner() const;
     QTreeWidgetItem* NodeOf(qint64 id) const;
     bool opened_ = false;
     qint64 lastPart_ = -1;

@@ -793,13 +793,29 @@ void TProjKostPage::IntvWart()
 
 void TProjKostPage::OwnerChanged()
 {
-    if (!AppContext().DB->Connected() || Owner->pgSub->currentWidget() != kostTab) return;
+    if (!AppContext().DB->Connected()) return;
+    if (Owner->pgSub->currentWidget() != kostTab) {
+        // Read when the sheet shows; till then the costs may be another record's.
+        ButtonStates();
+        PosButtonStates();
+        return;
+    }
     const qint64 id = Owner->List->ID();
     if (id == opened_ && List->q->Active()) return;
     opened_ = id;
     for (TDataSet* d : {static_cast<TDataSet*>(List->qPos.get()), static_cast<TDataSet*>(List->q.get())})
         if (d->Active() && d->IsEditing()) d->Post();
     List->DoOpen();
+    // No owner opens no list: no data event sets the buttons.
+    ButtonStates();
+    PosButtonStates();
+}
+
+bool TProjKostPage::FollowsOwner() const
+{
+    TDataSet* o = Owner->List->q.get();
+    const qint64 owner = o->Active() && !o->IsEmpty() && o->State() != dsInsert ? Owner->List->ID() : 0;
+    return owner > 0 && List->q->Active() && List->q->ParamByName(QStringLiteral("P"))->Value().toLongLong() == owner;
 }
 
 void TProjKostPage::ButtonStates()
@@ -807,20 +823,22 @@ void TProjKostPage::ButtonStates()
     TDataSet* q = List->q.get();
     const bool ro = AppContext().ReadOnlyMode || q->ReadOnly();
     const bool editing = q->IsEditing();
-    spNew->setEnabled(q->Active() && !ro);
-    spCopy->setEnabled(q->Active() && !ro);
+    // Write commands act on the costs shown, only while they are the record's.
+    const bool open = FollowsOwner();
+    spNew->setEnabled(open && !ro);
+    spCopy->setEnabled(open && !ro);
     // The status buttons write the cost's status.
     for (QToolButton* b : spStatus)
-        if (b) b->setEnabled(q->Active() && (!q->IsEmpty() || editing) && !ro);
+        if (b) b->setEnabled(open && (!q->IsEmpty() || editing) && !ro);
     spSave->setEnabled(editing);
     spAbort->setEnabled(editing);
-    spDelete->setEnabled(q->Active() && !q->IsEmpty() && !ro && !editing);
+    spDelete->setEnabled(open && !q->IsEmpty() && !ro && !editing);
     const bool deletable = AppContext().ISO9001Konform != 1 || IntOf(q, "Status") == 0;
     spDelete->setVisible(deletable);
     if (spPosDelete) spPosDelete->setVisible(deletable);
     // A cost never saved has no positions yet.
     pgKost->setTabVisible(1, IntOf(q, "ID") > 0);
-    spKVCode->setEnabled(!AppContext().ReadOnlyMode && q->Active() && !q->IsEmpty());
+    spKVCode->setEnabled(!AppContext().ReadOnlyMode && open && !q->IsEmpty());
 }
 
 void TProjKostPage::PosButtonStates()
@@ -828,11 +846,12 @@ void TProjKostPage::PosButtonStates()
     TDataSet* q = List->qPos.get();
     const bool ro = AppContext().ReadOnlyMode || q->ReadOnly() || List->q->ReadOnly();
     const bool editing = q->IsEditing();
-    spPosNew->setEnabled(q->Active() && !ro);
-    spPosCopy->setEnabled(q->Active() && !ro);
+    const bool open = q->Active() && FollowsOwner();
+    spPosNew->setEnabled(open && !ro);
+    spPosCopy->setEnabled(open && !ro);
     spPosSave->setEnabled(editing);
     spPosAbort->setEnabled(editing);
-    spPosDelete->setEnabled(q->Active() && !q->IsEmpty() && !ro && !editing);
+    spPosDelete->setEnabled(open && !q->IsEmpty() && !ro && !editing);
     spPosExp->setEnabled(q->Active());
 }
 

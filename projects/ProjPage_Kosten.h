@@ -125,6 +125,7 @@ private:
     void BuildCopyMenu();
     void ButtonStates();
     void PosButtonStates();
+    bool FollowsOwner() const;  // the costs read are those of the record shown
     qint64 opened_ = -1;
     qint64 lastPart_ = -1;
 };

@@ -225,8 +225,9 @@ void TProjPage::VersDataChange()
     const bool rows = v->Active() && !v->IsEmpty();
     const qint64 id = IntOf(v, "ID");
     const int st = rows ? int(IntOf(v, "Status")) : -1;
-    // The pseudo row and an empty list leave the buttons locked.
-    const bool w = rows && id >= 1 && !AppContext().ReadOnlyMode && !v->ReadOnly();
+    // The pseudo row and an empty list leave the buttons locked, and so do the
+    // versions of another record (read with the positions when a sheet shows them).
+    const bool w = rows && id >= 1 && PosFollowOwner() && !AppContext().ReadOnlyMode && !v->ReadOnly();
     QButtonGroup* g = spVersStatus[0]->group();
     g->setExclusive(false);
     for (int i = 0; i < 6; ++i) {

@@ -7,6 +7,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/widgets/DBGrid.h"
+#include "platform/widgets/DBControls.h"
 #include "support/GridMouse.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"

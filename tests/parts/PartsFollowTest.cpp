@@ -19,6 +19,7 @@
 #include "stock/LagerPage.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -153,7 +154,18 @@ protected:
         }
         if (page == p->tabBKiste) { EXPECT_EQ(l->lbBKisteSumM->text(), AmountText(Sum("BauteilVariante_ID", variant))); }
         if (page == p->tabBLief) { EXPECT_TRUE(rowsOf(p->qBAdr.get(), "BauteilVariante_ID", variant)); }
-        if (page == p->tabBBestell) { EXPECT_TRUE(rowsOf(p->qBBestell.get(), "Bauteil_ID", part)); }
+        if (page == p->tabBBestell) {
+            EXPECT_TRUE(rowsOf(p->qBBestell.get(), "Bauteil_ID", part));
+            // The variant choice of the order lines: "*", then the part's variants.
+            auto* choice = p->tabBBestell->findChild<QComboBox*>(QStringLiteral("cboBBestellCase"));
+            ASSERT_NE(choice, nullptr);
+            QList<qint64> offered;
+            for (int i = 1; i < choice->count(); ++i) offered << choice->itemData(i).toLongLong();
+            std::sort(offered.begin(), offered.end());
+            EXPECT_EQ(offered, VariantsOf(part));
+            const qint64 chosen = choice->currentIndex() > 0 ? choice->currentData().toLongLong() : 0;
+            if (chosen > 0) { EXPECT_TRUE(rowsOf(p->qBBestell.get(), "BauteilVariante_ID", chosen)); }
+        }
         if (page == p->tabBProjekt) { EXPECT_TRUE(rowsOf(p->qBProjekt.get(), "Bauteil_ID", part)); }
         if (page == p->tabBBeweg) { EXPECT_TRUE(rowsOf(p->qBBew.get(), "Bauteil_ID", part)); }
         // A write command is only offered on the rows of the record shown.
