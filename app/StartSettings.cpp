@@ -298,7 +298,7 @@ void TStartSettingsReader::Connection()
     const int kind = CheckProtocoll(protocolText_, &db_);
     if (kind < 0) {
         // Never a fall-back to SQLite: the file named by Database may be anything.
-        ProtocolError = QStringLiteral("Protocol \"%1\" unknown. Known protocols: %2")
+        ProtocolError = QStringLiteral("Das Protokoll \"%1\" ist unbekannt. Bekannte Protokolle: %2")
                             .arg(protocolText_, DBProtocolList.ToQStringList().join(QStringLiteral(", ")));
         db_.Protocol.clear();
         DBKind = 0;

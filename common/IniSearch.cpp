@@ -43,16 +43,17 @@ bool LooksLikeIniPath(const QString& a)
 QString UnreadableReason(const QString& path)
 {
     const QFileInfo fi(path);
-    if (!fi.exists()) return QStringLiteral("file not found");
-    if (fi.isDir()) return QStringLiteral("it is a folder");
+    if (!fi.exists()) return QStringLiteral("Datei nicht gefunden");
+    if (fi.isDir()) return QStringLiteral("es ist ein Ordner");
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return f.errorString();
+    if (!f.open(QIODevice::ReadOnly))
+        return f.error() == QFileDevice::PermissionsError ? QStringLiteral("kein Leserecht") : f.errorString();
     return {};
 }
 
 QString CannotRead(const QString& path, const QString& reason)
 {
-    return QStringLiteral("Cannot read the INI file \"%1\": %2").arg(path, reason);
+    return QStringLiteral("Die INI-Datei \"%1\" lässt sich nicht lesen: %2").arg(path, reason);
 }
 
 }  // namespace

@@ -78,7 +78,8 @@ int Read2048Best(TZConnection* db, QString* player)
 
 bool Save2048Best(TZConnection* db, int best, const QString& user)
 {
-    if (!db) return false;
+    // Read-only mode keeps the database as it is: the game is played, its best score not kept.
+    if (!db || db->ReadOnly) return false;
     TTransactionGuard tx(db);
     // Through a dataset, so the generic before-post stamps GUID and change time.
     auto q = CreateQuery(db);

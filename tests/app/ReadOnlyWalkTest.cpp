@@ -246,7 +246,6 @@ TEST(ReadOnlyWalk, NoControlOfAnyPageTakesInputThatWritesAndAllReturnWhenSwitche
     walk.Snapshot();  // every page once: pages fill as they are first shown
     const QMap<QString, QString> before = walk.Snapshot();
     const QMap<QString, QString> shownBefore = walk.Contents();
-    for (TZAbstractQuery* q : m->Queries()) if (q->IsEditing()) fprintf(stderr, "DBGE %s %d\n", q->Name.toUtf8().constData(), int(q->State()));
     // Some write command was there to switch off.
     QStringList writersBefore = walk.Writers();
     ASSERT_FALSE(writersBefore.isEmpty());

@@ -255,7 +255,7 @@ TEST_F(BackupRuns, AFailedStartOfTheWindowIsAFailedBackup)
     const TRun r = RunVanto({ini, QStringLiteral("-b"), target}, tmp.Path());
     EXPECT_EQ(r.rc, 1) << r.Why();
     ASSERT_EQ(StatusLines(target).size(), 1);
-    EXPECT_TRUE(StatusLines(target).last().contains(QStringLiteral("Cannot read the INI file \"%1\"").arg(ini)))
+    EXPECT_TRUE(StatusLines(target).last().contains(QStringLiteral("Die INI-Datei \"%1\" lässt sich nicht lesen").arg(ini)))
         << StatusLines(target).last().toStdString();
     EXPECT_EQ(ReadTestFile(target), oldBackup);
 }
@@ -452,7 +452,7 @@ TEST(StartProcess, AStartThatCannotGoOnSaysWhyOnceAndLocks)
              WriteTestFile(exe, ReadTestFile(QStringLiteral(VANTO_EXE)).left(4096));
              return QStringList{WriteIni(d, ("[DB]\nProtocol=sqlight\nDatabase=" + exe + "\n").toUtf8())};
          },
-         "Protocol \"sqlight\" unknown. Known protocols: sqlite, sqlite-3", nullptr},
+         "Das Protokoll \"sqlight\" ist unbekannt. Bekannte Protokolle: sqlite, sqlite-3", nullptr},
         {"user-defined protocol without a driver",
          [](const TestTempDir& d) {
              return QStringList{WriteIni(d, "[DB]\nProtocol=firebird-3.0;2;`;UTF8\nHostName=127.0.0.1\nDatabase=lager\n")};
@@ -460,13 +460,13 @@ TEST(StartProcess, AStartThatCannotGoOnSaysWhyOnceAndLocks)
          "Für das Protokoll \"firebird-3.0\" hat dieses Vanto keinen Datenbanktreiber", nullptr, "libqsqlibase.so"},
         {"missing ini named on the command line",
          [](const TestTempDir& d) { return QStringList{d.File(QStringLiteral("gibtsnicht/vanto.ini"))}; },
-         "Cannot read the INI file", nullptr},
+         "lässt sich nicht lesen", nullptr},
         {"a folder as ini",
          [](const TestTempDir& d) {
              QDir().mkpath(d.File(QStringLiteral("ordner.ini")));
              return QStringList{d.File(QStringLiteral("ordner.ini"))};
          },
-         "Cannot read the INI file", nullptr},
+         "lässt sich nicht lesen", nullptr},
     };
     for (const TLockedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -511,7 +511,7 @@ TEST(StartProcess, AnIniTheUserCannotReadIsNeitherReplacedNorOverwritten)
         QFile::setPermissions(ini, mode);
         const TRun r = RunVanto({ini}, dir.Path(), 30, 1000, true);
         EXPECT_EQ(r.rc, 3) << r.Why();
-        EXPECT_TRUE(r.err.contains(QStringLiteral("Cannot read the INI file \"%1\"").arg(ini))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("Die INI-Datei \"%1\" lässt sich nicht lesen").arg(ini))) << r.err.toStdString();
         EXPECT_FALSE(QFileInfo::exists(db));
         EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("Vanto.sq3"))));
         QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -4,10 +4,14 @@
 #include "extras/f2048.h"
 #include "extras/u2048.h"
 #include "support/Workshop.h"
+#include "app/fMain.h"
+#include "common/uErrMessages_LogSink.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -160,6 +164,39 @@ TEST(Game2048, ClosingTheFormStoresABetterScore)
     EXPECT_EQ(w.Value(QStringLiteral("SELECT ValInt FROM param WHERE ParNr=101")).toInt(), 12);
     EXPECT_EQ(w.Value(QStringLiteral("SELECT ValText FROM param WHERE ParNr=101")).toString(), QStringLiteral("tester"));
     EXPECT_EQ(w.Value(QStringLiteral("SELECT ValMemo FROM param WHERE ParNr=101")).toString(), QStringLiteral("12 tester\r\n4 anna"));
+}
+
+TEST(Game2048, InReadOnlyModeTheGameIsPlayedAndNothingIsWritten)
+{
+    TWorkshop w;
+    TfrmMain* m = w.Main();
+    ASSERT_TRUE(m->StartComplete);
+    QTest::mouseDClick(m->stBarPanel0, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QApplication::processEvents();
+    ASSERT_TRUE(m->ReadOnlyMode);
+    m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabExtras")));
+    m->pgExtra->setCurrentWidget(m->Tab(QStringLiteral("tabExtraInfo")));
+    auto* button = m->findChild<QPushButton*>(QStringLiteral("btn2048"));
+    ASSERT_NE(button, nullptr);
+    m->LogSink->Flush();
+    const int logFrom = m->LogSink->Model()->Count();
+    QTest::mouseClick(button, Qt::LeftButton);
+    auto* game = m->findChild<Tfrm2048*>();
+    ASSERT_NE(game, nullptr);
+    ASSERT_TRUE(game->isVisible());
+    for (int i = 0; i < 100 && game->tmr->isActive(); ++i) game->tmrTimer();
+    game->Board = Row({4, 4, 2, 2});
+    QTest::keyClick(game, Qt::Key_Left);
+    for (int i = 0; i < 100 && game->tmr->isActive(); ++i) game->tmrTimer();
+    EXPECT_EQ(game->lbScoreMax->text(), QStringLiteral("12"));
+    game->close();
+    QApplication::processEvents();
+    EXPECT_EQ(w.Value(QStringLiteral("SELECT COUNT(*) FROM param WHERE ParNr=101")).toInt(), 0);
+    m->LogSink->Flush();
+    for (int i = logFrom; i < m->LogSink->Model()->Count(); ++i) {
+        const QString line = m->LogSink->Model()->Line(i);
+        EXPECT_FALSE(line.contains(QLatin1String(" E: ")) || line.contains(QLatin1String("ErrRaise"))) << line.toStdString();
+    }
 }
 
 }  // namespace
