@@ -2,6 +2,7 @@
 // it (list keys, quick search, filter buttons, jump, new and cancel, delete, a
 // sub page shown later), the contacts and the supplier lists are its own, and
 // the contacts' write commands are only offered on them.
+#include "support/PageView.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
 
@@ -73,20 +74,8 @@ protected:
         std::sort(ids.begin(), ids.end());
         return ids;
     }
-    void ShowSubPage(int i)
-    {
-        if (!c->pgAdr->isTabVisible(i)) return;
-        QTest::mouseClick(c->pgAdr->tabBar(), Qt::LeftButton, {}, c->pgAdr->tabBar()->tabRect(i).center());
-        QApplication::processEvents();
-    }
-    void TypeSearch(const QString& text)
-    {
-        c->edSchnellsucheAdr->setFocus();
-        c->edSchnellsucheAdr->selectAll();
-        QTest::keyClick(c->edSchnellsucheAdr, Qt::Key_Backspace);
-        QTest::keyClicks(c->edSchnellsucheAdr, text);
-        QApplication::processEvents();
-    }
+    void ShowSubPage(int i) { ClickTab(c->pgAdr, c->pgAdr->widget(i)); }
+    void TypeSearch(const QString& text) { Retype(c->edSchnellsucheAdr, text); }
     // Every route starts with all addresses listed, on `adr`.
     void Reset(qint64 adr)
     {

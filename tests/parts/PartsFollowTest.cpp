@@ -2,6 +2,7 @@
 // part (tree, filter, quick search, jumps, new and cancel, delete, reopen,
 // sub page changes, keys), every detail list, total and enabled write button
 // belongs to the part and variant on screen; a booking lands on them.
+#include "support/PageView.h"
 #include "support/TestResponder.h"
 #include "support/WaitUntil.h"
 #include "support/Workshop.h"
@@ -96,21 +97,8 @@ protected:
         QApplication::processEvents();
         ASSERT_EQ(p->tvBTyp->currentItem(), node);
     }
-    void ShowSubPage(QWidget* page)
-    {
-        const int i = p->pgBauteil->indexOf(page);
-        if (!p->pgBauteil->isTabVisible(i)) return;
-        QTest::mouseClick(p->pgBauteil->tabBar(), Qt::LeftButton, {}, p->pgBauteil->tabBar()->tabRect(i).center());
-        QApplication::processEvents();
-    }
-    void TypeQuickSearch(const QString& text)
-    {
-        p->edSchnellsuche->setFocus();
-        p->edSchnellsuche->selectAll();
-        QTest::keyClick(p->edSchnellsuche, Qt::Key_Backspace);
-        QTest::keyClicks(p->edSchnellsuche, text);
-        QApplication::processEvents();
-    }
+    void ShowSubPage(QWidget* page) { ClickTab(p->pgBauteil, page); }
+    void TypeQuickSearch(const QString& text) { Retype(p->edSchnellsuche, text); }
     double Sum(const char* where, qint64 key)
     {
         return w.Value(QStringLiteral("SELECT COALESCE(SUM(Menge), 0) FROM bauteilkiste WHERE %1 = ?").arg(QLatin1String(where)),

@@ -3,6 +3,7 @@
 // delete, keys, a sub page shown later), the positions, versions, orders,
 // costs and history on screen are its own, and their write commands are only
 // offered on them.
+#include "support/PageView.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
 #include "support/WorkshopHist.h"
@@ -91,17 +92,11 @@ protected:
     {
         const int i = page->pgSub->indexOf(sheet);
         ASSERT_GE(i, 0);
-        if (!page->pgSub->isTabVisible(i)) return;
-        QTest::mouseClick(page->pgSub->tabBar(), Qt::LeftButton, {}, page->pgSub->tabBar()->tabRect(i).center());
-        QApplication::processEvents();
+        ClickTab(page->pgSub, sheet);
     }
     void TypeSearch(const QString& text)
     {
-        page->edSearch->setFocus();
-        page->edSearch->selectAll();
-        QTest::keyClick(page->edSearch, Qt::Key_Backspace);
-        QTest::keyClicks(page->edSearch, text);
-        QApplication::processEvents();
+        Retype(page->edSearch, text);
     }
     // The start of every route: all records listed, no search, on `id`.
     void Reset(qint64 id)

@@ -19,6 +19,7 @@
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
 #include "platform/db/Connection.h"
+#include "support/PageView.h"
 #include "support/TempDir.h"
 #include "support/TestResponder.h"
 #include "support/TestServers.h"
@@ -341,12 +342,8 @@ TEST_P(KonfigFirebird, TheTestButtonReachesTheDatabaseFileAndTheProgramStartsOnI
 
         p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
         // A new variant is made where the part's variants are shown.
-        {
-            main.pgMain->setCurrentWidget(p->tabBauteil);
-            QTabBar* bar = p->pgBauteil->tabBar();
-            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(p->pgBauteil->indexOf(p->tabBGehause)).center());
-            QApplication::processEvents();
-        }
+        main.pgMain->setCurrentWidget(p->tabBauteil);
+        ASSERT_TRUE(ClickTab(p->pgBauteil, p->tabBGehause));
         ASSERT_TRUE(p->spBNew1->isEnabled());
         QTest::mouseClick(p->spBNew1, Qt::LeftButton);
         ASSERT_EQ(p->qBVari->State(), dsInsert);

@@ -4,6 +4,8 @@
 // current one, outermost first.
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QTabBar>
 #include <QList>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -20,6 +22,26 @@ inline void BringIntoView(QWidget* w)
             else stack->setCurrentWidget(p);
             QApplication::processEvents();
         }
+}
+
+// A click on the tab of `page`, as a user picks a sub page; false when the tab is hidden.
+inline bool ClickTab(QTabWidget* tabs, QWidget* page)
+{
+    const int i = tabs->indexOf(page);
+    if (i < 0 || !tabs->isTabVisible(i)) return false;
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+    QApplication::processEvents();
+    return true;
+}
+
+// The edit's text typed anew: all of it selected, erased, the new text keyed in.
+inline void Retype(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+    QApplication::processEvents();
 }
 
 // A right click as the window system delivers it: press and release of the
