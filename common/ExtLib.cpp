@@ -166,7 +166,7 @@ bool IsError(const QString& result)
     return true;
 }
 
-void EnsureEditing(TDataSet* ds)
+void EnsureDatasetEditing(TDataSet* ds)
 {
     if (!ds->IsEditing()) ds->Edit();
 }
@@ -181,7 +181,7 @@ void spGetErrorCodeClick(TDataSet* ds)
     QString text = before;
     if (!ExtDllHistErrorCode(GridContext().MainWindow, GridContext().DB, text)) return;
     if (IsError(text) || GridReadOnlyMode() || text == before) return;
-    EnsureEditing(ds);
+    EnsureDatasetEditing(ds);
     const bool ro = f->ReadOnly();
     f->SetReadOnly(false);
     try {
@@ -219,6 +219,6 @@ void spGetNrCodeClick(QWidget* button, TDataSet* ds, TNrCode code, QMenu* popNrC
     const bool called = rma ? ExtDllRMACode(GridContext().MainWindow, GridContext().DB, text)
                             : ExtDllKVAuftrag(GridContext().MainWindow, GridContext().DB, text);
     if (!called || IsError(text) || GridReadOnlyMode() || text == before) return;
-    EnsureEditing(ds);
+    EnsureDatasetEditing(ds);
     f->SetAsString(text);
 }
