@@ -11,6 +11,7 @@
 #include "db/DatasetEvents.h"
 #include "db/Navigate.h"
 #include "db/QueryFactory.h"
+#include "db/RecordPageScaffold.h"
 #include "db/RecordToolbar.h"
 #include "db/uDatenbank.h"
 #include "documents/TBildList.h"
@@ -236,34 +237,28 @@ void TMP3Page::CreateFields()
 void TMP3Page::BuildControls()
 {
     QWidget* w = tabExtraMP3;
-    auto* outer = new QVBoxLayout(w);
-    outer->setContentsMargins(4, 4, 4, 4);
-
-    auto* bar = new QHBoxLayout;
-    spMNew = Button(w, "spMNew", QStringLiteral("Neu"), QStringLiteral("Neuer Datensatz"));
-    spMCopy = Button(w, "spMCopy", QStringLiteral("Kopie"), QStringLiteral("Kopiere Datensatz"));
-    spMSave = Button(w, "spMSave", QStringLiteral("Speichern"), QStringLiteral("Speichere Datensatz"));
-    spMAbort = Button(w, "spMAbort", QStringLiteral("Abbruch"), QStringLiteral("Eingabe abbrechen"));
-    spMDelete = Button(w, "spMDelete", QStringLiteral("Löschen"), QStringLiteral("Lösche Datensatz"));
-    spMPrint = Button(w, "spMPrint", QStringLiteral("Drucken"), QStringLiteral("Drucken"));
+    QVBoxLayout* outer = TRecordPageScaffold::PageColumn(w);
+    TRecordPageScaffold page(w, outer, this, "spM", [this] {
+        if (qMP3.Active() && AppContext().PrintDataset) AppContext().PrintDataset(&qMP3);
+    });
+    spMNew = page.New;
+    spMCopy = page.Copy;
+    spMSave = page.Save;
+    spMAbort = page.Abort;
+    spMDelete = page.Delete;
+    spMPrint = page.Print;
     spMExp = Button(w, "spMExp", QStringLiteral("Import/Export"), QStringLiteral("Import/Export"));
-    for (QToolButton* b : {spMNew, spMCopy, spMSave, spMAbort, spMDelete, spMPrint, spMExp}) bar->addWidget(b);
-    bar->addSpacing(16);
-    edSchnellsucheMP3 = new QLineEdit(w);
-    edSchnellsucheMP3->setObjectName(QStringLiteral("edSchnellsucheMP3"));
-    edSchnellsucheMP3->setPlaceholderText(QStringLiteral("Schnellsuche"));
-    edSchnellsucheMP3->setMinimumWidth(200);
+    page.AddButtons({spMExp});
+    edSchnellsucheMP3 = page.AddQuickSearch("edSchnellsucheMP3", 200, {});
     edSchnellsucheMP3->installEventFilter(this);
     spFilterMP3 = Toggle(w, "spFilterMP3", QStringLiteral("Filter"), QStringLiteral("Filter auf Suchtext"));
-    bar->addWidget(edSchnellsucheMP3);
-    bar->addWidget(spFilterMP3);
-    bar->addSpacing(16);
+    page.AddButtons({spFilterMP3});
+    page.Bar->addSpacing(16);
     chkMP3AendInFile = new QCheckBox(QStringLiteral("Änderungen automatisch in MP3-Datei übernehmen"), w);
     chkMP3AendInFile->setObjectName(QStringLiteral("chkMP3AendInFile"));
     chkMP3AendInFile->setChecked(true);
-    bar->addWidget(chkMP3AendInFile);
-    bar->addStretch(1);
-    outer->addLayout(bar);
+    page.Bar->addWidget(chkMP3AendInFile);
+    page.EndBar();
 
     auto* split = new QSplitter(Qt::Horizontal, w);
     split->setObjectName(QStringLiteral("splMP3"));
@@ -272,12 +267,11 @@ void TMP3Page::BuildControls()
     tvMP3->setHeaderHidden(true);
     tvMP3->setMinimumWidth(160);
     auto* right = new QSplitter(Qt::Vertical, split);
-    grdMP3 = new TDBGrid(right, QStringLiteral("grdMP3"));
-    grdMP3->SetDataSource(&dsMP3);
+    const TGridOverDetail list = TRecordPageScaffold::GridOverDetail(right, "grdMP3", &dsMP3, "panMP3Detail");
+    grdMP3 = list.Grid;
     grdMP3->SetOptions(grdMP3->Options() | dgRowHighlight);
 
-    auto* det = new QWidget(right);
-    det->setObjectName(QStringLiteral("panMP3Detail"));
+    QWidget* det = list.Detail;
     auto* dl = new QHBoxLayout(det);
     dl->setContentsMargins(0, 4, 0, 0);
 
@@ -481,14 +475,6 @@ void TMP3Page::BuildControls()
 
 void TMP3Page::BindEvents()
 {
-    RecordToolbar().Bind(spMNew, TRecordToolbar::acNew);
-    RecordToolbar().Bind(spMCopy, TRecordToolbar::acCopy);
-    RecordToolbar().Bind(spMSave, TRecordToolbar::acSave);
-    RecordToolbar().Bind(spMAbort, TRecordToolbar::acAbort);
-    RecordToolbar().Bind(spMDelete, TRecordToolbar::acDelete);
-    OnClick(spMPrint, this, [this] {
-        if (qMP3.Active() && AppContext().PrintDataset) AppContext().PrintDataset(&qMP3);
-    });
     // A click and a right click both open the menu at the button's lower left corner.
     OnClick(spMExp, this, [this] { spMExpClick(); });
     spMExp->setContextMenuPolicy(Qt::CustomContextMenu);

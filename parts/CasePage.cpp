@@ -11,6 +11,7 @@
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
+#include "db/RecordPageScaffold.h"
 #include "db/RecordToolbar.h"
 #include "db/SqlLike.h"
 #include "documents/TBildList.h"
@@ -243,44 +244,29 @@ void TCasePage::CreateFields()
 void TCasePage::BuildControls()
 {
     QWidget* w = tabCase;
-    auto* outer = new QVBoxLayout(w);
-    outer->setContentsMargins(4, 4, 4, 4);
-
-    auto* bar = new QHBoxLayout;
-    spCNew = Button(w, "spCNew", QStringLiteral("Neu"), QStringLiteral("Neuer Datensatz"));
-    spCCopy = Button(w, "spCCopy", QStringLiteral("Kopie"), QStringLiteral("Kopiere Datensatz"));
-    spCSave = Button(w, "spCSave", QStringLiteral("Speichern"), QStringLiteral("Speichere Datensatz"));
-    spCAbort = Button(w, "spCAbort", QStringLiteral("Abbruch"), QStringLiteral("Eingabe abbrechen"));
-    spCDelete = Button(w, "spCDelete", QStringLiteral("Löschen"), QStringLiteral("Lösche Datensatz"));
-    spCPrint = Button(w, "spCPrint", QStringLiteral("Drucken"), QStringLiteral("Drucken"));
+    TRecordPageScaffold page(w, TRecordPageScaffold::PageColumn(w), this, "spC", [this] {
+        if (AppContext().PrintDataset) AppContext().PrintDataset(&qGehause);
+    });
+    spCNew = page.New;
+    spCCopy = page.Copy;
+    spCSave = page.Save;
+    spCAbort = page.Abort;
+    spCDelete = page.Delete;
+    spCPrint = page.Print;
     spCExp = Button(w, "spCExp", QStringLiteral("Import/Export"), QStringLiteral("Import/Export"));
-    for (QToolButton* b : {spCNew, spCCopy, spCSave, spCAbort, spCDelete, spCPrint, spCExp}) bar->addWidget(b);
-    bar->addSpacing(16);
-    edSchnellsucheCase = new QLineEdit(w);
-    edSchnellsucheCase->setObjectName(QStringLiteral("edSchnellsucheCase"));
-    edSchnellsucheCase->setToolTip(QStringLiteral("Schnellsuche"));
-    edSchnellsucheCase->setPlaceholderText(QStringLiteral("Schnellsuche"));
-    edSchnellsucheCase->setMinimumWidth(220);
+    page.AddButtons({spCExp});
+    edSchnellsucheCase = page.AddQuickSearch("edSchnellsucheCase", 220, QStringLiteral("Schnellsuche"));
     edSchnellsucheCase->installEventFilter(this);
-    bar->addWidget(edSchnellsucheCase);
     spFilterCase = Button(w, "spFilterCase", QStringLiteral("Y"), QStringLiteral("Filter auf Gehäuse"));
     spFilterCase->setCheckable(true);
-    bar->addWidget(spFilterCase);
-    bar->addStretch(1);
-    outer->addLayout(bar);
+    page.AddButtons({spFilterCase});
+    page.EndBar();
 
-    auto* split = new QSplitter(Qt::Vertical, w);
-    split->setObjectName(QStringLiteral("splCase"));
-    outer->addWidget(split, 1);
-
-    grdCase = new TDBGrid(split, QStringLiteral("grdCase"));
-    grdCase->SetDataSource(&dsGehause);
-
-    auto* detail = new QWidget(split);
-    detail->setObjectName(QStringLiteral("panCaseDetail"));
-    auto* g = new QGridLayout(detail);
-    g->setContentsMargins(0, 4, 0, 0);
-    g->setHorizontalSpacing(6);
+    const TGridOverDetail list = page.AddGridOverDetail("splCase", "grdCase", &dsGehause, "panCaseDetail");
+    QSplitter* split = list.Split;
+    grdCase = list.Grid;
+    QWidget* detail = list.Detail;
+    QGridLayout* g = TRecordPageScaffold::DetailGrid(detail);
     auto label = [detail](const QString& text, QWidget* buddy) {
         return formbuild::Label(detail, text, buddy, nullptr, formbuild::kLabelRight);
     };
@@ -435,14 +421,6 @@ void TCasePage::BuildControls()
 
 void TCasePage::Bind()
 {
-    RecordToolbar().Bind(spCNew, TRecordToolbar::acNew);
-    RecordToolbar().Bind(spCCopy, TRecordToolbar::acCopy);
-    RecordToolbar().Bind(spCSave, TRecordToolbar::acSave);
-    RecordToolbar().Bind(spCAbort, TRecordToolbar::acAbort);
-    RecordToolbar().Bind(spCDelete, TRecordToolbar::acDelete);
-    connect(spCPrint, &QToolButton::clicked, this, [this] {
-        if (AppContext().PrintDataset) CallGuarded([&] { AppContext().PrintDataset(&qGehause); });
-    });
     connect(spCExp, &QToolButton::clicked, this, [this] {
         CallGuarded([&] {
             if (CaseExchange) CaseExchange();

@@ -11,6 +11,7 @@
 #include "db/AppContext.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
+#include "db/RecordPageScaffold.h"
 #include "db/RecordToolbar.h"
 #include "parts/PartsPage.h"
 #include "parts/fTypAuswahl.h"
@@ -273,24 +274,23 @@ void TTypTab::BuildControls()
     auto* rl = new QVBoxLayout(right);
     rl->setContentsMargins(4, 0, 0, 0);
 
-    auto* bar = new QHBoxLayout;
-    spTNew = Button(right, "spTNew", QStringLiteral("Neu"), QStringLiteral("Neuer Datensatz"));
-    spTCopy = Button(right, "spTCopy", QStringLiteral("Unter"), QStringLiteral("Neuer Unterdatensatz"));
-    spTSave = Button(right, "spTSave", QStringLiteral("Speichern"), QStringLiteral("Speichern"));
-    spTAbort = Button(right, "spTAbort", QStringLiteral("Abbruch"), QStringLiteral("Abbruch"));
-    spTDelete = Button(right, "spTDelete", QStringLiteral("Löschen"), QStringLiteral("Löschen"));
-    spTPrint = Button(right, "spTPrint", QStringLiteral("Drucken"), QStringLiteral("Drucken"));
-    for (QToolButton* b : {spTNew, spTCopy, spTSave, spTAbort, spTDelete, spTPrint}) bar->addWidget(b);
-    bar->addStretch(1);
-    rl->addLayout(bar);
-    RecordToolbar().Bind(spTNew, TRecordToolbar::acNew);
-    RecordToolbar().Bind(spTCopy, TRecordToolbar::acCopy);
-    RecordToolbar().Bind(spTSave, TRecordToolbar::acSave);
-    RecordToolbar().Bind(spTAbort, TRecordToolbar::acAbort);
-    RecordToolbar().Bind(spTDelete, TRecordToolbar::acDelete);
-    connect(spTPrint, &QToolButton::clicked, this, [this] {
-        if (AppContext().PrintDataset) CallGuarded([&] { AppContext().PrintDataset(&qTyp); });
-    });
+    // The copy of a type is its child node.
+    TRecordButtonTexts texts;
+    texts.CopyCaption = QStringLiteral("Unter");
+    texts.CopyHint = QStringLiteral("Neuer Unterdatensatz");
+    texts.SaveHint = QStringLiteral("Speichern");
+    texts.AbortHint = QStringLiteral("Abbruch");
+    texts.DeleteHint = QStringLiteral("Löschen");
+    TRecordPageScaffold page(right, rl, this, "spT", [this] {
+        if (AppContext().PrintDataset) AppContext().PrintDataset(&qTyp);
+    }, texts);
+    spTNew = page.New;
+    spTCopy = page.Copy;
+    spTSave = page.Save;
+    spTAbort = page.Abort;
+    spTDelete = page.Delete;
+    spTPrint = page.Print;
+    page.EndBar();
     // The menu entries act as their toolbar buttons.
     connect(mnTypNeu, &QAction::triggered, spTNew, &QToolButton::click);
     connect(mnTypNeuU, &QAction::triggered, spTCopy, &QToolButton::click);

@@ -13,6 +13,7 @@
 #include "db/PageServices.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
+#include "db/RecordPageScaffold.h"
 #include "db/RecordToolbar.h"
 #include "documents/TBildList.h"
 #include "documents/THandbuchButtons.h"
@@ -225,41 +226,26 @@ void TStockPage::CreateFields()
 void TStockPage::BuildControls()
 {
     QWidget* w = tabKiste;
-    auto* outer = new QVBoxLayout(w);
-    outer->setContentsMargins(4, 4, 4, 4);
-
-    auto* bar = new QHBoxLayout;
-    spKNew = Button(w, "spKNew", QStringLiteral("Neu"), QStringLiteral("Neuer Datensatz"));
-    spKCopy = Button(w, "spKCopy", QStringLiteral("Kopie"), QStringLiteral("Kopiere Datensatz"));
-    spKSave = Button(w, "spKSave", QStringLiteral("Speichern"), QStringLiteral("Speichere Datensatz"));
-    spKAbort = Button(w, "spKAbort", QStringLiteral("Abbruch"), QStringLiteral("Eingabe abbrechen"));
-    spKDelete = Button(w, "spKDelete", QStringLiteral("Löschen"), QStringLiteral("Lösche Datensatz"));
-    spKPrint = Button(w, "spKPrint", QStringLiteral("Drucken"), QStringLiteral("Drucken"));
+    TRecordPageScaffold page(w, TRecordPageScaffold::PageColumn(w), this, "spK", [this] {
+        if (AppContext().PrintDataset) AppContext().PrintDataset(&qKiste);
+    });
+    spKNew = page.New;
+    spKCopy = page.Copy;
+    spKSave = page.Save;
+    spKAbort = page.Abort;
+    spKDelete = page.Delete;
+    spKPrint = page.Print;
     spKFach = Button(w, "spKFach", QStringLiteral("Kiste/Fach"), QStringLiteral("Bauteile in Kiste/Fach verwalten"));
     spKEtikett = Button(w, "spKEtikett", QStringLiteral("Etikett"), QStringLiteral("Drucke Etikett"));
-    for (QToolButton* b : {spKNew, spKCopy, spKSave, spKAbort, spKDelete, spKPrint, spKFach, spKEtikett}) bar->addWidget(b);
-    bar->addSpacing(16);
-    edSchnellsucheKiste = new QLineEdit(w);
-    edSchnellsucheKiste->setObjectName(QStringLiteral("edSchnellsucheKiste"));
-    edSchnellsucheKiste->setToolTip(QStringLiteral("Schnellsuche"));
-    edSchnellsucheKiste->setPlaceholderText(QStringLiteral("Schnellsuche"));
-    edSchnellsucheKiste->setMinimumWidth(220);
-    bar->addWidget(edSchnellsucheKiste);
-    bar->addStretch(1);
-    outer->addLayout(bar);
+    page.AddButtons({spKFach, spKEtikett});
+    edSchnellsucheKiste = page.AddQuickSearch("edSchnellsucheKiste", 220, QStringLiteral("Schnellsuche"));
+    page.EndBar();
 
-    auto* split = new QSplitter(Qt::Vertical, w);
-    split->setObjectName(QStringLiteral("splKiste"));
-    outer->addWidget(split, 1);
-
-    grdKiste = new TDBGrid(split, QStringLiteral("grdKiste"));
-    grdKiste->SetDataSource(&dsKiste);
-
-    auto* detail = new QWidget(split);
-    detail->setObjectName(QStringLiteral("panKisteDetail"));
-    auto* g = new QGridLayout(detail);
-    g->setContentsMargins(0, 4, 0, 0);
-    g->setHorizontalSpacing(6);
+    const TGridOverDetail list = page.AddGridOverDetail("splKiste", "grdKiste", &dsKiste, "panKisteDetail");
+    QSplitter* split = list.Split;
+    grdKiste = list.Grid;
+    QWidget* detail = list.Detail;
+    QGridLayout* g = TRecordPageScaffold::DetailGrid(detail);
     auto label = [detail](const QString& text, QWidget* buddy) {
         return formbuild::Label(detail, text, buddy, nullptr, formbuild::kLabelRight);
     };
@@ -415,14 +401,6 @@ void TStockPage::BuildControls()
 
 void TStockPage::Bind()
 {
-    RecordToolbar().Bind(spKNew, TRecordToolbar::acNew);
-    RecordToolbar().Bind(spKCopy, TRecordToolbar::acCopy);
-    RecordToolbar().Bind(spKSave, TRecordToolbar::acSave);
-    RecordToolbar().Bind(spKAbort, TRecordToolbar::acAbort);
-    RecordToolbar().Bind(spKDelete, TRecordToolbar::acDelete);
-    connect(spKPrint, &QToolButton::clicked, this, [this] {
-        if (AppContext().PrintDataset) CallGuarded([&] { AppContext().PrintDataset(&qKiste); });
-    });
     connect(spKFach, &QToolButton::clicked, this, [this] { CallGuarded([&] { spFachClick(spKFach); }); });
     connect(edSchnellsucheKiste, &QLineEdit::textChanged, this,
             [this] { CallGuarded([&] { edSchnellsucheKisteChange(); }); });
