@@ -301,16 +301,16 @@ void TStartSettingsReader::Connection()
         ProtocolError = QStringLiteral("Das Protokoll \"%1\" ist unbekannt. Bekannte Protokolle: %2")
                             .arg(protocolText_, DBProtocolList.ToQStringList().join(QStringLiteral(", ")));
         db_.Protocol.clear();
-        DBKind = 0;
+        db_.DeclareKind(TDBKind::SQLite);
         return;
     }
-    DBKind = kind;
     if (db_.Protocol.compare(QLatin1String("sqlite-3"), Qt::CaseInsensitive) != 0) {
         // The default port follows the kind of server.
+        const TDBKind dbKind = db_.DatabaseKind();
         int port = 3306;
-        if (DBKind == 3) port = 5432;
-        else if (IsMsSQLKind(DBKind)) port = 1433;
-        else if (DBKind == 2) port = 3050;
+        if (dbKind == TDBKind::PostgreSQL) port = 5432;
+        else if (IsMsSQLKind(dbKind)) port = 1433;
+        else if (dbKind == TDBKind::Firebird) port = 3050;
         db_.HostName = ReadString(D, QStringLiteral("HostName"), QStringLiteral("localhost"), false).trimmed();
         db_.Port = ReadInteger(D, QStringLiteral("Port"), port);
         db_.Database = ReadString(D, QStringLiteral("Database"), QStringLiteral("vanto"), false).trimmed();
@@ -471,19 +471,12 @@ void TStartSettingsReader::WriteBack()
 
 void TStartSettingsReader::ApplyKind()
 {
-    SQLQuoteChar = (DBKind >= 3 && DBKind <= 7) ? QStringLiteral("\"") : QStringLiteral("`");
+    // CheckProtocoll gave the connection its kind and identifier quote.
     const int listPos = [&] {
         for (int i = 0; i < DBProtocolList.Count(); ++i)
             if (DBProtocolList[i].compare(db_.Protocol, Qt::CaseInsensitive) == 0) return i;
         return -1;
     }();
-    if (listPos < 0) {
-        Log(QStringLiteral("W: Userdefined DB.Protocol=") + db_.Protocol, clLogWarning);
-        TStringList parts;
-        parts.Delimiter = QLatin1Char(';');
-        parts.StrictDelimiter = false;
-        parts.SetDelimitedText(protocolText_);
-        if (parts.Count() >= 3 && !parts[2].isEmpty()) SQLQuoteChar = parts[2].left(1);
-    }
+    if (listPos < 0) Log(QStringLiteral("W: Userdefined DB.Protocol=") + db_.Protocol, clLogWarning);
     if (Settings.DebugMode > 0) Log(QStringLiteral("Connection.ClientCodepage=") + db_.ClientCodepage);
 }

@@ -487,7 +487,7 @@ void TfrmMain::FormCreate()
         return;
     }
 
-    if (DBKind == 0 && !Settings.StartCopy.isEmpty() && Settings.StartCopy != DB.Database) {
+    if (DB.DatabaseKind() == TDBKind::SQLite && !Settings.StartCopy.isEmpty() && Settings.StartCopy != DB.Database) {
         try {
             AddLogMsg(QStringLiteral("Do copy database ") + Settings.StartCopy);
             if (UtilFileExists(Settings.StartCopy)) UtilDeleteFile(Settings.StartCopy);
@@ -513,12 +513,12 @@ void TfrmMain::FormCreate()
         }
     }
     try {
-        SqlConsole->chkDebErwIns->setVisible(DBKind == 0);
-        SqlConsole->chkDebErwIns->setChecked(DBKind == 0);
+        SqlConsole->chkDebErwIns->setVisible(DB.DatabaseKind() == TDBKind::SQLite);
+        SqlConsole->chkDebErwIns->setChecked(DB.DatabaseKind() == TDBKind::SQLite);
         SqlConsole->spDExp->setEnabled(false);
         // A missing file is the staged start's question, unless this is the first start of a new ini.
         const bool missing = DB.Database != QLatin1String(":memory:") && !QFileInfo::exists(DB.Database);
-        if (DBKind == 0 && (!missing || StartMayCreateDatabase(DB.Database))) CreateStartDatabase();
+        if (DB.DatabaseKind() == TDBKind::SQLite && (!missing || StartMayCreateDatabase(DB.Database))) CreateStartDatabase();
     } catch (const std::exception&) {
         AddLogMsg(QStringLiteral("E: Error on Test Database."), 0, clLogError);
     }
@@ -554,7 +554,7 @@ void TfrmMain::CreateStartDatabase()
     } open{this, DBChecked};
     DBChecked = true;
     DB.CreateMissingFile = true;
-    CreateTables(&DB, DBKind);
+    CreateTables(&DB, DB.Kind());
 }
 
 void TfrmMain::AppException()
@@ -573,7 +573,7 @@ void TfrmMain::ApplyCaption()
     QString caption = Settings.Caption + QStringLiteral(" - Vanto V") + QLatin1String(kVantoVersionText);
     QString title = QStringLiteral("Vanto - ") + Settings.Caption;
     if (caption.contains(QLatin1String("%DB%")) || title.contains(QLatin1String("%DB%"))) {
-        const QString db = DBKind == 0 ? DB.Protocol + QLatin1Char(':') + DB.Database
+        const QString db = DB.DatabaseKind() == TDBKind::SQLite ? DB.Protocol + QLatin1Char(':') + DB.Database
                                        : DB.Protocol + QLatin1Char(':') + DB.HostName + QLatin1Char(':') + DB.Database;
         caption.replace(QLatin1String("%DB%"), db);
         title.replace(QLatin1String("%DB%"), db);
@@ -658,7 +658,7 @@ void TfrmMain::FormActivate()
         child->activateWindow();
     }
     // A schema update asked for its help page: the deferred focus timer shows it.
-    if (PendingHelpPage > 0) GridContext().PendingHelpPage = std::exchange(PendingHelpPage, 0);
+    if (SchemaUpdate().PendingHelpPage > 0) GridContext().PendingHelpPage = std::exchange(SchemaUpdate().PendingHelpPage, 0);
     if (GridContext().PendingHelpPage > 0) tmrFocusStart();
     FormNeuberechnung();
 }

@@ -243,7 +243,7 @@ void TfrmMain::SetupControls()
         if (auto* zq = dynamic_cast<TZQuery*>(q))
             if (TZUpdateSQL* u = zq->UpdateObject(); u && !adaptedUpdates_.contains(u)) {
                 adaptedUpdates_.insert(u);
-                AdaptUpdateSQL(*u, DBKind);
+                AdaptUpdateSQL(*u, DB.Kind());
             }
     for (QLineEdit* edit : findChildren<QLineEdit*>()) {
         if (!FirstTime(edit) || qobject_cast<QComboBox*>(edit->parentWidget())) continue;
@@ -298,7 +298,7 @@ void TfrmMain::FillContexts()
     g.TableSaveSort = Settings.TableSaveSort;
     g.FontHeight = Settings.FontHeight;
     g.CreateROQuery = [this]() -> std::unique_ptr<TZAbstractQuery> { return CreateROQuery(&DB); };
-    g.SortNoCase = [](const QString& column) { return SQLSortNoCase(DBKind, column); };
+    g.SortNoCase = [this](const QString& column) { return SQLSortNoCase(DB.Kind(), column); };
     g.FindQuery = [](QObject* control) { return RecordToolbar().FindQuery(control); };
     g.IsMainWindowQuery = [this](TDataSet* ds) {
         for (TZAbstractQuery* q : queries_)
@@ -397,7 +397,7 @@ void TfrmMain::FillContexts()
         // Then the caption overrides of table translate; a form still opens when they cannot be read.
         if (TZConnection* db = AppContext().DB; db && db->Connected()) {
             try {
-                LoadLangFormDB(form, db, DBKind);
+                LoadLangFormDB(form, db, db->Kind());
             } catch (const std::exception& e) {
                 ErrMsgLog(QStringLiteral("E: Cannot load translate for ") + form->objectName() + QStringLiteral(": ") +
                               QString::fromUtf8(e.what()), 0, clLogError);

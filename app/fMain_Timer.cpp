@@ -245,7 +245,7 @@ void TfrmMain::StagedStart()
         struct Cursor {
             ~Cursor() { QGuiApplication::restoreOverrideCursor(); }
         } cursor;
-        if (DBKind != 0) {
+        if (DB.DatabaseKind() != TDBKind::SQLite) {
             if (DB.Protocol.compare(QLatin1String("ado"), Qt::CaseInsensitive) != 0) {
                 if (DB.Password.isEmpty()) DB.LoginPrompt = true;
             } else {
@@ -260,7 +260,7 @@ void TfrmMain::StagedStart()
                         step);
             return;
         }
-        if (DBKind == 0) {
+        if (DB.DatabaseKind() == TDBKind::SQLite) {
             // A file that is no SQLite database is never opened, and never written into.
             const QString problem = SQLiteFileProblem(DB.Database);
             if (!problem.isEmpty()) {
@@ -334,25 +334,25 @@ void TfrmMain::StagedStart()
             q->Open();
             if (!q->IsEmpty()) versionLine = QStringLiteral("SQLite-DLL: ") + q->Fields(0)->AsString();
         }
-        if (DBKind != 0) {
+        if (DB.DatabaseKind() != TDBKind::SQLite) {
             ErrMsgStep(QStringLiteral("tmrBackgroundTimer11"));
             auto q = CreateROQuery(&DB);
             QString sql;
-            if (DBKind == 1 || DBKind == 3) sql = QStringLiteral("SELECT VERSION();");
-            else if (DBKind == 2) sql = QStringLiteral("SELECT rdb$get_context('SYSTEM', 'ENGINE_VERSION') from rdb$database;");
-            else if (IsMsSQLKind(DBKind)) sql = QStringLiteral("SELECT @@version");
+            if (DB.DatabaseKind() == TDBKind::MySQL || DB.DatabaseKind() == TDBKind::PostgreSQL) sql = QStringLiteral("SELECT VERSION();");
+            else if (DB.DatabaseKind() == TDBKind::Firebird) sql = QStringLiteral("SELECT rdb$get_context('SYSTEM', 'ENGINE_VERSION') from rdb$database;");
+            else if (IsMsSQLKind(DB.DatabaseKind())) sql = QStringLiteral("SELECT @@version");
             if (!sql.isEmpty()) {
                 q->SQL.SetText(sql);
                 q->Open();
-                versionLine += QStringLiteral(" / ") + (DBKind < DBKindNames.Count() && !q->IsEmpty()
-                                                           ? DBKindNames[DBKind]
+                versionLine += QStringLiteral(" / ") + (DB.Kind() < DBKindNames.Count() && !q->IsEmpty()
+                                                           ? DBKindNames[DB.Kind()]
                                                            : QStringLiteral("UnknownDB Typ"));
                 if (!q->IsEmpty())
                     versionLine += q->FieldCount() == 0 ? QStringLiteral(" : Unknown Version")
                                                         : QStringLiteral(": ") + q->Fields(0)->AsString();
                 q->Close();
             }
-            if (DBKind == 1) {
+            if (DB.DatabaseKind() == TDBKind::MySQL) {
                 q->SQL.SetText(QStringLiteral("SHOW VARIABLES LIKE 'max_allowed_packet';"));
                 q->Open();
                 if (!q->IsEmpty() && q->FieldCount() > 1) {
@@ -372,7 +372,7 @@ void TfrmMain::StagedStart()
             setStep(QStringLiteral("Test/Update"));
             bool ok = false;
             try {
-                ok = TestUpdateDatabase(&DB, DBKind);
+                ok = TestUpdateDatabase(&DB, DB.Kind());
             } catch (const std::exception& ex) {
                 // A half-upgraded or locked schema is not worked on: the start fails and is retried.
                 AddLogMsg(QStringLiteral("E: Error on Test/Update Database. (") + ExceptionText(ex) + QLatin1Char(')'), 0,
@@ -386,12 +386,12 @@ void TfrmMain::StagedStart()
             if (!DB.Connected()) DB.Connect();
             // Tables missing from an existing database are made before anything reads them.
             if (!DBReadOnlyFile && !ReadOnlyMode && !ReadOnlyStartPending) {
-                for (const QString& t : CreateMissingTables(&DB, DBKind))
+                for (const QString& t : CreateMissingTables(&DB, DB.Kind()))
                     AddLogMsg(QStringLiteral("W: Table was missing and is created: ") + t, 0, clLogWarning);
                 // Indexes the lists need beyond those made with the tables; each only when missing.
                 try {
                     auto iq = CreateQuery(&DB);
-                    CreateExtraIndexes(*iq, DBKind);
+                    CreateExtraIndexes(*iq, DB.Kind());
                 } catch (const std::exception& ex) {
                     AddLogMsg(QStringLiteral("W: Cannot create index: ") + ExceptionText(ex), 0, clLogWarning);
                 }
@@ -403,7 +403,7 @@ void TfrmMain::StagedStart()
             auto q = CreateQuery(&DB);
             if (TStringList* lang = AppContext().LangConstList) {
                 try {
-                    const QString c = SQLColumnName(DBKind, QStringLiteral("Current"));
+                    const QString c = SQLColumnName(DB.Kind(), QStringLiteral("Current"));
                     q->SQL.SetText(QStringLiteral("SELECT ID, BezName, ") + c + QStringLiteral(" FROM translate \n") +
                                    QStringLiteral("WHERE (SWTyp=1) AND (BezName LIKE :sString ) \n") +
                                    QStringLiteral(" AND NOT (") + c + QStringLiteral(" IS NULL) AND (") + c +
@@ -421,7 +421,7 @@ void TfrmMain::StagedStart()
                             lang->SetStrings(n, q->FieldByName(QStringLiteral("Current"))->AsString());
                     }
                     q->Close();
-                    LoadLangFormDB(this, &DB, DBKind);
+                    LoadLangFormDB(this, &DB, DB.Kind());
                     FormlbChangeSetEvents(this);
                 } catch (const std::exception& ex) {
                     AddLogMsg(QStringLiteral("E: Cannot load language \"current\" : ") + QString::fromUtf8(ex.what()), 0,
@@ -454,7 +454,7 @@ void TfrmMain::StagedStart()
             }
             q->Close();
             // The file opened here is known from now on: missing at a later start, it is asked for.
-            if (DBKind == 0 && DB.Database != QLatin1String(":memory:") && StartDatabaseOpened != DB.Database &&
+            if (DB.DatabaseKind() == TDBKind::SQLite && DB.Database != QLatin1String(":memory:") && StartDatabaseOpened != DB.Database &&
                 QFileInfo(IniFileName).isWritable()) {
                 try {
                     TMemIniFile ini(IniFileName, DB.Password.isEmpty() ? ioNone : ioPrivateFile);
@@ -546,9 +546,9 @@ void TfrmMain::StagedStart()
                 QString url = Settings.VersionCheckURL;
                 if (url.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive)) url = url.chopped(4) + QStringLiteral(".php");
                 VersionURL = url + QStringLiteral("?P=") + installGuid + QStringLiteral("&O=L64&V=") +
-                             QLatin1String(kVantoVersion) + QStringLiteral("&T=") + QString::number(DBKind);
+                             QLatin1String(kVantoVersion) + QStringLiteral("&T=") + QString::number(DB.Kind());
             }
-            if (DBKind == 0) {
+            if (DB.DatabaseKind() == TDBKind::SQLite) {
                 SQLExecute(*q, QStringLiteral("PRAGMA foreign_keys = ON"));
                 SQLExecute(*q, QStringLiteral("PRAGMA ignore_check_constraints = 0"));
             }
@@ -592,7 +592,7 @@ void TfrmMain::StagedStart()
             ReadOnlyStartPending = false;
         }
         // The update ran after the first activation: its help page need not wait for the next one.
-        if (PendingHelpPage > 0) GridContext().PendingHelpPage = std::exchange(PendingHelpPage, 0);
+        if (SchemaUpdate().PendingHelpPage > 0) GridContext().PendingHelpPage = std::exchange(SchemaUpdate().PendingHelpPage, 0);
         if (GridContext().PendingHelpPage > 0) tmrFocusStart();
         QGuiApplication::restoreOverrideCursor();
         QGuiApplication::setOverrideCursor(Qt::ArrowCursor);

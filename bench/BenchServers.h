@@ -117,21 +117,15 @@ inline void BenchDropDatabase(const TBenchKind& k, const QString& name)
 #include "platform/db/Query.h"
 
 // The program's schema on a connection, as a new workshop of the kind gets
-// it with the indexes every start adds, and the kind's globals set as the
-// start sets them.
+// it with the indexes every start adds.
 inline void BenchCreateSchema(TZConnection& c)
 {
     const int kind = c.Kind();
-    DBKind = kind;
-    SQLQuoteChar = QString::fromLatin1(Dialect(kind).identQuote);
     if (kind == 0) {
         CreateTables(&c, 0);
         c.Connect();
     } else {
         c.Connect();
-        SchemaConnection = &c;
-        SchemaDBKind = kind;
-        SetSchemaQuotes(SQLQuoteChar);
         TZQuery q;
         q.Connection = &c;
         CreateTables2(q, kind, kind == 1);

@@ -24,15 +24,11 @@ inline std::optional<TBenchKind> BenchServerKindNamed(const QString& name)
     return std::nullopt;
 }
 
-// Connects to an existing workshop database on the kind and sets the kind's
-// globals as the start sets them.
+// Connects to an existing workshop database on the kind.
 inline void BenchConnectExisting(TZConnection& c, const TBenchKind& k, const QString& database, bool readOnly = false)
 {
     BenchApply(c, k, database);
     c.ReadOnly = readOnly;
-    DBKind = c.Kind();
-    SQLQuoteChar = QString::fromLatin1(Dialect(DBKind).identQuote);
-    SetSchemaQuotes(SQLQuoteChar);
     c.Connect();
 }
 

@@ -5,12 +5,15 @@
 #include "common/uErrMessages.h"
 
 #include "platform/core/StringList.h"
+#include "platform/db/Connection.h"
 
 TAppContext& AppContext()
 {
     static TAppContext context;
     return context;
 }
+
+int TAppContext::MainKind() const { return DB ? DB->Kind() : -1; }
 
 void TAppContext::AddLogMsg(const QString& text, int level, unsigned color) const
 {

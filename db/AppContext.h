@@ -24,6 +24,8 @@ class TZConnection;
 struct TAppContext {
     TZConnection* DB = nullptr;  // the main connection; also the query factory's default
     TZConnection* DBExp = nullptr;  // the second connection that exchange files are opened in
+    // The main connection's kind number (0 SQLite ... 7), -1 while there is none.
+    int MainKind() const;
 
     bool ReadOnlyMode = false;      // the program runs read-only
     int ISO9001Konform = 0;         // [Programm] ISO9001Konform or param, whichever is stricter

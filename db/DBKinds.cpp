@@ -6,138 +6,15 @@
 #include "platform/db/SqlTokenizer.h"
 #include "platform/db/UpdateSQL.h"
 
-int DBKind = -1;
-QString SQLQuoteChar = QStringLiteral("`");
-
 namespace {
-const TDBDialect kDialects[] = {
-    {.kind = 0,
-     .name = "SQLite",
-     .codepage = "UTF-8",
-     .identQuote = "`",
-     .limitClause = true,
-     .foreignKeys = false,
-     .indexes = true,
-     .ilike = false,
-     .sortNoCase = " %1 COLLATE NOCASE",
-     .noTableFrom = "",
-     .likeNoCase = "%1 LIKE %2",
-     .keywordColumns = 0,
-     .textValue = "%1"},
-    {.kind = 1,
-     .name = "MySQL",
-     .codepage = "utf8",
-     .identQuote = "`",
-     .limitClause = true,
-     .foreignKeys = true,
-     .indexes = true,
-     .ilike = false,
-     .sortNoCase = " %1",
-     .noTableFrom = "",
-     .likeNoCase = "%1 LIKE %2",
-     .keywordColumns = 0,
-     .textValue = "%1"},
-    // A back-quote is no quote on Firebird; its LIKE heeds case, and UPPER
-    // folds no umlauts there.
-    {.kind = 2,
-     .name = "Firebird",
-     .codepage = "UTF8",
-     .identQuote = "\"",
-     .limitClause = false,
-     .foreignKeys = false,
-     .indexes = false,
-     .ilike = false,
-     .sortNoCase = " %1",
-     .noTableFrom = " FROM RDB$DATABASE",
-     .likeNoCase = "%1 COLLATE UNICODE_CI LIKE %2",
-     .keywordColumns = 2,
-     .textValue = "CAST(%1 AS VARCHAR(255))"},
-    {.kind = 3,
-     .name = "PostgreSQL",
-     .codepage = "UTF8",
-     .identQuote = "\"",
-     .limitClause = true,
-     .foreignKeys = true,
-     .indexes = true,
-     .ilike = true,
-     .sortNoCase = " UPPER(%1)",
-     .noTableFrom = "",
-     .likeNoCase = "%1 ILIKE %2",
-     .keywordColumns = 0,
-     .textValue = "%1"},
-    {.kind = 4,
-     .name = "MsSQL",
-     .codepage = "UTF-8",
-     .identQuote = "\"",
-     .limitClause = false,
-     .foreignKeys = true,
-     .indexes = true,
-     .ilike = false,
-     .sortNoCase = " %1",
-     .noTableFrom = "",
-     .likeNoCase = "%1 LIKE %2",
-     .keywordColumns = 1,
-     .textValue = "%1"},
-    {.kind = 5,
-     .name = "FreeTDS MsSQL",
-     .codepage = "UTF-8",
-     .identQuote = "\"",
-     .limitClause = false,
-     .foreignKeys = true,
-     .indexes = true,
-     .ilike = false,
-     .sortNoCase = " %1",
-     .noTableFrom = "",
-     .likeNoCase = "%1 LIKE %2",
-     .keywordColumns = 1,
-     .textValue = "%1"},
-    {.kind = 6,
-     .name = "Sybase",
-     .codepage = "UTF-8",
-     .identQuote = "\"",
-     .limitClause = false,
-     .foreignKeys = true,
-     .indexes = true,
-     .ilike = false,
-     .sortNoCase = " %1",
-     .noTableFrom = "",
-     .likeNoCase = "%1 LIKE %2",
-     .keywordColumns = 1,
-     .textValue = "%1"},
-    {.kind = 7,
-     .name = "Sybase MsSQL",
-     .codepage = "UTF-8",
-     .identQuote = "\"",
-     .limitClause = false,
-     .foreignKeys = true,
-     .indexes = true,
-     .ilike = false,
-     .sortNoCase = " %1",
-     .noTableFrom = "",
-     .likeNoCase = "%1 LIKE %2",
-     .keywordColumns = 1,
-     .textValue = "%1"},
-};
-const TDBDialect kNoKind = {.kind = -1,
-                            .name = "",
-                            .codepage = "",
-                            .identQuote = "`",
-                            .limitClause = true,
-                            .foreignKeys = false,
-                            .indexes = true,
-                            .ilike = false,
-                            .sortNoCase = " %1",
-                            .noTableFrom = "",
-                            .likeNoCase = "%1 LIKE %2",
-                            .keywordColumns = 0,
-                            .textValue = "%1"};
-
 struct ListsInit {
     ListsInit()
     {
-        for (const TDBDialect& d : kDialects) {
-            DBKindNames.Add(QString::fromUtf8(d.name));
-            DBClientCodepages.AddObject(QString::fromUtf8(d.codepage), d.kind);
+        int count = 0;
+        const TDBDialect* rows = DialectRows(count);
+        for (int i = 0; i < count; ++i) {
+            DBKindNames.Add(QString::fromUtf8(rows[i].name));
+            DBClientCodepages.AddObject(QString::fromUtf8(rows[i].codepage), int(rows[i].kind));
         }
         const struct { const char* p; int k; } protocols[] = {
             {"sqlite", 0}, {"sqlite-3", 0}, {"mysql", 1}, {"mysql-5", 1}, {"mysqld-5", 1},
@@ -145,6 +22,9 @@ struct ListsInit {
         for (const auto& p : protocols) DBProtocolList.AddObject(QString::fromUtf8(p.p), p.k);
     }
 };
+
+// The identifier quote a kind's connection gets when its protocol text names none.
+QString KindQuote(int kind) { return kind >= 3 && kind <= 7 ? QStringLiteral("\"") : QStringLiteral("`"); }
 
 int FindProtocol(const QString& text)
 {
@@ -160,12 +40,6 @@ TStringList DBClientCodepages;
 // After the lists: filled once when the schema unit starts.
 static ListsInit listsInit;
 
-const TDBDialect& Dialect(int kind)
-{
-    if (kind < 0 || kind > 7) return kNoKind;
-    return kDialects[kind];
-}
-
 int ProtocolListKind(const QString& protocol)
 {
     const int i = FindProtocol(protocol);
@@ -176,7 +50,10 @@ int CheckProtocoll(const QString& protocolText, TZConnection* connection)
 {
     TRACE(QStringLiteral("CheckProtocoll ") + protocolText);
     int result = -1;
-    if (connection) connection->Disconnect();
+    if (connection) {
+        connection->Disconnect();
+        connection->DeclareKind(TDBKind::None);
+    }
     QString text = protocolText;
     if (text.compare(QLatin1String("mssql"), Qt::CaseInsensitive) == 0)
         text = QStringLiteral("FreeTDS_MsSQL>=2005");
@@ -187,6 +64,7 @@ int CheckProtocoll(const QString& protocolText, TZConnection* connection)
             connection->Protocol = DBProtocolList[i];
             const int cp = DBClientCodepages.IndexOfObject(result);
             if (cp >= 0) connection->ClientCodepage = DBClientCodepages[cp];
+            connection->DeclareKind(DBKindFromNumber(result), KindQuote(result));
         }
         return result;
     }
@@ -201,6 +79,10 @@ int CheckProtocoll(const QString& protocolText, TZConnection* connection)
     if (connection) {
         connection->Protocol = items[0];
         if (items.Count() >= 4) connection->ClientCodepage = items[3];
+        // A protocol of the list keeps the kind's quote; another names its own.
+        const bool listed = FindProtocol(items[0]) >= 0;
+        connection->DeclareKind(DBKindFromNumber(result),
+                                !listed && !items[2].isEmpty() ? items[2].left(1) : KindQuote(result));
     }
     return result;
 }

@@ -1,38 +1,12 @@
 #pragma once
-// Database kinds and their dialect facts, one entry per kind, so a new kind or
-// a mended rule changes one place.
+// The kinds' names, protocols and code pages, and the SQL pieces that differ
+// per kind; the kinds and their dialect rows are platform/db/DatabaseKind.h's.
 #include "platform/core/StringList.h"
+#include "platform/db/DatabaseKind.h"
 
 #include <QString>
 
 class TZConnection;
-
-// 0 SQLite, 1 MySQL/MariaDB, 2 Firebird, 3 PostgreSQL, 4-7 MS SQL/Sybase, -1 none.
-extern int DBKind;
-// Identifier quote of the general query code (a back-quote; a double quote for kinds 3-7).
-extern QString SQLQuoteChar;
-
-struct TDBDialect {
-    int kind;
-    const char* name;         // display name
-    const char* codepage;     // client code page
-    const char* identQuote;   // default SQLQuoteChar
-    bool limitClause;         // "LIMIT 1 OFFSET 0" limits to one row
-    bool foreignKeys;         // the schema creates foreign keys
-    bool indexes;             // the schema creates indexes
-    bool ilike;               // LIKE is rewritten to ILIKE
-    const char* sortNoCase;   // case-free sort term, %1 the column
-    const char* noTableFrom;  // what a SELECT without a table needs behind its columns
-    const char* likeNoCase;   // case-free LIKE, %1 the column, %2 the pattern
-    // How a column named by a word the kind reserves ("Current") is written:
-    // 0 bare, 1 every such column quoted as written, 2 quoted in capitals (as made there).
-    int keywordColumns;
-    const char* textValue;    // a bound text as a selected column, %1 the parameter
-};
-
-// The entry of a kind; kinds outside 0-7 get a neutral entry (kind -1).
-const TDBDialect& Dialect(int kind);
-inline bool IsMsSQLKind(int kind) { return kind >= 4 && kind <= 7; }
 
 extern TStringList DBKindNames;        // index = kind
 extern TStringList DBProtocolList;     // protocol text, object = kind
@@ -40,7 +14,7 @@ extern TStringList DBClientCodepages;  // one per kind 0-7, object = kind
 
 // Derives the kind from a protocol text (a list name or a user-defined
 // "protocol;kind;quote[;codepage]" text), disconnects the connection and sets
-// its protocol and code page. -1 when nothing can be derived.
+// its protocol, code page, kind and identifier quote. -1 when nothing can be derived.
 int CheckProtocoll(const QString& protocolText, TZConnection* connection);
 // The kind of a protocol as the generic open handler sees it: the list's kind, else 0.
 int ProtocolListKind(const QString& protocol);

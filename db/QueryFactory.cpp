@@ -234,10 +234,11 @@ std::unique_ptr<TZReadOnlyQuery> OpenFieldProbe(const QString& table, TZConnecti
 QString GetFieldList(const QString& table, const QString& prefix, TZConnection* connection)
 {
     auto q = OpenFieldProbe(table, connection);
+    const QString quote = q->Connection ? q->Connection->IdentQuote() : QStringLiteral("`");
     QString result;
     for (int i = 0; i < q->FieldCount(); ++i) {
         result += i == 0 ? QStringLiteral(" ") : QStringLiteral(", ");
-        result += prefix + SQLQuoteChar + q->Fields(i)->FieldName() + SQLQuoteChar;
+        result += prefix + quote + q->Fields(i)->FieldName() + quote;
     }
     q->Close();
     return result;

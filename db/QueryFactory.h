@@ -50,7 +50,7 @@ void SQLAddLimit1RO(TZAbstractQuery& query, int kind);
 void SQLAddLimit1(TZAbstractQuery& query, int kind);
 QString SQLSortNoCase(int kind, const QString& column);
 
-// " p`ID`, p`IDGUID`, ..." of a table, quoted with SQLQuoteChar.
+// " p`ID`, p`IDGUID`, ..." of a table, quoted with the connection's identifier quote.
 QString GetFieldList(const QString& table, const QString& prefix, TZConnection* connection = nullptr);
 void GetFieldList2(const QString& table, const QString& prefix, TStringList* list,
                    TZConnection* connection = nullptr);

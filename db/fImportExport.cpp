@@ -28,32 +28,6 @@
 #include <cstdio>
 
 namespace {
-// The schema unit works on one connection at a time; the file's schema work
-// borrows it and gives it back.
-class TSchemaBorrow {
-public:
-    TSchemaBorrow(TZConnection* c, int kind)
-        : conn_(SchemaConnection), kind_(SchemaDBKind), open_(SchemaQuoteOpen), close_(SchemaQuoteClose)
-    {
-        SchemaConnection = c;
-        SchemaDBKind = kind;
-        if (kind == 0) SetSchemaQuotes(QStringLiteral("`"));
-        else SetSchemaQuotes(QString::fromLatin1(Dialect(kind).identQuote));
-    }
-    ~TSchemaBorrow()
-    {
-        SchemaConnection = conn_;
-        SchemaDBKind = kind_;
-        SchemaQuoteOpen = open_;
-        SchemaQuoteClose = close_;
-    }
-
-private:
-    TZConnection* conn_;
-    int kind_;
-    QString open_, close_;
-};
-
 void SetupFileConnection(TZConnection& c, const QString& file)
 {
     c.Protocol = QStringLiteral("sqlite-3");
@@ -314,17 +288,18 @@ QString TDatabaseCopy::Export(const QString& fileNameIn)
         // The file holds address passwords: only its owner may read it.
         QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         {
-            TSchemaBorrow borrow(&file, 0);
             auto q = CreateQuery(&file);
-            const bool mp3Was = SchemaMP3Enabled;
-            SchemaMP3Enabled = tables.contains(QStringLiteral("mp3"));
+            // The file gets an mp3 table when it takes the rows of one.
+            bool& mp3 = AppContext().MP3Enabled;
+            const bool mp3Was = mp3;
+            mp3 = tables.contains(QStringLiteral("mp3"));
             try {
                 CreateTables2(*q, 0, false);
             } catch (...) {
-                SchemaMP3Enabled = mp3Was;
+                mp3 = mp3Was;
                 throw;
             }
-            SchemaMP3Enabled = mp3Was;
+            mp3 = mp3Was;
         }
         TCopyCounter counter;
         for (const QString& t : tables)
@@ -362,10 +337,7 @@ void TDatabaseCopy::Import(const QString& fileNameIn)
     SetupFileConnection(file, fileName);
     ConnectFile(file);
     ErrMsgLog(QStringLiteral("H: Start import from \"") + fileName + QLatin1Char('"'));
-    {
-        TSchemaBorrow borrow(&file, 0);
-        if (!TestUpdateDatabase(&file, 0)) throw Exception(LangConstText(131));
-    }
+    if (!TestUpdateDatabase(&file, 0)) throw Exception(LangConstText(131));
     if (!file.Connected()) file.Connect();
     // Only tables the file has are emptied and filled. With the option on the
     // main database gets its mp3 table; a file that has one brings it along.
@@ -388,7 +360,6 @@ void TDatabaseCopy::Import(const QString& fileNameIn)
     }
     TCopyCounter counter;
     for (const QString& t : tables) counter.maximum += int(CountRows(&file, t));
-    TSchemaBorrow borrow(main_, kind);
     // MySQL's switch holds for the session: on again whatever happens.
     if (kind == 1)
         for (const QString& sql : ImportChecksOff(kind)) main_->ExecuteDirect(sql);

@@ -4,20 +4,9 @@
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Query.h"
 
 #include <QTime>
-
-TZConnection* SchemaConnection = nullptr;
-int SchemaDBKind = 0;
-QString SchemaQuoteOpen = QStringLiteral("`");
-QString SchemaQuoteClose = QStringLiteral("`");
-bool ReconnectNeeded = false;
-bool UpdateRunning = false;
-bool UpdateDone = false;
-int UpdateCount = 0;
-int UpdateLogStart = -1;
-int PendingHelpPage = 0;
-bool& SchemaMP3Enabled = AppContext().MP3Enabled;
 
 TStringList DBTableList(QStringList{
     QStringLiteral("mp3"), QStringLiteral("wissen"), QStringLiteral("translate"), QStringLiteral("storeteile"),
@@ -30,18 +19,32 @@ TStringList DBTableList(QStringList{
     QStringLiteral("gehause"), QStringLiteral("kiste"), QStringLiteral("tree_typ"), QStringLiteral("adr"),
     QStringLiteral("foto"), QStringLiteral("param")});
 
-void SetSchemaQuotes(const QString& open)
+TSchemaQuotes TSchemaQuotes::From(const QString& open)
 {
-    if (open.size() >= 2) {
-        SchemaQuoteOpen = open.left(1);
-        SchemaQuoteClose = open.mid(1, 1);
-    } else if (open == QLatin1String("[")) {
-        SchemaQuoteOpen = open;
-        SchemaQuoteClose = QStringLiteral("]");
-    } else {
-        SchemaQuoteOpen = open;
-        SchemaQuoteClose = open;
-    }
+    if (open.size() >= 2) return {open.left(1), open.mid(1, 1)};
+    if (open == QLatin1String("[")) return {open, QStringLiteral("]")};
+    return {open, open};
+}
+
+TSchemaQuotes SchemaQuotes(const TZConnection& connection)
+{
+    const TDBKind kind = connection.DatabaseKind();
+    if (kind == TDBKind::SQLite) return TSchemaQuotes::From(QStringLiteral("`"));
+    if (IsMsSQLKind(kind)) return TSchemaQuotes::From(QStringLiteral("[]"));
+    if (kind == TDBKind::Firebird) return TSchemaQuotes::From(QStringLiteral("\""));
+    return TSchemaQuotes::From(connection.IdentQuote());
+}
+
+TSchemaQuotes SchemaQuotes(const TZAbstractQuery& q)
+{
+    const TZConnection* c = q.Connection ? q.Connection : DefaultConnection();
+    return c ? SchemaQuotes(*c) : TSchemaQuotes{};
+}
+
+TSchemaUpdateState& SchemaUpdate()
+{
+    static TSchemaUpdateState state;
+    return state;
 }
 
 TSchemaHooks& SchemaHooks()
@@ -70,7 +73,8 @@ void SchemaLog(const QString& text, int level, TColor color)
     if (lines.size() > kMaxLines) {
         const int drop = int(lines.size()) - kMaxLines;
         lines.erase(lines.begin(), lines.begin() + drop);
-        if (UpdateLogStart > 0) UpdateLogStart = std::max(0, UpdateLogStart - drop);
+        int& logStart = SchemaUpdate().LogStart;
+        if (logStart > 0) logStart = std::max(0, logStart - drop);
     }
 }
 

@@ -40,23 +40,34 @@ QString LastUpdateVersionText();
 // the MP3 setting is on) and returns their names.
 QStringList CreateMissingTables(TZConnection* connection, int kind);
 
-// ---- State of the schema unit ---------------------------------------------
+// ---- Quotes and the state of an update ------------------------------------
 
-extern TZConnection* SchemaConnection;
-extern int SchemaDBKind;
-extern QString SchemaQuoteOpen;
-extern QString SchemaQuoteClose;
-extern bool ReconnectNeeded;
-extern bool UpdateRunning;
-extern bool UpdateDone;
-extern int UpdateCount;
-extern int UpdateLogStart;
-extern int PendingHelpPage;
-// The [Programm] MP3 setting as the schema unit reads it (the program context's flag).
-extern bool& SchemaMP3Enabled;
+// The schema code works on the connection it is given: its kind, and these
+// quotes, come from that connection.
+struct TSchemaQuotes {
+    QString open = QStringLiteral("`");
+    QString close = QStringLiteral("`");
+    // From an opening text ("`", "\"", "[" or a pair such as "[]").
+    static TSchemaQuotes From(const QString& open);
+};
+// The quotes of the schema statements on a connection: back-quotes on SQLite,
+// brackets on MS SQL, double quotes on Firebird (whose names are upper-cased
+// there; a back-quote is no quote), else the connection's identifier quote.
+TSchemaQuotes SchemaQuotes(const TZConnection& connection);
+// Those of a query's connection (of the default connection when it has none).
+TSchemaQuotes SchemaQuotes(const TZAbstractQuery& q);
 
-// Sets both schema quotes from an opening text ("`", "\"", "[" or a pair such as "[]").
-void SetSchemaQuotes(const QString& open);
+// One update of the schema runs at a time in the program; what it and its
+// steps note for each other and for the shell.
+struct TSchemaUpdateState {
+    bool Running = false;          // TestUpdateDatabase is at work: a second call refuses
+    bool ReconnectNeeded = false;  // a schema change wants the connection opened anew
+    bool Done = false;             // a step ran in this update
+    int Count = 0;                 // steps run since the program started
+    int LogStart = -1;             // the first debug line the version row's log has not got
+    int PendingHelpPage = 0;       // the help page a step asks the shell to show
+};
+TSchemaUpdateState& SchemaUpdate();
 
 // What the schema unit needs from the program around it; empty members do nothing.
 struct TSchemaHooks {
@@ -241,7 +252,7 @@ void DropTable(TZAbstractQuery& q, const QString& table, int kind);
 void LoadCreateTableSQL(TZAbstractQuery& q, const QString& table, int kind);
 
 // Statement texts of the primitives, for the kinds that cannot run here and for
-// the primitives themselves. Quotes are the schema quotes unless said otherwise.
+// the primitives themselves (which pass their connection's SchemaQuotes).
 QString IndexName(const QString& table, const QString& field, const QString& field2 = {});
 QStringList CreateIndexSQL(const QString& table, const QString& field, int kind, bool unique,
                            const QString& field2 = {});
@@ -249,11 +260,13 @@ QStringList MsDropIndexIfExistsSQL(const QString& table, const QString& indexNam
 QString MapFieldType(const QString& type, int kind);  // the type of CreateNewField
 QStringList CreateNewFieldSQL(const QString& table, const QString& field, const QString& type,
                               const QString& afterField, int kind, bool allowNull, const QString& defaultValue);
-QStringList RenameTableSQL(const QString& oldName, const QString& newName, int kind);
+QStringList RenameTableSQL(const QString& oldName, const QString& newName, int kind, const TSchemaQuotes& quotes);
 QStringList RenameFieldSQL(const QString& table, const QString& oldField, const QString& newField,
-                           const QString& newType, int kind, bool allowNull);  // kinds 1, 3, 4-7
-QStringList DropFieldSQL(const QString& table, const QString& field, int kind);  // kinds 1-7
-QStringList DropTableSQL(const QString& table, int kind);
+                           const QString& newType, int kind, bool allowNull,
+                           const TSchemaQuotes& quotes);  // kinds 1, 3, 4-7
+QStringList DropFieldSQL(const QString& table, const QString& field, int kind,
+                         const TSchemaQuotes& quotes);  // kinds 1-7
+QStringList DropTableSQL(const QString& table, int kind, const TSchemaQuotes& quotes);
 
 // ---- Checks ---------------------------------------------------------------
 
@@ -270,20 +283,22 @@ bool ColumnNotNull(TZAbstractQuery& q, const QString& table, const QString& colu
 
 // ---- Update ---------------------------------------------------------------
 
+// Reads the version on the connection and runs there the steps it lacks;
+// kind is the connection's.
 bool TestUpdateDatabase(TZConnection* connection, int kind);
-std::unique_ptr<TZQuery> UpdateStart(int step);
+std::unique_ptr<TZQuery> UpdateStart(TZConnection* connection, int step);
 void UpdateEnd(std::unique_ptr<TZQuery>& q, int step, bool failed);
 void SetDBVersion(TZAbstractQuery& q, const QString& version);
 // Appends the debug lines not yet copied to an update log text, keeping it at
 // most 60,000 bytes of UTF-8 (oldest lines dropped first).
 QString AppendUpdateLog(const QString& log, const QStringList& newLines, const QDate& day);
 
-void Update66();
-void Update67();
-void Update68();
-void Update69(int build);
-void Update70();
-void Update71();
-void Update72();
-void Update73();
-void Update74();
+void Update66(TZConnection* connection);
+void Update67(TZConnection* connection);
+void Update68(TZConnection* connection);
+void Update69(TZConnection* connection, int build);
+void Update70(TZConnection* connection);
+void Update71(TZConnection* connection);
+void Update72(TZConnection* connection);
+void Update73(TZConnection* connection);
+void Update74(TZConnection* connection);

@@ -50,9 +50,6 @@ void CreateTables(TZConnection* connection, int kind)
 {
     if (kind != 0) return;
     TRACE(QStringLiteral("CreateTables"));
-    SchemaConnection = connection;
-    SchemaDBKind = kind;
-    SetSchemaQuotes(QStringLiteral("`"));
     // Nothing is written into a file that is no sound database, nor into a read-only one.
     const QString problem = SQLiteFileProblem(connection->Database);
     if (!problem.isEmpty()) throw EDatabaseError(problem);

@@ -14,9 +14,7 @@ const QString kBq = QStringLiteral("`");
 const QString kDq = QStringLiteral("\"");
 const QString kMsCollateType = QStringLiteral(" COLLATE Latin1_General_100_CI_AS_SC");
 
-QString Qo() { return SchemaQuoteOpen; }
-QString Qc() { return SchemaQuoteClose; }
-QString Sq(const QString& name) { return Qo() + CheckIdentifier(name) + Qc(); }
+QString Sq(const TSchemaQuotes& quotes, const QString& name) { return quotes.open + CheckIdentifier(name) + quotes.close; }
 
 QString TrimCtlLine(const QString& s)
 {
@@ -224,12 +222,12 @@ QStringList CreateNewFieldSQL(const QString& table, const QString& field, const 
     return l;
 }
 
-QStringList RenameTableSQL(const QString& oldName, const QString& newName, int kind)
+QStringList RenameTableSQL(const QString& oldName, const QString& newName, int kind, const TSchemaQuotes& quotes)
 {
     if (kind == 0 || kind == 1 || kind == 3) {
         const QString o = kind == 3 ? oldName.toLower() : oldName;
         const QString n = kind == 3 ? newName.toLower() : newName;
-        return {QStringLiteral("ALTER TABLE ") + Sq(o), QStringLiteral(" RENAME TO ") + Sq(n)};
+        return {QStringLiteral("ALTER TABLE ") + Sq(quotes, o), QStringLiteral(" RENAME TO ") + Sq(quotes, n)};
     }
     if (IsMsSQLKind(kind))
         return {QStringLiteral("EXEC sp_rename '") + CheckIdentifier(oldName) + QStringLiteral("', '")
@@ -238,12 +236,12 @@ QStringList RenameTableSQL(const QString& oldName, const QString& newName, int k
 }
 
 QStringList RenameFieldSQL(const QString& table, const QString& oldField, const QString& newField,
-                           const QString& newType, int kind, bool allowNull)
+                           const QString& newType, int kind, bool allowNull, const TSchemaQuotes& quotes)
 {
     QStringList out;  // statements, one text each
     if (kind == 1) {
-        QStringList l{QStringLiteral("ALTER TABLE ") + Sq(table), QStringLiteral(" CHANGE ") + Sq(oldField) + QLatin1Char(' '),
-                      Sq(newField) + QLatin1Char(' ')};
+        QStringList l{QStringLiteral("ALTER TABLE ") + Sq(quotes, table), QStringLiteral(" CHANGE ") + Sq(quotes, oldField) + QLatin1Char(' '),
+                      Sq(quotes, newField) + QLatin1Char(' ')};
         if (!newType.isEmpty()) {
             QString x = newType;
             if (x.toUpper() == QLatin1String("BLOB")) x = QStringLiteral("LONGBLOB");
@@ -261,13 +259,13 @@ QStringList RenameFieldSQL(const QString& table, const QString& oldField, const 
     } else if (kind == 3) {
         const QString t = table.toLower(), o = oldField.toLower(), n = newField.toLower();
         if (o.compare(n, Qt::CaseInsensitive) != 0)
-            out << Joined({QStringLiteral("ALTER TABLE ") + Sq(t), QStringLiteral(" RENAME COLUMN ") + Sq(o),
-                           QStringLiteral(" TO ") + Sq(n)});
+            out << Joined({QStringLiteral("ALTER TABLE ") + Sq(quotes, t), QStringLiteral(" RENAME COLUMN ") + Sq(quotes, o),
+                           QStringLiteral(" TO ") + Sq(quotes, n)});
         if (!newType.isEmpty()) {
             const QString x = newType.toUpper() == QLatin1String("DOUBLE") ? QStringLiteral("DOUBLE PRECISION") : newType;
-            out << Joined({QStringLiteral("ALTER TABLE ") + Sq(t), QStringLiteral(" ALTER COLUMN ") + Sq(n),
+            out << Joined({QStringLiteral("ALTER TABLE ") + Sq(quotes, t), QStringLiteral(" ALTER COLUMN ") + Sq(quotes, n),
                            QStringLiteral(" SET DATA TYPE ") + x + QStringLiteral(" , "),
-                           QStringLiteral(" ALTER COLUMN ") + Sq(n),
+                           QStringLiteral(" ALTER COLUMN ") + Sq(quotes, n),
                            allowNull ? QStringLiteral(" DROP NOT NULL") : QStringLiteral(" SET NOT NULL")});
         }
     } else if (IsMsSQLKind(kind)) {
@@ -283,29 +281,29 @@ QStringList RenameFieldSQL(const QString& table, const QString& oldField, const 
         else if (newType.left(8).compare(QLatin1String("VARCHAR("), Qt::CaseInsensitive) == 0)
             typeLine = QStringLiteral(" N") + newType + kMsCollateType;
         else typeLine = QLatin1Char(' ') + newType;
-        out << Joined({QStringLiteral("ALTER TABLE ") + Sq(table) + QStringLiteral(" ALTER COLUMN ") + Sq(newField), typeLine,
+        out << Joined({QStringLiteral("ALTER TABLE ") + Sq(quotes, table) + QStringLiteral(" ALTER COLUMN ") + Sq(quotes, newField), typeLine,
                        allowNull ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL")});
     }
     return out;
 }
 
-QStringList DropFieldSQL(const QString& table, const QString& field, int kind)
+QStringList DropFieldSQL(const QString& table, const QString& field, int kind, const TSchemaQuotes& quotes)
 {
-    if (kind == 1) return {QStringLiteral("ALTER TABLE ") + Sq(table), QStringLiteral(" DROP ") + Sq(field)};
-    if (kind == 2) return {QStringLiteral("ALTER TABLE ") + Sq(table.toUpper()), QStringLiteral(" DROP ") + Sq(field.toUpper())};
-    if (kind == 3) return {QStringLiteral("ALTER TABLE ") + Sq(table.toLower()), QStringLiteral(" DROP ") + Sq(field.toLower())};
-    if (IsMsSQLKind(kind)) return {QStringLiteral("ALTER TABLE ") + Sq(table), QStringLiteral(" DROP COLUMN ") + Sq(field)};
+    if (kind == 1) return {QStringLiteral("ALTER TABLE ") + Sq(quotes, table), QStringLiteral(" DROP ") + Sq(quotes, field)};
+    if (kind == 2) return {QStringLiteral("ALTER TABLE ") + Sq(quotes, table.toUpper()), QStringLiteral(" DROP ") + Sq(quotes, field.toUpper())};
+    if (kind == 3) return {QStringLiteral("ALTER TABLE ") + Sq(quotes, table.toLower()), QStringLiteral(" DROP ") + Sq(quotes, field.toLower())};
+    if (IsMsSQLKind(kind)) return {QStringLiteral("ALTER TABLE ") + Sq(quotes, table), QStringLiteral(" DROP COLUMN ") + Sq(quotes, field)};
     return {};
 }
 
-QStringList DropTableSQL(const QString& table, int kind)
+QStringList DropTableSQL(const QString& table, int kind, const TSchemaQuotes& quotes)
 {
-    if (kind == 0 || kind == 1) return {QStringLiteral("DROP TABLE IF EXISTS ") + Sq(table)};
-    if (kind == 2) return {QStringLiteral("DROP TABLE ") + Sq(table.toUpper())};
-    if (kind == 3) return {QStringLiteral("DROP TABLE IF EXISTS ") + Sq(table.toLower())};
+    if (kind == 0 || kind == 1) return {QStringLiteral("DROP TABLE IF EXISTS ") + Sq(quotes, table)};
+    if (kind == 2) return {QStringLiteral("DROP TABLE ") + Sq(quotes, table.toUpper())};
+    if (kind == 3) return {QStringLiteral("DROP TABLE IF EXISTS ") + Sq(quotes, table.toLower())};
     if (IsMsSQLKind(kind))
         return {QStringLiteral("IF EXISTS(SELECT * FROM INFORMATION_SCHEMA.TABLES WHERE TABLE_NAME = :TblName )"),
-                QStringLiteral("DROP TABLE ") + Sq(table)};
+                QStringLiteral("DROP TABLE ") + Sq(quotes, table)};
     return {};
 }
 
@@ -314,14 +312,11 @@ QStringList DropTableSQL(const QString& table, int kind)
 void CreateNewField(TZAbstractQuery& q, const QString& table, const QString& field, const QString& type,
                     const QString& afterField, int kind, bool allowNull, const QString& defaultValue)
 {
-    QString qo = SchemaQuoteOpen, qc = SchemaQuoteClose;
-    if (IsMsSQLKind(kind)) {
-        qo = QStringLiteral("[");
-        qc = QStringLiteral("]");
-    }
+    TSchemaQuotes quotes = SchemaQuotes(q);
+    if (IsMsSQLKind(kind)) quotes = TSchemaQuotes::From(QStringLiteral("[]"));
     // Firebird keeps the names in upper case, and a quoted name must match exactly.
     const QString probed = kind == 2 ? CheckIdentifier(table).toUpper() : CheckIdentifier(table);
-    q.SQL.SetText(QStringLiteral("SELECT * FROM ") + qo + probed + qc + QStringLiteral(" WHERE 0=1"));
+    q.SQL.SetText(QStringLiteral("SELECT * FROM ") + quotes.open + probed + quotes.close + QStringLiteral(" WHERE 0=1"));
     q.Open();
     const bool exists = q.FindField(field) != nullptr;
     q.Close();
@@ -334,7 +329,7 @@ void CreateNewField(TZAbstractQuery& q, const QString& table, const QString& fie
     if (sql.isEmpty()) return;
     SQLExecute(q, Joined(sql));
     ColumnsChanged(q);
-    if (kind == 0 || kind == 3 || IsMsSQLKind(kind)) ReconnectNeeded = true;
+    if (kind == 0 || kind == 3 || IsMsSQLKind(kind)) SchemaUpdate().ReconnectNeeded = true;
 }
 
 void CreateIndex(TZAbstractQuery& q, const QString& table, const QString& field, int kind, bool unique,
@@ -412,7 +407,7 @@ void RenameTable(TZAbstractQuery& q, const QString& oldName, const QString& newN
     TRACE(text);
     SchemaLog(text);
     if (kind == 2 || !TableExists(q, oldName, kind)) return;
-    SQLExecute(q, Joined(RenameTableSQL(oldName, newName, kind)));
+    SQLExecute(q, Joined(RenameTableSQL(oldName, newName, kind, SchemaQuotes(q))));
     ColumnsChanged(q);
     if (kind == 3) {
         try {
@@ -601,7 +596,7 @@ void RenameField(TZAbstractQuery& q, const QString& table, const QString& oldFie
         SqliteRebuild(q, table, rename ? TRebuild::Rename : TRebuild::Retype, oldField, newField, newType, allowNull);
         return;
     }
-    for (const QString& s : RenameFieldSQL(table, oldField, newField, newType, kind, allowNull)) SQLExecute(q, s);
+    for (const QString& s : RenameFieldSQL(table, oldField, newField, newType, kind, allowNull, SchemaQuotes(q))) SQLExecute(q, s);
     ColumnsChanged(q);
 }
 
@@ -615,7 +610,7 @@ void DropField(TZAbstractQuery& q, const QString& table, const QString& field, i
         SqliteRebuild(q, table, TRebuild::Drop, field, QString(), QString(), true);
         return;
     }
-    const QStringList sql = DropFieldSQL(table, field, kind);
+    const QStringList sql = DropFieldSQL(table, field, kind, SchemaQuotes(q));
     if (!sql.isEmpty()) SQLExecute(q, Joined(sql));
     ColumnsChanged(q);
 }
@@ -626,7 +621,7 @@ void DropTable(TZAbstractQuery& q, const QString& table, int kind)
     const QString text = QStringLiteral("DropTable (") + table + QLatin1Char(')');
     TRACE(text);
     SchemaLog(text);
-    const QStringList sql = DropTableSQL(table, kind);
+    const QStringList sql = DropTableSQL(table, kind, SchemaQuotes(q));
     if (sql.isEmpty()) return;
     q.SQL.SetText(Joined(sql));
     if (IsMsSQLKind(kind)) q.ParamByName(QStringLiteral("TblName"))->SetValue(table);

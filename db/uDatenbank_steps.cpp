@@ -13,24 +13,25 @@
 #include <QSet>
 
 namespace {
-int K() { return SchemaDBKind; }
+// The kind of the connection the step works on.
+int K(const TZAbstractQuery& q) { return q.Connection->Kind(); }
 
 void NF(TZAbstractQuery& q, const char* t, const char* f, const char* type, const char* after, bool allowNull = true,
         const char* def = "")
 {
-    CreateNewField(q, QLatin1String(t), QLatin1String(f), QLatin1String(type), QLatin1String(after), K(), allowNull,
+    CreateNewField(q, QLatin1String(t), QLatin1String(f), QLatin1String(type), QLatin1String(after), K(q), allowNull,
                    QLatin1String(def));
 }
 
 void RF(TZAbstractQuery& q, const char* t, const char* o, const char* n, const char* type, bool allowNull = true)
 {
-    RenameField(q, QLatin1String(t), QLatin1String(o), QLatin1String(n), QLatin1String(type), K(), allowNull);
+    RenameField(q, QLatin1String(t), QLatin1String(o), QLatin1String(n), QLatin1String(type), K(q), allowNull);
 }
 
 // SQLite: commit what is done, reconnect and go on in a new exclusive transaction.
 void SqliteCycle(TZAbstractQuery& q)
 {
-    if (K() != 0) return;
+    if (K(q) != 0) return;
     q.Close();
     if (q.Connection->Connected()) {
         SQLExecute(q, QStringLiteral("COMMIT TRANSACTION"));
@@ -51,7 +52,7 @@ bool HasRows(TZAbstractQuery& q, const QString& sql)
 
 void StockMove(TZQuery& q)
 {
-    if (!TableFieldExists(q, QStringLiteral("bauteilvariante"), QStringLiteral("Kiste_ID"), K())) return;
+    if (!TableFieldExists(q, QStringLiteral("bauteilvariante"), QStringLiteral("Kiste_ID"), K(q))) return;
     q.SQL.SetText(QStringLiteral("SELECT ID FROM bauteil"));
     q.Open();
     QSet<qint64> parts;
@@ -127,12 +128,12 @@ void StockMove(TZQuery& q)
         SQLExecute(*link);
     }
 
-    if (IsMsSQLKind(K())) {
-        DropIndex(q, QStringLiteral("bauteilvariante"), QStringLiteral("Kiste_ID"), QStringLiteral("bauteillager_Kiste_ID_IX"), K());
-        DropIndex(q, QStringLiteral("bauteilvariante"), QStringLiteral("Lagernr"), QStringLiteral("bauteillager_Lagernr_IX"), K());
+    if (IsMsSQLKind(K(q))) {
+        DropIndex(q, QStringLiteral("bauteilvariante"), QStringLiteral("Kiste_ID"), QStringLiteral("bauteillager_Kiste_ID_IX"), K(q));
+        DropIndex(q, QStringLiteral("bauteilvariante"), QStringLiteral("Lagernr"), QStringLiteral("bauteillager_Lagernr_IX"), K(q));
     }
     for (const char* f : {"Kiste_ID", "Menge", "MengeV", "MengeMin", "Haltbar", "Lagernr"})
-        DropField(q, QStringLiteral("bauteilvariante"), QLatin1String(f), K());
+        DropField(q, QStringLiteral("bauteilvariante"), QLatin1String(f), K(q));
 }
 
 QStringList PgAddPrimaryKeySQL(const QString& table)
@@ -201,22 +202,22 @@ void UpdateInfoStatistics(TZQuery& q)
 }
 }  // namespace
 
-void Update66()
+void Update66(TZConnection* connection)
 {
     TStepOptions o{"V4.0.19C31", 16};
     o.standardEnd = false;
-    RunUpdateStep(66, o, [](TZQuery& q, TStepContext& ctx) {
-        CreateTableBauteilVerwandt(q, K());
-        CreateTableBauteilKiste(q, K());
-        CreateTableOpl(q, K());
+    RunUpdateStep(connection, 66, o, [](TZQuery& q, TStepContext& ctx) {
+        CreateTableBauteilVerwandt(q, K(q));
+        CreateTableBauteilKiste(q, K(q));
+        CreateTableOpl(q, K(q));
         ctx.Advance();
         SqliteCycle(q);
         // An earlier attempt may have renamed the table already.
-        if (TableExists(q, QStringLiteral("bauteillager"), K()))
+        if (TableExists(q, QStringLiteral("bauteillager"), K(q)))
             SQLExecute(q, QStringLiteral("DELETE FROM bauteillager WHERE Bauteil_ID=0"));
-        if (TableExists(q, QStringLiteral("bauteillager"), K())) {
-            RenameTable(q, QStringLiteral("bauteillager"), QStringLiteral("bauteilvariante"), K());
-            if (K() == 0) SqliteCycle(q);
+        if (TableExists(q, QStringLiteral("bauteillager"), K(q))) {
+            RenameTable(q, QStringLiteral("bauteillager"), QStringLiteral("bauteilvariante"), K(q));
+            if (K(q) == 0) SqliteCycle(q);
         }
         ctx.Advance();
         NF(q, "adr", "ZNummer", "VARCHAR(50)", "Bemerkung");
@@ -252,12 +253,12 @@ void Update66()
         NF(q, "projekt", "Kiste_ID", "INTEGER", "BauteilVariante_ID");
         RF(q, "projekteinzel", "Projekt_ID", "Projekt_ID", "INTEGER");
         ctx.Advance();
-        DropTable(q, QStringLiteral("storeteile"), K());
-        DropTable(q, QStringLiteral("storeuser"), K());
-        CreateTableStoreUser(q, K());
-        CreateTableStoreTeile(q, K());
+        DropTable(q, QStringLiteral("storeteile"), K(q));
+        DropTable(q, QStringLiteral("storeuser"), K(q));
+        CreateTableStoreUser(q, K(q));
+        CreateTableStoreTeile(q, K(q));
         ctx.Advance();
-        if (K() == 0) {
+        if (K(q) == 0) {
             SqliteCycle(q);
         } else {
             q.Close();
@@ -267,21 +268,21 @@ void Update66()
         StockMove(q);
         ctx.Advance();
         q.Close();
-        if (K() == 0) {
+        if (K(q) == 0) {
             SQLExecute(q, QStringLiteral("COMMIT TRANSACTION"));
             q.Connection->Disconnect();
             q.Connection->Connect();
         }
-        VaccumDB(q, K());
+        VaccumDB(q, K(q));
         ctx.Advance();
-        if (K() == 3) {
+        if (K(q) == 3) {
             auto pk = CreateQueryLike(q);
             for (int i = 0; i < DBTableList.Count(); ++i)
-                if (TableFieldExists(q, DBTableList[i], QStringLiteral("ID"), K()))
+                if (TableFieldExists(q, DBTableList[i], QStringLiteral("ID"), K(q)))
                     SQLExecute(*pk, PgAddPrimaryKeySQL(DBTableList[i]).join(QLatin1Char('\n')));
         }
         UpdateInfoStatistics(q);
-        if (IsMsSQLKind(K())) CheckMsSQLFields(q, K());
+        if (IsMsSQLKind(K(q))) CheckMsSQLFields(q, K(q));
         ctx.Advance();
     });
     // The grids' columns have changed; a new layout file is written later.
@@ -291,12 +292,12 @@ void Update66()
     }
 }
 
-void Update67()
+void Update67(TZConnection* connection)
 {
     TStepOptions o{"V4.0.20101", 5};
     o.copyAndTransaction = false;
     o.standardEnd = false;
-    RunUpdateStep(67, o, [](TZQuery& q, TStepContext& ctx) {
+    RunUpdateStep(connection, 67, o, [](TZQuery& q, TStepContext& ctx) {
         if (HasRows(q, QStringLiteral("SELECT ID FROM bauteilbewegung WHERE BauteilVariante_ID=0"))) {
             SchemaLog(QStringLiteral("Delete from bauteilbewegung where BauteilVariante_ID=0"));
             SQLExecute(q, QStringLiteral("DELETE FROM bauteilbewegung WHERE BauteilVariante_ID=0"));
@@ -311,23 +312,23 @@ void Update67()
             SQLExecute(q, QStringLiteral("UPDATE bauteilkiste SET Kiste_ID=NULL WHERE Kiste_ID=0"));
         }
         ctx.Advance();
-        const bool ok = CheckIntegrity(q, K());
+        const bool ok = CheckIntegrity(q, K(q));
         SchemaLog(ok ? QStringLiteral("CheckIntegrity -> IO") : QStringLiteral("CheckIntegrity -> Fixed"));
         ctx.Advance();
-        DropIndex(q, QStringLiteral("adr"), QStringLiteral("Bezeichnung"), QStringLiteral("Adr_Bezeichnung_IX"), K());
-        DropIndex(q, QStringLiteral("kosten"), QStringLiteral("Bezeichnung"), QStringLiteral("kosten_Bezeichnung_IX"), K());
+        DropIndex(q, QStringLiteral("adr"), QStringLiteral("Bezeichnung"), QStringLiteral("Adr_Bezeichnung_IX"), K(q));
+        DropIndex(q, QStringLiteral("kosten"), QStringLiteral("Bezeichnung"), QStringLiteral("kosten_Bezeichnung_IX"), K(q));
         ctx.Advance();
-        CreateAllIndex(q, K());
+        CreateAllIndex(q, K(q));
         ctx.Advance();
-        CreateAllForeignKeys(q, K());
+        CreateAllForeignKeys(q, K(q));
         ctx.Advance();
     });
-    PendingHelpPage = 4;
+    SchemaUpdate().PendingHelpPage = 4;
 }
 
-void Update68()
+void Update68(TZConnection* connection)
 {
-    RunUpdateStep(68, {"V4.0.21212", 2}, [](TZQuery& q, TStepContext& ctx) {
+    RunUpdateStep(connection, 68, {"V4.0.21212", 2}, [](TZQuery& q, TStepContext& ctx) {
         NF(q, "bauteiladr", "EPreisM", "DOUBLE", "BestellNr");
         NF(q, "bauteiladr", "MengeEP", "DOUBLE", "EPreisM");
         ctx.Advance();
@@ -336,9 +337,9 @@ void Update68()
     });
 }
 
-void Update69(int build)
+void Update69(TZConnection* connection, int build)
 {
-    RunUpdateStep(69, {"V4.0.21501", 2}, [build](TZQuery& q, TStepContext& ctx) {
+    RunUpdateStep(connection, 69, {"V4.0.21501", 2}, [build](TZQuery& q, TStepContext& ctx) {
         NF(q, "adr", "ZNummer", "VARCHAR(50)", "Bemerkung");
         NF(q, "adr", "ZType", "VARCHAR(50)", "ZNummer");
         NF(q, "bauteilvariante", "ZNummer", "VARCHAR(50)", "TecData");
@@ -350,24 +351,24 @@ void Update69(int build)
         NF(q, "bauteilvariante", "LibraryRef", "VARCHAR(70)", "Library");
         ctx.Advance();
         // That build made the column with the wrong type: it is made again.
-        if (build == 0x21408) DropField(q, QStringLiteral("gehause"), QStringLiteral("LibraryRef"), K());
+        if (build == 0x21408) DropField(q, QStringLiteral("gehause"), QStringLiteral("LibraryRef"), K(q));
         NF(q, "gehause", "LibraryRef", "JSON", "Library");
-        if (K() == 1) RF(q, "foto", "Bild", "Bild", "BLOB");
-        if (!TableFieldExists(q, QStringLiteral("storeuser"), QStringLiteral("Handbuch"), K())) {
+        if (K(q) == 1) RF(q, "foto", "Bild", "Bild", "BLOB");
+        if (!TableFieldExists(q, QStringLiteral("storeuser"), QStringLiteral("Handbuch"), K(q))) {
             for (const char* f : {"StoreUser_ID", "Bauteil_ID", "BauteilVariante_ID"})
-                DropForeignKey(q, QStringLiteral("storeteile"), QLatin1String(f), K());
-            DropTable(q, QStringLiteral("storeteile"), K());
-            DropTable(q, QStringLiteral("storeuser"), K());
-            CreateTableStoreUser(q, K());
-            CreateTableStoreTeile(q, K());
+                DropForeignKey(q, QStringLiteral("storeteile"), QLatin1String(f), K(q));
+            DropTable(q, QStringLiteral("storeteile"), K(q));
+            DropTable(q, QStringLiteral("storeuser"), K(q));
+            CreateTableStoreUser(q, K(q));
+            CreateTableStoreTeile(q, K(q));
             CreateForeignKey(q, QStringLiteral("storeteile"), QStringLiteral("StoreUser_ID"), QStringLiteral("storeuser"),
-                             QStringLiteral("ID"), raRestrict, raCascade, K());
+                             QStringLiteral("ID"), raRestrict, raCascade, K(q));
         }
         ctx.Advance();
     });
 }
 
-void Update70()
+void Update70(TZConnection* connection)
 {
     TStepOptions o{"V4.1.21B17", 2};
     o.afterEnd = [](TZQuery& q) {
@@ -376,7 +377,7 @@ void Update70()
         SQLExecute(q, QStringLiteral("UPDATE kiste SET Status=0 WHERE Status IS NULL"));
         SQLExecute(q, QStringLiteral("UPDATE projekt SET BKisteStatus=0 WHERE BKisteStatus IS NULL"));
     };
-    RunUpdateStep(70, o, [](TZQuery& q, TStepContext& ctx) {
+    RunUpdateStep(connection, 70, o, [](TZQuery& q, TStepContext& ctx) {
         NF(q, "adr", "EPreis", "DOUBLE", "IBAN");
         NF(q, "adr", "VPreis", "DOUBLE", "EPreis");
         NF(q, "adr", "TecData", "JSON", "ZType");
@@ -399,27 +400,27 @@ void Update70()
     });
 }
 
-void Update71()
+void Update71(TZConnection* connection)
 {
     TStepOptions o{"V4.2.23501"};
     o.afterEnd = [](TZQuery& q) {
-        if (IsMsSQLKind(K())) return;
+        if (IsMsSQLKind(K(q))) return;
         if (!q.Connection->Connected()) q.Connection->Connect();
         CreateForeignKey(q, QStringLiteral("historie"), QStringLiteral("Projekteinzel_ID"), QStringLiteral("projekteinzel"),
-                         QStringLiteral("ID"), raRestrict, raCascade, K());
+                         QStringLiteral("ID"), raRestrict, raCascade, K(q));
     };
-    RunUpdateStep(71, o, [](TZQuery& q, TStepContext&) {
+    RunUpdateStep(connection, 71, o, [](TZQuery& q, TStepContext&) {
         NF(q, "bauteilvariante", "Status", "INTEGER", "Bezeichnung", false, "0");
         NF(q, "foto", "PosX1", "INTEGER", "PosY0");
         NF(q, "foto", "PosY1", "INTEGER", "PosX1");
         NF(q, "historie", "Projekteinzel_ID", "INTEGER", "ProjektPos_ID");
-        CreateIndex(q, QStringLiteral("historie"), QStringLiteral("Projekteinzel_ID"), K(), false);
+        CreateIndex(q, QStringLiteral("historie"), QStringLiteral("Projekteinzel_ID"), K(q), false);
     });
 }
 
-void Update72()
+void Update72(TZConnection* connection)
 {
-    RunUpdateStep(72, {"V4.2.23628"}, [](TZQuery& q, TStepContext&) {
+    RunUpdateStep(connection, 72, {"V4.2.23628"}, [](TZQuery& q, TStepContext&) {
         NF(q, "adr", "Status", "INTEGER", "Bezeichnung", false, "0");
         SQLExecute(q, QStringLiteral("UPDATE adr SET Status=0 WHERE Status IS NULL"));
         NF(q, "gehause", "Status", "INTEGER", "Typ", false, "0");
@@ -427,9 +428,9 @@ void Update72()
     });
 }
 
-void Update73()
+void Update73(TZConnection* connection)
 {
-    RunUpdateStep(73, {"V4.2.23816"}, [](TZQuery& q, TStepContext&) {
+    RunUpdateStep(connection, 73, {"V4.2.23816"}, [](TZQuery& q, TStepContext&) {
         NF(q, "gehause", "TecData", "JSON", "SMD");
         NF(q, "gehause", "VersatzX", "DOUBLE", "TecData");
         NF(q, "gehause", "VersatzY", "DOUBLE", "VersatzX");
@@ -438,9 +439,9 @@ void Update73()
     });
 }
 
-void Update74()
+void Update74(TZConnection* connection)
 {
-    RunUpdateStep(74, {"V4.2.23A04"}, [](TZQuery& q, TStepContext&) {
+    RunUpdateStep(connection, 74, {"V4.2.23A04"}, [](TZQuery& q, TStepContext&) {
         NF(q, "projekt", "Status", "INTEGER", "Termin", true, "0");
         NF(q, "projekteinzel", "Kiste_ID", "INTEGER", "BauteilVariante_ID");
     });

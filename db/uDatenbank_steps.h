@@ -22,6 +22,8 @@ struct TStepOptions {
     std::function<void(TZQuery&)> afterEnd;  // work after the end of the changes
 };
 
-void RunUpdateStep(int step, const TStepOptions& options, const std::function<void(TZQuery&, TStepContext&)>& changes);
+// Runs one step on the connection being updated.
+void RunUpdateStep(TZConnection* connection, int step, const TStepOptions& options,
+                   const std::function<void(TZQuery&, TStepContext&)>& changes);
 // SQLite: commit and disconnect; other kinds: reconnect.
 void EndOfStepChanges(TZQuery& q);

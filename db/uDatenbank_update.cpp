@@ -116,7 +116,7 @@ void Reconnect(TZConnection* c)
 
 struct TRunningGuard {
     // Cleared on every way out, an exception included, so the next call tries again.
-    ~TRunningGuard() { UpdateRunning = false; }
+    ~TRunningGuard() { SchemaUpdate().Running = false; }
 };
 }  // namespace
 
@@ -148,10 +148,11 @@ namespace {
 void StoreNewLogLines(TZAbstractQuery& q)
 {
     TField* memo = q.FindField(QStringLiteral("ValMemo"));
-    if (UpdateLogStart < 0 || !memo) return;
+    int& logStart = SchemaUpdate().LogStart;
+    if (logStart < 0 || !memo) return;
     const QStringList& debug = SchemaDebugLines();
     QStringList fresh;
-    while (UpdateLogStart < debug.size()) fresh << debug[UpdateLogStart++];
+    while (logStart < debug.size()) fresh << debug[logStart++];
     memo->SetAsString(AppendUpdateLog(memo->AsString(), fresh, QDate::currentDate()));
 }
 }  // namespace
@@ -172,18 +173,19 @@ void SetDBVersion(TZAbstractQuery& q, const QString& version)
     q.Close();
 }
 
-std::unique_ptr<TZQuery> UpdateStart(int step)
+std::unique_ptr<TZQuery> UpdateStart(TZConnection* connection, int step)
 {
+    TSchemaUpdateState& state = SchemaUpdate();
     const int last = int(SchemaDebugLines().size()) - 1;
-    UpdateLogStart = std::max(UpdateLogStart, std::max(last, 0));
+    state.LogStart = std::max(state.LogStart, std::max(last, 0));
     SchemaLog(QStringLiteral("Do Update %1 from Database.").arg(step));
-    ++UpdateCount;
-    auto q = CreateQuery(SchemaConnection ? SchemaConnection : DefaultConnection());
-    if (ReconnectNeeded) {
+    ++state.Count;
+    auto q = CreateQuery(connection ? connection : DefaultConnection());
+    if (state.ReconnectNeeded) {
         Reconnect(q->Connection);
-        ReconnectNeeded = false;
+        state.ReconnectNeeded = false;
     }
-    UpdateDone = true;
+    state.Done = true;
     return q;
 }
 
@@ -202,7 +204,7 @@ void UpdateEnd(std::unique_ptr<TZQuery>& q, int step, bool failed)
         SchemaLog(QStringLiteral("Update %1 finish.").arg(step));
     }
     auto store = [&] {
-        if (UpdateLogStart < 0) return;
+        if (SchemaUpdate().LogStart < 0) return;
         if (q->Connection && !q->Connection->Connected()) q->Connection->Connect();
         q->SQL.SetText(QStringLiteral("SELECT * FROM param WHERE ParNr=1"));
         q->Open();
@@ -232,18 +234,13 @@ bool TestUpdateDatabase(TZConnection* connection, int kind)
 {
     lastRefusal = TUpdateRefusal::Running;
     lastVersionText.clear();
-    if (UpdateRunning) return false;
+    TSchemaUpdateState& state = SchemaUpdate();
+    if (state.Running) return false;
     lastRefusal = TUpdateRefusal::None;
-    UpdateRunning = true;
+    state.Running = true;
     TRunningGuard running;
-    SchemaConnection = connection;
-    SchemaDBKind = kind;
-    if (kind == 0) SetSchemaQuotes(QStringLiteral("`"));
-    else if (IsMsSQLKind(kind)) SetSchemaQuotes(QStringLiteral("[]"));
-    else if (kind == 2) SetSchemaQuotes(QStringLiteral("\""));  // the names are upper-cased there; a back-quote is no quote
-    else SetSchemaQuotes(SQLQuoteChar);
-    ReconnectNeeded = false;
-    UpdateDone = false;
+    state.ReconnectNeeded = false;
+    state.Done = false;
     runCopies.clear();
     runFirstCopy.clear();
     runMarker = kind == 0 && connection->Database != QLatin1String(":memory:") ? connection->Database + QStringLiteral("_UP.run")
@@ -280,14 +277,14 @@ bool TestUpdateDatabase(TZConnection* connection, int kind)
     const int programMinor = program.section(QLatin1Char('.'), 1, 1).toInt();
     if (v.major > programMajor || (v.major == programMajor && v.minor > programMinor)) {
         connection->Disconnect();
-        ReconnectNeeded = false;
+        state.ReconnectNeeded = false;
         lastRefusal = TUpdateRefusal::Newer;
         return false;
     }
 
     if (v.major < 3 || (v.major == 3 && v.minor < 1)) {
         connection->Disconnect();
-        ReconnectNeeded = false;
+        state.ReconnectNeeded = false;
         SchemaLog(QStringLiteral("Error: Cannot update the database to the current version, the database is too old"), 0,
                   kColorError);
         SchemaLog(QStringLiteral("  Use first Vanto V3.1.xxxxx, this version update your database to V3.1.xxxxx"), 0,
@@ -303,21 +300,21 @@ bool TestUpdateDatabase(TZConnection* connection, int kind)
     const bool g40 = old || (v.major == 4 && v.minor == 0);
     const bool g41 = old || (v.major == 4 && v.minor <= 1);
     const bool g42 = old || (v.major == 4 && v.minor <= 2);
-    if (g40 && v.build < 0x19C31) Update66();
-    if (g40 && v.build < 0x20101) Update67();
-    if (g40 && v.build < 0x21212) Update68();
-    if (g40 && v.build < 0x21501) Update69(v.build);
-    if (g41 && v.build < 0x21B17) Update70();
-    if (g42 && v.build < 0x23501) Update71();
-    if (g42 && v.build < 0x23628) Update72();
-    if (g42 && v.build < 0x23816) Update73();
-    if (g42 && v.build < 0x23A04) Update74();
+    if (g40 && v.build < 0x19C31) Update66(connection);
+    if (g40 && v.build < 0x20101) Update67(connection);
+    if (g40 && v.build < 0x21212) Update68(connection);
+    if (g40 && v.build < 0x21501) Update69(connection, v.build);
+    if (g41 && v.build < 0x21B17) Update70(connection);
+    if (g42 && v.build < 0x23501) Update71(connection);
+    if (g42 && v.build < 0x23628) Update72(connection);
+    if (g42 && v.build < 0x23816) Update73(connection);
+    if (g42 && v.build < 0x23A04) Update74(connection);
 
-    if (ReconnectNeeded) {
+    if (state.ReconnectNeeded) {
         Reconnect(connection);
-        ReconnectNeeded = false;
+        state.ReconnectNeeded = false;
     }
-    if (UpdateDone) {
+    if (state.Done) {
         const QString now = ReadVersionText(connection);
         if (!now.isEmpty()) SchemaLog(QStringLiteral("New Database Version: ") + now);
     }
@@ -362,12 +359,13 @@ bool TestUpdateDatabase(TZConnection* connection, int kind)
 
 // ---- the frame of a step ---------------------------------------------------------
 
-void RunUpdateStep(int step, const TStepOptions& options, const std::function<void(TZQuery&, TStepContext&)>& changes)
+void RunUpdateStep(TZConnection* connection, int step, const TStepOptions& options,
+                   const std::function<void(TZQuery&, TStepContext&)>& changes)
 {
     TRACE(QStringLiteral("Update%1").arg(step));
-    auto q = UpdateStart(step);
+    auto q = UpdateStart(connection, step);
     TStepContext ctx{step, options.progressMax, 0};
-    const bool sqlite = SchemaDBKind == 0;
+    const bool sqlite = q->Connection->DatabaseKind() == TDBKind::SQLite;
     try {
         ctx.Advance(0);
         if (sqlite && options.copyAndTransaction) {
@@ -388,7 +386,7 @@ void RunUpdateStep(int step, const TStepOptions& options, const std::function<vo
         changes(*q, ctx);
         if (options.standardEnd) EndOfStepChanges(*q);
         if (options.afterEnd) options.afterEnd(*q);
-        ReconnectNeeded = true;
+        SchemaUpdate().ReconnectNeeded = true;
         SetDBVersion(*q, QLatin1String(options.version));
     } catch (...) {
         if (sqlite) {
@@ -409,7 +407,7 @@ void RunUpdateStep(int step, const TStepOptions& options, const std::function<vo
 void EndOfStepChanges(TZQuery& q)
 {
     q.Close();
-    if (SchemaDBKind == 0) {
+    if (q.Connection->DatabaseKind() == TDBKind::SQLite) {
         SQLExecute(q, QStringLiteral("COMMIT TRANSACTION"));
         q.Connection->Disconnect();
     } else {

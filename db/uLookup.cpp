@@ -45,7 +45,7 @@ bool TLookupDat::Update()
     CheckIdentifier(KeyField);
     CheckIdentifier(TextField);
     auto q = CreateROQuery(AppContext().DB);
-    const int kind = q->Connection ? q->Connection->Kind() : DBKind;
+    const int kind = q->Connection ? q->Connection->Kind() : 0;
     // Another database may hold the same count and change time.
     const QString source = q->Connection ? q->Connection->Protocol + QLatin1Char('|') + q->Connection->HostName +
                                                QLatin1Char('|') + QString::number(q->Connection->Port) + QLatin1Char('|') +

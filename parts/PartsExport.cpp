@@ -103,7 +103,7 @@ TPartsExport::TPartsExport(TPartsPage* parts) : QObject(parts), parts_(parts), i
     if (inMain_) AppContext().AddStartList([this] { AttachConsole(); });
 }
 
-int TPartsExport::Kind() const { return parts_->qBauteil->Connection ? parts_->qBauteil->Connection->Kind() : DBKind; }
+int TPartsExport::Kind() const { return parts_->qBauteil->Connection ? parts_->qBauteil->Connection->Kind() : AppContext().MainKind(); }
 
 void TPartsExport::spBExpClick()
 {
@@ -228,7 +228,7 @@ void TPartsExport::AttachConsole()
 void TPartsExport::popExpPopup()
 {
     if (!mnDBKiCADSQL) return;
-    const int kind = inMain_ ? AppContext().DB->Kind() : DBKind;
+    const int kind = AppContext().MainKind();
     mnDBAltiumSQL->setVisible(kind == 1);
     mnDBKiCADSQL->setVisible(kind == 1 || kind == 0);
     mnDBAltiumTrenn->setVisible(mnDBAltiumSQL->isVisible() || mnDBKiCADSQL->isVisible());

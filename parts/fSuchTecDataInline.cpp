@@ -221,7 +221,7 @@ void TfrmSuchTecDataInline::LoadFieldNames(TZConnection* connection)
     cboParam->setCurrentIndex(chosen.isEmpty() ? -1 : cboParam->findText(chosen));
 }
 
-int TfrmSuchTecDataInline::kind() const { return Kind >= 0 ? Kind : DBKind; }
+int TfrmSuchTecDataInline::kind() const { return Kind >= 0 ? Kind : AppContext().MainKind(); }
 
 QString TfrmSuchTecDataInline::FieldName() const { return cboParam->currentIndex() < 0 ? QString() : cboParam->currentText(); }
 

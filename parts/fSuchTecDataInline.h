@@ -61,7 +61,7 @@ public:
     int FilterIndex = 0;
     std::function<void(TfrmSuchTecDataInline* sender)> OnFilterChange;
     std::function<void(TfrmSuchTecDataInline* sender, int filterIndex)> OnFilterRemove;
-    // The database kind the SQL is built for; -1: the connected kind (DBKind).
+    // The database kind the SQL is built for; -1: the main connection's.
     int Kind = -1;
 
     // The chosen name reduced to blanks, ASCII letters and digits, trimmed, blanks as "_".

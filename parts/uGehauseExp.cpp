@@ -66,25 +66,6 @@ void OpenExchangeFile(TZConnection* exp, const QString& file)
     exp->Protocol = QStringLiteral("sqlite-3");
     exp->Database = file;
     exp->ClearColumnCache();
-    // The schema code works on its own connection and quotes: the main database's are kept.
-    TZConnection* schemaConnection = SchemaConnection;
-    const int schemaKind = SchemaDBKind;
-    const QString qo = SchemaQuoteOpen, qc = SchemaQuoteClose;
-    struct Restore {
-        TZConnection*& c;
-        int& k;
-        QString &o, &cl;
-        TZConnection* c0;
-        int k0;
-        QString o0, cl0;
-        ~Restore()
-        {
-            c = c0;
-            k = k0;
-            o = o0;
-            cl = cl0;
-        }
-    } restore{SchemaConnection, SchemaDBKind, SchemaQuoteOpen, SchemaQuoteClose, schemaConnection, schemaKind, qo, qc};
     const QFileInfo info(file);
     // A new (or empty) file gets the whole schema in one transaction; an existing one is only read here.
     if (!info.exists() || info.size() == 0) {
@@ -100,9 +81,6 @@ void OpenExchangeFile(TZConnection* exp, const QString& file)
         exp->Disconnect();
         throw EDatabaseError(QStringLiteral("No package exchange file: ") + file);
     }
-    SchemaConnection = exp;
-    SchemaDBKind = 0;
-    SetSchemaQuotes(QStringLiteral("`"));
     try {
         UpdateExchangeFile(exp);
     } catch (...) {

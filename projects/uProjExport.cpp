@@ -38,24 +38,6 @@ void Put(TField* f, const QVariant& v)
     f->SetReadOnly(ro);
 }
 
-// The schema builder works on globals; they go back to the main connection's.
-class TSchemaScope {
-public:
-    TSchemaScope() : conn_(SchemaConnection), kind_(SchemaDBKind), open_(SchemaQuoteOpen), close_(SchemaQuoteClose) {}
-    ~TSchemaScope()
-    {
-        SchemaConnection = conn_;
-        SchemaDBKind = kind_;
-        SchemaQuoteOpen = open_;
-        SchemaQuoteClose = close_;
-    }
-
-private:
-    TZConnection* conn_;
-    int kind_;
-    QString open_, close_;
-};
-
 class TProjExporter {
 public:
     TProjExporter(TZConnection* main, TZConnection* file) : main_(main), file_(file) {}
@@ -283,7 +265,6 @@ void ExportProjectToFile(TZConnection* main, qint64 projectId, const QString& fi
         file.Database = work;
         file.ClientCodepage = QStringLiteral("UTF-8");
         {
-            TSchemaScope scope;
             file.Connect();
             if (!file.Tables().contains(QStringLiteral("bauteil"), Qt::CaseInsensitive)) {
                 file.Disconnect();

@@ -107,7 +107,7 @@ void TSettingsPage::btnLangLoadClick(bool withDialog)
         if (!form) continue;
         LoadLangForm(form, file);
         LoadLangForm(form, second);
-        LoadLangFormDB(form, db, DBKind);
+        LoadLangFormDB(form, db, AppContext().MainKind());
     }
 }
 

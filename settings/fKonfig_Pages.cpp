@@ -709,7 +709,7 @@ void TfrmKonfig::btnTecdataRefreshClick()
     struct TRestore {
         ~TRestore() { QApplication::restoreOverrideCursor(); }
     } restore;
-    memTechData->setPlainText(CollectTecDataKeys(*AppContext().DB, DBKind).join(QLatin1Char('\n')));
+    memTechData->setPlainText(CollectTecDataKeys(*AppContext().DB, AppContext().DB->Kind()).join(QLatin1Char('\n')));
 }
 
 void TfrmKonfig::btnTecdataChangeClick()
@@ -746,7 +746,7 @@ void TfrmKonfig::btnTecdataChangeClick()
     struct TRestore {
         ~TRestore() { QApplication::restoreOverrideCursor(); }
     } restore;
-    for (const auto& [table, count] : RenameTecDataKey(*AppContext().DB, DBKind, from, to))
+    for (const auto& [table, count] : RenameTecDataKey(*AppContext().DB, AppContext().DB->Kind(), from, to))
         if (count > 0)
             ErrMsgLog(QStringLiteral("Rename ") + table + QStringLiteral(".TecData from: ") + from + QStringLiteral(" to: ") + to +
                           QStringLiteral(" Count: ") + QString::number(count),

@@ -153,7 +153,7 @@ TfrmTranslate::TfrmTranslate(QWidget* parent) : TForm(parent, QStringLiteral("fr
     connect(mnSetLanguage, &QAction::triggered, this, Guarded([this] {
                 if (SetLanguageInProgram) SetLanguageInProgram();
             }));
-    const int kind = DBKind;
+    const int kind = AppContext().MainKind();
     for (const QString& c : TranslateColumns().mid(1)) {
         TZConnection* db = AppContext().DB;
         connect(mnCopyFrom->addAction(c), &QAction::triggered, this,
@@ -329,12 +329,12 @@ void TfrmTranslate::edSchnellsucheChange()
     const QString column = SearchColumn();
     const QString text = edSchnellsuche->text();
     if (spFilter->isChecked()) {
-        Reopen(TranslateFilterSQL(column, DBKind, !searchColumn_.isEmpty()), QStringLiteral("Like1"),
+        Reopen(TranslateFilterSQL(column, AppContext().MainKind(), !searchColumn_.isEmpty()), QStringLiteral("Like1"),
                TranslateFilterPattern(text));
         return;
     }
     if (qTrans->SQL.Count() > 1 || qTrans->SQL.Text().trimmed() != kPlain)
-        Reopen(searchColumn_.isEmpty() ? kPlain : kPlain + QStringLiteral(" ORDER BY ") + TranslateColumnSQL(column, DBKind));
+        Reopen(searchColumn_.isEmpty() ? kPlain : kPlain + QStringLiteral(" ORDER BY ") + TranslateColumnSQL(column, AppContext().MainKind()));
     if (text.isEmpty()) qTrans->First();
     else qTrans->Locate(column, text, loCaseInsensitive | loPartialKey);
 }
@@ -354,7 +354,7 @@ void TfrmTranslate::ShowDifference(const QString& column)
         spFilter->setChecked(false);
         edSchnellsuche->clear();
     }
-    Reopen(TranslateDifferenceSQL(column, DBKind), QStringLiteral("Bez"), QStringLiteral(""));
+    Reopen(TranslateDifferenceSQL(column, AppContext().MainKind()), QStringLiteral("Bez"), QStringLiteral(""));
     mnDiff->menuAction()->setCheckable(true);
     mnDiff->menuAction()->setChecked(true);
 }
@@ -382,7 +382,7 @@ void TfrmTranslate::ExportLanguage()
     QString column, file;
     if (!ChooseLanguage(this, QStringLiteral("Export Languagefile"), false, column, file)) return;
     if (QFileInfo::exists(file)) QFile::remove(file);
-    ExportLanguageFile(*AppContext().DB, DBKind, column, file);
+    ExportLanguageFile(*AppContext().DB, AppContext().DB->Kind(), column, file);
 }
 
 void TfrmTranslate::ImportLanguage()
@@ -391,7 +391,7 @@ void TfrmTranslate::ImportLanguage()
     QString column, file;
     if (!ChooseLanguage(this, QStringLiteral("Import Languagefile"), true, column, file) || !QFileInfo::exists(file)) return;
     if (spFilter->isChecked()) spFilter->setChecked(false);
-    const QStringList old = ImportLanguageFile(*AppContext().DB, DBKind, column, file);
+    const QStringList old = ImportLanguageFile(*AppContext().DB, AppContext().DB->Kind(), column, file);
     if (!old.isEmpty() &&
         MessageDlg(QStringLiteral("Translation Table"),
                    QStringLiteral("Old texts in the Translation table exists.\nWant you delete this texts?"), mtConfirmation,

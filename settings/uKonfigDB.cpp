@@ -9,41 +9,6 @@
 
 #include <QRegularExpression>
 
-namespace {
-
-// The schema unit's globals point at the main connection; the creation
-// borrows them for the new database and gives them back.
-class TSchemaStateGuard {
-public:
-    TSchemaStateGuard(TZConnection& db, int kind)
-        : connection_(SchemaConnection), kind_(SchemaDBKind), open_(SchemaQuoteOpen), close_(SchemaQuoteClose),
-          quote_(SQLQuoteChar), dbKind_(DBKind)
-    {
-        SchemaConnection = &db;
-        SchemaDBKind = kind;
-        SQLQuoteChar = QString::fromLatin1(Dialect(kind).identQuote);
-        DBKind = kind;
-        SetSchemaQuotes(SQLQuoteChar);
-    }
-    ~TSchemaStateGuard()
-    {
-        SchemaConnection = connection_;
-        SchemaDBKind = kind_;
-        SchemaQuoteOpen = open_;
-        SchemaQuoteClose = close_;
-        SQLQuoteChar = quote_;
-        DBKind = dbKind_;
-    }
-
-private:
-    TZConnection* connection_;
-    int kind_;
-    QString open_, close_, quote_;
-    int dbKind_;
-};
-
-}  // namespace
-
 bool IsNewDatabaseName(const QString& name)
 {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_]+$"));
@@ -123,7 +88,6 @@ TCreateDatabase CreateServerDatabase(TZConnection& db, int kind, const QString& 
     } end{tablesRunning};
     db.Connect();
     {
-        TSchemaStateGuard state(db, kind);
         TZQuery q;
         q.Connection = &db;
         CreateTables2(q, kind, true);

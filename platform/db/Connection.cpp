@@ -15,6 +15,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <iterator>
 #include <mutex>
 #include <sqlite3.h>
 
@@ -596,4 +597,142 @@ const QVector<TColumnInfo>& TZConnection::TableColumnInfo(const QString& table)
         return none;  // a table made later must not be hidden by a cached miss
     }
     return *columnInfoCache_.insert(key, cols);
+}
+
+// ---- the dialect rows of the kinds ---------------------------------------------
+
+namespace {
+const TDBDialect kDialects[] = {
+    {.kind = TDBKind::SQLite,
+     .name = "SQLite",
+     .codepage = "UTF-8",
+     .identQuote = "`",
+     .limitClause = true,
+     .foreignKeys = false,
+     .indexes = true,
+     .ilike = false,
+     .sortNoCase = " %1 COLLATE NOCASE",
+     .noTableFrom = "",
+     .likeNoCase = "%1 LIKE %2",
+     .keywordColumns = 0,
+     .textValue = "%1"},
+    {.kind = TDBKind::MySQL,
+     .name = "MySQL",
+     .codepage = "utf8",
+     .identQuote = "`",
+     .limitClause = true,
+     .foreignKeys = true,
+     .indexes = true,
+     .ilike = false,
+     .sortNoCase = " %1",
+     .noTableFrom = "",
+     .likeNoCase = "%1 LIKE %2",
+     .keywordColumns = 0,
+     .textValue = "%1"},
+    // A back-quote is no quote on Firebird; its LIKE heeds case, and UPPER
+    // folds no umlauts there.
+    {.kind = TDBKind::Firebird,
+     .name = "Firebird",
+     .codepage = "UTF8",
+     .identQuote = "\"",
+     .limitClause = false,
+     .foreignKeys = false,
+     .indexes = false,
+     .ilike = false,
+     .sortNoCase = " %1",
+     .noTableFrom = " FROM RDB$DATABASE",
+     .likeNoCase = "%1 COLLATE UNICODE_CI LIKE %2",
+     .keywordColumns = 2,
+     .textValue = "CAST(%1 AS VARCHAR(255))"},
+    {.kind = TDBKind::PostgreSQL,
+     .name = "PostgreSQL",
+     .codepage = "UTF8",
+     .identQuote = "\"",
+     .limitClause = true,
+     .foreignKeys = true,
+     .indexes = true,
+     .ilike = true,
+     .sortNoCase = " UPPER(%1)",
+     .noTableFrom = "",
+     .likeNoCase = "%1 ILIKE %2",
+     .keywordColumns = 0,
+     .textValue = "%1"},
+    {.kind = TDBKind::MsSQL,
+     .name = "MsSQL",
+     .codepage = "UTF-8",
+     .identQuote = "\"",
+     .limitClause = false,
+     .foreignKeys = true,
+     .indexes = true,
+     .ilike = false,
+     .sortNoCase = " %1",
+     .noTableFrom = "",
+     .likeNoCase = "%1 LIKE %2",
+     .keywordColumns = 1,
+     .textValue = "%1"},
+    {.kind = TDBKind::FreeTDSMsSQL,
+     .name = "FreeTDS MsSQL",
+     .codepage = "UTF-8",
+     .identQuote = "\"",
+     .limitClause = false,
+     .foreignKeys = true,
+     .indexes = true,
+     .ilike = false,
+     .sortNoCase = " %1",
+     .noTableFrom = "",
+     .likeNoCase = "%1 LIKE %2",
+     .keywordColumns = 1,
+     .textValue = "%1"},
+    {.kind = TDBKind::Sybase,
+     .name = "Sybase",
+     .codepage = "UTF-8",
+     .identQuote = "\"",
+     .limitClause = false,
+     .foreignKeys = true,
+     .indexes = true,
+     .ilike = false,
+     .sortNoCase = " %1",
+     .noTableFrom = "",
+     .likeNoCase = "%1 LIKE %2",
+     .keywordColumns = 1,
+     .textValue = "%1"},
+    {.kind = TDBKind::SybaseMsSQL,
+     .name = "Sybase MsSQL",
+     .codepage = "UTF-8",
+     .identQuote = "\"",
+     .limitClause = false,
+     .foreignKeys = true,
+     .indexes = true,
+     .ilike = false,
+     .sortNoCase = " %1",
+     .noTableFrom = "",
+     .likeNoCase = "%1 LIKE %2",
+     .keywordColumns = 1,
+     .textValue = "%1"},
+};
+const TDBDialect kNoKind = {.kind = TDBKind::None,
+                            .name = "",
+                            .codepage = "",
+                            .identQuote = "`",
+                            .limitClause = true,
+                            .foreignKeys = false,
+                            .indexes = true,
+                            .ilike = false,
+                            .sortNoCase = " %1",
+                            .noTableFrom = "",
+                            .likeNoCase = "%1 LIKE %2",
+                            .keywordColumns = 0,
+                            .textValue = "%1"};
+}  // namespace
+
+const TDBDialect& Dialect(TDBKind kind)
+{
+    if (kind == TDBKind::None) return kNoKind;
+    return kDialects[int(kind)];
+}
+
+const TDBDialect* DialectRows(int& count)
+{
+    count = int(std::size(kDialects));
+    return kDialects;
 }

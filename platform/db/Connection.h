@@ -3,6 +3,7 @@
 // transactions, over one Qt Sql connection of its own.
 #include "platform/core/Exceptions.h"
 #include "platform/core/StringList.h"
+#include "platform/db/DatabaseKind.h"
 
 #include <QSqlDatabase>
 #include <QHash>
@@ -68,7 +69,29 @@ public:
     TStringList Properties;  // name=value lines handed to the driver where it knows them
     bool LoginPrompt = false;
 
-    int Kind() const { return ProtocolKind(Protocol); }
+    // The kind of database: the one its protocol text declared (DeclareKind),
+    // else the protocol's. Code asks the connection it works on, never a global.
+    TDBKind DatabaseKind() const
+    {
+        return declaredKind_ != TDBKind::None ? declaredKind_ : DBKindFromNumber(ProtocolKind(Protocol));
+    }
+    // The kind's stored number (0 SQLite ... 7, -1 none), as the statement builders take it.
+    int Kind() const { return int(DatabaseKind()); }
+    const TDBDialect& SqlDialect() const { return Dialect(DatabaseKind()); }
+    // A protocol text that names its kind ("protocol;kind;quote") declares it
+    // here with its identifier quote; None goes back to the protocol's kind,
+    // an empty quote to the dialect's.
+    void DeclareKind(TDBKind kind, const QString& identQuote = {})
+    {
+        declaredKind_ = kind;
+        identQuote_ = identQuote;
+    }
+    // The identifier quote of the general query code ("`", or a double quote
+    // where the kind or the protocol text wants one).
+    QString IdentQuote() const
+    {
+        return identQuote_.isEmpty() ? QString::fromLatin1(SqlDialect().identQuote) : identQuote_;
+    }
 
     void Connect();
     void Disconnect();
@@ -174,6 +197,8 @@ public:
 private:
     void BeginPending();
 
+    TDBKind declaredKind_ = TDBKind::None;
+    QString identQuote_;
     QString qtName_;
     QSqlDatabase db_;
     int txDepth_ = 0;

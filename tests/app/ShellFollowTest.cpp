@@ -210,7 +210,7 @@ TEST(ShellActivation, TheHelpPageOfASchemaUpdateIsShown)
     m->show();
     if (frmHilfe) frmHilfe->hide();
     // What the last schema update step leaves behind.
-    PendingHelpPage = 4;
+    SchemaUpdate().PendingHelpPage = 4;
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(m, &activate);
     EXPECT_TRUE(WaitUntil([] { return frmHilfe && frmHilfe->isVisible(); }, 3000));

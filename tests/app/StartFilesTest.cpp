@@ -28,7 +28,6 @@ protected:
     {
         main.reset();
         AppContext() = TAppContext();
-        DBKind = 0;
     }
     // Starts the window on the folder; done: the start reached its end (connected or locked).
     void Start(const QStringList& args)

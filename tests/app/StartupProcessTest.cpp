@@ -710,16 +710,12 @@ TEST(StartProcess, MariaDBRestartIsFollowedByAReconnectAndLostTablesAreMade)
         TZConnection c(NewName("my"));
         ApplyTo(c, server);
         c.Connect();
-        SchemaConnection = &c;
-        SchemaDBKind = 1;
-        SetSchemaQuotes(QStringLiteral("`"));
         auto q = CreateQuery(&c);
         CreateTables2(*q, 1, false);
         q.reset();
         // A table lost on the server is made again by the start.
         Exec(c, QStringLiteral("DROP TABLE wissen"));
         c.Disconnect();
-        SchemaConnection = nullptr;
     }
     TestTempDir dir;
     const QString ini = WriteIni(dir, QStringLiteral("[DB]\nProtocol=%1\nHostName=%2\nPort=%3\nDatabase=%4\nUser=%5\nPassword=%6\n")

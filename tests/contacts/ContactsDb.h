@@ -47,9 +47,6 @@ public:
             const int k = conn.Kind();
             TZQuery q;
             q.Connection = &conn;
-            SchemaConnection = &conn;
-            SchemaDBKind = k;
-            SetSchemaQuotes(k == 3 ? QStringLiteral("\"") : QStringLiteral("`"));
             CreateTables2(q, k, false);
         }
         AppContext().DB = &conn;

@@ -168,6 +168,51 @@ TEST(DBKinds, CheckProtocollDerivesKindProtocolAndCodepage)
     EXPECT_EQ(DBKindNames[5], "FreeTDS MsSQL");
 }
 
+// The kind and identifier quote live on the connection the protocol text was
+// read into; the schema statements take their quotes from it.
+TEST(DBKinds, TheConnectionOwnsTheKindAndQuoteItsProtocolTextNames)
+{
+    struct Case {
+        QString text;
+        TDBKind kind;
+        QString quote, schemaOpen, schemaClose;
+    } cases[] = {
+        {"sqlite-3", TDBKind::SQLite, "`", "`", "`"},
+        {"mariadb-10", TDBKind::MySQL, "`", "`", "`"},
+        {"postgresql", TDBKind::PostgreSQL, "\"", "\"", "\""},
+        {"mssql", TDBKind::FreeTDSMsSQL, "\"", "[", "]"},
+        {"firebird-3.0;2;\"\"\"\";UTF8", TDBKind::Firebird, "\"", "\"", "\""},
+        // No quote named: a back-quote below kind 3, the schema keeps Firebird's own.
+        {"firebird;2;;UTF8", TDBKind::Firebird, "`", "\"", "\""},
+        {"mysql-8;1;[", TDBKind::MySQL, "[", "[", "]"},
+        // A protocol of the list keeps the list's quote.
+        {"postgresql;3;`", TDBKind::PostgreSQL, "\"", "\"", "\""},
+        {"x;12;y", TDBKind::SQLite, "y", "`", "`"},
+    };
+    for (const Case& c : cases) {
+        TZConnection conn;
+        ASSERT_GE(CheckProtocoll(c.text, &conn), 0) << c.text.toStdString();
+        EXPECT_EQ(conn.DatabaseKind(), c.kind) << c.text.toStdString();
+        EXPECT_EQ(conn.Kind(), int(c.kind)) << c.text.toStdString();
+        EXPECT_EQ(conn.IdentQuote(), c.quote) << c.text.toStdString();
+        const TSchemaQuotes quotes = SchemaQuotes(conn);
+        EXPECT_EQ(quotes.open + quotes.close, c.schemaOpen + c.schemaClose) << c.text.toStdString();
+    }
+    // An unknown text leaves the connection with its protocol's kind, not the last one declared.
+    TZConnection conn;
+    ASSERT_EQ(CheckProtocoll("x;1;\"", &conn), 1);
+    conn.Protocol = "postgresql";
+    EXPECT_EQ(CheckProtocoll("sybase", &conn), -1);
+    EXPECT_EQ(conn.DatabaseKind(), TDBKind::PostgreSQL);
+    EXPECT_EQ(conn.IdentQuote(), "\"");
+    // A connection nobody declared a kind for takes its protocol's, and the dialect's quote.
+    TZConnection plain;
+    plain.Protocol = "MariaDB-10";
+    EXPECT_EQ(plain.DatabaseKind(), TDBKind::MySQL);
+    EXPECT_EQ(plain.IdentQuote(), "`");
+    EXPECT_EQ(plain.SqlDialect().name, std::string("MySQL"));
+}
+
 TEST(DBKinds, LikeBecomesILikeOutsideQuotedTexts)
 {
     struct Case {
@@ -231,7 +276,6 @@ TEST(PrimitiveText, IndexesPerKind)
 
 TEST(PrimitiveText, NewColumnPerKind)
 {
-    SetSchemaQuotes("`");
     struct Case {
         int kind;
         QString type;
@@ -262,30 +306,29 @@ TEST(PrimitiveText, NewColumnPerKind)
 
 TEST(PrimitiveText, RenameDropAndTablesOnServerKinds)
 {
-    SetSchemaQuotes("[]");
-    EXPECT_EQ(RenameFieldSQL("translate", "DE", "DE", "TEXT", 4, true),
+    const TSchemaQuotes brackets = TSchemaQuotes::From("[]");
+    EXPECT_EQ(RenameFieldSQL("translate", "DE", "DE", "TEXT", 4, true, brackets),
               QStringList{"ALTER TABLE [translate] ALTER COLUMN [DE]\n NVARCHAR(MAX)" + kCol + "\n NULL"});
-    EXPECT_EQ(RenameFieldSQL("bauteilkiste", "BauteilLager_ID", "BauteilVariante_ID", "INTEGER", 5, false),
+    EXPECT_EQ(RenameFieldSQL("bauteilkiste", "BauteilLager_ID", "BauteilVariante_ID", "INTEGER", 5, false, brackets),
               (QStringList{"EXEC sp_rename 'bauteilkiste.BauteilLager_ID', 'BauteilVariante_ID', 'COLUMN'",
                            "ALTER TABLE [bauteilkiste] ALTER COLUMN [BauteilVariante_ID]\n INTEGER\n NOT NULL"}));
-    EXPECT_EQ(RenameFieldSQL("t", "a", "a", "varchar(20)", 6, true),
+    EXPECT_EQ(RenameFieldSQL("t", "a", "a", "varchar(20)", 6, true, brackets),
               QStringList{"ALTER TABLE [t] ALTER COLUMN [a]\n Nvarchar(20)" + kCol + "\n NULL"});
-    EXPECT_EQ(DropFieldSQL("bauteilvariante", "Menge", 7), (QStringList{"ALTER TABLE [bauteilvariante]", " DROP COLUMN [Menge]"}));
-    EXPECT_EQ(DropTableSQL("storeuser", 4),
+    EXPECT_EQ(DropFieldSQL("bauteilvariante", "Menge", 7, brackets), (QStringList{"ALTER TABLE [bauteilvariante]", " DROP COLUMN [Menge]"}));
+    EXPECT_EQ(DropTableSQL("storeuser", 4, brackets),
               (QStringList{"IF EXISTS(SELECT * FROM INFORMATION_SCHEMA.TABLES WHERE TABLE_NAME = :TblName )",
                            "DROP TABLE [storeuser]"}));
-    EXPECT_EQ(RenameTableSQL("bauteillager", "bauteilvariante", 4), QStringList{"EXEC sp_rename 'bauteillager', 'bauteilvariante'"});
-    SetSchemaQuotes("`");
-    EXPECT_EQ(DropFieldSQL("Gehause", "LibraryRef", 2), (QStringList{"ALTER TABLE `GEHAUSE`", " DROP `LIBRARYREF`"}));
-    EXPECT_EQ(DropTableSQL("Mp3", 2), QStringList{"DROP TABLE `MP3`"});
-    EXPECT_TRUE(RenameTableSQL("a", "b", 2).isEmpty());
-    EXPECT_EQ(RenameFieldSQL("foto", "Bild", "Bild", "BLOB", 1, true),
+    EXPECT_EQ(RenameTableSQL("bauteillager", "bauteilvariante", 4, brackets), QStringList{"EXEC sp_rename 'bauteillager', 'bauteilvariante'"});
+    const TSchemaQuotes backQuotes = TSchemaQuotes::From("`");
+    EXPECT_EQ(DropFieldSQL("Gehause", "LibraryRef", 2, backQuotes), (QStringList{"ALTER TABLE `GEHAUSE`", " DROP `LIBRARYREF`"}));
+    EXPECT_EQ(DropTableSQL("Mp3", 2, backQuotes), QStringList{"DROP TABLE `MP3`"});
+    EXPECT_TRUE(RenameTableSQL("a", "b", 2, backQuotes).isEmpty());
+    EXPECT_EQ(RenameFieldSQL("foto", "Bild", "Bild", "BLOB", 1, true, backQuotes),
               QStringList{"ALTER TABLE `foto`\n CHANGE `Bild` \n`Bild` \nLONGBLOB \nNULL DEFAULT NULL"});
-    SetSchemaQuotes("\"");
-    EXPECT_EQ(RenameFieldSQL("Tree_Typ", "ID_ID", "ID_ID", "DOUBLE", 3, false),
+    const TSchemaQuotes doubleQuotes = TSchemaQuotes::From("\"");
+    EXPECT_EQ(RenameFieldSQL("Tree_Typ", "ID_ID", "ID_ID", "DOUBLE", 3, false, doubleQuotes),
               QStringList{"ALTER TABLE \"tree_typ\"\n ALTER COLUMN \"id_id\"\n SET DATA TYPE DOUBLE PRECISION , \n"
                           " ALTER COLUMN \"id_id\"\n SET NOT NULL"});
-    SetSchemaQuotes("`");
 }
 
 TEST(ForeignKeyText, ActionsPerKind)

@@ -31,9 +31,6 @@ protected:
         q.Connection = &conn;
         CreateTables(&conn, 0);
         conn.Connect();
-        SchemaConnection = &conn;
-        SchemaDBKind = 0;
-        SetSchemaQuotes("`");
         CreateExtraIndexes(q, 0);  // as every start does
     }
     QString Plan(const QString& sql)

@@ -25,15 +25,11 @@ protected:
     {
         SetGenericQueryHandlers({});
         AppContext().MP3Enabled = true;
-        UpdateRunning = false;
+        SchemaUpdate().Running = false;
         db = std::make_unique<TFreshDatabase>(FirebirdParams(), "fbschema");
         ApplyTo(conn, db->Params());
         conn.Connect();
         ASSERT_EQ(conn.Kind(), 2);
-        SQLQuoteChar = "\"";
-        SetSchemaQuotes(SQLQuoteChar);
-        SchemaConnection = &conn;
-        SchemaDBKind = 2;
         SetDefaultConnection(&conn);
         q.Connection = &conn;
     }
@@ -44,8 +40,6 @@ protected:
         q.Close();
         conn.Disconnect();
         db.reset();
-        SQLQuoteChar = "`";
-        SetSchemaQuotes("`");
     }
     // Column name, not-null flag and default text of a table, in order.
     QList<QStringList> ColumnsOf(const QString& table)

@@ -39,16 +39,12 @@ protected:
     {
         SetGenericQueryHandlers({});
         AppContext().MP3Enabled = false;
-        UpdateRunning = false;
+        SchemaUpdate().Running = false;
         kind = GetParam().kind;
         db = std::make_unique<TFreshDatabase>(GetParam().params(), "schema");
         ApplyTo(conn, db->Params());
         conn.Connect();
         ASSERT_EQ(conn.Kind(), kind);
-        SQLQuoteChar = kind == 3 || kind == 2 ? "\"" : "`";
-        SetSchemaQuotes(SQLQuoteChar);
-        SchemaConnection = &conn;
-        SchemaDBKind = kind;
         SetDefaultConnection(&conn);
         q.Connection = &conn;
     }
@@ -58,8 +54,6 @@ protected:
         q.Close();
         conn.Disconnect();
         db.reset();
-        SQLQuoteChar = "`";
-        SetSchemaQuotes("`");
     }
     QString Name(const QString& n) const { return kind == 3 ? n.toLower() : kind == 2 ? n.toUpper() : n; }
     // The server's time now.
@@ -334,9 +328,9 @@ TEST_P(ServerSchema, PrimitivesChangeTheTablesInPlace)
     }
 
     Sql(conn, "INSERT INTO kiste (ID, Bezeichnung, Groesse) VALUES (1, 'K', 'gross')");
-    ReconnectNeeded = false;
+    SchemaUpdate().ReconnectNeeded = false;
     CreateNewField(q, "kiste", "Farbe", "VARCHAR(20)", "Bezeichnung", kind, true, "");
-    EXPECT_EQ(ReconnectNeeded, kind == 3);
+    EXPECT_EQ(SchemaUpdate().ReconnectNeeded, kind == 3);
     if (kind == 1) {
         EXPECT_EQ(ColumnsOf("kiste")[6][0], "Farbe");  // placed behind its after-field
     }
@@ -408,9 +402,9 @@ TEST_P(IndexedServerSchema, UpdateFromThreeOneRenamesMovesAndGuardsAgain)
     Shape(TLayout::V3_1);
     FillThreeOneRows(conn);
     Sql(conn, "UPDATE param SET ValText='V3.1.15101' WHERE ParNr=1");
-    const int before = UpdateCount;
+    const int before = SchemaUpdate().Count;
     EXPECT_TRUE(TestUpdateDatabase(&conn, kind));
-    EXPECT_EQ(UpdateCount - before, 9);
+    EXPECT_EQ(SchemaUpdate().Count - before, 9);
     conn.Connect();
     EXPECT_EQ(Scalar(conn, "SELECT ValText FROM param WHERE ParNr=1").toString(), "V4.2.23A04");
     ExpectCurrentColumns();

@@ -25,7 +25,6 @@ protected:
         CreateTables(&conn, 0);
         conn.Connect();
         q.Connection = &conn;
-        SetSchemaQuotes("`");
         firstLog = int(SchemaDebugLines().size());
     }
     QStringList Rows(const QString& sql) { return Column0(conn, sql); }

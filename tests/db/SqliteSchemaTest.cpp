@@ -33,9 +33,6 @@ protected:
         CreateTables(&conn, 0);
         ASSERT_FALSE(conn.Connected());
         conn.Connect();
-        SchemaConnection = &conn;
-        SchemaDBKind = 0;
-        SetSchemaQuotes("`");
     }
     QStringList Master()
     {
@@ -175,7 +172,6 @@ TEST_F(SqliteSchema, ExistenceTestsAndFieldLists)
     Sql(conn, "CREATE TABLE treextyp (ID INTEGER)");
     EXPECT_TRUE(TableExists(q, "tree_typ", 0));  // the name is a LIKE pattern
 
-    SQLQuoteChar = "`";
     EXPECT_TRUE(GetFieldList("projektpos", "p.", &conn).startsWith(" p.`ID`, p.`IDGUID`, p.`IDGUIDT`"));
     EXPECT_EQ(GetFieldList("treextyp", "", &conn), " `ID`");
     TStringList list;
@@ -236,12 +232,12 @@ TEST_F(SqliteSchema, NewColumnsAndTableChanges)
     CreateNew();
     TZQuery q;
     q.Connection = &conn;
-    ReconnectNeeded = false;
+    SchemaUpdate().ReconnectNeeded = false;
     CreateNewField(q, "adr", "Status", "INTEGER", "Bezeichnung", 0, false, "0");  // exists: nothing
-    EXPECT_FALSE(ReconnectNeeded);
+    EXPECT_FALSE(SchemaUpdate().ReconnectNeeded);
     Sql(conn, "INSERT INTO kiste (ID, Bezeichnung) VALUES (7, 'K')");
     CreateNewField(q, "kiste", "Farbe", "VARCHAR(20)", "Info", 0, false, "'rot'");
-    EXPECT_TRUE(ReconnectNeeded);
+    EXPECT_TRUE(SchemaUpdate().ReconnectNeeded);
     EXPECT_EQ(ColumnNames("kiste").last(), "Farbe");
     EXPECT_EQ(Scalar(conn, "SELECT Farbe FROM kiste WHERE ID=7").toString(), "rot");
 

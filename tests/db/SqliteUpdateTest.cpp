@@ -38,7 +38,7 @@ protected:
     {
         SetGenericQueryHandlers({});
         AppContext().MP3Enabled = false;
-        UpdateRunning = false;
+        SchemaUpdate().Running = false;
         file = dir.File("Vanto.sq3");
         conn.Protocol = "sqlite-3";
         conn.Database = file;
@@ -49,7 +49,7 @@ protected:
     {
         SchemaHooks() = {};
         SetDefaultConnection(nullptr);
-        UpdateRunning = false;
+        SchemaUpdate().Running = false;
     }
     void Build(TLayout layout, const QString& version)
     {
@@ -98,10 +98,10 @@ TEST_F(SqliteUpdate, FromThreeOneEveryStepRunsAndTheStockMovesIntoItsOwnTable)
     Build(TLayout::V3_1, "V3.1.15101");
     FillThreeOneRows(conn);
 
-    const int before = UpdateCount;
+    const int before = SchemaUpdate().Count;
     EXPECT_TRUE(TestUpdateDatabase(&conn, 0));
-    EXPECT_EQ(UpdateCount - before, 9);
-    EXPECT_FALSE(UpdateRunning);
+    EXPECT_EQ(SchemaUpdate().Count - before, 9);
+    EXPECT_FALSE(SchemaUpdate().Running);
     EXPECT_TRUE(shown.isEmpty());
     conn.Connect();
     EXPECT_EQ(Version(), "V4.2.23A04");
@@ -118,7 +118,7 @@ TEST_F(SqliteUpdate, FromThreeOneEveryStepRunsAndTheStockMovesIntoItsOwnTable)
     EXPECT_TRUE(std::any_of(SchemaDebugLines().begin(), SchemaDebugLines().end(), [&](const QString& l) {
         return l.contains("Update copies removed: " + file + "_UP68") && l.endsWith("kept: " + file + "_UP66");
     }));
-    EXPECT_EQ(PendingHelpPage, 4);
+    EXPECT_EQ(SchemaUpdate().PendingHelpPage, 4);
     const QString memo = Scalar(conn, "SELECT ValMemo FROM param WHERE ParNr=1").toString();
     EXPECT_TRUE(memo.contains("Do Update 66 from Database.")) << memo.left(300).toStdString();
     EXPECT_TRUE(memo.contains("Update 74 finish."));
@@ -173,7 +173,7 @@ TEST_F(SqliteUpdate, FailingStepKeepsTheLastGoodVersionAndRunsAgainNextTime)
     Sql(conn, "CREATE VIEW gehause AS SELECT * FROM gehause_real");
 
     EXPECT_THROW(TestUpdateDatabase(&conn, 0), EDatabaseError);
-    EXPECT_FALSE(UpdateRunning);
+    EXPECT_FALSE(SchemaUpdate().Running);
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0], "Update Datenbank|Datenbank-Update Nr. 72 fehlgeschlagen! F\u00fchren Sie den Update manuell aus.");
     conn.Connect();
@@ -258,9 +258,9 @@ TEST_F(SqliteUpdate, VersionsThatRunNoStepOrAreRefused)
     for (const Case& c : cases) {
         conn.Connect();
         Sql(conn, "UPDATE param SET ValText=? WHERE ParNr=1", {c.version});
-        const int steps = UpdateCount;
+        const int steps = SchemaUpdate().Count;
         EXPECT_EQ(TestUpdateDatabase(&conn, 0), c.result) << c.version.toStdString();
-        EXPECT_EQ(UpdateCount, steps) << c.version.toStdString();
+        EXPECT_EQ(SchemaUpdate().Count, steps) << c.version.toStdString();
         const QString last = SchemaDebugLines().last().section(' ', 1);
         EXPECT_TRUE(last.startsWith(c.lastLine)) << c.version.toStdString() << ": " << last.toStdString();
     }
@@ -277,10 +277,10 @@ TEST_F(SqliteUpdate, VersionsThatRunNoStepOrAreRefused)
     conn.Connect();
     Sql(conn, "UPDATE param SET ValText='V4.2.23A04' WHERE ParNr=1");
     EXPECT_FALSE(TestUpdateDatabase(&conn, 0));
-    UpdateRunning = true;
+    SchemaUpdate().Running = true;
     SetDefaultConnection(&conn);
     EXPECT_FALSE(TestUpdateDatabase(&conn, 0));  // a test already running
-    UpdateRunning = false;
+    SchemaUpdate().Running = false;
     EXPECT_TRUE(TestUpdateDatabase(&conn, 0));
 }
 

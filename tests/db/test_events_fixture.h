@@ -32,15 +32,10 @@ public:
             ApplyTo(c, fresh_->Params());
         }
         c.Connect();
-        DBKind = kind;
-        SQLQuoteChar = QString::fromLatin1(Dialect(kind).identQuote);
         AppContext().DB = &c;
         InstallGenericQueryHandlers();
         SetDefaultConnection(&c);
         if (kind != 0 && withSchema) {
-            SchemaConnection = &c;
-            SchemaDBKind = kind;
-            SetSchemaQuotes(SQLQuoteChar);
             auto q = CreateQuery(&c);
             CreateTables2(*q, kind, false);
         }
@@ -51,7 +46,6 @@ public:
         AppContext() = TAppContext();
         SetGenericQueryHandlers({});
         SetDefaultConnection(nullptr);
-        SchemaConnection = nullptr;
     }
     int Kind() const { return kind_; }
 

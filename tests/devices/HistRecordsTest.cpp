@@ -351,14 +351,8 @@ TEST(HistRMAConcurrency, TwoProcessesNeverGetTheSameNumberOnPostgreSQL)
     TZConnection db(QStringLiteral("RMAParent"));
     ApplyTo(db, fresh.Params());
     db.Connect();
-    // The program's schema on the fresh database, with the kind's quote character as the workshop sets it.
-    const int oldKind = DBKind;
-    SQLQuoteChar = QString::fromLatin1(Dialect(db.Kind()).identQuote);
-    DBKind = db.Kind();
+    // The program's schema on the fresh database.
     BuildWorkshop(db);
-    SQLQuoteChar = QStringLiteral("`");
-    SetSchemaQuotes(QStringLiteral("`"));
-    DBKind = oldKind;
     WorkshopValue(db, QStringLiteral("DELETE FROM param WHERE ParNr=13"));
     WorkshopValue(db, QStringLiteral("INSERT INTO param (ParNr, ParName, ValText, ValInt) VALUES (13, 'RMANrFormat', 'RMA######', 0)"));
     QProcess a, b;

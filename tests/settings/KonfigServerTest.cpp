@@ -79,9 +79,6 @@ protected:
     {
         ErrMsgSetLogProc(nullptr);
         AppContext() = TAppContext();
-        SQLQuoteChar = QStringLiteral("`");
-        SetSchemaQuotes(QStringLiteral("`"));
-        DBKind = 0;
         SetExeDir(QString());
         qputenv("HOME", oldHome_);
     }
@@ -166,7 +163,6 @@ TEST_P(KonfigServer, CreateButtonMakesADatabaseTheProgramStartsOn)
         QTest::mouseClick(k.btnSave, Qt::LeftButton);
         ASSERT_TRUE(k.Saved);
     }
-    EXPECT_EQ(SQLQuoteChar, QStringLiteral("`")) << "the main connection's quote is given back";
 
     TZConnection c(QStringLiteral("konfigNew"));
     ServerParams made = server;

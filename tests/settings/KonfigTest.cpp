@@ -393,7 +393,6 @@ TEST_F(Konfig, IntegrityCheckRunsOnTheMainConnection)
     main.Database = dir.File("Vanto.sq3");
     CreateTables(&main, 0);
     main.Connect();
-    SetSchemaQuotes(QStringLiteral("`"));
     AppContext().DB = &main;
     main.ExecuteDirect(QStringLiteral("INSERT INTO tree_typ (ID, Bezeichnung) VALUES (1, 'Passiv')"));
     main.ExecuteDirect(QStringLiteral("INSERT INTO bauteil (ID, tree_typ_ID, Bezeichnung) VALUES (1, 1, 'R1')"));

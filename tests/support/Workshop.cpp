@@ -35,9 +35,6 @@ void CreateSchema(TZConnection& db)
         return;
     }
     db.Connect();
-    SchemaConnection = &db;
-    SchemaDBKind = kind;
-    SetSchemaQuotes(SQLQuoteChar);
     TZQuery q;
     q.Connection = &db;
     CreateTables2(q, kind, kind == 1);
@@ -313,10 +310,6 @@ TServerWorkshop::TServerWorkshop(const ServerParams& server, const QString& pref
     fresh_ = std::make_unique<TFreshDatabase>(server, prefix);
     db_ = std::make_unique<TZConnection>(QStringLiteral("Workshop"));
     ApplyTo(*db_, fresh_->Params());
-    const int kind = db_->Kind();
-    oldKind_ = DBKind;
-    SQLQuoteChar = QString::fromLatin1(Dialect(kind).identQuote);
-    DBKind = kind;
     ids_ = BuildWorkshop(*db_);
 }
 
@@ -325,9 +318,6 @@ TServerWorkshop::~TServerWorkshop()
     db_->Disconnect();
     db_.reset();
     fresh_.reset();
-    SQLQuoteChar = QStringLiteral("`");
-    SetSchemaQuotes(QStringLiteral("`"));
-    DBKind = oldKind_;
 }
 
 int TServerWorkshop::Kind() const { return db_->Kind(); }

@@ -129,7 +129,6 @@ public:
 
 private:
     std::unique_ptr<TFreshDatabase> fresh_;
-    int oldKind_ = -1;
     std::unique_ptr<TZConnection> db_;
     TWorkshopIds ids_;
 };
