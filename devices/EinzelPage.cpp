@@ -18,7 +18,7 @@
 #include "devices/uEinzel.h"
 #include "documents/TBildList.h"
 #include "documents/THandbuchButtons.h"
-#include "parts/CasePage.h"
+#include "parts/uBauteil.h"
 #include "parts/fAuswahl.h"
 #include "platform/core/Color.h"
 #include "platform/db/Connection.h"

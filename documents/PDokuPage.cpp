@@ -19,7 +19,7 @@
 #include "documents/uDokuVersion.h"
 #include "documents/uHandbuch.h"
 #include "documents/uThema.h"
-#include "parts/CasePage.h"
+#include "parts/uBauteil.h"
 #include "parts/fAuswahl.h"
 #include "projects/ProjPage.h"
 #include "platform/db/Connection.h"

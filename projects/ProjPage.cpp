@@ -16,7 +16,7 @@
 #include "db/PageServices.h"
 #include "db/QueryFactory.h"
 #include "documents/PDokuPage.h"
-#include "parts/CasePage.h"
+#include "parts/uBauteil.h"
 #include "platform/core/ProgramLocale.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"
