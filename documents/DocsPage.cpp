@@ -67,6 +67,7 @@ TDocsPage::TDocsPage(QWidget* tabPDoku_, QObject* parent) : QObject(parent), tab
 {
     setObjectName(QStringLiteral("DocsPage"));
     Instance() = this;
+    BuildOwnerDokuSheets(this, ProjectDoku, DeviceDoku);
     if (!tabPDoku) return;
     qDoku = new TZQuery(QStringLiteral("qDoku"));
     qDoku->Connection = AppContext().DB;

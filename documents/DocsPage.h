@@ -32,12 +32,16 @@ class TZQuery;
 class TZReadOnlyQuery;
 struct TVersionTable;
 
+class TPDokuPage;
+
 class TDocsPage : public QObject {
 public:
     TDocsPage(QWidget* tabPDoku, QObject* parent);
     ~TDocsPage() override;
 
     QWidget* const tabPDoku;
+    // The documents sheets of the project page and of the device page.
+    TPDokuPage *ProjectDoku = nullptr, *DeviceDoku = nullptr;
     TZQuery* qDoku = nullptr;
     TZReadOnlyQuery* qDokuB = nullptr;
     TDataSource *dsDoku = nullptr, *dsDokuB = nullptr;

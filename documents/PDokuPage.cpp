@@ -8,6 +8,7 @@
 #include "db/Navigate.h"
 #include "db/AppContext.h"
 #include "db/AppEvents.h"
+#include "db/PageServices.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
@@ -21,7 +22,7 @@
 #include "documents/uThema.h"
 #include "parts/uBauteil.h"
 #include "parts/fAuswahl.h"
-#include "projects/ProjPage.h"
+#include "projects/uProjekt.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
@@ -83,6 +84,30 @@ void ShowPDokuOf(bool device, qint64 ownerId, qint64 dokuId)
         if (pg) pg->setCurrentWidget(p->tab);
         p->DoOpen();
         p->LocateDoku(dokuId);
+    }
+}
+
+void BuildOwnerDokuSheets(QObject* parent, TPDokuPage*& project, TPDokuPage*& device)
+{
+    for (const bool dev : {false, true}) {
+        QWidget* t = MainTabSheet(dev ? QStringLiteral("tabPGDoku") : QStringLiteral("tabPPDoku"));
+        if (!t) continue;
+        auto owner = [dev]() -> const TOwnerPageService& { return dev ? PageServices().DevicePage : PageServices().ProjectPage; };
+        auto missing = [dev](const char* call) {
+            ReportMissingService(dev ? QStringLiteral("DevicePage") : QStringLiteral("ProjectPage"), QLatin1String(call));
+        };
+        auto* page = new TPDokuPage(dev ? DeviceDokuNames() : ProjectDokuNames(), t, [owner, missing]() -> qint64 {
+            if (owner().CurrentOwner) return owner().CurrentOwner();
+            missing("CurrentOwner");
+            return 0;
+        }, parent);
+        // The sheet reads for the record shown whenever the owner page shows another record or a sheet other than its overview.
+        QObject::connect(&AppEvents(), &TAppEvents::OwnerSheetShown, page, [page, dev](bool ofDevice, QWidget*, bool overview) {
+            if (ofDevice == dev && !overview) page->OwnerChanged();
+        });
+        if (owner().ShowOwnerName) owner().ShowOwnerName(page->q);
+        else missing("ShowOwnerName");
+        (dev ? device : project) = page;
     }
 }
 

@@ -42,6 +42,12 @@ struct TPDokuNames {
 const TPDokuNames& ProjectDokuNames();
 const TPDokuNames& DeviceDokuNames();
 
+class TPDokuPage;
+// The documents sheets of the project page and of the device page, built on
+// their tab sheets; they follow the record those pages show (PageServices(),
+// AppEvents().OwnerSheetShown).
+void BuildOwnerDokuSheets(QObject* parent, TPDokuPage*& project, TPDokuPage*& device);
+
 class TPDokuPage : public QObject {
 public:
     // ownerId: the project or device whose documents are listed (0: none).

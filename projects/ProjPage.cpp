@@ -15,7 +15,6 @@
 #include "db/DatasetEvents.h"
 #include "db/PageServices.h"
 #include "db/QueryFactory.h"
-#include "documents/PDokuPage.h"
 #include "parts/uBauteil.h"
 #include "platform/core/ProgramLocale.h"
 #include "platform/db/Connection.h"
@@ -227,9 +226,6 @@ TProjPage::TProjPage(const TProjTwin& twin, const TProjPageNames& names, QWidget
     BuildBestell();
     BuildVersCommands();
     BuildPosCommands();
-    if (QWidget* t = MainTabSheet(Twin.Typ == 1 ? QStringLiteral("tabPGDoku") : QStringLiteral("tabPPDoku")))
-        Doku = new TPDokuPage(Twin.Typ == 1 ? DeviceDokuNames() : ProjectDokuNames(), t,
-                              [this] { return GetOwnerID(List->q.get()); }, this);
 
     List->DeleteAllowed = [this] { return DeleteEnabled(); };
     connect(&AppEvents(), &TAppEvents::ReadOnlyModeChanged, this, [this](bool) {
@@ -280,6 +276,8 @@ TProjPage::~TProjPage()
 {
     for (TPositionsService* offer : {&PageServices().ProjectPositions, &PageServices().DevicePositions})
         if (offer->Owner == this) *offer = TPositionsService();
+    for (TOwnerPageService* offer : {&PageServices().ProjectPage, &PageServices().DevicePage})
+        if (offer->Owner == this) *offer = TOwnerPageService();
     // The datasets go after this page: their sources no longer call back.
     for (TDataSource* d : {ds, dsPos, dsVB, dsVers, dsBestell})
         if (d) {
@@ -1217,12 +1215,11 @@ void TProjPage::SubPageChange()
         // The details are read when a sheet shows them; till then their write commands are off.
         PosDataChange();
         VersDataChange();
-        if (SubPageShown) SubPageShown(page);
+        emit AppEvents().OwnerSheetShown(Twin.Typ == 1, page, true);
         if (Kosten) Kosten->OwnerChanged();
         return;
     }
-    if (Doku) Doku->OwnerChanged();
-    if (SubPageShown) SubPageShown(page);
+    emit AppEvents().OwnerSheetShown(Twin.Typ == 1, page, false);
     if (posOwner_ != id || !Pos->q->Active()) {
         posOwner_ = id;
         Pos->Model.Clear();
@@ -1317,12 +1314,6 @@ QString AddressTextOf(TField* field)
     return field->IsNull() || !text ? QString() : text(field->AsLargeInt());
 }
 
-TTwinPages& TwinPages()
-{
-    static TTwinPages pages;
-    return pages;
-}
-
 void TProjPage::FilterClicked()
 {
     TPosFilter& f = Pos->Filter;
@@ -1376,17 +1367,6 @@ void TProjPage::Goto(qint64 id)
 
 namespace {
 
-// The live row of a project or device ID (a stored version row names it), its kind; {0, -1} when gone.
-std::pair<qint64, int> ProjJumpLiveOwner(qint64 id)
-{
-    auto r = CreateROQuery(AppContext().DB);
-    r->SQL.SetText(QStringLiteral("SELECT ID, ID_ID_Version, Typ FROM projekt WHERE ID=:ID"));
-    r->ParamByName(QStringLiteral("ID"))->SetValue(id);
-    r->Open();
-    if (r->IsEmpty()) return {0, -1};
-    return {r->Fields(1)->AsLargeInt() != 0 ? r->Fields(1)->AsLargeInt() : id, r->Fields(2)->AsInteger() != 0 ? 1 : 0};
-}
-
 qint64 ProjJumpPosOwner(qint64 pos)
 {
     auto r = CreateROQuery(AppContext().DB);
@@ -1403,19 +1383,11 @@ bool ProjJumpOnKey(TDataSet* d, qint64 id)
 
 }  // namespace
 
-void GotoProjektGerat(qint64 id)
-{
-    TRACE(QStringLiteral("GotoProjektGerat"));
-    const auto [target, typ] = ProjJumpLiveOwner(id);
-    if (typ < 0) return;
-    Navigator().Go(typ == 1 ? TNavTarget::Device : TNavTarget::Project, target);
-}
-
 // The page of its kind shows the owner (project or device) and its overview; a
 // key of the other kind goes to the other page.
 static bool ProjJumpShowOwner(TProjPage* page, QTabWidget* pgProjMain, QWidget* tabProjekt, qint64 id)
 {
-    const auto [target, typ] = ProjJumpLiveOwner(id);
+    const auto [target, typ] = ProjektLiveOwner(id);
     if (typ < 0) return false;
     if (typ != page->Twin.Typ) return Navigator().Go(typ == 1 ? TNavTarget::Device : TNavTarget::Project, target);
     ShowTabSheet(tabProjekt);
@@ -1464,6 +1436,59 @@ static void OfferPositions(TProjPage* page, TPositionsService& offer)
     offer.SubPageChange = [page] { page->SubPageChange(); };
 }
 
+// What the sheets other features put on the page (history, documents) and the single devices use.
+static void OfferOwnerPage(TProjPage* page, TOwnerPageService& offer)
+{
+    const bool device = page->Twin.Typ == 1;
+    offer.Owner = page;
+    offer.CurrentOwner = [page] { return GetOwnerID(page->List->q.get()); };
+    offer.CurrentName = [page] {
+        TDataSet* d = page->List->q.get();
+        return d->Active() && !d->IsEmpty() ? d->FieldByName(QStringLiteral("Bezeichnung"))->AsString() : QString();
+    };
+    offer.CurrentPart = [page](qint64& part, qint64& variant) {
+        TDataSet* q = page->List->q.get();
+        if (!q->Active() || q->IsEmpty()) return;
+        part = q->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt();
+        variant = q->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
+    };
+    offer.CurrentPosition = [page]() -> qint64 {
+        TDataSet* pos = page->Pos->q.get();
+        if (!pos->Active() || pos->IsEmpty()) return 0;
+        return pos->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    };
+    offer.PostRecord = [page] { page->List->q->CheckBrowseMode(); };
+    offer.ShowOwnerName = [page](TDataSet* list) { ShowOwnerNameText(list, page->List); };
+    offer.ShowOwner = [page](qint64 id) {
+        ShowTabSheet(page->ownerTab);
+        page->Goto(id);
+        return GetOwnerID(page->List->q.get()) == id;
+    };
+    // Post a pending position, search, and once more with the variant and status filters off.
+    offer.ShowPosition = [page](qint64 posId) {
+        auto locate = [](TDataSet* list, qint64 id) {
+            return id > 0 && list && list->Active() && list->Locate(QStringLiteral("ID"), id);
+        };
+        TDataSet* pos = page->Pos->q.get();
+        if (pos->IsEditing()) pos->Post();
+        if (!locate(pos, posId)) {
+            page->Pos->Filter.Variants.clear();
+            if (page->spFilterStatus) page->spFilterStatus->setChecked(false);
+            for (QAction* a : page->statItems) a->setChecked(true);
+            page->FilterClicked();
+            if (!locate(pos, posId)) return;
+        }
+        page->pgSub->setCurrentWidget(page->posTab);
+    };
+    offer.ShowCost = [page, device](qint64 costId) {
+        TDataSet* kost = AppContext().Query(device ? QStringLiteral("qPGKost") : QStringLiteral("qPKost"));
+        if (costId <= 0 || !kost || !kost->Active() || !kost->Locate(QStringLiteral("ID"), costId)) return;
+        if (QWidget* t = MainTabSheet(device ? QStringLiteral("tabPGKost") : QStringLiteral("tabPKost")))
+            page->pgSub->setCurrentWidget(t);
+    };
+    offer.ShowSheet = [page](QWidget* sheet) { page->pgSub->setCurrentWidget(sheet); };
+}
+
 void InstallOwnerPage(TProjPage* page, QTabWidget* pgProjMain, QWidget* tabProjekt, QWidget* ownerTab)
 {
     page->ownerTab = ownerTab;
@@ -1493,6 +1518,7 @@ void InstallOwnerPage(TProjPage* page, QTabWidget* pgProjMain, QWidget* tabProje
     if (!device) AppContext().AddNamedHandler(QStringLiteral("qProjektDoOpen"), [page] { page->List->DoOpen(0); });
     QObject::connect(pgProjMain, &QTabWidget::currentChanged, page, [shown](int) { CallGuarded(shown); });
     OfferPositions(page, device ? PageServices().DevicePositions : PageServices().ProjectPositions);
+    OfferOwnerPage(page, device ? PageServices().DevicePage : PageServices().ProjectPage);
 }
 
 // A status button: edit state and the value, not posted (a read-only list shows the stored value again).

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <array>
 
+class TDataSet;
 class QAction;
 class QComboBox;
 class QMenu;
@@ -106,6 +107,9 @@ public:
     void ArtChosen(QComboBox* sender);        // qPKosPosArtEdit
     void FillPosCombo();                      // step 6 of DoOpenKosten
     void RefillHistoryCosts(bool selectEntry);  // cboH1Kost / cboH2Kost
+    // The owner's history sheet (1 a project's, 2 a device's) and its list, nullptr when none.
+    int HistorySheet() const;
+    static TDataSet* HistoryListOf(int sheet);
     void CostGridSelectEditor(TField* field, QWidget*& editor);  // grdPKostUebSelectEditor
     void PosGridSelectEditor(TField* field, QWidget*& editor);   // grdPKostDetSelectEditor
 

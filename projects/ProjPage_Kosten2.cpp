@@ -11,9 +11,9 @@
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "db/AppEvents.h"
+#include "db/PageServices.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
-#include "devices/HistPage.h"
 #include "devices/uHist.h"
 #include "documents/TBildList.h"
 #include "documents/THandbuchButtons.h"
@@ -184,14 +184,14 @@ void TProjKostPage::WireExtras()
     // so it cannot bring the link back.
     TZQuery* q = List->q.get();
     const int typ = List->Twin.Typ;
-    TProjPage* owner = Owner;
-    q->BeforeDelete = [inner = q->BeforeDelete, owner](TDataSet* d) {
-        if (THistPage* h = owner->History; h && h->q->Active() && h->q->IsEditing()) h->q->Post();
+    const int sheet = HistorySheet();
+    q->BeforeDelete = [inner = q->BeforeDelete, sheet](TDataSet* d) {
+        if (TDataSet* h = HistoryListOf(sheet); h && h->Active() && h->IsEditing()) h->Post();
         if (inner) inner(d);
     };
-    q->AfterDelete = [inner = q->AfterDelete, owner](TDataSet* d) {
+    q->AfterDelete = [inner = q->AfterDelete, sheet](TDataSet* d) {
         if (inner) inner(d);
-        if (THistPage* h = owner->History) RefreshQuery(h->q.get());
+        if (TDataSet* h = HistoryListOf(sheet)) RefreshQuery(h);
         RefreshSingleDevices();
     };
     if (typ == 1)
@@ -271,25 +271,34 @@ void TProjKostPage::PosExtrasState()
 
 // ---- the owner's lists in the combos ----------------------------------------
 
+int TProjKostPage::HistorySheet() const { return List->Twin.Typ == 1 ? 2 : 1; }
+
+TDataSet* TProjKostPage::HistoryListOf(int sheet)
+{
+    const THistoryService& history = PageServices().History;
+    if (!history.HistoryList) {
+        ReportMissingService(QStringLiteral("History"), QStringLiteral("HistoryList"));
+        return nullptr;
+    }
+    return history.HistoryList(sheet);
+}
+
 void TProjKostPage::RefillHistoryCosts(bool selectEntry)
 {
-    THistPage* h = Owner->History;
-    if (!h || !h->cboKost) return;
-    h->FillCosts(Owner->List->ID());
-    if (selectEntry) SelectQuiet(h->cboKost, IntOf(h->q.get(), "Kosten_ID"));
+    const THistoryService& history = PageServices().History;
+    if (!history.RefillCosts) return ReportMissingService(QStringLiteral("History"), QStringLiteral("RefillCosts"));
+    history.RefillCosts(HistorySheet(), Owner->List->ID(), selectEntry);
 }
 
 void TProjKostPage::FillPosCombo()
 {
     const qint64 owner = Owner->List->ID();
     QList<QPair<qint64, QString>> items;
-    THistPage* h = Owner->History;
-    if (h && h->cboPos) {
-        // The history's list of the owner's positions, refilled and copied.
-        h->FillPositions(owner);
-        SelectQuiet(h->cboPos, IntOf(h->q.get(), "ProjektPos_ID"));
-        for (int i = 0; i < h->cboPos->count(); ++i) items << qMakePair(h->cboPos->itemData(i).toLongLong(), h->cboPos->itemText(i));
+    // The history's list of the owner's positions, refilled and copied.
+    if (const THistoryService& history = PageServices().History; history.RefillPositions) {
+        items = history.RefillPositions(HistorySheet(), owner);
     } else {
+        ReportMissingService(QStringLiteral("History"), QStringLiteral("RefillPositions"));
         items << qMakePair(qint64(0), QString());
         items += HistPositions(List->Conn, owner);
     }

@@ -333,7 +333,7 @@ protected:
     {
         m = w.Main();
         page = ShowTwinPage(m, *GetParam());
-        docs = page->Doku;
+        docs = (page->Twin.Typ == 1 ? m->Docs->DeviceDoku : m->Docs->ProjectDoku);
         ASSERT_NE(docs, nullptr);
         for (QTreeWidgetItemIterator it(page->tree); *it; ++it)
             if ((*it)->data(0, Qt::UserRole).toLongLong() == x.a) page->tree->setCurrentItem(*it);
