@@ -1,4 +1,4 @@
-#include "documents/PDokuPage.h"
+#include "documents/OwnerDokuPage.h"
 #include "print/templates/PrintButton.h"
 
 #include "common/FieldTexts.h"
@@ -12,7 +12,7 @@
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
-#include "documents/DocsPage.h"
+#include "documents/DokuRegisterPage.h"
 #include "documents/DocsWidgets.h"
 #include "documents/TBildList.h"
 #include "documents/THandbuchButtons.h"
@@ -64,21 +64,21 @@ const TPDokuNames& DeviceDokuNames()
     return n;
 }
 
-QList<TPDokuPage*>& PDokuPages()
+QList<TOwnerDokuPage*>& PDokuPages()
 {
-    static QList<TPDokuPage*> pages;
+    static QList<TOwnerDokuPage*> pages;
     return pages;
 }
 
 void RefreshPDokuPages()
 {
-    for (TPDokuPage* p : PDokuPages()) p->RegisterChanged(!p->N.device);
+    for (TOwnerDokuPage* p : PDokuPages()) p->RegisterChanged(!p->N.device);
 }
 
 void ShowPDokuOf(bool device, qint64 ownerId, qint64 dokuId)
 {
     GotoProjektGerat(ownerId);
-    for (TPDokuPage* p : PDokuPages()) {
+    for (TOwnerDokuPage* p : PDokuPages()) {
         if (p->N.device != device || p->OwnerID() != ownerId) continue;
         auto* pg = qobject_cast<QTabWidget*>(p->tab->parentWidget() ? p->tab->parentWidget()->parentWidget() : nullptr);
         if (pg) pg->setCurrentWidget(p->tab);
@@ -87,7 +87,7 @@ void ShowPDokuOf(bool device, qint64 ownerId, qint64 dokuId)
     }
 }
 
-void BuildOwnerDokuSheets(QObject* parent, TPDokuPage*& project, TPDokuPage*& device)
+void BuildOwnerDokuSheets(QObject* parent, TOwnerDokuPage*& project, TOwnerDokuPage*& device)
 {
     for (const bool dev : {false, true}) {
         QWidget* t = MainTabSheet(dev ? QStringLiteral("tabPGDoku") : QStringLiteral("tabPPDoku"));
@@ -96,7 +96,7 @@ void BuildOwnerDokuSheets(QObject* parent, TPDokuPage*& project, TPDokuPage*& de
         auto missing = [dev](const char* call) {
             ReportMissingService(dev ? QStringLiteral("DevicePage") : QStringLiteral("ProjectPage"), QLatin1String(call));
         };
-        auto* page = new TPDokuPage(dev ? DeviceDokuNames() : ProjectDokuNames(), t, [owner, missing]() -> qint64 {
+        auto* page = new TOwnerDokuPage(dev ? DeviceDokuNames() : ProjectDokuNames(), t, [owner, missing]() -> qint64 {
             if (owner().CurrentOwner) return owner().CurrentOwner();
             missing("CurrentOwner");
             return 0;
@@ -137,7 +137,7 @@ void SetRO(TField* f, const QVariant& v)
 }
 }  // namespace
 
-TPDokuPage::TPDokuPage(const TPDokuNames& names, QWidget* tab_, std::function<qint64()> ownerId, QObject* parent)
+TOwnerDokuPage::TOwnerDokuPage(const TPDokuNames& names, QWidget* tab_, std::function<qint64()> ownerId, QObject* parent)
     : QObject(parent), N(names), tab(tab_), OwnerID(std::move(ownerId))
 {
     q = new TZQuery(QLatin1String(N.dataset));
@@ -163,7 +163,7 @@ TPDokuPage::TPDokuPage(const TPDokuNames& names, QWidget* tab_, std::function<qi
         });
 }
 
-TPDokuPage::~TPDokuPage()
+TOwnerDokuPage::~TOwnerDokuPage()
 {
     PDokuPages().removeAll(this);
     q->BeforeClose = nullptr;
@@ -175,7 +175,7 @@ TPDokuPage::~TPDokuPage()
     delete q;
 }
 
-void TPDokuPage::Build()
+void TOwnerDokuPage::Build()
 {
     QWidget* w = tab;
     auto* lay = new QVBoxLayout(w);
@@ -403,7 +403,7 @@ void TPDokuPage::Build()
     popVers = vm.Menu;
 }
 
-void TPDokuPage::BindEvents()
+void TOwnerDokuPage::BindEvents()
 {
     q->BeforeOpen = qryBeforeOpen;
     q->BeforeClose = qryBeforeClose;
@@ -424,11 +424,11 @@ void TPDokuPage::BindEvents()
             f->OnGetText = [](TField* fl, QString& t, bool) {
                 t.clear();
                 if (fl->DataSet()->IsEmpty()) return;
-                t = DokuStatusText(fl->IsNull() ? 0 : fl->AsInteger(), DocsPageOf() ? DocsPageOf()->StatusTexts() : QList<QString>{});
+                t = DokuStatusText(fl->IsNull() ? 0 : fl->AsInteger(), DokuRegisterPageOf() ? DokuRegisterPageOf()->StatusTexts() : QList<QString>{});
             };
         if (TField* f = d->FindField(QStringLiteral("DokuStatus")))
             f->OnGetText = [](TField* fl, QString& t, bool disp) {
-                if (DocsPageOf()) DocsPageOf()->qDokuStatusGetText(fl, t, disp);
+                if (DokuRegisterPageOf()) DokuRegisterPageOf()->qDokuStatusGetText(fl, t, disp);
                 else t = fl->IsNull() ? QString() : DokuStatusText(fl->AsInteger());
             };
         for (const char* n : {"Datum", "DokuDatum"})
@@ -572,7 +572,7 @@ void TPDokuPage::BindEvents()
     grid->OnSelectEditor = [this](TDBGrid*, int, TField* f, QWidget*& editor) { SelectEditor(f, editor); };
 }
 
-QString TPDokuPage::PartText(qint64 id)
+QString TOwnerDokuPage::PartText(qint64 id)
 {
     auto it = partTexts_.constFind(id);
     if (it != partTexts_.constEnd()) return *it;
@@ -585,7 +585,7 @@ QString TPDokuPage::PartText(qint64 id)
     return t;
 }
 
-QString TPDokuPage::VariantText(qint64 id)
+QString TOwnerDokuPage::VariantText(qint64 id)
 {
     auto it = variantTexts_.constFind(id);
     if (it != variantTexts_.constEnd()) return *it;
@@ -598,7 +598,7 @@ QString TPDokuPage::VariantText(qint64 id)
     return t;
 }
 
-bool TPDokuPage::eventFilter(QObject* o, QEvent* e)
+bool TOwnerDokuPage::eventFilter(QObject* o, QEvent* e)
 {
     if (e->type() == QEvent::KeyPress && q->State() == dsBrowse &&
         (o == cboThema || o == cboDoku || o == cboPart || o == cboVariant)) {
@@ -609,7 +609,7 @@ bool TPDokuPage::eventFilter(QObject* o, QEvent* e)
     return QObject::eventFilter(o, e);
 }
 
-void TPDokuPage::FillThemaList()
+void TOwnerDokuPage::FillThemaList()
 {
     auto r = CreateROQuery(AppContext().DB);
     r->SQL.SetText(QStringLiteral("SELECT DISTINCT Thema FROM projektdoku\nORDER BY Thema"));
@@ -625,7 +625,7 @@ void TPDokuPage::FillThemaList()
     cboThema->Binding().Reload();
 }
 
-void TPDokuPage::FillcboDoku()
+void TOwnerDokuPage::FillcboDoku()
 {
     const QSignalBlocker b(cboDoku);
     cboDoku->clear();
@@ -636,19 +636,19 @@ void TPDokuPage::FillcboDoku()
     cboDoku->setProperty("Tag", cur);
 }
 
-void TPDokuPage::Shown()
+void TOwnerDokuPage::Shown()
 {
     if (!q->Active() || openedFor_ != (OwnerID ? OwnerID() : 0)) DoOpen();
 }
 
-void TPDokuPage::OwnerChanged()
+void TOwnerDokuPage::OwnerChanged()
 {
     auto* pg = qobject_cast<QTabWidget*>(tab->parentWidget() ? tab->parentWidget()->parentWidget() : nullptr);
     if (pg && pg->currentWidget() != tab) return;
     Shown();
 }
 
-void TPDokuPage::DoOpen()
+void TOwnerDokuPage::DoOpen()
 {
     TRACE(N.device ? QStringLiteral("DoOpenPGDoku") : QStringLiteral("DoOpenPDoku"));
     q->DisableControls();
@@ -687,7 +687,7 @@ void TPDokuPage::DoOpen()
     DataChange();
 }
 
-void TPDokuPage::Bind(bool source, bool locked)
+void TOwnerDokuPage::Bind(bool source, bool locked)
 {
     struct B {
         QWidget* control;
@@ -716,7 +716,7 @@ void TPDokuPage::Bind(bool source, bool locked)
     cboThema->setEnabled(own);
 }
 
-bool TPDokuPage::Enable()
+bool TOwnerDokuPage::Enable()
 {
     const bool have = q->Active() && !q->IsEmpty();
     const bool locked = AppContext().ReadOnlyMode || (have && !q->FieldByName(QStringLiteral("Version"))->AsString().isEmpty());
@@ -758,7 +758,7 @@ bool TPDokuPage::Enable()
     return !source && !locked;
 }
 
-void TPDokuPage::FillVariants(qint64 partId, qint64 variantId)
+void TOwnerDokuPage::FillVariants(qint64 partId, qint64 variantId)
 {
     if (partId > 0) FillcboCase(AppContext().DB, partId, variantId, cboVariant);
     else {
@@ -767,7 +767,7 @@ void TPDokuPage::FillVariants(qint64 partId, qint64 variantId)
     }
 }
 
-void TPDokuPage::DataChange()
+void TOwnerDokuPage::DataChange()
 {
     if (!q->Active()) return;
     Enable();
@@ -794,7 +794,7 @@ void TPDokuPage::DataChange()
     }
 }
 
-void TPDokuPage::StatusClick(int value)
+void TOwnerDokuPage::StatusClick(int value)
 {
     if (!q->Active() || q->IsEmpty() || q->ReadOnly() || AppContext().ReadOnlyMode ||
         q->FieldByName(QStringLiteral("QuelleDoku"))->AsInteger() != 0 ||
@@ -809,7 +809,7 @@ void TPDokuPage::StatusClick(int value)
     SetRO(st, value);
 }
 
-void TPDokuPage::FilterClick()
+void TOwnerDokuPage::FilterClick()
 {
     if (!q->Active()) return;
     const int st = q->IsEmpty() ? 0 : q->FieldByName(QStringLiteral("Status"))->AsInteger();
@@ -817,7 +817,7 @@ void TPDokuPage::FilterClick()
     DoOpen();
 }
 
-void TPDokuPage::SetThemaFilter(const TPDokuThemaFilter& f)
+void TOwnerDokuPage::SetThemaFilter(const TPDokuThemaFilter& f)
 {
     ThemaFilter = f;
     if (q->Active()) {
@@ -827,7 +827,7 @@ void TPDokuPage::SetThemaFilter(const TPDokuThemaFilter& f)
     DataChange();
 }
 
-void TPDokuPage::ThemaFilterClick()
+void TOwnerDokuPage::ThemaFilterClick()
 {
     if (!q->Active()) return;
     if (q->IsEditing()) q->Post();
@@ -837,7 +837,7 @@ void TPDokuPage::ThemaFilterClick()
     SetThemaFilter(f);
 }
 
-void TPDokuPage::ThemaFilterPick()
+void TOwnerDokuPage::ThemaFilterPick()
 {
     if (!q->Active()) return;
     QString picked;
@@ -850,7 +850,7 @@ void TPDokuPage::ThemaFilterPick()
     SetThemaFilter({true, picked});
 }
 
-void TPDokuPage::DokuChanged(QComboBox* sender)
+void TOwnerDokuPage::DokuChanged(QComboBox* sender)
 {
     if (!q->Active() || AppContext().ReadOnlyMode) return;
     TakeChoice(sender, cboDoku);
@@ -862,7 +862,7 @@ void TPDokuPage::DokuChanged(QComboBox* sender)
     DataChange();
 }
 
-void TPDokuPage::PartChanged(QComboBox* sender)
+void TOwnerDokuPage::PartChanged(QComboBox* sender)
 {
     if (!q->Active() || AppContext().ReadOnlyMode) return;
     TakeChoice(sender, cboPart);
@@ -881,7 +881,7 @@ void TPDokuPage::PartChanged(QComboBox* sender)
     }
 }
 
-void TPDokuPage::VariantChanged(QComboBox* sender)
+void TOwnerDokuPage::VariantChanged(QComboBox* sender)
 {
     if (!q->Active() || q->IsEmpty() || AppContext().ReadOnlyMode) return;
     TakeChoice(sender, cboVariant);
@@ -892,7 +892,7 @@ void TPDokuPage::VariantChanged(QComboBox* sender)
     q->FieldByName(QStringLiteral("BauteilVariante_ID"))->SetValue(v > 0 ? QVariant(v) : QVariant());
 }
 
-void TPDokuPage::ChooseDoku()
+void TOwnerDokuPage::ChooseDoku()
 {
     if (!q->Active() || AppContext().ReadOnlyMode) return;
     TfrmAuswahl dlg(tab->window(), AppContext().DB);
@@ -913,7 +913,7 @@ void TPDokuPage::ChooseDoku()
     DataChange();
 }
 
-void TPDokuPage::ChoosePart()
+void TOwnerDokuPage::ChoosePart()
 {
     if (!q->Active() || AppContext().ReadOnlyMode) return;
     TfrmAuswahl dlg(tab->window(), AppContext().DB);
@@ -934,7 +934,7 @@ void TPDokuPage::ChoosePart()
     DataChange();
 }
 
-void TPDokuPage::GotoDoku()
+void TOwnerDokuPage::GotoDoku()
 {
     if (!q->Active() || q->IsEmpty()) return;
     const qint64 id = IdOf(q, "Doku_ID");
@@ -943,14 +943,14 @@ void TPDokuPage::GotoDoku()
     Navigator().Go(TNavTarget::Document, id);
 }
 
-bool TPDokuPage::LocateDoku(qint64 dokuId)
+bool TOwnerDokuPage::LocateDoku(qint64 dokuId)
 {
     if (!q->Active() || !q->Locate(QStringLiteral("Doku_ID"), dokuId)) return false;
     AppContext().CentreRecord(q);
     return true;
 }
 
-void TPDokuPage::RegisterChanged(bool refreshList)
+void TOwnerDokuPage::RegisterChanged(bool refreshList)
 {
     FillcboDoku();
     if (!refreshList || !q->Active()) return;
