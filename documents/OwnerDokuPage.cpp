@@ -22,7 +22,6 @@
 #include "documents/uThema.h"
 #include "parts/uBauteil.h"
 #include "parts/fAuswahl.h"
-#include "projects/uProjekt.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
@@ -77,7 +76,7 @@ void RefreshPDokuPages()
 
 void ShowPDokuOf(bool device, qint64 ownerId, qint64 dokuId)
 {
-    GotoProjektGerat(ownerId);
+    Navigator().Go(device ? TNavTarget::Device : TNavTarget::Project, ownerId);
     for (TOwnerDokuPage* p : PDokuPages()) {
         if (p->N.device != device || p->OwnerID() != ownerId) continue;
         auto* pg = qobject_cast<QTabWidget*>(p->tab->parentWidget() ? p->tab->parentWidget()->parentWidget() : nullptr);

@@ -14,7 +14,6 @@
 #include "db/PageServices.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
-#include "devices/uHist.h"
 #include "documents/TBildList.h"
 #include "documents/THandbuchButtons.h"
 #include "documents/uHandbuch.h"
@@ -107,7 +106,6 @@ void TProjKostPage::FillPosCombo()
     } else {
         ReportMissingService(QStringLiteral("History"), QStringLiteral("RefillPositions"));
         items << qMakePair(qint64(0), QString());
-        items += HistPositions(List->Conn, owner);
     }
     {
         const QSignalBlocker b(cboPos);

@@ -14,7 +14,6 @@
 #include "db/PageServices.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
-#include "devices/uHist.h"
 #include "documents/TBildList.h"
 #include "documents/THandbuchButtons.h"
 #include "documents/uHandbuch.h"
