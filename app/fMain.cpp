@@ -36,7 +36,7 @@
 #include "contacts/ContactsPage.h"
 #include "contacts/fAdrInline.h"
 #include "devices/DevicesPage.h"
-#include "documents/DocsPage.h"
+#include "documents/DokuRegisterPage.h"
 #include "extras/ExtrasPage.h"
 #include "extras/MP3Page.h"
 #include "extras/fTerminal.h"
@@ -262,7 +262,7 @@ void TfrmMain::CreatePageObjects()
                                pgProjektEinzel, tab("tabExtraHistorie"), this);
     Orders->AttachOrderGrids();  // the order lists of the project and device pages paint as the orders tab
     new TScanPage(this);  // scanner input and its dispatch, found by ScanPageOf
-    Docs = new TDocsPage(tab("tabPDoku"), this);
+    Docs = new TDokuRegisterPage(tab("tabPDoku"), this);
     Contacts = new TContactsPage(tab("tabAdr"), pgAdr, tab("tabExtraWissen"), tab("tabExtraTermin"), this);
     Contacts->IniFile = [] { return IniFileName; };
     SettingsPage = new TSettingsPage(this);

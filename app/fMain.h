@@ -42,7 +42,7 @@ class TOrdersPage;
 class TProjectsPage;
 class TDevicesPage;
 class TPrintPage;
-class TDocsPage;
+class TDokuRegisterPage;
 class TContactsPage;
 class TSettingsPage;
 class TOnlinePage;
@@ -146,7 +146,7 @@ public:
     TProjectsPage* Projects = nullptr;
     TDevicesPage* Devices = nullptr;
     TPrintPage* Print = nullptr;
-    TDocsPage* Docs = nullptr;
+    TDokuRegisterPage* Docs = nullptr;
     TContactsPage* Contacts = nullptr;
     TSettingsPage* SettingsPage = nullptr;
     TOnlinePage* Online = nullptr;

@@ -477,7 +477,7 @@ void RefreshCommand(TfrmMain& m, TDataSet* ds)
     };
     // The project and device pages: their positions are rebuilt with their
     // filters, their tree is read again with the list.
-    TProjPage* twins[] = {m.Projects ? m.Projects->Page : nullptr, m.Devices ? m.Devices->Page : nullptr};
+    TProjPage* twins[] = {m.Projects ? m.Projects->Page : nullptr, m.Projects ? m.Projects->DevicePage : nullptr};
     for (TProjPage* pg : twins) {
         if (!pg || !pg->Pos || ds != pg->Pos->q.get()) continue;
         ClearListe(false);

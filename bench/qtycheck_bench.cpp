@@ -43,7 +43,7 @@ double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
 // What the dialog does from a checked project to the shown list; returns the rows.
 int RunCheck(QStringList* statements = nullptr)
 {
-    TMengeTest m;
+    TStockCheck m;
     m.Load(g_conn.get(), g_project);
     m.Calc(g_conn.get(), {{g_project, g_project, 0, 3, {}}}, g_places);
     TZReadOnlyQuery q;

@@ -6,6 +6,8 @@
 // for this.
 #include <QObject>
 
+class QWidget;
+
 class TAppEvents : public QObject {
     Q_OBJECT
 public:
@@ -24,6 +26,10 @@ signals:
     void PartTextsChanged();
     // Single devices were added or changed: the single-device list reads again.
     void SingleDevicesChanged();
+    // The project page (device false) or the device page shows another record
+    // or brings a sheet to front (overview: its overview sheet); the sheets
+    // other features put on it (history, documents) read for the record shown.
+    void OwnerSheetShown(bool device, QWidget* sheet, bool overview);
 };
 
 TAppEvents& AppEvents();

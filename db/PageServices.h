@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -116,11 +117,43 @@ struct TPositionsService {
     std::function<void()> SubPageChange;
 };
 
+// The project page and the device page (the twins), for the sheets other
+// features put on them (history, documents) and for the single devices.
+struct TOwnerPageService {
+    QObject* Owner = nullptr;  // the page that offers it
+    // The record shown (a stored version row: its live row), 0 when none; its name.
+    std::function<qint64()> CurrentOwner;
+    std::function<QString()> CurrentName;
+    // The part and variant the record names; left as they are when none is shown.
+    std::function<void(qint64& part, qint64& variant)> CurrentPart;
+    // The position list's current row, 0 when none.
+    std::function<qint64()> CurrentPosition;
+    // A pending edit of the record is written.
+    std::function<void()> PostRecord;
+    // The Projekt_ID column of a list reads as the record's name (every row is the record's).
+    std::function<void(TDataSet* list)> ShowOwnerName;
+    // The record on its sheet: true when it is the one shown then.
+    std::function<bool(qint64 id)> ShowOwner;
+    // A position of the record shown (the variant and status filters go when they hide it),
+    // its cost offer, one of its sheets to front.
+    std::function<void(qint64 posId)> ShowPosition;
+    std::function<void(qint64 costId)> ShowCost;
+    std::function<void(QWidget* sheet)> ShowSheet;
+};
+
 // The history sheets of a project (1), a device (2) and a single device (3).
 struct THistoryService {
     QObject* Owner = nullptr;  // the page that offers it
     // The record whose entries the sheet lists; 0 when none or the sheet is not built.
     std::function<qint64(int sheet)> HistoryOwner;
+    // The sheet's list (qHist1 .. qHist3), nullptr when the sheet is not built.
+    std::function<TDataSet*(int sheet)> HistoryList;
+    // The single-device sheet reads the entries of that unit.
+    std::function<void(qint64 unitId)> OpenSingle;
+    // The sheet's cost combo refilled with the owner's cost offers (the entry's own selected when asked).
+    std::function<void(int sheet, qint64 owner, bool selectEntry)> RefillCosts;
+    // The sheet's position combo refilled with the owner's positions, its items (ID, text).
+    std::function<QList<QPair<qint64, QString>>(int sheet, qint64 owner)> RefillPositions;
 };
 
 // The scanner: the search timer hands it the collected scan buffer.
@@ -130,6 +163,8 @@ struct TScanService {
     std::function<bool()> Calc2DScan;
     // Any other code, read as a 1D code.
     std::function<void()> Calc1DScan;
+    // The variant and the box the last scan named (0: none).
+    std::function<void(qint64& variant, qint64& box)> LastScan;
 };
 
 // The label printing, for the scanner analysis window: its test codes drawn
@@ -149,6 +184,7 @@ struct TPageServices {
     TContactsService Contacts;
     TKeyService Keys;
     TPositionsService ProjectPositions, DevicePositions;
+    TOwnerPageService ProjectPage, DevicePage;
     THistoryService History;
     TScanService Scan;
     TScanPrintService ScanPrint;

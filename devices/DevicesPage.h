@@ -1,13 +1,13 @@
 #pragma once
-// Devices, single devices and the general history page.
-// The shell builds the tab sheets; this page fills them.
+// The history sheets (general, project, device, single device) and the single
+// devices. The device page itself is the projects' page on the devices
+// (projects/ProjectsPage). The shell builds the tab sheets; this page fills them.
 #include <QObject>
 #include <QtGlobal>
 #include <memory>
 
 class QTabWidget;
 class QWidget;
-class TProjPage;
 class THistPage;
 class TKostenNameCache;
 class TEinzelPage;
@@ -23,8 +23,6 @@ public:
     QWidget* const tabPEinzelgeraet;
     QTabWidget* const pgProjektEinzel;
     QWidget* const tabExtraHistorie;
-    // The device page: the project page's implementation on the devices.
-    TProjPage* Page = nullptr;
 
     // History lists (DevicesPage_Hist.cpp): general, project, device, single device.
     THistPage *Hist = nullptr, *Hist1 = nullptr, *Hist2 = nullptr, *Hist3 = nullptr;
@@ -39,6 +37,3 @@ public:
 private:
     qint64 single_ = 0;  // the single device whose history is shown
 };
-
-// The window whose history lists serve the single-device hooks.
-TDevicesPage*& HistHookOwner();

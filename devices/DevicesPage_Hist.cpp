@@ -1,8 +1,8 @@
 #include "devices/DevicesPage.h"
 #include "devices/EinzelPage.h"
-#include "devices/uEinzel.h"
 
 #include "db/AppContext.h"
+#include "db/AppEvents.h"
 #include "db/Navigate.h"
 #include "db/PageServices.h"
 #include "common/SharedHandlers.h"
@@ -10,66 +10,45 @@
 #include "devices/HistPage.h"
 #include "platform/db/Query.h"
 #include "platform/forms/Application.h"
-#include "projects/ProjPage.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QMenu>
 #include <QTabWidget>
 #include <QToolButton>
 
 namespace {
 
-QString NameOf(TDataSet* d)
+// The project page (device false) or the device page, the owner of the history sheets 1 and 2.
+const TOwnerPageService& OwnerPage(bool device) { return device ? PageServices().DevicePage : PageServices().ProjectPage; }
+
+// True when the owner page offers the call; else an error in the log.
+template <class F>
+bool Offered(const F& call, bool device, const char* name)
 {
-    return d->Active() && !d->IsEmpty() ? d->FieldByName(QStringLiteral("Bezeichnung"))->AsString() : QString();
+    if (call) return true;
+    ReportMissingService(device ? QStringLiteral("DevicePage") : QStringLiteral("ProjectPage"), QLatin1String(name));
+    return false;
 }
 
 // "Historien-Eintrag erzeugen" in the position list's pop-up menu.
-void AddPosToHist(TProjPage* page, THistPage* hist, const char* menu, const char* item)
+void AddPosToHist(bool device, THistPage* hist, const char* menu, const char* item)
 {
-    auto* pop = page->posTab->findChild<QMenu*>(QLatin1String(menu));
+    QWidget* posTab = MainTabSheet(device ? QStringLiteral("tabPGPPos") : QStringLiteral("tabPPos"));
+    auto* pop = posTab ? posTab->findChild<QMenu*>(QLatin1String(menu)) : nullptr;
     if (!pop) return;
     QAction* a = pop->addAction(QStringLiteral("Historien-Eintrag erzeugen"));
     a->setObjectName(QLatin1String(item));
-    QObject::connect(a, &QAction::triggered, hist, [page, hist] {
-        CallGuarded([page, hist] {
-            TDataSet* pos = page->Pos->q.get();
-            if (!pos->Active() || pos->IsEmpty()) return;
-            const qint64 id = pos->FieldByName(QStringLiteral("ID"))->AsLargeInt();
-            page->pgSub->setCurrentWidget(hist->tab);
+    QObject::connect(a, &QAction::triggered, hist, [device, hist] {
+        CallGuarded([device, hist] {
+            const TOwnerPageService& owner = OwnerPage(device);
+            if (!Offered(owner.CurrentPosition, device, "CurrentPosition") || !Offered(owner.ShowSheet, device, "ShowSheet")) return;
+            const qint64 id = owner.CurrentPosition();
+            if (id <= 0) return;
+            owner.ShowSheet(hist->tab);
             hist->FromPosition(id);
         });
     });
-}
-
-// Finds the row in the list; the grid of the list centres it.
-bool LocateRow(TDataSet* list, qint64 id)
-{
-    return id > 0 && list && list->Active() && list->Locate(QStringLiteral("ID"), id);
-}
-
-// Jump from an entry to its position on the owner page: post a pending
-// position, search, and once more with the variant and status filters off.
-void JumpToPos(TProjPage* page, qint64 posId)
-{
-    TDataSet* pos = page->Pos->q.get();
-    if (pos->IsEditing()) pos->Post();
-    if (!LocateRow(pos, posId)) {
-        page->Pos->Filter.Variants.clear();
-        if (page->spFilterStatus) page->spFilterStatus->setChecked(false);
-        for (QAction* a : page->statItems) a->setChecked(true);
-        page->FilterClicked();
-        if (!LocateRow(pos, posId)) return;
-    }
-    page->pgSub->setCurrentWidget(page->posTab);
-}
-
-// Jump to the cost offer of an entry in the owner page's cost list, when the page has one.
-void JumpToKost(TProjPage* page, const char* listName, const char* tabName, qint64 kostenId)
-{
-    TDataSet* kost = AppContext().Query(QLatin1String(listName));
-    if (!LocateRow(kost, kostenId)) return;
-    if (QWidget* t = MainTabSheet(QLatin1String(tabName))) page->pgSub->setCurrentWidget(t);
 }
 
 qint64 FieldId(THistPage* h, const char* field)
@@ -81,52 +60,82 @@ qint64 FieldId(THistPage* h, const char* field)
 }
 
 // The general list: first the project, and only when it is a project.
-bool GotoOwnerProject(TProjPage* page, THistPage* h, const char* target)
+bool GotoOwnerProject(THistPage* h, const char* target)
 {
     const qint64 proj = FieldId(h, "Projekt_ID");
     if (proj == 0 || FieldId(h, target) == 0) return false;
     h->panHist->setFocus();
-    ShowTabSheet(page->ownerTab);
-    page->Goto(proj);
-    return GetOwnerID(page->List->q.get()) == proj;
+    const TOwnerPageService& owner = OwnerPage(false);
+    return Offered(owner.ShowOwner, false, "ShowOwner") && owner.ShowOwner(proj);
 }
 
-void BindJumps(THistPage* h, TProjPage* page, bool general, const char* kostList, const char* kostTab)
+void BindJumps(THistPage* h, bool device, bool general)
 {
     if (h->spGotoPPos)
-        QObject::connect(h->spGotoPPos, &QToolButton::clicked, h, [h, page, general] {
-            CallGuarded([h, page, general] {
+        QObject::connect(h->spGotoPPos, &QToolButton::clicked, h, [h, device, general] {
+            CallGuarded([h, device, general] {
                 TRACE(QStringLiteral("TfrmMain.") + h->spGotoPPos->objectName() + QStringLiteral("Click"));
-                if (general && !GotoOwnerProject(page, h, "ProjektPos_ID")) return;
+                if (general && !GotoOwnerProject(h, "ProjektPos_ID")) return;
                 h->panHist->setFocus();
-                JumpToPos(page, FieldId(h, "ProjektPos_ID"));
+                const TOwnerPageService& owner = OwnerPage(device);
+                if (Offered(owner.ShowPosition, device, "ShowPosition")) owner.ShowPosition(FieldId(h, "ProjektPos_ID"));
             });
         });
     if (h->spGotoKost)
-        QObject::connect(h->spGotoKost, &QToolButton::clicked, h, [h, page, general, kostList, kostTab] {
-            CallGuarded([h, page, general, kostList, kostTab] {
+        QObject::connect(h->spGotoKost, &QToolButton::clicked, h, [h, device, general] {
+            CallGuarded([h, device, general] {
                 TRACE(QStringLiteral("TfrmMain.") + h->spGotoKost->objectName() + QStringLiteral("Click"));
-                if (general && !GotoOwnerProject(page, h, "Kosten_ID")) return;
+                if (general && !GotoOwnerProject(h, "Kosten_ID")) return;
                 h->panHist->setFocus();
-                JumpToKost(page, kostList, kostTab, FieldId(h, "Kosten_ID"));
+                const TOwnerPageService& owner = OwnerPage(device);
+                if (Offered(owner.ShowCost, device, "ShowCost")) owner.ShowCost(FieldId(h, "Kosten_ID"));
             });
         });
+}
+
+// A history sheet of the owner page: its owner and the owner's name come from
+// the page, and it reads when the page shows another record or this sheet.
+void FollowOwnerPage(THistPage* h, bool device, const char* menu, const char* item)
+{
+    h->OwnerID = [device]() -> qint64 {
+        const TOwnerPageService& owner = OwnerPage(device);
+        return Offered(owner.CurrentOwner, device, "CurrentOwner") ? owner.CurrentOwner() : 0;
+    };
+    h->OwnerName = [device] {
+        const TOwnerPageService& owner = OwnerPage(device);
+        return Offered(owner.CurrentName, device, "CurrentName") ? owner.CurrentName() : QString();
+    };
+    QObject::connect(&AppEvents(), &TAppEvents::OwnerSheetShown, h, [h, device](bool ofDevice, QWidget* sheet, bool) {
+        if (ofDevice != device) return;
+        if (sheet == h->tab) h->OwnerChanged();
+        else h->OwnerMoved();
+    });
+    AddPosToHist(device, h, menu, item);
+    const TOwnerPageService& owner = OwnerPage(device);
+    if (Offered(owner.ShowOwnerName, device, "ShowOwnerName")) owner.ShowOwnerName(h->q.get());
+}
+
+// The list of a combo as (ID, text) pairs.
+QList<QPair<qint64, QString>> ComboItems(const QComboBox* c)
+{
+    QList<QPair<qint64, QString>> items;
+    for (int i = 0; i < c->count(); ++i) items << qMakePair(c->itemData(i).toLongLong(), c->itemText(i));
+    return items;
+}
+
+// Shows the item of id without running the combo's handlers; the empty item when id is not listed.
+void SelectQuiet(QComboBox* c, qint64 id)
+{
+    const QSignalBlocker b(c);
+    const int i = id > 0 ? c->findData(id) : -1;
+    c->setCurrentIndex(i >= 0 ? i : (c->count() > 0 ? 0 : -1));
 }
 
 }  // namespace
 
-TDevicesPage*& HistHookOwner()
-{
-    static TDevicesPage* owner = nullptr;
-    return owner;
-}
-
 TDevicesPage::~TDevicesPage()
 {
     if (PageServices().History.Owner == this) PageServices().History = THistoryService();
-    if (HistHookOwner() != this) return;  // a later window has taken the hooks over
-    HistHookOwner() = nullptr;
-    EinzelHooks() = TEinzelHooks();
 }
 
 void TDevicesPage::BuildHistory()
@@ -156,32 +165,15 @@ void TDevicesPage::BuildHistory()
     AppContext().AddPageShown(QStringLiteral("tabExtraHistorie"), [this] { CallGuarded([this] { Hist->DoOpen(); }); });
     AppContext().AddNamedHandler(QStringLiteral("DoOpenHist"), [this] { Hist->DoOpen(); });
 
-    TProjPage* proj = TwinPages().Project;
-    if (proj) {
+    if (PageServices().ProjectPage.Owner) {
         Hist1 = new THistPage(THistKind::Project, tab("tabPHistorie"), this);
-        proj->History = Hist1;
-        Hist1->OwnerID = [proj] { return GetOwnerID(proj->List->q.get()); };
-        Hist1->OwnerName = [proj] { return NameOf(proj->List->q.get()); };
-        proj->SubPageShown = [this](QWidget* page) {
-            if (page == Hist1->tab) Hist1->OwnerChanged();
-            else Hist1->OwnerMoved();
-        };
-        AddPosToHist(proj, Hist1, "popPPExp", "mnPPosToHist");
-        ShowOwnerNameText(Hist1->q.get(), proj->List);
-        BindJumps(Hist1, proj, false, "qPKost", "tabPKost");
-        BindJumps(Hist, proj, true, "qPKost", "tabPKost");
+        FollowOwnerPage(Hist1, false, "popPPExp", "mnPPosToHist");
+        BindJumps(Hist1, false, false);
+        BindJumps(Hist, false, true);
     }
     Hist2 = new THistPage(THistKind::Device, tab("tabPGHistorie"), this);
-    Page->History = Hist2;
-    Hist2->OwnerID = [this] { return GetOwnerID(Page->List->q.get()); };
-    Hist2->OwnerName = [this] { return NameOf(Page->List->q.get()); };
-    Page->SubPageShown = [this](QWidget* page) {
-        if (page == Hist2->tab) Hist2->OwnerChanged();
-        else Hist2->OwnerMoved();
-    };
-    AddPosToHist(Page, Hist2, "popPGPExp", "mnPGPosToHist");
-    ShowOwnerNameText(Hist2->q.get(), Page->List);
-    BindJumps(Hist2, Page, false, "qPGKost", "tabPGKost");
+    FollowOwnerPage(Hist2, true, "popPGPExp", "mnPGPosToHist");
+    BindJumps(Hist2, true, false);
     // A post in the general list re-reads the project history and back; the
     // device history refreshes the general list only.
     Hist->Sibling = Hist1;
@@ -190,10 +182,33 @@ void TDevicesPage::BuildHistory()
     Hist3->OwnerID = [this] { return single_; };
     // The single device's name, else its project's or device's, decides the stamp.
     Hist3->StampVersion = [this](const QString& field) { return Einzel && Einzel->StampHistoryVersion(field); };
-    PageServices().History.Owner = this;
-    PageServices().History.HistoryOwner = [this](int sheet) -> qint64 {
-        THistPage* h = sheet == 1 ? Hist1 : sheet == 2 ? Hist2 : sheet == 3 ? Hist3 : nullptr;
+    THistoryService& offer = PageServices().History;
+    offer.Owner = this;
+    auto sheetOf = [this](int sheet) { return sheet == 1 ? Hist1 : sheet == 2 ? Hist2 : sheet == 3 ? Hist3 : nullptr; };
+    offer.HistoryOwner = [sheetOf](int sheet) -> qint64 {
+        THistPage* h = sheetOf(sheet);
         return h ? h->Owner() : 0;
+    };
+    offer.HistoryList = [sheetOf](int sheet) -> TDataSet* {
+        THistPage* h = sheetOf(sheet);
+        return h ? h->q.get() : nullptr;
+    };
+    offer.OpenSingle = [this](qint64 unitId) { DoOpenHist3(unitId); };
+    offer.RefillCosts = [sheetOf](int sheet, qint64 owner, bool selectEntry) {
+        THistPage* h = sheetOf(sheet);
+        if (!h || !h->cboKost) return;
+        h->FillCosts(owner);
+        if (selectEntry) SelectQuiet(h->cboKost, FieldId(h, "Kosten_ID"));
+    };
+    offer.RefillPositions = [sheetOf](int sheet, qint64 owner) {
+        THistPage* h = sheetOf(sheet);
+        if (!h || !h->cboPos) {
+            QList<QPair<qint64, QString>> items{qMakePair(qint64(0), QString())};
+            return items + HistPositions(AppContext().DB, owner);
+        }
+        h->FillPositions(owner);
+        SelectQuiet(h->cboPos, FieldId(h, "ProjektPos_ID"));
+        return ComboItems(h->cboPos);
     };
 }
 

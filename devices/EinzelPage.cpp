@@ -18,7 +18,7 @@
 #include "devices/uEinzel.h"
 #include "documents/TBildList.h"
 #include "documents/THandbuchButtons.h"
-#include "parts/CasePage.h"
+#include "parts/uBauteil.h"
 #include "parts/fAuswahl.h"
 #include "platform/core/Color.h"
 #include "platform/db/Connection.h"
@@ -29,7 +29,6 @@
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
 #include "print/codes/Barcode.h"
-#include "projects/ProjPage.h"
 #include "projects/uProjList.h"
 
 #include <QAction>
@@ -115,6 +114,16 @@ TDataSet* PartsVariants()
 
 // The addresses marked for projects and history, as every project combo lists them.
 QString EinzelAdrWhere() { return QStringLiteral("(ID_ID IS NULL OR ID_ID=0) AND Projekt=1"); }
+
+// The project (device false) or device the owner page shows, 0 when none; -1
+// (and an error in the log) when no page offers it.
+qint64 OwnerOf(bool device)
+{
+    const TOwnerPageService& owner = device ? PageServices().DevicePage : PageServices().ProjectPage;
+    if (owner.CurrentOwner) return owner.CurrentOwner();
+    ReportMissingService(device ? QStringLiteral("DevicePage") : QStringLiteral("ProjectPage"), QStringLiteral("CurrentOwner"));
+    return -1;
+}
 
 }  // namespace
 
@@ -438,8 +447,8 @@ void TEinzelPage::BuildMenus()
 
     // The creation and the jump in the project and device menus.
     auto addTo = [this](const char* menu, const char* make, const char* go, bool device) {
-        TProjPage* owner = TwinPages().Of(device);
-        auto* pop = owner ? owner->ownerTab->findChild<QMenu*>(QLatin1String(menu)) : nullptr;
+        QWidget* ownerTab = MainTabSheet(device ? QStringLiteral("tabPGeraet") : QStringLiteral("tabPProjekt"));
+        auto* pop = ownerTab ? ownerTab->findChild<QMenu*>(QLatin1String(menu)) : nullptr;
         if (!pop) return;
         pop->addSeparator();
         QAction* a = pop->addAction(QString::fromUtf8("Einzelgeräte erzeugen"));
@@ -450,17 +459,17 @@ void TEinzelPage::BuildMenus()
         connect(b, &QAction::triggered, this, [this, device] {
             CallGuarded([this, device] {
                 TRACE(device ? QStringLiteral("TfrmMain.mnPGEinzelgeratGoClick") : QStringLiteral("TfrmMain.mnPEinzelgeratGoClick"));
-                if (TProjPage* p = TwinPages().Of(device)) ShowUnitsOf(p->List->ID(), 0, 0);
+                if (const qint64 owner = OwnerOf(device); owner >= 0) ShowUnitsOf(owner, 0, 0);
             });
         });
         connect(pop, &QMenu::aboutToShow, this, [this, a, b, device] {
             a->setEnabled(!List->q->ReadOnly() && !AppContext().ReadOnlyMode);
-            TProjPage* p = TwinPages().Of(device);
+            const qint64 owner = OwnerOf(device);
             bool has = false;
-            if (p && p->List->ID() > 0) {
+            if (owner > 0) {
                 auto r = CreateROQuery(AppContext().DB);
                 r->SQL.SetText(QStringLiteral("SELECT ID FROM projekteinzel WHERE Projekt_ID=:P"));
-                r->ParamByName(QStringLiteral("P"))->SetValue(p->List->ID());
+                r->ParamByName(QStringLiteral("P"))->SetValue(owner);
                 SQLAddLimit1RO(*r, AppContext().DB->Kind());
                 r->Open();
                 has = !r->IsEmpty();
@@ -1007,12 +1016,14 @@ void TEinzelPage::HistoryOfUnit()
 {
     if (pgProjektEinzel->currentWidget() != MainTabSheet(QStringLiteral("tabPEHistorie"))) return;
     const qint64 id = List->ID();
-    TDataSet* h = EinzelHooks().historyDataset ? EinzelHooks().historyDataset() : nullptr;
+    const THistoryService& history = PageServices().History;
+    if (!history.HistoryList || !history.OpenSingle) return ReportMissingService(QStringLiteral("History"), QStringLiteral("OpenSingle"));
+    TDataSet* h = history.HistoryList(3);
     if (h && h->Active()) {
         TField* f = h->FindField(QStringLiteral("Projekteinzel_ID"));
         if (f && !h->IsEmpty() && f->AsLargeInt() == id) return;
     }
-    if (EinzelHooks().openHistory) EinzelHooks().openHistory(id);
+    history.OpenSingle(id);
 }
 
 bool TEinzelPage::StampHistoryVersion(const QString& field)
@@ -1022,8 +1033,9 @@ bool TEinzelPage::StampHistoryVersion(const QString& field)
     TDataSet* d = List->q.get();
     QString name = d->Active() && !d->IsEmpty() ? d->FieldByName(QStringLiteral("Bezeichnung"))->AsString() : QString();
     if (name.isEmpty() && d->Active() && !d->IsEmpty()) name = d->FieldByName(QStringLiteral("Projekt"))->AsString();
-    TDataSet* h = EinzelHooks().historyDataset ? EinzelHooks().historyDataset() : nullptr;
-    return ::StampHistoryVersion(h, field, name);
+    const THistoryService& history = PageServices().History;
+    if (!history.HistoryList) ReportMissingService(QStringLiteral("History"), QStringLiteral("HistoryList"));
+    return ::StampHistoryVersion(history.HistoryList ? history.HistoryList(3) : nullptr, field, name);
 }
 
 void TEinzelPage::mnEinzelgeratClick()
@@ -1034,18 +1046,17 @@ void TEinzelPage::mnEinzelgeratClick()
     TEinzelSource src;
     QWidget* sub = pgProjMain_->currentWidget();
     const bool device = sub && sub == MainTabSheet(QStringLiteral("tabPGeraet"));
-    TProjPage* ownerPage = TwinPages().Of(device);
+    const TOwnerPageService& ownerPage = device ? PageServices().DevicePage : PageServices().ProjectPage;
     if (MainTabShown(QStringLiteral("tabBauteil"))) {
         TDataSet* v = PartsVariants();
         if (EinzelIntOf(v, "ID") <= 0) return;
         src = EinzelSourceOfVariant(AppContext().DB, EinzelIntOf(v, "ID"));
-    } else if (MainTabShown(QStringLiteral("tabProjekt")) && ownerPage &&
+    } else if (MainTabShown(QStringLiteral("tabProjekt")) && OwnerOf(device) >= 0 &&
                (device || (sub && sub == MainTabSheet(QStringLiteral("tabPProjekt"))))) {
-        TProjList* owner = ownerPage->List;
-        if (owner->ID() <= 0) return;
-        owner->q->CheckBrowseMode();
-        src = EinzelSourceOfOwner(AppContext().DB, owner->ID());
-        src.ProjektText = owner->q->FieldByName(QStringLiteral("Bezeichnung"))->AsString();
+        if (ownerPage.CurrentOwner() <= 0) return;
+        ownerPage.PostRecord();
+        src = EinzelSourceOfOwner(AppContext().DB, ownerPage.CurrentOwner());
+        src.ProjektText = ownerPage.CurrentName();
     } else {
         return;
     }

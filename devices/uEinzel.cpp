@@ -1,4 +1,5 @@
 #include "devices/uEinzel.h"
+#include "db/PageServices.h"
 
 #include "common/FieldTexts.h"
 #include "common/uErrMessages.h"
@@ -21,12 +22,6 @@ const TEinzelStatus kEinzelStatus[7] = {
     {"B", "bestellt", 0x00FFC0FF}, {"G", "geliefert", 0x00FFA0A0}, {"F", "fertig", 0x00A0FFA0},
     {"V", "verschrottet", 0x0082CAC9},
 };
-
-TEinzelHooks& EinzelHooks()
-{
-    static TEinzelHooks hooks;
-    return hooks;
-}
 
 namespace {
 
@@ -294,7 +289,9 @@ void TEinzelList::CheckPost()
 {
     TRACE(QStringLiteral("CheckPostEinzelgerat"));
     if (q->Active() && q->IsEditing()) q->Post();
-    if (TDataSet* h = EinzelHooks().historyDataset ? EinzelHooks().historyDataset() : nullptr)
+    const THistoryService& history = PageServices().History;
+    if (!history.HistoryList) return ReportMissingService(QStringLiteral("History"), QStringLiteral("HistoryList"));
+    if (TDataSet* h = history.HistoryList(3))
         if (h->Active() && h->IsEditing()) h->Post();
 }
 

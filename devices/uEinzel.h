@@ -18,16 +18,6 @@ class TField;
 class TZConnection;
 class TZQuery;
 
-// What the history pages offer this page; the shell connects them. Empty
-// members do nothing.
-struct TEinzelHooks {
-    // Loads the history of the unit into the single-device history page (DoOpenHist3).
-    std::function<void(qint64 unitId)> openHistory;
-    // The single-device history dataset (qHist3); nullptr when there is none.
-    std::function<TDataSet*()> historyDataset;
-};
-TEinzelHooks& EinzelHooks();
-
 // Status values 0..6 of a unit: button caption, text, colour ($00BBGGRR, -1 button face).
 struct TEinzelStatus {
     const char* caption;
@@ -67,7 +57,7 @@ public:
     void DoOpen(qint64 projektId, qint64 bauteilId, qint64 varianteId);
     // Opens again with the filters as they are.
     void Reopen();
-    // Posts a pending edit (CheckPostEinzelgerat; the history dataset through the hook).
+    // Posts a pending edit (CheckPostEinzelgerat), and one of the single-device history (PageServices().History).
     void CheckPost();
 
     // Field rules of the current row (edit state is entered when needed).

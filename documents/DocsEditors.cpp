@@ -6,8 +6,8 @@
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "db/RecordToolbar.h"
-#include "documents/DocsPage.h"
-#include "documents/PDokuPage.h"
+#include "documents/DokuRegisterPage.h"
+#include "documents/OwnerDokuPage.h"
 #include "platform/db/Query.h"
 #include "platform/forms/Application.h"
 #include "platform/widgets/DBControls.h"
@@ -54,7 +54,7 @@ int FlagValue(const TField* f) { return f->IsNull() ? 0 : int(f->AsInteger()); }
 
 // ---- the register ------------------------------------------------------------
 
-void TDocsPage::grdPDokuSelectEditor(TField* field, QWidget*& editor)
+void TDokuRegisterPage::grdPDokuSelectEditor(TField* field, QWidget*& editor)
 {
     TRACE(QStringLiteral("TfrmMain.grdPDokuSelectEditor"));
     if (!field || AppContext().ReadOnlyMode) return;
@@ -70,7 +70,7 @@ void TDocsPage::grdPDokuSelectEditor(TField* field, QWidget*& editor)
     }
 }
 
-void TDocsPage::FlagEdit(QComboBox* sender, const QString& fieldName)
+void TDokuRegisterPage::FlagEdit(QComboBox* sender, const QString& fieldName)
 {
     TRACE(fieldName == QLatin1String("Archiv") ? QStringLiteral("qDokuArchivEdit") : QStringLiteral("qDokuAutoNrChange"));
     if (!qDoku->Active()) return;
@@ -89,13 +89,13 @@ void TDocsPage::FlagEdit(QComboBox* sender, const QString& fieldName)
 
 // ---- project and device documents ----------------------------------------------
 
-void TPDokuPage::SelectEditor(TField* field, QWidget*& editor)
+void TOwnerDokuPage::SelectEditor(TField* field, QWidget*& editor)
 {
     TRACE(N.device ? QStringLiteral("TfrmMain.grdPGDokuSelectEditor") : QStringLiteral("TfrmMain.grdPPDokuSelectEditor"));
     if (!field || AppContext().ReadOnlyMode) return;
     if (grdSelectEditor(grid, field, editor)) return;
     // A copy of a page combo that runs the page's handler with itself as sender.
-    auto copyOf = [&](QComboBox* templ, void (TPDokuPage::*handler)(QComboBox*)) {
+    auto copyOf = [&](QComboBox* templ, void (TOwnerDokuPage::*handler)(QComboBox*)) {
         QComboBox* c = GetGridComboBox();
         if (!CopyObject(templ, c, GridContext().GridFocusRect)) return;
         TComboEvents e;
@@ -109,7 +109,7 @@ void TPDokuPage::SelectEditor(TField* field, QWidget*& editor)
         editor = c;
     };
     if (NameIs(field, {"Doku_ID"})) {
-        if (cboDoku->isEnabled()) copyOf(cboDoku, &TPDokuPage::DokuChanged);
+        if (cboDoku->isEnabled()) copyOf(cboDoku, &TOwnerDokuPage::DokuChanged);
     } else if (NameIs(field, {"Thema"})) {
         TDBComboBox* c = GetGridDBComboBox();
         if (CopyObject(cboThema, c, GridContext().GridFocusRect)) {
@@ -120,15 +120,15 @@ void TPDokuPage::SelectEditor(TField* field, QWidget*& editor)
         const QString name = field->FieldName();
         SetJaNeinEditor([this, name](QComboBox* c) { CallGuarded([&] { FlagEdit(c, name); }); }, field, editor);
     } else if (NameIs(field, {"Bauteil_ID", "Bauteil"})) {
-        copyOf(cboPart, &TPDokuPage::PartChanged);
+        copyOf(cboPart, &TOwnerDokuPage::PartChanged);
     } else if (NameIs(field, {"BauteilVariante_ID", "BauteilVariante"})) {
-        copyOf(cboVariant, &TPDokuPage::VariantChanged);
+        copyOf(cboVariant, &TOwnerDokuPage::VariantChanged);
     } else {
         OptEditor(optEditors_[std::max(0, OptIndex(field))], field, editor);
     }
 }
 
-void TPDokuPage::FlagEdit(QComboBox* sender, const QString& fieldName)
+void TOwnerDokuPage::FlagEdit(QComboBox* sender, const QString& fieldName)
 {
     TRACE(fieldName == QLatin1String("QuelleDoku") ? QStringLiteral("qPDokuQuelleDokuEdit") : QStringLiteral("qPDokuAutoNrEdit"));
     if (!q->Active()) return;

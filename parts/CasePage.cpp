@@ -102,31 +102,6 @@ QStringList GehauseTypElements(const QString& typ)
     return out;
 }
 
-void FillcboCase(TZConnection* connection, qint64 partId, qint64 variantId, QComboBox* combo)
-{
-    const QSignalBlocker block(combo);
-    combo->clear();
-    combo->addItem(QString(), qint64(0));
-    auto q = CreateQuery(connection);
-    q->SQL.SetText(QStringLiteral("SELECT l.ID, l.Bezeichnung as Bz, l.ArtikelNr, c.Bezeichnung as Ca\n"
-                                  "FROM bauteilvariante l\n"
-                                  "LEFT JOIN gehause c ON (l.Gehause_ID = c.ID)\n"
-                                  "WHERE l.Bauteil_ID = :ID\n"
-                                  "ORDER BY Ca"));
-    q->ParamByName(QStringLiteral("ID"))->SetValue(partId);
-    q->Open();
-    for (; !q->Eof(); q->Next()) {
-        QString text = q->FieldByName(QStringLiteral("Bz"))->AsString();
-        const QString art = q->FieldByName(QStringLiteral("ArtikelNr"))->AsString();
-        const QString ca = q->FieldByName(QStringLiteral("Ca"))->AsString();
-        if (!art.isEmpty()) text = text.isEmpty() ? art : text + QStringLiteral(" (") + art + QLatin1Char(')');
-        if (!ca.isEmpty()) text = text.isEmpty() ? ca : text + QStringLiteral(" / ") + ca;
-        if (text.isEmpty()) text = QStringLiteral("-");
-        combo->addItem(text, q->FieldByName(QStringLiteral("ID"))->AsLargeInt());
-    }
-    combo->setCurrentIndex(combo->findData(variantId));
-}
-
 TCasePage::TCasePage(QWidget* tab, TPartsPage* page)
     : QObject(page), tabCase(tab), dsGehause(&qGehause, QStringLiteral("dsGehause")),
       dsGehauseB(&qGehauseB, QStringLiteral("dsGehauseB")), page_(page)

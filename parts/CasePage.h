@@ -37,11 +37,6 @@ QString GehauseFilterPattern(const QString& quickSearch);
 // (leading "/" ignored, every element trimmed).
 QStringList GehauseTypElements(const QString& typ);
 
-// Fills a combo box with the variants of a part ("name (article no.) / package",
-// "-" when all are empty) after an empty item of ID 0, and selects variantId.
-// The combo's signals are blocked meanwhile.
-void FillcboCase(TZConnection* connection, qint64 partId, qint64 variantId, QComboBox* combo);
-
 class TfrmTecDataShowInline;
 
 class TCasePage : public QObject {

@@ -3,12 +3,14 @@
 // parts page (list with filter, variant list with its sums), the update
 // statements of qBauteil and qBVari, the duplicate-name test, the "still
 // used" test, the delete cascade, the text caches behind the part and variant
-// text getters, and the texts of the coded variant columns.
+// text getters, the texts of the coded variant columns, and the variant
+// choice of a part for the pages' combos.
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
+class QComboBox;
 class QUrl;
 class TDataSet;
 class TField;
@@ -129,3 +131,7 @@ QString BVariProjSumText(const QVariant& demand, const QVariant& stock, bool wor
 // Items of a bar-separated language text ("Neu|2. Wahl|...", double quotes around items).
 QStringList LangItems(const QString& text);
 
+// Fills a combo box with the variants of a part ("name (article no.) / package",
+// "-" when all are empty) after an empty item of ID 0, and selects variantId.
+// The combo's signals are blocked meanwhile.
+void FillcboCase(TZConnection* connection, qint64 partId, qint64 variantId, QComboBox* combo);

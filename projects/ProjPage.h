@@ -24,7 +24,6 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 class TDataSource;
-class TPDokuPage;
 class TProjKostPage;
 class TProjVersDet;
 class QBoxLayout;
@@ -32,7 +31,6 @@ class QLayout;
 class TDBGrid;
 class TBildList;
 class THandbuchButtons;
-class THistPage;
 class TDBEdit;
 class TDBMemo;
 class TDBCheckBox;
@@ -89,7 +87,6 @@ public:
     QWidget* const posSheet;
     // Brings posTab to front through every page control between it and the owner sheet.
     void ShowPositions();
-    TPDokuPage* Doku = nullptr;  // the documents sheet (tabPPDoku / tabPGDoku)
     QTreeWidget* tree = nullptr;
     TDBGrid *grid = nullptr, *posGrid = nullptr, *vbGrid = nullptr, *versGrid = nullptr, *bestellGrid = nullptr;
     TDataSource *ds = nullptr, *dsPos = nullptr, *dsVB = nullptr, *dsVers = nullptr, *dsBestell = nullptr;
@@ -165,10 +162,6 @@ public:
     void ExportVorlage(const QString& name); // mnExpVorlage1Click
     void ExpVorlagePopup();                  // the template submenu of popPPExpPopup
     void MakeFolders();                      // mnPVerzClick
-    // History sub-page (devices/HistPage): told when a sub-page shows for the current owner.
-    std::function<void(QWidget* page)> SubPageShown;
-    // That history list, set by the devices side that builds it; the costs keep it in step.
-    QPointer<THistPage> History;
     // Costs with their positions, order numbers, maintenance interval (ProjPage_Kosten.cpp).
     TProjKostPage* Kosten = nullptr;
     // The detail of the version sheet (ProjPage_VersDet.cpp).
@@ -238,16 +231,5 @@ private:
     qint64 lastOwner_ = -1, posOwner_ = -1, bestellOwner_ = -1;
 };
 
-// The project page and the device page of the main window, filled by the pages
-// that build them, so that the single devices and the histories reach either
-// twin without the shell. Empty while the page is not built.
-struct TTwinPages {
-    QPointer<TProjPage> Project, Device;
-    TProjPage* Of(bool device) const { return device ? Device.data() : Project.data(); }
-};
-TTwinPages& TwinPages();
-
-// Shows a project or a device (a stored version row: its live row) on its page.
-void GotoProjektGerat(qint64 id);
 // Opens the page when its sheet of pgProjMain is shown on the main tab.
 void InstallOwnerPage(TProjPage* page, QTabWidget* pgProjMain, QWidget* tabProjekt, QWidget* ownerTab);

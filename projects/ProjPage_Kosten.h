@@ -7,6 +7,7 @@
 #include <QObject>
 #include <array>
 
+class TDataSet;
 class QAction;
 class QComboBox;
 class QMenu;
@@ -85,7 +86,7 @@ public:
     void IntvWart();                         // mnPIntvWartClick
 
     // Calendar buttons, the part chooser, the project-position combo, manuals,
-    // picture strips and the grid editors (ProjPage_Kosten2.cpp).
+    // picture strips (ProjPage_KostenFields.cpp) and the choices and grid editors (ProjPage_KostenChoices.cpp).
     std::array<QToolButton*, 4> spDates{};  // spPKAngebot, spPKGueltig, spPKLief, spPKAbnahme
     QToolButton *spPosTermin = nullptr, *spPosLief = nullptr, *spPosBauteil = nullptr;
     QComboBox* cboPos = nullptr;  // cboPKPPos / cboPGKPPos
@@ -106,6 +107,11 @@ public:
     void ArtChosen(QComboBox* sender);        // qPKosPosArtEdit
     void FillPosCombo();                      // step 6 of DoOpenKosten
     void RefillHistoryCosts(bool selectEntry);  // cboH1Kost / cboH2Kost
+    // The owner's history sheet (1 a project's, 2 a device's) and its list, nullptr when none.
+    int HistorySheet() const;
+    static TDataSet* HistoryListOf(int sheet);
+    // Shows the item of id without running the combo's handlers; the empty item when id is not listed.
+    static void SelectQuiet(QComboBox* c, qint64 id);
     void CostGridSelectEditor(TField* field, QWidget*& editor);  // grdPKostUebSelectEditor
     void PosGridSelectEditor(TField* field, QWidget*& editor);   // grdPKostDetSelectEditor
 

@@ -7,6 +7,7 @@
 #include "db/Navigate.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
+#include "db/PageServices.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "documents/TBildList.h"
@@ -17,7 +18,6 @@
 #include "platform/db/Query.h"
 #include "platform/forms/Application.h"
 #include "platform/widgets/DBGrid.h"
-#include "print/scan/ScanPage.h"
 #include "projects/uProjMenge.h"
 #include "stock/LagerPage.h"
 #include "stock/uLagerListe.h"
@@ -287,9 +287,11 @@ void TProjPage::TPosLager::Draw(TDBGrid* g, const QRect& r, int col, TField* f, 
     c.own = rowVariant == IntOf(Page->Pos->q.get(), "BauteilVariante_ID");
     c.readOnlyColumn = f->ReadOnly();
     c.projectTab = MainTabShown(QStringLiteral("tabProjekt"));
-    if (TScanPage* scan = ScanPageOf(AppContext().MainWindow); scan && scan->ScanVarianteID > 0)
-        c.scanMatch = rowVariant == scan->ScanVarianteID &&
-                      (scan->ScanKisteID == 0 || val("Kiste_ID").toLongLong() == scan->ScanKisteID);
+    qint64 scanVariant = 0, scanBox = 0;
+    if (const TScanService& scan = PageServices().Scan; scan.LastScan) scan.LastScan(scanVariant, scanBox);
+    else ReportMissingService(QStringLiteral("Scan"), QStringLiteral("LastScan"));
+    if (scanVariant > 0)
+        c.scanMatch = rowVariant == scanVariant && (scanBox == 0 || val("Kiste_ID").toLongLong() == scanBox);
     TColor color;
     if (BKisteCellColor(c, QDate::currentDate(), color)) cv.BrushColor = color;
     SetGridDrawColor(g, f, st, cv, true, false);

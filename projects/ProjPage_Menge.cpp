@@ -19,7 +19,7 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 #include "projects/ProjPage_Lager.h"
-#include "projects/fPPosTest.h"
+#include "projects/fPPosStockCheck.h"
 #include "projects/uProjMenge.h"
 #include "stock/uLagerListe.h"
 

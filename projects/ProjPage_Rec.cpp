@@ -16,7 +16,7 @@
 #include "db/AppEvents.h"
 #include "db/QueryFactory.h"
 #include "extras/fCalculator.h"
-#include "parts/CasePage.h"
+#include "parts/uBauteil.h"
 #include "parts/fAuswahl.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"

@@ -8,7 +8,6 @@
 #include "db/AppContext.h"
 #include "common/FormBuild.h"
 #include "common/uErrMessages.h"
-#include "documents/PDokuPage.h"
 #include "documents/TBildList.h"
 #include "documents/THandbuchButtons.h"
 #include "parts/fTecDataShowInline.h"
@@ -115,8 +114,7 @@ void TProjRecPos::BuildRecordInfo()
         ShowOwnerNameText(P->Kosten->List->q.get(), List);
         ShowOwnerNameText(P->Kosten->List->qPos.get(), List);
     }
-    if (P->Doku) ShowOwnerNameText(P->Doku->q, List);
-    // The history lists are the devices page's: it binds them when it builds them.
+    // The history and document lists are the devices' and documents' sheets: they bind theirs when they build them.
 }
 
 void TProjRecPos::RecordInfoState()

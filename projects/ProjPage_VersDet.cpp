@@ -15,7 +15,7 @@
 #include "documents/TBildList.h"
 #include "documents/THandbuchButtons.h"
 #include "documents/uHandbuch.h"
-#include "parts/CasePage.h"
+#include "parts/uBauteil.h"
 #include "parts/fAuswahl.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"

@@ -2,7 +2,7 @@
 
 #include "db/AppContext.h"
 #include "db/LangFormRegistry.h"
-#include "projects/fPPosTest.h"
+#include "projects/fPPosStockCheck.h"
 #include "projects/fSchnell.h"
 
 void RegisterProjectsLangForms()

@@ -15,9 +15,17 @@ TProjectsPage::TProjectsPage(QWidget* tabProjekt, QTabWidget* pgProjMain, QWidge
     auto tab = [](const char* n) { return MainTabSheet(QLatin1String(n)); };
     Page = new TProjPage(ProjectTwin(), ProjectPageNames(), tabPProjekt, pgProjekt, tab("tabPUebers"), tab("tabPPos"),
                          tab("tabPVersion"), tab("tabPBestell"), this);
-    TwinPages().Project = Page;
     InstallOwnerPage(Page, pgProjMain, tabProjekt, tabPProjekt);
     Page->Kosten = new TProjKostPage(Page, ProjectKostNames(), tab("tabPKost"), pgPKost, this);
     new TProjRecPos(Page);
     if (parts) new TBProjektList(parts);
+    // The device page is the same page on the devices: its sheet sits beside the project's on pgProjMain.
+    if (QWidget* tabPGeraet = tab("tabPGeraet")) {
+        DevicePage = new TProjPage(DeviceTwin(), DevicePageNames(), tabPGeraet, MainPageControl(QStringLiteral("pgGeraet")),
+                                   tab("tabPGUebers"), tab("tabPGPPos"), tab("tabPGVersion"), tab("tabPGBestell"), this);
+        InstallOwnerPage(DevicePage, pgProjMain, tabProjekt, tabPGeraet);
+        DevicePage->Kosten = new TProjKostPage(DevicePage, DeviceKostNames(), tab("tabPGKost"),
+                                               MainPageControl(QStringLiteral("pgPGKost")), this);
+        new TProjRecPos(DevicePage);
+    }
 }

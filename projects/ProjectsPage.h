@@ -1,5 +1,6 @@
 #pragma once
-// The projects area: projects with positions, history, documents, versions, costs and orders.
+// The projects area: projects and devices with positions, versions, costs and orders; the history
+// and document sheets on them are the devices' and documents' (they follow PageServices().ProjectPage / DevicePage).
 // The shell builds the tab sheets; this page fills them.
 #include <QObject>
 
@@ -21,4 +22,6 @@ public:
     QTabWidget* const pgPKost;
     // The project page: tree, list, positions, versions, orders (shared with the devices).
     TProjPage* Page = nullptr;
+    // The device page "Geräte": the same page on the devices.
+    TProjPage* DevicePage = nullptr;
 };

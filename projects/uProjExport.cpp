@@ -23,7 +23,7 @@
 
 namespace {
 
-qint64 IdOf(TDataSet* ds, const char* column)
+qint64 ColumnId(TDataSet* ds, const char* column)
 {
     TField* f = ds->FindField(QLatin1String(column));
     return f && !f->IsNull() ? f->AsLargeInt() : 0;
@@ -46,24 +46,24 @@ public:
     {
         auto rows = Read(QStringLiteral("SELECT * FROM projekt WHERE ID=:P\n OR ID_ID_Version=:P"), p);
         for (rows->First(); !rows->Eof(); rows->Next()) {
-            if (InFile(QStringLiteral("projekt"), IdOf(rows.get(), "ID"))) continue;
-            Foto(IdOf(rows.get(), "Foto_ID"));
-            Adr(IdOf(rows.get(), "Adr_ID"));
-            Bauteil(IdOf(rows.get(), "Bauteil_ID"), IdOf(rows.get(), "BauteilVariante_ID"));
+            if (InFile(QStringLiteral("projekt"), ColumnId(rows.get(), "ID"))) continue;
+            Foto(ColumnId(rows.get(), "Foto_ID"));
+            Adr(ColumnId(rows.get(), "Adr_ID"));
+            Bauteil(ColumnId(rows.get(), "Bauteil_ID"), ColumnId(rows.get(), "BauteilVariante_ID"));
             Copy(rows.get(), QStringLiteral("projekt"));
-            Version(IdOf(rows.get(), "ProjektVersion_ID"));
+            Version(ColumnId(rows.get(), "ProjektVersion_ID"));
         }
         auto pos = Read(QStringLiteral("SELECT * FROM projektpos WHERE Projekt_ID=:P"), p);
         for (pos->First(); !pos->Eof(); pos->Next()) {
-            if (InFile(QStringLiteral("projektpos"), IdOf(pos.get(), "ID"))) continue;
-            Foto(IdOf(pos.get(), "Foto_ID"));
-            Bauteil(IdOf(pos.get(), "Bauteil_ID"), IdOf(pos.get(), "BauteilVariante_ID"));
+            if (InFile(QStringLiteral("projektpos"), ColumnId(pos.get(), "ID"))) continue;
+            Foto(ColumnId(pos.get(), "Foto_ID"));
+            Bauteil(ColumnId(pos.get(), "Bauteil_ID"), ColumnId(pos.get(), "BauteilVariante_ID"));
             Copy(pos.get(), QStringLiteral("projektpos"));
         }
         auto hist = Read(QStringLiteral("SELECT * FROM historie WHERE Projekt_ID=:P"), p);
         for (hist->First(); !hist->Eof(); hist->Next()) {
-            if (InFile(QStringLiteral("historie"), IdOf(hist.get(), "ID"))) continue;
-            Foto(IdOf(hist.get(), "Foto_ID"));
+            if (InFile(QStringLiteral("historie"), ColumnId(hist.get(), "ID"))) continue;
+            Foto(ColumnId(hist.get(), "Foto_ID"));
             // The links would point at rows the file does not get.
             Copy(hist.get(), QStringLiteral("historie"), [](TDataSet* t) {
                 for (const char* c : {"ProjektPos_ID", "Kosten_ID", "Adr_ID", "AdrK_ID"})
@@ -100,7 +100,7 @@ private:
     {
         auto t = CreateQuery(file_);
         t->SQL.SetText(QStringLiteral("SELECT * FROM ") + file_->QuoteIdentifier(table) + QStringLiteral(" WHERE ID=:ID"));
-        t->ParamByName(QStringLiteral("ID"))->SetValue(IdOf(src, "ID"));
+        t->ParamByName(QStringLiteral("ID"))->SetValue(ColumnId(src, "ID"));
         t->Open();
         ExportCopyRecord(src, t.get(), false);
         if (!t->IsEditing()) return;
@@ -127,41 +127,41 @@ private:
         if (n <= 0 || InFile(QStringLiteral("foto"), n)) return;
         auto src = Read(QStringLiteral("SELECT * FROM foto WHERE ID=:ID\n OR ID_ID=:ID"), n);
         for (src->First(); !src->Eof(); src->Next())
-            if (!InFile(QStringLiteral("foto"), IdOf(src.get(), "ID"))) Copy(src.get(), QStringLiteral("foto"));
+            if (!InFile(QStringLiteral("foto"), ColumnId(src.get(), "ID"))) Copy(src.get(), QStringLiteral("foto"));
     }
 
     void Adr(qint64 id)
     {
-        Single(QStringLiteral("adr"), id, [this](TDataSet* r) { Foto(IdOf(r, "Foto_ID")); });
+        Single(QStringLiteral("adr"), id, [this](TDataSet* r) { Foto(ColumnId(r, "Foto_ID")); });
     }
 
     void TreeTyp(qint64 id)
     {
         Single(QStringLiteral("tree_typ"), id, [this](TDataSet* r) {
-            TreeTyp(IdOf(r, "ID_ID"));
-            Foto(IdOf(r, "Foto_ID"));
+            TreeTyp(ColumnId(r, "ID_ID"));
+            Foto(ColumnId(r, "Foto_ID"));
         });
     }
 
     void Gehause(qint64 id)
     {
-        Single(QStringLiteral("gehause"), id, [this](TDataSet* r) { Foto(IdOf(r, "Foto_ID")); });
+        Single(QStringLiteral("gehause"), id, [this](TDataSet* r) { Foto(ColumnId(r, "Foto_ID")); });
     }
 
     void Kiste(qint64 id)
     {
         Single(QStringLiteral("kiste"), id, [this](TDataSet* r) {
-            Kiste(IdOf(r, "ID_ID"));
-            Foto(IdOf(r, "Foto_ID"));
+            Kiste(ColumnId(r, "ID_ID"));
+            Foto(ColumnId(r, "Foto_ID"));
         });
     }
 
     void Version(qint64 id)
     {
         Single(QStringLiteral("projektversion"), id, [this](TDataSet* r) {
-            Version(IdOf(r, "ID_ID"));
-            Bauteil(IdOf(r, "Bauteil_ID"), IdOf(r, "BauteilVariante_ID"));
-            Foto(IdOf(r, "Foto_ID"));
+            Version(ColumnId(r, "ID_ID"));
+            Bauteil(ColumnId(r, "Bauteil_ID"), ColumnId(r, "BauteilVariante_ID"));
+            Foto(ColumnId(r, "Foto_ID"));
         });
     }
 
@@ -169,17 +169,17 @@ private:
     {
         if (a <= 0) return;
         Single(QStringLiteral("bauteil"), a, [this](TDataSet* r) {
-            TreeTyp(IdOf(r, "tree_typ_ID"));
-            Foto(IdOf(r, "Foto_ID"));
+            TreeTyp(ColumnId(r, "tree_typ_ID"));
+            Foto(ColumnId(r, "Foto_ID"));
         });
         bool newVariant = false;
         if (b > 0 && !InFile(QStringLiteral("bauteilvariante"), b)) {
             auto v = Read(QStringLiteral("SELECT * FROM bauteilvariante WHERE ID=:ID"), b);
-            if (!v->IsEmpty() && IdOf(v.get(), "Bauteil_ID") == a) {
-                Gehause(IdOf(v.get(), "Gehause_ID"));
-                Kiste(IdOf(v.get(), "Kiste_ID"));
-                Adr(IdOf(v.get(), "Adr_ID"));
-                Foto(IdOf(v.get(), "Foto_ID"));
+            if (!v->IsEmpty() && ColumnId(v.get(), "Bauteil_ID") == a) {
+                Gehause(ColumnId(v.get(), "Gehause_ID"));
+                Kiste(ColumnId(v.get(), "Kiste_ID"));
+                Adr(ColumnId(v.get(), "Adr_ID"));
+                Foto(ColumnId(v.get(), "Foto_ID"));
                 Copy(v.get(), QStringLiteral("bauteilvariante"));
                 newVariant = true;
             }
@@ -193,9 +193,9 @@ private:
         if (newVariant) q->ParamByName(QStringLiteral("B"))->SetValue(b);
         q->Open();
         for (q->First(); !q->Eof(); q->Next()) {
-            if (InFile(QStringLiteral("bauteiladr"), IdOf(q.get(), "ID"))) continue;
-            Adr(IdOf(q.get(), "Adr_ID"));
-            Foto(IdOf(q.get(), "Foto_ID"));
+            if (InFile(QStringLiteral("bauteiladr"), ColumnId(q.get(), "ID"))) continue;
+            Adr(ColumnId(q.get(), "Adr_ID"));
+            Foto(ColumnId(q.get(), "Foto_ID"));
             Copy(q.get(), QStringLiteral("bauteiladr"));
         }
     }
@@ -315,7 +315,7 @@ void WalkPositions(TDataSet* pos, const std::function<void()>& each)
     if (!pos || !pos->Active() || pos->IsEmpty()) return;
     pos->CheckBrowseMode();
     pos->DisableControls();
-    const qint64 keep = IdOf(pos, "ID");
+    const qint64 keep = ColumnId(pos, "ID");
     try {
         for (pos->First(); !pos->Eof(); pos->Next()) {
             TField* st = pos->FindField(QStringLiteral("Status"));
@@ -414,28 +414,28 @@ void BuildBOMList(TDataSet* pos, TMemDataset& bom, TZConnection* db)
     QHash<QString, QString> names;
     auto nameOf = [&](const char* column, const char* table, const char* idColumn) {
         if (pos->FindField(QLatin1String(column))) return Str(pos, column);
-        return LinkedName(names, db, table, IdOf(pos, idColumn));
+        return LinkedName(names, db, table, ColumnId(pos, idColumn));
     };
     WalkPositions(pos, [&] {
-        const qint64 vid = IdOf(pos, "BauteilVariante_ID");
+        const qint64 vid = ColumnId(pos, "BauteilVariante_ID");
         const QString wert = Str(pos, "Wert"), geh = Str(pos, "Gehause");
         if (vid != 0) {
-            if (FindRow(bom, [&] { return IdOf(&bom, "BauteilVariante_ID") == vid; })) bom.Edit();
+            if (FindRow(bom, [&] { return ColumnId(&bom, "BauteilVariante_ID") == vid; })) bom.Edit();
             else {
                 bom.Append();
                 set("Bauteil", nameOf("Bauteil", "bauteil", "Bauteil_ID"));
                 set("bauteilvariante", nameOf("BauteilVariante", "bauteilvariante", "BauteilVariante_ID"));
-                set("Bauteil_ID", IdOf(pos, "Bauteil_ID"));
+                set("Bauteil_ID", ColumnId(pos, "Bauteil_ID"));
                 set("BauteilVariante_ID", vid);
             }
         } else {
-            if (FindRow(bom, [&] { return IdOf(&bom, "BauteilVariante_ID") == 0 && Str(&bom, "Wert") == wert && Str(&bom, "Gehause") == geh; }))
+            if (FindRow(bom, [&] { return ColumnId(&bom, "BauteilVariante_ID") == 0 && Str(&bom, "Wert") == wert && Str(&bom, "Gehause") == geh; }))
                 bom.Edit();
             else {
                 bom.Append();
                 const QString part = nameOf("Bauteil", "bauteil", "Bauteil_ID");
                 set("Bauteil", part.isEmpty() ? wert : part);
-                set("Bauteil_ID", part.isEmpty() ? 0 : IdOf(pos, "Bauteil_ID"));
+                set("Bauteil_ID", part.isEmpty() ? 0 : ColumnId(pos, "Bauteil_ID"));
                 set("bauteilvariante", geh);
                 set("BauteilVariante_ID", 0);
             }
@@ -443,7 +443,7 @@ void BuildBOMList(TDataSet* pos, TMemDataset& bom, TZConnection* db)
         set("Symbol", JoinSymbol(Str(&bom, "Symbol"), Str(pos, "Symbol")));
         set("Wert", wert);
         set("Gehause", geh);
-        set("Verwandt", IdOf(pos, "Verwandt"));
+        set("Verwandt", ColumnId(pos, "Verwandt"));
         set("Menge", Num(&bom, "Menge") + Num(pos, "Menge"));
         bom.Post();
     });
@@ -467,7 +467,7 @@ void BuildMaterialList(TDataSet* pos, TMemDataset& m)
     auto* posQuery = dynamic_cast<TZAbstractQuery*>(pos);
     TZConnection* db = posQuery ? posQuery->Connection : nullptr;
     QHash<QString, QString> names;
-    auto nameOf = [&](const char* table, const char* idColumn) { return LinkedName(names, db, table, IdOf(pos, idColumn)); };
+    auto nameOf = [&](const char* table, const char* idColumn) { return LinkedName(names, db, table, ColumnId(pos, idColumn)); };
     WalkPositions(pos, [&] {
         TField* pv = pos->FindField(QStringLiteral("BauteilVariante_ID"));
         const bool nullVariant = !pv || pv->IsNull();

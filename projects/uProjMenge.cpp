@@ -380,14 +380,14 @@ QString ResultSQL(const QList<qint64>& variants, const QList<qint64>& projects, 
 
 // ---- the state of a check --------------------------------------------------------
 
-TProjects* TMengeTest::Find(qint64 root) const
+TProjects* TStockCheck::Find(qint64 root) const
 {
     for (const auto& p : Projekte)
         if (p->ID == root) return p.get();
     return nullptr;
 }
 
-void TMengeTest::Load(TZConnection* c, qint64 id)
+void TStockCheck::Load(TZConnection* c, qint64 id)
 {
     if (id <= 0 || Find(id)) return;
     TRACE(QStringLiteral("TfrmPPosTest.lstProjektAdd(%1)").arg(id));
@@ -400,14 +400,14 @@ void TMengeTest::Load(TZConnection* c, qint64 id)
     Projekte.push_back(LoadProjects(c, root));
 }
 
-void TMengeTest::ClearStock()
+void TStockCheck::ClearStock()
 {
     Stock.clear();
     stockVariants_.clear();
     stockRelated_.clear();
 }
 
-QList<qint64> TMengeTest::DemandVariants() const
+QList<qint64> TStockCheck::DemandVariants() const
 {
     QList<qint64> v;
     v.reserve(int(Demand.size()));
@@ -415,7 +415,7 @@ QList<qint64> TMengeTest::DemandVariants() const
     return v;
 }
 
-void TMengeTest::Calc(TZConnection* c, const QList<TCheckedRow>& rows, const QStringList& places)
+void TStockCheck::Calc(TZConnection* c, const QList<TCheckedRow>& rows, const QStringList& places)
 {
     TRACE(QStringLiteral("TfrmPPosTest.OpenQ"));
     Demand.clear();

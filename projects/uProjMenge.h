@@ -102,7 +102,7 @@ struct TCheckedRow {
 
 // The state of one quantity check (lstProjekt, the demand and stock lists):
 // positions are loaded once per owner, the stock once per choice of places.
-class TMengeTest {
+class TStockCheck {
 public:
     std::vector<std::unique_ptr<TProjects>> Projekte;  // lstProjekt
     TMengeList Demand, Stock;                           // lstPMenge, lstLMenge

@@ -5,7 +5,9 @@
 #include "common/OsAccount.h"
 #include "common/uErrMessages.h"
 #include "db/DBKinds.h"
+#include "db/AppContext.h"
 #include "db/DatasetEvents.h"
+#include "db/Navigate.h"
 #include "db/QueryFactory.h"
 #include "db/SqlLike.h"
 #include "db/uLookup.h"
@@ -828,3 +830,21 @@ void PosTakeVariantData(TDataSet* pos, qint64 variantId, const QString& partText
 }
 
 qint64 PosStoreVersionCopy(TZConnection* c, qint64 id) { return CopyStoredPos(c, id); }
+
+std::pair<qint64, int> ProjektLiveOwner(qint64 id)
+{
+    auto r = CreateROQuery(AppContext().DB);
+    r->SQL.SetText(QStringLiteral("SELECT ID, ID_ID_Version, Typ FROM projekt WHERE ID=:ID"));
+    r->ParamByName(QStringLiteral("ID"))->SetValue(id);
+    r->Open();
+    if (r->IsEmpty()) return {0, -1};
+    return {r->Fields(1)->AsLargeInt() != 0 ? r->Fields(1)->AsLargeInt() : id, r->Fields(2)->AsInteger() != 0 ? 1 : 0};
+}
+
+void GotoProjektGerat(qint64 id)
+{
+    TRACE(QStringLiteral("GotoProjektGerat"));
+    const auto [target, typ] = ProjektLiveOwner(id);
+    if (typ < 0) return;
+    Navigator().Go(typ == 1 ? TNavTarget::Device : TNavTarget::Project, target);
+}

@@ -13,6 +13,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TDataSet;
@@ -177,3 +178,9 @@ void PosSetVariant(TDataSet* pos, qint64 variantId, const QString& partText);
 // Versions: the stored state of position `id` copied as its version copy
 // (ID_ID_Version = id, pictures duplicated); returns the copy's ID.
 qint64 PosStoreVersionCopy(TZConnection* c, qint64 id);
+
+// The live row of a project or device ID (a stored version row names it) and
+// its kind (1 a device); {0, -1} when gone.
+std::pair<qint64, int> ProjektLiveOwner(qint64 id);
+// Shows a project or a device (a stored version row: its live row) on its page.
+void GotoProjektGerat(qint64 id);

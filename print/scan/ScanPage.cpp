@@ -55,6 +55,10 @@ TScanPage::TScanPage(QObject* mainWindow) : QObject(mainWindow)
     offer.Owner = this;
     offer.Calc2DScan = [this] { return Calc2DScan(); };
     offer.Calc1DScan = [this] { Calc1DScan(); };
+    offer.LastScan = [this](qint64& variant, qint64& box) {
+        variant = ScanVarianteID;
+        box = ScanKisteID;
+    };
     PageServices().MenuHandlers.insert(QStringLiteral("mnScanerAnalyseClick"), [this](QAction*) { mnScanerAnalyseClick(); });
     PageServices().MenuHandlers.insert(QStringLiteral("mnBBarcodeWebcamClick"), [this](QAction*) { mnBBarcodeWebcamClick(); });
 }

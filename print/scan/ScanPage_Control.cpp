@@ -7,7 +7,6 @@
 #include "db/AppContext.h"
 #include "db/Navigate.h"
 #include "db/PageServices.h"
-#include "devices/uEinzel.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "print/codes/Code2D.h"
@@ -147,10 +146,14 @@ bool TScanPage::HistoryControl(int status, bool fresh)
     if (!tab || !q) return false;
     if (single) {
         TDataSet* units = AppContext().Query(QStringLiteral("qPEinzel"));
-        if (!units || !EinzelHooks().openHistory) return false;
+        if (!units) return false;
+        if (!history.OpenSingle) {
+            ReportMissingService(QStringLiteral("History"), QStringLiteral("OpenSingle"));
+            return false;
+        }
         ShowTabSheet(tab);
         const qint64 unit = CurrentID(units);
-        if (!q->Active() || history.HistoryOwner(sheet) != unit) EinzelHooks().openHistory(unit);
+        if (!q->Active() || history.HistoryOwner(sheet) != unit) history.OpenSingle(unit);
     } else {
         const TPositionsService& owner = Positions(device);
         if (!owner.SubPageChange) return false;

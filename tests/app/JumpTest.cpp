@@ -429,7 +429,7 @@ const std::vector<TJumpCase>& JumpCases()
          },
          [](TJumpCtx& c) {
              JumpShow(c.m, {QStringLiteral("tabProjekt"), QStringLiteral("tabPGeraet"), QStringLiteral("tabPGUebers")});
-             return JumpOn(c.m->Devices->Page->List->q.get(), c.x.hist.device);
+             return JumpOn(c.m->Projects->DevicePage->List->q.get(), c.x.hist.device);
          },
          "spGotoAdrPG", TJumpAct::Click, nullptr, {"tabAdr", "tabAdrUeb"}, [](TJumpCtx& c) -> TDataSet* { return c.m->Contacts->qAdr; },
          [](TJumpCtx& c) { return c.id.adrReichelt; }},
@@ -488,7 +488,7 @@ const std::vector<TJumpCase>& JumpCases()
          },
          [](TJumpCtx& c) {
              JumpShow(c.m, {QStringLiteral("tabProjekt"), QStringLiteral("tabPGeraet"), QStringLiteral("tabPGUebers")});
-             JumpOn(c.m->Devices->Page->List->q.get(), c.x.hist.device);
+             JumpOn(c.m->Projects->DevicePage->List->q.get(), c.x.hist.device);
              JumpShow(c.m, {QStringLiteral("tabPGHistorie")});
              JumpHistDetails(c.m, "spHist2Det");
              return JumpOn(c.m->Devices->Hist2->q.get(), c.x.hist.hDevice);
@@ -523,7 +523,7 @@ const std::vector<TJumpCase>& JumpCases()
              w.DB().ExecuteDirect("UPDATE projekt SET Termin=? WHERE ID=?", {QDate::currentDate().addDays(6), x.hist.device});
          },
          [](TJumpCtx& c) { return JumpAppointment(c, 4, c.x.hist.device); }, "grdTermin", TJumpAct::DblClick, nullptr,
-         {"tabProjekt", "tabPGeraet"}, [](TJumpCtx& c) -> TDataSet* { return c.m->Devices->Page->List->q.get(); },
+         {"tabProjekt", "tabPGeraet"}, [](TJumpCtx& c) -> TDataSet* { return c.m->Projects->DevicePage->List->q.get(); },
          [](TJumpCtx& c) { return c.x.hist.device; }},
         {"appointment of a single device to the single device",
          [](TWorkshop& w, TJumpExtra& x) {
@@ -580,7 +580,7 @@ const std::vector<TJumpCase>& JumpCases()
         {"console result to a device by its project key", [](TWorkshop& w, TJumpExtra& x) { x.hist = AddWorkshopHistory(w.DB(), w.Ids()); },
          [](TJumpCtx& c) { return JumpConsole(c, QStringLiteral("SELECT ID AS Projekt_ID FROM projekt WHERE ID=%1").arg(c.x.hist.device)); },
          "grdDebug", TJumpAct::DblClick, "Projekt_ID", {"tabProjekt", "tabPGeraet"},
-         [](TJumpCtx& c) -> TDataSet* { return c.m->Devices->Page->List->q.get(); }, [](TJumpCtx& c) { return c.x.hist.device; }},
+         [](TJumpCtx& c) -> TDataSet* { return c.m->Projects->DevicePage->List->q.get(); }, [](TJumpCtx& c) { return c.x.hist.device; }},
         {"console result to a project position", {},
          [](TJumpCtx& c) { return JumpConsole(c, QStringLiteral("SELECT ID AS ProjektPos_ID FROM projektpos WHERE ID=%1").arg(c.id.posNetzteil)); },
          "grdDebug", TJumpAct::DblClick, "ProjektPos_ID", {"tabProjekt", "tabPProjekt", "tabPPos"},

@@ -55,7 +55,6 @@ protected:
         ShowPage();
         ASSERT_TRUE(page->List->q->Active());
     }
-    void TearDown() override { EinzelHooks() = TEinzelHooks(); }
     void ShowPage()
     {
         m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabProjekt")));
@@ -243,17 +242,20 @@ TEST_F(EinzelPage, ACountOfZeroCreatesNothing)
 
 TEST_F(EinzelPage, TheHistorySheetAsksForTheUnitsHistoryAndTheStampGoesToIt)
 {
+    // The single-device history of the main window; every read of it notes the unit it was read for.
     QList<qint64> asked;
-    TZQuery hist;
-    hist.Connection = &w.DB();
-    hist.SQL.SetText(QStringLiteral("SELECT * FROM historie WHERE Projekteinzel_ID = :P ORDER BY ID"));
-    EinzelHooks().openHistory = [&](qint64 id) {
-        asked << id;
-        hist.Close();
-        hist.ParamByName(QStringLiteral("P"))->SetValue(id);
-        hist.Open();
+    THistPage* sheet = m->Devices->Hist3;
+    TDataSet& hist = *sheet->q;
+    const auto afterOpen = hist.AfterOpen;
+    hist.AfterOpen = [&, afterOpen](TDataSet* d) {
+        if (afterOpen) afterOpen(d);
+        asked << sheet->Owner();
     };
-    EinzelHooks().historyDataset = [&]() -> TDataSet* { return &hist; };
+    struct TRestore {
+        TDataSet& d;
+        std::function<void(TDataSet*)> f;
+        ~TRestore() { d.AfterOpen = f; }
+    } restore{hist, afterOpen};
     ASSERT_TRUE(q()->Locate(QStringLiteral("ID"), x.unit));
     EXPECT_TRUE(asked.isEmpty());  // only while the sheet shows
     page->pgProjektEinzel->setCurrentWidget(m->Tab(QStringLiteral("tabPEHistorie")));

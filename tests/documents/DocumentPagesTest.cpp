@@ -3,8 +3,8 @@
 #include "app/fMain.h"
 #include "db/AppContext.h"
 #include "devices/DevicesPage.h"
-#include "documents/DocsPage.h"
-#include "documents/PDokuPage.h"
+#include "documents/DokuRegisterPage.h"
+#include "documents/OwnerDokuPage.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -59,7 +59,7 @@ protected:
     TWorkshop w;
     TWorkshopDocIds d = AddWorkshopDocs(w.DB(), w.Ids().projNetzteil);
     TfrmMain* m = nullptr;
-    TDocsPage* p = nullptr;
+    TDokuRegisterPage* p = nullptr;
     void SetUp() override
     {
         m = w.Main();
@@ -328,12 +328,12 @@ protected:
     TWorkshopDocIds d = AddWorkshopDocs(w.DB(), x.a);
     TfrmMain* m = nullptr;
     TProjPage* page = nullptr;
-    TPDokuPage* docs = nullptr;
+    TOwnerDokuPage* docs = nullptr;
     void SetUp() override
     {
         m = w.Main();
         page = ShowTwinPage(m, *GetParam());
-        docs = page->Doku;
+        docs = (page->Twin.Typ == 1 ? m->Docs->DeviceDoku : m->Docs->ProjectDoku);
         ASSERT_NE(docs, nullptr);
         for (QTreeWidgetItemIterator it(page->tree); *it; ++it)
             if ((*it)->data(0, Qt::UserRole).toLongLong() == x.a) page->tree->setCurrentItem(*it);

@@ -10,6 +10,7 @@
 #include "app/fMain.h"
 #include "db/DatasetEvents.h"
 #include "parts/CasePage.h"
+#include "parts/uBauteil.h"
 #include "parts/PartsPage.h"
 #include "parts/fTypAuswahl.h"
 #include "platform/db/Connection.h"

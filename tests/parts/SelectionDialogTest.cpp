@@ -13,7 +13,8 @@
 #include "common/QxUtilK.h"
 #include "contacts/ContactsPage.h"
 #include "contacts/fAdrInline.h"
-#include "documents/PDokuPage.h"
+#include "documents/DokuRegisterPage.h"
+#include "documents/OwnerDokuPage.h"
 #include "documents/uHandbuch.h"
 #include "orders/OrdersPage.h"
 #include "parts/PartsPage.h"
@@ -293,7 +294,7 @@ TEST(SelectionDialogPages, DocumentsReadInWordsAndTheChosenOneIsLinked)
     m->resize(1280, 800);
     TProjPage* page = ShowTwinPage(m, ProjectTwin());
     SelectTwinNode(page, id.projNetzteil);
-    TPDokuPage* docs = page->Doku;
+    TOwnerDokuPage* docs = (page->Twin.Typ == 1 ? m->Docs->DeviceDoku : m->Docs->ProjectDoku);
     ASSERT_NE(docs, nullptr);
     page->pgSub->setCurrentWidget(docs->tab);
     QApplication::processEvents();

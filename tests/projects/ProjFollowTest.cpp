@@ -12,6 +12,7 @@
 
 #include "app/fMain.h"
 #include "db/Navigate.h"
+#include "devices/DevicesPage.h"
 #include "devices/HistPage.h"
 #include "parts/PartsPage.h"
 #include "platform/db/Field.h"
@@ -119,11 +120,12 @@ protected:
         QWidget* shown = page->pgSub->currentWidget();
         TDataSet* pos = page->Pos->q.get();
         TZQuery* costs = page->Kosten ? page->Kosten->List->q.get() : nullptr;
-        TDataSet* hist = page->History ? page->History->q.get() : nullptr;
+        THistPage* history = device ? m->Devices->Hist2 : m->Devices->Hist1;  // the history sheet on the page
+        TDataSet* hist = history ? history->q.get() : nullptr;
         const bool posFollow = owner > 0 && RowsOf(pos, "Projekt_ID", owner);
         const bool costsFollow = owner > 0 && RowsOf(costs, "Projekt_ID", owner) &&
                                  costs->ParamByName(QStringLiteral("P"))->Value().toLongLong() == owner;
-        const bool histFollows = owner > 0 && hist && page->History->Owner() == owner && RowsOf(hist, "Projekt_ID", owner);
+        const bool histFollows = owner > 0 && hist && history->Owner() == owner && RowsOf(hist, "Projekt_ID", owner);
         if (shown != page->overviewTab) {
             EXPECT_TRUE(posFollow) << "positions of " << owner;
             EXPECT_TRUE(RowsOf(page->List->qVers.get(), "Projekt_ID", owner) || !page->List->qVers->Active())
@@ -152,8 +154,8 @@ protected:
         const bool versionsFollow = RowsOf(page->List->qVers.get(), "Projekt_ID", owner) && posFollow;
         for (QToolButton* b : page->spVersStatus)
             if (b && b->isEnabled()) { EXPECT_TRUE(versionsFollow) << b->objectName().toStdString() << " of " << owner; }
-        if (page->History)
-            for (QToolButton* b : {page->History->spNew, page->History->spCopy, page->History->spDelete})
+        if (history)
+            for (QToolButton* b : {history->spNew, history->spCopy, history->spDelete})
                 if (b && b->isEnabled()) { EXPECT_TRUE(histFollows) << b->objectName().toStdString() << " of " << owner; }
     }
 };

@@ -12,7 +12,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
-#include "projects/fPPosTest.h"
+#include "projects/fPPosStockCheck.h"
 #include "projects/uProjMenge.h"
 
 #include <gtest/gtest.h>
@@ -156,9 +156,9 @@ protected:
     MengeContextGuard guard{w.DB()};
     TZConnection* c = &w.DB();
 
-    TMengeTest Check(qint64 owner, const QStringList& places = {"", "L1", "L2"})
+    TStockCheck Check(qint64 owner, const QStringList& places = {"", "L1", "L2"})
     {
-        TMengeTest m;
+        TStockCheck m;
         m.Load(c, owner);
         const TProjRow row = ReadProjRow(c, owner);
         m.Calc(c, {{owner, row.Root, row.Version, row.MengeOffen, row.Variante}}, places);
@@ -174,7 +174,7 @@ protected:
 
 TEST_P(ProjMenge, CheckCountsOnlyUsableCompartments)
 {
-    TMengeTest m = Check(x.check);
+    TStockCheck m = Check(x.check);
     EXPECT_EQ(m.OneProjID, x.check);
     EXPECT_EQ(m.Boxes, QList<qint64>{x.boxProjekt});
     // V: 8 needed of 15; W: the locked compartment in the box without status does not count, the other does;
@@ -196,7 +196,7 @@ TEST_P(ProjMenge, CheckCountsOnlyUsableCompartments)
 
 TEST_P(ProjMenge, StockIsReadOncePerChoiceOfPlaces)
 {
-    TMengeTest m;
+    TStockCheck m;
     m.Load(c, x.check);
     const TProjRow row = ReadProjRow(c, x.check);
     const QList<TCheckedRow> rows{{x.check, row.Root, 0, row.MengeOffen, {}}};
@@ -210,7 +210,7 @@ TEST_P(ProjMenge, StockIsReadOncePerChoiceOfPlaces)
 
 TEST_P(ProjMenge, ResultSumsAreNotMultipliedByJoins)
 {
-    TMengeTest m = Check(x.check);
+    TStockCheck m = Check(x.check);
     auto q = CreateROQuery(c);
     q->SQL.SetText(ResultSQL(m.DemandVariants(), m.Projects, true));
     q->Open();
@@ -431,7 +431,7 @@ TEST_P(ProjMenge, StockCountsByCompartmentAndBoxStatus)
         WorkshopValue(w.DB(), "UPDATE kiste SET Status = ? WHERE ID = ?", {c.boxStatus, box});
         WorkshopValue(w.DB(), "UPDATE bauteilkiste SET Status = ? WHERE ID = ?", {c.rowStatus, row});
         WorkshopValue(w.DB(), "UPDATE projekt SET BKiste_ID = ? WHERE ID = ?", {c.ownBox ? QVariant(box) : QVariant(), x.check});
-        const TMengeTest m = Check(x.check);
+        const TStockCheck m = Check(x.check);
         const TMengeRow r = MengeRowOf(m.Demand, m.Stock, z);
         EXPECT_EQ(r.PMenge, QVariant(2.0)) << name.toStdString();
         EXPECT_EQ(r.LMenge, c.counts ? QVariant(3.0) : QVariant()) << name.toStdString();
@@ -458,7 +458,7 @@ TEST_P(ProjMenge, ProjectDemandOfRootsAndVersions)
         if (k.addVersion)
             WorkshopInsert(w.DB(), "projekt", {{"Bezeichnung", "Mengecheck V2"}, {"Typ", GetParam()->Typ}, {"MengeOffen", 3},
                                                {"MengeFertig", 0}, {"ID_ID_Version", x.check}});
-        TMengeTest m = Check(x.check);
+        TStockCheck m = Check(x.check);
         auto q = CreateROQuery(c);
         q->SQL.SetText(ResultSQL(m.DemandVariants(), m.Projects, false));
         q->Open();
@@ -507,7 +507,7 @@ TEST_P(ProjMengeServer, CheckStatementsOnTheServer)
     TServerWorkshop s(GetParam().params(), "menge");
     const TWorkshopMenge x = AddWorkshopMenge(s.DB(), ProjectTwin());
     MengeContextGuard guard(s.DB());
-    TMengeTest m;
+    TStockCheck m;
     m.Load(&s.DB(), x.check);
     m.Calc(&s.DB(), {{x.check, x.check, 0, 2, {}}}, {"", "L1", "L2"});
     EXPECT_EQ(MengeRowOf(m.Demand, m.Stock, x.varW).LMenge, QVariant(3.0));

@@ -9,7 +9,8 @@
 #include "app/fMain.h"
 #include "devices/DevicesPage.h"
 #include "devices/HistPage.h"
-#include "documents/PDokuPage.h"
+#include "documents/DokuRegisterPage.h"
+#include "documents/OwnerDokuPage.h"
 #include "documents/TBildList.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"
@@ -291,7 +292,7 @@ TEST_P(ProjRecInfo, TheProjektIdColumnsShowTheOwnersName)
         EXPECT_EQ(l.d->FieldByName(QStringLiteral("Projekt_ID"))->DisplayText(), QStringLiteral("Alpha")) << l.what;
     }
     // The version records of a position and the documents: bound too, empty while they hold no row.
-    for (TDataSet* d : {static_cast<TDataSet*>(page->Pos->qVB.get()), static_cast<TDataSet*>(page->Doku->q)})
+    for (TDataSet* d : {static_cast<TDataSet*>(page->Pos->qVB.get()), static_cast<TDataSet*>((page->Twin.Typ == 1 ? m->Docs->DeviceDoku : m->Docs->ProjectDoku)->q)})
         if (TField* f = d->Active() && d->IsEmpty() ? d->FindField(QStringLiteral("Projekt_ID")) : nullptr) {
             EXPECT_EQ(f->DisplayText(), QString());
         }

@@ -112,7 +112,7 @@ TProjPage* ShowTwinPage(TfrmMain* m, const TProjTwin& twin)
     m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabProjekt")));
     m->pgProjMain->setCurrentWidget(m->Tab(device ? QStringLiteral("tabPGeraet") : QStringLiteral("tabPProjekt")));
     QApplication::processEvents();
-    return device ? m->Devices->Page : m->Projects->Page;
+    return device ? m->Projects->DevicePage : m->Projects->Page;
 }
 
 void SelectTwinNode(TProjPage* page, qint64 id)

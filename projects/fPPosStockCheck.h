@@ -1,7 +1,7 @@
 #pragma once
 // "Überprüfung Bestand": can the open quantities of the checked projects and
 // devices be built from stock, and what is missing. Not modal; it frees
-// itself when closed. The calculation is TMengeTest; the dialog holds the
+// itself when closed. The calculation is TStockCheck; the dialog holds the
 // tree of owners, the storage places, the result list, the order buttons and
 // the moves into and out of the owners' own boxes.
 #include "platform/db/DataSource.h"
@@ -27,6 +27,8 @@ class QTimer;
 class TDBGrid;
 class TZConnection;
 
+// The form keeps its unit's name: language files know it as "TfrmPPosTest" and
+// the layout file as "frmPPosTest".
 class TfrmPPosTest : public TForm {
 public:
     TfrmPPosTest(QWidget* owner, TZConnection* db);
@@ -35,7 +37,7 @@ public:
     qint64 ProjID = 0;    // the project or device the dialog was opened for
     qint64 ProjRoot = 0;  // its root: the project its orders belong to
     bool ReadOnly = false;
-    TMengeTest M;
+    TStockCheck M;
 
     TZReadOnlyQuery qProj, qPBauteil, qKiste, qLKiste, qLKiste2;
     TDataSource dsProj, dsPBauteil, dsKiste, dsLKiste, dsLKiste2;

@@ -1,4 +1,4 @@
-#include "projects/fPPosTest.h"
+#include "projects/fPPosStockCheck.h"
 #include "platform/core/ProgramLocale.h"
 
 #include "common/FieldTexts.h"

@@ -1,4 +1,4 @@
-#include "documents/DocsPage.h"
+#include "documents/DokuRegisterPage.h"
 #include "print/templates/PrintButton.h"
 
 #include "common/FieldTexts.h"
@@ -13,7 +13,7 @@
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
 #include "documents/DocsWidgets.h"
-#include "documents/PDokuPage.h"
+#include "documents/OwnerDokuPage.h"
 #include "documents/TBildList.h"
 #include "documents/THandbuchButtons.h"
 #include "documents/fVersNew.h"
@@ -48,9 +48,9 @@
 using namespace docsui;
 
 namespace {
-TDocsPage*& Instance()
+TDokuRegisterPage*& Instance()
 {
-    static TDocsPage* p = nullptr;
+    static TDokuRegisterPage* p = nullptr;
     return p;
 }
 
@@ -61,12 +61,13 @@ void SetFieldRO(TField* f, bool ro)
 
 }  // namespace
 
-TDocsPage* DocsPageOf() { return Instance(); }
+TDokuRegisterPage* DokuRegisterPageOf() { return Instance(); }
 
-TDocsPage::TDocsPage(QWidget* tabPDoku_, QObject* parent) : QObject(parent), tabPDoku(tabPDoku_)
+TDokuRegisterPage::TDokuRegisterPage(QWidget* tabPDoku_, QObject* parent) : QObject(parent), tabPDoku(tabPDoku_)
 {
     setObjectName(QStringLiteral("DocsPage"));
     Instance() = this;
+    BuildOwnerDokuSheets(this, ProjectDoku, DeviceDoku);
     if (!tabPDoku) return;
     qDoku = new TZQuery(QStringLiteral("qDoku"));
     qDoku->Connection = AppContext().DB;
@@ -96,7 +97,7 @@ TDocsPage::TDocsPage(QWidget* tabPDoku_, QObject* parent) : QObject(parent), tab
         });
 }
 
-TDocsPage::~TDocsPage()
+TDokuRegisterPage::~TDokuRegisterPage()
 {
     if (Instance() == this) Instance() = nullptr;
     CancelDownload();
@@ -117,7 +118,7 @@ TDocsPage::~TDocsPage()
     delete qDoku;
 }
 
-void TDocsPage::Build()
+void TDokuRegisterPage::Build()
 {
     QWidget* w = tabPDoku;
     auto* lay = new QVBoxLayout(w);
@@ -353,7 +354,7 @@ void TDocsPage::Build()
     cboDokuThema->installEventFilter(this);
 }
 
-void TDocsPage::BindEvents()
+void TDokuRegisterPage::BindEvents()
 {
     qDoku->BeforeOpen = qryBeforeOpen;
     qDoku->BeforeClose = qryBeforeClose;
@@ -481,7 +482,7 @@ void TDocsPage::BindEvents()
     };
 }
 
-bool TDocsPage::eventFilter(QObject* o, QEvent* e)
+bool TDokuRegisterPage::eventFilter(QObject* o, QEvent* e)
 {
     // Scrolling the topic list with the arrow keys never starts an edit.
     if (o == cboDokuThema && e->type() == QEvent::KeyPress && qDoku->State() == dsBrowse) {
@@ -492,7 +493,7 @@ bool TDocsPage::eventFilter(QObject* o, QEvent* e)
     return QObject::eventFilter(o, e);
 }
 
-void TDocsPage::FillThemaList()
+void TDokuRegisterPage::FillThemaList()
 {
     auto q = CreateROQuery(AppContext().DB);
     q->SQL.SetText(QStringLiteral("SELECT DISTINCT Thema FROM doku\nORDER BY Thema"));
@@ -509,7 +510,7 @@ void TDocsPage::FillThemaList()
     cboDokuThema->Binding().Reload();
 }
 
-void TDocsPage::Shown()
+void TDokuRegisterPage::Shown()
 {
     if (!qDoku->Active()) {
         DoOpenDoku();
@@ -517,7 +518,7 @@ void TDocsPage::Shown()
     }
 }
 
-void TDocsPage::DoOpenDoku()
+void TDokuRegisterPage::DoOpenDoku()
 {
     TRACE(QStringLiteral("DoOpenDoku"));
     qint64 k = 0;
@@ -548,12 +549,12 @@ void TDocsPage::DoOpenDoku()
     DataChange();
 }
 
-void TDocsPage::LocateCentre(qint64 id)
+void TDokuRegisterPage::LocateCentre(qint64 id)
 {
     if (qDoku->Locate(QStringLiteral("ID"), id)) AppContext().CentreRecord(qDoku);
 }
 
-void TDocsPage::UnfilterDoku()
+void TDokuRegisterPage::UnfilterDoku()
 {
     if (spFilterDokuThema->isChecked()) {
         spFilterDokuThema->setChecked(false);
@@ -567,7 +568,7 @@ void TDocsPage::UnfilterDoku()
     }
 }
 
-bool TDocsPage::qDokuEnable()
+bool TDokuRegisterPage::qDokuEnable()
 {
     const bool have = qDoku->Active() && !qDoku->IsEmpty();
     const bool editable = !have || (qDoku->FieldByName(QStringLiteral("Version"))->AsString().isEmpty() &&
@@ -592,7 +593,7 @@ bool TDocsPage::qDokuEnable()
     return e;
 }
 
-void TDocsPage::DataChange()
+void TDokuRegisterPage::DataChange()
 {
     if (!qDoku->Active()) return;
     qDokuEnable();
@@ -629,7 +630,7 @@ void TDocsPage::DataChange()
     }
 }
 
-void TDocsPage::BeforePost(TDataSet* ds)
+void TDokuRegisterPage::BeforePost(TDataSet* ds)
 {
     TRACE(QStringLiteral("TfrmMain.qDokuBeforePost"));
     const QString bez = ds->FieldByName(QStringLiteral("Bezeichnung"))->AsString().trimmed();
@@ -679,7 +680,7 @@ void TDocsPage::BeforePost(TDataSet* ds)
     if (!thema.isEmpty() && cboDokuThema->findText(thema) < 0) cboDokuThema->insertItem(1, thema);
 }
 
-void TDocsPage::AfterPost()
+void TDokuRegisterPage::AfterPost()
 {
     spPDAbort->setEnabled(false);
     spPDSave->setEnabled(false);
@@ -700,7 +701,7 @@ void TDocsPage::AfterPost()
     RefreshPDokuPages();
 }
 
-void TDocsPage::StatusClick(int value)
+void TDokuRegisterPage::StatusClick(int value)
 {
     if (!qDoku->Active()) return;
     if (qDoku->ReadOnly() || qDoku->IsEmpty() || AppContext().ReadOnlyMode ||
@@ -718,7 +719,7 @@ void TDocsPage::StatusClick(int value)
     st->SetReadOnly(true);
 }
 
-void TDocsPage::ArchivClick()
+void TDokuRegisterPage::ArchivClick()
 {
     if (!qDoku->Active() || AppContext().ReadOnlyMode) return;
     archivTag_ = 1;
@@ -735,7 +736,7 @@ void TDocsPage::ArchivClick()
     archivTag_ = 0;
 }
 
-void TDocsPage::FilterClick()
+void TDokuRegisterPage::FilterClick()
 {
     if (!qDoku->Active()) return;
     const int st = qDoku->IsEmpty() ? 0 : qDoku->FieldByName(QStringLiteral("Status"))->AsInteger();
@@ -747,7 +748,7 @@ void TDocsPage::FilterClick()
     DoOpenDoku();
 }
 
-void TDocsPage::SetThemaFilter(const TDokuThemaFilter& f)
+void TDokuRegisterPage::SetThemaFilter(const TDokuThemaFilter& f)
 {
     ThemaFilter = f;
     if (qDoku->Active()) {
@@ -757,7 +758,7 @@ void TDocsPage::SetThemaFilter(const TDokuThemaFilter& f)
     DataChange();
 }
 
-void TDocsPage::ThemaFilterClick()
+void TDokuRegisterPage::ThemaFilterClick()
 {
     if (!qDoku->Active()) return;
     if (qDoku->IsEditing()) qDoku->Post();
@@ -772,7 +773,7 @@ void TDocsPage::ThemaFilterClick()
     SetThemaFilter(f);
 }
 
-void TDocsPage::ThemaFilterPick()
+void TDokuRegisterPage::ThemaFilterPick()
 {
     if (!qDoku->Active()) return;
     const QString current = ThemaFilter.On ? ThemaFilter.Current()
@@ -793,7 +794,7 @@ void TDocsPage::ThemaFilterPick()
     SetThemaFilter(f);
 }
 
-bool TDocsPage::GotoDoku(qint64 id)
+bool TDokuRegisterPage::GotoDoku(qint64 id)
 {
     if (id <= 0) return false;
     if (!qDoku->Active()) DoOpenDoku();
@@ -805,14 +806,14 @@ bool TDocsPage::GotoDoku(qint64 id)
     return true;
 }
 
-QList<QString> TDocsPage::StatusTexts() const
+QList<QString> TDokuRegisterPage::StatusTexts() const
 {
     QList<QString> t;
     for (const TStatusButton* b : spStatus) t << (b ? b->toolTip() : QString());
     return t;
 }
 
-void TDocsPage::qDokuStatusGetText(TField* field, QString& text, bool)
+void TDokuRegisterPage::qDokuStatusGetText(TField* field, QString& text, bool)
 {
     text.clear();
     if (!field || field->DataSet()->IsEmpty()) return;

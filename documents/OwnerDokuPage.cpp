@@ -1,4 +1,4 @@
-#include "documents/PDokuPage.h"
+#include "documents/OwnerDokuPage.h"
 #include "print/templates/PrintButton.h"
 
 #include "common/FieldTexts.h"
@@ -8,10 +8,11 @@
 #include "db/Navigate.h"
 #include "db/AppContext.h"
 #include "db/AppEvents.h"
+#include "db/PageServices.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
-#include "documents/DocsPage.h"
+#include "documents/DokuRegisterPage.h"
 #include "documents/DocsWidgets.h"
 #include "documents/TBildList.h"
 #include "documents/THandbuchButtons.h"
@@ -19,9 +20,8 @@
 #include "documents/uDokuVersion.h"
 #include "documents/uHandbuch.h"
 #include "documents/uThema.h"
-#include "parts/CasePage.h"
+#include "parts/uBauteil.h"
 #include "parts/fAuswahl.h"
-#include "projects/ProjPage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
@@ -63,26 +63,50 @@ const TPDokuNames& DeviceDokuNames()
     return n;
 }
 
-QList<TPDokuPage*>& PDokuPages()
+QList<TOwnerDokuPage*>& PDokuPages()
 {
-    static QList<TPDokuPage*> pages;
+    static QList<TOwnerDokuPage*> pages;
     return pages;
 }
 
 void RefreshPDokuPages()
 {
-    for (TPDokuPage* p : PDokuPages()) p->RegisterChanged(!p->N.device);
+    for (TOwnerDokuPage* p : PDokuPages()) p->RegisterChanged(!p->N.device);
 }
 
 void ShowPDokuOf(bool device, qint64 ownerId, qint64 dokuId)
 {
-    GotoProjektGerat(ownerId);
-    for (TPDokuPage* p : PDokuPages()) {
+    Navigator().Go(device ? TNavTarget::Device : TNavTarget::Project, ownerId);
+    for (TOwnerDokuPage* p : PDokuPages()) {
         if (p->N.device != device || p->OwnerID() != ownerId) continue;
         auto* pg = qobject_cast<QTabWidget*>(p->tab->parentWidget() ? p->tab->parentWidget()->parentWidget() : nullptr);
         if (pg) pg->setCurrentWidget(p->tab);
         p->DoOpen();
         p->LocateDoku(dokuId);
+    }
+}
+
+void BuildOwnerDokuSheets(QObject* parent, TOwnerDokuPage*& project, TOwnerDokuPage*& device)
+{
+    for (const bool dev : {false, true}) {
+        QWidget* t = MainTabSheet(dev ? QStringLiteral("tabPGDoku") : QStringLiteral("tabPPDoku"));
+        if (!t) continue;
+        auto owner = [dev]() -> const TOwnerPageService& { return dev ? PageServices().DevicePage : PageServices().ProjectPage; };
+        auto missing = [dev](const char* call) {
+            ReportMissingService(dev ? QStringLiteral("DevicePage") : QStringLiteral("ProjectPage"), QLatin1String(call));
+        };
+        auto* page = new TOwnerDokuPage(dev ? DeviceDokuNames() : ProjectDokuNames(), t, [owner, missing]() -> qint64 {
+            if (owner().CurrentOwner) return owner().CurrentOwner();
+            missing("CurrentOwner");
+            return 0;
+        }, parent);
+        // The sheet reads for the record shown whenever the owner page shows another record or a sheet other than its overview.
+        QObject::connect(&AppEvents(), &TAppEvents::OwnerSheetShown, page, [page, dev](bool ofDevice, QWidget*, bool overview) {
+            if (ofDevice == dev && !overview) page->OwnerChanged();
+        });
+        if (owner().ShowOwnerName) owner().ShowOwnerName(page->q);
+        else missing("ShowOwnerName");
+        (dev ? device : project) = page;
     }
 }
 
@@ -112,7 +136,7 @@ void SetRO(TField* f, const QVariant& v)
 }
 }  // namespace
 
-TPDokuPage::TPDokuPage(const TPDokuNames& names, QWidget* tab_, std::function<qint64()> ownerId, QObject* parent)
+TOwnerDokuPage::TOwnerDokuPage(const TPDokuNames& names, QWidget* tab_, std::function<qint64()> ownerId, QObject* parent)
     : QObject(parent), N(names), tab(tab_), OwnerID(std::move(ownerId))
 {
     q = new TZQuery(QLatin1String(N.dataset));
@@ -138,7 +162,7 @@ TPDokuPage::TPDokuPage(const TPDokuNames& names, QWidget* tab_, std::function<qi
         });
 }
 
-TPDokuPage::~TPDokuPage()
+TOwnerDokuPage::~TOwnerDokuPage()
 {
     PDokuPages().removeAll(this);
     q->BeforeClose = nullptr;
@@ -150,7 +174,7 @@ TPDokuPage::~TPDokuPage()
     delete q;
 }
 
-void TPDokuPage::Build()
+void TOwnerDokuPage::Build()
 {
     QWidget* w = tab;
     auto* lay = new QVBoxLayout(w);
@@ -378,7 +402,7 @@ void TPDokuPage::Build()
     popVers = vm.Menu;
 }
 
-void TPDokuPage::BindEvents()
+void TOwnerDokuPage::BindEvents()
 {
     q->BeforeOpen = qryBeforeOpen;
     q->BeforeClose = qryBeforeClose;
@@ -399,11 +423,11 @@ void TPDokuPage::BindEvents()
             f->OnGetText = [](TField* fl, QString& t, bool) {
                 t.clear();
                 if (fl->DataSet()->IsEmpty()) return;
-                t = DokuStatusText(fl->IsNull() ? 0 : fl->AsInteger(), DocsPageOf() ? DocsPageOf()->StatusTexts() : QList<QString>{});
+                t = DokuStatusText(fl->IsNull() ? 0 : fl->AsInteger(), DokuRegisterPageOf() ? DokuRegisterPageOf()->StatusTexts() : QList<QString>{});
             };
         if (TField* f = d->FindField(QStringLiteral("DokuStatus")))
             f->OnGetText = [](TField* fl, QString& t, bool disp) {
-                if (DocsPageOf()) DocsPageOf()->qDokuStatusGetText(fl, t, disp);
+                if (DokuRegisterPageOf()) DokuRegisterPageOf()->qDokuStatusGetText(fl, t, disp);
                 else t = fl->IsNull() ? QString() : DokuStatusText(fl->AsInteger());
             };
         for (const char* n : {"Datum", "DokuDatum"})
@@ -547,7 +571,7 @@ void TPDokuPage::BindEvents()
     grid->OnSelectEditor = [this](TDBGrid*, int, TField* f, QWidget*& editor) { SelectEditor(f, editor); };
 }
 
-QString TPDokuPage::PartText(qint64 id)
+QString TOwnerDokuPage::PartText(qint64 id)
 {
     auto it = partTexts_.constFind(id);
     if (it != partTexts_.constEnd()) return *it;
@@ -560,7 +584,7 @@ QString TPDokuPage::PartText(qint64 id)
     return t;
 }
 
-QString TPDokuPage::VariantText(qint64 id)
+QString TOwnerDokuPage::VariantText(qint64 id)
 {
     auto it = variantTexts_.constFind(id);
     if (it != variantTexts_.constEnd()) return *it;
@@ -573,7 +597,7 @@ QString TPDokuPage::VariantText(qint64 id)
     return t;
 }
 
-bool TPDokuPage::eventFilter(QObject* o, QEvent* e)
+bool TOwnerDokuPage::eventFilter(QObject* o, QEvent* e)
 {
     if (e->type() == QEvent::KeyPress && q->State() == dsBrowse &&
         (o == cboThema || o == cboDoku || o == cboPart || o == cboVariant)) {
@@ -584,7 +608,7 @@ bool TPDokuPage::eventFilter(QObject* o, QEvent* e)
     return QObject::eventFilter(o, e);
 }
 
-void TPDokuPage::FillThemaList()
+void TOwnerDokuPage::FillThemaList()
 {
     auto r = CreateROQuery(AppContext().DB);
     r->SQL.SetText(QStringLiteral("SELECT DISTINCT Thema FROM projektdoku\nORDER BY Thema"));
@@ -600,7 +624,7 @@ void TPDokuPage::FillThemaList()
     cboThema->Binding().Reload();
 }
 
-void TPDokuPage::FillcboDoku()
+void TOwnerDokuPage::FillcboDoku()
 {
     const QSignalBlocker b(cboDoku);
     cboDoku->clear();
@@ -611,19 +635,19 @@ void TPDokuPage::FillcboDoku()
     cboDoku->setProperty("Tag", cur);
 }
 
-void TPDokuPage::Shown()
+void TOwnerDokuPage::Shown()
 {
     if (!q->Active() || openedFor_ != (OwnerID ? OwnerID() : 0)) DoOpen();
 }
 
-void TPDokuPage::OwnerChanged()
+void TOwnerDokuPage::OwnerChanged()
 {
     auto* pg = qobject_cast<QTabWidget*>(tab->parentWidget() ? tab->parentWidget()->parentWidget() : nullptr);
     if (pg && pg->currentWidget() != tab) return;
     Shown();
 }
 
-void TPDokuPage::DoOpen()
+void TOwnerDokuPage::DoOpen()
 {
     TRACE(N.device ? QStringLiteral("DoOpenPGDoku") : QStringLiteral("DoOpenPDoku"));
     q->DisableControls();
@@ -662,7 +686,7 @@ void TPDokuPage::DoOpen()
     DataChange();
 }
 
-void TPDokuPage::Bind(bool source, bool locked)
+void TOwnerDokuPage::Bind(bool source, bool locked)
 {
     struct B {
         QWidget* control;
@@ -691,7 +715,7 @@ void TPDokuPage::Bind(bool source, bool locked)
     cboThema->setEnabled(own);
 }
 
-bool TPDokuPage::Enable()
+bool TOwnerDokuPage::Enable()
 {
     const bool have = q->Active() && !q->IsEmpty();
     const bool locked = AppContext().ReadOnlyMode || (have && !q->FieldByName(QStringLiteral("Version"))->AsString().isEmpty());
@@ -733,7 +757,7 @@ bool TPDokuPage::Enable()
     return !source && !locked;
 }
 
-void TPDokuPage::FillVariants(qint64 partId, qint64 variantId)
+void TOwnerDokuPage::FillVariants(qint64 partId, qint64 variantId)
 {
     if (partId > 0) FillcboCase(AppContext().DB, partId, variantId, cboVariant);
     else {
@@ -742,7 +766,7 @@ void TPDokuPage::FillVariants(qint64 partId, qint64 variantId)
     }
 }
 
-void TPDokuPage::DataChange()
+void TOwnerDokuPage::DataChange()
 {
     if (!q->Active()) return;
     Enable();
@@ -769,7 +793,7 @@ void TPDokuPage::DataChange()
     }
 }
 
-void TPDokuPage::StatusClick(int value)
+void TOwnerDokuPage::StatusClick(int value)
 {
     if (!q->Active() || q->IsEmpty() || q->ReadOnly() || AppContext().ReadOnlyMode ||
         q->FieldByName(QStringLiteral("QuelleDoku"))->AsInteger() != 0 ||
@@ -784,7 +808,7 @@ void TPDokuPage::StatusClick(int value)
     SetRO(st, value);
 }
 
-void TPDokuPage::FilterClick()
+void TOwnerDokuPage::FilterClick()
 {
     if (!q->Active()) return;
     const int st = q->IsEmpty() ? 0 : q->FieldByName(QStringLiteral("Status"))->AsInteger();
@@ -792,7 +816,7 @@ void TPDokuPage::FilterClick()
     DoOpen();
 }
 
-void TPDokuPage::SetThemaFilter(const TPDokuThemaFilter& f)
+void TOwnerDokuPage::SetThemaFilter(const TPDokuThemaFilter& f)
 {
     ThemaFilter = f;
     if (q->Active()) {
@@ -802,7 +826,7 @@ void TPDokuPage::SetThemaFilter(const TPDokuThemaFilter& f)
     DataChange();
 }
 
-void TPDokuPage::ThemaFilterClick()
+void TOwnerDokuPage::ThemaFilterClick()
 {
     if (!q->Active()) return;
     if (q->IsEditing()) q->Post();
@@ -812,7 +836,7 @@ void TPDokuPage::ThemaFilterClick()
     SetThemaFilter(f);
 }
 
-void TPDokuPage::ThemaFilterPick()
+void TOwnerDokuPage::ThemaFilterPick()
 {
     if (!q->Active()) return;
     QString picked;
@@ -825,7 +849,7 @@ void TPDokuPage::ThemaFilterPick()
     SetThemaFilter({true, picked});
 }
 
-void TPDokuPage::DokuChanged(QComboBox* sender)
+void TOwnerDokuPage::DokuChanged(QComboBox* sender)
 {
     if (!q->Active() || AppContext().ReadOnlyMode) return;
     TakeChoice(sender, cboDoku);
@@ -837,7 +861,7 @@ void TPDokuPage::DokuChanged(QComboBox* sender)
     DataChange();
 }
 
-void TPDokuPage::PartChanged(QComboBox* sender)
+void TOwnerDokuPage::PartChanged(QComboBox* sender)
 {
     if (!q->Active() || AppContext().ReadOnlyMode) return;
     TakeChoice(sender, cboPart);
@@ -856,7 +880,7 @@ void TPDokuPage::PartChanged(QComboBox* sender)
     }
 }
 
-void TPDokuPage::VariantChanged(QComboBox* sender)
+void TOwnerDokuPage::VariantChanged(QComboBox* sender)
 {
     if (!q->Active() || q->IsEmpty() || AppContext().ReadOnlyMode) return;
     TakeChoice(sender, cboVariant);
@@ -867,7 +891,7 @@ void TPDokuPage::VariantChanged(QComboBox* sender)
     q->FieldByName(QStringLiteral("BauteilVariante_ID"))->SetValue(v > 0 ? QVariant(v) : QVariant());
 }
 
-void TPDokuPage::ChooseDoku()
+void TOwnerDokuPage::ChooseDoku()
 {
     if (!q->Active() || AppContext().ReadOnlyMode) return;
     TfrmAuswahl dlg(tab->window(), AppContext().DB);
@@ -888,7 +912,7 @@ void TPDokuPage::ChooseDoku()
     DataChange();
 }
 
-void TPDokuPage::ChoosePart()
+void TOwnerDokuPage::ChoosePart()
 {
     if (!q->Active() || AppContext().ReadOnlyMode) return;
     TfrmAuswahl dlg(tab->window(), AppContext().DB);
@@ -909,7 +933,7 @@ void TPDokuPage::ChoosePart()
     DataChange();
 }
 
-void TPDokuPage::GotoDoku()
+void TOwnerDokuPage::GotoDoku()
 {
     if (!q->Active() || q->IsEmpty()) return;
     const qint64 id = IdOf(q, "Doku_ID");
@@ -918,14 +942,14 @@ void TPDokuPage::GotoDoku()
     Navigator().Go(TNavTarget::Document, id);
 }
 
-bool TPDokuPage::LocateDoku(qint64 dokuId)
+bool TOwnerDokuPage::LocateDoku(qint64 dokuId)
 {
     if (!q->Active() || !q->Locate(QStringLiteral("Doku_ID"), dokuId)) return false;
     AppContext().CentreRecord(q);
     return true;
 }
 
-void TPDokuPage::RegisterChanged(bool refreshList)
+void TOwnerDokuPage::RegisterChanged(bool refreshList)
 {
     FillcboDoku();
     if (!refreshList || !q->Active()) return;

@@ -16,7 +16,7 @@
 #include "projects/ProjPage.h"
 #include "projects/ProjPage_Lager.h"
 #include "projects/ProjectsPage.h"
-#include "projects/fPPosTest.h"
+#include "projects/fPPosStockCheck.h"
 #include "projects/uProjMenge.h"
 #include "db/AppContext.h"
 #include "common/GridContext.h"

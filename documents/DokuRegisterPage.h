@@ -32,12 +32,16 @@ class TZQuery;
 class TZReadOnlyQuery;
 struct TVersionTable;
 
-class TDocsPage : public QObject {
+class TOwnerDokuPage;
+
+class TDokuRegisterPage : public QObject {
 public:
-    TDocsPage(QWidget* tabPDoku, QObject* parent);
-    ~TDocsPage() override;
+    TDokuRegisterPage(QWidget* tabPDoku, QObject* parent);
+    ~TDokuRegisterPage() override;
 
     QWidget* const tabPDoku;
+    // The documents sheets of the project page and of the device page.
+    TOwnerDokuPage *ProjectDoku = nullptr, *DeviceDoku = nullptr;
     TZQuery* qDoku = nullptr;
     TZReadOnlyQuery* qDokuB = nullptr;
     TDataSource *dsDoku = nullptr, *dsDokuB = nullptr;
@@ -111,4 +115,4 @@ TVersionMenu MakeVersionMenu(QWidget* owner, const char* menuName, const char* p
                              const std::function<void()>& afterChange);
 
 // The register page of the main window, nullptr when none.
-TDocsPage* DocsPageOf();
+TDokuRegisterPage* DokuRegisterPageOf();

@@ -42,11 +42,17 @@ struct TPDokuNames {
 const TPDokuNames& ProjectDokuNames();
 const TPDokuNames& DeviceDokuNames();
 
-class TPDokuPage : public QObject {
+class TOwnerDokuPage;
+// The documents sheets of the project page and of the device page, built on
+// their tab sheets; they follow the record those pages show (PageServices(),
+// AppEvents().OwnerSheetShown).
+void BuildOwnerDokuSheets(QObject* parent, TOwnerDokuPage*& project, TOwnerDokuPage*& device);
+
+class TOwnerDokuPage : public QObject {
 public:
     // ownerId: the project or device whose documents are listed (0: none).
-    TPDokuPage(const TPDokuNames& names, QWidget* tab, std::function<qint64()> ownerId, QObject* parent);
-    ~TPDokuPage() override;
+    TOwnerDokuPage(const TPDokuNames& names, QWidget* tab, std::function<qint64()> ownerId, QObject* parent);
+    ~TOwnerDokuPage() override;
 
     const TPDokuNames& N;
     QWidget* const tab;
@@ -120,7 +126,7 @@ private:
 };
 
 // Every live documents page of the twins.
-QList<TPDokuPage*>& PDokuPages();
+QList<TOwnerDokuPage*>& PDokuPages();
 // The register's after-post: choice lists refilled, the project list refreshed.
 void RefreshPDokuPages();
 // From the register's users list: the device or project page with the row
