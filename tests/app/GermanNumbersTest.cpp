@@ -6,6 +6,7 @@
 // Then, in read-only mode, every window the pages' buttons and their menus
 // open is read the same way (under en_US).
 #include "app/fMain.h"
+#include "db/AppContext.h"
 #include "db/fSqlConsole.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/db/DataSet.h"
@@ -559,7 +560,7 @@ TEST_P(GermanForms, NoPageShowsANumberInTheMachineForm)
     if (QLatin1String(GetParam()) != QLatin1String("en_US")) return;
     QTest::mouseDClick(m->stBarPanel0, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QApplication::processEvents();
-    ASSERT_TRUE(m->ReadOnlyMode);
+    ASSERT_TRUE(AppContext().ReadOnlyMode);
     TGermanNumbersWalk inWindows;
     inWindows.InWindows = true;
     TGermanWindowsWalk windows(inWindows);
