@@ -103,8 +103,6 @@ TfrmMain::TfrmMain(QWidget* parent)
       MenuHandlers(PageServices().MenuHandlers),
       Popups(PageServices().Popups),
       spFachClick(PageServices().Stock.ShowBoxContents),
-      ReadOnlyMode(AppContext().ReadOnlyMode),
-      ISO9001Konform(AppContext().ISO9001Konform),
       ScanBuffer(PageServices().Keys.ScanBuffer),
       ScanTime(PageServices().Keys.ScanTime),
       RequestSearch(PageServices().Parts.RequestSearch),
@@ -118,7 +116,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     ctx.DB = &DB;
     ctx.DBExp = &DBExp;
     ctx.MainWindow = this;
-    ISO9001Konform = 0;
+    AppContext().ISO9001Konform = 0;
     // The terminal's settings start from their defaults; the layout file fills them in.
     TermSettings() = TTermSettings();
     TermCustomSaved().clear();
@@ -157,7 +155,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     keys.ScanKey = [this](const QKeyEvent* key, QWidget* target) { return ScanKey(key, target); };
     keys.FormKeyDown = [this](int key, Qt::KeyboardModifiers mods) { return FormKeyDown(key, mods); };
     keys.FormUTF8KeyPress = [this](QChar c) { return FormUTF8KeyPress(c); };
-    ReadOnlyMode = false;
+    AppContext().ReadOnlyMode = false;
     Today = [] { return QDate::currentDate(); };
     // Every grid made from here on, by the pages or by dialogs, gets the shared services.
     InstallGridServices();
@@ -414,7 +412,7 @@ void TfrmMain::FormCreate()
     pgExtra->setCurrentWidget(Tab(QStringLiteral("tabExtraCalc")));
     TabHistory = QStringList{QStringLiteral("0.0")};
     for (auto& slot : ShortCuts) slot = TShortCutSlot();
-    GuidCheckPending = false;
+    AppContext().GuidCheckPending = false;
     ParDateFormat = QStringLiteral("dd.mm.yyyy");
 
     // The program context the shared database code reads.
@@ -467,7 +465,7 @@ void TfrmMain::FormCreate()
     if (auto* clearTrace = findChild<QPushButton*>(QStringLiteral("btnClearErrMsg")))
         clearTrace->setVisible(Settings.DebugMode == 2);
     reader.ApplyKind();
-    ISO9001Konform = Settings.ISO9001Konform;
+    AppContext().ISO9001Konform = Settings.ISO9001Konform;
     ReadOnlyStartPending = Settings.StartReadOnly;
     stBar->setEnabled(Settings.StartRO < 2);
     ctx.QueryCancelOn = Settings.QueryCancelOn;
@@ -587,7 +585,7 @@ void TfrmMain::ApplyCaption()
 void TfrmMain::SetDeleteBtn()
 {
     TRACE(QStringLiteral("SetDeleteBtn"));
-    const bool show = ISO9001Konform != 1;
+    const bool show = AppContext().ISO9001Konform != 1;
     static const char* const names[] = {
         "spBDelete", "spBDelete1", "spBDelete2", "spBKDelete", "spPDelete", "spPDelete1", "spHDelete1",
         "spPPDDelete", "spPDDelete", "spCDelete", "spKDelete", "spTDelete", "spADelete", "spAKDelete",
@@ -755,7 +753,7 @@ void TfrmMain::closeEvent(QCloseEvent* e)
     }
     // A record being edited is saved, dropped or kept open, as the user says; one that
     // fails its own check is never posted on the way out: the window stays.
-    if (!BatchMode && !ReadOnlyMode && DB.Connected()) {
+    if (!BatchMode && !AppContext().ReadOnlyMode && DB.Connected()) {
         QVector<TDataSet*> editing;
         for (TZAbstractQuery* q : queries_)
             if (q->Active() && q->IsEditing() && !dynamic_cast<TZReadOnlyQuery*>(q)) editing << q;
@@ -892,7 +890,7 @@ void TfrmMain::FormDestroy()
     }
     if (DBExp.Connected()) DBExp.Disconnect();
     if (DB.Connected()) {
-        if (!ReadOnlyMode) {
+        if (!AppContext().ReadOnlyMode) {
             for (TZAbstractQuery* q : queries_)
                 if (q->Active() && q->IsEditing()) CallGuarded([q] { q->Post(); });
             for (TDataSet* ds : editedSets_)

@@ -152,11 +152,9 @@ public:
     TOnlinePage* Online = nullptr;
     TExtrasPage* Extras = nullptr;
 
-    // Program-wide state.
-    bool& ReadOnlyMode;  // AppContext().ReadOnlyMode, which the pages read
+    // Program-wide state (the read-only mode, ISO9001Konform and the pending GUID
+    // check are AppContext()'s, which the pages read).
     bool ReadOnlyStartPending = false;
-    int& ISO9001Konform;  // AppContext().ISO9001Konform, which the pages read
-    bool GuidCheckPending = false;
     bool CreateOK = false;
     bool FirstActivation = true;
     QString StartErrors;

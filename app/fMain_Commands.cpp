@@ -229,7 +229,7 @@ bool TfrmMain::RecordKeyDown(int key, bool keypad)
 bool TfrmMain::DateKey(int key)
 {
     auto* edit = dynamic_cast<TDBEdit*>(QApplication::focusWidget());
-    if (!edit || ReadOnlyMode || edit->isReadOnly()) return false;
+    if (!edit || AppContext().ReadOnlyMode || edit->isReadOnly()) return false;
     TField* f = edit->Field();
     if (!f || !f->IsDateTimeType() || f->ReadOnly()) return false;
     TDataSet* ds = f->DataSet();
@@ -286,7 +286,7 @@ bool TfrmMain::ClickNamed(const char* name)
 // The delete (Ctrl+D) or copy (Ctrl+G) button of the shown page.
 void TfrmMain::PageButton(bool del)
 {
-    if (ReadOnlyMode || ISO9001Konform == 1) return;
+    if (AppContext().ReadOnlyMode || AppContext().ISO9001Konform == 1) return;
     QWidget* page = GetActiveTab();
     // The cost pages have their own page controls; a single device's pages share its buttons.
     if (page == Tab(QStringLiteral("tabPKost"))) page = pgPKost->currentWidget();
@@ -611,7 +611,7 @@ bool TfrmMain::RecordCommand(QChar c)
         }
         return true;
     case 14:  // Ctrl+N
-        if (!ReadOnlyMode && !onExtras)
+        if (!AppContext().ReadOnlyMode && !onExtras)
             if (QWidget* focus = QApplication::focusWidget()) RecordToolbar().spNewClick(focus);
         return true;
     case 16:  // Ctrl+P
@@ -626,7 +626,7 @@ bool TfrmMain::RecordCommand(QChar c)
         RefreshCommand(*this, FocusedDataSet());
         return true;
     case 19:  // Ctrl+S
-        if (!ReadOnlyMode) SaveCommand(*this, FocusedDataSet());
+        if (!AppContext().ReadOnlyMode) SaveCommand(*this, FocusedDataSet());
         return true;
     case 29:  // Ctrl+]
         if (GetActiveTab() == Tab(QStringLiteral("tabBGehause"))) FocusEdit("edLagerMani", false);

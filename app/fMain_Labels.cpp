@@ -534,7 +534,7 @@ void SetupBarcodeMenu(TfrmMain* m)
     auto open = [=](QToolButton* b, bool compartment) {
         TDataSet* ds = compartment ? compartments() : variants();
         const QString code = barcodeOf(ds);
-        const bool ro = m->ReadOnlyMode || (compartment && ds && ds->ReadOnly());
+        const bool ro = AppContext().ReadOnlyMode || (compartment && ds && ds->ReadOnly());
         mnLGBarcGen->setEnabled(Usable(ds) && code.isEmpty() && !ro);
         bool twice = false;
         if (!code.isEmpty()) CallGuarded([&] { twice = BarcodeCarriers(&m->DB, compartment, code) > 1; });
@@ -559,7 +559,7 @@ void SetupBarcodeMenu(TfrmMain* m)
                 continue;
             }
             // Enabled for a compartment row while the program may write.
-            new TEnableWatch(b, compartments(), [m](TDataSet* k) { return Usable(k) && !m->ReadOnlyMode; });
+            new TEnableWatch(b, compartments(), [m](TDataSet* k) { return Usable(k) && !AppContext().ReadOnlyMode; });
         }
         if (!b) continue;
         b->setToolTip(QStringLiteral("Barcode"));
@@ -577,7 +577,7 @@ void SetupBarcodeMenu(TfrmMain* m)
 
     // mnLGBarcGenClick: a number for the record of the button's page.
     QObject::connect(mnLGBarcGen, &QAction::triggered, m, [=] {
-        if (m->ReadOnlyMode) return;
+        if (AppContext().ReadOnlyMode) return;
         TDataSet* ds = datasetOf();
         TDataSet* v = variants();
         if (!ds || !v || !v->Active() || v->IsEmpty()) return;
@@ -587,7 +587,7 @@ void SetupBarcodeMenu(TfrmMain* m)
         bc.qBauteil = m->Parts ? m->Parts->qBauteil.get() : nullptr;
         TDataSet* k = compartments();
         const qint64 kId = ds == k && Usable(k) ? k->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
-        CallGuarded([&] { FillRecordBarcode(ds, bc, v->FieldByName(QStringLiteral("ID"))->AsLargeInt(), kId, m->ReadOnlyMode); });
+        CallGuarded([&] { FillRecordBarcode(ds, bc, v->FieldByName(QStringLiteral("ID"))->AsLargeInt(), kId, AppContext().ReadOnlyMode); });
     });
     // mnLGBarcTestClick: the part search for the barcode, and the search page.
     QObject::connect(mnLGBarcTest, &QAction::triggered, m, [=] {

@@ -1,6 +1,7 @@
 #include "app/fMain_Print.h"
 
 #include "app/fMain.h"
+#include "db/AppContext.h"
 #include "db/Navigate.h"
 #include "common/Popup.h"
 #include "db/GridCommandMenu.h"
@@ -130,7 +131,7 @@ void RegisterPartsExportCommands(TfrmMain* m)
         if (!m->Parts || !m->Parts->qBauteil->Active()) return;
         TBarcodeContext bc;
         bc.DB = &m->DB;
-        BarcodeBulkRun(m, a->text(), compartments, bc, m->ReadOnlyMode);
+        BarcodeBulkRun(m, a->text(), compartments, bc, AppContext().ReadOnlyMode);
         TDataSet* shown = compartments ? static_cast<TDataSet*>(m->Parts->qBKiste.get()) : m->Parts->qBVari.get();
         if (shown->Active()) RefreshQuery(shown);
     };

@@ -292,7 +292,7 @@ void TfrmMain::FillContexts()
     TGridContext& g = GridContext();
     g.MainWindow = this;
     g.DB = &DB;
-    g.ReadOnlyMode = [this] { return ReadOnlyMode; };
+    g.ReadOnlyMode = [] { return AppContext().ReadOnlyMode; };
     g.LangConstList = &LangConstList;
     g.TableFile = Settings.TableFile;
     g.TableSaveSort = Settings.TableSaveSort;
@@ -445,7 +445,7 @@ void TfrmMain::FillContexts()
     print.VorlageDir = Settings.VorlageDir;
     print.TempDir = Settings.TempDir;
     print.DB = &DB;
-    print.ReadOnlyMode = [this] { return ReadOnlyMode; };
+    print.ReadOnlyMode = [] { return AppContext().ReadOnlyMode; };
     // The page title of a table page: the page in view, its sub-page or panel (fMain_Print.cpp).
     ctx.PrintDataset = [this](TDataSet* ds) { PrintTableOf(this, ds, nullptr); };
     SetupPrinting(this);

@@ -41,10 +41,9 @@ void TfrmMain::stBarDblClick(int x)
     }
     // The mode is set before the queries change: their state events make the
     // pages recompute their controls, and the pages read the mode.
-    ReadOnlyMode = toReadOnly;
+    AppContext().ReadOnlyMode = toReadOnly;
     // The guard: every dataset and statement on the main connection refuses to write.
-    DB.ReadOnly = ReadOnlyMode;
-    AppContext().ReadOnlyMode = ReadOnlyMode;
+    DB.ReadOnly = AppContext().ReadOnlyMode;
     for (TZAbstractQuery* q : queries_) {
         if (dynamic_cast<TZReadOnlyQuery*>(q) || q->ReadOnly() == toReadOnly) continue;
         q->SetReadOnly(toReadOnly);
@@ -53,23 +52,23 @@ void TfrmMain::stBarDblClick(int x)
         q->DataEvent(TDataEvent::deUpdateState);
         if (q->Active()) q->DataEvent(TDataEvent::deRecordChange);
     }
-    setAcceptDrops(!ReadOnlyMode);
+    setAcceptDrops(!AppContext().ReadOnlyMode);
     UpdateAllHandbuchButtons();  // before the pages, whose own rules may add conditions
     if (Stock) Stock->ReadOnlyChanged();
     if (Parts) PartsPageReadOnlyChanged(Parts);
-    emit AppEvents().ReadOnlyModeChanged(ReadOnlyMode);
-    const bool rw = !ReadOnlyMode;
+    emit AppEvents().ReadOnlyModeChanged(AppContext().ReadOnlyMode);
+    const bool rw = !AppContext().ReadOnlyMode;
     // Every grid and memo that edits in place follows the mode.
     for (const char* name : {"grdBauteil", "grdBVari", "grdBLief", "grdBestell", "grdCase", "grdKiste", "grdAddr",
                              "grdProjekt", "grdPPos", "grdHist", "grdHist1", "grdWissen", "grdDebug"})
-        if (auto* g = findChild<TDBGrid*>(QLatin1String(name))) g->SetReadOnly(ReadOnlyMode);
+        if (auto* g = findChild<TDBGrid*>(QLatin1String(name))) g->SetReadOnly(AppContext().ReadOnlyMode);
     for (TDBMemo* m : findChildren<TDBMemo*>())
         if (m->objectName().startsWith(QLatin1String("DBMemo")) || m->objectName() == QLatin1String("dbmemExtraDB"))
-            m->SetReadOnly(ReadOnlyMode);
+            m->SetReadOnly(AppContext().ReadOnlyMode);
     if (SqlConsole) {
         SqlConsole->SetButtons();  // delete only with a result to delete from
-        if (SqlConsole->grdDebug) SqlConsole->grdDebug->SetReadOnly(ReadOnlyMode);
-        if (SqlConsole->dbmemExtraDB) SqlConsole->dbmemExtraDB->SetReadOnly(ReadOnlyMode);
+        if (SqlConsole->grdDebug) SqlConsole->grdDebug->SetReadOnly(AppContext().ReadOnlyMode);
+        if (SqlConsole->dbmemExtraDB) SqlConsole->dbmemExtraDB->SetReadOnly(AppContext().ReadOnlyMode);
     }
     // Back in read-write mode the open lists are read again: others may have changed them meanwhile.
     if (rw && DB.Connected()) {

@@ -307,7 +307,7 @@ void TfrmMain::StagedStart()
                 DB.Properties.Add(QStringLiteral("QSQLITE_OPEN_READONLY"));
                 AddLogMsg(QStringLiteral("W: The database file is read-only, Vanto works read-only: ") + DB.Database, 0,
                           clLogWarning);
-                if (!BatchMode && !ReadOnlyMode) ReadOnlyStartPending = true;
+                if (!BatchMode && !AppContext().ReadOnlyMode) ReadOnlyStartPending = true;
             } else if (!readOnlyFile && at >= 0 && DBReadOnlyFile) {
                 DB.Properties.Delete(at);
             }
@@ -385,7 +385,7 @@ void TfrmMain::StagedStart()
             }
             if (!DB.Connected()) DB.Connect();
             // Tables missing from an existing database are made before anything reads them.
-            if (!DBReadOnlyFile && !ReadOnlyMode && !ReadOnlyStartPending) {
+            if (!DBReadOnlyFile && !AppContext().ReadOnlyMode && !ReadOnlyStartPending) {
                 for (const QString& t : CreateMissingTables(&DB, DB.Kind()))
                     AddLogMsg(QStringLiteral("W: Table was missing and is created: ") + t, 0, clLogWarning);
                 // Indexes the lists need beyond those made with the tables; each only when missing.
@@ -475,9 +475,9 @@ void TfrmMain::StagedStart()
             if (frmSplash) frmSplash->SetSplashProgress(100);
             q->SQL.SetText(QStringLiteral("SELECT ValInt FROM param WHERE ParNr=12"));
             q->Open();
-            if (!q->IsEmpty() && q->Fields(0)->AsInteger() > ISO9001Konform) {
-                ISO9001Konform = q->Fields(0)->AsInteger();
-                AddLogMsg(QStringLiteral("Parameter param.ISO9001Konform=") + QString::number(ISO9001Konform));
+            if (!q->IsEmpty() && q->Fields(0)->AsInteger() > AppContext().ISO9001Konform) {
+                AppContext().ISO9001Konform = q->Fields(0)->AsInteger();
+                AddLogMsg(QStringLiteral("Parameter param.ISO9001Konform=") + QString::number(AppContext().ISO9001Konform));
                 SetDeleteBtn();
             }
             q->Close();
@@ -732,7 +732,7 @@ void TfrmMain::ReminderCheck()
     const QDate today = Today();
     // Read-only: the day of the check is not stored, so it is kept here and
     // the check runs once a day without writing.
-    const bool canWrite = !ReadOnlyMode && !DBReadOnlyFile && !DB.ReadOnly;
+    const bool canWrite = !AppContext().ReadOnlyMode && !DBReadOnlyFile && !DB.ReadOnly;
     if (!canWrite) {
         if (reminderDay_ == today) return;
         reminderDay_ = today;
@@ -846,6 +846,5 @@ void TfrmMain::ReminderCheck()
                 DateLiteral(last) + QStringLiteral("\nAND Termin < ") + DateLiteral(today.addDays(1)) +
                 QStringLiteral("\nORDER BY Termin"),
             "qProjekt", pgProjMain, Tab(QStringLiteral("tabPProjekt")), Tab(QStringLiteral("tabProjekt")));
-    GuidCheckPending = true;
     AppContext().GuidCheckPending = true;
 }

@@ -16,6 +16,7 @@
 
 #include <QDeadlineTimer>
 #include <QEvent>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 #include <QLineEdit>
@@ -59,6 +60,15 @@ private:
     TZConnection c_;
 };
 
+// The window's connection waits half a second for a held file, not the usual
+// five: each read or write it refuses, and each retry, comes that much sooner.
+void DbErrorsShortBusyWait(TWorkshop& w)
+{
+    QFile ini(w.IniFile());
+    ASSERT_TRUE(ini.open(QIODevice::Append));
+    ini.write("[DB_Properties]\nQSQLITE_BUSY_TIMEOUT=500\n");
+}
+
 QString DriverError(const std::function<void()>& f)
 {
     try {
@@ -75,6 +85,7 @@ QString DriverError(const std::function<void()>& f)
 TEST(DbErrorsBackground, ALockedFileIsLoggedOnceAndTheRedLineClearsWhenItAnswers)
 {
     TWorkshop w;
+    DbErrorsShortBusyWait(w);
     TfrmMain* m = w.Main();
     ASSERT_TRUE(WaitUntil([&] { return m->StartComplete; }, 20000));
     auto logged = [&](const char* part) {
@@ -158,6 +169,7 @@ protected:
     TPartsPage* p = nullptr;
     void SetUp() override
     {
+        DbErrorsShortBusyWait(w);
         m = w.Main();
         p = m->Parts;
         ASSERT_TRUE(p->qBauteil->Active());

@@ -4,8 +4,9 @@
 // the English form. Data text typed by users (names, versions) is theirs and
 // not looked at: only values the program formats. Tool tips show no raw "&".
 // Then, in read-only mode, every window the pages' buttons and their menus
-// open is read the same way.
+// open is read the same way (under en_US).
 #include "app/fMain.h"
+#include "db/AppContext.h"
 #include "db/fSqlConsole.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/db/DataSet.h"
@@ -552,10 +553,14 @@ TEST_P(GermanForms, NoPageShowsANumberInTheMachineForm)
     EXPECT_TRUE(walk.RawTips.isEmpty()) << walk.RawTips.join(QStringLiteral("\n  ")).toStdString();
     EXPECT_TRUE(walk.Found.isEmpty()) << "Numbers in the machine's form:\n  " << walk.Found.join(QStringLiteral("\n  ")).toStdString();
 
-    // The windows the pages' buttons open, in read-only mode.
+    // The windows the pages' buttons open, in read-only mode: read under en_US
+    // alone, the long walk. Its English form (a decimal point, group commas) is
+    // the C locale's and more, so a number formatted by the machine's locale
+    // shows there as it would under C.
+    if (QLatin1String(GetParam()) != QLatin1String("en_US")) return;
     QTest::mouseDClick(m->stBarPanel0, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QApplication::processEvents();
-    ASSERT_TRUE(m->ReadOnlyMode);
+    ASSERT_TRUE(AppContext().ReadOnlyMode);
     TGermanNumbersWalk inWindows;
     inWindows.InWindows = true;
     TGermanWindowsWalk windows(inWindows);

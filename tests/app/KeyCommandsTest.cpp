@@ -5,6 +5,7 @@
 
 #include "app/fMain.h"
 #include "common/uErrMessages_LogSink.h"
+#include "db/AppContext.h"
 #include "db/RecordToolbar.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"
@@ -137,7 +138,7 @@ TEST_F(KeyCommands, DateKeys)
     EXPECT_FALSE(w->FormKeyDown(Qt::Key_Plus, Qt::KeypadModifier));
     EXPECT_TRUE(f->IsNull());
     w->stBarDblClick(0);
-    ASSERT_TRUE(w->ReadOnlyMode);
+    ASSERT_TRUE(AppContext().ReadOnlyMode);
     EXPECT_FALSE(w->FormKeyDown(Qt::Key_Space, Qt::NoModifier));
     EXPECT_FALSE(qAdr->IsEditing());
     EXPECT_TRUE(f->IsNull());
@@ -168,9 +169,9 @@ TEST_F(KeyCommands, DeleteAndCopyClickTheButtonsOfTheShownPage)
     EXPECT_EQ(deletes, 1);
     EXPECT_EQ(copies, 1);
     // ISO 9001 mode and read-only mode: neither is clicked.
-    w->ISO9001Konform = 1;
+    AppContext().ISO9001Konform = 1;
     Key(Qt::Key_D, Qt::ControlModifier);
-    w->ISO9001Konform = 0;
+    AppContext().ISO9001Konform = 0;
     w->stBarDblClick(0);
     Key(Qt::Key_G, Qt::ControlModifier);
     EXPECT_EQ(deletes, 1);

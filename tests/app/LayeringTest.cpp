@@ -72,6 +72,39 @@ TEST(Layering, NoFolderReachesAboveItsLayer)
     EXPECT_TRUE(wrong.isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
 }
 
+// A feature reaches another through the navigation service, the program events,
+// the page services and the other's engine units (u... files), never through its
+// pages: a page header of another feature (or the main window's) ties the pages
+// into one web again. Names every such include.
+TEST(Layering, NoFeatureIncludesAnotherFeaturesPageHeader)
+{
+    const QDir root(QStringLiteral(VANTO_SOURCE_DIR));
+    static const QRegularExpression include(QStringLiteral(R"re(^\s*#\s*include\s*"([a-z]+)/([^"]+)")re"),
+                                            QRegularExpression::MultilineOption);
+    static const QRegularExpression pageHeader(QStringLiteral(R"(^(?:[^/]*Page[^/]*\.h|fMain[^/]*)$)"));
+    QStringList wrong;
+    for (const QString& feature : kFeatures) {
+        QDirIterator it(root.filePath(feature), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly)) continue;
+            const QString text = QString::fromUtf8(f.readAll());
+            for (auto m = include.globalMatch(text); m.hasNext();) {
+                const auto match = m.next();
+                const QString folder = match.captured(1), header = match.captured(2);
+                if (folder == feature || !(kFeatures.contains(folder) || folder == QLatin1String("app"))) continue;
+                if (pageHeader.match(header.section(QLatin1Char('/'), -1)).hasMatch())
+                    wrong << root.relativeFilePath(path) + QStringLiteral(": includes ") + folder + QLatin1Char('/') + header;
+            }
+        }
+    }
+    wrong.sort();
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " includes of another feature's page header:\n"
+                                 << wrong.join(QLatin1Char('\n')).toStdString();
+}
+
 // The language-file writer walks the forms the features register; it names
 // none of their dialogs, so a new dialog needs no line in settings/.
 TEST(Layering, TheLanguageFileWriterIncludesNoOtherFeature)

@@ -404,7 +404,7 @@ TEST(MainWindow, ReadOnlyModeRefusesEdits)
     TShellTestDir::Write(dir.Ini(), "[Programm]\nStartRO=1\n");
     auto w = StartWindow();
     EXPECT_EQ(w->stBarPanel0->text(), QStringLiteral("RO"));
-    EXPECT_TRUE(w->ReadOnlyMode);
+    EXPECT_TRUE(AppContext().ReadOnlyMode);
     TZQuery q(QStringLiteral("qParam"));
     q.Connection = &w->DB;
     q.SQL.SetText(QStringLiteral("SELECT * FROM param WHERE ParNr=3"));
@@ -488,7 +488,7 @@ TEST(Reminders, EveryDueEntryIsShownAcrossTheYearEnd)
     EXPECT_FALSE(texts[0].contains(QLatin1String("Dora")));
     EXPECT_TRUE(texts[1].contains(QLatin1String("Reparatur 1")) && texts[1].contains(QLatin1String("Reparatur 2")));
     EXPECT_TRUE(texts[2].contains(QLatin1String("Platine A")) && texts[2].contains(QLatin1String("Platine B")));
-    EXPECT_TRUE(w->GuidCheckPending);
+    EXPECT_TRUE(AppContext().GuidCheckPending);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // a write command). Switched back, every control is as it was before.
 #include "app/fMain.h"
 #include "PageWalk.h"
+#include "db/AppContext.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
@@ -252,7 +253,7 @@ TEST(ReadOnlyWalk, NoControlOfAnyPageTakesInputThatWritesAndAllReturnWhenSwitche
 
     walk.Switch();
     ASSERT_EQ(m->stBarPanel0->text(), QStringLiteral("RO"));
-    ASSERT_TRUE(m->ReadOnlyMode);
+    ASSERT_TRUE(AppContext().ReadOnlyMode);
     const QStringList writers = walk.Writers();
     EXPECT_TRUE(writers.isEmpty()) << "Taking input in read-only mode:\n  " << writers.join(QStringLiteral("\n  ")).toStdString();
 

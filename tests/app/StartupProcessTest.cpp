@@ -691,7 +691,8 @@ TEST(StartProcess, LockedDatabaseIsRetriedUntilFree)
     lock.Database = db;
     lock.Connect();
     Exec(lock, QStringLiteral("BEGIN EXCLUSIVE"));
-    TRunning vanto({WriteIni(dir, SqliteIni(db))}, dir.Path(), 100);
+    // Each attempt waits out the busy timeout while the file is held: a short one, so the retries come quickly.
+    TRunning vanto({WriteIni(dir, SqliteIni(db) + "[DB_Properties]\nQSQLITE_BUSY_TIMEOUT=500\n")}, dir.Path(), 100);
     ASSERT_TRUE(vanto.WaitFor(QStringLiteral("Error: Cannot open database!"), 1, 40000)) << vanto.Err().toStdString();
     EXPECT_TRUE(vanto.Err().contains(QLatin1String("locked"))) << vanto.Err().toStdString();
     EXPECT_EQ(vanto.Count(QStringLiteral("Database connected.")), 0);

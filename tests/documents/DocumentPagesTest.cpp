@@ -245,7 +245,7 @@ TEST_F(Register, TopicFilterKeepsTheCurrentTopic)
 
 TEST_F(Register, ReadOnlyModeRefusesEdits)
 {
-    m->ReadOnlyMode = true;
+    AppContext().ReadOnlyMode = true;
     AppContext().ReadOnlyMode = true;
     Go(d.anleitung);
     p->DataChange();
@@ -253,7 +253,7 @@ TEST_F(Register, ReadOnlyModeRefusesEdits)
     p->spStatus[3]->click();
     EXPECT_FALSE(p->qDoku->IsEditing());
     EXPECT_EQ(w.Value("SELECT Status FROM doku WHERE ID=?", {d.anleitung}).toInt(), 0);
-    m->ReadOnlyMode = false;
+    AppContext().ReadOnlyMode = false;
     AppContext().ReadOnlyMode = false;
 }
 
@@ -312,11 +312,11 @@ TEST_F(Register, GridEditorsSetTheFlagsAndTheTopic)
 TEST_F(Register, GridGivesNoEditorInReadOnlyMode)
 {
     Go(d.anleitung);
-    m->ReadOnlyMode = true;
+    AppContext().ReadOnlyMode = true;
     QWidget* editor = nullptr;
     for (const char* n : {"AutoNr", "Thema", "OptA"})
         p->grdPDoku->OnSelectEditor(p->grdPDoku, 0, p->qDoku->FieldByName(QLatin1String(n)), editor);
-    m->ReadOnlyMode = false;
+    AppContext().ReadOnlyMode = false;
     EXPECT_EQ(editor, nullptr);
 }
 

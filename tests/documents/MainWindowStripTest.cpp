@@ -3,6 +3,7 @@
 #include "app/AppTestUtil.h"
 #include "app/fMain.h"
 #include "common/uErrMessages_LogSink.h"
+#include "db/AppContext.h"
 #include "db/QueryFactory.h"
 #include "documents/TBildList.h"
 #include "parts/PartsPage.h"
@@ -66,11 +67,11 @@ TEST(MainWindowStrip, ThePartsSheetShowsTheWorkshopPictures)
     EXPECT_EQ(shown, 3);
 
     // The window's read-only mode closes the menu over the empty panel and the delete over a tile.
-    w->ReadOnlyMode = true;
+    AppContext().ReadOnlyMode = true;
     strip->DoPopup(strip->Details[0], QPoint(5, 5));
     EXPECT_FALSE(strip->PopupMenu->findChild<QAction*>(QStringLiteral("mnBildDel"))->isVisible());
     strip->PopupMenu->hide();
-    w->ReadOnlyMode = false;
+    AppContext().ReadOnlyMode = false;
 }
 
 }  // namespace

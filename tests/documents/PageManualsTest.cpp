@@ -10,6 +10,7 @@
 
 #include "app/fMain.h"
 #include "common/GridContext.h"
+#include "db/AppContext.h"
 #include "documents/TBildList.h"
 #include "documents/uHandbuch.h"
 #include "parts/PartsPage.h"
@@ -83,8 +84,8 @@ protected:
     // The read-only switch as a user flips it: a double click on the status bar's first panel.
     void SwitchReadOnly(bool on)
     {
-        if (m->ReadOnlyMode != on) QTest::mouseDClick(m->stBarPanel0, Qt::LeftButton);
-        ASSERT_EQ(m->ReadOnlyMode, on);
+        if (AppContext().ReadOnlyMode != on) QTest::mouseDClick(m->stBarPanel0, Qt::LeftButton);
+        ASSERT_EQ(AppContext().ReadOnlyMode, on);
     }
     template <class T>
     T* Find(const char* name)

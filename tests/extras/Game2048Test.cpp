@@ -1,5 +1,6 @@
 // The 2048 game: moves step by step, the end of the game, the form driven by
 // its keys and timer, and the best score in param row 101 on a real database.
+#include "db/AppContext.h"
 #include "extras/ExtrasPage.h"
 #include "extras/f2048.h"
 #include "extras/u2048.h"
@@ -173,7 +174,7 @@ TEST(Game2048, InReadOnlyModeTheGameIsPlayedAndNothingIsWritten)
     ASSERT_TRUE(m->StartComplete);
     QTest::mouseDClick(m->stBarPanel0, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QApplication::processEvents();
-    ASSERT_TRUE(m->ReadOnlyMode);
+    ASSERT_TRUE(AppContext().ReadOnlyMode);
     m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabExtras")));
     m->pgExtra->setCurrentWidget(m->Tab(QStringLiteral("tabExtraInfo")));
     auto* button = m->findChild<QPushButton*>(QStringLiteral("btn2048"));

@@ -7,6 +7,7 @@
 
 #include "app/fMain.h"
 #include "common/Popup.h"
+#include "db/AppContext.h"
 #include "db/GridCommandMenu.h"
 #include "extras/fCalculator.h"
 #include "orders/OrdersPage.h"
@@ -359,7 +360,7 @@ TEST_F(OrderListPicks, OrderButtonsAndTheGridMenuPlaceLines)
 
     // Read-only: nothing is placed.
     m->stBarDblClick(0);
-    ASSERT_TRUE(m->ReadOnlyMode);
+    ASSERT_TRUE(AppContext().ReadOnlyMode);
     const int lines = w.Value(QStringLiteral("SELECT COUNT(*) FROM bestellen")).toInt();
     menu->mnPopBestellen->trigger();
     EXPECT_NE(p->qBestell->State(), dsInsert);

@@ -11,6 +11,7 @@
 #include "app/fMain.h"
 #include "common/GridContext.h"
 #include "common/SharedHandlers.h"
+#include "db/AppContext.h"
 #include "orders/OrdersPage.h"
 #include "orders/fBestellAenderung.h"
 #include "orders/fBestellDruck.h"
@@ -95,7 +96,7 @@ TEST_F(OrderToolsPage, ArchivingFifteenHundredVisibleLinesTouchesExactlyThose)
 
 TEST_F(OrderToolsPage, ReadOnlyModeWritesNothing)
 {
-    m->ReadOnlyMode = true;
+    AppContext().ReadOnlyMode = true;
     w.Main()->DB.ReadOnly = true;
     const auto before = w.Rows(QStringLiteral("SELECT ID, Status, Archiv, UseLief12 FROM bestellen ORDER BY ID"));
     p->mnOArchivSicht->trigger();  // asks nothing, does nothing
@@ -106,7 +107,7 @@ TEST_F(OrderToolsPage, ReadOnlyModeWritesNothing)
     EXPECT_EQ(F("Status")->AsInteger(), 0);
     EXPECT_EQ(w.Rows(QStringLiteral("SELECT ID, Status, Archiv, UseLief12 FROM bestellen ORDER BY ID")), before);
     w.Main()->DB.ReadOnly = false;
-    m->ReadOnlyMode = false;
+    AppContext().ReadOnlyMode = false;
 }
 
 TEST_F(OrderToolsPage, StatusButtonsAndSupplierBoxes)

@@ -8,6 +8,7 @@
 #include "support/WaitUntil.h"
 
 #include "app/fMain.h"
+#include "db/AppContext.h"
 #include "orders/OrdersPage.h"
 #include "orders/SuppliersPage.h"
 #include "parts/PartsPage.h"
@@ -445,7 +446,7 @@ TEST_F(OrdersPageTest, ReadOnlyModeRefusesEveryWrite)
     ShowOrders();
     p->GotoBestellen(o.orderBC847, -1);
     m->stBarDblClick(0);
-    ASSERT_TRUE(m->ReadOnlyMode);
+    ASSERT_TRUE(AppContext().ReadOnlyMode);
     // The handlers themselves (as a scanned "F4>L" runs them) change nothing.
     p->dbedBestellMenge1DblClick();
     EXPECT_ANY_THROW({
@@ -546,7 +547,7 @@ TEST_F(OrdersPageTest, SupplierRowsAreEditedInTheGrid)
     EXPECT_EQ(DoubleClickCell(g, a->RecNo() - 1, "ArtikelNr"), nullptr);
     EXPECT_EQ(a->State(), dsBrowse);
     m->stBarDblClick(0);
-    ASSERT_TRUE(m->ReadOnlyMode);
+    ASSERT_TRUE(AppContext().ReadOnlyMode);
     EXPECT_EQ(DoubleClickCell(g, a->RecNo() - 1, "BestellNr"), nullptr);
     m->stBarDblClick(0);
 }

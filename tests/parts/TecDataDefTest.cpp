@@ -7,6 +7,7 @@
 #include "support/Workshop.h"
 
 #include "app/fMain.h"
+#include "db/AppContext.h"
 #include "parts/PartsPage.h"
 #include "parts/fTecDataDef.h"
 #include "parts/fTecDataShowInline.h"
@@ -153,7 +154,7 @@ TEST_F(TecDataDefTest, NamesAreUniqueExactlyAndTheGridFollowsTheChosenTemplate)
 TEST_F(TecDataDefTest, ReadOnlyModeOffersNoWrites)
 {
     m->stBarDblClick();  // the status bar's switch
-    ASSERT_TRUE(m->ReadOnlyMode);
+    ASSERT_TRUE(AppContext().ReadOnlyMode);
     f->spTecDataVorlClick();
     f->popTecV->hide();
     EXPECT_FALSE(f->mnTecVKonfig->isEnabled());

@@ -12,6 +12,8 @@
 #include <QPageSize>
 #include <QPrinter>
 #include <QProcess>
+#include <QVector>
+#include <algorithm>
 
 // The program's printer object as a PDF printer of the given page.
 inline void UsePdfPrinter(const QString& path, int dpi, QSizeF pageMm, QMarginsF marginsMm = {}, int copies = 1)
@@ -63,12 +65,50 @@ inline QStringList RasterPdf(const QString& pdf, int dpi)
     return out;
 }
 
+// The band of the picture that holds its ink: dmtxread searches every pixel,
+// and a sheet with a few labels is mostly paper and ruled lines (20 s at 300
+// dpi against 0.1 s for the band). A row counts as ink when it has more dark
+// dots than a ruled empty row and is no ruling itself; the band runs from the
+// first such row to the last, with a margin wider than a code's quiet zone.
+// The picture itself when the band would be most of it.
+inline QString InkBand(const QString& png)
+{
+    QImage img(png);
+    if (img.isNull()) return png;
+    img = img.convertToFormat(QImage::Format_Grayscale8);
+    const int w = img.width(), h = img.height();
+    QVector<int> dark(h);
+    for (int y = 0; y < h; ++y) {
+        const uchar* line = img.constScanLine(y);
+        int n = 0;
+        for (int x = 0; x < w; ++x) n += line[x] < 128;
+        dark[y] = n;
+    }
+    QVector<int> sorted = dark;
+    std::sort(sorted.begin(), sorted.end());
+    const int ruled = sorted[h / 2];
+    int top = -1, bottom = -1;
+    for (int y = 0; y < h; ++y)
+        if (dark[y] > ruled + 8 && dark[y] < w / 2) {
+            if (top < 0) top = y;
+            bottom = y;
+        }
+    if (top < 0) return png;
+    const int margin = 60;
+    top = std::max(0, top - margin);
+    bottom = std::min(h - 1, bottom + margin);
+    if (bottom - top + 1 > h * 3 / 4) return png;
+    const QString band = png + QStringLiteral("-ink.png");
+    img.copy(0, top, w, bottom - top + 1).save(band);
+    return band;
+}
+
 // Every DataMatrix of the picture, as the bytes it holds.
 inline QList<QByteArray> ReadDataMatrix(const QString& png, int expected)
 {
     if (png.isEmpty()) return {};
     const QByteArray out = RunTool(QStringLiteral("dmtxread"),
-                                   {QStringLiteral("-n"), QStringLiteral("-N"), QString::number(expected), png});
+                                   {QStringLiteral("-n"), QStringLiteral("-N"), QString::number(expected), InkBand(png)});
     QList<QByteArray> codes = out.split('\n');
     while (!codes.isEmpty() && codes.last().isEmpty()) codes.removeLast();
     return codes;

@@ -6,6 +6,7 @@
 // box label's DataMatrix read back, and the camera path's decoding.
 #include "app/fMain.h"
 #include "common/uErrMessages_LogSink.h"
+#include "db/AppContext.h"
 #include "orders/OrdersPage.h"
 #include "parts/PartsPage.h"
 #include "parts/SearchPage.h"
@@ -288,13 +289,13 @@ TEST_F(ScanPageTest, ControlCodeBooksThroughTheVariantsButtonsAndHonoursReadOnly
     EXPECT_EQ(Journal(), before + 1);
 
     m->stBarDblClick(0);
-    ASSERT_TRUE(m->ReadOnlyMode);
+    ASSERT_TRUE(AppContext().ReadOnlyMode);
     Scan(QStringLiteral("Vanto:F2>3"));
     EXPECT_DOUBLE_EQ(Menge(id.stockBC547A1), 47);
     EXPECT_EQ(Journal(), before + 1);
     EXPECT_TRUE(LastLog().contains("read-only")) << LastLog().toStdString();
     m->stBarDblClick(0);
-    ASSERT_FALSE(m->ReadOnlyMode);
+    ASSERT_FALSE(AppContext().ReadOnlyMode);
     Scan(QStringLiteral("Vanto:F2>2"));
     EXPECT_DOUBLE_EQ(Menge(id.stockBC547A1), 49);
 }
@@ -503,7 +504,7 @@ protected:
     }
     void TearDown() override
     {
-        if (m && m->ReadOnlyMode) m->stBarDblClick(0);
+        if (m && AppContext().ReadOnlyMode) m->stBarDblClick(0);
     }
     TProjPage* ShowPositions(const TProjTwin& twin, qint64 owner)
     {
@@ -644,7 +645,7 @@ TEST_F(ScanControlTest, MalformedOrRefusedProjectCodesChangeNothingAndSaySo)
 
     // Read-only mode: every code is consumed and books nothing, on its own page.
     m->stBarDblClick(0);
-    ASSERT_TRUE(m->ReadOnlyMode);
+    ASSERT_TRUE(AppContext().ReadOnlyMode);
     for (const char* code : {"Vanto:F3>PES3", "Vanto:F3>HS2N", "Vanto:F3>HS2"}) {
         Scan(QLatin1String(code));
         EXPECT_EQ(state(), before) << code;

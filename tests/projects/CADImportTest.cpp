@@ -8,6 +8,7 @@
 #include "support/WorkshopProjects.h"
 
 #include "app/fMain.h"
+#include "db/AppContext.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -499,11 +500,11 @@ TEST_P(CadImport, TheMenuItemFollowsReadOnlyModeAndFrozenOwners)
     emit pop->aboutToShow();
     EXPECT_TRUE(page->mnImportCAD->isEnabled());
     EXPECT_TRUE(page->mnSchnell->isEnabled());
-    m->ReadOnlyMode = true;
+    AppContext().ReadOnlyMode = true;
     emit pop->aboutToShow();
     EXPECT_FALSE(page->mnImportCAD->isEnabled());
     EXPECT_FALSE(page->mnSchnell->isEnabled());
-    m->ReadOnlyMode = false;
+    AppContext().ReadOnlyMode = false;
     // Frozen at a version: both entries are off.
     const qint64 version = WorkshopInsert(w.DB(), QStringLiteral("projektversion"), {{"Projekt_ID", x.board}, {"Bezeichnung", "1.0"}});
     QSqlQuery(w.DB().Handle()).exec(QStringLiteral("UPDATE projekt SET ProjektVersion_ID=%1 WHERE ID=%2").arg(version).arg(x.board));

@@ -299,7 +299,7 @@ TEST_P(KostenPage, IntervalButtonOnTheOverviewRecordsAMaintenance)
     EXPECT_EQ(Value(QStringLiteral("SELECT Wartung FROM projekt WHERE ID=?"), {x.owner}).toDate(), QDate::currentDate().addMonths(3));
     // Read-only mode and a frozen row switch the button off.
     m->stBarDblClick(0);
-    ASSERT_TRUE(m->ReadOnlyMode);
+    ASSERT_TRUE(AppContext().ReadOnlyMode);
     EXPECT_FALSE(spIntervall->isEnabled());
     m->stBarDblClick(0);
     EXPECT_TRUE(spIntervall->isEnabled());
@@ -396,7 +396,7 @@ TEST_P(KostenPage, TheOrderNumberComesFromTheExtensionLibraryWhenItOffersOne)
 TEST_P(KostenPage, ReadOnlyModeRefusesEveryWrite)
 {
     m->stBarDblClick(0);
-    ASSERT_TRUE(m->ReadOnlyMode);
+    ASSERT_TRUE(AppContext().ReadOnlyMode);
     ShowCosts(x.k1);
     EXPECT_FALSE(k->spNew->isEnabled());
     EXPECT_FALSE(k->spDelete->isEnabled());
@@ -412,7 +412,7 @@ TEST_P(KostenPage, ReadOnlyModeRefusesEveryWrite)
     EXPECT_EQ(Value(QStringLiteral("SELECT ValInt FROM param WHERE ParNr=15")).toInt(), 41);
     EXPECT_TRUE(Value(QStringLiteral("SELECT Auftrag FROM kosten WHERE ID=?"), {x.k1}).isNull());
     m->stBarDblClick(0);
-    EXPECT_FALSE(m->ReadOnlyMode);
+    EXPECT_FALSE(AppContext().ReadOnlyMode);
 }
 
 TEST_P(KostenPage, CopyWithAllPositionsMakesAFreeNamedOfferWithItsPositions)
@@ -428,7 +428,7 @@ TEST_P(KostenPage, CopyWithAllPositionsMakesAFreeNamedOfferWithItsPositions)
     EXPECT_EQ(Value("SELECT COUNT(*) FROM kostenpos WHERE Kosten_ID=?", {copy}).toInt(), positions);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM kostenpos WHERE Kosten_ID=?", {x.k2}).toInt(), positions);
     m->stBarDblClick(0);
-    ASSERT_TRUE(m->ReadOnlyMode);
+    ASSERT_TRUE(AppContext().ReadOnlyMode);
     emit k->popPKCopy->aboutToShow();
     EXPECT_FALSE(k->mnCpPKostMit->isEnabled());
     m->stBarDblClick(0);
@@ -477,7 +477,7 @@ TEST_P(KostenPage, CalendarButtonsPutTheChosenDateIntoTheRecordWithoutSaving)
         EXPECT_FALSE(d->IsEditing());
     }
     m->stBarDblClick(0);
-    ASSERT_TRUE(m->ReadOnlyMode);
+    ASSERT_TRUE(AppContext().ReadOnlyMode);
     ShowPositions(x.k2, x.q1);  // the next rows shown offer no calendar
     for (QToolButton* b : {k->spDates[0], k->spDates[3], k->spPosTermin, k->spPosLief}) EXPECT_FALSE(b->isEnabled());
     m->stBarDblClick(0);
@@ -609,7 +609,7 @@ TEST_P(KostenPage, GridEditorsAreCopiesOfThePageCombosAndWriteTheRow)
     EXPECT_EQ(row[0].value(3).toInt(), 1);
     // Read-only mode lends no editor.
     m->stBarDblClick(0);
-    ASSERT_TRUE(m->ReadOnlyMode);
+    ASSERT_TRUE(AppContext().ReadOnlyMode);
     QWidget* none = nullptr;
     k->posGrid->OnSelectEditor(k->posGrid, 0, Pos()->FieldByName("Bauteil_ID"), none);
     EXPECT_EQ(none, nullptr);
@@ -775,7 +775,7 @@ TEST_P(KostenPage, PriceButtonTakesTheVariantsSalesPriceWithoutSaving)
     // Read-only: neither the button nor its handler writes.
     w.DB().ExecuteDirect("UPDATE bauteilvariante SET VPreis=7 WHERE ID=?", {x.variant});
     m->stBarDblClick(0);
-    ASSERT_TRUE(m->ReadOnlyMode);
+    ASSERT_TRUE(AppContext().ReadOnlyMode);
     ShowPositions(x.k1, x.p2);  // the next row shown offers no button
     ASSERT_TRUE(Pos()->Locate("ID", x.p1));
     EXPECT_FALSE(k->spPosVPreis->isEnabled());

@@ -147,7 +147,7 @@ TEST_P(PPosTestDialog, MovesStockIntoTheOwnersBox)
 TEST_P(PPosTestDialog, ReadOnlyModeDisablesOrdersAndBookings)
 {
     m->stBarDblClick(0);
-    ASSERT_TRUE(m->ReadOnlyMode);
+    ASSERT_TRUE(AppContext().ReadOnlyMode);
     TfrmPPosTest* d = Open(x.check);
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(d->qPBauteil.Active());
@@ -298,7 +298,7 @@ TEST_P(PPosTestDialog, BoxBookingsStopInReadOnlyMode)
     QWidget* const controls[] = {d->spKInBox, d->spKOutBox, d->spKKorr, d->edKKorr, d->lbKKorr};
     for (QWidget* c : controls) EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
     m->stBarDblClick(0);
-    ASSERT_TRUE(m->ReadOnlyMode);
+    ASSERT_TRUE(AppContext().ReadOnlyMode);
     d->edKMenge->setText(QStringLiteral("3"));
     d->edKKorr->setText(QStringLiteral("5"));
     d->spKInBoxClick();
@@ -310,7 +310,7 @@ TEST_P(PPosTestDialog, BoxBookingsStopInReadOnlyMode)
     d->SetKUpDown();
     for (QWidget* c : controls) EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
     m->stBarDblClick(0);
-    ASSERT_FALSE(m->ReadOnlyMode);
+    ASSERT_FALSE(AppContext().ReadOnlyMode);
     d->SetKUpDown();
     EXPECT_TRUE(d->spKInBox->isEnabled());
 }

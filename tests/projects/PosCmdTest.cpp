@@ -6,6 +6,7 @@
 #include "support/WorkshopPosCmd.h"
 
 #include "app/fMain.h"
+#include "db/AppContext.h"
 #include "parts/fAuswahl.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
@@ -184,7 +185,7 @@ TEST_P(PosCmdMenu, ReadOnlyModeOffersNeitherCommand)
 {
     At(k.l[0]);
     page->spFilterGeh->click();
-    m->ReadOnlyMode = true;
+    AppContext().ReadOnlyMode = true;
     Popup();
     EXPECT_FALSE(page->mnCopyItemVal->isEnabled());
     EXPECT_FALSE(page->mnSetBauteil->isEnabled());
@@ -193,7 +194,7 @@ TEST_P(PosCmdMenu, ReadOnlyModeOffersNeitherCommand)
         page->CopyItemVal();
         page->SetBauteil();
     }
-    m->ReadOnlyMode = false;
+    AppContext().ReadOnlyMode = false;
     EXPECT_TRUE(Col(k.l[1], "Bauteil_ID").isNull());
 }
 

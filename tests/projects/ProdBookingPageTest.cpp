@@ -473,7 +473,7 @@ TEST_P(ProdBooking, TheStatusChoiceButtonOpensTheBooking)
     EXPECT_DOUBLE_EQ(Journal(c.variant), -9.0);
     EXPECT_EQ(w.Value("SELECT Status FROM projektpos WHERE ID = ?", {c.posId}).toInt(), 3);
     m->stBarDblClick(0);
-    ASSERT_TRUE(m->ReadOnlyMode);
+    ASSERT_TRUE(AppContext().ReadOnlyMode);
     EXPECT_EQ(spStatus->isEnabled(), !device);
     m->stBarDblClick(0);
     page->Pos->q->Close();

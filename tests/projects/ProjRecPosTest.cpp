@@ -7,6 +7,7 @@
 
 #include "app/fMain.h"
 #include "common/GridEditors.h"
+#include "db/AppContext.h"
 #include "extras/fCalculator.h"
 #include "parts/PartsPage.h"
 #include "parts/fAuswahl.h"
@@ -301,13 +302,13 @@ TEST_P(ProjRecPos, AFrozenOwnerOrReadOnlyModeOffersNoPositionEditorInTheGrid)
     Freeze(x.b, 0);
     ASSERT_NE(EditorFor(page->posGrid, Pos(), "Variante"), nullptr);
     m->stBarDblClick(0);
-    ASSERT_TRUE(m->ReadOnlyMode);
+    ASSERT_TRUE(AppContext().ReadOnlyMode);
     Pos()->Last();  // the user moves on
     EXPECT_EQ(EditorFor(page->posGrid, Pos(), "Variante"), nullptr);
     EXPECT_EQ(OpenGridEditor(page->posGrid, "Variante"), nullptr);
     EXPECT_FALSE(rp->cboPosVariante->isEnabled());
     m->stBarDblClick(0);
-    EXPECT_FALSE(m->ReadOnlyMode);
+    EXPECT_FALSE(AppContext().ReadOnlyMode);
     EXPECT_EQ(Db("SELECT Variante FROM projektpos WHERE ID=?", {pos}), before);
 }
 
@@ -580,11 +581,11 @@ TEST_P(ProjRecPos, AFrozenOwnerAndReadOnlyModeKeepManualAndTechnicalDataAndBothR
     ASSERT_TRUE(Pos()->Locate(QStringLiteral("ID"), x.r1));
     EXPECT_TRUE(open());
     QTest::mouseDClick(m->stBarPanel0, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-    ASSERT_TRUE(m->ReadOnlyMode);
+    ASSERT_TRUE(AppContext().ReadOnlyMode);
     EXPECT_FALSE(choose->isEnabled());
     EXPECT_FALSE(tecMenu->isEnabled());
     QTest::mouseDClick(m->stBarPanel0, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-    ASSERT_FALSE(m->ReadOnlyMode);
+    ASSERT_FALSE(AppContext().ReadOnlyMode);
     QApplication::processEvents();
     ASSERT_TRUE(Pos()->Locate(QStringLiteral("ID"), x.r1));
     EXPECT_TRUE(open());

@@ -5,6 +5,7 @@
 #include "support/WorkshopProjects.h"
 
 #include "app/fMain.h"
+#include "db/AppContext.h"
 #include "documents/TBildList.h"
 #include "documents/THandbuchButtons.h"
 #include "platform/db/Connection.h"
@@ -47,7 +48,7 @@ protected:
         det = page->VersDet;
         ASSERT_NE(det, nullptr);
     }
-    void TearDown() override { m->ReadOnlyMode = false; }
+    void TearDown() override { AppContext().ReadOnlyMode = false; }
     // Selects the owner in the tree and shows its version sheet.
     void Open(qint64 owner)
     {
@@ -171,7 +172,7 @@ TEST_P(ProjVersDet, ThePseudoRowAndReadOnlyModeLockThePanel)
     for (QWidget* c : std::initializer_list<QWidget*>{det->cboPart, det->spPart, det->spDates[0], det->spDates[3], det->Handbuch->spChoose})
         EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
 
-    m->ReadOnlyMode = true;
+    AppContext().ReadOnlyMode = true;
     Row(0);
     Row(v.v109);
     EXPECT_TRUE(det->Panel->isEnabled());  // shown, not taking input
@@ -186,7 +187,7 @@ TEST_P(ProjVersDet, ThePseudoRowAndReadOnlyModeLockThePanel)
     EXPECT_EQ(w.Value("SELECT Bezeichnung FROM projektversion WHERE ID=?", {v.v109}).toString(), QStringLiteral("1.0.9"));
 
     // Back to normal: the panel takes input again.
-    m->ReadOnlyMode = false;
+    AppContext().ReadOnlyMode = false;
     Row(0);
     Row(v.v109);
     EXPECT_FALSE(det->edBezeichnung->isReadOnly());

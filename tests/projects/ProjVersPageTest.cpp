@@ -8,6 +8,7 @@
 
 #include "app/fMain.h"
 #include "common/OsAccount.h"
+#include "db/AppContext.h"
 #include "documents/fVersNew.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
@@ -188,7 +189,7 @@ TEST_P(ProjVersPage, TheTypedVersionDateIsStored)
 TEST_P(ProjVersPage, ReadOnlyModeOffersNoWritingCommand)
 {
     Select(v.alpha);
-    m->ReadOnlyMode = true;
+    AppContext().ReadOnlyMode = true;
     Popup();
     EXPECT_FALSE(page->mnVersNew->isEnabled());
     EXPECT_TRUE(page->mnVersZeigMenu->menuAction()->isEnabled());
@@ -206,7 +207,7 @@ TEST_P(ProjVersPage, ReadOnlyModeOffersNoWritingCommand)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM projekt"), rows);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM projektversion WHERE Projekt_ID=?", {v.alpha}), 1);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM projektpos WHERE Projekt_ID=? AND Status=3", {v.alpha}), 0);
-    m->ReadOnlyMode = false;
+    AppContext().ReadOnlyMode = false;
 }
 
 TEST_P(ProjVersPage, TheStatusFilterAndButtonsOfTheVersionList)

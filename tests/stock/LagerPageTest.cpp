@@ -402,7 +402,7 @@ TEST_F(LagerPageTest, ReadOnlyModeRefusesBookingsAlsoWhenTheHandlerIsReachedDire
 {
     ShowStock(id.varBC547B, id.stockBC547A1);
     m->DB.ReadOnly = true;
-    m->ReadOnlyMode = true;
+    AppContext().ReadOnlyMode = true;
     AppContext().ReadOnlyMode = true;
     p->edLagerMani->setText("3");
     s->edKisteMani->setText("3");
@@ -418,7 +418,7 @@ TEST_F(LagerPageTest, ReadOnlyModeRefusesBookingsAlsoWhenTheHandlerIsReachedDire
     EXPECT_FALSE(CallGuarded([&] { s->btnKisteManiMClick(); }));  // the edit is refused
     EXPECT_FALSE(p->qBKiste->IsEditing());
     m->DB.ReadOnly = false;
-    m->ReadOnlyMode = false;
+    AppContext().ReadOnlyMode = false;
     AppContext().ReadOnlyMode = false;
     EXPECT_DOUBLE_EQ(Menge(id.stockBC547A1), 50);
 }
@@ -781,11 +781,11 @@ TEST_F(LagerPageTest, NoGridEditorsInReadOnlyModeOrOnARelatedVariantsRow)
     EXPECT_NE(editor, nullptr);
     editor = nullptr;
     AppContext().ReadOnlyMode = true;
-    m->ReadOnlyMode = true;
+    AppContext().ReadOnlyMode = true;
     s->grdBKisteSelectEditor(ware, editor);
     EXPECT_EQ(editor, nullptr);
     AppContext().ReadOnlyMode = false;
-    m->ReadOnlyMode = false;
+    AppContext().ReadOnlyMode = false;
     // A row of another variant is read-only here: no editor, and the hooks leave it alone.
     p->qBKiste->SetReadOnly(true);
     s->grdBKisteSelectEditor(ware, editor);
@@ -844,12 +844,12 @@ TEST_F(LagerPageTest, PanelFollowsTheRowWithItsPicturesManualLabelAndPlace)
 
     // Read-only mode: the manual can be opened, not chosen.
     AppContext().ReadOnlyMode = true;
-    m->ReadOnlyMode = true;
+    AppContext().ReadOnlyMode = true;
     ASSERT_TRUE(p->qBKiste->Locate("ID", id.stock1N4148A1));
     EXPECT_TRUE(s->spHandbuch18Exec->isEnabled());
     EXPECT_FALSE(s->spHandbuch18->isEnabled());
     AppContext().ReadOnlyMode = false;
-    m->ReadOnlyMode = false;
+    AppContext().ReadOnlyMode = false;
 }
 
 TEST_F(LagerPageTest, BoxFormButtonOpensTheDialogOnTheRowsPlace)

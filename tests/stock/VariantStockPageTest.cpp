@@ -3,6 +3,7 @@
 // as the hint of the variant's stock, the part's stock sum and the package
 // picker.
 #include "app/fMain.h"
+#include "db/AppContext.h"
 #include "extras/fCalculator.h"
 #include "parts/PartsPage.h"
 #include "parts/fAuswahl.h"
@@ -179,11 +180,11 @@ TEST_F(VariantStockPageTest, QuantitiesAreReadOnlyWhereTheirEditIs)
     };
     EXPECT_FALSE(s->edBKMenge->isReadOnly());
     EXPECT_EQ(fieldsReadOnly(), (QList<bool>{false, false, false}));
-    m->ReadOnlyMode = true;
+    AppContext().ReadOnlyMode = true;
     ASSERT_TRUE(p->qBKiste->Locate("ID", id.stock1N4148A2));
     EXPECT_TRUE(s->edBKMenge->isReadOnly());
     EXPECT_EQ(fieldsReadOnly(), (QList<bool>{true, true, true}));
-    m->ReadOnlyMode = false;
+    AppContext().ReadOnlyMode = false;
     ASSERT_TRUE(p->qBKiste->Locate("ID", id.stock1N4148A1));
     EXPECT_EQ(fieldsReadOnly(), (QList<bool>{false, false, false}));
 }
