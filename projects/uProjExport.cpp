@@ -23,7 +23,7 @@
 
 namespace {
 
-qint64 IdOf(TDataSet* ds, const char* column)
+qint64 ExportIdOf(TDataSet* ds, const char* column)
 {
     TField* f = ds->FindField(QLatin1String(column));
     return f && !f->IsNull() ? f->AsLargeInt() : 0;
@@ -64,24 +64,24 @@ public:
     {
         auto rows = Read(QStringLiteral("SELECT * FROM projekt WHERE ID=:P\n OR ID_ID_Version=:P"), p);
         for (rows->First(); !rows->Eof(); rows->Next()) {
-            if (InFile(QStringLiteral("projekt"), IdOf(rows.get(), "ID"))) continue;
-            Foto(IdOf(rows.get(), "Foto_ID"));
-            Adr(IdOf(rows.get(), "Adr_ID"));
-            Bauteil(IdOf(rows.get(), "Bauteil_ID"), IdOf(rows.get(), "BauteilVariante_ID"));
+            if (InFile(QStringLiteral("projekt"), ExportIdOf(rows.get(), "ID"))) continue;
+            Foto(ExportIdOf(rows.get(), "Foto_ID"));
+            Adr(ExportIdOf(rows.get(), "Adr_ID"));
+            Bauteil(ExportIdOf(rows.get(), "Bauteil_ID"), ExportIdOf(rows.get(), "BauteilVariante_ID"));
             Copy(rows.get(), QStringLiteral("projekt"));
-            Version(IdOf(rows.get(), "ProjektVersion_ID"));
+            Version(ExportIdOf(rows.get(), "ProjektVersion_ID"));
         }
         auto pos = Read(QStringLiteral("SELECT * FROM projektpos WHERE Projekt_ID=:P"), p);
         for (pos->First(); !pos->Eof(); pos->Next()) {
-            if (InFile(QStringLiteral("projektpos"), IdOf(pos.get(), "ID"))) continue;
-            Foto(IdOf(pos.get(), "Foto_ID"));
-            Bauteil(IdOf(pos.get(), "Bauteil_ID"), IdOf(pos.get(), "BauteilVariante_ID"));
+            if (InFile(QStringLiteral("projektpos"), ExportIdOf(pos.get(), "ID"))) continue;
+            Foto(ExportIdOf(pos.get(), "Foto_ID"));
+            Bauteil(ExportIdOf(pos.get(), "Bauteil_ID"), ExportIdOf(pos.get(), "BauteilVariante_ID"));
             Copy(pos.get(), QStringLiteral("projektpos"));
         }
         auto hist = Read(QStringLiteral("SELECT * FROM historie WHERE Projekt_ID=:P"), p);
         for (hist->First(); !hist->Eof(); hist->Next()) {
-            if (InFile(QStringLiteral("historie"), IdOf(hist.get(), "ID"))) continue;
-            Foto(IdOf(hist.get(), "Foto_ID"));
+            if (InFile(QStringLiteral("historie"), ExportIdOf(hist.get(), "ID"))) continue;
+            Foto(ExportIdOf(hist.get(), "Foto_ID"));
             // The links would point at rows the file does not get.
             Copy(hist.get(), QStringLiteral("historie"), [](TDataSet* t) {
                 for (const char* c : {"ProjektPos_ID", "Kosten_ID", "Adr_ID", "AdrK_ID"})
@@ -118,7 +118,7 @@ private:
     {
         auto t = CreateQuery(file_);
         t->SQL.SetText(QStringLiteral("SELECT * FROM ") + file_->QuoteIdentifier(table) + QStringLiteral(" WHERE ID=:ID"));
-        t->ParamByName(QStringLiteral("ID"))->SetValue(IdOf(src, "ID"));
+        t->ParamByName(QStringLiteral("ID"))->SetValue(ExportIdOf(src, "ID"));
         t->Open();
         ExportCopyRecord(src, t.get(), false);
         if (!t->IsEditing()) return;
@@ -145,41 +145,41 @@ private:
         if (n <= 0 || InFile(QStringLiteral("foto"), n)) return;
         auto src = Read(QStringLiteral("SELECT * FROM foto WHERE ID=:ID\n OR ID_ID=:ID"), n);
         for (src->First(); !src->Eof(); src->Next())
-            if (!InFile(QStringLiteral("foto"), IdOf(src.get(), "ID"))) Copy(src.get(), QStringLiteral("foto"));
+            if (!InFile(QStringLiteral("foto"), ExportIdOf(src.get(), "ID"))) Copy(src.get(), QStringLiteral("foto"));
     }
 
     void Adr(qint64 id)
     {
-        Single(QStringLiteral("adr"), id, [this](TDataSet* r) { Foto(IdOf(r, "Foto_ID")); });
+        Single(QStringLiteral("adr"), id, [this](TDataSet* r) { Foto(ExportIdOf(r, "Foto_ID")); });
     }
 
     void TreeTyp(qint64 id)
     {
         Single(QStringLiteral("tree_typ"), id, [this](TDataSet* r) {
-            TreeTyp(IdOf(r, "ID_ID"));
-            Foto(IdOf(r, "Foto_ID"));
+            TreeTyp(ExportIdOf(r, "ID_ID"));
+            Foto(ExportIdOf(r, "Foto_ID"));
         });
     }
 
     void Gehause(qint64 id)
     {
-        Single(QStringLiteral("gehause"), id, [this](TDataSet* r) { Foto(IdOf(r, "Foto_ID")); });
+        Single(QStringLiteral("gehause"), id, [this](TDataSet* r) { Foto(ExportIdOf(r, "Foto_ID")); });
     }
 
     void Kiste(qint64 id)
     {
         Single(QStringLiteral("kiste"), id, [this](TDataSet* r) {
-            Kiste(IdOf(r, "ID_ID"));
-            Foto(IdOf(r, "Foto_ID"));
+            Kiste(ExportIdOf(r, "ID_ID"));
+            Foto(ExportIdOf(r, "Foto_ID"));
         });
     }
 
     void Version(qint64 id)
     {
         Single(QStringLiteral("projektversion"), id, [this](TDataSet* r) {
-            Version(IdOf(r, "ID_ID"));
-            Bauteil(IdOf(r, "Bauteil_ID"), IdOf(r, "BauteilVariante_ID"));
-            Foto(IdOf(r, "Foto_ID"));
+            Version(ExportIdOf(r, "ID_ID"));
+            Bauteil(ExportIdOf(r, "Bauteil_ID"), ExportIdOf(r, "BauteilVariante_ID"));
+            Foto(ExportIdOf(r, "Foto_ID"));
         });
     }
 
@@ -187,17 +187,17 @@ private:
     {
         if (a <= 0) return;
         Single(QStringLiteral("bauteil"), a, [this](TDataSet* r) {
-            TreeTyp(IdOf(r, "tree_typ_ID"));
-            Foto(IdOf(r, "Foto_ID"));
+            TreeTyp(ExportIdOf(r, "tree_typ_ID"));
+            Foto(ExportIdOf(r, "Foto_ID"));
         });
         bool newVariant = false;
         if (b > 0 && !InFile(QStringLiteral("bauteilvariante"), b)) {
             auto v = Read(QStringLiteral("SELECT * FROM bauteilvariante WHERE ID=:ID"), b);
-            if (!v->IsEmpty() && IdOf(v.get(), "Bauteil_ID") == a) {
-                Gehause(IdOf(v.get(), "Gehause_ID"));
-                Kiste(IdOf(v.get(), "Kiste_ID"));
-                Adr(IdOf(v.get(), "Adr_ID"));
-                Foto(IdOf(v.get(), "Foto_ID"));
+            if (!v->IsEmpty() && ExportIdOf(v.get(), "Bauteil_ID") == a) {
+                Gehause(ExportIdOf(v.get(), "Gehause_ID"));
+                Kiste(ExportIdOf(v.get(), "Kiste_ID"));
+                Adr(ExportIdOf(v.get(), "Adr_ID"));
+                Foto(ExportIdOf(v.get(), "Foto_ID"));
                 Copy(v.get(), QStringLiteral("bauteilvariante"));
                 newVariant = true;
             }
@@ -211,9 +211,9 @@ private:
         if (newVariant) q->ParamByName(QStringLiteral("B"))->SetValue(b);
         q->Open();
         for (q->First(); !q->Eof(); q->Next()) {
-            if (InFile(QStringLiteral("bauteiladr"), IdOf(q.get(), "ID"))) continue;
-            Adr(IdOf(q.get(), "Adr_ID"));
-            Foto(IdOf(q.get(), "Foto_ID"));
+            if (InFile(QStringLiteral("bauteiladr"), ExportIdOf(q.get(), "ID"))) continue;
+            Adr(ExportIdOf(q.get(), "Adr_ID"));
+            Foto(ExportIdOf(q.get(), "Foto_ID"));
             Copy(q.get(), QStringLiteral("bauteiladr"));
         }
     }
@@ -334,7 +334,7 @@ void WalkPositions(TDataSet* pos, const std::function<void()>& each)
     if (!pos || !pos->Active() || pos->IsEmpty()) return;
     pos->CheckBrowseMode();
     pos->DisableControls();
-    const qint64 keep = IdOf(pos, "ID");
+    const qint64 keep = ExportIdOf(pos, "ID");
     try {
         for (pos->First(); !pos->Eof(); pos->Next()) {
             TField* st = pos->FindField(QStringLiteral("Status"));
@@ -433,28 +433,28 @@ void BuildBOMList(TDataSet* pos, TMemDataset& bom, TZConnection* db)
     QHash<QString, QString> names;
     auto nameOf = [&](const char* column, const char* table, const char* idColumn) {
         if (pos->FindField(QLatin1String(column))) return Str(pos, column);
-        return LinkedName(names, db, table, IdOf(pos, idColumn));
+        return LinkedName(names, db, table, ExportIdOf(pos, idColumn));
     };
     WalkPositions(pos, [&] {
-        const qint64 vid = IdOf(pos, "BauteilVariante_ID");
+        const qint64 vid = ExportIdOf(pos, "BauteilVariante_ID");
         const QString wert = Str(pos, "Wert"), geh = Str(pos, "Gehause");
         if (vid != 0) {
-            if (FindRow(bom, [&] { return IdOf(&bom, "BauteilVariante_ID") == vid; })) bom.Edit();
+            if (FindRow(bom, [&] { return ExportIdOf(&bom, "BauteilVariante_ID") == vid; })) bom.Edit();
             else {
                 bom.Append();
                 set("Bauteil", nameOf("Bauteil", "bauteil", "Bauteil_ID"));
                 set("bauteilvariante", nameOf("BauteilVariante", "bauteilvariante", "BauteilVariante_ID"));
-                set("Bauteil_ID", IdOf(pos, "Bauteil_ID"));
+                set("Bauteil_ID", ExportIdOf(pos, "Bauteil_ID"));
                 set("BauteilVariante_ID", vid);
             }
         } else {
-            if (FindRow(bom, [&] { return IdOf(&bom, "BauteilVariante_ID") == 0 && Str(&bom, "Wert") == wert && Str(&bom, "Gehause") == geh; }))
+            if (FindRow(bom, [&] { return ExportIdOf(&bom, "BauteilVariante_ID") == 0 && Str(&bom, "Wert") == wert && Str(&bom, "Gehause") == geh; }))
                 bom.Edit();
             else {
                 bom.Append();
                 const QString part = nameOf("Bauteil", "bauteil", "Bauteil_ID");
                 set("Bauteil", part.isEmpty() ? wert : part);
-                set("Bauteil_ID", part.isEmpty() ? 0 : IdOf(pos, "Bauteil_ID"));
+                set("Bauteil_ID", part.isEmpty() ? 0 : ExportIdOf(pos, "Bauteil_ID"));
                 set("bauteilvariante", geh);
                 set("BauteilVariante_ID", 0);
             }
@@ -462,7 +462,7 @@ void BuildBOMList(TDataSet* pos, TMemDataset& bom, TZConnection* db)
         set("Symbol", JoinSymbol(Str(&bom, "Symbol"), Str(pos, "Symbol")));
         set("Wert", wert);
         set("Gehause", geh);
-        set("Verwandt", IdOf(pos, "Verwandt"));
+        set("Verwandt", ExportIdOf(pos, "Verwandt"));
         set("Menge", Num(&bom, "Menge") + Num(pos, "Menge"));
         bom.Post();
     });
@@ -486,7 +486,7 @@ void BuildMaterialList(TDataSet* pos, TMemDataset& m)
     auto* posQuery = dynamic_cast<TZAbstractQuery*>(pos);
     TZConnection* db = posQuery ? posQuery->Connection : nullptr;
     QHash<QString, QString> names;
-    auto nameOf = [&](const char* table, const char* idColumn) { return LinkedName(names, db, table, IdOf(pos, idColumn)); };
+    auto nameOf = [&](const char* table, const char* idColumn) { return LinkedName(names, db, table, ExportIdOf(pos, idColumn)); };
     WalkPositions(pos, [&] {
         TField* pv = pos->FindField(QStringLiteral("BauteilVariante_ID"));
         const bool nullVariant = !pv || pv->IsNull();

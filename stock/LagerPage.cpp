@@ -12,6 +12,7 @@
 #include "common/uErrMessages.h"
 #include "db/DbErrors.h"
 #include "db/AppContext.h"
+#include "db/AppEvents.h"
 #include "db/DBKinds.h"
 #include "db/DatasetEvents.h"
 #include "db/Navigate.h"
@@ -19,7 +20,6 @@
 #include "db/QueryFactory.h"
 #include "db/RecordToolbar.h"
 #include "db/uLookup.h"
-#include "parts/PartsPage.h"
 #include "parts/fAuswahl.h"
 #include "parts/uBauteil.h"
 #include "platform/core/Exceptions.h"
@@ -36,6 +36,7 @@
 #include "stock/StockPage.h"
 #include "stock/uBewegung.h"
 #include "stock/uKiste.h"
+#include "stock/StockGrid.h"
 #include "stock/uLagerListe.h"
 
 #include <QAction>
@@ -109,11 +110,27 @@ QLabel* Caption(QWidget* parent, const QString& text, QWidget* buddy)
 
 }  // namespace
 
-TLagerPage::TLagerPage(TPartsPage* parts, TStockPage* stock, QObject* parent)
-    : QObject(parent), Parts(parts), stock_(stock), inMain_(parent && parent == AppContext().MainWindow)
+TLagerPage::TLagerPage(QWidget* partsTab, TStockPage* stock, QObject* parent)
+    : QObject(parent), partsTab_(partsTab), stock_(stock), inMain_(parent && parent == AppContext().MainWindow)
 {
     setObjectName(QStringLiteral("LagerPage"));
-    if (Parts->tabBauteil) connect(Parts->tabBauteil, &QObject::destroyed, this, [this] { Detach(); });
+    if (partsTab_) connect(partsTab_, &QObject::destroyed, this, [this] { Detach(); });
+    pgBauteil_ = PartsWidget<QTabWidget>("pgBauteil");
+    tabBKiste_ = PartsWidget<QWidget>("tabBKiste");
+    tabBBeweg_ = PartsWidget<QWidget>("tabBBeweg");
+    tabBGehause_ = PartsWidget<QWidget>("tabBGehause");
+    edLagerMani_ = PartsWidget<QLineEdit>("edLagerMani");
+    spBVarKiste_ = PartsWidget<QToolButton>("spBVarKiste");
+    qBKiste = std::make_unique<TZQuery>(QStringLiteral("qBKiste"));
+    qBKiste->CheckChangedElsewhere = false;  // its save books the difference typed
+    dsBKiste = std::make_unique<TDataSource>(qBKiste.get(), QStringLiteral("dsBKiste"));
+    qBBew = std::make_unique<TZReadOnlyQuery>(QStringLiteral("qBBew"));
+    dsBBew = std::make_unique<TDataSource>(qBBew.get(), QStringLiteral("dsBBew"));
+    for (TZAbstractQuery* q : std::initializer_list<TZAbstractQuery*>{qBKiste.get(), qBBew.get()}) {
+        q->Connection = Db();
+        q->BeforeOpen = qryBeforeOpen;
+    }
+    dsVariant_ = std::make_unique<TDataSource>(VariantList(), QStringLiteral("dsLagerVari"));
     qLagerBVar = std::make_unique<TZReadOnlyQuery>(QStringLiteral("qLagerBVar"));
     dsLagerBVar = std::make_unique<TDataSource>(qLagerBVar.get(), QStringLiteral("dsLagerBVar"));
     qLagerBVar->Connection = Db();
@@ -121,7 +138,9 @@ TLagerPage::TLagerPage(TPartsPage* parts, TStockPage* stock, QObject* parent)
     qLagerBVar->BeforeOpen = qryBeforeOpen;
     DefLagerListFields(qLagerBVar.get());
     RegisterLagerListe(qLagerBVar.get());
-    if (inMain_) AppContext().RegisterQuery(qLagerBVar.get());
+    if (inMain_)
+        for (TZAbstractQuery* q : std::initializer_list<TZAbstractQuery*>{qBKiste.get(), qBBew.get(), qLagerBVar.get()})
+            AppContext().RegisterQuery(q);
 
     SetupStockDataset();
     SetupJournalDataset();
@@ -139,16 +158,32 @@ TLagerPage::TLagerPage(TPartsPage* parts, TStockPage* stock, QObject* parent)
         if (dlg.ShowModal() != mrOK) return 0;
         return dlg.BauteilKisteID;
     };
-    BewegungHooks().ChooseStockRow = [this](qint64 partId, qint64 variantId) {
-        return ChooseStockRow ? ChooseStockRow(partId, variantId, 0, false) : 0;
-    };
-    BewegungHooks().Written = [this](qint64 partId) {
-        if (Parts->pgBauteil && Parts->pgBauteil->currentWidget() == Parts->tabBBeweg && PartID() == partId)
-            DoOpenBBewegung();
-    };
     if (inMain_) {
+        TPartStockService& offer = PageServices().PartStock;
+        offer.Owner = this;
+        offer.StockList = [this]() -> TDataSet* { return qBKiste.get(); };
+        offer.JournalList = [this]() -> TDataSet* { return qBBew.get(); };
+        offer.SaveStockRow = [this] { qBKisteBeforePost(nullptr); };
+        offer.OpenJournal = [this] {
+            BBewPendingVariant = VariantID();
+            DoOpenBBewegung();
+        };
+        offer.ChooseStockRow = [this](qint64 partId, qint64 variantId) {
+            return ChooseStockRow ? ChooseStockRow(partId, variantId, 0, false) : 0;
+        };
         PageServices().MenuHandlers.insert(QStringLiteral("mnBInventarClick"), [this](QAction*) { mnBInventarClick(); });
         PageServices().MenuHandlers.insert(QStringLiteral("mnBLagbewClick"), [this](QAction* a) { mnBLagbewClick(a); });
+        // The journal in front reads again after a movement of its part.
+        connect(&AppEvents(), &TAppEvents::StockMovementWritten, this, [this](qint64 partId) {
+            if (!detached_ && pgBauteil_ && tabBBeweg_ && pgBauteil_->currentWidget() == tabBBeweg_ && PartID() == partId)
+                DoOpenBBewegung();
+        });
+        connect(&AppEvents(), &TAppEvents::CurrentPartChanged, this, [this](qint64) {
+            if (!detached_) CurrentPartChanged();
+        });
+        connect(&AppEvents(), &TAppEvents::CurrentVariantChanged, this, [this](qint64 part, qint64 variant) {
+            if (!detached_) CurrentVariantChanged(part, variant);
+        });
     }
     if (stock_)
         stock_->BoxesChanged = [this] {
@@ -156,20 +191,18 @@ TLagerPage::TLagerPage(TPartsPage* parts, TStockPage* stock, QObject* parent)
             BoxListStale = true;
             if (cboKiste->isVisible()) dsBKisteDataChange();
         };
-    Parts->SaveBKiste = [this] { qBKisteBeforePost(nullptr); };
-    Parts->DoOpenBBewegung = [this] {
-        BBewPendingVariant = VariantID();
-        DoOpenBBewegung();
-    };
 
     // The variant page: plus/minus, and its stock list follows the variant.
-    Parts->grdBVarKiste->SetDataSource(dsLagerBVar.get());
-    Parts->grdBVarKiste->setToolTip(QStringLiteral("Die gewählte Variante ist in diesen Kisten"));
-    Parts->grdBVarKiste->OnDrawColumnCell = [this](TDBGrid* g, const QRect& r, int col, TField* f, TGridDrawState st,
-                                                   TGridCanvas& cv) { DrawStockCell(g, r, col, f, st, cv); };
-    Parts->grdBVarKiste->OnDblClick = [this](TDBGrid*) { CallGuarded([this] { grdBVarKisteDblClick(); }); };
-    if (auto* kl = Parts->panBVarKiste ? Parts->panBVarKiste->layout() : nullptr) {
-        panBVarKisteBild = new QWidget(Parts->panBVarKiste);
+    if (auto* grid = PartsWidget<TDBGrid>("grdBVarKiste")) {
+        grid->SetDataSource(dsLagerBVar.get());
+        grid->setToolTip(QStringLiteral("Die gewählte Variante ist in diesen Kisten"));
+        grid->OnDrawColumnCell = [this](TDBGrid* g, const QRect& r, int col, TField* f, TGridDrawState st,
+                                        TGridCanvas& cv) { DrawStockCell(g, r, col, f, st, cv); };
+        grid->OnDblClick = [this](TDBGrid*) { CallGuarded([this] { grdBVarKisteDblClick(); }); };
+    }
+    auto* panBVarKiste = PartsWidget<QWidget>("panBVarKiste");
+    if (auto* kl = panBVarKiste ? panBVarKiste->layout() : nullptr) {
+        panBVarKisteBild = new QWidget(panBVarKiste);
         panBVarKisteBild->setObjectName(QStringLiteral("panBVarKisteBild"));
         panBVarKisteBild->setMinimumHeight(72);
         kl->addWidget(panBVarKisteBild);
@@ -181,56 +214,75 @@ TLagerPage::TLagerPage(TPartsPage* parts, TStockPage* stock, QObject* parent)
             CallGuarded([this] { ShowStockListPictures(BildBVarKiste, qLagerBVar.get()); });
         };
     }
-    connect(Parts->btnLagerManiM, &QToolButton::clicked, this, [this] { CallGuarded([this] { btnLagerManiMClick(); }); });
-    connect(Parts->btnLagerManiP, &QToolButton::clicked, this, [this] { CallGuarded([this] { btnLagerManiPClick(); }); });
-    Parts->edLagerMani->installEventFilter(this);
-    connect(Parts->edLagerMani, &QLineEdit::textChanged, this, [this] { CallGuarded([this] { edLagerManiChange(); }); });
-    auto prevScroll = Parts->qBVari->AfterScroll;
-    Parts->qBVari->AfterScroll = [this, prevScroll](TDataSet* ds) {
-        if (prevScroll) prevScroll(ds);
-        qLagerBVarSetVID(VariantID(), true);
-    };
-    // Opening the variants lands on a row without a scroll: the stock lists follow it too.
-    auto prevOpen = Parts->qBVari->AfterOpen;
-    Parts->qBVari->AfterOpen = [this, prevOpen](TDataSet* ds) {
-        if (prevOpen) prevOpen(ds);
-        if (Parts->qBVari->AfterScroll) Parts->qBVari->AfterScroll(ds);
-        CalcBLagerSumMenge();
-    };
-    auto prevPost = Parts->qBVari->AfterPost;
-    Parts->qBVari->AfterPost = [this, prevPost](TDataSet* ds) {
-        if (prevPost) prevPost(ds);
-        CalcBLagerSumMenge();
-    };
-    // The part changed where the variants are not read (the part page): the stock commands follow.
-    auto prevPartChange = Parts->dsBauteil->OnDataChange;
-    Parts->dsBauteil->OnDataChange = [this, prevPartChange](TDataSource* s, TField* f) {
-        if (prevPartChange) prevPartChange(s, f);
-        if (!f) {
-            qBKisteAfterScroll();
-            edKisteManiChange();
-        }
-    };
+    if (auto* b = PartsWidget<QToolButton>("btnLagerManiM"))
+        connect(b, &QToolButton::clicked, this, [this] { CallGuarded([this] { btnLagerManiMClick(); }); });
+    if (auto* b = PartsWidget<QToolButton>("btnLagerManiP"))
+        connect(b, &QToolButton::clicked, this, [this] { CallGuarded([this] { btnLagerManiPClick(); }); });
+    if (edLagerMani_) {
+        edLagerMani_->installEventFilter(this);
+        connect(edLagerMani_, &QLineEdit::textChanged, this, [this] { CallGuarded([this] { edLagerManiChange(); }); });
+    }
     // The totals read again with their lists: a booking anywhere (the parts
     // page refreshes its lists on StockChanged) or another workstation's.
-    auto prevVariRefresh = Parts->qBVari->AfterRefresh;
-    Parts->qBVari->AfterRefresh = [this, prevVariRefresh](TDataSet* ds) {
-        if (prevVariRefresh) prevVariRefresh(ds);
-        CalcBLagerSumMenge();
-    };
-    auto prevStockRefresh = Parts->qBKiste->AfterRefresh;
-    Parts->qBKiste->AfterRefresh = [this, prevStockRefresh](TDataSet* ds) {
-        if (prevStockRefresh) prevStockRefresh(ds);
-        UpdateSumLabel();
-    };
-    auto prevClose = Parts->qBVari->AfterClose;
-    Parts->qBVari->AfterClose = [this, prevClose](TDataSet* ds) {
-        if (prevClose) prevClose(ds);
+    qBKiste->AfterRefresh = [this](TDataSet*) { UpdateSumLabel(); };
+    BuildVariantExtras();
+}
+
+template <class T>
+T* TLagerPage::PartsWidget(const char* name) const
+{
+    return partsTab_ ? partsTab_->findChild<T*>(QLatin1String(name)) : nullptr;
+}
+
+TDataSet* TLagerPage::VariantList() const
+{
+    const auto& list = PageServices().Parts.VariantList;
+    return list ? list() : nullptr;
+}
+
+TDataSet* TLagerPage::PartList() const
+{
+    const auto& list = PageServices().Parts.PartList;
+    return list ? list() : nullptr;
+}
+
+// The part list's record changed where the variants are not read (the part page): the stock commands follow.
+void TLagerPage::CurrentPartChanged()
+{
+    qBKisteAfterScroll();
+    edKisteManiChange();
+}
+
+// The stock rows are read for a variant the list now stands on; the stock
+// list of the variant page follows it; the part's total is read again with
+// the variants (opened, read again, saved, closed).
+void TLagerPage::CurrentVariantChanged(qint64 partId, qint64 variantId)
+{
+    TDataSet* v = VariantList();
+    const bool same = partId == sumPart_ && variantId == sumVariant_;
+    const bool otherPart = partId != sumPart_;
+    sumPart_ = partId;
+    sumVariant_ = variantId;
+    if (!v || !v->Active()) {
         qLagerBVarSetVID(0, true);
         if (spBLLED) spBLLED->setEnabled(false);
         CalcBLagerSumMenge();
-    };
-    BuildVariantExtras();
+        return;
+    }
+    if (!same) {
+        qBKiste->Close();
+        qBKiste->ParamByName(QStringLiteral("bauteilvarianteID"))->SetValue(variantId);
+        qBKiste->Open();
+        qLagerBVarSetVID(variantId, true);
+    }
+    if (same || otherPart) CalcBLagerSumMenge();
+}
+
+bool TLagerPage::StockFollowsVariant() const
+{
+    const auto& follows = PageServices().Parts.VariantsFollowPart;
+    return follows && follows() && qBKiste->Active() &&
+           qBKiste->ParamByName(QStringLiteral("bauteilvarianteID"))->Value().toLongLong() == VariantID();
 }
 
 TLagerPage::~TLagerPage()
@@ -246,10 +298,9 @@ void TLagerPage::Detach()
     if (detached_) return;
     detached_ = true;
     UnregisterLagerListe(qLagerBVar.get());
-    BewegungHooks() = {};
-    Parts->SaveBKiste = nullptr;
-    Parts->DoOpenBBewegung = nullptr;
-    for (TDataSet* ds : {static_cast<TDataSet*>(Parts->qBKiste.get()), static_cast<TDataSet*>(Parts->qBBew.get())}) {
+    if (PageServices().PartStock.Owner == this) PageServices().PartStock = TPartStockService();
+    disconnect(&AppEvents(), nullptr, this, nullptr);
+    for (TDataSet* ds : {static_cast<TDataSet*>(qBKiste.get()), static_cast<TDataSet*>(qBBew.get())}) {
         ds->AfterScroll = nullptr;
         ds->AfterOpen = nullptr;
         ds->AfterClose = nullptr;
@@ -257,20 +308,16 @@ void TLagerPage::Detach()
         ds->AfterEdit = nullptr;
         ds->AfterCancel = nullptr;
         ds->BeforeEdit = nullptr;
+        ds->AfterRefresh = nullptr;
     }
-    Parts->qBVari->AfterScroll = nullptr;
-    Parts->qBVari->AfterOpen = nullptr;
-    Parts->qBVari->AfterClose = nullptr;
-    Parts->qBVari->AfterPost = nullptr;
-    Parts->qBVari->AfterRefresh = nullptr;
-    Parts->qBKiste->AfterRefresh = nullptr;
-    Parts->dsBauteil->OnDataChange = nullptr;
     for (const char* n : {"Kiste_ID", "Projekt_ID"})
-        if (TField* f = Parts->qBKiste->FindField(QLatin1String(n))) f->OnGetText = nullptr;
-    Parts->dsBKiste->OnDataChange = nullptr;
-    Parts->dsBBew->OnDataChange = nullptr;
+        if (TField* f = qBKiste->FindField(QLatin1String(n))) f->OnGetText = nullptr;
+    dsBKiste->OnDataChange = nullptr;
+    dsBBew->OnDataChange = nullptr;
     dsLagerBVar->OnDataChange = nullptr;
     dsLagerBVar->OnStateChange = nullptr;
+    dsVariant_->OnDataChange = nullptr;
+    dsVariant_->SetDataSet(nullptr);
 }
 
 TZConnection* TLagerPage::Db() const { return AppContext().DB; }
@@ -278,14 +325,14 @@ bool TLagerPage::ReadOnlyMode() const { return AppContext().ReadOnlyMode; }
 
 qint64 TLagerPage::VariantID() const
 {
-    TDataSet* v = Parts->qBVari.get();
-    return v->Active() && (!v->IsEmpty() || v->IsEditing()) ? v->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
+    TDataSet* v = VariantList();
+    return v && v->Active() && (!v->IsEmpty() || v->IsEditing()) ? v->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
 }
 
 qint64 TLagerPage::PartID() const
 {
-    TDataSet* p = Parts->qBauteil.get();
-    return p->Active() && !p->IsEmpty() ? p->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
+    TDataSet* p = PartList();
+    return p && p->Active() && !p->IsEmpty() ? p->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
 }
 
 // ---- the stock rows ------------------------------------------------------------
@@ -293,13 +340,26 @@ qint64 TLagerPage::PartID() const
 void TLagerPage::SetupStockDataset()
 {
     using FT = TFieldType;
-    TZQuery* k = Parts->qBKiste.get();
+    TZQuery* k = qBKiste.get();
     k->SQL.SetText(QStringLiteral(
         "SELECT b.*, k.Bezeichnung AS Kiste, k.Lagerort, k.Status AS KStatus FROM bauteilkiste b\n"
         "LEFT JOIN kiste k ON (b.Kiste_ID = k.ID)\n"
         "WHERE ") + RelatedVariantsIn(QStringLiteral("bauteilvarianteID")) +
                    QStringLiteral("\nORDER BY k.Bezeichnung, b.Lagernr, b.ID"));
     k->UpdateTable = QStringLiteral("bauteilkiste");
+    // The list's columns, then the fields the page and its panel show.
+    LagerDef(k, "ID", FT::ftInteger, 0, nullptr, 0, false);
+    LagerDef(k, "Kiste", FT::ftString, 100, nullptr, 16, true);
+    num(LagerDef(k, "Menge", FT::ftFloat, 0, nullptr, 8, true), "0.####");
+    num(LagerDef(k, "MengeMin", FT::ftFloat, 0, nullptr, 8, true), "0.####");
+    num(LagerDef(k, "MengeRes", FT::ftFloat, 0, "Reserviert", 8, true), "0.####");
+    num(LagerDef(k, "MengeV", FT::ftFloat, 0, "Verbraucht", 8, true), "0.####");
+    LagerDef(k, "Lagernr", FT::ftString, 40, "Lagernr.", 8, true);
+    LagerDef(k, "LagerPosX", FT::ftInteger, 0, "X", 3, true);
+    LagerDef(k, "LagerPosY", FT::ftInteger, 0, "Y", 3, true);
+    LagerDef(k, "LagerPosZ", FT::ftInteger, 0, "Z", 3, true);
+    LagerDef(k, "Bezeichnung", FT::ftString, 100, nullptr, 16, true);
+    LagerDef(k, "Info", FT::ftString, 255, nullptr, 20, true);
     LagerDef(k, "Bauteil_ID", FT::ftInteger, 0, nullptr, 0, false, true);
     LagerDef(k, "BauteilVariante_ID", FT::ftInteger, 0, nullptr, 0, false, true);
     // Shown by the box's name; the joined name column serves the texts of the page.
@@ -334,9 +394,9 @@ void TLagerPage::SetupStockDataset()
 
     k->BeforePost = [this](TDataSet* ds) { qBKisteBeforePost(ds); };
     k->BeforeDelete = [this](TDataSet* ds) { qBKisteBeforeDelete(ds); };
-    k->BeforeEdit = [this](TDataSet*) { StartMenge = Parts->qBKiste->FieldByName(QStringLiteral("Menge"))->AsFloat(); };
+    k->BeforeEdit = [this](TDataSet*) { StartMenge = qBKiste->FieldByName(QStringLiteral("Menge"))->AsFloat(); };
     k->OnNewRecord = [this](TDataSet*) {
-        TDataSet* q = Parts->qBKiste.get();
+        TDataSet* q = qBKiste.get();
         SetRO(q->FieldByName(QStringLiteral("BauteilVariante_ID")), VariantID());
         SetRO(q->FieldByName(QStringLiteral("Bauteil_ID")), PartID());
         SetRO(q->FieldByName(QStringLiteral("Status")), 0);
@@ -353,7 +413,7 @@ void TLagerPage::SetupStockDataset()
     k->AfterEdit = scroll;
     k->AfterCancel = scroll;
     k->AfterOpen = [this](TDataSet* ds) {
-        // The parts page's own fields, as this page shows them.
+        // The joined box name serves the texts; the reservation is the projects'.
         ds->FieldByName(QStringLiteral("ID"))->SetReadOnly(true);
         ds->FieldByName(QStringLiteral("Kiste"))->SetReadOnly(true);
         ds->FieldByName(QStringLiteral("Kiste"))->SetVisible(false);
@@ -365,30 +425,29 @@ void TLagerPage::SetupStockDataset()
         qBKisteAfterScroll();
         if (lbBKisteSumM) lbBKisteSumM->setText(QStringLiteral("0"));
     };
-    Parts->dsBKiste->OnDataChange = [this](TDataSource*, TField* f) {
+    dsBKiste->OnDataChange = [this](TDataSource*, TField* f) {
         dsBKisteDataChange();
         if (!f) qBKisteAfterScroll();  // the record buttons follow a row change and the read-only switch
     };
 
     TToolbarRules rules;
-    rules.VariantSource = Parts->qBVari.get();
+    rules.VariantSource = VariantList();
     RecordToolbar().SetRules(k, rules);
 }
 
 void TLagerPage::BuildStockPage()
 {
-    QWidget* tab = Parts->tabBKiste;
-    grdBKiste = Parts->grdBKiste;
-    if (!tab || !grdBKiste) return;
-    auto* outer = static_cast<QVBoxLayout*>(tab->layout());
-    outer->removeWidget(grdBKiste);
-    grdBKiste->SetReadOnly(false);
+    QWidget* tab = tabBKiste_;
+    auto* outer = tab ? qobject_cast<QVBoxLayout*>(tab->layout()) : nullptr;
+    if (!outer) return;
+    grdBKiste = new TDBGrid(tab, QStringLiteral("grdBKiste"));
+    grdBKiste->SetDataSource(dsBKiste.get());
     grdBKiste->SetOptions((grdBKiste->Options() & ~dgRowSelect) | dgEditing);
     grdBKiste->OnDrawColumnCell = [this](TDBGrid* g, const QRect& r, int col, TField* f, TGridDrawState st,
                                          TGridCanvas& cv) { DrawStockCell(g, r, col, f, st, cv); };
     grdBKiste->OnDblClick = [this](TDBGrid*) {
         CallGuarded([this] {
-            TDataSet* k = Parts->qBKiste.get();
+            TDataSet* k = qBKiste.get();
             if (!k->Active() || k->IsEmpty()) return;
             const qint64 v = k->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
             if (v > 0 && v != VariantID())
@@ -405,7 +464,7 @@ void TLagerPage::BuildStockPage()
     spBKCopy = Button(tab, "spBKCopy", QStringLiteral("Kopieren"), QStringLiteral("Kopiere Datensatz"));
     spBKPrint = Button(tab, "spBKPrint", QStringLiteral("Drucken"), QStringLiteral("Drucken"));
     spBKPrint->setEnabled(false);
-    WirePrintClick(spBKPrint, Parts->qBKiste.get());  // the right click opens popBInfo (shell)
+    WirePrintClick(spBKPrint, qBKiste.get());  // the right click opens popBInfo (shell)
     for (QToolButton* b : {spBKNew, spBKSave, spBKAbort, spBKDelete, spBKCopy, spBKPrint}) bar->addWidget(b);
     bar->addStretch(1);
     bar->addWidget(new QLabel(QStringLiteral("Summe:"), tab));
@@ -415,7 +474,7 @@ void TLagerPage::BuildStockPage()
     bar->addWidget(lbBKisteSumM);
     outer->addLayout(bar);
     TRecordToolbar& tb = RecordToolbar();
-    tb.Register(QStringLiteral("tabBKiste"), Parts->qBKiste.get());
+    tb.Register(QStringLiteral("tabBKiste"), qBKiste.get());
     tb.Bind(spBKNew, TRecordToolbar::acNew);
     tb.Bind(spBKSave, TRecordToolbar::acSave);
     tb.Bind(spBKAbort, TRecordToolbar::acAbort);
@@ -460,20 +519,20 @@ void TLagerPage::BuildStockPage()
 
     auto edit = [&](const char* name, const char* field, const char* label) {
         auto* e = new TDBEdit(panel, QLatin1String(name));
-        e->SetDataSource(Parts->dsBKiste.get());
+        e->SetDataSource(dsBKiste.get());
         e->SetDataField(QLatin1String(field));
         g->addWidget(Caption(panel, QString::fromUtf8(label), e), r, 0);
         g->addWidget(e, r++, 1);
         return e;
     };
     cboLagerNr = new TDBComboBox(panel, QStringLiteral("cboLagerNr"));
-    cboLagerNr->SetDataSource(Parts->dsBKiste.get());
+    cboLagerNr->SetDataSource(dsBKiste.get());
     cboLagerNr->SetDataField(QStringLiteral("Lagernr"));
     cboLagerNr->setMaxVisibleItems(16);
     g->addWidget(Caption(panel, QStringLiteral("Lagernr."), cboLagerNr), r, 0);
     g->addWidget(cboLagerNr, r++, 1);
     edBKMenge = new TDBEdit(panel, QStringLiteral("edBKMenge"));
-    edBKMenge->SetDataSource(Parts->dsBKiste.get());
+    edBKMenge->SetDataSource(dsBKiste.get());
     edBKMenge->SetDataField(QStringLiteral("Menge"));
     spBauteilKisteCalc = Button(panel, "spBauteilKisteCalc", QStringLiteral("="), QStringLiteral("Taschenrechner"));
     {
@@ -488,7 +547,7 @@ void TLagerPage::BuildStockPage()
     {
         // Info with its label button, then the manual with its two buttons.
         dbedBKisteInfo = new TDBEdit(panel, QStringLiteral("dbedBKisteInfo"));
-        dbedBKisteInfo->SetDataSource(Parts->dsBKiste.get());
+        dbedBKisteInfo->SetDataSource(dsBKiste.get());
         dbedBKisteInfo->SetDataField(QStringLiteral("Info"));
         spBKInfoEtikett = Button(panel, "spBKInfoEtikett", QStringLiteral("Etikett"), QStringLiteral("Drucke Etikett"));
         auto* ir = new QHBoxLayout;
@@ -501,7 +560,7 @@ void TLagerPage::BuildStockPage()
         mr->setContentsMargins(0, 0, 0, 0);
         mr->setSpacing(2);
         dbedBKHandbuch = new TDBEdit(manual, QStringLiteral("dbedHandbuch18"));
-        dbedBKHandbuch->SetDataSource(Parts->dsBKiste.get());
+        dbedBKHandbuch->SetDataSource(dsBKiste.get());
         dbedBKHandbuch->SetDataField(QStringLiteral("Handbuch"));
         mr->addWidget(dbedBKHandbuch, 1);
         BuildManualButtons(manual);
@@ -511,7 +570,7 @@ void TLagerPage::BuildStockPage()
 
     // Shelf life with its calendar button and the remaining time.
     dbedHaltbar = new TDBEdit(panel, QStringLiteral("dbedHaltbar"));
-    dbedHaltbar->SetDataSource(Parts->dsBKiste.get());
+    dbedHaltbar->SetDataSource(dsBKiste.get());
     dbedHaltbar->SetDataField(QStringLiteral("Haltbar"));
     dbedHaltbar->setMaximumWidth(110);
     dbedHaltbar->setAutoFillBackground(true);
@@ -538,7 +597,7 @@ void TLagerPage::BuildStockPage()
     g->addWidget(cboBKisteBWare, r++, 1);
 
     DBMemoBKiste = new TDBMemo(panel, QStringLiteral("DBMemoBKiste"));
-    DBMemoBKiste->SetDataSource(Parts->dsBKiste.get());
+    DBMemoBKiste->SetDataSource(dsBKiste.get());
     DBMemoBKiste->SetDataField(QStringLiteral("Bemerkung"));
     DBMemoBKiste->setMaximumHeight(60);
     g->addWidget(Caption(panel, QStringLiteral("Bemerkung"), DBMemoBKiste), r, 0, Qt::AlignTop);
@@ -595,7 +654,7 @@ void TLagerPage::BuildStockPage()
     panBKisteBild->setObjectName(QStringLiteral("panBKisteBild"));
     panBKisteBild->setMinimumHeight(72);
     g->addWidget(panBKisteBild, r, 0, 1, 2);
-    BildKisteBauteil = AddBildList(panBKisteBild, Parts->qBKiste.get(), QStringLiteral("BildKisteBauteil"));
+    BildKisteBauteil = AddBildList(panBKisteBild, qBKiste.get(), QStringLiteral("BildKisteBauteil"));
     g->setRowStretch(r, 1);
     g->setColumnStretch(1, 1);
 
@@ -612,7 +671,7 @@ void TLagerPage::BuildStockPage()
             [this] { CallGuarded([this] { cboBKisteBWareChange(cboBKisteBWare); }); });
     connect(spGotoKiste, &QToolButton::clicked, this, [this] {
         CallGuarded([this] {
-            const qint64 id = Parts->qBKiste->Active() ? Parts->qBKiste->FieldByName(QStringLiteral("Kiste_ID"))->AsLargeInt() : 0;
+            const qint64 id = qBKiste->Active() ? qBKiste->FieldByName(QStringLiteral("Kiste_ID"))->AsLargeInt() : 0;
             if (id <= 0) return;
             if (spGotoKiste->parentWidget()) spGotoKiste->parentWidget()->setFocus();
             Navigator().Go(TNavTarget::Box, id);
@@ -620,7 +679,7 @@ void TLagerPage::BuildStockPage()
     });
     connect(spGotoKisteLager, &QToolButton::clicked, this, [this] {
         CallGuarded([this] {
-            TDataSet* k = Parts->qBKiste.get();
+            TDataSet* k = qBKiste.get();
             const qint64 variant = k->Active() && !k->IsEmpty() ? k->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt() : 0;
             if (variant == 0) return;
             TRACE(QStringLiteral("spGotoKisteLagerClick"));
@@ -652,31 +711,6 @@ void TLagerPage::DrawStockCell(TDBGrid* g, const QRect& r, int col, TField* f, T
     DrawStockGridCell(g, r, col, f, st, cv, VariantID());
 }
 
-void DrawStockGridCell(TDBGrid* g, const QRect& r, int col, TField* f, TGridDrawState st, TGridCanvas& cv,
-                       qint64 referenceVariant)
-{
-    SetGridDrawFocusRect(g, r, st, cv);
-    TDataSet* ds = f->DataSet();
-    TBKisteCell c;
-    c.column = f->FieldName();
-    auto val = [ds](const char* n) {
-        TField* x = ds->FindField(QLatin1String(n));
-        return x && !x->IsNull() ? x->Value() : QVariant();
-    };
-    c.menge = val("Menge");
-    c.mengeMin = val("MengeMin");
-    c.haltbar = val("Haltbar");
-    c.status = val("Status");
-    c.kStatus = val("KStatus");
-    c.own = val("BauteilVariante_ID").toLongLong() == referenceVariant;
-    c.readOnlyColumn = f->ReadOnly();
-    TColor color;
-    if (BKisteCellColor(c, QDate::currentDate(), color)) cv.BrushColor = color;
-    SetGridDrawColor(g, f, st, cv, true, false);
-    SetGridDrawColorSort(g, f, st, cv);
-    g->DefaultDrawColumnCell(r, col, f, st);
-}
-
 void TLagerPage::FillcboKiste()
 {
     if (!cboKiste) return;
@@ -701,7 +735,7 @@ void TLagerPage::EnsureBoxList()
 void TLagerPage::UpdateSumLabel()
 {
     if (!lbBKisteSumM) return;
-    TDataSet* k = Parts->qBKiste.get();
+    TDataSet* k = qBKiste.get();
     double sum = 0;
     if (k->Active() && !k->IsEmpty()) {
         auto q = CreateROQuery(Db());
@@ -717,10 +751,10 @@ void TLagerPage::UpdateSumLabel()
 void TLagerPage::qBKisteAfterScroll()
 {
     if (!spBKNew) return;
-    TDataSet* k = Parts->qBKiste.get();
+    TDataSet* k = qBKiste.get();
     const bool open = k->Active(), ro = ReadOnlyMode(), editing = k->IsEditing();
     const bool empty = !open || k->IsEmpty();
-    spBKNew->setEnabled(open && !ro && Parts->StockFollowsVariant());
+    spBKNew->setEnabled(open && !ro && StockFollowsVariant());
     spBKCopy->setEnabled(spBKNew->isEnabled() && !empty);
     spBKSave->setEnabled(editing && !ro);
     spBKAbort->setEnabled(editing);
@@ -732,7 +766,7 @@ void TLagerPage::qBKisteAfterScroll()
 void TLagerPage::dsBKisteDataChange()
 {
     if (!spBKVerwandt) return;
-    TDataSet* k = Parts->qBKiste.get();
+    TDataSet* k = qBKiste.get();
     const bool open = k->Active();
     const bool empty = !open || (k->IsEmpty() && !k->IsEditing());
     auto num = [&](const char* n) { return empty ? 0 : k->FieldByName(QLatin1String(n))->AsLargeInt(); };
@@ -753,10 +787,11 @@ void TLagerPage::dsBKisteDataChange()
     ShowHaltbar();
     // The variant's text from the part's variant list; a variant missing there
     // (a related part's, or one added meanwhile) has the list read again.
-    const QString text = Parts->slLagerCaseText(v);
+    const auto& caseText = PageServices().Parts.VariantCaseText;
+    const QString text = caseText ? caseText(v) : QString();
     edKisteCase->setText(text);
     edKisteCase->setCursorPosition(0);
-    if (v > 0 && text.isEmpty()) Parts->FillslLagerCase();
+    if (const auto& fill = PageServices().Parts.FillVariantCases; v > 0 && text.isEmpty() && fill) fill();
     {
         const QSignalBlocker block(cboKiste);
         // A box the list lacks (another workstation's) has it read again; out of sight, once shown.
@@ -800,7 +835,7 @@ void TLagerPage::FillcboLagerNr(qint64 boxId)
 
 void TLagerPage::ShowHaltbar()
 {
-    TDataSet* k = Parts->qBKiste.get();
+    TDataSet* k = qBKiste.get();
     TField* f = k->Active() && !(k->IsEmpty() && !k->IsEditing()) ? k->FieldByName(QStringLiteral("Haltbar")) : nullptr;
     const QDate date = f && !f->IsNull() ? f->AsDateTime().date() : QDate();
     const QDate today = QDate::currentDate();
@@ -820,14 +855,14 @@ void TLagerPage::ShowHaltbar()
 
 void TLagerPage::spHaltbarBisClick()
 {
-    TDataSet* k = Parts->qBKiste.get();
+    TDataSet* k = qBKiste.get();
     if (ReadOnlyMode() || !k->Active() || (k->IsEmpty() && !k->IsEditing())) return;
     CalendarClick(dbedHaltbar, k->FieldByName(QStringLiteral("Haltbar")));
 }
 
 void TLagerPage::cboLagerNrCloseUp(QComboBox* sender)
 {
-    TDataSet* k = Parts->qBKiste.get();
+    TDataSet* k = qBKiste.get();
     if (!k->Active() || !k->IsEditing()) return;
     TField* box = k->FieldByName(QStringLiteral("Kiste_ID"));
     const QString nr = (sender ? sender : cboLagerNr)->currentText();
@@ -862,26 +897,26 @@ void TLagerPage::mnBLagbewClick(QAction* item)
 
 void TLagerPage::ShowListChoice(const QString& caption, bool journal)
 {
-    TDataSet* parts = Parts->qBauteil.get();
+    TDataSet* parts = PartList();
     if (!parts->Active() || parts->IsEmpty() || PartID() <= 0) return;
     TfrmBauteil dlg(inMain_ ? AppContext().MainWindow : nullptr, Db());
     if (!caption.isEmpty()) dlg.SetCaption(caption);
     dlg.StartID = PartID();
     if (journal) dlg.Use(&dlg.qryLBew);
-    if (Parts->tabBauteil) SetHelpContext(&dlg, HelpContextOf(Parts->tabBauteil));
+    if (partsTab_) SetHelpContext(&dlg, HelpContextOf(partsTab_));
     if (dlg.ShowModal() != mrOK) return;
     TDataSet* q = dlg.Shown();
     if (!q->Active() || q->IsEmpty()) return;
     const qint64 part = q->FieldByName(QLatin1String(journal ? "Bauteil_ID" : "BID"))->AsLargeInt();
     const qint64 variant = q->FieldByName(QLatin1String(journal ? "BauteilVariante_ID" : "ID"))->AsLargeInt();
     if (part <= 0 || !parts->Locate(QStringLiteral("ID"), part)) return;
-    if (Parts->pgBauteil && Parts->tabBGehause) Parts->pgBauteil->setCurrentWidget(Parts->tabBGehause);
-    if (variant > 0 && Parts->qBVari->Active()) Parts->qBVari->Locate(QStringLiteral("ID"), variant);
+    if (pgBauteil_ && tabBGehause_) pgBauteil_->setCurrentWidget(tabBGehause_);
+    if (variant > 0 && VariantList()->Active()) VariantList()->Locate(QStringLiteral("ID"), variant);
 }
 
 void TLagerPage::spBKSClick(int status)
 {
-    TDataSet* k = Parts->qBKiste.get();
+    TDataSet* k = qBKiste.get();
     if (!k->Active() || k->ReadOnly() || ReadOnlyMode() || (k->IsEmpty() && !k->IsEditing())) {
         dsBKisteDataChange();
         return;
@@ -899,7 +934,7 @@ void TLagerPage::spBKSClick(int status)
 
 void TLagerPage::ReopenBKiste(qint64 id)
 {
-    TDataSet* k = Parts->qBKiste.get();
+    TDataSet* k = qBKiste.get();
     k->DisableControls();
     try {
         k->Close();
@@ -914,7 +949,7 @@ void TLagerPage::ReopenBKiste(qint64 id)
 
 void TLagerPage::qBKisteBeforePost(TDataSet* ds)
 {
-    TDataSet* k = Parts->qBKiste.get();
+    TDataSet* k = qBKiste.get();
     if (!k->IsEditing()) return;
     TRACE(QStringLiteral("qBKisteBeforePost"));
     if (!ds) k->DataEvent(TDataEvent::deUpdateRecord);  // a value still being typed is part of the row
@@ -922,8 +957,8 @@ void TLagerPage::qBKisteBeforePost(TDataSet* ds)
     TField* fMenge = k->FieldByName(QStringLiteral("Menge"));
     const bool mengeNull = fMenge->IsNull();
     const bool inserting = k->State() == dsInsert;
-    const bool workTime = Parts->qBVari->Active() && !Parts->qBVari->IsEmpty() &&
-                          Parts->qBVari->FieldByName(QStringLiteral("Art"))->AsInteger() == 1;
+    const bool workTime = VariantList()->Active() && !VariantList()->IsEmpty() &&
+                          VariantList()->FieldByName(QStringLiteral("Art"))->AsInteger() == 1;
     const qint64 id = k->FieldByName(QStringLiteral("ID"))->AsLargeInt();
     const QVariant oldBox = inserting ? QVariant() : k->FieldByName(QStringLiteral("Kiste_ID"))->OldValue();
     const qint64 newBox = k->FieldByName(QStringLiteral("Kiste_ID"))->AsLargeInt();
@@ -1020,7 +1055,7 @@ void TLagerPage::qBKisteBeforePost(TDataSet* ds)
     k->Cancel();
     k->BeforeCancel = cancel;
     ReopenBKiste(savedId);
-    Parts->VariantSumsStale = true;
+    if (const auto& stale = PageServices().Parts.MarkVariantSumsStale) stale();
     RefreshBoxContents({newBox, oldBox.isValid() ? oldBox.toLongLong() : 0});
     AfterBooking(VariantID(), savedId);
     if (bookedBetween) {
@@ -1076,7 +1111,7 @@ void TLagerPage::qBKisteBeforeDelete(TDataSet* ds)
 {
     TRACE(QStringLiteral("qBKisteBeforeDelete"));
     qryBeforeDelete(ds);
-    TDataSet* k = Parts->qBKiste.get();
+    TDataSet* k = qBKiste.get();
     const qint64 id = k->FieldByName(QStringLiteral("ID"))->AsLargeInt();
     auto q = CreateQuery(Db());
     q->SQL.SetText(QStringLiteral("DELETE FROM bauteilkiste WHERE ID= :ID"));
@@ -1104,7 +1139,7 @@ void TLagerPage::RefreshBoxContents(std::initializer_list<qint64> boxes)
 
 void TLagerPage::AfterBooking(qint64 variantId, qint64 stockRowId)
 {
-    TDataSet* v = Parts->qBVari.get();
+    TDataSet* v = VariantList();
     if (v->Active() && !v->IsEditing() && !v->IsEmpty()) {
         const qint64 id = VariantID();
         v->RefreshCurrentRow();
@@ -1114,8 +1149,8 @@ void TLagerPage::AfterBooking(qint64 variantId, qint64 stockRowId)
     if (stockRowId > 0 && qLagerBVar->Active()) qLagerBVar->Locate(QStringLiteral("ID"), stockRowId);
     UpdateSumLabel();
     CalcBLagerSumMenge();
-    Parts->dsBVariDataChange();
-    if (Parts->RefreshTyp) Parts->RefreshTyp();
+    ShowVariantState();
+    if (const auto& typ = PageServices().Parts.RefreshTyp) typ();
 }
 
 // ---- bookings ------------------------------------------------------------------
@@ -1173,7 +1208,7 @@ qint64 TLagerPage::PickStockRow(qint64 partId, qint64 variantId, double amount, 
     QList<qint64> ids;
     for (rows->First(); !rows->Eof(); rows->Next()) ids << rows->Fields(0)->AsLargeInt();
     if (ids.isEmpty()) return 0;
-    if (Parts->spBVarKiste->isChecked() && qLagerBVar->Active() && !qLagerBVar->IsEmpty()) {
+    if (spBVarKiste_->isChecked() && qLagerBVar->Active() && !qLagerBVar->IsEmpty()) {
         const qint64 sel = qLagerBVar->FieldByName(QStringLiteral("ID"))->AsLargeInt();
         return ids.contains(sel) ? sel : ids.first();
     }
@@ -1187,14 +1222,14 @@ void TLagerPage::VariantBooking(bool minus)
 {
     // Refused before anything is asked: no reason prompt for a booking that cannot happen.
     if (ReadOnlyMode()) throw EReadOnlyError(QStringLiteral("The database is open read-only"));
-    TDataSet* v = Parts->qBVari.get();
+    TDataSet* v = VariantList();
     if (!minus && v->State() == dsInsert) {
         v->Post();
     }
     const qint64 variant = VariantID();
     if (variant <= 0) return;
     double amount = 0;
-    if (!BookingAmount(Parts->edLagerMani, minus, amount) || amount == 0) return;
+    if (!BookingAmount(edLagerMani_, minus, amount) || amount == 0) return;
     amount = std::abs(amount);
     TRACE(minus ? QStringLiteral("btnLagerManiMClick") : QStringLiteral("btnLagerManiPClick"));
     qBKisteBeforePost(nullptr);
@@ -1207,7 +1242,7 @@ void TLagerPage::VariantBooking(bool minus)
         if (has->Fields(0)->AsInteger() == 0) {
             if (AddEmptyBKiste(variant, Db()) == 0) return;
             RefreshQLager(variant);
-            if (Parts->qBKiste->Active()) Parts->qBKiste->Refresh();
+            if (qBKiste->Active()) qBKiste->Refresh();
         }
     }
     const qint64 row = PickStockRow(part, variant, amount, minus);
@@ -1226,7 +1261,7 @@ void TLagerPage::VariantBooking(bool minus)
     if (AppContext().ParBauteilMengeGrund > 0) AskBewegungGrund(b.Grund);
     const TStockBookingResult done = BookStockRow(b, Db());
     ReadAfterBooking([&] {
-        if (Parts->qBKiste->Active()) RefreshQuery(Parts->qBKiste.get());
+        if (qBKiste->Active()) RefreshQuery(qBKiste.get());
         AfterBooking(variant, row);
     });
     if (done.Found && std::abs(done.Change) < amount) ShowCutBooking(std::abs(done.Change), amount);
@@ -1234,7 +1269,7 @@ void TLagerPage::VariantBooking(bool minus)
 
 void TLagerPage::btnKisteManiMClick()
 {
-    TDataSet* k = Parts->qBKiste.get();
+    TDataSet* k = qBKiste.get();
     if (!k->Active() || (k->IsEmpty() && !k->IsEditing())) return;
     TField* m = k->FieldByName(QStringLiteral("Menge"));
     if (m->AsFloat() <= 0) return;
@@ -1250,7 +1285,7 @@ void TLagerPage::btnKisteManiMClick()
 
 void TLagerPage::btnKisteManiPClick()
 {
-    TDataSet* k = Parts->qBKiste.get();
+    TDataSet* k = qBKiste.get();
     if (!k->Active() || (k->IsEmpty() && !k->IsEditing())) return;
     double amount = 0;
     if (!BookingAmount(edKisteMani, false, amount) || amount <= 0) return;
@@ -1263,7 +1298,7 @@ void TLagerPage::btnKisteManiPClick()
 
 void TLagerPage::btnKisteManiPMouseUp()
 {
-    TDataSet* k = Parts->qBKiste.get();
+    TDataSet* k = qBKiste.get();
     if (!k->Active() || k->RecordCount() < 2 || ReadOnlyMode()) return;
     const double amount = StrToFloatAnySep(edKisteMani->text(), 0);
     if (amount <= 0) return;
@@ -1306,7 +1341,7 @@ void TLagerPage::mnKisteManiClick(QAction* item)
 {
     if (!item) return;
     TRACE(QStringLiteral("mnKisteManiClick"));
-    TDataSet* k = Parts->qBKiste.get();
+    TDataSet* k = qBKiste.get();
     if (!k->Active() || k->IsEmpty()) return;
     const qint64 target = k->FieldByName(QStringLiteral("ID"))->AsLargeInt();
     const double amount = StrToFloatAnySep(edKisteMani->text(), 0);
@@ -1320,19 +1355,24 @@ void TLagerPage::mnKisteManiClick(QAction* item)
 
 void TLagerPage::edLagerManiChange()
 {
-    Parts->dsBVariDataChange();
+    ShowVariantState();
+}
+
+void TLagerPage::ShowVariantState()
+{
+    if (const auto& show = PageServices().Parts.ShowVariantState) show();
 }
 
 void TLagerPage::edKisteManiChange()
 {
     if (!edKisteMani) return;
-    TDataSet* k = Parts->qBKiste.get();
+    TDataSet* k = qBKiste.get();
     const bool editing = k->IsEditing();
     const bool open = k->Active() && (!k->IsEmpty() || editing);
     const qint64 id = open ? k->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
     const bool ro = ReadOnlyMode() || (k->Active() && k->ReadOnly());
     // A booking acts on the stock row shown, only while it is one of the variant's.
-    const bool plus = Parts->StockFollowsVariant() && !(ro || (id <= 0 && !editing) || !open);
+    const bool plus = StockFollowsVariant() && !(ro || (id <= 0 && !editing) || !open);
     btnKisteManiP->setEnabled(plus);
     btnKisteManiM->setEnabled(plus && k->FieldByName(QStringLiteral("Menge"))->AsFloat() > 0);
     edKisteMani->setEnabled(!ReadOnlyMode());
@@ -1371,7 +1411,7 @@ bool TLagerPage::eventFilter(QObject* watched, QEvent* e)
         });
         return false;
     }
-    if (watched == Parts->edLagerMani)
+    if (watched == edLagerMani_)
         return ManiKey(watched, e, [this] { btnLagerManiMClick(); }, [this] { btnLagerManiPClick(); });
     if (watched == edKisteMani)
         return ManiKey(watched, e, [this] { btnKisteManiMClick(); }, [this] { btnKisteManiPClick(); });
@@ -1412,7 +1452,26 @@ void TLagerPage::grdBVarKisteDblClick()
 void TLagerPage::SetupJournalDataset()
 {
     using FT = TFieldType;
-    TZReadOnlyQuery* m = Parts->qBBew.get();
+    TZReadOnlyQuery* m = qBBew.get();
+    m->SQL.SetText(QStringLiteral("SELECT * FROM bauteilbewegung WHERE Bauteil_ID = :BauteilID\nORDER BY Datum DESC, ID DESC"));
+    // Parts and variants by the parts tab's texts.
+    auto partText = [](TField* f, QString& t, bool d) {
+        if (const auto& text = PageServices().Parts.PartText) text(f, t, d);
+        else t = f->AsString();
+    };
+    auto varText = [](TField* f, QString& t, bool d) {
+        if (const auto& text = PageServices().Parts.VariantFullText) text(f, t, d);
+        else t = f->AsString();
+    };
+    LagerDef(m, "ID", FT::ftInteger, 0, nullptr, 0, false);
+    LagerDef(m, "Datum", FT::ftDateTime, 0, nullptr, 15, true);
+    LagerDef(m, "BauteilVariante_ID", FT::ftInteger, 0, "Variante", 36, true)->OnGetText = varText;
+    num(LagerDef(m, "PMMenge", FT::ftFloat, 0, "Menge +/-", 8, true), "0.####");
+    num(LagerDef(m, "EPreis", FT::ftFloat, 0, nullptr, 8, true), "0.00###");
+    LagerDef(m, "Grund", FT::ftString, 200, nullptr, 24, true);
+    LagerDef(m, "UserName", FT::ftString, 50, "Benutzer", 10, true);
+    LagerDef(m, "ComputerName", FT::ftString, 50, "Computer", 10, true);
+    LagerDef(m, "Bauteil_ID", FT::ftInteger, 0, "Bauteil", 0, false)->OnGetText = partText;
     LagerDef(m, "BauteilKiste_ID", FT::ftInteger, 0, "BauteilKiste", 0, false)->OnGetText = [this](TField* f, QString& t, bool) {
         // The stock row as the box tab names it: box and compartment.
         t = stock_ ? stock_->KisteLagerNrText(f->AsLargeInt()) : QString();
@@ -1463,15 +1522,19 @@ void TLagerPage::SetupJournalDataset()
         pm->SetDisplayLabel(QStringLiteral("P/M Menge"));
         pm->SetAlignment(TAlignment::taCenter);
     };
-    Parts->dsBBew->OnDataChange = [this](TDataSource*, TField*) { dsBBewDataChange(); };
+    dsBBew->OnDataChange = [this](TDataSource*, TField*) { dsBBewDataChange(); };
 }
 
 void TLagerPage::BuildJournalPage()
 {
-    QWidget* tab = Parts->tabBBeweg;
-    grdBBew = Parts->grdBBeweg;
-    if (!tab || !grdBBew) return;
-    auto* outer = static_cast<QVBoxLayout*>(tab->layout());
+    QWidget* tab = tabBBeweg_;
+    auto* outer = tab ? qobject_cast<QVBoxLayout*>(tab->layout()) : nullptr;
+    if (!outer) return;
+    grdBBew = new TDBGrid(tab, QStringLiteral("grdBBeweg"));
+    grdBBew->SetDataSource(dsBBew.get());
+    grdBBew->SetReadOnly(true);
+    grdBBew->SetOptions(grdBBew->Options() | dgRowSelect);
+    outer->addWidget(grdBBew);
     auto* bar = new QHBoxLayout;
     cboBBewegCase = new QComboBox(tab);
     cboBBewegCase->setObjectName(QStringLiteral("cboBBewegCase"));
@@ -1490,7 +1553,7 @@ void TLagerPage::BuildJournalPage()
     grdBBew->setToolTip(QStringLiteral("Doppelklick auf Grund: Grund ändern"));
     connect(cboBBewegCase, &QComboBox::activated, this, [this] { CallGuarded([this] { cboBBewegCaseChange(); }); });
     grdBBew->OnDblClick = [this](TDBGrid*) { CallGuarded([this] { grdBBewDblClick(); }); };
-    auto cur = [this](const char* n) { return Parts->qBBew->FieldByName(QLatin1String(n))->AsLargeInt(); };
+    auto cur = [this](const char* n) { return qBBew->FieldByName(QLatin1String(n))->AsLargeInt(); };
     connect(spGotoLager4, &QToolButton::clicked, this, [this, cur] {
         CallGuarded([cur] {
             if (cur("BauteilVariante_ID") > 0) Navigator().Go(TNavTarget::Variant, cur("BauteilVariante_ID"), cur("Bauteil_ID"));
@@ -1523,7 +1586,7 @@ void TLagerPage::BuildJournalPage()
 void TLagerPage::DoOpenBBewegung()
 {
     TRACE(QStringLiteral("DoOpenBBewegung"));
-    TZReadOnlyQuery* m = Parts->qBBew.get();
+    TZReadOnlyQuery* m = qBBew.get();
     const qint64 part = PartID();
     const bool samePart = m->Active() && m->Tag == part;
     // The filter: "*", then the variants of the part.
@@ -1572,7 +1635,7 @@ void TLagerPage::DoOpenBBewegung()
 void TLagerPage::cboBBewegCaseChange()
 {
     BBewPendingVariant = cboBBewegCase->currentData().toLongLong();
-    if (Parts->qBBew->Active()) {
+    if (qBBew->Active()) {
         DoOpenBBewegung();
     }
 }
@@ -1580,7 +1643,7 @@ void TLagerPage::cboBBewegCaseChange()
 void TLagerPage::dsBBewDataChange()
 {
     if (!spGotoLager4) return;
-    TDataSet* m = Parts->qBBew.get();
+    TDataSet* m = qBBew.get();
     const bool row = m->Active() && !m->IsEmpty() && m->FieldByName(QStringLiteral("ID"))->AsLargeInt() > 0;
     auto id = [m](const char* n) { return m->FieldByName(QLatin1String(n))->AsLargeInt(); };
     spGotoLager4->setEnabled(row);
@@ -1590,7 +1653,7 @@ void TLagerPage::dsBBewDataChange()
 
 void TLagerPage::grdBBewDblClick()
 {
-    TDataSet* m = Parts->qBBew.get();
+    TDataSet* m = qBBew.get();
     if (!m->Active() || m->IsEmpty()) return;
     const qint64 id = m->FieldByName(QStringLiteral("ID"))->AsLargeInt();
     if (id <= 0) return;
@@ -1618,50 +1681,4 @@ void TLagerPage::grdBBewDblClick()
     m->Refresh();
     m->Locate(QStringLiteral("ID"), id);
     m->EnableControls();
-}
-
-void DefLagerListFields(TDataSet* l)
-{
-    using FT = TFieldType;
-    LagerDef(l, "ID", FT::ftInteger, 0, nullptr, 0, false);
-    LagerDef(l, "Bauteil_ID", FT::ftInteger, 0, nullptr, 0, false);
-    LagerDef(l, "BauteilVariante_ID", FT::ftInteger, 0, nullptr, 0, false);
-    LagerDef(l, "Kiste_ID", FT::ftInteger, 0, nullptr, 0, false);
-    LagerDef(l, "Foto_ID", FT::ftInteger, 0, nullptr, 0, false);
-    LagerDef(l, "KBez", FT::ftString, 100, "Kiste", 16, true);
-    LagerDef(l, "Lagernr", FT::ftString, 40, "Lagernr.", 8, true);
-    LagerDef(l, "LagerPosX", FT::ftInteger, 0, "X", 3, true);
-    LagerDef(l, "LagerPosY", FT::ftInteger, 0, "Y", 3, true);
-    LagerDef(l, "LagerPosZ", FT::ftInteger, 0, "Z", 3, true);
-    num(LagerDef(l, "Menge", FT::ftFloat, 0, nullptr, 8, true), "0.####");
-    num(LagerDef(l, "MengeMin", FT::ftFloat, 0, nullptr, 8, true), "0.####");
-    TField* st = LagerDef(l, "Status", FT::ftInteger, 0, nullptr, 10, true);
-    st->SetAlignment(TAlignment::taLeftJustify);
-    st->OnGetText = [](TField* f, QString& t, bool) {
-        t = BKisteStatusText(f->IsNull() ? QVariant() : QVariant(f->AsInteger()));
-    };
-    TField* ks = LagerDef(l, "KStatus", FT::ftInteger, 0, "Kiste Status", 10, true);
-    ks->SetAlignment(TAlignment::taLeftJustify);
-    ks->OnGetText = qKisteStatusGetText;  // "---" only for a row without a box
-    LagerDef(l, "Lagerort", FT::ftString, 100, nullptr, 12, true);
-    LagerDef(l, "Bezeichnung", FT::ftString, 100, nullptr, 16, true);
-    LagerDef(l, "Haltbar", FT::ftDate, 0, nullptr, 0, false);
-    LagerDef(l, "VArtikelNr", FT::ftString, 50, "ArtikelNr", 12, true);
-}
-
-QString HaltbarRestText(const QDate& haltbar, const QDate& today)
-{
-    const qint64 d = today.daysTo(haltbar);
-    if (d == 0) return QStringLiteral("0");
-    if (d >= -25 && d <= 25) return QString::number(d) + QLatin1Char(' ') + LangConstText(d == 1 ? 96 : 97);
-    // Whole months of 30 days, halves to the even number.
-    const long m = std::lrint(double(d) / 30.0);
-    return QString::number(m) + QLatin1Char(' ') + LangConstText(m == 1 ? 98 : 99);
-}
-
-QColor HaltbarColor(const QDate& haltbar, const QDate& today)
-{
-    if (!haltbar.isValid()) return {};
-    if (haltbar == today) return QColor(255, 255, 160);
-    return haltbar < today ? QColor(255, 160, 160) : QColor(160, 255, 160);
 }

@@ -11,7 +11,6 @@
 #include "db/AppContext.h"
 #include "db/RecordToolbar.h"
 #include "extras/fCalculator.h"
-#include "parts/PartsPage.h"
 #include "parts/uBauteil.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Field.h"
@@ -68,7 +67,7 @@ void TLagerPage::grdBKisteSelectEditor(TField* field, QWidget*& editor)
 {
     if (ReadOnlyMode() || !field) return;
     if (grdSelectEditor(grdBKiste, field, editor)) return;
-    TDataSet* k = Parts->qBKiste.get();
+    TDataSet* k = qBKiste.get();
     // A row of a related variant is shown, not edited here.
     if (!k->Active() || k->ReadOnly()) return;
     const QRect cell = grdBKiste->visualRect(grdBKiste->currentIndex());
@@ -120,7 +119,7 @@ void TLagerPage::grdBKisteSelectEditor(TField* field, QWidget*& editor)
 
 void TLagerPage::EditStockRow()
 {
-    TDataSet* k = Parts->qBKiste.get();
+    TDataSet* k = qBKiste.get();
     if (k->IsEmpty() && !k->IsEditing()) {
         RecordToolbar().spNewClick(grdBKiste);  // the page's New button, with its rules
         if (!k->IsEditing()) k->Append();
@@ -131,7 +130,7 @@ void TLagerPage::EditStockRow()
 
 void TLagerPage::cboKisteChange(QComboBox* sender)
 {
-    TDataSet* k = Parts->qBKiste.get();
+    TDataSet* k = qBKiste.get();
     if (!sender || !k->Active() || ReadOnlyMode() || k->ReadOnly()) return;
     const qint64 id = std::max<qint64>(0, sender->currentData().toLongLong());
     TField* box = k->FieldByName(QStringLiteral("Kiste_ID"));
@@ -143,7 +142,7 @@ void TLagerPage::cboKisteChange(QComboBox* sender)
 
 void TLagerPage::qBKisteEinzelEdit(QComboBox* sender)
 {
-    TDataSet* k = Parts->qBKiste.get();
+    TDataSet* k = qBKiste.get();
     if (!k->Active() || ReadOnlyMode() || k->ReadOnly()) return;
     EditStockRow();
     if (sender) k->FieldByName(QStringLiteral("Einzel"))->SetAsInteger(std::max(0, sender->currentIndex()));
@@ -151,7 +150,7 @@ void TLagerPage::qBKisteEinzelEdit(QComboBox* sender)
 
 void TLagerPage::cboBKisteBWareChange(QComboBox* sender)
 {
-    TDataSet* k = Parts->qBKiste.get();
+    TDataSet* k = qBKiste.get();
     if (!sender || !k->Active() || ReadOnlyMode() || k->ReadOnly()) return;
     EditStockRow();
     const int i = sender->currentIndex();
@@ -160,7 +159,7 @@ void TLagerPage::cboBKisteBWareChange(QComboBox* sender)
 
 void TLagerPage::cboBKisteProjektChange(QComboBox* sender)
 {
-    TDataSet* k = Parts->qBKiste.get();
+    TDataSet* k = qBKiste.get();
     if (!sender || !k->Active() || ReadOnlyMode() || k->ReadOnly()) return;
     const qint64 id = std::max<qint64>(0, sender->currentIndex() >= 0 ? sender->currentData().toLongLong() : 0);
     TField* f = k->FieldByName(QStringLiteral("Projekt_ID"));
@@ -173,12 +172,12 @@ bool TLagerPage::cboBKisteKeyDown(int key, Qt::KeyboardModifiers modifiers) cons
 {
     const bool arrow = key >= Qt::Key_Left && key <= Qt::Key_Down;
     const bool plain = (modifiers & ~Qt::KeypadModifier) == Qt::NoModifier;
-    return arrow && plain && Parts->qBKiste->State() == dsBrowse;
+    return arrow && plain && qBKiste->State() == dsBrowse;
 }
 
 void TLagerPage::spBauteilKisteCalcClick()
 {
-    TDataSet* k = Parts->qBKiste.get();
+    TDataSet* k = qBKiste.get();
     if (!k->Active()) return;
     // The result stays in the calculator: the quantity is changed by a booking, not here.
     TfrmCalculator dlg(spBauteilKisteCalc ? spBauteilKisteCalc->window() : nullptr);

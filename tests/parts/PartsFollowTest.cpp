@@ -129,8 +129,8 @@ protected:
             const QList<qint64> keys = ColumnOf(d, field);
             return d->Active() && std::all_of(keys.begin(), keys.end(), [key](qint64 k) { return k == key; });
         };
-        const bool stockFollows = variantsFollow && rowsOf(p->qBKiste.get(), "BauteilVariante_ID", variant) &&
-                                  p->qBKiste->ParamByName(QStringLiteral("bauteilvarianteID"))->Value().toLongLong() == variant;
+        const bool stockFollows = variantsFollow && rowsOf(l->qBKiste.get(), "BauteilVariante_ID", variant) &&
+                                  l->qBKiste->ParamByName(QStringLiteral("bauteilvarianteID"))->Value().toLongLong() == variant;
         if (page != p->tabBBauteil) {
             EXPECT_TRUE(variantsFollow) << "variants of part " << part << " shown: "
                                         << p->qBVari->ParamByName(QStringLiteral("BauteilID"))->Value().toLongLong();
@@ -155,7 +155,7 @@ protected:
             if (chosen > 0) { EXPECT_TRUE(rowsOf(p->qBBestell.get(), "BauteilVariante_ID", chosen)); }
         }
         if (page == p->tabBProjekt) { EXPECT_TRUE(rowsOf(p->qBProjekt.get(), "Bauteil_ID", part)); }
-        if (page == p->tabBBeweg) { EXPECT_TRUE(rowsOf(p->qBBew.get(), "Bauteil_ID", part)); }
+        if (page == p->tabBBeweg) { EXPECT_TRUE(rowsOf(l->qBBew.get(), "Bauteil_ID", part)); }
         // A write command is only offered on the rows of the record shown.
         for (QWidget* b : std::initializer_list<QWidget*>{p->btnLagerManiP, p->btnLagerManiM, p->btnBestellBauteil2,
                                                           p->btnBestellBauteil8, p->spBNew1})
@@ -312,7 +312,7 @@ TEST_F(PartsFollowTest, BookingAfterATreeClickLandsOnTheShownVariant)
         c.amount->setText(QStringLiteral("5"));
         ASSERT_TRUE(c.plus->isEnabled());
         QTest::mouseClick(c.plus, Qt::LeftButton);
-        if (p->qBKiste->IsEditing()) QTest::mouseClick(l->spBKSave, Qt::LeftButton);
+        if (l->qBKiste->IsEditing()) QTest::mouseClick(l->spBKSave, Qt::LeftButton);
         ASSERT_EQ(w.Value("SELECT COUNT(*) FROM bauteilbewegung").toInt(), journal + 1);
         const QList<QVariantList> last =
             w.Rows("SELECT Bauteil_ID, BauteilVariante_ID, BauteilKiste_ID, PMMenge FROM bauteilbewegung ORDER BY ID DESC");

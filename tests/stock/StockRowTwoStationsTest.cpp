@@ -108,11 +108,11 @@ void ExpectStockRowSavesMerge(TfrmMain* m, TZConnection& other, const TWorkshopI
                             {row});
         p->GotoBauteil(id.partBC547, id.varBC547B);
         p->pgBauteil->setCurrentWidget(p->tabBKiste);
-        RefreshQuery(p->qBKiste.get());
-        ASSERT_TRUE(p->qBKiste->Locate(QStringLiteral("ID"), row));
-        ASSERT_DOUBLE_EQ(p->qBKiste->FieldByName(QStringLiteral("Menge"))->AsFloat(), 1000);
+        RefreshQuery(s->qBKiste.get());
+        ASSERT_TRUE(s->qBKiste->Locate(QStringLiteral("ID"), row));
+        ASSERT_DOUBLE_EQ(s->qBKiste->FieldByName(QStringLiteral("Menge"))->AsFloat(), 1000);
         c.mine();
-        ASSERT_TRUE(p->qBKiste->IsEditing());
+        ASSERT_TRUE(s->qBKiste->IsEditing());
         c.others();
         const QVariantList journalBefore = lastJournal();
         {
@@ -130,7 +130,7 @@ void ExpectStockRowSavesMerge(TfrmMain* m, TZConnection& other, const TWorkshopI
         }
         EXPECT_DOUBLE_EQ(value("Menge").toDouble(), c.menge);
         EXPECT_EQ(value("Info").toString(), c.info);
-        EXPECT_EQ(p->qBKiste->IsEditing(), c.stillEditing);
+        EXPECT_EQ(s->qBKiste->IsEditing(), c.stillEditing);
         if (c.name == cases[0].name) {
             const QVariantList j = lastJournal();
             EXPECT_DOUBLE_EQ(j.value(0).toDouble(), 20);
@@ -138,7 +138,7 @@ void ExpectStockRowSavesMerge(TfrmMain* m, TZConnection& other, const TWorkshopI
         }
         if (c.stillEditing) {
             EXPECT_EQ(lastJournal(), journalBefore);  // nothing booked
-            p->qBKiste->Cancel();
+            s->qBKiste->Cancel();
         }
     }
 }

@@ -102,7 +102,7 @@ TEST_F(VariantStockPageTest, PartsStockSumFollowsPartAndSavedStockRows)
     ShowVariants(id.part1N4148, id.var1N4148DO35);
     p->pgBauteil->setCurrentWidget(p->tabBKiste);
     QTest::mouseClick(s->spBKNew, Qt::LeftButton);
-    ASSERT_EQ(p->qBKiste->State(), dsInsert);
+    ASSERT_EQ(s->qBKiste->State(), dsInsert);
     s->edBKMenge->setFocus();
     s->edBKMenge->selectAll();
     QTest::keyClicks(s->edBKMenge, "2,5");
@@ -151,7 +151,7 @@ TEST_F(VariantStockPageTest, CalculatorOpensOnTheRowsQuantityAndLeavesIt)
 {
     p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
     p->pgBauteil->setCurrentWidget(p->tabBKiste);
-    ASSERT_TRUE(p->qBKiste->Locate("ID", id.stock1N4148A1));
+    ASSERT_TRUE(s->qBKiste->Locate("ID", id.stock1N4148A1));
     ASSERT_TRUE(s->spBauteilKisteCalc);
     TTestResponder r;
     QString shown;
@@ -163,7 +163,7 @@ TEST_F(VariantStockPageTest, CalculatorOpensOnTheRowsQuantityAndLeavesIt)
     QTest::mouseClick(s->spBauteilKisteCalc, Qt::LeftButton);
     r.Verify();
     EXPECT_EQ(shown, "3");
-    EXPECT_FALSE(p->qBKiste->IsEditing());
+    EXPECT_FALSE(s->qBKiste->IsEditing());
     EXPECT_DOUBLE_EQ(w.Value("SELECT Menge FROM bauteilkiste WHERE ID=?", {id.stock1N4148A1}).toDouble(), 3);
 }
 
@@ -171,20 +171,20 @@ TEST_F(VariantStockPageTest, QuantitiesAreReadOnlyWhereTheirEditIs)
 {
     p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
     p->pgBauteil->setCurrentWidget(p->tabBKiste);
-    ASSERT_TRUE(p->qBKiste->Locate("ID", id.stock1N4148A1));
+    ASSERT_TRUE(s->qBKiste->Locate("ID", id.stock1N4148A1));
     auto fieldsReadOnly = [&] {
         QList<bool> out;
-        for (const char* n : {"Menge", "MengeV", "MengeMin"}) out << p->qBKiste->FieldByName(n)->ReadOnly();
+        for (const char* n : {"Menge", "MengeV", "MengeMin"}) out << s->qBKiste->FieldByName(n)->ReadOnly();
         return out;
     };
     EXPECT_FALSE(s->edBKMenge->isReadOnly());
     EXPECT_EQ(fieldsReadOnly(), (QList<bool>{false, false, false}));
     m->ReadOnlyMode = true;
-    ASSERT_TRUE(p->qBKiste->Locate("ID", id.stock1N4148A2));
+    ASSERT_TRUE(s->qBKiste->Locate("ID", id.stock1N4148A2));
     EXPECT_TRUE(s->edBKMenge->isReadOnly());
     EXPECT_EQ(fieldsReadOnly(), (QList<bool>{true, true, true}));
     m->ReadOnlyMode = false;
-    ASSERT_TRUE(p->qBKiste->Locate("ID", id.stock1N4148A1));
+    ASSERT_TRUE(s->qBKiste->Locate("ID", id.stock1N4148A1));
     EXPECT_EQ(fieldsReadOnly(), (QList<bool>{false, false, false}));
 }
 
