@@ -9,6 +9,7 @@
 
 #include "app/fMain.h"
 #include "db/AppContext.h"
+#include "db/AppEvents.h"
 #include "db/Navigate.h"
 #include "orders/OrdersPage.h"
 #include "parts/PartsPage.h"
@@ -359,3 +360,52 @@ TEST_F(PartsFollowTest, TotalsReadAgainWhenAnotherPageBooks)
 }
 
 }  // namespace
+
+// The tab says which part and variant it stands on; the stock sheets follow what it says.
+TEST_F(PartsFollowTest, TheTabPublishesItsCurrentPartAndVariant)
+{
+    QList<qint64> parts;
+    QList<std::pair<qint64, qint64>> variants;
+    QObject listener;
+    QObject::connect(&AppEvents(), &TAppEvents::CurrentPartChanged, &listener, [&](qint64 part) { parts << part; });
+    QObject::connect(&AppEvents(), &TAppEvents::CurrentVariantChanged, &listener,
+                     [&](qint64 part, qint64 variant) { variants << std::pair{part, variant}; });
+    auto clickRow = [](TDBGrid* grid, TDataSet* ds, qint64 key) {
+        const QList<qint64> keys = ColumnOf(ds, "ID");
+        const int row = int(keys.indexOf(key));
+        ASSERT_GE(row, 0);
+        int col = 0;
+        while (col < grid->model()->columnCount() && grid->isColumnHidden(col)) ++col;
+        grid->scrollTo(grid->model()->index(row, col));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, col)).center());
+        QApplication::processEvents();
+    };
+
+    clickRow(p->grdBauteil, p->qBauteil.get(), id.part1N4148);
+    ASSERT_EQ(CurrentId(p->qBauteil.get()), id.part1N4148);
+    ASSERT_FALSE(parts.isEmpty());
+    EXPECT_EQ(parts.last(), id.part1N4148);
+
+    ShowSubPage(p->tabBGehause);
+    ASSERT_FALSE(variants.isEmpty());
+    ASSERT_EQ(variants.last(), (std::pair{id.part1N4148, CurrentId(p->qBVari.get())}));
+    // A click on the variant that is not current.
+    const qint64 other = CurrentId(p->qBVari.get()) == id.var1N4148DO35 ? id.var1N4148SOD80 : id.var1N4148DO35;
+    variants.clear();
+    clickRow(p->grdBVari, p->qBVari.get(), other);
+    ASSERT_EQ(CurrentId(p->qBVari.get()), other);
+    ASSERT_FALSE(variants.isEmpty());
+    EXPECT_EQ(variants.last(), (std::pair{id.part1N4148, other}));
+    EXPECT_EQ(l->qLagerBVar->ParamByName(QStringLiteral("VID"))->Value().toLongLong(), other);
+    EXPECT_EQ(l->qBKiste->ParamByName(QStringLiteral("bauteilvarianteID"))->Value().toLongLong(), other);
+
+    // Another part: its variants are read and named, then the part.
+    variants.clear();
+    clickRow(p->grdBauteil, p->qBauteil.get(), id.partBC547);
+    ASSERT_EQ(CurrentId(p->qBauteil.get()), id.partBC547);
+    EXPECT_EQ(parts.last(), id.partBC547);
+    ASSERT_FALSE(variants.isEmpty());
+    EXPECT_EQ(variants.last().first, id.partBC547);
+    EXPECT_EQ(variants.last().second, CurrentId(p->qBVari.get()));
+    EXPECT_EQ(l->qBKiste->ParamByName(QStringLiteral("bauteilvarianteID"))->Value().toLongLong(), CurrentId(p->qBVari.get()));
+}
