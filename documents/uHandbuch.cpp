@@ -160,7 +160,7 @@ void AttachHandbuchGetText(TDataSet* dataset, const QStringList& fieldNames)
 
 namespace {
 // The usual format letters (yyyy mm dd hh nn ss) in Qt's letters.
-QString QtDateFormat(const QString& f)
+QString HandbuchDateFormat(const QString& f)
 {
     QString out;
     for (QChar c : f) {
@@ -222,7 +222,7 @@ QString ExpandFolderLine(const QString& line, const std::function<bool(const QSt
         QString value;
         if (format.trimmed().isEmpty()) value.clear();
         else if (format.compare(QLatin1String("a"), Qt::CaseInsensitive) == 0) value = DateCode(now.date());
-        else value = now.toString(QtDateFormat(format));
+        else value = now.toString(HandbuchDateFormat(format));
         s.replace(d, e - d + 1, value);
     }
     s.replace(QLatin1String("$A$"), DateCode(now.date()));

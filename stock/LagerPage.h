@@ -8,6 +8,7 @@
 // hands over its widget, whose sheets this page fills.
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -184,8 +185,12 @@ private:
     QWidget *tabBKiste_ = nullptr, *tabBBeweg_ = nullptr, *tabBGehause_ = nullptr;
     QLineEdit* edLagerMani_ = nullptr;
     QToolButton* spBVarKiste_ = nullptr;
+    // A widget of the parts tab by its name.
     template <class T>
-    T* PartsWidget(const char* name) const;
+    T* PartsWidget(const char* name) const
+    {
+        return partsTab_ ? partsTab_->findChild<T*>(QLatin1String(name)) : nullptr;
+    }
     TDataSet* VariantList() const;
     TDataSet* PartList() const;
     std::unique_ptr<TDataSource> dsVariant_;  // the variant list as the variant page's stock controls see it
