@@ -24,7 +24,8 @@ signals:
     void PartTextsChanged();
     // Single devices were added or changed: the single-device list reads again.
     void SingleDevicesChanged();
-    // The parts tab's part list stands on another record or none (0).
+    // The parts tab's part list stands on another record or none (0); said again when
+    // it shows its record again (read again, saved): a receiver computes its state anew.
     void CurrentPartChanged(qint64 partId);
     // The variant list stands on another record or none (0), or was read again or saved.
     void CurrentVariantChanged(qint64 partId, qint64 variantId);
