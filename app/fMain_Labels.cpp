@@ -30,7 +30,7 @@
 #include "print/templates/PrintMenu.h"
 #include "print/scan/fScaner.h"
 #include "online/fHilfe.h"
-#include "stock/LagerPage.h"
+#include "stock/PartStockPage.h"
 #include "stock/StockPage.h"
 
 #include <QBoxLayout>

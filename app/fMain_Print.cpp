@@ -7,7 +7,7 @@
 #include "db/QueryFactory.h"
 #include "documents/uHandbuch.h"
 #include "parts/PartsPage.h"
-#include "stock/LagerPage.h"
+#include "stock/PartStockPage.h"
 #include "platform/forms/Dialogs.h"
 #include "print/codes/Barcode.h"
 #include "stock/fBauteil.h"

@@ -23,7 +23,7 @@
 #include "projects/ProjPage.h"
 #include "projects/ProjectsPage.h"
 #include "projects/uProjList.h"
-#include "stock/LagerPage.h"
+#include "stock/PartStockPage.h"
 #include "stock/StockPage.h"
 #include "support/PageView.h"
 #include "support/TestResponder.h"

@@ -21,7 +21,7 @@
 #include "platform/widgets/DBGrid.h"
 #include "stock/uLagerListe.h"
 #include "common/GridSort.h"
-#include "stock/LagerPage.h"
+#include "stock/PartStockPage.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -18,7 +18,7 @@
 #include "platform/db/Query.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
-#include "stock/LagerPage.h"
+#include "stock/PartStockPage.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -68,7 +68,7 @@ protected:
     const TWorkshopIds& id = w.Ids();
     TfrmMain* m = nullptr;
     TPartsPage* p = nullptr;
-    TLagerPage* l = nullptr;
+    TPartStockPage* l = nullptr;
 
     void SetUp() override
     {

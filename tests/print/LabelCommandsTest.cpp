@@ -14,7 +14,7 @@
 #include "platform/widgets/DBGrid.h"
 #include "print/codes/Code2D.h"
 #include "print/labels/fDruckEtikett.h"
-#include "stock/LagerPage.h"
+#include "stock/PartStockPage.h"
 #include "stock/StockPage.h"
 #include "support/Workshop.h"
 

@@ -26,7 +26,7 @@
 #include "support/WaitUntil.h"
 #include "support/Workshop.h"
 #include "support/WorkshopScan.h"
-#include "stock/LagerPage.h"
+#include "stock/PartStockPage.h"
 
 #include <QAction>
 #include <QApplication>

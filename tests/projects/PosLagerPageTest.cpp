@@ -19,7 +19,7 @@
 #include "projects/uProjMenge.h"
 #include "stock/uLagerListe.h"
 #include "stock/uLedKiste.h"
-#include "stock/LagerPage.h"
+#include "stock/PartStockPage.h"
 
 #include <QAction>
 #include <QApplication>

@@ -15,7 +15,7 @@
 #include "platform/widgets/DBControls.h"
 #include "projects/ProjPage.h"
 #include "projects/ProjPage_Lager.h"
-#include "stock/LagerPage.h"
+#include "stock/PartStockPage.h"
 #include "stock/StockPage.h"
 #include "support/LostDatabase.h"
 #include "support/TestResponder.h"

@@ -15,7 +15,7 @@
 #include "platform/forms/Application.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
-#include "stock/LagerPage.h"
+#include "stock/PartStockPage.h"
 #include "stock/StockGrid.h"
 #include "stock/StockPage.h"
 #include "stock/fKisteTausch.h"
@@ -56,7 +56,7 @@ protected:
     TWorkshop w;
     TfrmMain* m = nullptr;
     TPartsPage* p = nullptr;
-    TLagerPage* s = nullptr;
+    TPartStockPage* s = nullptr;
     const TWorkshopIds& id = w.Ids();
     void SetUp() override
     {
@@ -890,7 +890,7 @@ TEST(LagerPageLedTest, ButtonAppearsWithThePortOfTheSettingsAndSendsTheRowsPlace
                                          {"Menge", 1}, {"MengeV", 0}, {"Status", 0}});
     TfrmMain* m = w.Main();
     TPartsPage* p = m->Parts;
-    TLagerPage* s = m->Lager;
+    TPartStockPage* s = m->Lager;
     p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
     p->pgBauteil->setCurrentWidget(p->tabBKiste);
     ASSERT_TRUE(s->qBKiste->Locate("ID", id.stock1N4148A1));

@@ -9,7 +9,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/widgets/DBControls.h"
-#include "stock/LagerPage.h"
+#include "stock/PartStockPage.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
 
@@ -31,7 +31,7 @@ TEST(RefusedValue, IsToldWithItsFieldAndTextAndNothingIsWritten)
     m->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m));
     TPartsPage* p = m->Parts;
-    TLagerPage* s = m->Lager;
+    TPartStockPage* s = m->Lager;
     const TWorkshopIds& id = w.Ids();
     const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
     struct Case {

@@ -13,7 +13,7 @@
 #include "platform/db/Field.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
-#include "stock/LagerPage.h"
+#include "stock/PartStockPage.h"
 #include "stock/StockPage.h"
 #include "stock/uKiste.h"
 

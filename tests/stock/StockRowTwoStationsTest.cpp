@@ -10,7 +10,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/widgets/DBControls.h"
-#include "stock/LagerPage.h"
+#include "stock/PartStockPage.h"
 #include "stock/uBewegung.h"
 #include "support/Files.h"
 #include "support/TestResponder.h"
@@ -66,7 +66,7 @@ void Type(QLineEdit* e, const QString& text)
 void ExpectStockRowSavesMerge(TfrmMain* m, TZConnection& other, const TWorkshopIds& id)
 {
     TPartsPage* p = m->Parts;
-    TLagerPage* s = m->Lager;
+    TPartStockPage* s = m->Lager;
     const qint64 row = id.stockBC547A1;
     auto value = [&](const char* column) {
         return WorkshopValue(other, QStringLiteral("SELECT %1 FROM bauteilkiste WHERE ID = ?").arg(QLatin1String(column)),

@@ -12,7 +12,7 @@
 #include "platform/db/Query.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
-#include "stock/LagerPage.h"
+#include "stock/PartStockPage.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
 
@@ -35,7 +35,7 @@ protected:
     const TWorkshopIds& id = w.Ids();
     TfrmMain* m = nullptr;
     TPartsPage* p = nullptr;
-    TLagerPage* s = nullptr;
+    TPartStockPage* s = nullptr;
     void SetUp() override
     {
         w.DB().ExecuteDirect("UPDATE bauteilkiste SET LagerNr='F5', LagerPosX=2, LagerPosY=1 WHERE ID=?",

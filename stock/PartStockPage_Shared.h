@@ -1,5 +1,5 @@
 #pragma once
-// What the files of TLagerPage share: field definitions and texts. Included
+// What the files of TPartStockPage share: field definitions and texts. Included
 // once per translation unit (also in a batch of the unity build).
 #include "common/LangConst.h"
 #include "common/QxUtilK.h"

@@ -1,6 +1,6 @@
 // The page "Lagerbewegung" (the movement journal of the part) and the parts
 // tab's list windows of the inventory and the latest movements.
-#include "stock/LagerPage.h"
+#include "stock/PartStockPage.h"
 #include "platform/core/ProgramLocale.h"
 #include "print/templates/PrintButton.h"
 
@@ -70,16 +70,16 @@
 
 using formbuild::Button;
 
-#include "stock/LagerPage_Shared.h"
+#include "stock/PartStockPage_Shared.h"
 
-void TLagerPage::mnBInventarClick() { ShowListChoice(QString(), false); }
+void TPartStockPage::mnBInventarClick() { ShowListChoice(QString(), false); }
 
-void TLagerPage::mnBLagbewClick(QAction* item)
+void TPartStockPage::mnBLagbewClick(QAction* item)
 {
     ShowListChoice(item ? item->text() : QStringLiteral("Letzte Lagerbewegungen"), true);
 }
 
-void TLagerPage::ShowListChoice(const QString& caption, bool journal)
+void TPartStockPage::ShowListChoice(const QString& caption, bool journal)
 {
     TDataSet* parts = PartList();
     if (!parts->Active() || parts->IsEmpty() || PartID() <= 0) return;
@@ -100,7 +100,7 @@ void TLagerPage::ShowListChoice(const QString& caption, bool journal)
 
 // ---- the movement journal ------------------------------------------------------
 
-void TLagerPage::SetupJournalDataset()
+void TPartStockPage::SetupJournalDataset()
 {
     using FT = TFieldType;
     TZReadOnlyQuery* m = qBBew.get();
@@ -176,7 +176,7 @@ void TLagerPage::SetupJournalDataset()
     dsBBew->OnDataChange = [this](TDataSource*, TField*) { dsBBewDataChange(); };
 }
 
-void TLagerPage::BuildJournalPage()
+void TPartStockPage::BuildJournalPage()
 {
     QWidget* tab = tabBBeweg_;
     auto* outer = tab ? qobject_cast<QVBoxLayout*>(tab->layout()) : nullptr;
@@ -234,7 +234,7 @@ void TLagerPage::BuildJournalPage()
     });
 }
 
-void TLagerPage::DoOpenBBewegung()
+void TPartStockPage::DoOpenBBewegung()
 {
     TRACE(QStringLiteral("DoOpenBBewegung"));
     TZReadOnlyQuery* m = qBBew.get();
@@ -283,7 +283,7 @@ void TLagerPage::DoOpenBBewegung()
     dsBBewDataChange();
 }
 
-void TLagerPage::cboBBewegCaseChange()
+void TPartStockPage::cboBBewegCaseChange()
 {
     BBewPendingVariant = cboBBewegCase->currentData().toLongLong();
     if (qBBew->Active()) {
@@ -291,7 +291,7 @@ void TLagerPage::cboBBewegCaseChange()
     }
 }
 
-void TLagerPage::dsBBewDataChange()
+void TPartStockPage::dsBBewDataChange()
 {
     if (!spGotoLager4) return;
     TDataSet* m = qBBew.get();
@@ -302,7 +302,7 @@ void TLagerPage::dsBBewDataChange()
     spGotoProjekt2->setEnabled(row && id("Bestellen_ID") <= 0 && id("Projekt_ID") > 0);
 }
 
-void TLagerPage::grdBBewDblClick()
+void TPartStockPage::grdBBewDblClick()
 {
     TDataSet* m = qBBew.get();
     if (!m->Active() || m->IsEmpty()) return;

@@ -1,8 +1,9 @@
 #pragma once
-// The stock pieces of the parts tab: the page "Kiste/Lager" (the stock rows of
-// the variant with their save rule, status buttons and plus/minus of a row,
-// transfers between rows), the plus/minus booking and the stock list of the
-// variant page, and the page "Lagerbewegung" (the movement journal of the part).
+// The stock sheets of the parts tab (the box tab "Kiste - F7" is TStockPage):
+// the page "Kiste/Lager" (the stock rows of the variant with their save rule,
+// status buttons and plus/minus of a row, transfers between rows), the
+// plus/minus booking and the stock list of the variant page, and the page
+// "Lagerbewegung" (the movement journal of the part).
 // It owns the stock rows qBKiste and the journal qBBew and follows the current
 // part and variant the parts page publishes (db/AppEvents.h); the parts tab
 // hands over its widget, whose sheets this page fills.
@@ -40,13 +41,13 @@ class TZQuery;
 class TZReadOnlyQuery;
 class QTabWidget;
 
-class TLagerPage : public QObject {
+class TPartStockPage : public QObject {
 public:
     // partsTab: the parts tab, whose sheets "Kiste/Lager", "Lagerbewegung" and
     // the variant page's stock list and booking row this page fills.
     // stock: the box tab, whose box names and compartments this page shows.
-    TLagerPage(QWidget* partsTab, TStockPage* stock, QObject* parent);
-    ~TLagerPage() override;
+    TPartStockPage(QWidget* partsTab, TStockPage* stock, QObject* parent);
+    ~TPartStockPage() override;
 
     // ---- datasets ----
     // The stock rows of the current variant (with those of its related variants).

@@ -1,8 +1,8 @@
 // The stock sheets of the parts tab: the datasets and their following of the
 // current part and variant, the page "Kiste/Lager" with its detail panel, and
-// the variant page's stock list. Bookings are in LagerPage_Booking.cpp, the
-// journal in LagerPage_Journal.cpp.
-#include "stock/LagerPage.h"
+// the variant page's stock list. Bookings are in PartStockPage_Booking.cpp, the
+// journal in PartStockPage_Journal.cpp.
+#include "stock/PartStockPage.h"
 #include "platform/core/ProgramLocale.h"
 #include "print/templates/PrintButton.h"
 
@@ -72,9 +72,9 @@
 
 using formbuild::Button;
 
-#include "stock/LagerPage_Shared.h"
+#include "stock/PartStockPage_Shared.h"
 
-TLagerPage::TLagerPage(QWidget* partsTab, TStockPage* stock, QObject* parent)
+TPartStockPage::TPartStockPage(QWidget* partsTab, TStockPage* stock, QObject* parent)
     : QObject(parent), partsTab_(partsTab), stock_(stock), inMain_(parent && parent == AppContext().MainWindow)
 {
     setObjectName(QStringLiteral("LagerPage"));
@@ -192,20 +192,20 @@ TLagerPage::TLagerPage(QWidget* partsTab, TStockPage* stock, QObject* parent)
     BuildVariantExtras();
 }
 
-TDataSet* TLagerPage::VariantList() const
+TDataSet* TPartStockPage::VariantList() const
 {
     const auto& list = PageServices().Parts.VariantList;
     return list ? list() : nullptr;
 }
 
-TDataSet* TLagerPage::PartList() const
+TDataSet* TPartStockPage::PartList() const
 {
     const auto& list = PageServices().Parts.PartList;
     return list ? list() : nullptr;
 }
 
 // The part list's record changed where the variants are not read (the part page): the stock commands follow.
-void TLagerPage::CurrentPartChanged()
+void TPartStockPage::CurrentPartChanged()
 {
     qBKisteAfterScroll();
     edKisteManiChange();
@@ -214,7 +214,7 @@ void TLagerPage::CurrentPartChanged()
 // The stock rows are read for a variant the list now stands on; the stock
 // list of the variant page follows it; the part's total is read again with
 // the variants (opened, read again, saved, closed).
-void TLagerPage::CurrentVariantChanged(qint64 partId, qint64 variantId)
+void TPartStockPage::CurrentVariantChanged(qint64 partId, qint64 variantId)
 {
     TDataSet* v = VariantList();
     const bool same = partId == sumPart_ && variantId == sumVariant_;
@@ -236,14 +236,14 @@ void TLagerPage::CurrentVariantChanged(qint64 partId, qint64 variantId)
     if (same || otherPart) CalcBLagerSumMenge();
 }
 
-bool TLagerPage::StockFollowsVariant() const
+bool TPartStockPage::StockFollowsVariant() const
 {
     const auto& follows = PageServices().Parts.VariantsFollowPart;
     return follows && follows() && qBKiste->Active() &&
            qBKiste->ParamByName(QStringLiteral("bauteilvarianteID"))->Value().toLongLong() == VariantID();
 }
 
-TLagerPage::~TLagerPage()
+TPartStockPage::~TPartStockPage()
 {
     if (stock_) stock_->BoxesChanged = nullptr;
     Detach();
@@ -251,7 +251,7 @@ TLagerPage::~TLagerPage()
 
 // The widgets go with the main window's tabs, before the parts page and its
 // datasets: from then on no dataset event may reach this page.
-void TLagerPage::Detach()
+void TPartStockPage::Detach()
 {
     if (detached_) return;
     detached_ = true;
@@ -278,16 +278,16 @@ void TLagerPage::Detach()
     dsVariant_->SetDataSet(nullptr);
 }
 
-TZConnection* TLagerPage::Db() const { return AppContext().DB; }
-bool TLagerPage::ReadOnlyMode() const { return AppContext().ReadOnlyMode; }
+TZConnection* TPartStockPage::Db() const { return AppContext().DB; }
+bool TPartStockPage::ReadOnlyMode() const { return AppContext().ReadOnlyMode; }
 
-qint64 TLagerPage::VariantID() const
+qint64 TPartStockPage::VariantID() const
 {
     TDataSet* v = VariantList();
     return v && v->Active() && (!v->IsEmpty() || v->IsEditing()) ? v->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
 }
 
-qint64 TLagerPage::PartID() const
+qint64 TPartStockPage::PartID() const
 {
     TDataSet* p = PartList();
     return p && p->Active() && !p->IsEmpty() ? p->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
@@ -295,7 +295,7 @@ qint64 TLagerPage::PartID() const
 
 // ---- the stock rows ------------------------------------------------------------
 
-void TLagerPage::SetupStockDataset()
+void TPartStockPage::SetupStockDataset()
 {
     using FT = TFieldType;
     TZQuery* k = qBKiste.get();
@@ -393,7 +393,7 @@ void TLagerPage::SetupStockDataset()
     RecordToolbar().SetRules(k, rules);
 }
 
-void TLagerPage::BuildStockPage()
+void TPartStockPage::BuildStockPage()
 {
     QWidget* tab = tabBKiste_;
     auto* outer = tab ? qobject_cast<QVBoxLayout*>(tab->layout()) : nullptr;
@@ -664,12 +664,12 @@ void TLagerPage::BuildStockPage()
 }
 
 // The shared colours of the stock grids; the reference variant is the current one.
-void TLagerPage::DrawStockCell(TDBGrid* g, const QRect& r, int col, TField* f, TGridDrawState st, TGridCanvas& cv)
+void TPartStockPage::DrawStockCell(TDBGrid* g, const QRect& r, int col, TField* f, TGridDrawState st, TGridCanvas& cv)
 {
     DrawStockGridCell(g, r, col, f, st, cv, VariantID());
 }
 
-void TLagerPage::FillcboKiste()
+void TPartStockPage::FillcboKiste()
 {
     if (!cboKiste) return;
     const QSignalBlocker block(cboKiste);
@@ -685,12 +685,12 @@ void TLagerPage::FillcboKiste()
     BoxListStale = false;
 }
 
-void TLagerPage::EnsureBoxList()
+void TPartStockPage::EnsureBoxList()
 {
     if (BoxListStale) FillcboKiste();
 }
 
-void TLagerPage::UpdateSumLabel()
+void TPartStockPage::UpdateSumLabel()
 {
     if (!lbBKisteSumM) return;
     TDataSet* k = qBKiste.get();
@@ -706,7 +706,7 @@ void TLagerPage::UpdateSumLabel()
     lbBKisteSumM->setText(StockAmountText(sum));
 }
 
-void TLagerPage::qBKisteAfterScroll()
+void TPartStockPage::qBKisteAfterScroll()
 {
     if (!spBKNew) return;
     TDataSet* k = qBKiste.get();
@@ -721,7 +721,7 @@ void TLagerPage::qBKisteAfterScroll()
     spBKPrint->setEnabled(!empty);
 }
 
-void TLagerPage::dsBKisteDataChange()
+void TPartStockPage::dsBKisteDataChange()
 {
     if (!spBKVerwandt) return;
     TDataSet* k = qBKiste.get();
@@ -773,7 +773,7 @@ void TLagerPage::dsBKisteDataChange()
     ShowPanelExtras();
 }
 
-void TLagerPage::FillcboLagerNr(qint64 boxId)
+void TPartStockPage::FillcboLagerNr(qint64 boxId)
 {
     LagerNrKiste = boxId;
     const QSignalBlocker block(cboLagerNr);
@@ -791,7 +791,7 @@ void TLagerPage::FillcboLagerNr(qint64 boxId)
     cboLagerNr->setEditText(shown);
 }
 
-void TLagerPage::ShowHaltbar()
+void TPartStockPage::ShowHaltbar()
 {
     TDataSet* k = qBKiste.get();
     TField* f = k->Active() && !(k->IsEmpty() && !k->IsEditing()) ? k->FieldByName(QStringLiteral("Haltbar")) : nullptr;
@@ -811,14 +811,14 @@ void TLagerPage::ShowHaltbar()
     lbMHDRest->setText(date.isValid() ? HaltbarRestText(date, today) : QString());
 }
 
-void TLagerPage::spHaltbarBisClick()
+void TPartStockPage::spHaltbarBisClick()
 {
     TDataSet* k = qBKiste.get();
     if (ReadOnlyMode() || !k->Active() || (k->IsEmpty() && !k->IsEditing())) return;
     CalendarClick(dbedHaltbar, k->FieldByName(QStringLiteral("Haltbar")));
 }
 
-void TLagerPage::cboLagerNrCloseUp(QComboBox* sender)
+void TPartStockPage::cboLagerNrCloseUp(QComboBox* sender)
 {
     TDataSet* k = qBKiste.get();
     if (!k->Active() || !k->IsEditing()) return;
@@ -846,7 +846,7 @@ void TLagerPage::cboLagerNrCloseUp(QComboBox* sender)
     k->FieldByName(QStringLiteral("LagerPosZ"))->SetValue(z);
 }
 
-void TLagerPage::spBKSClick(int status)
+void TPartStockPage::spBKSClick(int status)
 {
     TDataSet* k = qBKiste.get();
     if (!k->Active() || k->ReadOnly() || ReadOnlyMode() || (k->IsEmpty() && !k->IsEditing())) {
@@ -864,7 +864,7 @@ void TLagerPage::spBKSClick(int status)
     SetRO(f, status);
 }
 
-bool TLagerPage::eventFilter(QObject* watched, QEvent* e)
+bool TPartStockPage::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == cboKiste && e->type() == QEvent::Show && BoxListStale) {
         CallGuarded([this] {
@@ -887,7 +887,7 @@ bool TLagerPage::eventFilter(QObject* watched, QEvent* e)
 
 // ---- the variant page's stock list ---------------------------------------------
 
-void TLagerPage::qLagerBVarSetVID(qint64 variantId, bool useRelated)
+void TPartStockPage::qLagerBVarSetVID(qint64 variantId, bool useRelated)
 {
     TRACE(QStringLiteral("qLagerBVarSetVID"));
     const qint64 keep = qLagerBVar->Active() && !qLagerBVar->IsEmpty()
@@ -900,7 +900,7 @@ void TLagerPage::qLagerBVarSetVID(qint64 variantId, bool useRelated)
     if (keep > 0) qLagerBVar->Locate(QStringLiteral("ID"), keep);
 }
 
-void TLagerPage::grdBVarKisteDblClick()
+void TPartStockPage::grdBVarKisteDblClick()
 {
     if (!qLagerBVar->Active() || qLagerBVar->IsEmpty()) return;
     const qint64 id = qLagerBVar->FieldByName(QStringLiteral("ID"))->AsLargeInt();

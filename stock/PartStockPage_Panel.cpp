@@ -1,6 +1,6 @@
 // The rest of the stock row's detail panel: the info label, the manual, the
 // box contents form, the LED of the place and the row's pictures.
-#include "stock/LagerPage.h"
+#include "stock/PartStockPage.h"
 
 #include "db/AppContext.h"
 #include "db/PageServices.h"
@@ -30,7 +30,7 @@
 #include <algorithm>
 #include <cmath>
 
-void TLagerPage::BuildManualButtons(QWidget* host)
+void TPartStockPage::BuildManualButtons(QWidget* host)
 {
     THandbuchButtons* hb = AddHandbuchButtons(host, qBKiste.get(), QStringLiteral("Handbuch"),
                                               QStringLiteral("spHandbuch18"), TManualFolder::Bauteil, dbedBKHandbuch);
@@ -40,7 +40,7 @@ void TLagerPage::BuildManualButtons(QWidget* host)
     spHandbuch18Exec->setToolTip(QStringLiteral("Öffne Handbuch"));
 }
 
-void TLagerPage::SetupPanelExtras()
+void TPartStockPage::SetupPanelExtras()
 {
     connect(spBLLED, &QToolButton::clicked, this, [this] { CallGuarded([this] { spBLLEDClick(); }); });
     connect(spBKFach, &QToolButton::clicked, this, [this] {
@@ -51,7 +51,7 @@ void TLagerPage::SetupPanelExtras()
     // The info label itself is printed by the label service the shell wires to spBKInfoEtikett.
 }
 
-void TLagerPage::ShowPanelExtras()
+void TPartStockPage::ShowPanelExtras()
 {
     TDataSet* k = qBKiste.get();
     const bool open = k->Active();
@@ -78,7 +78,7 @@ void TLagerPage::ShowPanelExtras()
         BildKisteBauteil->SetPosBauteil(-1, 0, 0, 0);
 }
 
-void TLagerPage::ShowLedButton()
+void TPartStockPage::ShowLedButton()
 {
     // Without a port the button has nothing to send to; the port comes with the settings, after the page is built.
     spBLLED->setVisible(!LedSettings().COMPort.isEmpty());
@@ -88,14 +88,14 @@ void TLagerPage::ShowLedButton()
                                    !k->FieldByName(QStringLiteral("Lagernr"))->AsString().trimmed().isEmpty()));
 }
 
-void TLagerPage::spBLLEDClick()
+void TPartStockPage::spBLLEDClick()
 {
     TDataSet* v = VariantList();
     if (LedSettings().COMPort.isEmpty() || spBLLED->isHidden() || !spBLLED->isEnabled() || !v->Active() || v->IsEmpty()) return;
     SendLedFromRow(qBKiste.get());
 }
 
-void TLagerPage::BuildVariantExtras()
+void TPartStockPage::BuildVariantExtras()
 {
     QWidget* host = PartsWidget<QWidget>("panBLagerPM");
     auto* row = host ? qobject_cast<QHBoxLayout*>(host->layout()) : nullptr;
@@ -158,7 +158,7 @@ void TLagerPage::BuildVariantExtras()
     };
 }
 
-void TLagerPage::CalcBLagerSumMenge()
+void TPartStockPage::CalcBLagerSumMenge()
 {
     if (!lbBLagerSumM) return;
     TDataSet* b = PartList();
@@ -176,7 +176,7 @@ void TLagerPage::CalcBLagerSumMenge()
                                                  : QLocale(QLocale::German).toString(sum, 'f', 4).remove(QRegularExpression(QStringLiteral("0+$"))));
 }
 
-void TLagerPage::dsLagerBVarDataChange()
+void TPartStockPage::dsLagerBVarDataChange()
 {
     if (!edBLMenge) return;
     TDataSet* l = qLagerBVar.get();
@@ -186,7 +186,7 @@ void TLagerPage::dsLagerBVarDataChange()
     edBLMenge->setToolTip(LagerPlaceText(l));
 }
 
-void TLagerPage::spBLCaseClick()
+void TPartStockPage::spBLCaseClick()
 {
     TDataSet* v = VariantList();
     if (!v->Active() || ReadOnlyMode() || (v->IsEmpty() && !v->IsEditing())) return;
@@ -209,7 +209,7 @@ void TLagerPage::spBLCaseClick()
     emit cases->activated(i);
 }
 
-bool TLagerPage::cboBLagerDown(int key, Qt::KeyboardModifiers modifiers) const
+bool TPartStockPage::cboBLagerDown(int key, Qt::KeyboardModifiers modifiers) const
 {
     TDataSet* v = VariantList();
     return key >= Qt::Key_Left && key <= Qt::Key_Down && modifiers == Qt::NoModifier && v->Active() && !v->IsEditing();

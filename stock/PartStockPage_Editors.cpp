@@ -1,7 +1,7 @@
 // The in-grid editors of the stock rows (grdBKiste): the coded columns get the
 // drop-downs of the detail panel, so a value chosen in the grid is written by
 // the same rule as one chosen beside it.
-#include "stock/LagerPage.h"
+#include "stock/PartStockPage.h"
 
 #include "common/CalcEdit.h"
 #include "common/GridEditors.h"
@@ -50,7 +50,7 @@ void SelectById(QComboBox* c, qint64 id)
 
 }  // namespace
 
-void TLagerPage::SetupGridEditors()
+void TPartStockPage::SetupGridEditors()
 {
     if (!grdBKiste) return;
     grdBKiste->OnSelectEditor = [this](TDBGrid*, int, TField* f, QWidget*& editor) { grdBKisteSelectEditor(f, editor); };
@@ -63,7 +63,7 @@ void TLagerPage::SetupGridEditors()
         connect(spBauteilKisteCalc, &QToolButton::clicked, this, [this] { CallGuarded([this] { spBauteilKisteCalcClick(); }); });
 }
 
-void TLagerPage::grdBKisteSelectEditor(TField* field, QWidget*& editor)
+void TPartStockPage::grdBKisteSelectEditor(TField* field, QWidget*& editor)
 {
     if (ReadOnlyMode() || !field) return;
     if (grdSelectEditor(grdBKiste, field, editor)) return;
@@ -72,7 +72,7 @@ void TLagerPage::grdBKisteSelectEditor(TField* field, QWidget*& editor)
     if (!k->Active() || k->ReadOnly()) return;
     const QRect cell = grdBKiste->visualRect(grdBKiste->currentIndex());
     // A plain drop-down shared by every grid: the last page's handlers go first.
-    auto shared = [&](QComboBox* templ, void (TLagerPage::*change)(QComboBox*)) -> QComboBox* {
+    auto shared = [&](QComboBox* templ, void (TPartStockPage::*change)(QComboBox*)) -> QComboBox* {
         QComboBox* c = GetGridComboBox();
         if (!CopyObject(templ, c, cell)) return nullptr;
         QObject::disconnect(c, &QComboBox::activated, nullptr, nullptr);
@@ -81,7 +81,7 @@ void TLagerPage::grdBKisteSelectEditor(TField* field, QWidget*& editor)
     };
     if (IsColumn(field, {"Kiste_ID", "Kiste"})) {
         EnsureBoxList();
-        if (QComboBox* c = shared(cboKiste, &TLagerPage::cboKisteChange)) {
+        if (QComboBox* c = shared(cboKiste, &TPartStockPage::cboKisteChange)) {
             SelectById(c, k->FieldByName(QStringLiteral("Kiste_ID"))->AsLargeInt());
             editor = c;
         }
@@ -110,14 +110,14 @@ void TLagerPage::grdBKisteSelectEditor(TField* field, QWidget*& editor)
         editor = c;
     } else if (IsColumn(field, {"Projekt_ID", "Projekt"})) {
         QComboBox* projects = ProjectCombo();
-        if (QComboBox* c = shared(projects, &TLagerPage::cboBKisteProjektChange)) {
+        if (QComboBox* c = shared(projects, &TPartStockPage::cboBKisteProjektChange)) {
             SelectById(c, k->FieldByName(QStringLiteral("Projekt_ID"))->AsLargeInt());
             editor = c;
         }
     }
 }
 
-void TLagerPage::EditStockRow()
+void TPartStockPage::EditStockRow()
 {
     TDataSet* k = qBKiste.get();
     if (k->IsEmpty() && !k->IsEditing()) {
@@ -128,7 +128,7 @@ void TLagerPage::EditStockRow()
     }
 }
 
-void TLagerPage::cboKisteChange(QComboBox* sender)
+void TPartStockPage::cboKisteChange(QComboBox* sender)
 {
     TDataSet* k = qBKiste.get();
     if (!sender || !k->Active() || ReadOnlyMode() || k->ReadOnly()) return;
@@ -140,7 +140,7 @@ void TLagerPage::cboKisteChange(QComboBox* sender)
     EditorSetRO(k->FieldByName(QStringLiteral("Kiste")), id > 0 ? QVariant(sender->currentText()) : QVariant());
 }
 
-void TLagerPage::qBKisteEinzelEdit(QComboBox* sender)
+void TPartStockPage::qBKisteEinzelEdit(QComboBox* sender)
 {
     TDataSet* k = qBKiste.get();
     if (!k->Active() || ReadOnlyMode() || k->ReadOnly()) return;
@@ -148,7 +148,7 @@ void TLagerPage::qBKisteEinzelEdit(QComboBox* sender)
     if (sender) k->FieldByName(QStringLiteral("Einzel"))->SetAsInteger(std::max(0, sender->currentIndex()));
 }
 
-void TLagerPage::cboBKisteBWareChange(QComboBox* sender)
+void TPartStockPage::cboBKisteBWareChange(QComboBox* sender)
 {
     TDataSet* k = qBKiste.get();
     if (!sender || !k->Active() || ReadOnlyMode() || k->ReadOnly()) return;
@@ -157,7 +157,7 @@ void TLagerPage::cboBKisteBWareChange(QComboBox* sender)
     k->FieldByName(QStringLiteral("BWare"))->SetValue(i > 0 ? QVariant(i) : QVariant());
 }
 
-void TLagerPage::cboBKisteProjektChange(QComboBox* sender)
+void TPartStockPage::cboBKisteProjektChange(QComboBox* sender)
 {
     TDataSet* k = qBKiste.get();
     if (!sender || !k->Active() || ReadOnlyMode() || k->ReadOnly()) return;
@@ -168,14 +168,14 @@ void TLagerPage::cboBKisteProjektChange(QComboBox* sender)
     f->SetValue(id > 0 ? QVariant(id) : QVariant());
 }
 
-bool TLagerPage::cboBKisteKeyDown(int key, Qt::KeyboardModifiers modifiers) const
+bool TPartStockPage::cboBKisteKeyDown(int key, Qt::KeyboardModifiers modifiers) const
 {
     const bool arrow = key >= Qt::Key_Left && key <= Qt::Key_Down;
     const bool plain = (modifiers & ~Qt::KeypadModifier) == Qt::NoModifier;
     return arrow && plain && qBKiste->State() == dsBrowse;
 }
 
-void TLagerPage::spBauteilKisteCalcClick()
+void TPartStockPage::spBauteilKisteCalcClick()
 {
     TDataSet* k = qBKiste.get();
     if (!k->Active()) return;
@@ -185,7 +185,7 @@ void TLagerPage::spBauteilKisteCalcClick()
     dlg.ShowModal();
 }
 
-void TLagerPage::qBKisteKiste_IDGetText(TField* field, QString& text, bool)
+void TPartStockPage::qBKisteKiste_IDGetText(TField* field, QString& text, bool)
 {
     text.clear();
     const qint64 id = field->IsNull() ? 0 : field->AsLargeInt();
@@ -195,7 +195,7 @@ void TLagerPage::qBKisteKiste_IDGetText(TField* field, QString& text, bool)
     if (i > 0) text = cboKiste->itemText(i);
 }
 
-QComboBox* TLagerPage::ProjectCombo()
+QComboBox* TPartStockPage::ProjectCombo()
 {
     // The orders tab's project choice, which its page keeps filled; without it a hidden one of our own.
     if (!ordersProjects_ && inMain_ && AppContext().MainWindow)
@@ -213,7 +213,7 @@ QComboBox* TLagerPage::ProjectCombo()
     return c;
 }
 
-void TLagerPage::qProjekt_IDGetText(TField* field, QString& text, bool)
+void TPartStockPage::qProjekt_IDGetText(TField* field, QString& text, bool)
 {
     text.clear();
     if (field->IsNull()) return;

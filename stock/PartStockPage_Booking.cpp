@@ -1,7 +1,7 @@
 // The stock row's save rule (the typed difference is booked), its delete, and
 // the bookings: plus/minus on the variant page and on a stock row, transfers
 // between the rows of a variant.
-#include "stock/LagerPage.h"
+#include "stock/PartStockPage.h"
 #include "platform/core/ProgramLocale.h"
 #include "print/templates/PrintButton.h"
 
@@ -69,9 +69,9 @@
 
 #include <cmath>
 
-#include "stock/LagerPage_Shared.h"
+#include "stock/PartStockPage_Shared.h"
 
-void TLagerPage::ReopenBKiste(qint64 id)
+void TPartStockPage::ReopenBKiste(qint64 id)
 {
     TDataSet* k = qBKiste.get();
     k->DisableControls();
@@ -86,7 +86,7 @@ void TLagerPage::ReopenBKiste(qint64 id)
     k->EnableControls();
 }
 
-void TLagerPage::qBKisteBeforePost(TDataSet* ds)
+void TPartStockPage::qBKisteBeforePost(TDataSet* ds)
 {
     TDataSet* k = qBKiste.get();
     if (!k->IsEditing()) return;
@@ -213,7 +213,7 @@ void TLagerPage::qBKisteBeforePost(TDataSet* ds)
 // under its lock, each checked against what the user saw; a field another
 // workstation changed meanwhile that the user changed too refuses the save.
 // The quantities follow their own rule (the typed difference is booked).
-void TLagerPage::CopyChangedStockFields(TDataSet* edited, TDataSet* stored)
+void TPartStockPage::CopyChangedStockFields(TDataSet* edited, TDataSet* stored)
 {
     QStringList clashes;
     for (int i = 0; i < stored->FieldCount(); ++i) {
@@ -246,7 +246,7 @@ void TLagerPage::CopyChangedStockFields(TDataSet* edited, TDataSet* stored)
                            {}, QStringLiteral("bauteilkiste"), id, name, clashes);
 }
 
-void TLagerPage::qBKisteBeforeDelete(TDataSet* ds)
+void TPartStockPage::qBKisteBeforeDelete(TDataSet* ds)
 {
     TRACE(QStringLiteral("qBKisteBeforeDelete"));
     qryBeforeDelete(ds);
@@ -263,7 +263,7 @@ void TLagerPage::qBKisteBeforeDelete(TDataSet* ds)
 }
 
 // After a booking or a save: the variant's sums, the side lists and the labels follow.
-void TLagerPage::RefreshBoxContents(std::initializer_list<qint64> boxes)
+void TPartStockPage::RefreshBoxContents(std::initializer_list<qint64> boxes)
 {
     TStockPage* st = stock_;
     if (!st) return;
@@ -276,7 +276,7 @@ void TLagerPage::RefreshBoxContents(std::initializer_list<qint64> boxes)
         }
 }
 
-void TLagerPage::AfterBooking(qint64 variantId, qint64 stockRowId)
+void TPartStockPage::AfterBooking(qint64 variantId, qint64 stockRowId)
 {
     TDataSet* v = VariantList();
     if (v->Active() && !v->IsEditing() && !v->IsEmpty()) {
@@ -294,7 +294,7 @@ void TLagerPage::AfterBooking(qint64 variantId, qint64 stockRowId)
 
 // ---- bookings ------------------------------------------------------------------
 
-bool TLagerPage::BookingAmount(QLineEdit* edit, bool minus, double& amount)
+bool TPartStockPage::BookingAmount(QLineEdit* edit, bool minus, double& amount)
 {
     const QString text = edit->text().trimmed();
     QString why;
@@ -318,7 +318,7 @@ bool TLagerPage::BookingAmount(QLineEdit* edit, bool minus, double& amount)
     return false;
 }
 
-bool TLagerPage::StockCountHolds(double count, double amount)
+bool TPartStockPage::StockCountHolds(double count, double amount)
 {
     if (count + amount < kMaxBookingAmount) return true;
     MessageDlg(QStringLiteral("Der Bestand %1 und die Menge %2 ergeben zu viel für einen Lagerbestand. Es wurde nichts gebucht.")
@@ -327,7 +327,7 @@ bool TLagerPage::StockCountHolds(double count, double amount)
     return false;
 }
 
-void TLagerPage::ShowCutBooking(double done, double asked, bool pending)
+void TPartStockPage::ShowCutBooking(double done, double asked, bool pending)
 {
     const QString d = StockAmountText(done), a = StockAmountText(asked);
     MessageDlg(pending ? QStringLiteral("Es sind nur %1 im Lager: statt %2 werden %1 ausgebucht, wenn der Datensatz gespeichert wird.").arg(d, a)
@@ -335,10 +335,10 @@ void TLagerPage::ShowCutBooking(double done, double asked, bool pending)
                mtInformation, mbOK);
 }
 
-void TLagerPage::btnLagerManiMClick() { VariantBooking(true); }
-void TLagerPage::btnLagerManiPClick() { VariantBooking(false); }
+void TPartStockPage::btnLagerManiMClick() { VariantBooking(true); }
+void TPartStockPage::btnLagerManiPClick() { VariantBooking(false); }
 
-qint64 TLagerPage::PickStockRow(qint64 partId, qint64 variantId, double amount, bool minus)
+qint64 TPartStockPage::PickStockRow(qint64 partId, qint64 variantId, double amount, bool minus)
 {
     auto rows = CreateROQuery(Db());
     rows->SQL.SetText(QStringLiteral("SELECT ID FROM bauteilkiste WHERE BauteilVariante_ID= :VID ORDER BY ID"));
@@ -357,7 +357,7 @@ qint64 TLagerPage::PickStockRow(qint64 partId, qint64 variantId, double amount, 
     return ids.contains(chosen) ? chosen : 0;
 }
 
-void TLagerPage::VariantBooking(bool minus)
+void TPartStockPage::VariantBooking(bool minus)
 {
     // Refused before anything is asked: no reason prompt for a booking that cannot happen.
     if (ReadOnlyMode()) throw EReadOnlyError(QStringLiteral("The database is open read-only"));
@@ -406,7 +406,7 @@ void TLagerPage::VariantBooking(bool minus)
     if (done.Found && std::abs(done.Change) < amount) ShowCutBooking(std::abs(done.Change), amount);
 }
 
-void TLagerPage::btnKisteManiMClick()
+void TPartStockPage::btnKisteManiMClick()
 {
     TDataSet* k = qBKiste.get();
     if (!k->Active() || (k->IsEmpty() && !k->IsEditing())) return;
@@ -422,7 +422,7 @@ void TLagerPage::btnKisteManiMClick()
     if (before < std::abs(amount)) ShowCutBooking(before, std::abs(amount), true);
 }
 
-void TLagerPage::btnKisteManiPClick()
+void TPartStockPage::btnKisteManiPClick()
 {
     TDataSet* k = qBKiste.get();
     if (!k->Active() || (k->IsEmpty() && !k->IsEditing())) return;
@@ -435,7 +435,7 @@ void TLagerPage::btnKisteManiPClick()
     m->SetAsFloat(m->AsFloat() + amount);
 }
 
-void TLagerPage::btnKisteManiPMouseUp()
+void TPartStockPage::btnKisteManiPMouseUp()
 {
     TDataSet* k = qBKiste.get();
     if (!k->Active() || k->RecordCount() < 2 || ReadOnlyMode()) return;
@@ -476,7 +476,7 @@ void TLagerPage::btnKisteManiPMouseUp()
     popKisteMani->popup(btnKisteManiP->mapToGlobal(QPoint(0, btnKisteManiP->height())));
 }
 
-void TLagerPage::mnKisteManiClick(QAction* item)
+void TPartStockPage::mnKisteManiClick(QAction* item)
 {
     if (!item) return;
     TRACE(QStringLiteral("mnKisteManiClick"));
@@ -492,17 +492,17 @@ void TLagerPage::mnKisteManiClick(QAction* item)
     });
 }
 
-void TLagerPage::edLagerManiChange()
+void TPartStockPage::edLagerManiChange()
 {
     ShowVariantState();
 }
 
-void TLagerPage::ShowVariantState()
+void TPartStockPage::ShowVariantState()
 {
     if (const auto& show = PageServices().Parts.ShowVariantState) show();
 }
 
-void TLagerPage::edKisteManiChange()
+void TPartStockPage::edKisteManiChange()
 {
     if (!edKisteMani) return;
     TDataSet* k = qBKiste.get();
@@ -518,7 +518,7 @@ void TLagerPage::edKisteManiChange()
 }
 
 // Digits, a leading "-" and the decimal separator ("," and "." both give it); other keys go.
-bool TLagerPage::ManiKey(QObject* edit, QEvent* e, const std::function<void()>& minus, const std::function<void()>& plus)
+bool TPartStockPage::ManiKey(QObject* edit, QEvent* e, const std::function<void()>& minus, const std::function<void()>& plus)
 {
     if (e->type() != QEvent::KeyPress) return false;
     auto* ke = static_cast<QKeyEvent*>(e);
