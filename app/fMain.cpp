@@ -50,7 +50,7 @@
 #include "settings/SettingsPage.h"
 #include "settings/uLangForm.h"
 #include "stock/StockPage.h"
-#include "stock/LagerPage.h"
+#include "stock/PartStockPage.h"
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -249,7 +249,7 @@ void TfrmMain::CreatePageObjects()
     Print = new TPrintPage(this);  // first: the pages wire their print buttons to its menu
     Parts = new TPartsPage(tab("tabBauteil"), pgBauteil, tab("tabSuche"), tab("tabCase"), tab("tabTyp"), this);
     Stock = new TStockPage(tab("tabKiste"), this);
-    Lager = new TLagerPage(Parts, Stock, this);
+    Lager = new TPartStockPage(tab("tabBauteil"), Stock, this);
     Orders = new TOrdersPage(tab("tabBestell"), Parts, this);
     // The purchase order of popHP asks the orders page for its supplier first.
     Print->PrintMenu(this)->PurchaseOrder = [o = Orders](TDataSet*, const QString& path, const QString& caption) {

@@ -37,7 +37,7 @@ class TGridCommandMenu;
 
 class TPartsPage;
 class TStockPage;
-class TLagerPage;
+class TPartStockPage;
 class TOrdersPage;
 class TProjectsPage;
 class TDevicesPage;
@@ -141,7 +141,7 @@ public:
     // Feature pages.
     TPartsPage* Parts = nullptr;
     TStockPage* Stock = nullptr;
-    TLagerPage* Lager = nullptr;  // the stock pieces of the parts tab
+    TPartStockPage* Lager = nullptr;  // the stock pieces of the parts tab
     TOrdersPage* Orders = nullptr;
     TProjectsPage* Projects = nullptr;
     TDevicesPage* Devices = nullptr;

@@ -30,7 +30,7 @@
 #include "print/templates/PrintMenu.h"
 #include "print/scan/fScaner.h"
 #include "online/fHilfe.h"
-#include "stock/LagerPage.h"
+#include "stock/PartStockPage.h"
 #include "stock/StockPage.h"
 
 #include <QBoxLayout>
@@ -63,7 +63,7 @@ TCode2DPage Code2DPageInView(TfrmMain* m)
         p.kind = TCode2DPage::Parts;
         p.qBauteil = m->Parts ? m->Parts->qBauteil.get() : q("qBauteil");
         p.qBVari = m->Parts ? m->Parts->qBVari.get() : q("qBVari");
-        if (Shows(m->pgBauteil, m, "tabBKiste")) p.qBKiste = m->Parts ? m->Parts->qBKiste.get() : q("qBKiste");
+        if (Shows(m->pgBauteil, m, "tabBKiste")) p.qBKiste = m->Lager ? m->Lager->qBKiste.get() : q("qBKiste");
     } else if (Shows(m->pgMain, m, "tabKiste")) {
         p.kind = TCode2DPage::Boxes;
         p.qKiste = m->Stock ? &m->Stock->qKiste : q("qKiste");
@@ -262,8 +262,8 @@ void TfrmMain::SetupLabels()
         };
     }
     // ... and the compartment list: a saved stock row in a place the form does not list yet.
-    if (Parts && Parts->qBKiste) {
-        TDataSet* k = Parts->qBKiste.get();
+    if (Lager && Lager->qBKiste) {
+        TDataSet* k = Lager->qBKiste.get();
         auto followForm = [k] {
             if (frmDruckEtikett && k->Active() && !k->IsEmpty()) frmDruckEtikett->StockRowSaved(KisteFachFromRow(k));
         };
@@ -277,8 +277,8 @@ void TfrmMain::SetupLabels()
             }
             followForm();
         };
-        if (auto save = Parts->SaveBKiste)
-            Parts->SaveBKiste = [save, followForm] {
+        if (auto save = PageServices().PartStock.SaveStockRow)
+            PageServices().PartStock.SaveStockRow = [save, followForm] {
                 save();
                 followForm();
             };
@@ -387,7 +387,7 @@ void SetupInfoLabels(TfrmMain* m)
         };
         auto stock = [m, parts]() -> TDataSet* {
             if (Shows(m->pgBauteil, m, "tabBGehause")) return m->Query(QStringLiteral("qLagerBVar"));
-            if (Shows(m->pgBauteil, m, "tabBKiste")) return parts->qBKiste.get();
+            if (Shows(m->pgBauteil, m, "tabBKiste")) return m->Lager ? m->Lager->qBKiste.get() : nullptr;
             return nullptr;
         };
         // popBInfoPopup
@@ -403,7 +403,7 @@ void SetupInfoLabels(TfrmMain* m)
         QObject::connect(mnBInfoVariante, &QAction::triggered, m, [m, parts] { InfoLabelOf(m, parts->qBVari.get(), true); });
         QObject::connect(mnBInfoKiste, &QAction::triggered, m, [m, stock] {
             TDataSet* s = stock();
-            if (!s && m->Parts) s = m->Parts->qBKiste.get();
+            if (!s && m->Lager) s = m->Lager->qBKiste.get();
             InfoLabelOf(m, s, true);
         });
         // spBPrintMouseUp: the parts page's print buttons offer the info labels.
@@ -499,7 +499,7 @@ void SetupBarcodeMenu(TfrmMain* m)
     auto opener = [popBarcode]() { return qobject_cast<QWidget*>(popBarcode->property("Tag").value<QObject*>()); };
     auto datasetOf = [opener]() { return OwnDataSetOf(opener()); };
     auto variants = [m]() -> TDataSet* { return m->Parts ? m->Parts->qBVari.get() : m->Query(QStringLiteral("qBVari")); };
-    auto compartments = [m]() -> TDataSet* { return m->Parts ? m->Parts->qBKiste.get() : m->Query(QStringLiteral("qBKiste")); };
+    auto compartments = [m]() -> TDataSet* { return m->Lager ? m->Lager->qBKiste.get() : m->Query(QStringLiteral("qBKiste")); };
     auto barcodeOf = [](TDataSet* ds) {
         TField* f = Usable(ds) ? ds->FindField(QStringLiteral("Barcode")) : nullptr;
         return f ? f->AsString() : QString();

@@ -8,6 +8,7 @@
 #include "db/QueryFactory.h"
 #include "documents/uHandbuch.h"
 #include "parts/PartsPage.h"
+#include "stock/PartStockPage.h"
 #include "platform/forms/Dialogs.h"
 #include "print/codes/Barcode.h"
 #include "stock/fBauteil.h"
@@ -132,7 +133,7 @@ void RegisterPartsExportCommands(TfrmMain* m)
         TBarcodeContext bc;
         bc.DB = &m->DB;
         BarcodeBulkRun(m, a->text(), compartments, bc, AppContext().ReadOnlyMode);
-        TDataSet* shown = compartments ? static_cast<TDataSet*>(m->Parts->qBKiste.get()) : m->Parts->qBVari.get();
+        TDataSet* shown = compartments ? static_cast<TDataSet*>(m->Lager->qBKiste.get()) : m->Parts->qBVari.get();
         if (shown->Active()) RefreshQuery(shown);
     };
     m->MenuHandlers.insert(QStringLiteral("mnBBarcodeErzeugeClick"), [bulk](QAction* a) { bulk(a, false); });

@@ -51,7 +51,7 @@
 #include "platform/widgets/DBGrid.h"
 #include "print/templates/DataSetHtml.h"
 #include "print/templates/PrintTemplate.h"
-#include "stock/LagerPage.h"
+#include "stock/PartStockPage.h"
 #include "stock/uLedKiste.h"
 
 #include <QAction>

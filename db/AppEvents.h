@@ -30,6 +30,13 @@ signals:
     // or brings a sheet to front (overview: its overview sheet); the sheets
     // other features put on it (history, documents) read for the record shown.
     void OwnerSheetShown(bool device, QWidget* sheet, bool overview);
+    // The parts tab's part list stands on another record or none (0); said again when
+    // it shows its record again (read again, saved): a receiver computes its state anew.
+    void CurrentPartChanged(qint64 partId);
+    // The variant list stands on another record or none (0), or was read again or saved.
+    void CurrentVariantChanged(qint64 partId, qint64 variantId);
+    // A journal row of the part was written (the parts tab reads its journal again).
+    void StockMovementWritten(qint64 partId);
 };
 
 TAppEvents& AppEvents();

@@ -54,11 +54,23 @@ struct TPartsService {
     // Display texts of a part and a variant key (the page's caches).
     std::function<void(TField* field, QString& text, bool displayText)> PartText;
     std::function<void(TField* field, QString& text, bool displayText)> VariantText;
+    // The longer variant text of the journal and order lists (with package and article number).
+    std::function<void(TField* field, QString& text, bool displayText)> VariantFullText;
     // The part and variant lists (nullptr while the page has none).
     std::function<TDataSet*()> PartList;
     std::function<TDataSet*()> VariantList;
-    // The current variant's stock rows: the box tab reads them again after its check.
-    std::function<TDataSet*()> StockList;
+    // The variants follow the current part (their write commands are off till then).
+    std::function<bool()> VariantsFollowPart;
+    // A variant's name as the sub pages show it (empty when it is not in the part's
+    // list), and that list read again.
+    std::function<QString(qint64 variantId)> VariantCaseText;
+    std::function<void()> FillVariantCases;
+    // The variant page: its commands follow the current variant again; its sums
+    // are read again when it is next shown.
+    std::function<void()> ShowVariantState;
+    std::function<void()> MarkVariantSumsStale;
+    // The type tab's part list follows a changed stock.
+    std::function<void()> RefreshTyp;
     // The search timer with its request bits (4: parse the scan buffer); Enter on the search page.
     std::function<void(int request)> RequestSearch;
     std::function<void()> SearchEnter;
@@ -68,6 +80,20 @@ struct TPartsService {
     std::function<void()> SearchAgain;
     std::function<bool()> SearchNow;
     std::function<void(qint32 variant, qint32 stockRow, qint32 box)> NarrowSearch;
+};
+
+// The stock sheets of the parts tab ("Kiste/Lager", "Lagerbewegung", the
+// variant page's stock list and booking).
+struct TPartStockService {
+    QObject* Owner = nullptr;  // the page that offers it
+    // The current variant's stock rows (qBKiste): the box tab reads them again after its check.
+    std::function<TDataSet*()> StockList;
+    // The movement journal of the current part (qBBew; its Tag: the part it was read for).
+    std::function<TDataSet*()> JournalList;
+    // Saves a pending stock-row edit; (re)opens the journal of the current part.
+    std::function<void()> SaveStockRow, OpenJournal;
+    // The stock-row choice of a booking that must name one (the selection dialog); 0 = cancelled.
+    std::function<qint64(qint64 partId, qint64 variantId)> ChooseStockRow;
 };
 
 // The stock page "Kiste - F7".
@@ -180,6 +206,7 @@ struct TScanPrintService {
 struct TPageServices {
     TOrderingService Ordering;
     TPartsService Parts;
+    TPartStockService PartStock;
     TStockService Stock;
     TContactsService Contacts;
     TKeyService Keys;

@@ -5,6 +5,7 @@
 
 #include "common/GridContext.h"
 #include "db/AppContext.h"
+#include "db/PageServices.h"
 #include "common/Popup.h"
 #include "db/GridCommandMenu.h"
 #include "common/uErrMessages.h"
@@ -48,7 +49,7 @@ void TOrdersPage::WireOrderCallers()
         };
         click(p->btnBestellBauteil1, [this] { OrderFromList(parts_->qBauteil.get()); });
         click(p->btnBestellBauteil2, [this] { OrderFromList(parts_->qBVari.get()); });
-        click(p->btnBestellBauteil8, [this] { OrderFromList(parts_->qBKiste.get()); });
+        click(p->btnBestellBauteil8, [this] { OrderFromList(PageServices().PartStock.StockList ? PageServices().PartStock.StockList() : nullptr); });
     }
     if (TGridCommandMenu* menu = AppContext().GridMenu)
         connect(menu->mnPopBestellen, &QAction::triggered, this, [this, menu] {

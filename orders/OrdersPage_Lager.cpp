@@ -15,7 +15,7 @@
 #include "platform/db/Query.h"
 #include "platform/forms/Application.h"
 #include "platform/widgets/DBGrid.h"
-#include "stock/LagerPage.h"
+#include "stock/StockGrid.h"
 #include "stock/uLagerListe.h"
 
 #include <QHBoxLayout>

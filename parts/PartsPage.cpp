@@ -160,14 +160,21 @@ TPartsPage::TPartsPage(QWidget* tabBauteil, QTabWidget* pgBauteil, QWidget* tabS
         offer.Owner = this;
         offer.PartText = [this](TField* f, QString& text, bool shown) { qBauteil_IDGetText(f, text, shown); };
         offer.VariantText = [this](TField* f, QString& text, bool shown) { qBauteilVariante_ID2GetText(f, text, shown); };
+        offer.VariantFullText = [this](TField* f, QString& text, bool shown) { qBauteilVariante_IDGetText(f, text, shown); };
         offer.PartList = [this]() -> TDataSet* { return qBauteil.get(); };
         offer.VariantList = [this]() -> TDataSet* { return qBVari.get(); };
-        offer.StockList = [this]() -> TDataSet* { return qBKiste.get(); };
+        offer.VariantsFollowPart = [this] { return VariantsFollowPart(); };
+        offer.VariantCaseText = [this](qint64 variant) { return slLagerCaseText(variant); };
+        offer.FillVariantCases = [this] { FillslLagerCase(); };
+        offer.ShowVariantState = [this] { dsBVariDataChange(); };
+        offer.MarkVariantSumsStale = [this] { VariantSumsStale = true; };
+        offer.RefreshTyp = [this] {
+            if (RefreshTyp) RefreshTyp();
+        };
         connect(&AppEvents(), &TAppEvents::StockChanged, this, [this] { CallGuarded([this] { RefreshBauteil(); }); });
         connect(&AppEvents(), &TAppEvents::PartTextsChanged, this, [this] { ClearTextCaches(); });
         for (TZAbstractQuery* q : std::initializer_list<TZAbstractQuery*>{qBauteil.get(), qBVari.get(), qBVTyp.get(),
-                                                                           qBKiste.get(), qBAdr.get(), qBBestell.get(),
-                                                                           qBProjekt.get(), qBBew.get()})
+                                                                           qBAdr.get(), qBBestell.get(), qBProjekt.get()})
             AppContext().RegisterQuery(q);
         // The parts tab is the first page: its list opens with the start, and
         // again whenever the tab is shown while it is closed.
@@ -184,6 +191,15 @@ TPartsPage::TPartsPage(QWidget* tabBauteil, QTabWidget* pgBauteil, QWidget* tabS
     if (Search && CasePage)
         Search->CaseQuickFilter = [this](QObject* timer) { CasePage->edSchnellsucheCaseChange(timer); };
     if (inMain_) RegisterJumps();
+    // The widgets go with the main window's tabs, before this page and its
+    // datasets: from then on no event of the lists the sub pages follow may reach them.
+    if (tabBauteil)
+        connect(tabBauteil, &QObject::destroyed, this, [this] {
+            for (TDataSet::Event* e : {&qBVari->AfterScroll, &qBVari->AfterOpen, &qBVari->AfterClose, &qBVari->AfterPost,
+                                       &qBVari->AfterRefresh})
+                *e = nullptr;
+            dsBauteil->OnDataChange = nullptr;
+        });
 }
 
 void TPartsPage::ConnectTypTab()
@@ -237,8 +253,8 @@ void TPartsPage::tvBTypChange(QTreeWidgetItem* item)
 TPartsPage::~TPartsPage()
 {
     if (PageServices().Parts.Owner == this) PageServices().Parts = TPartsService();
-    for (TDataSet* ds : std::initializer_list<TDataSet*>{qBKiste.get(), qBAdr.get(), qBBestell.get(), qBProjekt.get(),
-                                                        qBBew.get(), qBVTyp.get(), qBVari.get(), qBauteil.get()}) {
+    for (TDataSet* ds : std::initializer_list<TDataSet*>{qBAdr.get(), qBBestell.get(), qBProjekt.get(), qBVTyp.get(),
+                                                        qBVari.get(), qBauteil.get()}) {
         // The window's widgets are gone by now: closing must not reach them.
         if (!ds) continue;
         ds->BeforeClose = nullptr;
@@ -271,19 +287,14 @@ void TPartsPage::CreateDatasets()
         q = std::make_unique<TZReadOnlyQuery>(QLatin1String(name));
         ds = std::make_unique<TDataSource>(q.get(), QLatin1String(dsName));
     };
-    qBKiste = std::make_unique<TZQuery>(QStringLiteral("qBKiste"));
-    qBKiste->CheckChangedElsewhere = false;  // its save books the difference typed
-    dsBKiste = std::make_unique<TDataSource>(qBKiste.get(), QStringLiteral("dsBKiste"));
     qBAdr = std::make_unique<TZQuery>(QStringLiteral("qBAdr"));
     dsBAdr = std::make_unique<TDataSource>(qBAdr.get(), QStringLiteral("dsBAdr"));
     ro(qBBestell, dsBBestell, "qBBestell", "dsBBestell");
     ro(qBProjekt, dsBProjekt, "qBProjekt", "dsBProjekt");
-    ro(qBBew, dsBBew, "qBBew", "dsBBew");
 
     TZConnection* db = Db();
     for (TZAbstractQuery* q : std::initializer_list<TZAbstractQuery*>{qBauteil.get(), qBVari.get(), qBVTyp.get(),
-                                                                       qBKiste.get(), qBAdr.get(), qBBestell.get(),
-                                                                       qBProjekt.get(), qBBew.get()})
+                                                                       qBAdr.get(), qBBestell.get(), qBProjekt.get()})
         q->Connection = db;
 
     qBauteil->SQL.SetText(QStringLiteral("SELECT * FROM bauteil ORDER BY Bezeichnung"));
@@ -294,9 +305,6 @@ void TPartsPage::CreateDatasets()
     qBVari->SetUpdateObject(uBVari.get());
     qBVTyp->SQL.SetText(QStringLiteral("SELECT ID, BarFormat, VLibrary, VInfo, VBezKurz FROM tree_typ WHERE ID = :ID"));
 
-    qBKiste->SQL.SetText(QStringLiteral(
-        "SELECT l.*, k.Bezeichnung AS Kiste FROM bauteilkiste l\nLEFT JOIN kiste k ON (k.ID = l.Kiste_ID)\n"
-        "WHERE l.BauteilVariante_ID = :bauteilvarianteID\nORDER BY k.Bezeichnung, l.ID"));
     qBAdr->SQL.SetText(QStringLiteral(
         "SELECT s.*, a.Bezeichnung AS Lieferant, l.ArtikelNr, l.ArtikelNr2 FROM bauteiladr s\nLEFT JOIN adr a ON (a.ID = s.Adr_ID)\n"
         "LEFT JOIN bauteilvariante l ON (l.ID = s.BauteilVariante_ID)\n"
@@ -305,7 +313,6 @@ void TPartsPage::CreateDatasets()
     qBProjekt->SQL.SetText(QStringLiteral(
         "SELECT p.*, m.Bezeichnung AS Projekt, m.MengeOffen FROM projektpos p\n"
         "LEFT JOIN projekt m ON (m.ID = p.Projekt_ID)\nWHERE p.Bauteil_ID = :BauteilID\nORDER BY m.Bezeichnung, p.ID"));
-    qBBew->SQL.SetText(QStringLiteral("SELECT * FROM bauteilbewegung WHERE Bauteil_ID = :BauteilID\nORDER BY Datum DESC, ID DESC"));
     SetupFields();
 
     // Events.
@@ -334,12 +341,25 @@ void TPartsPage::CreateDatasets()
     qBauteil->BeforeCancel = qryBeforeCancel;
     qBauteil->BeforeDelete = h(&TPartsPage::qBauteilBeforeDelete);
     qBauteil->OnNewRecord = h(&TPartsPage::qBauteilNewRecord);
-    dsBauteil->OnDataChange = [this](TDataSource*, TField*) { dsBauteilDataChange(this); };
+    dsBauteil->OnDataChange = [this](TDataSource*, TField* f) {
+        dsBauteilDataChange(this);
+        // The sub pages of other folders follow the part (their commands too, where the variants are not read).
+        if (!f) emit AppEvents().CurrentPartChanged(PartID());
+    };
 
     qBVari->BeforeOpen = h(&TPartsPage::qBVariBeforeOpen);
-    qBVari->AfterOpen = h(&TPartsPage::qBVariAfterOpen);
+    // Opening the variants lands on a row without a scroll: the lists below follow it too.
+    qBVari->AfterOpen = [this](TDataSet* ds) {
+        qBVariAfterOpen(ds);
+        qBVariAfterScroll(ds);
+    };
     qBVari->BeforeClose = qryBeforeClose;
-    qBVari->AfterClose = h(&TPartsPage::qBVariAfterClose);
+    qBVari->AfterClose = [this](TDataSet* ds) {
+        qBVariAfterClose(ds);
+        EmitCurrentVariant();
+    };
+    // Read again (a booking anywhere, another workstation's): the sub pages read their totals again.
+    qBVari->AfterRefresh = [this](TDataSet*) { EmitCurrentVariant(); };
     qBVari->BeforeRefresh = [this](TDataSet* ds) {
         qryBeforeRefresh(ds);
         qBVari->ParamByName(QStringLiteral("BauteilID"))->SetValue(PartID());
@@ -363,7 +383,10 @@ void TPartsPage::CreateDatasets()
     };
     qBVari->AfterInsert = qBVari->AfterEdit;
     qBVari->BeforePost = h(&TPartsPage::qBVariBeforePost);
-    qBVari->AfterPost = h(&TPartsPage::qBVariAfterPost);
+    qBVari->AfterPost = [this](TDataSet* ds) {
+        qBVariAfterPost(ds);
+        EmitCurrentVariant();
+    };
     qBVari->BeforeCancel = qryBeforeCancel;
     // A new variant given up makes the one before current: its scroll brings the stock rows.
     qBVari->AfterCancel = [this](TDataSet* ds) { qBVariAfterPost(ds); };
@@ -389,8 +412,8 @@ void TPartsPage::CreateDatasets()
         if (spVInfoEtikett && qBVari->Active())
             spVInfoEtikett->setEnabled(!qBVari->FieldByName(QStringLiteral("Info"))->AsString().isEmpty() || !info.isEmpty());
     };
-    for (TZAbstractQuery* q : std::initializer_list<TZAbstractQuery*>{qBVTyp.get(), qBKiste.get(), qBAdr.get(),
-                                                                       qBBestell.get(), qBProjekt.get(), qBBew.get()})
+    for (TZAbstractQuery* q : std::initializer_list<TZAbstractQuery*>{qBVTyp.get(), qBAdr.get(), qBBestell.get(),
+                                                                       qBProjekt.get()})
         q->BeforeOpen = qryBeforeOpen;
 }
 
@@ -505,20 +528,6 @@ void TPartsPage::SetupFields()
     auto partText = [this](TField* f, QString& t, bool d) { qBauteil_IDGetText(f, t, d); };
     auto varText = [this](TField* f, QString& t, bool d) { qBauteilVariante_IDGetText(f, t, d); };
     auto varText2 = [this](TField* f, QString& t, bool d) { qBauteilVariante_ID2GetText(f, t, d); };
-    TZQuery* k = qBKiste.get();
-    PartDef(k, "ID", FT::ftInteger, 0, nullptr, 0, false);
-    PartDef(k, "Kiste", FT::ftString, 100, nullptr, 16);
-    num(PartDef(k, "Menge", FT::ftFloat, 0, nullptr, 8), "0.####");
-    num(PartDef(k, "MengeMin", FT::ftFloat, 0, nullptr, 8), "0.####");
-    num(PartDef(k, "MengeRes", FT::ftFloat, 0, "Reserviert", 8), "0.####");
-    num(PartDef(k, "MengeV", FT::ftFloat, 0, "Verbraucht", 8), "0.####");
-    PartDef(k, "Lagernr", FT::ftString, 40, "Lagernr.", 8);
-    PartDef(k, "LagerPosX", FT::ftInteger, 0, "X", 3);
-    PartDef(k, "LagerPosY", FT::ftInteger, 0, "Y", 3);
-    PartDef(k, "LagerPosZ", FT::ftInteger, 0, "Z", 3);
-    PartDef(k, "Bezeichnung", FT::ftString, 100, nullptr, 16);
-    PartDef(k, "Info", FT::ftString, 255, nullptr, 20);
-
     TZQuery* a = qBAdr.get();
     PartDef(a, "ID", FT::ftInteger, 0, nullptr, 0, false);
     // The name is chosen in the grid's copy of the supplier combo; the article numbers are the variant's.
@@ -555,17 +564,6 @@ void TPartsPage::SetupFields()
     PartDef(p, "MengeOffen", FT::ftInteger, 0, "Offen", 6);
     PartDef(p, "Status", FT::ftInteger, 0, nullptr, 6);
     PartDef(p, "Bauteil_ID", FT::ftInteger, 0, "Bauteil", 0, false)->OnGetText = partText;
-
-    TZReadOnlyQuery* m = qBBew.get();
-    PartDef(m, "ID", FT::ftInteger, 0, nullptr, 0, false);
-    PartDef(m, "Datum", FT::ftDateTime, 0, nullptr, 15);
-    PartDef(m, "BauteilVariante_ID", FT::ftInteger, 0, "Variante", 36)->OnGetText = varText;
-    num(PartDef(m, "PMMenge", FT::ftFloat, 0, "Menge +/-", 8), "0.####");
-    num(PartDef(m, "EPreis", FT::ftFloat, 0, nullptr, 8), "0.00###");
-    PartDef(m, "Grund", FT::ftString, 200, nullptr, 24);
-    PartDef(m, "UserName", FT::ftString, 50, "Benutzer", 10);
-    PartDef(m, "ComputerName", FT::ftString, 50, "Computer", 10);
-    PartDef(m, "Bauteil_ID", FT::ftInteger, 0, "Bauteil", 0, false)->OnGetText = partText;
 }
 
 // ---- widgets -------------------------------------------------------------------
@@ -1043,7 +1041,6 @@ void TPartsPage::BuildVariantPage()
     auto* kl = new QVBoxLayout(panBVarKiste);
     kl->setContentsMargins(0, 0, 0, 0);
     grdBVarKiste = new TDBGrid(panBVarKiste, QStringLiteral("grdBVarKiste"));
-    grdBVarKiste->SetDataSource(dsBKiste.get());
     grdBVarKiste->SetReadOnly(true);
     PartsOneLineMinimum(grdBVarKiste);
     kl->addWidget(grdBVarKiste);
@@ -1108,7 +1105,9 @@ void TPartsPage::BuildListPages()
         l->addWidget(grid);
         return grid;
     };
-    grdBKiste = listPage(tabBKiste, dsBKiste.get(), "grdBKiste");
+    // The stock rows and the journal: their sheets get a layout here, their lists from the stock sheets.
+    for (QWidget* tab : {tabBKiste, tabBBeweg})
+        if (tab) (new QVBoxLayout(tab))->setContentsMargins(4, 4, 4, 4);
     grdBLief = listPage(tabBLief, dsBAdr.get(), "grdBLief");
     if (grdBLief) {
         // Supplier rows are edited in place too; the grid takes read-only from its data source.
@@ -1117,7 +1116,6 @@ void TPartsPage::BuildListPages()
     }
     grdBBestell = listPage(tabBBestell, dsBBestell.get(), "grdBBestell");
     grdBProjekt = listPage(tabBProjekt, dsBProjekt.get(), "grdBProjekt");
-    grdBBeweg = listPage(tabBBeweg, dsBBew.get(), "grdBBeweg");
     if (grdBProjekt) {
         auto* bar = new QHBoxLayout;
         spGotoProjekt1 = Button(tabBProjekt, "spGotoProjekt1", QStringLiteral("Gehe zu Projekt"));

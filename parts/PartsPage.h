@@ -65,12 +65,12 @@ public:
     std::unique_ptr<TDataSource> dsBVari;
     std::unique_ptr<TZReadOnlyQuery> qBVTyp;
     std::unique_ptr<TDataSource> dsBVTyp;
-    // The stock rows of the variant (written by the stock page's save rule).
-    std::unique_ptr<TZQuery> qBKiste;
     // Lists of the later sub pages, read-only until their own pages write them.
-    std::unique_ptr<TZReadOnlyQuery> qBBestell, qBProjekt, qBBew;
+    // The stock rows and the journal belong to the stock sheets (stock/), which
+    // follow the current part and variant this page publishes (db/AppEvents.h).
+    std::unique_ptr<TZReadOnlyQuery> qBBestell, qBProjekt;
     std::unique_ptr<TZQuery> qBAdr;  // the supplier rows; their page is orders' TSuppliersPage
-    std::unique_ptr<TDataSource> dsBKiste, dsBAdr, dsBBestell, dsBProjekt, dsBBew;
+    std::unique_ptr<TDataSource> dsBAdr, dsBBestell, dsBProjekt;
 
     // ---- controls ----
     QWidget* tabBBauteil = nullptr;
@@ -119,17 +119,16 @@ public:
                 *spHandbuch1Exec = nullptr, *btnBestellBauteil2 = nullptr, *btnBestellBauteil8 = nullptr,
                 *spVInfoEtikett = nullptr, *spBLagerOctopart = nullptr, *spBLagerArtOctopart = nullptr,
                 *spBVarKiste = nullptr, *spBauteilCalc = nullptr, *spFilterVGeh = nullptr;
-    QWidget* panBLagerPM = nullptr;
+    QWidget* panBLagerPM = nullptr;  // the booking row; the stock sheets wire its controls
     QLineEdit* edLagerMani = nullptr;
     QToolButton *btnLagerManiP = nullptr, *btnLagerManiM = nullptr;
     QWidget* panBVarKiste = nullptr;
     QWidget* panBTecData = nullptr;
     TfrmTecDataShowInline* frmTecDataBVari = nullptr;
-    TDBGrid* grdBVarKiste = nullptr;
+    TDBGrid* grdBVarKiste = nullptr;  // its list is the stock sheets' (qLagerBVar)
     QMenu* popBVari = nullptr;
     // Lists of the other sub pages.
-    TDBGrid *grdBKiste = nullptr, *grdBLief = nullptr, *grdBBestell = nullptr, *grdBProjekt = nullptr,
-            *grdBBeweg = nullptr;
+    TDBGrid *grdBLief = nullptr, *grdBBestell = nullptr, *grdBProjekt = nullptr;
     QToolButton* spGotoProjekt1 = nullptr;
 
     // ---- state ----
@@ -162,9 +161,6 @@ public:
     std::function<void()> RefreshTyp;
     // The type picker for the current part (spBauteilTyp); it hands the chosen node to SetBauteilTyp.
     std::function<void()> ChooseBauteilTyp;
-    // The stock page: saves a pending stock-row edit (qBKisteBeforePost) and
-    // (re)opens the journal list of the current part (DoOpenBBewegung).
-    std::function<void()> SaveBKiste, DoOpenBBewegung;
     // (re)opens the order list of the current part; the variant to choose, 0 to keep the choice.
     std::function<void(qint64 variant)> DoOpenBBestell;
     // Opens a checked web address (default: the desktop's browser).
@@ -178,7 +174,6 @@ public:
     // on the part page they may still be another part's; their write commands
     // are off until they follow again.
     bool VariantsFollowPart() const;
-    bool StockFollowsVariant() const;  // the stock rows (qBKiste)
     void RefreshBauteil();
     void UnfilterBauteil();
     void CheckPostBauteil(bool skipPart);
@@ -286,6 +281,12 @@ private:
     int Kind() const;
     bool ReadOnlyMode() const;
     void VariantEditValue(const char* fieldName, const QVariant& value);
+    // What the stock sheets offer (PageServices().PartStock); the call said missing in the log when none does.
+    TDataSet* StockList() const;
+    TDataSet* JournalList() const;
+    void SaveStockRow() const;
+    void OpenJournal() const;
+    void EmitCurrentVariant();
     QTimer* searchTimer_ = nullptr;
     QComboBox *artEditor_ = nullptr, *rohsEditor_ = nullptr, *bwareEditor_ = nullptr;
     TDBComboBox* pinoutEditor_ = nullptr;

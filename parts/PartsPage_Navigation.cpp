@@ -65,7 +65,8 @@ void TPartsPage::GotoBauteil(qint64 partId, qint64 variantId, qint64 compartment
         edLagerMani->selectAll();
         if (AppContext().SetFocusLater) AppContext().SetFocusLater(edLagerMani);
     }
-    if (compartmentId > 0 && qBKiste->Active()) qBKiste->Locate(QStringLiteral("ID"), compartmentId);
+    if (TDataSet* stock = StockList(); compartmentId > 0 && stock && stock->Active())
+        stock->Locate(QStringLiteral("ID"), compartmentId);
 }
 
 void TPartsPage::RefreshBauteil()
@@ -74,10 +75,11 @@ void TPartsPage::RefreshBauteil()
     auto idOf = [](TDataSet* d) {
         return d->Active() && !d->IsEmpty() ? d->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
     };
-    const qint64 v = idOf(qBVari.get()), k = idOf(qBKiste.get()), a = idOf(qBAdr.get());
-    const std::pair<TDataSet*, qint64> lists[] = {{qBVari.get(), v}, {qBKiste.get(), k}, {qBAdr.get(), a}};
+    TDataSet* stock = StockList();
+    const qint64 v = idOf(qBVari.get()), k = stock ? idOf(stock) : 0, a = idOf(qBAdr.get());
+    const std::pair<TDataSet*, qint64> lists[] = {{qBVari.get(), v}, {stock, k}, {qBAdr.get(), a}};
     for (const auto& [d, id] : lists) {
-        if (!d->Active()) continue;
+        if (!d || !d->Active()) continue;
         d->Refresh();
         if (id > 0) d->Locate(QStringLiteral("ID"), id);
     }
@@ -239,8 +241,8 @@ void TPartsPage::FillslLagerCase()
     auto rowVariant = [](TDataSet* ds) {
         return ds->Active() && !ds->IsEmpty() ? ds->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt() : 0;
     };
-    if (kiste && qBKiste->Active()) {
-        const qint64 v = rowVariant(qBKiste.get());
+    if (TDataSet* stock = StockList(); kiste && stock && stock->Active()) {
+        const qint64 v = rowVariant(stock);
         // A related variant's row belongs to another part: its text is read on its own.
         kiste->setText(slLagerCase.IndexOfObject(v) > 0 ? slLagerCaseText(v) : LagerCaseTextOf(Db(), v));
         kiste->setCursorPosition(0);
@@ -283,7 +285,7 @@ void TPartsPage::pgBauteilChange()
     if (!Db() || !Db()->Connected() || !pgBauteil) return;
     TRACE(QStringLiteral("pgBauteilChange"));
     QWidget* page = pgBauteil->currentWidget();
-    if (SaveBKiste) SaveBKiste();
+    SaveStockRow();
     if (page != tabBBauteil && qBauteil->Active()) {
         EnsureVariantsCurrent();
         if (PartID() != PartShownID) dsBauteilDataChange(nullptr);
@@ -322,8 +324,7 @@ void TPartsPage::pgBauteilChange()
     } else if (page == tabBBeweg) {
         MovesVariantSel = VariantID();
         FillslLagerCase();
-        if (DoOpenBBewegung) DoOpenBBewegung();
-        else OpenSubList(qBBew.get(), part, MovesVariantSel);
+        OpenJournal();
     }
     if (inMain_) AppContext().FormNeuberechnung();
 }
@@ -381,10 +382,9 @@ void TPartsPage::dsBauteilDataChange(QObject* sender)
         if (DoOpenBProjektHook()) DoOpenBProjektHook()(this, 0);
         else OpenSubList(qBProjekt.get(), id, 0);
     }
-    else if (page == tabBBeweg && qBBew->Tag != id) {
+    else if (TDataSet* journal = JournalList(); page == tabBBeweg && (!journal || journal->Tag != id)) {
         FillslLagerCase();
-        if (DoOpenBBewegung) DoOpenBBewegung();
-        else OpenSubList(qBBew.get(), id, 0);
+        OpenJournal();
     }
 }
 
@@ -774,10 +774,12 @@ void TPartsPage::RegisterJumps()
         GotoBauteil(part, variant, k.id);
         if (!PartsJumpOnKey(qBVari.get(), variant) || !tabBKiste) return false;
         pgBauteil->setCurrentWidget(tabBKiste);
-        if (k.id > 0 && qBKiste->Active() && !PartsJumpOnKey(qBKiste.get(), k.id)) qBKiste->Locate(QStringLiteral("ID"), k.id);
-        AppContext().CentreRecord(qBKiste.get());
+        TDataSet* stock = StockList();
+        if (!stock) return false;
+        if (k.id > 0 && stock->Active() && !PartsJumpOnKey(stock, k.id)) stock->Locate(QStringLiteral("ID"), k.id);
+        AppContext().CentreRecord(stock);
         AppContext().FormNeuberechnung();
-        return k.id <= 0 || PartsJumpOnKey(qBKiste.get(), k.id);
+        return k.id <= 0 || PartsJumpOnKey(stock, k.id);
     });
     nav.Register(TNavTarget::SupplierRow, this, [this](const TNavKey& k) {
         if (k.id <= 0) return false;

@@ -9,6 +9,8 @@
 #include "db/Navigate.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
+#include "db/AppEvents.h"
+#include "db/PageServices.h"
 #include "db/DBKinds.h"
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
@@ -48,10 +50,33 @@ bool TPartsPage::VariantsFollowPart() const
     return part > 0 && qBVari->ParamByName(QStringLiteral("BauteilID"))->Value().toLongLong() == part;
 }
 
-bool TPartsPage::StockFollowsVariant() const
+TDataSet* TPartsPage::StockList() const
 {
-    return VariantsFollowPart() && qBKiste->Active() &&
-           qBKiste->ParamByName(QStringLiteral("bauteilvarianteID"))->Value().toLongLong() == VariantID();
+    const auto& list = PageServices().PartStock.StockList;
+    return list ? list() : nullptr;
+}
+
+TDataSet* TPartsPage::JournalList() const
+{
+    const auto& list = PageServices().PartStock.JournalList;
+    return list ? list() : nullptr;
+}
+
+void TPartsPage::SaveStockRow() const
+{
+    if (const auto& save = PageServices().PartStock.SaveStockRow) save();
+    else if (inMain_) ReportMissingService(QStringLiteral("PartStock"), QStringLiteral("SaveStockRow"));
+}
+
+void TPartsPage::OpenJournal() const
+{
+    if (const auto& open = PageServices().PartStock.OpenJournal) open();
+    else ReportMissingService(QStringLiteral("PartStock"), QStringLiteral("OpenJournal"));
+}
+
+void TPartsPage::EmitCurrentVariant()
+{
+    emit AppEvents().CurrentVariantChanged(PartID(), VariantID());
 }
 
 bool TPartsPage::PartsTabShowsPartPage() const
@@ -87,7 +112,7 @@ void TPartsPage::OpenPartList()
 
 void TPartsPage::CheckPostBauteil(bool skipPart)
 {
-    if (SaveBKiste) SaveBKiste();
+    SaveStockRow();
     if (!skipPart && qBauteil->IsEditing()) qBauteil->Post();
     if (qBVari->IsEditing()) qBVari->Post();
 }
@@ -175,15 +200,16 @@ void TPartsPage::qBauteilAfterOpen(TDataSet*)
 void TPartsPage::qBauteilBeforeClose(TDataSet* ds)
 {
     qryBeforeClose(ds);
-    for (TDataSet* d : std::initializer_list<TDataSet*>{qBVari.get(), qBKiste.get(), qBAdr.get(), qBVTyp.get()})
-        d->Close();
+    for (TDataSet* d : std::initializer_list<TDataSet*>{qBVari.get(), StockList(), qBAdr.get(), qBVTyp.get()})
+        if (d) d->Close();
 }
 
 void TPartsPage::qBauteilAfterClose(TDataSet*)
 {
     for (QToolButton* b : {spBAbort, spBSave, spBNew, spBCopy, spBDelete, spBPrint, spBauteilTyp, spHandbuch, btnBestellBauteil1})
         if (b) b->setEnabled(false);
-    for (TDataSet* d : std::initializer_list<TDataSet*>{qBVari.get(), qBKiste.get(), qBAdr.get()}) d->Close();
+    for (TDataSet* d : std::initializer_list<TDataSet*>{qBVari.get(), StockList(), qBAdr.get()})
+        if (d) d->Close();
 }
 
 void TPartsPage::qBauteilAfterScroll(TDataSet* sender)
@@ -311,9 +337,9 @@ void TPartsPage::qBauteilBeforeDelete(TDataSet* ds)
     q->ExecSQL();
     tx.Commit();
     ClearTextCaches();
-    for (TDataSet* d : std::initializer_list<TDataSet*>{qBVari.get(), qBKiste.get(), qBAdr.get(), qBBestell.get(),
-                                                        qBProjekt.get(), qBBew.get()})
-        d->Close();
+    for (TDataSet* d : std::initializer_list<TDataSet*>{qBVari.get(), StockList(), qBAdr.get(), qBBestell.get(),
+                                                        qBProjekt.get(), JournalList()})
+        if (d) d->Close();
 }
 
 // ---- qBVari -------------------------------------------------------------------
@@ -367,7 +393,8 @@ void TPartsPage::qBVariAfterClose(TDataSet*)
 void TPartsPage::qBVariAfterScroll(TDataSet*)
 {
     const qint64 vid = VariantID();
-    for (TZAbstractQuery* q : std::initializer_list<TZAbstractQuery*>{qBKiste.get(), qBAdr.get()}) {
+    EmitCurrentVariant();  // the stock rows follow the variant
+    for (TZAbstractQuery* q : std::initializer_list<TZAbstractQuery*>{qBAdr.get()}) {
         q->Close();
         q->ParamByName(QStringLiteral("bauteilvarianteID"))->SetValue(vid);
         q->Open();

@@ -17,7 +17,7 @@
 #include "db/PageServices.h"
 #include "parts/uBauteil.h"
 #include "settings/uCodedText.h"
-#include "stock/LagerPage.h"
+#include "stock/StockGrid.h"
 #include "stock/uLagerListe.h"
 #include "parts/fTecDataShowInline.h"
 #include "parts/TypTab.h"

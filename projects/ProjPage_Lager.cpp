@@ -19,7 +19,7 @@
 #include "platform/forms/Application.h"
 #include "platform/widgets/DBGrid.h"
 #include "projects/uProjMenge.h"
-#include "stock/LagerPage.h"
+#include "stock/StockGrid.h"
 #include "stock/uLagerListe.h"
 #include "stock/uLedKiste.h"
 

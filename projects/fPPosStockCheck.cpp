@@ -23,7 +23,7 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/widgets/DBGrid.h"
 #include "print/labels/InfoLabel.h"
-#include "stock/LagerPage.h"
+#include "stock/StockGrid.h"
 #include "stock/uKiste.h"
 #include "stock/uLagerListe.h"
 

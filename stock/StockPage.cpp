@@ -25,7 +25,7 @@
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
 #include "stock/fKisteTausch.h"
-#include "stock/LagerPage.h"
+#include "stock/StockGrid.h"
 #include "settings/uCodedText.h"
 #include "stock/uKiste.h"
 #include "stock/uKisteFach.h"
@@ -726,7 +726,7 @@ void TStockPage::spKStatusClick(int value)
     if (value != 7) return;
     if (MessageDlg(spKStatus[3]->toolTip(), LangConstText(165), mtConfirmation, mbYesNo) != mrYes) return;
     MarkBoxRowsToCheck(CurrentKisteID(), Db());
-    if (TDataSet* stock = InMainWindow() ? StockPagePartsList(&TPartsService::StockList) : nullptr;
+    if (TDataSet* stock = InMainWindow() ? (PageServices().PartStock.StockList ? PageServices().PartStock.StockList() : nullptr) : nullptr;
         stock && stock->Active() && !stock->IsEditing()) stock->Refresh();
     if (qLagerKKiste.Active()) qLagerKKiste.Refresh();
 }
@@ -799,7 +799,7 @@ void TStockPage::spFachClick(QWidget* sender)
     if (from != QLatin1String("spKFach") && withParts) {
         // From the variants' stock page: the part, its variant and its stock row's place.
         TDataSet* vari = StockPagePartsList(&TPartsService::VariantList);
-        TDataSet* stock = StockPagePartsList(&TPartsService::StockList);
+        TDataSet* stock = (PageServices().PartStock.StockList ? PageServices().PartStock.StockList() : nullptr);
         const qint64 vid = vari && vari->Active() && !vari->IsEmpty() ? vari->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
         const qint64 bid = parts && parts->Active() && !parts->IsEmpty()
                                ? parts->FieldByName(QStringLiteral("ID"))->AsLargeInt()

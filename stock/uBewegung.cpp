@@ -5,6 +5,7 @@
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "db/AppEvents.h"
+#include "db/PageServices.h"
 #include "db/DbErrors.h"
 #include "db/DBKinds.h"
 #include "db/DatasetEvents.h"
@@ -132,12 +133,6 @@ void DeleteStockRow(TZConnection* db, qint64 id)
 
 }  // namespace
 
-TBewegungHooks& BewegungHooks()
-{
-    static TBewegungHooks hooks;
-    return hooks;
-}
-
 void BauteilBewegen(qint64 bauteilId, qint64 varianteId, qint64 bKisteId, qint64 bestellenId, qint64 projektId,
                     double menge, double pmMenge, double ePreis, qint64 projektPosId, const QString& fracht,
                     const QString& grund, TZConnection* db, const TChooseStockRow& choose)
@@ -158,7 +153,8 @@ void BauteilBewegen(qint64 bauteilId, qint64 varianteId, qint64 bKisteId, qint64
         if (q->RecordCount() == 1) {
             bKisteId = q->Fields(0)->AsLargeInt();
         } else {
-            const TChooseStockRow& pick = choose ? choose : BewegungHooks().ChooseStockRow;
+            const TChooseStockRow& pick = choose ? choose : PageServices().PartStock.ChooseStockRow;
+            if (!pick) ReportMissingService(QStringLiteral("PartStock"), QStringLiteral("ChooseStockRow"));
             bKisteId = pick ? pick(bauteilId, varianteId) : 0;
         }
     }
@@ -189,7 +185,7 @@ void BauteilBewegen(qint64 bauteilId, qint64 varianteId, qint64 bKisteId, qint64
     q->ParamByName(QStringLiteral("Fracht"))->SetValue(TextOrNull(fracht.trimmed().left(50)));
     q->ParamByName(QStringLiteral("Grund"))->SetValue(TextOrNull(reason.left(200)));
     q->ExecSQL();
-    if (BewegungHooks().Written) BewegungHooks().Written(bauteilId);
+    emit AppEvents().StockMovementWritten(bauteilId);
     // A COMMIT without an answer is settled by this row: it is there or not.
     if (!guid.isEmpty())
         db->OnCommitUnanswered([guid](TZConnection& c) {

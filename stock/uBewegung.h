@@ -12,17 +12,10 @@ class TZConnection;
 // mode); 0 when the user cancels.
 using TChooseStockRow = std::function<qint64(qint64 partId, qint64 variantId)>;
 
-struct TBewegungHooks {
-    // Used by BauteilBewegen when it must determine the stock row; unset: none (0).
-    TChooseStockRow ChooseStockRow;
-    // A journal row of that part was written (the parts tab reopens its journal list).
-    std::function<void(qint64 partId)> Written;
-};
-TBewegungHooks& BewegungHooks();
-
 // Writes one journal row: nothing for a signed change of 0 or a part or
 // variant ID of 0 or less. bKisteId 0: the variant's only stock row, else the
-// choice of `choose` (or the hook), 0 when cancelled. menge is the stock row's
+// choice of `choose` (or of PageServices().PartStock), 0 when cancelled.
+// Raises AppEvents().StockMovementWritten for the part. menge is the stock row's
 // quantity after the change. With the reason setting on, an empty reason
 // becomes the Auftrag of the order line, else of the project. db: the main
 // connection when nullptr. Raises on a database error.

@@ -23,7 +23,7 @@
 #include "projects/ProjPage.h"
 #include "projects/ProjectsPage.h"
 #include "projects/uProjList.h"
-#include "stock/LagerPage.h"
+#include "stock/PartStockPage.h"
 #include "stock/StockPage.h"
 #include "support/PageView.h"
 #include "support/TestResponder.h"
@@ -302,7 +302,7 @@ const std::vector<TJumpCase>& JumpCases()
          [](TJumpCtx& c) -> TDataSet* { return c.m->Parts->qBVari.get(); }, [](TJumpCtx& c) { return c.id.varBC547B; }},
         {"orders stock list menu to the stock row", {}, [](TJumpCtx& c) { return JumpOrders(c, c.id.orderBC547); },
          "grdLagerBestell", TJumpAct::GridMenu, "mnGotoBautKiste", {"tabBauteil", "tabBKiste"},
-         [](TJumpCtx& c) -> TDataSet* { return c.m->Parts->qBKiste.get(); }, [](TJumpCtx& c) { return c.id.stockBC547A1; }},
+         [](TJumpCtx& c) -> TDataSet* { return c.m->Lager->qBKiste.get(); }, [](TJumpCtx& c) { return c.id.stockBC547A1; }},
         {"appointment of an order to the order line",
          [](TWorkshop& w, TJumpExtra&) {
              w.DB().ExecuteDirect("UPDATE bestellen SET Termin1=? WHERE ID=?", {QDate::currentDate().addDays(5), w.Ids().orderBC547});
@@ -340,11 +340,11 @@ const std::vector<TJumpCase>& JumpCases()
          [](TJumpCtx& c) { return c.id.orderBC547; }},
         // ---- parts tab ----
         {"stock row to its box", {},
-         [](TJumpCtx& c) { JumpPartsSheet(c, "tabBKiste", c.id.part1N4148, c.id.var1N4148SOD80); return JumpOn(c.m->Parts->qBKiste.get(), c.id.stock1N4148A2); },
+         [](TJumpCtx& c) { JumpPartsSheet(c, "tabBKiste", c.id.part1N4148, c.id.var1N4148SOD80); return JumpOn(c.m->Lager->qBKiste.get(), c.id.stock1N4148A2); },
          "spGotoKiste", TJumpAct::Click, nullptr, {"tabKiste"}, [](TJumpCtx& c) -> TDataSet* { return &c.m->Stock->qKiste; },
          [](TJumpCtx& c) { return c.id.boxA2; }},
         {"stock row to its variant", {},
-         [](TJumpCtx& c) { JumpPartsSheet(c, "tabBKiste", c.id.partBC547, c.id.varBC547B); return JumpOn(c.m->Parts->qBKiste.get(), c.id.stockBC547A1); },
+         [](TJumpCtx& c) { JumpPartsSheet(c, "tabBKiste", c.id.partBC547, c.id.varBC547B); return JumpOn(c.m->Lager->qBKiste.get(), c.id.stockBC547A1); },
          "spGotoKisteLager", TJumpAct::Click, nullptr, {"tabBauteil", "tabBGehause"},
          [](TJumpCtx& c) -> TDataSet* { return c.m->Parts->qBVari.get(); }, [](TJumpCtx& c) { return c.id.varBC547B; }},
         {"journal row to its order",
@@ -354,7 +354,7 @@ const std::vector<TJumpCase>& JumpCases()
                                            {"BauteilKiste_ID", w.Ids().stock1N4148A1}, {"PMMenge", 10}, {"Menge", 13},
                                            {"Bestellen_ID", w.Ids().orderArchived}});
          },
-         [](TJumpCtx& c) { JumpPartsSheet(c, "tabBBeweg", c.id.part1N4148, c.id.var1N4148SOD80); return JumpOn(c.m->Parts->qBBew.get(), c.x.moveOrder); },
+         [](TJumpCtx& c) { JumpPartsSheet(c, "tabBBeweg", c.id.part1N4148, c.id.var1N4148SOD80); return JumpOn(c.m->Lager->qBBew.get(), c.x.moveOrder); },
          "spGotoBestell2", TJumpAct::Click, nullptr, {"tabBestell"}, [](TJumpCtx& c) -> TDataSet* { return c.m->Orders->qBestell.get(); },
          [](TJumpCtx& c) { return c.id.orderArchived; }},
         {"journal row to its project position",
@@ -364,7 +364,7 @@ const std::vector<TJumpCase>& JumpCases()
                                              {"BauteilKiste_ID", w.Ids().stock1N4148A1}, {"PMMenge", -3}, {"Menge", 0},
                                              {"Projekt_ID", w.Ids().projNetzteil}, {"ProjektPos_ID", w.Ids().posNetzteil}});
          },
-         [](TJumpCtx& c) { JumpPartsSheet(c, "tabBBeweg", c.id.part1N4148, c.id.var1N4148SOD80); return JumpOn(c.m->Parts->qBBew.get(), c.x.moveProject); },
+         [](TJumpCtx& c) { JumpPartsSheet(c, "tabBBeweg", c.id.part1N4148, c.id.var1N4148SOD80); return JumpOn(c.m->Lager->qBBew.get(), c.x.moveProject); },
          "spGotoProjekt2", TJumpAct::Click, nullptr, {"tabProjekt", "tabPProjekt", "tabPPos"},
          [](TJumpCtx& c) -> TDataSet* { return JumpProjectPage(c.m)->Pos->q.get(); }, [](TJumpCtx& c) { return c.id.posNetzteil; }},
         {"supplier row to its address", {},
@@ -382,7 +382,7 @@ const std::vector<TJumpCase>& JumpCases()
              return JumpOn(c.m->Lager->qLagerBVar.get(), c.id.stock1N4148A2);
          },
          "grdBVarKiste", TJumpAct::DblClick, nullptr, {"tabBauteil", "tabBKiste"},
-         [](TJumpCtx& c) -> TDataSet* { return c.m->Parts->qBKiste.get(); }, [](TJumpCtx& c) { return c.id.stock1N4148A2; }},
+         [](TJumpCtx& c) -> TDataSet* { return c.m->Lager->qBKiste.get(); }, [](TJumpCtx& c) { return c.id.stock1N4148A2; }},
         {"supplier row to its variant", {},
          [](TJumpCtx& c) { JumpPartsSheet(c, "tabBLief", c.id.partBC547, c.id.varBC547B); return JumpOn(c.m->Parts->qBAdr.get(), c.id.supplierBC547); },
          "spGotoLager", TJumpAct::Click, nullptr, {"tabBauteil", "tabBGehause"},
@@ -560,7 +560,7 @@ const std::vector<TJumpCase>& JumpCases()
         {"console result to a stock row", {},
          [](TJumpCtx& c) { return JumpConsole(c, QStringLiteral("SELECT ID AS BauteilKiste_ID FROM bauteilkiste WHERE ID=%1").arg(c.id.stock1N4148A2)); },
          "grdDebug", TJumpAct::DblClick, "BauteilKiste_ID", {"tabBauteil", "tabBKiste"},
-         [](TJumpCtx& c) -> TDataSet* { return c.m->Parts->qBKiste.get(); }, [](TJumpCtx& c) { return c.id.stock1N4148A2; }},
+         [](TJumpCtx& c) -> TDataSet* { return c.m->Lager->qBKiste.get(); }, [](TJumpCtx& c) { return c.id.stock1N4148A2; }},
         {"console result to a supplier row", {},
          [](TJumpCtx& c) { return JumpConsole(c, QStringLiteral("SELECT ID AS BauteilAdr_ID FROM bauteiladr WHERE ID=%1").arg(c.id.supplierBC547)); },
          "grdDebug", TJumpAct::DblClick, "BauteilAdr_ID", {"tabBauteil", "tabBLief"},

@@ -22,6 +22,7 @@
 #include "platform/widgets/DBGrid.h"
 #include "stock/uLagerListe.h"
 #include "common/GridSort.h"
+#include "stock/PartStockPage.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -234,7 +235,7 @@ TEST_F(OrdersPageTest, StockListFollowsTheLineAndTakesTheDelivery)
     }
     EXPECT_EQ(m->pgMain->currentWidget(), m->Parts->tabBauteil);
     EXPECT_EQ(m->Parts->pgBauteil->currentWidget(), m->Parts->tabBKiste);
-    EXPECT_EQ(m->Parts->qBKiste->FieldByName("ID")->AsLargeInt(), id.stockBC547A1);
+    EXPECT_EQ(m->Lager->qBKiste->FieldByName("ID")->AsLargeInt(), id.stockBC547A1);
 }
 
 TEST_F(OrdersPageTest, OrderAgainCopiesADeliveredLineAsANewOpenOne)

@@ -9,6 +9,7 @@
 
 #include "app/fMain.h"
 #include "db/AppContext.h"
+#include "db/AppEvents.h"
 #include "db/Navigate.h"
 #include "orders/OrdersPage.h"
 #include "parts/PartsPage.h"
@@ -17,7 +18,7 @@
 #include "platform/db/Query.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
-#include "stock/LagerPage.h"
+#include "stock/PartStockPage.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -67,7 +68,7 @@ protected:
     const TWorkshopIds& id = w.Ids();
     TfrmMain* m = nullptr;
     TPartsPage* p = nullptr;
-    TLagerPage* l = nullptr;
+    TPartStockPage* l = nullptr;
 
     void SetUp() override
     {
@@ -129,8 +130,8 @@ protected:
             const QList<qint64> keys = ColumnOf(d, field);
             return d->Active() && std::all_of(keys.begin(), keys.end(), [key](qint64 k) { return k == key; });
         };
-        const bool stockFollows = variantsFollow && rowsOf(p->qBKiste.get(), "BauteilVariante_ID", variant) &&
-                                  p->qBKiste->ParamByName(QStringLiteral("bauteilvarianteID"))->Value().toLongLong() == variant;
+        const bool stockFollows = variantsFollow && rowsOf(l->qBKiste.get(), "BauteilVariante_ID", variant) &&
+                                  l->qBKiste->ParamByName(QStringLiteral("bauteilvarianteID"))->Value().toLongLong() == variant;
         if (page != p->tabBBauteil) {
             EXPECT_TRUE(variantsFollow) << "variants of part " << part << " shown: "
                                         << p->qBVari->ParamByName(QStringLiteral("BauteilID"))->Value().toLongLong();
@@ -155,7 +156,7 @@ protected:
             if (chosen > 0) { EXPECT_TRUE(rowsOf(p->qBBestell.get(), "BauteilVariante_ID", chosen)); }
         }
         if (page == p->tabBProjekt) { EXPECT_TRUE(rowsOf(p->qBProjekt.get(), "Bauteil_ID", part)); }
-        if (page == p->tabBBeweg) { EXPECT_TRUE(rowsOf(p->qBBew.get(), "Bauteil_ID", part)); }
+        if (page == p->tabBBeweg) { EXPECT_TRUE(rowsOf(l->qBBew.get(), "Bauteil_ID", part)); }
         // A write command is only offered on the rows of the record shown.
         for (QWidget* b : std::initializer_list<QWidget*>{p->btnLagerManiP, p->btnLagerManiM, p->btnBestellBauteil2,
                                                           p->btnBestellBauteil8, p->spBNew1})
@@ -312,7 +313,7 @@ TEST_F(PartsFollowTest, BookingAfterATreeClickLandsOnTheShownVariant)
         c.amount->setText(QStringLiteral("5"));
         ASSERT_TRUE(c.plus->isEnabled());
         QTest::mouseClick(c.plus, Qt::LeftButton);
-        if (p->qBKiste->IsEditing()) QTest::mouseClick(l->spBKSave, Qt::LeftButton);
+        if (l->qBKiste->IsEditing()) QTest::mouseClick(l->spBKSave, Qt::LeftButton);
         ASSERT_EQ(w.Value("SELECT COUNT(*) FROM bauteilbewegung").toInt(), journal + 1);
         const QList<QVariantList> last =
             w.Rows("SELECT Bauteil_ID, BauteilVariante_ID, BauteilKiste_ID, PMMenge FROM bauteilbewegung ORDER BY ID DESC");
@@ -359,3 +360,52 @@ TEST_F(PartsFollowTest, TotalsReadAgainWhenAnotherPageBooks)
 }
 
 }  // namespace
+
+// The tab says which part and variant it stands on; the stock sheets follow what it says.
+TEST_F(PartsFollowTest, TheTabPublishesItsCurrentPartAndVariant)
+{
+    QList<qint64> parts;
+    QList<std::pair<qint64, qint64>> variants;
+    QObject listener;
+    QObject::connect(&AppEvents(), &TAppEvents::CurrentPartChanged, &listener, [&](qint64 part) { parts << part; });
+    QObject::connect(&AppEvents(), &TAppEvents::CurrentVariantChanged, &listener,
+                     [&](qint64 part, qint64 variant) { variants << std::pair{part, variant}; });
+    auto clickRow = [](TDBGrid* grid, TDataSet* ds, qint64 key) {
+        const QList<qint64> keys = ColumnOf(ds, "ID");
+        const int row = int(keys.indexOf(key));
+        ASSERT_GE(row, 0);
+        int col = 0;
+        while (col < grid->model()->columnCount() && grid->isColumnHidden(col)) ++col;
+        grid->scrollTo(grid->model()->index(row, col));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, col)).center());
+        QApplication::processEvents();
+    };
+
+    clickRow(p->grdBauteil, p->qBauteil.get(), id.part1N4148);
+    ASSERT_EQ(CurrentId(p->qBauteil.get()), id.part1N4148);
+    ASSERT_FALSE(parts.isEmpty());
+    EXPECT_EQ(parts.last(), id.part1N4148);
+
+    ShowSubPage(p->tabBGehause);
+    ASSERT_FALSE(variants.isEmpty());
+    ASSERT_EQ(variants.last(), (std::pair{id.part1N4148, CurrentId(p->qBVari.get())}));
+    // A click on the variant that is not current.
+    const qint64 other = CurrentId(p->qBVari.get()) == id.var1N4148DO35 ? id.var1N4148SOD80 : id.var1N4148DO35;
+    variants.clear();
+    clickRow(p->grdBVari, p->qBVari.get(), other);
+    ASSERT_EQ(CurrentId(p->qBVari.get()), other);
+    ASSERT_FALSE(variants.isEmpty());
+    EXPECT_EQ(variants.last(), (std::pair{id.part1N4148, other}));
+    EXPECT_EQ(l->qLagerBVar->ParamByName(QStringLiteral("VID"))->Value().toLongLong(), other);
+    EXPECT_EQ(l->qBKiste->ParamByName(QStringLiteral("bauteilvarianteID"))->Value().toLongLong(), other);
+
+    // Another part: its variants are read and named, then the part.
+    variants.clear();
+    clickRow(p->grdBauteil, p->qBauteil.get(), id.partBC547);
+    ASSERT_EQ(CurrentId(p->qBauteil.get()), id.partBC547);
+    EXPECT_EQ(parts.last(), id.partBC547);
+    ASSERT_FALSE(variants.isEmpty());
+    EXPECT_EQ(variants.last().first, id.partBC547);
+    EXPECT_EQ(variants.last().second, CurrentId(p->qBVari.get()));
+    EXPECT_EQ(l->qBKiste->ParamByName(QStringLiteral("bauteilvarianteID"))->Value().toLongLong(), CurrentId(p->qBVari.get()));
+}

@@ -16,6 +16,7 @@
 #include "platform/db/Query.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
+#include "stock/PartStockPage.h"
 
 #include <QApplication>
 #include <QAction>
@@ -81,7 +82,7 @@ TEST_F(PartsPageTest, StartsWithTheListOpenAndNamesItsSubPages)
     EXPECT_EQ(p->edSchnellsuche->toolTip(), QStringLiteral("Schnellsuche"));
     // The variants of the first part are read, the later lists only when shown.
     EXPECT_FALSE(p->qBBestell->Active());
-    EXPECT_FALSE(p->qBBew->Active());
+    EXPECT_FALSE(m->Lager->qBBew->Active());
 }
 
 TEST_F(PartsPageTest, QuickSearchLocatesAndFilters)
@@ -127,7 +128,7 @@ TEST_F(PartsPageTest, GotoBauteilClearsTheFilterAndShowsTheVariant)
     EXPECT_EQ(Current(p->qBauteil.get()), QStringLiteral("1N4148"));
     EXPECT_EQ(p->pgBauteil->currentWidget(), p->tabBGehause);
     EXPECT_EQ(Current(p->qBVari.get()), QStringLiteral("1N4148 SOD-80"));
-    EXPECT_EQ(p->qBKiste->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.stock1N4148A2);
+    EXPECT_EQ(m->Lager->qBKiste->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.stock1N4148A2);
 
     // The sums, with the demand shown against the stock.
     EXPECT_EQ(p->qBVari->FieldByName(QStringLiteral("Menge"))->DisplayText(), QStringLiteral("7"));
@@ -174,8 +175,8 @@ TEST_F(PartsPageTest, SubPagesLoadTheirListsForTheShownPart)
     // The journal opens filtered on the current variant: the one with the movement.
     p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
     p->pgBauteil->setCurrentWidget(p->tabBBeweg);
-    ASSERT_TRUE(p->qBBew->Active());
-    EXPECT_EQ(p->qBBew->RecordCount(), 1);
+    ASSERT_TRUE(m->Lager->qBBew->Active());
+    EXPECT_EQ(m->Lager->qBBew->RecordCount(), 1);
 
     EXPECT_EQ(p->qBBestell->FieldByName(QStringLiteral("Bauteil_ID"))->DisplayText(), QStringLiteral("1N4148"));
 
@@ -193,7 +194,7 @@ TEST_F(PartsPageTest, SubPagesLoadTheirListsForTheShownPart)
 
     // Another part while a list page is shown reloads that list.
     ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), id.partBC547));
-    EXPECT_EQ(p->qBBew->RecordCount(), 0);
+    EXPECT_EQ(m->Lager->qBBew->RecordCount(), 0);
     p->pgBauteil->setCurrentWidget(p->tabBBestell);
     EXPECT_EQ(p->qBBestell->RecordCount(), 1);
 }
@@ -592,7 +593,7 @@ TEST_F(PartsPageTest, TheStockPageNamesThePartsVariantsAndOffersTheCurrentProjec
     // The package already named is not repeated; the article number is added.
     EXPECT_EQ(texts, (QStringList{QString(), "1N4148 DO-35", "1N4148 SOD-80 / 1N4148-GS08"}));
     EXPECT_EQ(ids, (QList<qint64>{0, id.var1N4148DO35, id.var1N4148SOD80}));
-    ASSERT_TRUE(p->qBKiste->Active() && !p->qBKiste->IsEmpty());
+    ASSERT_TRUE(m->Lager->qBKiste->Active() && !m->Lager->qBKiste->IsEmpty());
     auto* edKisteCase = p->tabBKiste->findChild<QLineEdit*>(QStringLiteral("edKisteCase"));
     ASSERT_NE(edKisteCase, nullptr);
     EXPECT_EQ(edKisteCase->text(), QStringLiteral("1N4148 SOD-80 / 1N4148-GS08"));

@@ -28,7 +28,7 @@
 #include "platform/widgets/DBGrid.h"
 #include "projects/ProjPage.h"
 #include "projects/uProjekt.h"
-#include "stock/LagerPage.h"
+#include "stock/PartStockPage.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -205,7 +205,7 @@ TEST(SelectionDialogPages, PackagesReadInWordsAndTheChosenOneBecomesTheVariantsP
     TfrmMain* m = w.Main();
     m->resize(1280, 800);
     AuswShowVariant(m, id.part1N4148, id.var1N4148SOD80);
-    TLagerPage* stock = m->Lager;
+    TPartStockPage* stock = m->Lager;
     ASSERT_NE(stock, nullptr);
     ASSERT_NE(stock->spBLCase, nullptr);
     ASSERT_TRUE(stock->spBLCase->isEnabled());

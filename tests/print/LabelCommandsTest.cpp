@@ -14,7 +14,7 @@
 #include "platform/widgets/DBGrid.h"
 #include "print/codes/Code2D.h"
 #include "print/labels/fDruckEtikett.h"
-#include "stock/LagerPage.h"
+#include "stock/PartStockPage.h"
 #include "stock/StockPage.h"
 #include "support/Workshop.h"
 
@@ -90,15 +90,15 @@ TEST_F(LabelCommands, InfoButtonsOfTheRecordPages)
 TEST_F(LabelCommands, CompartmentInfoButtonPrintsTheCodeOfTheRowInView)
 {
     ShowVariant(id.part1N4148, id.var1N4148SOD80, p->tabBKiste);
-    ASSERT_TRUE(p->qBKiste->Locate(QStringLiteral("ID"), id.stock1N4148A2));
+    ASSERT_TRUE(m->Lager->qBKiste->Locate(QStringLiteral("ID"), id.stock1N4148A2));
     auto* b = Named<QToolButton>("spBKInfoEtikett");
     ASSERT_TRUE(b);
     EXPECT_EQ(b->toolTip(), QStringLiteral("Drucke Etikett"));
     EXPECT_TRUE(b->isVisible());
     EXPECT_FALSE(b->isEnabled());  // no template, no default
     w.DB().ExecuteDirect("UPDATE bauteilkiste SET Info='$B2D$' WHERE ID=?", {id.stock1N4148A2});
-    m->RefreshDataSet(p->qBKiste.get());
-    ASSERT_EQ(p->qBKiste->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.stock1N4148A2);
+    m->RefreshDataSet(m->Lager->qBKiste.get());
+    ASSERT_EQ(m->Lager->qBKiste->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.stock1N4148A2);
     EXPECT_TRUE(b->isEnabled());
 
     const QByteArray meant = GenerateBarcode2DString(&m->DB, false, nullptr, Code2DPageInView(m));
@@ -234,11 +234,11 @@ TEST_F(LabelCommands, LabelFormFollowsAPlaceSavedOnTheCompartmentPage)
     const QString chosen = f->cboFach->currentText();
 
     ShowVariant(id.part1N4148, id.var1N4148SOD80, p->tabBKiste);
-    ASSERT_TRUE(p->qBKiste->Locate(QStringLiteral("ID"), id.stock1N4148A1));
-    p->qBKiste->Edit();
-    p->qBKiste->FieldByName(QStringLiteral("Lagernr"))->SetAsString(QStringLiteral("F9"));
+    ASSERT_TRUE(m->Lager->qBKiste->Locate(QStringLiteral("ID"), id.stock1N4148A1));
+    m->Lager->qBKiste->Edit();
+    m->Lager->qBKiste->FieldByName(QStringLiteral("Lagernr"))->SetAsString(QStringLiteral("F9"));
     m->Lager->spBKSave->click();
-    ASSERT_FALSE(p->qBKiste->IsEditing());
+    ASSERT_FALSE(m->Lager->qBKiste->IsEditing());
     ASSERT_EQ(w.Value("SELECT LagerNr FROM bauteilkiste WHERE ID=?", {id.stock1N4148A1}).toString(), QStringLiteral("F9"));
     EXPECT_EQ(places().size(), 2);  // F1 gone, F9 new: the form reads the places again
     EXPECT_TRUE(places().join(QLatin1Char('|')).contains(QStringLiteral("F9"))) << places().join(QLatin1Char('|')).toStdString();

@@ -26,6 +26,7 @@
 #include "support/WaitUntil.h"
 #include "support/Workshop.h"
 #include "support/WorkshopScan.h"
+#include "stock/PartStockPage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -401,7 +402,7 @@ TEST_F(ScanWedgeTest, EveryNumberTheBulkCommandsGenerateLandsOnItsRecord)
         QWidget* tab;
         TDataSet* shown;
     } rows[] = {{"mnBBarcodeErzeuge", "bauteilvariante", m->Parts->tabBGehause, m->Parts->qBVari.get()},
-                {"mnBKBarcodeErzeuge", "bauteilkiste", m->Parts->tabBKiste, m->Parts->qBKiste.get()}};
+                {"mnBKBarcodeErzeuge", "bauteilkiste", m->Parts->tabBKiste, m->Lager->qBKiste.get()}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.item);
         const QString table = QLatin1String(row.table);
@@ -559,7 +560,7 @@ TEST_F(ScanPrintedLabelTest, EveryCodeKindOfTheLabelFormReadsBackToItsCompartmen
             Serve();
             EXPECT_EQ(scan->frmScanList->Color(), clMoneyGreen);
             EXPECT_EQ(m->Parts->pgBauteil->currentWidget(), m->Parts->tabBKiste);
-            landed << Current(m->Parts->qBKiste.get());
+            landed << Current(m->Lager->qBKiste.get());
         }
         EXPECT_EQ(landed, all);
     }

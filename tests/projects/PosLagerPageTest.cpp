@@ -19,6 +19,7 @@
 #include "projects/uProjMenge.h"
 #include "stock/uLagerListe.h"
 #include "stock/uLedKiste.h"
+#include "stock/PartStockPage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -108,7 +109,7 @@ TEST_P(PosLager, ADoubleClickOnAStockRowShowsItOnThePartsStockPage)
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, row.center());
     QApplication::processEvents();
     EXPECT_EQ(m->pgMain->currentWidget(), m->Tab(QStringLiteral("tabBauteil")));
-    EXPECT_EQ(m->Parts->qBKiste->FieldByName(QStringLiteral("ID"))->AsLargeInt(), k.k2);
+    EXPECT_EQ(m->Lager->qBKiste->FieldByName(QStringLiteral("ID"))->AsLargeInt(), k.k2);
     EXPECT_EQ(m->Parts->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt(), x.varPT2);
 }
 

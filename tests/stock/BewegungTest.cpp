@@ -3,6 +3,8 @@
 // command, the account name, read-only mode; SQLite and the test servers.
 #include "common/OsAccount.h"
 #include "db/AppContext.h"
+#include "db/Navigate.h"
+#include "db/PageServices.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "stock/uBewegung.h"
@@ -395,3 +397,26 @@ TEST_P(BookingServer, RandomBookingsAndTheCutAreTheSameOnTheServer)
 INSTANTIATE_TEST_SUITE_P(Servers, BookingServer,
                          ::testing::Values(Server{"MariaDB", &MariaDBParams}, Server{"PostgreSQL", &PostgresParams}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The stock-row choice is the parts tab's stock sheets' offer: without them a
+// booking that must name a row says so in the log and names none.
+TEST(Journal, AStockRowChoiceNobodyOffersIsAnError)
+{
+    TWorkshop w;
+    const auto& ids = w.Ids();
+    ASSERT_FALSE(PageServices().PartStock.ChooseStockRow);
+    QStringList reported;
+    const auto hook = Navigator().OnError;
+    Navigator().OnError = [&reported](const QString& text) { reported << text; };
+    BauteilBewegen(ids.part1N4148, ids.var1N4148SOD80, 0, 0, 0, 1, -1, 0, 0, {}, {}, &w.DB());
+    Navigator().OnError = hook;
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported.first().contains(QStringLiteral("PartStock.ChooseStockRow"))) << reported.first().toStdString();
+    EXPECT_EQ(w.Value("SELECT BauteilKiste_ID FROM bauteilbewegung ORDER BY ID DESC").toLongLong(), 0);
+    // The variant's only row needs no choice: nothing is said.
+    reported.clear();
+    Navigator().OnError = [&reported](const QString& text) { reported << text; };
+    BauteilBewegen(ids.partBC547, ids.varBC547B, 0, 0, 0, 51, 1, 0, 0, {}, {}, &w.DB());
+    Navigator().OnError = hook;
+    EXPECT_TRUE(reported.isEmpty());
+}

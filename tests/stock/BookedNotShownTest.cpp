@@ -15,7 +15,7 @@
 #include "platform/widgets/DBControls.h"
 #include "projects/ProjPage.h"
 #include "projects/ProjPage_Lager.h"
-#include "stock/LagerPage.h"
+#include "stock/PartStockPage.h"
 #include "stock/StockPage.h"
 #include "support/LostDatabase.h"
 #include "support/TestResponder.h"
@@ -109,7 +109,7 @@ TEST_F(BookedNotShownTest, EveryBookingWithAReadingAfterItSaysItWasMade)
          [&] {
              p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
              p->pgBauteil->setCurrentWidget(p->tabBKiste);
-             ASSERT_TRUE(p->qBKiste->Locate(QStringLiteral("ID"), id.stock1N4148A1));
+             ASSERT_TRUE(m->Lager->qBKiste->Locate(QStringLiteral("ID"), id.stock1N4148A1));
              m->Lager->edKisteMani->setText(QStringLiteral("4"));
              QTest::mouseClick(m->Lager->btnKisteManiP, Qt::RightButton);
              ASSERT_EQ(m->Lager->popKisteMani->actions().size(), 1);

@@ -15,7 +15,8 @@
 #include "platform/forms/Application.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
-#include "stock/LagerPage.h"
+#include "stock/PartStockPage.h"
+#include "stock/StockGrid.h"
 #include "stock/StockPage.h"
 #include "stock/fKisteTausch.h"
 #include "stock/uBewegung.h"
@@ -55,7 +56,7 @@ protected:
     TWorkshop w;
     TfrmMain* m = nullptr;
     TPartsPage* p = nullptr;
-    TLagerPage* s = nullptr;
+    TPartStockPage* s = nullptr;
     const TWorkshopIds& id = w.Ids();
     void SetUp() override
     {
@@ -70,9 +71,9 @@ protected:
         p->GotoBauteil(variant == id.varBC547B ? id.partBC547 : variant == id.var10k ? id.part10k : id.part1N4148,
                        variant);
         p->pgBauteil->setCurrentWidget(p->tabBKiste);
-        ASSERT_TRUE(p->qBKiste->Active());
+        ASSERT_TRUE(s->qBKiste->Active());
         if (row) {
-            ASSERT_TRUE(p->qBKiste->Locate("ID", row));
+            ASSERT_TRUE(s->qBKiste->Locate("ID", row));
         }
     }
     double Menge(qint64 row) { return w.Value("SELECT Menge FROM bauteilkiste WHERE ID=?", {row}).toDouble(); }
@@ -105,8 +106,8 @@ TEST_F(LagerPageTest, SaveAppliesTheTypedDifferenceToTheDatabaseQuantity)
         const qint64 row = id.stock1N4148A1;
         w.DB().ExecuteDirect("UPDATE bauteilkiste SET Menge=?, MengeV=5 WHERE ID=?", {c.screen, row});
         ShowStock(id.var1N4148SOD80, row);
-        RefreshQuery(p->qBKiste.get());
-        ASSERT_TRUE(p->qBKiste->Locate("ID", row));
+        RefreshQuery(s->qBKiste.get());
+        ASSERT_TRUE(s->qBKiste->Locate("ID", row));
         w.DB().ExecuteDirect("UPDATE bauteilkiste SET Menge=? WHERE ID=?", {c.db, row});  // another workstation
         TypeMenge(QString::number(c.typed));
         ASSERT_TRUE(s->spBKSave->isEnabled());
@@ -120,14 +121,14 @@ TEST_F(LagerPageTest, SaveAppliesTheTypedDifferenceToTheDatabaseQuantity)
             r.ExpectMessage(QString("statt %1 wurden %2 ausgebucht").arg(c.screen - c.typed).arg(-c.wantChange), mrOK);
         s->spBKSave->click();
         r.Verify();
-        EXPECT_FALSE(p->qBKiste->IsEditing());
+        EXPECT_FALSE(s->qBKiste->IsEditing());
         EXPECT_DOUBLE_EQ(Menge(row), c.wantMenge);
         EXPECT_DOUBLE_EQ(MengeV(row), c.wantMengeV);
         const QVariantList j = LastJournal();
         EXPECT_EQ(j.value(0).toLongLong(), row);
         EXPECT_DOUBLE_EQ(j.value(1).toDouble(), c.wantChange);
         EXPECT_DOUBLE_EQ(j.value(2).toDouble(), c.wantMenge);
-        EXPECT_DOUBLE_EQ(p->qBKiste->FieldByName("Menge")->AsFloat(), c.wantMenge);
+        EXPECT_DOUBLE_EQ(s->qBKiste->FieldByName("Menge")->AsFloat(), c.wantMenge);
     }
 }
 
@@ -149,8 +150,8 @@ TEST_F(LagerPageTest, ClosingWithATypedQuantityBooksItOrDropsItAsTheUserSays)
         if (!m->isVisible()) m->show();
         m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabBauteil")));
         ShowStock(id.var1N4148SOD80, row);
-        RefreshQuery(p->qBKiste.get());
-        ASSERT_TRUE(p->qBKiste->Locate("ID", row));
+        RefreshQuery(s->qBKiste.get());
+        ASSERT_TRUE(s->qBKiste->Locate("ID", row));
         const int before = Journal();
         TypeMenge(QString::number(c.typed));
         ASSERT_TRUE(s->spBKSave->isEnabled());
@@ -159,7 +160,7 @@ TEST_F(LagerPageTest, ClosingWithATypedQuantityBooksItOrDropsItAsTheUserSays)
             r.ExpectMessage(QStringLiteral("gespeichert werden"), c.answer);
             EXPECT_TRUE(m->close());
         }
-        EXPECT_FALSE(p->qBKiste->IsEditing());
+        EXPECT_FALSE(s->qBKiste->IsEditing());
         EXPECT_DOUBLE_EQ(Menge(row), c.wantMenge);
         EXPECT_EQ(Journal(), before + c.wantBookings);
     }
@@ -180,9 +181,9 @@ TEST_F(LagerPageTest, SavedRowIsShownAtOnceInTheContentsOfItsBoxAndOfTheBoxItLef
     EXPECT_DOUBLE_EQ(shownMenge(id.stock1N4148A1), 8);
 
     // The row moves to A2: the list of A1 no longer holds it.
-    ASSERT_TRUE(p->qBKiste->Locate("ID", id.stock1N4148A1));
-    p->qBKiste->Edit();
-    p->qBKiste->FieldByName("Kiste_ID")->SetAsInteger(id.boxA2);
+    ASSERT_TRUE(s->qBKiste->Locate("ID", id.stock1N4148A1));
+    s->qBKiste->Edit();
+    s->qBKiste->FieldByName("Kiste_ID")->SetAsInteger(id.boxA2);
     QTest::mouseClick(s->spBKSave, Qt::LeftButton);
     EXPECT_EQ(w.Value("SELECT Kiste_ID FROM bauteilkiste WHERE ID=?", {id.stock1N4148A1}).toLongLong(), id.boxA2);
     EXPECT_DOUBLE_EQ(shownMenge(id.stock1N4148A1), -1.0);
@@ -213,8 +214,8 @@ TEST_F(LagerPageTest, ARowDeletedElsewhereIsReportedNotRecreated)
     TypeMenge("9");
     s->spBKSave->click();
     EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteilkiste").toInt(), rows);
-    EXPECT_FALSE(p->qBKiste->IsEditing());
-    EXPECT_FALSE(p->qBKiste->Locate("ID", row));
+    EXPECT_FALSE(s->qBKiste->IsEditing());
+    EXPECT_FALSE(s->qBKiste->Locate("ID", row));
 }
 
 TEST_F(LagerPageTest, ANewRowIsJournalledWithItsStartQuantity)
@@ -222,12 +223,12 @@ TEST_F(LagerPageTest, ANewRowIsJournalledWithItsStartQuantity)
     ShowStock(id.var1N4148SOD80);
     const int before = Journal();
     s->spBKNew->click();
-    ASSERT_EQ(p->qBKiste->State(), dsInsert);
+    ASSERT_EQ(s->qBKiste->State(), dsInsert);
     s->cboKiste->setCurrentIndex(s->cboKiste->findData(id.boxA1));
     emit s->cboKiste->activated(s->cboKiste->currentIndex());
     TypeMenge("5");
     s->spBKSave->click();
-    const qint64 row = p->qBKiste->FieldByName("ID")->AsLargeInt();
+    const qint64 row = s->qBKiste->FieldByName("ID")->AsLargeInt();
     ASSERT_GT(row, id.stockBC547A1);
     EXPECT_DOUBLE_EQ(Menge(row), 5);
     EXPECT_DOUBLE_EQ(MengeV(row), 0);
@@ -375,7 +376,7 @@ TEST_F(LagerPageTest, RowPlusMinusChangeTheFieldAndTheSaveJournalsIt)
         s->btnKisteManiM->click();
         r.Verify();
     }
-    EXPECT_TRUE(p->qBKiste->IsEditing());
+    EXPECT_TRUE(s->qBKiste->IsEditing());
     s->spBKAbort->click();
     EXPECT_DOUBLE_EQ(Menge(id.stock1N4148A2), 4);
     EXPECT_EQ(Journal(), journal);
@@ -384,8 +385,8 @@ TEST_F(LagerPageTest, RowPlusMinusChangeTheFieldAndTheSaveJournalsIt)
         r.ExpectMessage("werden 4 ausgebucht", mrOK);
         s->btnKisteManiM->click();
     }
-    EXPECT_TRUE(p->qBKiste->IsEditing());
-    EXPECT_DOUBLE_EQ(p->qBKiste->FieldByName("Menge")->AsFloat(), 0);
+    EXPECT_TRUE(s->qBKiste->IsEditing());
+    EXPECT_DOUBLE_EQ(s->qBKiste->FieldByName("Menge")->AsFloat(), 0);
     EXPECT_DOUBLE_EQ(Menge(id.stock1N4148A2), 4);  // not posted yet
     s->spBKSave->click();
     EXPECT_DOUBLE_EQ(Menge(id.stock1N4148A2), 0);
@@ -416,7 +417,7 @@ TEST_F(LagerPageTest, ReadOnlyModeRefusesBookingsAlsoWhenTheHandlerIsReachedDire
     }
     AppContext().ParBauteilMengeGrund = reasons;
     EXPECT_FALSE(CallGuarded([&] { s->btnKisteManiMClick(); }));  // the edit is refused
-    EXPECT_FALSE(p->qBKiste->IsEditing());
+    EXPECT_FALSE(s->qBKiste->IsEditing());
     m->DB.ReadOnly = false;
     AppContext().ReadOnlyMode = false;
     AppContext().ReadOnlyMode = false;
@@ -429,8 +430,8 @@ TEST_F(LagerPageTest, JournalNamesTheStockRowOfEachMovement)
     // A row booked on a stock row made after the list of places was read, and one whose stock row is gone.
     p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
     p->pgBauteil->setCurrentWidget(p->tabBBeweg);
-    ASSERT_TRUE(p->qBBew->Locate("ID", id.move1N4148));
-    EXPECT_EQ(p->qBBew->FieldByName("BauteilKiste_ID")->DisplayText(), "Kiste A1");
+    ASSERT_TRUE(s->qBBew->Locate("ID", id.move1N4148));
+    EXPECT_EQ(s->qBBew->FieldByName("BauteilKiste_ID")->DisplayText(), "Kiste A1");
     const qint64 fresh = WorkshopInsert(w.DB(), "bauteilkiste",
                                         {{"Bauteil_ID", id.part1N4148}, {"BauteilVariante_ID", id.var1N4148SOD80},
                                          {"Kiste_ID", id.boxA2}, {"LagerNr", "F9"}, {"Menge", 0}, {"MengeV", 0},
@@ -441,11 +442,11 @@ TEST_F(LagerPageTest, JournalNamesTheStockRowOfEachMovement)
     const qint64 gone = WorkshopInsert(w.DB(), "bauteilbewegung",
                                        {{"Bauteil_ID", id.part1N4148}, {"BauteilVariante_ID", id.var1N4148SOD80},
                                         {"BauteilKiste_ID", 999999}, {"PMMenge", 1}, {"Menge", 1}});
-    RefreshQuery(p->qBBew.get());
-    ASSERT_TRUE(p->qBBew->Locate("ID", move));
-    EXPECT_TRUE(p->qBBew->FieldByName("BauteilKiste_ID")->DisplayText().startsWith("Kiste A2"));
-    ASSERT_TRUE(p->qBBew->Locate("ID", gone));
-    EXPECT_EQ(p->qBBew->FieldByName("BauteilKiste_ID")->DisplayText(), QString());
+    RefreshQuery(s->qBBew.get());
+    ASSERT_TRUE(s->qBBew->Locate("ID", move));
+    EXPECT_TRUE(s->qBBew->FieldByName("BauteilKiste_ID")->DisplayText().startsWith("Kiste A2"));
+    ASSERT_TRUE(s->qBBew->Locate("ID", gone));
+    EXPECT_EQ(s->qBBew->FieldByName("BauteilKiste_ID")->DisplayText(), QString());
 }
 
 TEST_F(LagerPageTest, JournalPageFiltersByVariantAndEditsTheReason)
@@ -454,12 +455,12 @@ TEST_F(LagerPageTest, JournalPageFiltersByVariantAndEditsTheReason)
                    [](qint64, qint64) { return qint64(0); });
     p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
     p->pgBauteil->setCurrentWidget(p->tabBBeweg);
-    ASSERT_TRUE(p->qBBew->Active());
-    EXPECT_EQ(p->qBBew->RecordCount(), 1);
+    ASSERT_TRUE(s->qBBew->Active());
+    EXPECT_EQ(s->qBBew->RecordCount(), 1);
     EXPECT_EQ(s->cboBBewegCase->currentData().toLongLong(), id.var1N4148SOD80);
     s->cboBBewegCase->setCurrentIndex(0);  // "*"
     emit s->cboBBewegCase->activated(0);
-    EXPECT_EQ(p->qBBew->RecordCount(), 2);
+    EXPECT_EQ(s->qBBew->RecordCount(), 2);
     EXPECT_TRUE(s->spGotoLager4->isEnabled());
 
     // The journal's columns, the reason among the hidden ones.
@@ -484,9 +485,9 @@ TEST_F(LagerPageTest, JournalPageFiltersByVariantAndEditsTheReason)
     ASSERT_TRUE(reason);
 
     // A double click on the reason asks for it; blanks only store NULL.
-    ASSERT_TRUE(p->qBBew->Locate("ID", id.move1N4148));
+    ASSERT_TRUE(s->qBBew->Locate("ID", id.move1N4148));
     auto doubleClickReason = [&] {
-        const QModelIndex at = g->model()->index(p->qBBew->RecNo() - 1, reason->Index());
+        const QModelIndex at = g->model()->index(s->qBBew->RecNo() - 1, reason->Index());
         g->scrollTo(at);
         const QPoint pt = g->visualRect(at).center();
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, pt);
@@ -498,8 +499,8 @@ TEST_F(LagerPageTest, JournalPageFiltersByVariantAndEditsTheReason)
         doubleClickReason();
     }
     EXPECT_EQ(w.Value("SELECT Grund FROM bauteilbewegung WHERE ID=?", {id.move1N4148}).toString(), "Inventur");
-    EXPECT_EQ(p->qBBew->FieldByName("ID")->AsLargeInt(), id.move1N4148);
-    EXPECT_EQ(p->qBBew->FieldByName("Grund")->AsString(), "Inventur");
+    EXPECT_EQ(s->qBBew->FieldByName("ID")->AsLargeInt(), id.move1N4148);
+    EXPECT_EQ(s->qBBew->FieldByName("Grund")->AsString(), "Inventur");
     {
         TTestResponder responder;
         responder.ExpectInput("Grund der Lagerbewegung", "   ");
@@ -509,12 +510,12 @@ TEST_F(LagerPageTest, JournalPageFiltersByVariantAndEditsTheReason)
     EXPECT_DOUBLE_EQ(w.Value("SELECT PMMenge FROM bauteilbewegung WHERE ID=?", {id.move1N4148}).toDouble(), 3);
 
     // A booking of the shown part reopens the list.
-    const int shown = p->qBBew->RecordCount();
+    const int shown = s->qBBew->RecordCount();
     TStockBooking b;
     b.BauteilKisteID = id.stock1N4148A1;
     b.Amount = -1;
     BookStockRow(b, &m->DB);
-    EXPECT_EQ(p->qBBew->RecordCount(), shown + 1);
+    EXPECT_EQ(s->qBBew->RecordCount(), shown + 1);
 }
 
 }  // namespace
@@ -549,7 +550,7 @@ TEST_F(LagerPageTest, ShelfLifeShowsItsRemainingTimeOnlyWithADate)
     EXPECT_FALSE(s->lbMHDRest->isHidden());
     EXPECT_EQ(s->lbMHDRest->text(), "20 Tage");
     EXPECT_EQ(s->dbedHaltbar->palette().color(QPalette::Base), QColor(160, 255, 160));
-    ASSERT_TRUE(p->qBKiste->Locate("ID", id.stock1N4148A2));
+    ASSERT_TRUE(s->qBKiste->Locate("ID", id.stock1N4148A2));
     EXPECT_TRUE(s->lbMHDRest->isHidden());
     EXPECT_TRUE(s->lbBKHaltbarRest->isHidden());
 }
@@ -571,19 +572,19 @@ TEST_F(LagerPageTest, ChosenCompartmentTakesItsSinglePlaceInTheBox)
     ASSERT_GE(s->cboLagerNr->findText("F1"), 1);
     ASSERT_GE(s->cboLagerNr->findText("F2"), 1);
     auto choose = [&](const QString& nr) {
-        if (!p->qBKiste->IsEditing()) p->qBKiste->Edit();
+        if (!s->qBKiste->IsEditing()) s->qBKiste->Edit();
         const int i = s->cboLagerNr->findText(nr);
         if (i >= 0) s->cboLagerNr->setCurrentIndex(i);
         else s->cboLagerNr->setEditText(nr);
         emit s->cboLagerNr->activated(std::max(i, 0));
-        TDataSet* k = p->qBKiste.get();
+        TDataSet* k = s->qBKiste.get();
         return QVariantList{k->FieldByName("LagerPosX")->Value(), k->FieldByName("LagerPosY")->Value()};
     };
     EXPECT_EQ(choose("F2"), (QVariantList{7, 7}));  // two places: the row keeps its own
     EXPECT_EQ(choose("F1"), (QVariantList{2, 1}));
     EXPECT_EQ(choose("NEU"), (QVariantList{QVariant(), QVariant()}));
-    EXPECT_EQ(p->qBKiste->FieldByName("Lagernr")->AsString(), "NEU");
-    p->qBKiste->Cancel();
+    EXPECT_EQ(s->qBKiste->FieldByName("Lagernr")->AsString(), "NEU");
+    s->qBKiste->Cancel();
 }
 
 TEST_F(LagerPageTest, CompartmentListIsRefilledOnlyWhenTheBoxChanges)
@@ -594,10 +595,10 @@ TEST_F(LagerPageTest, CompartmentListIsRefilledOnlyWhenTheBoxChanges)
     const qint64 second = w.Value("SELECT MAX(ID) FROM bauteilkiste").toLongLong();
     ShowStock(id.var1N4148SOD80, id.stock1N4148A1);
     w.DB().ExecuteDirect("UPDATE bauteilkiste SET LagerNr='Z9' WHERE ID=?", {id.stockBC547A1});  // also in A1
-    ASSERT_TRUE(p->qBKiste->Locate("ID", second));  // same box: the list stays as read
+    ASSERT_TRUE(s->qBKiste->Locate("ID", second));  // same box: the list stays as read
     EXPECT_LT(s->cboLagerNr->findText("Z9"), 0);
-    ASSERT_TRUE(p->qBKiste->Locate("ID", id.stock1N4148A2));
-    ASSERT_TRUE(p->qBKiste->Locate("ID", id.stock1N4148A1));  // back in A1: read afresh
+    ASSERT_TRUE(s->qBKiste->Locate("ID", id.stock1N4148A2));
+    ASSERT_TRUE(s->qBKiste->Locate("ID", id.stock1N4148A1));  // back in A1: read afresh
     EXPECT_GE(s->cboLagerNr->findText("Z9"), 1);
 }
 
@@ -652,7 +653,7 @@ TEST_F(LagerPageTest, TheBoxListsAreReadOnceWhenTheyComeIntoView)
     EXPECT_EQ(items, EmptyAnd("SELECT Bezeichnung FROM kiste ORDER BY Bezeichnung COLLATE NOCASE"));
     EXPECT_EQ(items.value(1), "ablage 0");
     EXPECT_EQ(s->cboKiste->currentText(), "Kiste A1");
-    ASSERT_TRUE(p->qBKiste->Locate("ID", id.stock1N4148A2));
+    ASSERT_TRUE(s->qBKiste->Locate("ID", id.stock1N4148A2));
     EXPECT_EQ(s->cboKiste->currentText(), "Kiste A2");
     p->pgBauteil->setCurrentWidget(p->tabBGehause);
     p->pgBauteil->setCurrentWidget(p->tabBKiste);
@@ -673,7 +674,7 @@ TEST_F(LagerPageTest, ARowWithoutBoxShowsTheEmptyBoxAlsoAfterTheBoxListChanged)
     m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabKiste")));  // the boxes tab refills the box list
     p->GotoBauteil(id.part1N4148, id.var1N4148DO35);
     p->pgBauteil->setCurrentWidget(p->tabBKiste);
-    ASSERT_TRUE(p->qBKiste->FieldByName("Kiste_ID")->IsNull());
+    ASSERT_TRUE(s->qBKiste->FieldByName("Kiste_ID")->IsNull());
     EXPECT_EQ(s->cboKiste->currentText(), QString());
     EXPECT_EQ(s->cboKiste->itemText(0), QString());
     EXPECT_EQ(s->cboKiste->findText("Kiste A1"), 1);
@@ -704,7 +705,7 @@ void Choose(QComboBox* c, int index)
 TEST_F(LagerPageTest, GridEditorsWriteTheCodedColumnsAsThePanelDoes)
 {
     ShowStock(id.var1N4148SOD80, id.stock1N4148A1);
-    TDataSet* k = p->qBKiste.get();
+    TDataSet* k = s->qBKiste.get();
     TDBGrid* g = s->grdBKiste;
 
     auto* ware = EditCell<QComboBox>(g, k, "BWare", "GridBKisteBWare");
@@ -760,7 +761,7 @@ TEST_F(LagerPageTest, GridCompartmentEditorTakesThePlaceOfTheChosenNumber)
                          "LagerPosY, Menge, Status) VALUES (?, ?, ?, 'F1', 2, 1, 1, 0)",
                          {id.partBC547, id.varBC547B, id.boxA1});
     ShowStock(id.var1N4148SOD80, id.stock1N4148A1);
-    TDataSet* k = p->qBKiste.get();
+    TDataSet* k = s->qBKiste.get();
     // Browsing: the list is there, the choice of a place needs the row in edit state.
     auto* nr = EditCell<TDBComboBox>(s->grdBKiste, k, "Lagernr", "GridDBComboBox");
     ASSERT_NE(nr, nullptr);
@@ -776,7 +777,7 @@ TEST_F(LagerPageTest, NoGridEditorsInReadOnlyModeOrOnARelatedVariantsRow)
 {
     ShowStock(id.var1N4148SOD80, id.stock1N4148A1);
     QWidget* editor = nullptr;
-    TField* ware = p->qBKiste->FieldByName("BWare");
+    TField* ware = s->qBKiste->FieldByName("BWare");
     s->grdBKisteSelectEditor(ware, editor);
     EXPECT_NE(editor, nullptr);
     editor = nullptr;
@@ -787,15 +788,15 @@ TEST_F(LagerPageTest, NoGridEditorsInReadOnlyModeOrOnARelatedVariantsRow)
     AppContext().ReadOnlyMode = false;
     AppContext().ReadOnlyMode = false;
     // A row of another variant is read-only here: no editor, and the hooks leave it alone.
-    p->qBKiste->SetReadOnly(true);
+    s->qBKiste->SetReadOnly(true);
     s->grdBKisteSelectEditor(ware, editor);
     EXPECT_EQ(editor, nullptr);
     QComboBox probe;
     probe.addItems({"", "2. Wahl"});
     probe.setCurrentIndex(1);
     s->cboBKisteBWareChange(&probe);
-    EXPECT_EQ(p->qBKiste->State(), dsBrowse);
-    p->qBKiste->SetReadOnly(false);
+    EXPECT_EQ(s->qBKiste->State(), dsBrowse);
+    s->qBKiste->SetReadOnly(false);
 }
 
 TEST_F(LagerPageTest, ArrowKeysInTheBoxListsChangeNothingWhileTheRowIsBrowsed)
@@ -804,11 +805,11 @@ TEST_F(LagerPageTest, ArrowKeysInTheBoxListsChangeNothingWhileTheRowIsBrowsed)
     const int before = s->cboKiste->currentIndex();
     QTest::keyClick(s->cboKiste, Qt::Key_Down);
     EXPECT_EQ(s->cboKiste->currentIndex(), before);
-    EXPECT_EQ(p->qBKiste->State(), dsBrowse);
-    p->qBKiste->Edit();
+    EXPECT_EQ(s->qBKiste->State(), dsBrowse);
+    s->qBKiste->Edit();
     QTest::keyClick(s->cboKiste, Qt::Key_Down);
     EXPECT_EQ(s->cboKiste->currentIndex(), before + 1);
-    p->qBKiste->Cancel();
+    s->qBKiste->Cancel();
 }
 
 TEST_F(LagerPageTest, PanelFollowsTheRowWithItsPicturesManualLabelAndPlace)
@@ -832,7 +833,7 @@ TEST_F(LagerPageTest, PanelFollowsTheRowWithItsPicturesManualLabelAndPlace)
 
     // The row in A2: no picture, place, manual or info of its own (and no info hint set).
     s->dbedBKisteInfo->setPlaceholderText(QString());
-    ASSERT_TRUE(p->qBKiste->Locate("ID", id.stock1N4148A2));
+    ASSERT_TRUE(s->qBKiste->Locate("ID", id.stock1N4148A2));
     EXPECT_EQ((QList<qint64>{strip->FotoID, strip->FotoID2}), (QList<qint64>{0, 0}));
     EXPECT_EQ(strip->Part.Side, -1);
     EXPECT_FALSE(s->spHandbuch18Exec->isEnabled());
@@ -845,7 +846,7 @@ TEST_F(LagerPageTest, PanelFollowsTheRowWithItsPicturesManualLabelAndPlace)
     // Read-only mode: the manual can be opened, not chosen.
     AppContext().ReadOnlyMode = true;
     AppContext().ReadOnlyMode = true;
-    ASSERT_TRUE(p->qBKiste->Locate("ID", id.stock1N4148A1));
+    ASSERT_TRUE(s->qBKiste->Locate("ID", id.stock1N4148A1));
     EXPECT_TRUE(s->spHandbuch18Exec->isEnabled());
     EXPECT_FALSE(s->spHandbuch18->isEnabled());
     AppContext().ReadOnlyMode = false;
@@ -889,26 +890,26 @@ TEST(LagerPageLedTest, ButtonAppearsWithThePortOfTheSettingsAndSendsTheRowsPlace
                                          {"Menge", 1}, {"MengeV", 0}, {"Status", 0}});
     TfrmMain* m = w.Main();
     TPartsPage* p = m->Parts;
-    TLagerPage* s = m->Lager;
+    TPartStockPage* s = m->Lager;
     p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
     p->pgBauteil->setCurrentWidget(p->tabBKiste);
-    ASSERT_TRUE(p->qBKiste->Locate("ID", id.stock1N4148A1));
+    ASSERT_TRUE(s->qBKiste->Locate("ID", id.stock1N4148A1));
     EXPECT_TRUE(s->spBLLED->isVisible());
     ASSERT_TRUE(s->spBLLED->isEnabled());
     QTest::mouseClick(s->spBLLED, Qt::LeftButton);
     EXPECT_EQ(device.Read(16, 1000), "K;" + QByteArray::number(id.boxA1) + ";F5;2;0;0\r");
 
     // No box and no store number: nothing to light.
-    ASSERT_TRUE(p->qBKiste->Locate("ID", loose));
+    ASSERT_TRUE(s->qBKiste->Locate("ID", loose));
     EXPECT_FALSE(s->spBLLED->isEnabled());
     QTest::mouseClick(s->spBLLED, Qt::LeftButton);
     EXPECT_EQ(device.Read(1, 300), QByteArray());
     // A store number typed on the row lights it without a box.
     s->dbedBKBezeichnung->setFocus();
-    p->qBKiste->Edit();
-    p->qBKiste->FieldByName("Lagernr")->SetAsString("Z9");
+    s->qBKiste->Edit();
+    s->qBKiste->FieldByName("Lagernr")->SetAsString("Z9");
     EXPECT_TRUE(s->spBLLED->isEnabled());
-    p->qBKiste->Cancel();
+    s->qBKiste->Cancel();
     w.CloseMain();
     LedSettings() = TLedSettings();
 }

@@ -9,7 +9,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/widgets/DBControls.h"
-#include "stock/LagerPage.h"
+#include "stock/PartStockPage.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
 
@@ -31,7 +31,7 @@ TEST(RefusedValue, IsToldWithItsFieldAndTextAndNothingIsWritten)
     m->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m));
     TPartsPage* p = m->Parts;
-    TLagerPage* s = m->Lager;
+    TPartStockPage* s = m->Lager;
     const TWorkshopIds& id = w.Ids();
     const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
     struct Case {
@@ -56,9 +56,9 @@ TEST(RefusedValue, IsToldWithItsFieldAndTextAndNothingIsWritten)
              m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabBauteil")));
              p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
              p->pgBauteil->setCurrentWidget(p->tabBKiste);
-             ASSERT_TRUE(p->qBKiste->Locate(QStringLiteral("ID"), id.stock1N4148A1));
+             ASSERT_TRUE(s->qBKiste->Locate(QStringLiteral("ID"), id.stock1N4148A1));
          },
-         [&] { return s->dbedHaltbar; }, [&] { return s->spBKSave; }, [&]() -> TDataSet* { return p->qBKiste.get(); },
+         [&] { return s->dbedHaltbar; }, [&] { return s->spBKSave; }, [&]() -> TDataSet* { return s->qBKiste.get(); },
          QStringLiteral("31.02.2027"),
          QStringLiteral("„31.02.2027“ ist kein gültiges Datum (z. B. %1).").arg(today),
          QStringLiteral("SELECT COALESCE(CAST(Haltbar AS TEXT), 'NULL') FROM bauteilkiste WHERE ID = %1").arg(id.stock1N4148A1)},

@@ -13,7 +13,7 @@
 #include "platform/db/Field.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
-#include "stock/LagerPage.h"
+#include "stock/PartStockPage.h"
 #include "stock/StockPage.h"
 #include "stock/uKiste.h"
 
@@ -153,9 +153,9 @@ TEST_F(StockPageTest, RenamedBoxReadsNewOnThePartsTab)
     TPartsPage* p = m->Parts;
     p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
     p->pgBauteil->setCurrentWidget(p->tabBKiste);
-    ASSERT_TRUE(p->qBKiste->Active());
-    ASSERT_TRUE(p->qBKiste->Locate("ID", id.stock1N4148A1));
-    ASSERT_EQ(p->qBKiste->FieldByName("Kiste_ID")->DisplayText(), "Kiste A1");
+    ASSERT_TRUE(m->Lager->qBKiste->Active());
+    ASSERT_TRUE(m->Lager->qBKiste->Locate("ID", id.stock1N4148A1));
+    ASSERT_EQ(m->Lager->qBKiste->FieldByName("Kiste_ID")->DisplayText(), "Kiste A1");
 
     m->pgMain->setCurrentWidget(s->tabKiste);
     ASSERT_TRUE(Goto(id.boxA1));
@@ -172,7 +172,7 @@ TEST_F(StockPageTest, RenamedBoxReadsNewOnThePartsTab)
     EXPECT_EQ(boxes->currentText(), "Fach Links");
     EXPECT_EQ(boxes->itemText(boxes->findData(id.boxA1)), "Fach Links");
     EXPECT_EQ(boxes->findText("Kiste A1"), -1);
-    EXPECT_EQ(p->qBKiste->FieldByName("Kiste_ID")->DisplayText(), "Fach Links");
+    EXPECT_EQ(m->Lager->qBKiste->FieldByName("Kiste_ID")->DisplayText(), "Fach Links");
 }
 
 TEST_F(StockPageTest, StatusButtonsSetTheBoxStatus)
@@ -393,7 +393,7 @@ TEST_F(BoxCheckTest, DoubleClickOnTheStockListShowsTheRowOnTheStockPage)
     EXPECT_EQ(m->pgMain->currentWidget(), p->tabBauteil);
     EXPECT_EQ(p->pgBauteil->currentWidget(), p->tabBKiste);
     EXPECT_EQ(p->qBVari->FieldByName("ID")->AsLargeInt(), id.varBC547B);
-    EXPECT_EQ(p->qBKiste->FieldByName("ID")->AsLargeInt(), id.stockBC547A1);
+    EXPECT_EQ(m->Lager->qBKiste->FieldByName("ID")->AsLargeInt(), id.stockBC547A1);
 }
 
 TEST_F(StockPageTest, ManualButtonsFollowTheBoxAndReadOnlyMode)

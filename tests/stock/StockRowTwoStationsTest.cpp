@@ -10,7 +10,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/widgets/DBControls.h"
-#include "stock/LagerPage.h"
+#include "stock/PartStockPage.h"
 #include "stock/uBewegung.h"
 #include "support/Files.h"
 #include "support/TestResponder.h"
@@ -66,7 +66,7 @@ void Type(QLineEdit* e, const QString& text)
 void ExpectStockRowSavesMerge(TfrmMain* m, TZConnection& other, const TWorkshopIds& id)
 {
     TPartsPage* p = m->Parts;
-    TLagerPage* s = m->Lager;
+    TPartStockPage* s = m->Lager;
     const qint64 row = id.stockBC547A1;
     auto value = [&](const char* column) {
         return WorkshopValue(other, QStringLiteral("SELECT %1 FROM bauteilkiste WHERE ID = ?").arg(QLatin1String(column)),
@@ -108,11 +108,11 @@ void ExpectStockRowSavesMerge(TfrmMain* m, TZConnection& other, const TWorkshopI
                             {row});
         p->GotoBauteil(id.partBC547, id.varBC547B);
         p->pgBauteil->setCurrentWidget(p->tabBKiste);
-        RefreshQuery(p->qBKiste.get());
-        ASSERT_TRUE(p->qBKiste->Locate(QStringLiteral("ID"), row));
-        ASSERT_DOUBLE_EQ(p->qBKiste->FieldByName(QStringLiteral("Menge"))->AsFloat(), 1000);
+        RefreshQuery(s->qBKiste.get());
+        ASSERT_TRUE(s->qBKiste->Locate(QStringLiteral("ID"), row));
+        ASSERT_DOUBLE_EQ(s->qBKiste->FieldByName(QStringLiteral("Menge"))->AsFloat(), 1000);
         c.mine();
-        ASSERT_TRUE(p->qBKiste->IsEditing());
+        ASSERT_TRUE(s->qBKiste->IsEditing());
         c.others();
         const QVariantList journalBefore = lastJournal();
         {
@@ -130,7 +130,7 @@ void ExpectStockRowSavesMerge(TfrmMain* m, TZConnection& other, const TWorkshopI
         }
         EXPECT_DOUBLE_EQ(value("Menge").toDouble(), c.menge);
         EXPECT_EQ(value("Info").toString(), c.info);
-        EXPECT_EQ(p->qBKiste->IsEditing(), c.stillEditing);
+        EXPECT_EQ(s->qBKiste->IsEditing(), c.stillEditing);
         if (c.name == cases[0].name) {
             const QVariantList j = lastJournal();
             EXPECT_DOUBLE_EQ(j.value(0).toDouble(), 20);
@@ -138,7 +138,7 @@ void ExpectStockRowSavesMerge(TfrmMain* m, TZConnection& other, const TWorkshopI
         }
         if (c.stillEditing) {
             EXPECT_EQ(lastJournal(), journalBefore);  // nothing booked
-            p->qBKiste->Cancel();
+            s->qBKiste->Cancel();
         }
     }
 }

@@ -13,7 +13,7 @@
 #include "platform/db/Query.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
-#include "stock/LagerPage.h"
+#include "stock/PartStockPage.h"
 #include "support/TestResponder.h"
 #include "support/Workshop.h"
 
@@ -36,7 +36,7 @@ protected:
     const TWorkshopIds& id = w.Ids();
     TfrmMain* m = nullptr;
     TPartsPage* p = nullptr;
-    TLagerPage* s = nullptr;
+    TPartStockPage* s = nullptr;
     void SetUp() override
     {
         w.DB().ExecuteDirect("UPDATE bauteilkiste SET LagerNr='F5', LagerPosX=2, LagerPosY=1 WHERE ID=?",
@@ -103,7 +103,7 @@ TEST_F(VariantStockPageTest, PartsStockSumFollowsPartAndSavedStockRows)
     ShowVariants(id.part1N4148, id.var1N4148DO35);
     p->pgBauteil->setCurrentWidget(p->tabBKiste);
     QTest::mouseClick(s->spBKNew, Qt::LeftButton);
-    ASSERT_EQ(p->qBKiste->State(), dsInsert);
+    ASSERT_EQ(s->qBKiste->State(), dsInsert);
     s->edBKMenge->setFocus();
     s->edBKMenge->selectAll();
     QTest::keyClicks(s->edBKMenge, "2,5");
@@ -152,7 +152,7 @@ TEST_F(VariantStockPageTest, CalculatorOpensOnTheRowsQuantityAndLeavesIt)
 {
     p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
     p->pgBauteil->setCurrentWidget(p->tabBKiste);
-    ASSERT_TRUE(p->qBKiste->Locate("ID", id.stock1N4148A1));
+    ASSERT_TRUE(s->qBKiste->Locate("ID", id.stock1N4148A1));
     ASSERT_TRUE(s->spBauteilKisteCalc);
     TTestResponder r;
     QString shown;
@@ -164,7 +164,7 @@ TEST_F(VariantStockPageTest, CalculatorOpensOnTheRowsQuantityAndLeavesIt)
     QTest::mouseClick(s->spBauteilKisteCalc, Qt::LeftButton);
     r.Verify();
     EXPECT_EQ(shown, "3");
-    EXPECT_FALSE(p->qBKiste->IsEditing());
+    EXPECT_FALSE(s->qBKiste->IsEditing());
     EXPECT_DOUBLE_EQ(w.Value("SELECT Menge FROM bauteilkiste WHERE ID=?", {id.stock1N4148A1}).toDouble(), 3);
 }
 
@@ -172,20 +172,20 @@ TEST_F(VariantStockPageTest, QuantitiesAreReadOnlyWhereTheirEditIs)
 {
     p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
     p->pgBauteil->setCurrentWidget(p->tabBKiste);
-    ASSERT_TRUE(p->qBKiste->Locate("ID", id.stock1N4148A1));
+    ASSERT_TRUE(s->qBKiste->Locate("ID", id.stock1N4148A1));
     auto fieldsReadOnly = [&] {
         QList<bool> out;
-        for (const char* n : {"Menge", "MengeV", "MengeMin"}) out << p->qBKiste->FieldByName(n)->ReadOnly();
+        for (const char* n : {"Menge", "MengeV", "MengeMin"}) out << s->qBKiste->FieldByName(n)->ReadOnly();
         return out;
     };
     EXPECT_FALSE(s->edBKMenge->isReadOnly());
     EXPECT_EQ(fieldsReadOnly(), (QList<bool>{false, false, false}));
     AppContext().ReadOnlyMode = true;
-    ASSERT_TRUE(p->qBKiste->Locate("ID", id.stock1N4148A2));
+    ASSERT_TRUE(s->qBKiste->Locate("ID", id.stock1N4148A2));
     EXPECT_TRUE(s->edBKMenge->isReadOnly());
     EXPECT_EQ(fieldsReadOnly(), (QList<bool>{true, true, true}));
     AppContext().ReadOnlyMode = false;
-    ASSERT_TRUE(p->qBKiste->Locate("ID", id.stock1N4148A1));
+    ASSERT_TRUE(s->qBKiste->Locate("ID", id.stock1N4148A1));
     EXPECT_EQ(fieldsReadOnly(), (QList<bool>{false, false, false}));
 }
 

@@ -1,12 +1,15 @@
 #pragma once
-// The stock pieces of the parts tab: the page "Kiste/Lager" (the stock rows of
-// the variant with their save rule, status buttons and plus/minus of a row,
-// transfers between rows), the plus/minus booking and the stock list of the
-// variant page, and the page "Lagerbewegung" (the movement journal of the part).
-// The datasets qBKiste and qBBew are the parts page's; this page gives them
-// their statements, fields and rules.
+// The stock sheets of the parts tab (the box tab "Kiste - F7" is TStockPage):
+// the page "Kiste/Lager" (the stock rows of the variant with their save rule,
+// status buttons and plus/minus of a row, transfers between rows), the
+// plus/minus booking and the stock list of the variant page, and the page
+// "Lagerbewegung" (the movement journal of the part).
+// It owns the stock rows qBKiste and the journal qBBew and follows the current
+// part and variant the parts page publishes (db/AppEvents.h); the parts tab
+// hands over its widget, whose sheets this page fills.
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -33,31 +36,26 @@ class QColor;
 class TDBGrid;
 class TField;
 class TStockPage;
-class TPartsPage;
 class TZConnection;
+class TZQuery;
 class TZReadOnlyQuery;
+class QTabWidget;
 
-// The remaining shelf life as the stock panel shows it: "0", "20 Tage",
-// "1 Monat", "2 Monate"; days up to 25 either way, months beyond.
-QString HaltbarRestText(const QDate& haltbar, const QDate& today);
-// Background of the shelf-life edit: invalid for no date.
-QColor HaltbarColor(const QDate& haltbar, const QDate& today);
-
-// The fields every stock side list shows, on its dataset before it opens.
-void DefLagerListFields(TDataSet* list);
-
-// Draws a cell of a stock grid: the shared stock colours, rows of the
-// reference variant as "own".
-void DrawStockGridCell(TDBGrid* g, const QRect& r, int col, TField* f, TGridDrawState st, TGridCanvas& cv,
-                       qint64 referenceVariant);
-
-class TLagerPage : public QObject {
+class TPartStockPage : public QObject {
 public:
+    // partsTab: the parts tab, whose sheets "Kiste/Lager", "Lagerbewegung" and
+    // the variant page's stock list and booking row this page fills.
     // stock: the box tab, whose box names and compartments this page shows.
-    TLagerPage(TPartsPage* parts, TStockPage* stock, QObject* parent);
-    ~TLagerPage() override;
+    TPartStockPage(QWidget* partsTab, TStockPage* stock, QObject* parent);
+    ~TPartStockPage() override;
 
-    TPartsPage* const Parts;
+    // ---- datasets ----
+    // The stock rows of the current variant (with those of its related variants).
+    std::unique_ptr<TZQuery> qBKiste;
+    std::unique_ptr<TDataSource> dsBKiste;
+    // The movement journal of the current part; Tag: the part it was read for.
+    std::unique_ptr<TZReadOnlyQuery> qBBew;
+    std::unique_ptr<TDataSource> dsBBew;
 
     // ---- page "Kiste/Lager" ----
     TDBGrid* grdBKiste = nullptr;
@@ -124,6 +122,11 @@ public:
     void edLagerManiChange();
     void edKisteManiChange();
     void qLagerBVarSetVID(qint64 variantId, bool useRelated);
+    // The parts page stands on another part or variant (or read its variants again).
+    void CurrentPartChanged();
+    void CurrentVariantChanged(qint64 partId, qint64 variantId);
+    // The stock rows hold those of the current variant, and the variants those of the current part.
+    bool StockFollowsVariant() const;
     void DoOpenBBewegung();
     void cboBBewegCaseChange();
     void dsBBewDataChange();
@@ -177,6 +180,22 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    QWidget* const partsTab_;
+    // The parts tab's sheets and the variant page's controls this page wires.
+    QTabWidget* pgBauteil_ = nullptr;
+    QWidget *tabBKiste_ = nullptr, *tabBBeweg_ = nullptr, *tabBGehause_ = nullptr;
+    QLineEdit* edLagerMani_ = nullptr;
+    QToolButton* spBVarKiste_ = nullptr;
+    // A widget of the parts tab by its name.
+    template <class T>
+    T* PartsWidget(const char* name) const
+    {
+        return partsTab_ ? partsTab_->findChild<T*>(QLatin1String(name)) : nullptr;
+    }
+    TDataSet* VariantList() const;
+    TDataSet* PartList() const;
+    std::unique_ptr<TDataSource> dsVariant_;  // the variant list as the variant page's stock controls see it
+    qint64 sumPart_ = -1, sumVariant_ = -1;  // the part and variant the last CurrentVariantChanged named
     QPointer<TStockPage> stock_;
     const bool inMain_;  // built by the main window, not on a bare panel
     bool detached_ = false;
@@ -204,6 +223,7 @@ private:
     void ShowCutBooking(double done, double asked, bool pending = false);
     qint64 PickStockRow(qint64 partId, qint64 variantId, double amount, bool minus);
     void UpdateSumLabel();
+    void ShowVariantState();  // the variant page's commands follow again (the parts page's state function)
     bool ReadOnlyMode() const;
     TZConnection* Db() const;
     qint64 VariantID() const;

@@ -1,12 +1,11 @@
 // The rest of the stock row's detail panel: the info label, the manual, the
 // box contents form, the LED of the place and the row's pictures.
-#include "stock/LagerPage.h"
+#include "stock/PartStockPage.h"
 
 #include "db/AppContext.h"
 #include "db/PageServices.h"
 #include "documents/TBildList.h"
 #include "documents/THandbuchButtons.h"
-#include "parts/PartsPage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -31,9 +30,9 @@
 #include <algorithm>
 #include <cmath>
 
-void TLagerPage::BuildManualButtons(QWidget* host)
+void TPartStockPage::BuildManualButtons(QWidget* host)
 {
-    THandbuchButtons* hb = AddHandbuchButtons(host, Parts->qBKiste.get(), QStringLiteral("Handbuch"),
+    THandbuchButtons* hb = AddHandbuchButtons(host, qBKiste.get(), QStringLiteral("Handbuch"),
                                               QStringLiteral("spHandbuch18"), TManualFolder::Bauteil, dbedBKHandbuch);
     spHandbuch18 = hb->spChoose;
     spHandbuch18Exec = hb->spExec;
@@ -41,7 +40,7 @@ void TLagerPage::BuildManualButtons(QWidget* host)
     spHandbuch18Exec->setToolTip(QStringLiteral("Öffne Handbuch"));
 }
 
-void TLagerPage::SetupPanelExtras()
+void TPartStockPage::SetupPanelExtras()
 {
     connect(spBLLED, &QToolButton::clicked, this, [this] { CallGuarded([this] { spBLLEDClick(); }); });
     connect(spBKFach, &QToolButton::clicked, this, [this] {
@@ -52,9 +51,9 @@ void TLagerPage::SetupPanelExtras()
     // The info label itself is printed by the label service the shell wires to spBKInfoEtikett.
 }
 
-void TLagerPage::ShowPanelExtras()
+void TPartStockPage::ShowPanelExtras()
 {
-    TDataSet* k = Parts->qBKiste.get();
+    TDataSet* k = qBKiste.get();
     const bool open = k->Active();
     const bool empty = !open || (k->IsEmpty() && !k->IsEditing());
     const bool ro = !open || k->ReadOnly() || ReadOnlyMode();
@@ -79,30 +78,30 @@ void TLagerPage::ShowPanelExtras()
         BildKisteBauteil->SetPosBauteil(-1, 0, 0, 0);
 }
 
-void TLagerPage::ShowLedButton()
+void TPartStockPage::ShowLedButton()
 {
     // Without a port the button has nothing to send to; the port comes with the settings, after the page is built.
     spBLLED->setVisible(!LedSettings().COMPort.isEmpty());
-    TDataSet* k = Parts->qBKiste.get();
+    TDataSet* k = qBKiste.get();
     const bool empty = !k->Active() || (k->IsEmpty() && !k->IsEditing());
     spBLLED->setEnabled(!empty && (k->FieldByName(QStringLiteral("Kiste_ID"))->AsLargeInt() >= 1 ||
                                    !k->FieldByName(QStringLiteral("Lagernr"))->AsString().trimmed().isEmpty()));
 }
 
-void TLagerPage::spBLLEDClick()
+void TPartStockPage::spBLLEDClick()
 {
-    TDataSet* v = Parts->qBVari.get();
+    TDataSet* v = VariantList();
     if (LedSettings().COMPort.isEmpty() || spBLLED->isHidden() || !spBLLED->isEnabled() || !v->Active() || v->IsEmpty()) return;
-    SendLedFromRow(Parts->qBKiste.get());
+    SendLedFromRow(qBKiste.get());
 }
 
-void TLagerPage::BuildVariantExtras()
+void TPartStockPage::BuildVariantExtras()
 {
-    QWidget* host = Parts->panBLagerPM;
+    QWidget* host = PartsWidget<QWidget>("panBLagerPM");
     auto* row = host ? qobject_cast<QHBoxLayout*>(host->layout()) : nullptr;
     if (!row) return;
     edBLMenge = new TDBEdit(host, QStringLiteral("edBLMenge"));
-    edBLMenge->SetDataSource(Parts->dsBVari.get());
+    edBLMenge->SetDataSource(dsVariant_.get());
     edBLMenge->SetDataField(QStringLiteral("Menge"));
     edBLMenge->setReadOnly(true);
     edBLMenge->setFocusPolicy(Qt::ClickFocus);
@@ -122,7 +121,7 @@ void TLagerPage::BuildVariantExtras()
     dsLagerBVar->OnDataChange = [this](TDataSource*, TField*) { CallGuarded([this] { dsLagerBVarDataChange(); }); };
 
     // The package picker beside the package drop-down of the variant.
-    if (QComboBox* cases = Parts->cboCase; cases && cases->parentWidget() && cases->parentWidget()->layout()) {
+    if (auto* cases = PartsWidget<QComboBox>("cboCase"); cases && cases->parentWidget() && cases->parentWidget()->layout()) {
         QLayout* grid = cases->parentWidget()->layout();
         for (int i = 0; i < grid->count(); ++i) {
             auto* box = qobject_cast<QHBoxLayout*>(grid->itemAt(i)->layout());
@@ -137,8 +136,8 @@ void TLagerPage::BuildVariantExtras()
             break;
         }
     }
-    for (QComboBox* c : std::initializer_list<QComboBox*>{Parts->cboCase, Parts->cboAdrLG, Parts->cboBVariBWare,
-                                                          Parts->cboBLagerLib, Parts->cboBLagerLibRef, Parts->cboBVariPinout}) {
+    for (const char* name : {"cboCase", "cboAdrLG", "cboBVariBWare", "cboBLagerLib", "cboBLagerLibRef", "cboBVariPinout"}) {
+        auto* c = PartsWidget<QComboBox>(name);
         if (!c) continue;
         TComboEvents e = ComboEvents(c);
         e.OnKeyDown = [this, prev = e.OnKeyDown](QComboBox* box, int key, Qt::KeyboardModifiers mods) {
@@ -146,11 +145,9 @@ void TLagerPage::BuildVariantExtras()
         };
         SetComboEvents(c, e);
     }
-    auto prevChange = Parts->dsBVari->OnDataChange;
-    Parts->dsBVari->OnDataChange = [this, prevChange](TDataSource* src, TField* f) {
-        if (prevChange) prevChange(src, f);
+    dsVariant_->OnDataChange = [this](TDataSource*, TField*) {
         if (detached_ || !spBLCase) return;
-        TDataSet* v = Parts->qBVari.get();
+        TDataSet* v = VariantList();
         spBLCase->setEnabled(v->Active() && (!v->IsEmpty() || v->IsEditing()) && !v->ReadOnly() && !ReadOnlyMode());
     };
     auto prevClose = qLagerBVar->AfterClose;
@@ -161,10 +158,10 @@ void TLagerPage::BuildVariantExtras()
     };
 }
 
-void TLagerPage::CalcBLagerSumMenge()
+void TPartStockPage::CalcBLagerSumMenge()
 {
     if (!lbBLagerSumM) return;
-    TDataSet* b = Parts->qBauteil.get();
+    TDataSet* b = PartList();
     const qint64 part = b->Active() && !b->IsEmpty() ? b->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
     double sum = 0;
     if (part > 0 && Db() && Db()->Connected()) {
@@ -179,7 +176,7 @@ void TLagerPage::CalcBLagerSumMenge()
                                                  : QLocale(QLocale::German).toString(sum, 'f', 4).remove(QRegularExpression(QStringLiteral("0+$"))));
 }
 
-void TLagerPage::dsLagerBVarDataChange()
+void TPartStockPage::dsLagerBVarDataChange()
 {
     if (!edBLMenge) return;
     TDataSet* l = qLagerBVar.get();
@@ -189,9 +186,9 @@ void TLagerPage::dsLagerBVarDataChange()
     edBLMenge->setToolTip(LagerPlaceText(l));
 }
 
-void TLagerPage::spBLCaseClick()
+void TPartStockPage::spBLCaseClick()
 {
-    TDataSet* v = Parts->qBVari.get();
+    TDataSet* v = VariantList();
     if (!v->Active() || ReadOnlyMode() || (v->IsEmpty() && !v->IsEditing())) return;
     TField* pkg = v->FieldByName(QStringLiteral("Gehause_ID"));
     TfrmAuswahl dlg(spBLCase->window(), Db());
@@ -201,18 +198,19 @@ void TLagerPage::spBLCaseClick()
     dlg.GehauseID = pkg->AsLargeInt();
     dlg.setWindowTitle(spBLCase->toolTip());
     if (dlg.ShowModal() != mrOK || dlg.GehauseID <= 0 || dlg.GehauseID == pkg->AsLargeInt()) return;
-    QComboBox* cases = Parts->cboCase;
-    const int i = cases->findData(dlg.GehauseID);
+    auto* cases = PartsWidget<QComboBox>("cboCase");
+    const int i = cases ? cases->findData(dlg.GehauseID) : -1;
     if (i < 0) return;
     {
         const QSignalBlocker block(cases);
         cases->setCurrentIndex(i);
     }
-    Parts->cboCaseChange();
+    // As a choice in the drop-down: the parts page takes the package over.
+    emit cases->activated(i);
 }
 
-bool TLagerPage::cboBLagerDown(int key, Qt::KeyboardModifiers modifiers) const
+bool TPartStockPage::cboBLagerDown(int key, Qt::KeyboardModifiers modifiers) const
 {
-    TDataSet* v = Parts->qBVari.get();
+    TDataSet* v = VariantList();
     return key >= Qt::Key_Left && key <= Qt::Key_Down && modifiers == Qt::NoModifier && v->Active() && !v->IsEditing();
 }

@@ -1,7 +1,7 @@
 // The in-grid editors of the stock rows (grdBKiste): the coded columns get the
 // drop-downs of the detail panel, so a value chosen in the grid is written by
 // the same rule as one chosen beside it.
-#include "stock/LagerPage.h"
+#include "stock/PartStockPage.h"
 
 #include "common/CalcEdit.h"
 #include "common/GridEditors.h"
@@ -11,7 +11,6 @@
 #include "db/AppContext.h"
 #include "db/RecordToolbar.h"
 #include "extras/fCalculator.h"
-#include "parts/PartsPage.h"
 #include "parts/uBauteil.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Field.h"
@@ -51,7 +50,7 @@ void SelectById(QComboBox* c, qint64 id)
 
 }  // namespace
 
-void TLagerPage::SetupGridEditors()
+void TPartStockPage::SetupGridEditors()
 {
     if (!grdBKiste) return;
     grdBKiste->OnSelectEditor = [this](TDBGrid*, int, TField* f, QWidget*& editor) { grdBKisteSelectEditor(f, editor); };
@@ -64,16 +63,16 @@ void TLagerPage::SetupGridEditors()
         connect(spBauteilKisteCalc, &QToolButton::clicked, this, [this] { CallGuarded([this] { spBauteilKisteCalcClick(); }); });
 }
 
-void TLagerPage::grdBKisteSelectEditor(TField* field, QWidget*& editor)
+void TPartStockPage::grdBKisteSelectEditor(TField* field, QWidget*& editor)
 {
     if (ReadOnlyMode() || !field) return;
     if (grdSelectEditor(grdBKiste, field, editor)) return;
-    TDataSet* k = Parts->qBKiste.get();
+    TDataSet* k = qBKiste.get();
     // A row of a related variant is shown, not edited here.
     if (!k->Active() || k->ReadOnly()) return;
     const QRect cell = grdBKiste->visualRect(grdBKiste->currentIndex());
     // A plain drop-down shared by every grid: the last page's handlers go first.
-    auto shared = [&](QComboBox* templ, void (TLagerPage::*change)(QComboBox*)) -> QComboBox* {
+    auto shared = [&](QComboBox* templ, void (TPartStockPage::*change)(QComboBox*)) -> QComboBox* {
         QComboBox* c = GetGridComboBox();
         if (!CopyObject(templ, c, cell)) return nullptr;
         QObject::disconnect(c, &QComboBox::activated, nullptr, nullptr);
@@ -82,7 +81,7 @@ void TLagerPage::grdBKisteSelectEditor(TField* field, QWidget*& editor)
     };
     if (IsColumn(field, {"Kiste_ID", "Kiste"})) {
         EnsureBoxList();
-        if (QComboBox* c = shared(cboKiste, &TLagerPage::cboKisteChange)) {
+        if (QComboBox* c = shared(cboKiste, &TPartStockPage::cboKisteChange)) {
             SelectById(c, k->FieldByName(QStringLiteral("Kiste_ID"))->AsLargeInt());
             editor = c;
         }
@@ -111,16 +110,16 @@ void TLagerPage::grdBKisteSelectEditor(TField* field, QWidget*& editor)
         editor = c;
     } else if (IsColumn(field, {"Projekt_ID", "Projekt"})) {
         QComboBox* projects = ProjectCombo();
-        if (QComboBox* c = shared(projects, &TLagerPage::cboBKisteProjektChange)) {
+        if (QComboBox* c = shared(projects, &TPartStockPage::cboBKisteProjektChange)) {
             SelectById(c, k->FieldByName(QStringLiteral("Projekt_ID"))->AsLargeInt());
             editor = c;
         }
     }
 }
 
-void TLagerPage::EditStockRow()
+void TPartStockPage::EditStockRow()
 {
-    TDataSet* k = Parts->qBKiste.get();
+    TDataSet* k = qBKiste.get();
     if (k->IsEmpty() && !k->IsEditing()) {
         RecordToolbar().spNewClick(grdBKiste);  // the page's New button, with its rules
         if (!k->IsEditing()) k->Append();
@@ -129,9 +128,9 @@ void TLagerPage::EditStockRow()
     }
 }
 
-void TLagerPage::cboKisteChange(QComboBox* sender)
+void TPartStockPage::cboKisteChange(QComboBox* sender)
 {
-    TDataSet* k = Parts->qBKiste.get();
+    TDataSet* k = qBKiste.get();
     if (!sender || !k->Active() || ReadOnlyMode() || k->ReadOnly()) return;
     const qint64 id = std::max<qint64>(0, sender->currentData().toLongLong());
     TField* box = k->FieldByName(QStringLiteral("Kiste_ID"));
@@ -141,26 +140,26 @@ void TLagerPage::cboKisteChange(QComboBox* sender)
     EditorSetRO(k->FieldByName(QStringLiteral("Kiste")), id > 0 ? QVariant(sender->currentText()) : QVariant());
 }
 
-void TLagerPage::qBKisteEinzelEdit(QComboBox* sender)
+void TPartStockPage::qBKisteEinzelEdit(QComboBox* sender)
 {
-    TDataSet* k = Parts->qBKiste.get();
+    TDataSet* k = qBKiste.get();
     if (!k->Active() || ReadOnlyMode() || k->ReadOnly()) return;
     EditStockRow();
     if (sender) k->FieldByName(QStringLiteral("Einzel"))->SetAsInteger(std::max(0, sender->currentIndex()));
 }
 
-void TLagerPage::cboBKisteBWareChange(QComboBox* sender)
+void TPartStockPage::cboBKisteBWareChange(QComboBox* sender)
 {
-    TDataSet* k = Parts->qBKiste.get();
+    TDataSet* k = qBKiste.get();
     if (!sender || !k->Active() || ReadOnlyMode() || k->ReadOnly()) return;
     EditStockRow();
     const int i = sender->currentIndex();
     k->FieldByName(QStringLiteral("BWare"))->SetValue(i > 0 ? QVariant(i) : QVariant());
 }
 
-void TLagerPage::cboBKisteProjektChange(QComboBox* sender)
+void TPartStockPage::cboBKisteProjektChange(QComboBox* sender)
 {
-    TDataSet* k = Parts->qBKiste.get();
+    TDataSet* k = qBKiste.get();
     if (!sender || !k->Active() || ReadOnlyMode() || k->ReadOnly()) return;
     const qint64 id = std::max<qint64>(0, sender->currentIndex() >= 0 ? sender->currentData().toLongLong() : 0);
     TField* f = k->FieldByName(QStringLiteral("Projekt_ID"));
@@ -169,16 +168,16 @@ void TLagerPage::cboBKisteProjektChange(QComboBox* sender)
     f->SetValue(id > 0 ? QVariant(id) : QVariant());
 }
 
-bool TLagerPage::cboBKisteKeyDown(int key, Qt::KeyboardModifiers modifiers) const
+bool TPartStockPage::cboBKisteKeyDown(int key, Qt::KeyboardModifiers modifiers) const
 {
     const bool arrow = key >= Qt::Key_Left && key <= Qt::Key_Down;
     const bool plain = (modifiers & ~Qt::KeypadModifier) == Qt::NoModifier;
-    return arrow && plain && Parts->qBKiste->State() == dsBrowse;
+    return arrow && plain && qBKiste->State() == dsBrowse;
 }
 
-void TLagerPage::spBauteilKisteCalcClick()
+void TPartStockPage::spBauteilKisteCalcClick()
 {
-    TDataSet* k = Parts->qBKiste.get();
+    TDataSet* k = qBKiste.get();
     if (!k->Active()) return;
     // The result stays in the calculator: the quantity is changed by a booking, not here.
     TfrmCalculator dlg(spBauteilKisteCalc ? spBauteilKisteCalc->window() : nullptr);
@@ -186,7 +185,7 @@ void TLagerPage::spBauteilKisteCalcClick()
     dlg.ShowModal();
 }
 
-void TLagerPage::qBKisteKiste_IDGetText(TField* field, QString& text, bool)
+void TPartStockPage::qBKisteKiste_IDGetText(TField* field, QString& text, bool)
 {
     text.clear();
     const qint64 id = field->IsNull() ? 0 : field->AsLargeInt();
@@ -196,7 +195,7 @@ void TLagerPage::qBKisteKiste_IDGetText(TField* field, QString& text, bool)
     if (i > 0) text = cboKiste->itemText(i);
 }
 
-QComboBox* TLagerPage::ProjectCombo()
+QComboBox* TPartStockPage::ProjectCombo()
 {
     // The orders tab's project choice, which its page keeps filled; without it a hidden one of our own.
     if (!ordersProjects_ && inMain_ && AppContext().MainWindow)
@@ -214,7 +213,7 @@ QComboBox* TLagerPage::ProjectCombo()
     return c;
 }
 
-void TLagerPage::qProjekt_IDGetText(TField* field, QString& text, bool)
+void TPartStockPage::qProjekt_IDGetText(TField* field, QString& text, bool)
 {
     text.clear();
     if (field->IsNull()) return;
