@@ -24,6 +24,10 @@ signals:
     void PartTextsChanged();
     // Single devices were added or changed: the single-device list reads again.
     void SingleDevicesChanged();
+    // The parts tab's part list stands on another record or none (0).
+    void CurrentPartChanged(qint64 partId);
+    // The variant list stands on another record or none (0), or was read again or saved.
+    void CurrentVariantChanged(qint64 partId, qint64 variantId);
 };
 
 TAppEvents& AppEvents();

@@ -16,6 +16,7 @@
 #include <qnamespace.h>
 
 class QAction;
+class QComboBox;
 class QImage;
 class QKeyEvent;
 class QMenu;
@@ -58,6 +59,13 @@ struct TPartsService {
     std::function<TDataSet*()> VariantList;
     // The current variant's stock rows: the box tab reads them again after its check.
     std::function<TDataSet*()> StockList;
+    // The long text of a variant key (with its part), as the order lists show it.
+    std::function<void(TField* field, QString& text, bool displayText)> VariantLongText;
+    // The current part's variants as its sheets name them: the text of one
+    // (empty when it is not the part's), and a combo filled with them, the
+    // empty entry reading `first` (the variant ID as each item's data).
+    std::function<QString(qint64 variant)> VariantCaseText;
+    std::function<void(QComboBox* combo, const QString& first)> FillVariantChoice;
     // The search timer with its request bits (4: parse the scan buffer); Enter on the search page.
     std::function<void(int request)> RequestSearch;
     std::function<void()> SearchEnter;
@@ -67,6 +75,16 @@ struct TPartsService {
     std::function<void()> SearchAgain;
     std::function<bool()> SearchNow;
     std::function<void(qint32 variant, qint32 stockRow, qint32 box)> NarrowSearch;
+};
+
+// A sheet of the parts tab that another feature fills: the variant's supplier
+// rows, the part's order lines, the positions that use the part.
+struct TPartSheetService {
+    QObject* Owner = nullptr;  // the sub page that offers it
+    // Its list (nullptr while it has none): the parts page closes, refreshes and locates in it.
+    std::function<TDataSet*()> List;
+    // Reads the list for the current part; the variant to choose, 0 keeps the choice.
+    std::function<void(qint64 variant)> Open;
 };
 
 // The stock page "Kiste - F7".
@@ -145,6 +163,7 @@ struct TScanPrintService {
 struct TPageServices {
     TOrderingService Ordering;
     TPartsService Parts;
+    TPartSheetService PartSuppliers, PartOrders, PartProjects;
     TStockService Stock;
     TContactsService Contacts;
     TKeyService Keys;

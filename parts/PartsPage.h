@@ -42,6 +42,7 @@ class TfrmTecDataShowInline;
 class TBildList;
 class TSearchPage;
 class TPartsTools;
+struct TPartSheetService;
 
 class TPartsPage : public QObject {
 public:
@@ -67,10 +68,11 @@ public:
     std::unique_ptr<TDataSource> dsBVTyp;
     // The stock rows of the variant (written by the stock page's save rule).
     std::unique_ptr<TZQuery> qBKiste;
-    // Lists of the later sub pages, read-only until their own pages write them.
-    std::unique_ptr<TZReadOnlyQuery> qBBestell, qBProjekt, qBBew;
-    std::unique_ptr<TZQuery> qBAdr;  // the supplier rows; their page is orders' TSuppliersPage
-    std::unique_ptr<TDataSource> dsBKiste, dsBAdr, dsBBestell, dsBProjekt, dsBBew;
+    // The journal list; read-only.
+    std::unique_ptr<TZReadOnlyQuery> qBBew;
+    std::unique_ptr<TDataSource> dsBKiste, dsBBew;
+    // The supplier, order and project sheets belong to the pages that own
+    // their lists (PageServices().PartSuppliers, PartOrders, PartProjects).
 
     // ---- controls ----
     QWidget* tabBBauteil = nullptr;
@@ -128,9 +130,7 @@ public:
     TDBGrid* grdBVarKiste = nullptr;
     QMenu* popBVari = nullptr;
     // Lists of the other sub pages.
-    TDBGrid *grdBKiste = nullptr, *grdBLief = nullptr, *grdBBestell = nullptr, *grdBProjekt = nullptr,
-            *grdBBeweg = nullptr;
-    QToolButton* spGotoProjekt1 = nullptr;
+    TDBGrid *grdBKiste = nullptr, *grdBBeweg = nullptr;
 
     // ---- state ----
     qint64 PartTypeBeforeEdit = 0;
@@ -165,8 +165,6 @@ public:
     // The stock page: saves a pending stock-row edit (qBKisteBeforePost) and
     // (re)opens the journal list of the current part (DoOpenBBewegung).
     std::function<void()> SaveBKiste, DoOpenBBewegung;
-    // (re)opens the order list of the current part; the variant to choose, 0 to keep the choice.
-    std::function<void(qint64 variant)> DoOpenBBestell;
     // Opens a checked web address (default: the desktop's browser).
     std::function<bool(const QString& url)> OpenLink;
 
@@ -218,7 +216,6 @@ public:
     void grdBauteilDblClick();
     // In-place editors of the part list (library, type path; the rest as every grid).
     void grdBauteilSelectEditor(TField* field, QWidget*& editor);
-    void grdBProjektDblClick();
     void spBLagerS0Click(int status);
     void spGotoHerstOnlineClick();
     void spBVarKisteClick();
@@ -277,6 +274,9 @@ private:
     void ApplySubPageRules(bool withStockRule, bool readFirstVariant);
     void EnsureVariantsCurrent();
     void OpenSubList(TDataSet* ds, qint64 partId, qint64 variantId);
+    // The list of a sheet another page fills (nullptr while none offers it), and its reading for the current part.
+    static TDataSet* SheetList(const TPartSheetService& sheet);
+    static void OpenSheet(const TPartSheetService& sheet, const char* name, qint64 variant);
     void FillVariantCombos();
     void FillOrderProjectCombo();
     bool PartsTabShowsPartPage() const;

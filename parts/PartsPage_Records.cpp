@@ -7,6 +7,8 @@
 #include "parts/fTecDataShowInline.h"
 
 #include "db/Navigate.h"
+#include "db/AppEvents.h"
+#include "db/PageServices.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "db/DBKinds.h"
@@ -175,15 +177,17 @@ void TPartsPage::qBauteilAfterOpen(TDataSet*)
 void TPartsPage::qBauteilBeforeClose(TDataSet* ds)
 {
     qryBeforeClose(ds);
-    for (TDataSet* d : std::initializer_list<TDataSet*>{qBVari.get(), qBKiste.get(), qBAdr.get(), qBVTyp.get()})
-        d->Close();
+    for (TDataSet* d : std::initializer_list<TDataSet*>{qBVari.get(), qBKiste.get(), SheetList(PageServices().PartSuppliers),
+                                                        qBVTyp.get()})
+        if (d) d->Close();
 }
 
 void TPartsPage::qBauteilAfterClose(TDataSet*)
 {
     for (QToolButton* b : {spBAbort, spBSave, spBNew, spBCopy, spBDelete, spBPrint, spBauteilTyp, spHandbuch, btnBestellBauteil1})
         if (b) b->setEnabled(false);
-    for (TDataSet* d : std::initializer_list<TDataSet*>{qBVari.get(), qBKiste.get(), qBAdr.get()}) d->Close();
+    for (TDataSet* d : std::initializer_list<TDataSet*>{qBVari.get(), qBKiste.get(), SheetList(PageServices().PartSuppliers)})
+        if (d) d->Close();
 }
 
 void TPartsPage::qBauteilAfterScroll(TDataSet* sender)
@@ -311,9 +315,10 @@ void TPartsPage::qBauteilBeforeDelete(TDataSet* ds)
     q->ExecSQL();
     tx.Commit();
     ClearTextCaches();
-    for (TDataSet* d : std::initializer_list<TDataSet*>{qBVari.get(), qBKiste.get(), qBAdr.get(), qBBestell.get(),
-                                                        qBProjekt.get(), qBBew.get()})
-        d->Close();
+    const TPageServices& sheets = PageServices();
+    for (TDataSet* d : std::initializer_list<TDataSet*>{qBVari.get(), qBKiste.get(), SheetList(sheets.PartSuppliers),
+                                                        SheetList(sheets.PartOrders), SheetList(sheets.PartProjects), qBBew.get()})
+        if (d) d->Close();
 }
 
 // ---- qBVari -------------------------------------------------------------------
@@ -354,6 +359,7 @@ void TPartsPage::qBVariAfterOpen(TDataSet*)
         pgBauteil->setTabVisible(pgBauteil->indexOf(tabBKiste), show);
         pgBauteil->setTabVisible(pgBauteil->indexOf(tabBLief), show);
     }
+    if (inMain_) emit AppEvents().CurrentVariantChanged(PartID(), VariantID());
 }
 
 void TPartsPage::qBVariAfterClose(TDataSet*)
@@ -367,11 +373,11 @@ void TPartsPage::qBVariAfterClose(TDataSet*)
 void TPartsPage::qBVariAfterScroll(TDataSet*)
 {
     const qint64 vid = VariantID();
-    for (TZAbstractQuery* q : std::initializer_list<TZAbstractQuery*>{qBKiste.get(), qBAdr.get()}) {
-        q->Close();
-        q->ParamByName(QStringLiteral("bauteilvarianteID"))->SetValue(vid);
-        q->Open();
-    }
+    qBKiste->Close();
+    qBKiste->ParamByName(QStringLiteral("bauteilvarianteID"))->SetValue(vid);
+    qBKiste->Open();
+    // The supplier sheet reads its rows for the variant now current.
+    if (inMain_) emit AppEvents().CurrentVariantChanged(PartID(), vid);
     if (pgBauteil && tabBKiste) {
         const bool stock = qBVari->Active() && !qBVari->IsEmpty() && vid > 0 &&
                            qBVari->FieldByName(QStringLiteral("Art"))->AsInteger() != 1;
@@ -503,8 +509,8 @@ void TPartsPage::qBVariAfterDelete(TDataSet* ds)
     VariantNameCache.Clear();
     RefreshUsersOfPart();
     // The stock and supplier rows follow the next variant with its scroll; the part's lists lose the variant's lines.
-    for (TDataSet* d : std::initializer_list<TDataSet*>{qBBestell.get(), qBProjekt.get()})
-        if (d->Active()) RefreshQuery(d);
+    for (TDataSet* d : {SheetList(PageServices().PartOrders), SheetList(PageServices().PartProjects)})
+        if (d && d->Active()) RefreshQuery(d);
     qBVariAfterPost(ds);
 }
 

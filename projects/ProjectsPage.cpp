@@ -19,5 +19,5 @@ TProjectsPage::TProjectsPage(QWidget* tabProjekt, QTabWidget* pgProjMain, QWidge
     InstallOwnerPage(Page, pgProjMain, tabProjekt, tabPProjekt);
     Page->Kosten = new TProjKostPage(Page, ProjectKostNames(), tab("tabPKost"), pgPKost, this);
     new TProjRecPos(Page);
-    if (parts) new TBProjektList(parts);
+    if (parts) new TBProjektList(tab("tabBProjekt"), this);
 }
