@@ -33,6 +33,7 @@
 #include "projects/ProjPage.h"
 #include "projects/uProjList.h"
 #include "projects/uProjekt.h"
+#include "support/PartSheets.h"
 
 #include <QAction>
 #include <QTabBar>
@@ -389,13 +390,13 @@ TEST(ShellClose, AHalfTypedSupplierRowIsDroppedOrKeptAsTheUserSays)
     ASSERT_TRUE(spBNew2 && spBSave2 && nr && cboAdr);
     auto typeRow = [&] {
         QTest::mouseClick(spBNew2, Qt::LeftButton);
-        ASSERT_EQ(p->qBAdr->State(), dsInsert);
+        ASSERT_EQ(SuppliersOf(m)->qBAdr->State(), dsInsert);
         nr->setFocus();
         QTest::keyClicks(nr, QStringLiteral("BC847-X"));
     };
     auto stillTyped = [&] {
         EXPECT_TRUE(m->isVisible());
-        EXPECT_EQ(p->qBAdr->State(), dsInsert);
+        EXPECT_EQ(SuppliersOf(m)->qBAdr->State(), dsInsert);
         EXPECT_EQ(nr->text(), QStringLiteral("BC847-X"));
         EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteiladr").toInt(), before);
     };
@@ -467,7 +468,7 @@ TEST(ShellClose, AYesWritesThePartAndKeepsItsRefusedSupplierRow)
     auto* cboAdr = p->tabBLief->findChild<QComboBox*>(QStringLiteral("cboAdr"));
     ASSERT_TRUE(spBNew2 && nr && cboAdr);
     QTest::mouseClick(spBNew2, Qt::LeftButton);
-    ASSERT_EQ(p->qBAdr->State(), dsInsert);
+    ASSERT_EQ(SuppliersOf(m)->qBAdr->State(), dsInsert);
     nr->setFocus();
     QTest::keyClicks(nr, QStringLiteral("BC847-Y"));
     {
@@ -477,7 +478,7 @@ TEST(ShellClose, AYesWritesThePartAndKeepsItsRefusedSupplierRow)
         EXPECT_FALSE(m->close());
     }
     EXPECT_EQ(w.Value("SELECT Info FROM bauteil WHERE ID=?", {w.Ids().partBC547}).toString(), QStringLiteral("NPN neu"));
-    EXPECT_EQ(p->qBAdr->State(), dsInsert);
+    EXPECT_EQ(SuppliersOf(m)->qBAdr->State(), dsInsert);
     EXPECT_EQ(nr->text(), QStringLiteral("BC847-Y"));
     EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteiladr WHERE BestellNr='BC847-Y'").toInt(), 0);
     cboAdr->setFocus();
@@ -687,7 +688,7 @@ TEST(ShellKeys, CtrlROnThePartListReadsThePartAndTheShownPagesListAgain)
                             {{"Bauteil_ID", id.part1N4148}, {"Bezeichnung", QStringLiteral("1N4148 A")}, {"Art", 0}});
          },
          "ArtikelNr", QStringLiteral("GS08-X")},
-        {"tabBLief", "grdBLief", p->qBAdr.get(), id.supplier1N4148,
+        {"tabBLief", "grdBLief", SuppliersOf(m)->qBAdr.get(), id.supplier1N4148,
          [&] {
              w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteiladr SET BestellNr='1N 4148 X' WHERE ID=?"), {id.supplier1N4148});
              WorkshopInsert(w.DB(), QStringLiteral("bauteiladr"),

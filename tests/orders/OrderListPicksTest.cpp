@@ -18,6 +18,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/widgets/DBGrid.h"
+#include "support/PartSheets.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -258,25 +259,25 @@ TEST_F(OrderListPicks, PartsTabListsThePartsOrdersAndJumpsToThem)
     EXPECT_EQ(po->cboBBestellCase->itemText(0), QStringLiteral("*"));
     const int bc847 = po->cboBBestellCase->findData(id.varBC847B);
     EXPECT_EQ(po->cboBBestellCase->currentIndex(), bc847);
-    ASSERT_EQ(parts->qBBestell->RecordCount(), 1);
-    EXPECT_EQ(parts->qBBestell->FieldByName(QStringLiteral("ID"))->AsLargeInt(), o.orderBC847);
+    ASSERT_EQ(PartOrdersOf(m)->qBBestell->RecordCount(), 1);
+    EXPECT_EQ(PartOrdersOf(m)->qBBestell->FieldByName(QStringLiteral("ID"))->AsLargeInt(), o.orderBC847);
     po->cboBBestellCase->setCurrentIndex(0);
     emit po->cboBBestellCase->activated(0);
-    EXPECT_EQ(parts->qBBestell->RecordCount(), 2);
+    EXPECT_EQ(PartOrdersOf(m)->qBBestell->RecordCount(), 2);
     parts->pgBauteil->setCurrentWidget(parts->tabBBauteil);
     parts->pgBauteil->setCurrentWidget(parts->tabBBestell);
-    EXPECT_EQ(parts->qBBestell->RecordCount(), 1);
+    EXPECT_EQ(PartOrdersOf(m)->qBBestell->RecordCount(), 1);
     po->cboBBestellCase->setCurrentIndex(0);
     emit po->cboBBestellCase->activated(0);
-    EXPECT_EQ(parts->qBBestell->RecordCount(), 2);
+    EXPECT_EQ(PartOrdersOf(m)->qBBestell->RecordCount(), 2);
 
     // To the variant of a line.
-    ASSERT_TRUE(parts->qBBestell->Locate(QStringLiteral("ID"), id.orderBC547));
+    ASSERT_TRUE(PartOrdersOf(m)->qBBestell->Locate(QStringLiteral("ID"), id.orderBC547));
     QTest::mouseClick(po->spGotoLager1, Qt::LeftButton);
     EXPECT_EQ(parts->pgBauteil->currentWidget(), parts->tabBGehause);
     EXPECT_EQ(parts->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.varBC547B);
     parts->pgBauteil->setCurrentWidget(parts->tabBBestell);
-    ASSERT_TRUE(parts->qBBestell->Locate(QStringLiteral("ID"), id.orderBC547));
+    ASSERT_TRUE(PartOrdersOf(m)->qBBestell->Locate(QStringLiteral("ID"), id.orderBC547));
     // To the line on the orders tab.
     QTest::mouseClick(po->spGotoBestell, Qt::LeftButton);
     EXPECT_EQ(m->pgMain->currentWidget(), p->tabBestell);
@@ -286,8 +287,8 @@ TEST_F(OrderListPicks, PartsTabListsThePartsOrdersAndJumpsToThem)
     m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabBauteil")));
     parts->GotoBauteil(id.part1N4148, id.var1N4148SOD80, 0);
     parts->pgBauteil->setCurrentWidget(parts->tabBBestell);
-    ASSERT_EQ(parts->qBBestell->RecordCount(), 3);  // archived lines too
-    ASSERT_TRUE(parts->qBBestell->Locate(QStringLiteral("ID"), id.orderArchived));
+    ASSERT_EQ(PartOrdersOf(m)->qBBestell->RecordCount(), 3);  // archived lines too
+    ASSERT_TRUE(PartOrdersOf(m)->qBBestell->Locate(QStringLiteral("ID"), id.orderArchived));
     po->grdBBestellDblClick();
     EXPECT_TRUE(p->spBestelltArchiv->isChecked());
     EXPECT_EQ(F("ID")->AsLargeInt(), id.orderArchived);
@@ -298,7 +299,7 @@ TEST_F(OrderListPicks, OrderGridsPaintStatusPricesAndArchivedLines)
     TPartsPage* parts = m->Parts;
     parts->GotoBauteil(id.part1N4148, id.var1N4148SOD80, 0);
     parts->pgBauteil->setCurrentWidget(parts->tabBBestell);
-    TDataSet* q = parts->qBBestell.get();
+    TDataSet* q = PartOrdersOf(m)->qBBestell.get();
     struct TCase {
         qint64 line;
         const char* field;
@@ -317,14 +318,14 @@ TEST_F(OrderListPicks, OrderGridsPaintStatusPricesAndArchivedLines)
         TGridCanvas canvas;
         TGridDrawState st;
         st.Highlighted = c.highlighted;
-        DrawOrderGridCell(parts->grdBBestell, QRect(0, 0, 10, 10), 0, q->FieldByName(QLatin1String(c.field)), st, canvas);
+        DrawOrderGridCell(PartOrdersOf(m)->grdBBestell, QRect(0, 0, 10, 10), 0, q->FieldByName(QLatin1String(c.field)), st, canvas);
         EXPECT_EQ(canvas.BrushColor, c.brush) << c.field << " of line " << c.line;
     }
     // Selected cells are navy on any line.
     TGridCanvas canvas;
     TGridDrawState st;
     st.Selected = true;
-    DrawOrderGridCell(parts->grdBBestell, QRect(0, 0, 10, 10), 0, q->FieldByName(QStringLiteral("Status")), st, canvas);
+    DrawOrderGridCell(PartOrdersOf(m)->grdBBestell, QRect(0, 0, 10, 10), 0, q->FieldByName(QStringLiteral("Status")), st, canvas);
     EXPECT_EQ(canvas.BrushColor, clNavy);
 }
 
