@@ -12,6 +12,8 @@
 #include "orders/OrdersPage.h"
 #include "orders/OrderGridDraw.h"
 #include "orders/PartOrdersPage.h"
+#include "db/Navigate.h"
+#include "db/PageServices.h"
 #include "parts/PartsPage.h"
 #include "platform/core/Color.h"
 #include "platform/db/Connection.h"
@@ -292,6 +294,39 @@ TEST_F(OrderListPicks, PartsTabListsThePartsOrdersAndJumpsToThem)
     po->grdBBestellDblClick();
     EXPECT_TRUE(p->spBestelltArchiv->isChecked());
     EXPECT_EQ(F("ID")->AsLargeInt(), id.orderArchived);
+}
+
+// The supplier, order and project sheets of the parts tab are offered by the
+// pages that own their lists; the variant's supplier rows follow the variant
+// the parts page stands on; a sheet nobody offers is an error in the log
+// when it is shown, not an empty sheet without a word.
+TEST_F(OrderListPicks, ThePartsTabSheetsAreOfferedByTheirPagesAndOneNobodyOffersIsAnError)
+{
+    TPartsPage* parts = m->Parts;
+    EXPECT_EQ(PageServices().PartSuppliers.Owner, SuppliersOf(m));
+    EXPECT_EQ(PageServices().PartOrders.Owner, PartOrdersOf(m));
+    EXPECT_EQ(PageServices().PartProjects.Owner, PartProjectsOf(m));
+    parts->GotoBauteil(id.partBC547, id.varBC847B, 0);
+    TZQuery* suppliers = SuppliersOf(m)->qBAdr.get();
+    for (const qint64 variant : {id.varBC547B, id.varBC847B}) {
+        ASSERT_TRUE(parts->qBVari->Locate(QStringLiteral("ID"), variant));
+        ASSERT_TRUE(suppliers->Active());
+        EXPECT_EQ(suppliers->ParamByName(QStringLiteral("bauteilvarianteID"))->Value().toLongLong(), variant);
+    }
+
+    const TPartSheetService offered = PageServices().PartOrders;
+    PageServices().PartOrders = TPartSheetService();
+    Navigator().ClearErrors();
+    const auto hook = Navigator().OnError;
+    QStringList reported;
+    Navigator().OnError = [&reported](const QString& text) { reported << text; };
+    parts->pgBauteil->setCurrentWidget(parts->tabBBestell);
+    Navigator().OnError = hook;
+    PageServices().PartOrders = offered;
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported[0].contains(QStringLiteral("PartOrders.Open"))) << reported[0].toStdString();
+    EXPECT_EQ(Navigator().Errors(), reported);
+    Navigator().ClearErrors();  // the error was wanted: later tests start without it
 }
 
 TEST_F(OrderListPicks, OrderGridsPaintStatusPricesAndArchivedLines)
