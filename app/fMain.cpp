@@ -250,7 +250,7 @@ void TfrmMain::CreatePageObjects()
     Parts = new TPartsPage(tab("tabBauteil"), pgBauteil, tab("tabSuche"), tab("tabCase"), tab("tabTyp"), this);
     Stock = new TStockPage(tab("tabKiste"), this);
     Lager = new TPartStockPage(tab("tabBauteil"), Stock, this);
-    Orders = new TOrdersPage(tab("tabBestell"), Parts, this);
+    Orders = new TOrdersPage(tab("tabBestell"), Parts->tabBLief, Parts->tabBBestell, this);
     // The purchase order of popHP asks the orders page for its supplier first.
     Print->PrintMenu(this)->PurchaseOrder = [o = Orders](TDataSet*, const QString& path, const QString& caption) {
         o->mnHPrintSonderBestell(path, caption);

@@ -17,6 +17,7 @@
 #include <qnamespace.h>
 
 class QAction;
+class QComboBox;
 class QImage;
 class QKeyEvent;
 class QMenu;
@@ -54,8 +55,6 @@ struct TPartsService {
     // Display texts of a part and a variant key (the page's caches).
     std::function<void(TField* field, QString& text, bool displayText)> PartText;
     std::function<void(TField* field, QString& text, bool displayText)> VariantText;
-    // The longer variant text of the journal and order lists (with package and article number).
-    std::function<void(TField* field, QString& text, bool displayText)> VariantFullText;
     // The part and variant lists (nullptr while the page has none).
     std::function<TDataSet*()> PartList;
     std::function<TDataSet*()> VariantList;
@@ -71,6 +70,11 @@ struct TPartsService {
     std::function<void()> MarkVariantSumsStale;
     // The type tab's part list follows a changed stock.
     std::function<void()> RefreshTyp;
+    // The longer variant text of the journal and order lists (with package and article number).
+    std::function<void(TField* field, QString& text, bool displayText)> VariantLongText;
+    // A combo filled with the current part's variants, the empty entry reading `first`
+    // (the variant ID as each item's data).
+    std::function<void(QComboBox* combo, const QString& first)> FillVariantChoice;
     // The search timer with its request bits (4: parse the scan buffer); Enter on the search page.
     std::function<void(int request)> RequestSearch;
     std::function<void()> SearchEnter;
@@ -94,6 +98,16 @@ struct TPartStockService {
     std::function<void()> SaveStockRow, OpenJournal;
     // The stock-row choice of a booking that must name one (the selection dialog); 0 = cancelled.
     std::function<qint64(qint64 partId, qint64 variantId)> ChooseStockRow;
+};
+
+// A sheet of the parts tab that another feature fills: the variant's supplier
+// rows, the part's order lines, the positions that use the part.
+struct TPartSheetService {
+    QObject* Owner = nullptr;  // the sub page that offers it
+    // Its list (nullptr while it has none): the parts page closes, refreshes and locates in it.
+    std::function<TDataSet*()> List;
+    // Reads the list for the current part; the variant to choose, 0 keeps the choice.
+    std::function<void(qint64 variant)> Open;
 };
 
 // The stock page "Kiste - F7".
@@ -207,6 +221,7 @@ struct TPageServices {
     TOrderingService Ordering;
     TPartsService Parts;
     TPartStockService PartStock;
+    TPartSheetService PartSuppliers, PartOrders, PartProjects;
     TStockService Stock;
     TContactsService Contacts;
     TKeyService Keys;

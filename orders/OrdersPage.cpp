@@ -15,7 +15,6 @@
 #include "documents/THandbuchButtons.h"
 #include "orders/PartOrdersPage.h"
 #include "orders/SuppliersPage.h"
-#include "parts/PartsPage.h"
 #include "parts/uBauteil.h"
 #include "platform/core/Color.h"
 #include "platform/db/Connection.h"
@@ -73,8 +72,8 @@ QLabel* Label(QWidget* parent, const QString& text, QWidget* buddy)
 
 }  // namespace
 
-TOrdersPage::TOrdersPage(QWidget* tabBestell, TPartsPage* parts, QObject* parent)
-    : QObject(parent), tabBestell(tabBestell), parts_(parts)
+TOrdersPage::TOrdersPage(QWidget* tabBestell, QWidget* tabBLief, QWidget* tabBBestell, QObject* parent)
+    : QObject(parent), tabBestell(tabBestell)
 {
     setObjectName(QStringLiteral("OrdersPage"));
     if (parent && parent == AppContext().MainWindow) window_ = AppContext().MainWindow;
@@ -110,13 +109,13 @@ TOrdersPage::TOrdersPage(QWidget* tabBestell, TPartsPage* parts, QObject* parent
             if (!qBestell->IsEditing()) OpenOrderList();
         });
         AppContext().AddNamedHandler(QStringLiteral("spBestelltFilterSQLClick"), [this] { spBestelltFilterSQLClick(nullptr); });
-        if (parts_) {
-            suppliers_ = new TSuppliersPage(parts_, this);
+        if (tabBLief) {
+            suppliers_ = new TSuppliersPage(tabBLief, this);
             suppliers_->Order = [this](qint64 part, qint64 variant, qint64 row, double quantity) {
                 DoBestellen(part, variant, row, 0, 0, quantity, QString());
             };
         }
-        if (parts_) PartOrders = new TPartOrdersPage(parts_, this);
+        if (tabBBestell) PartOrders = new TPartOrdersPage(tabBBestell, this);
         WireOrderCallers();
         Navigator().Register(TNavTarget::OrderLine, this, [this](const TNavKey& k) {
             if (k.id <= 0) return false;

@@ -29,7 +29,6 @@ class TDBGrid;
 class TDBMemo;
 class TBildList;
 class TField;
-class TPartsPage;
 class TZConnection;
 class TZQuery;
 class TZReadOnlyQuery;
@@ -39,8 +38,8 @@ class TPartOrdersPage;
 
 class TOrdersPage : public QObject {
 public:
-    // The parts page hosts the page's suppliers and part-orders pieces and its order buttons.
-    TOrdersPage(QWidget* tabBestell, TPartsPage* parts, QObject* parent);
+    // tabBLief, tabBBestell: the parts tab's sheets of the page's suppliers and part-orders pieces.
+    TOrdersPage(QWidget* tabBestell, QWidget* tabBLief, QWidget* tabBBestell, QObject* parent);
     ~TOrdersPage() override;
 
     QWidget* const tabBestell;
@@ -265,7 +264,6 @@ private:
     void ShowLineExtras();  // part of SetBestellLiefEnable: Octopart buttons, colours, due dates
     void EditLine();  // a new line on an empty list, else edit state when needed
     QWidget* window_ = nullptr;  // the main window the page is built in, nullptr outside one
-    TPartsPage* parts_ = nullptr;
     TSuppliersPage* suppliers_ = nullptr;
     QString scrollAuftrag_;
     QHash<qint64, QString> bauteilAdrTexts_;  // supplier row -> order number [quantity x price] [VPE n]

@@ -12,7 +12,7 @@
 #include "db/QueryFactory.h"
 #include "orders/OrderGridDraw.h"
 #include "orders/SuppliersPage.h"
-#include "parts/PartsPage.h"
+#include "db/PageServices.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
@@ -43,14 +43,6 @@ double Num(TDataSet* ds, const char* name)
 void TOrdersPage::WireOrderCallers()
 {
     if (!window_) return;
-    if (TPartsPage* p = parts_) {
-        auto click = [this](QToolButton* b, std::function<void()> fn) {
-            if (b) connect(b, &QToolButton::clicked, this, [fn] { CallGuarded(fn); });
-        };
-        click(p->btnBestellBauteil1, [this] { OrderFromList(parts_->qBauteil.get()); });
-        click(p->btnBestellBauteil2, [this] { OrderFromList(parts_->qBVari.get()); });
-        click(p->btnBestellBauteil8, [this] { OrderFromList(PageServices().PartStock.StockList ? PageServices().PartStock.StockList() : nullptr); });
-    }
     if (TGridCommandMenu* menu = AppContext().GridMenu)
         connect(menu->mnPopBestellen, &QAction::triggered, this, [this, menu] {
             CallGuarded([this, menu] { OrderFromList(TGridCommandMenu::DatasetOf(menu->mnPopBestellen)); });
@@ -60,7 +52,6 @@ void TOrdersPage::WireOrderCallers()
 void TOrdersPage::OrderFromList(TDataSet* ds)
 {
     if (!ds || !window_ || ReadOnlyMode()) return;
-    TPartsPage* parts = parts_;
     const QString n = ds->Name;
     auto is = [&n](const char* name) { return n == QLatin1String(name); };
     // The lists of parts found elsewhere give only part and variant.
@@ -73,7 +64,8 @@ void TOrdersPage::OrderFromList(TDataSet* ds)
         return DoBestellen(Id(ds, "ID"), Id(ds, "VID"), 0, 0, 0, 0, QString());
     }
     if (!ds->Active()) return;
-    const qint64 part = parts ? Id(parts->qBauteil.get(), "ID") : 0;
+    const auto& partList = PageServices().Parts.PartList;
+    const qint64 part = partList ? Id(partList(), "ID") : 0;
     if (is("qBauteil")) {
         ds->CheckBrowseMode();
         return DoBestellen(Id(ds, "ID"), 0, 0, 0, 0, 0, QString());

@@ -14,7 +14,6 @@
 #include "db/DatasetEvents.h"
 #include "db/QueryFactory.h"
 #include "orders/PartOrdersPage.h"
-#include "parts/PartsPage.h"
 #include "platform/core/ProgramLocale.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
@@ -295,8 +294,8 @@ void TOrdersPage::qBestellAfterPost()
     scrollAuftrag_ = a;
     if (window_) emit AppEvents().StockChanged();
     // The parts tab's order list of the same part shows the posted line.
-    if (PartOrders && window_ && parts_ && parts_->qBBestell->Active() &&
-        parts_->qBBestell->Tag == F("Bauteil_ID")->AsLargeInt())
+    if (PartOrders && window_ && PartOrders->qBBestell->Active() &&
+        PartOrders->qBBestell->Tag == F("Bauteil_ID")->AsLargeInt())
         PartOrders->DoOpenBBestell();
 }
 
@@ -489,11 +488,18 @@ void TOrdersPage::LabelOrderColumns(TDataSet* list)
             f->OnGetText = [this](TField* fl, QString& t, bool) { t = fl->IsNull() ? QString() : qBestellBauteilAdr_IDText(fl->AsLargeInt()); };
     if (TField* f = field("Projekt_ID"))
         f->OnGetText = [this](TField* fl, QString& t, bool) { t = fl->IsNull() ? QString() : qBestellProjekt_IDText(fl->AsLargeInt()); };
-    if (TPartsPage* parts = window_ ? parts_ : nullptr) {
-        if (TField* f = field("Bauteil_ID"))
-            f->OnGetText = [parts](TField* fl, QString& t, bool d) { parts->qBauteil_IDGetText(fl, t, d); };
-        if (TField* f = field("BauteilVariante_ID"))
-            f->OnGetText = [parts](TField* fl, QString& t, bool d) { parts->qBauteilVariante_IDGetText(fl, t, d); };
+    if (window_) {
+        // The parts page's names; the plain key while it offers none.
+        using TText = std::function<void(TField*, QString&, bool)> TPartsService::*;
+        auto named = [](TText which) {
+            return [which](TField* fl, QString& t, bool d) {
+                const auto& text = PageServices().Parts.*which;
+                if (text) text(fl, t, d);
+                else t = fl->AsString();
+            };
+        };
+        if (TField* f = field("Bauteil_ID")) f->OnGetText = named(&TPartsService::PartText);
+        if (TField* f = field("BauteilVariante_ID")) f->OnGetText = named(&TPartsService::VariantLongText);
     }
     // Names stand where the table holds numbers: they read from the left.
     for (const char* n : {"Bauteil_ID", "BauteilVariante_ID", "Projekt_ID", "Status", "UseLief12", "Lief1_Adr_ID", "Lief2_Adr_ID",

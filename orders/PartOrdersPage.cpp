@@ -8,7 +8,10 @@
 #include "db/QueryFactory.h"
 #include "orders/OrderGridDraw.h"
 #include "orders/OrdersPage.h"
-#include "parts/PartsPage.h"
+#include "common/FieldTexts.h"
+#include "db/AppContext.h"
+#include "db/DatasetEvents.h"
+#include "db/PageServices.h"
 #include "parts/uBauteil.h"
 #include "platform/core/Color.h"
 #include "platform/db/DataSource.h"
@@ -95,35 +98,86 @@ void DrawOrderGridCell(TDBGrid* grid, const QRect& rect, int, TField* field, TGr
     SetGridDrawColorSort(grid, field, state, canvas);
 }
 
-TPartOrdersPage::TPartOrdersPage(TPartsPage* parts, TOrdersPage* orders)
-    : QObject(orders), Parts(parts), Orders(orders), partsAlive_(parts)
+TPartOrdersPage::TPartOrdersPage(QWidget* tabBBestell, TOrdersPage* orders) : QObject(orders), Orders(orders)
 {
     setObjectName(QStringLiteral("PartOrdersPage"));
-    Parts->DoOpenBBestell = [this](qint64 variant) {
-        BBestellVarianteID = variant;
-        DoOpenBBestell();
-    };
-    Parts->dsBBestell->OnDataChange = [this](TDataSource*, TField* f) {
+    CreateDataset();
+    dsBBestell->OnDataChange = [this](TDataSource*, TField* f) {
         if (!f) CallGuarded([this] { dsBBestellDataChange(); });
     };
-    if (Parts->tabBBestell && Parts->grdBBestell) Build();
+    if (tabBBestell) Build(tabBBestell);
+    if (orders && orders->parent() && orders->parent() == AppContext().MainWindow) {
+        TPartSheetService& offer = PageServices().PartOrders;
+        offer.Owner = this;
+        offer.List = [this]() -> TDataSet* { return qBBestell.get(); };
+        offer.Open = [this](qint64 variant) {
+            BBestellVarianteID = variant;
+            DoOpenBBestell();
+        };
+        AppContext().RegisterQuery(qBBestell.get());
+    }
 }
 
 TPartOrdersPage::~TPartOrdersPage()
 {
-    if (!partsAlive_) return;
-    Parts->DoOpenBBestell = nullptr;
-    if (Parts->dsBBestell) Parts->dsBBestell->OnDataChange = nullptr;
-    if (Parts->grdBBestell && tab_) {
-        Parts->grdBBestell->OnDblClick = nullptr;
-        Parts->grdBBestell->OnDrawColumnCell = nullptr;
+    if (PageServices().PartOrders.Owner == this) PageServices().PartOrders = TPartSheetService();
+    if (dsBBestell) dsBBestell->OnDataChange = nullptr;
+    if (grdBBestell && tab_) {
+        grdBBestell->OnDblClick = nullptr;
+        grdBBestell->OnDrawColumnCell = nullptr;
     }
 }
 
-void TPartOrdersPage::Build()
+void TPartOrdersPage::CreateDataset()
 {
-    tab_ = Parts->tabBBestell;
-    QWidget* tab = Parts->tabBBestell;
+    using FT = TFieldType;
+    qBBestell = std::make_unique<TZReadOnlyQuery>(QStringLiteral("qBBestell"));
+    dsBBestell = std::make_unique<TDataSource>(qBBestell.get(), QStringLiteral("dsBBestell"));
+    TZReadOnlyQuery* o = qBBestell.get();
+    o->Connection = AppContext().DB;
+    o->SQL.SetText(QStringLiteral("SELECT * FROM bestellen WHERE Bauteil_ID = :BauteilID\nORDER BY ID DESC"));
+    o->BeforeOpen = qryBeforeOpen;
+    auto def = [o](const char* name, FT type, int size, const char* label, int width, bool visible = true,
+                   const char* format = nullptr) {
+        TField* f = o->AddField(QLatin1String(name), type, size);
+        if (label) f->SetDisplayLabel(QString::fromUtf8(label));
+        if (width > 0) f->SetDisplayWidth(width);
+        f->SetVisible(visible);
+        f->SetReadOnly(false);
+        if (format) f->DisplayFormat = QLatin1String(format);
+        return f;
+    };
+    // The parts page's names of part and variant keys.
+    using TText = std::function<void(TField*, QString&, bool)> TPartsService::*;
+    auto named = [](TText which) {
+        return [which](TField* fl, QString& t, bool d) {
+            const auto& text = PageServices().Parts.*which;
+            if (text) text(fl, t, d);
+            else t = fl->AsString();
+        };
+    };
+    def("ID", FT::ftInteger, 0, nullptr, 0, false);
+    def("BauteilVariante_ID", FT::ftInteger, 0, "Variante", 36)->OnGetText = named(&TPartsService::VariantLongText);
+    def("Menge", FT::ftFloat, 0, nullptr, 7, true, "0.####");
+    def("Status", FT::ftInteger, 0, nullptr, 6);
+    def("SDatum", FT::ftDate, 0, "Datum", 10);
+    def("Auftrag", FT::ftString, 50, nullptr, 12);
+    def("Lief1_BestellNr", FT::ftString, 50, "Bestellnr.", 12);
+    def("Lief1_EPreis", FT::ftFloat, 0, "EPreis", 8, true, "0.00###");
+    def("Archiv", FT::ftInteger, 0, nullptr, 5)->OnGetText = qJaNeinGetText;
+    def("Bauteil_ID", FT::ftInteger, 0, "Bauteil", 0, false)->OnGetText = named(&TPartsService::PartText);
+}
+
+void TPartOrdersPage::Build(QWidget* tab)
+{
+    tab_ = tab;
+    auto* lay = new QVBoxLayout(tab);
+    lay->setContentsMargins(4, 4, 4, 4);
+    grdBBestell = new TDBGrid(tab, QStringLiteral("grdBBestell"));
+    grdBBestell->SetDataSource(dsBBestell.get());
+    grdBBestell->SetReadOnly(true);
+    grdBBestell->SetOptions(grdBBestell->Options() | dgRowSelect);
+    lay->addWidget(grdBBestell);
     auto* bar = new QHBoxLayout;
     auto* label = new QLabel(QStringLiteral("Variante:"), tab);
     cboBBestellCase = new QComboBox(tab);
@@ -138,27 +192,29 @@ void TPartOrdersPage::Build()
     bar->addWidget(spGotoLager1);
     bar->addWidget(spGotoBestell);
     bar->addStretch(1);
-    static_cast<QVBoxLayout*>(tab->layout())->insertLayout(0, bar);
+    lay->insertLayout(0, bar);
     connect(cboBBestellCase, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboBBestellCaseChange(); }); });
     connect(spGotoBestell, &QToolButton::clicked, this, [this] { CallGuarded([this] { grdBBestellDblClick(); }); });
     connect(spGotoLager1, &QToolButton::clicked, this, [this] { CallGuarded([this] { spGotoLager1Click(); }); });
-    Parts->grdBBestell->OnDblClick = [this](TDBGrid*) { CallGuarded([this] { grdBBestellDblClick(); }); };
-    Parts->grdBBestell->OnDrawColumnCell = DrawOrderGridCell;
-    Parts->grdBBestell->SetOptions(Parts->grdBBestell->Options() | dgRowHighlight);
+    grdBBestell->OnDblClick = [this](TDBGrid*) { CallGuarded([this] { grdBBestellDblClick(); }); };
+    grdBBestell->OnDrawColumnCell = DrawOrderGridCell;
+    grdBBestell->SetOptions(grdBBestell->Options() | dgRowHighlight);
     dsBBestellDataChange();
 }
 
 void TPartOrdersPage::DoOpenBBestell()
 {
     TRACE(QStringLiteral("DoOpenBBestell"));
-    TZReadOnlyQuery* q = Parts->qBBestell.get();
-    const qint64 part = RowId(Parts->qBauteil.get(), "ID");
+    TZReadOnlyQuery* q = qBBestell.get();
+    const auto& partList = PageServices().Parts.PartList;
+    const qint64 part = partList ? RowId(partList(), "ID") : 0;
     qint64 selected = 0;
     if (cboBBestellCase) {
         const bool samePart = q->Active() && q->Tag == part;
         const int keep = cboBBestellCase->currentIndex();
         const QSignalBlocker block(cboBBestellCase);
-        Parts->CopyslLagerCase(cboBBestellCase, QStringLiteral("*"));  // "*": every variant
+        if (const auto& fill = PageServices().Parts.FillVariantChoice) fill(cboBBestellCase, QStringLiteral("*"));  // "*": every variant
+        else ReportMissingService(QStringLiteral("Parts"), QStringLiteral("FillVariantChoice"));
         if (samePart && BBestellVarianteID < 1) cboBBestellCase->setCurrentIndex(keep >= 0 && keep < cboBBestellCase->count() ? keep : 0);
         else cboBBestellCase->setCurrentIndex(std::max(0, cboBBestellCase->findData(BBestellVarianteID)));
         selected = cboBBestellCase->currentIndex() > 0 ? cboBBestellCase->currentData().toLongLong() : 0;
@@ -182,7 +238,7 @@ void TPartOrdersPage::DoOpenBBestell()
 
 void TPartOrdersPage::cboBBestellCaseChange()
 {
-    if (!Parts->qBBestell->Active()) return;
+    if (!qBBestell->Active()) return;
     BBestellVarianteID = cboBBestellCase->currentData().toLongLong();
     DoOpenBBestell();
 }
@@ -190,7 +246,7 @@ void TPartOrdersPage::cboBBestellCaseChange()
 void TPartOrdersPage::dsBBestellDataChange()
 {
     if (!spGotoLager1 || !tab_) return;  // the page's widgets may go before the parts page
-    TDataSet* q = Parts->qBBestell.get();
+    TDataSet* q = qBBestell.get();
     spGotoLager1->setEnabled(RowId(q, "BauteilVariante_ID") > 0);
     spGotoBestell->setEnabled(RowId(q, "ID") > 0);
     cboBBestellCase->setEnabled(!(cboBBestellCase->count() == 0 && (!q->Active() || q->IsEmpty())));
@@ -198,7 +254,7 @@ void TPartOrdersPage::dsBBestellDataChange()
 
 void TPartOrdersPage::grdBBestellDblClick()
 {
-    TDataSet* q = Parts->qBBestell.get();
+    TDataSet* q = qBBestell.get();
     const qint64 id = RowId(q, "ID");
     if (id <= 0) return;
     Navigator().Go(TNavTarget::OrderLine, id, 0, int(RowId(q, "Archiv")));
@@ -206,9 +262,8 @@ void TPartOrdersPage::grdBBestellDblClick()
 
 void TPartOrdersPage::spGotoLager1Click()
 {
-    const qint64 variant = RowId(Parts->qBBestell.get(), "BauteilVariante_ID");
+    const qint64 variant = RowId(qBBestell.get(), "BauteilVariante_ID");
     if (variant <= 0) return;
     TRACE(QStringLiteral("spGotoLager1Click"));
-    if (Parts->qBVari->Locate(QStringLiteral("ID"), variant) && Parts->pgBauteil && Parts->tabBGehause)
-        Parts->pgBauteil->setCurrentWidget(Parts->tabBGehause);
+    Navigator().Go(TNavTarget::Variant, variant, RowId(qBBestell.get(), "Bauteil_ID"));
 }

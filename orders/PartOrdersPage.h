@@ -1,26 +1,33 @@
 #pragma once
 // The orders of a part on the parts tab ("Bestellungen"): the lines of every
 // variant or of one chosen variant, archived ones too, read-only; jumps to the
-// variant and to the line on the orders tab.
+// variant and to the line on the orders tab. The list (qBBestell) is this
+// page's own; the parts page asks it to read for the current part through
+// PageServices().PartOrders.
 
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 
 class QComboBox;
 class QToolButton;
+class TDataSource;
 class TDBGrid;
 class TField;
-class TPartsPage;
+class TZReadOnlyQuery;
 class TOrdersPage;
 
 class TPartOrdersPage : public QObject {
 public:
-    TPartOrdersPage(TPartsPage* parts, TOrdersPage* orders);
+    // tabBBestell: the parts tab's sheet the page fills.
+    TPartOrdersPage(QWidget* tabBBestell, TOrdersPage* orders);
     ~TPartOrdersPage() override;
 
-    TPartsPage* const Parts;
     TOrdersPage* const Orders;
+    std::unique_ptr<TZReadOnlyQuery> qBBestell;  // the current part's order lines; Tag: the part read
+    std::unique_ptr<TDataSource> dsBBestell;
+    TDBGrid* grdBBestell = nullptr;
     QComboBox* cboBBestellCase = nullptr;
     QToolButton *spGotoLager1 = nullptr, *spGotoBestell = nullptr;
     qint64 BBestellVarianteID = 0;  // consumed by the next DoOpenBBestell
@@ -32,7 +39,7 @@ public:
     void spGotoLager1Click();
 
 private:
-    void Build();
+    void CreateDataset();
+    void Build(QWidget* tab);
     QPointer<QWidget> tab_;
-    QPointer<QObject> partsAlive_;
 };

@@ -22,7 +22,8 @@
 #include "documents/TBildList.h"
 #include "online/fWebShop.h"
 #include "online/uWebabfrage.h"
-#include "parts/PartsPage.h"
+#include "db/PageServices.h"
+#include "common/FieldTexts.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"
@@ -57,16 +58,51 @@ qint64 CurrentID(TDataSet* ds)
 
 bool Positive(TField* f) { return f && !f->IsNull() && f->AsFloat() > 0; }
 
+// The parts page's lists, as it offers them (nullptr while it has none).
+TDataSet* Variants()
+{
+    const auto& list = PageServices().Parts.VariantList;
+    return list ? list() : nullptr;
+}
+
+TDataSet* PartList()
+{
+    const auto& list = PageServices().Parts.PartList;
+    return list ? list() : nullptr;
+}
+
+QString VariantCaseText(qint64 variant)
+{
+    const auto& text = PageServices().Parts.VariantCaseText;
+    if (text) return text(variant);
+    ReportMissingService(QStringLiteral("Parts"), QStringLiteral("VariantCaseText"));
+    return {};
+}
+
+TField* ListDef(TDataSet* ds, const char* name, TFieldType type, int size, const char* label, int width, bool visible = true,
+                bool readOnly = false, const char* format = nullptr)
+{
+    TField* f = ds->AddField(QLatin1String(name), type, size);
+    if (label) f->SetDisplayLabel(QString::fromUtf8(label));
+    if (width > 0) f->SetDisplayWidth(width);
+    f->SetVisible(visible);
+    f->SetReadOnly(readOnly);
+    if (format) f->DisplayFormat = QLatin1String(format);
+    return f;
+}
+
 }  // namespace
 
-TSuppliersPage::TSuppliersPage(TPartsPage* parts, QObject* parent) : QObject(parent), Parts(parts)
+TSuppliersPage::TSuppliersPage(QWidget* tabBLief, QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("SuppliersPage"));
-    partsAlive_ = Parts;
     orders_ = dynamic_cast<TOrdersPage*>(parent);
     QWidget* window = AppContext().MainWindow;
     inMain_ = window && parent && (parent == window || parent->parent() == window);
-    TZQuery* a = Parts->qBAdr.get();
+    tab_ = tabBLief;
+    if (tabBLief && tabBLief->parentWidget()) pages_ = qobject_cast<QTabWidget*>(tabBLief->parentWidget()->parentWidget());
+    CreateDataset();
+    TZQuery* a = qBAdr.get();
     // The columns the page writes besides those the parts page shows.
     auto def = [&](const char* name, TFieldType type, const char* label, int width, bool visible, const char* format) {
         TField* f = a->FindField(QLatin1String(name));
@@ -97,7 +133,7 @@ TSuppliersPage::TSuppliersPage(TPartsPage* parts, QObject* parent) : QObject(par
     a->BeforeClose = qryBeforeClose;
     a->BeforeCancel = qryBeforeCancel;
     a->BeforeInsert = [this](TDataSet*) {
-        if (CurrentID(Parts->qBVari.get()) < 1) {
+        if (CurrentID(Variants()) < 1) {
             ErrMsgClear();
             throw EAbort();
         }
@@ -110,8 +146,8 @@ TSuppliersPage::TSuppliersPage(TPartsPage* parts, QObject* parent) : QObject(par
             f->SetValue(v);
             f->SetReadOnly(ro);
         };
-        set("Bauteil_ID", CurrentID(Parts->qBauteil.get()));
-        set("BauteilVariante_ID", CurrentID(Parts->qBVari.get()));
+        set("Bauteil_ID", CurrentID(PartList()));
+        set("BauteilVariante_ID", CurrentID(Variants()));
         set("Adr_ID", 0);
         set("VPEMenge", 1.0);
         set("EPMenge", 1);
@@ -121,13 +157,13 @@ TSuppliersPage::TSuppliersPage(TPartsPage* parts, QObject* parent) : QObject(par
         TField* part = ds->FieldByName(QStringLiteral("Bauteil_ID"));
         if (part->AsLargeInt() < 1) {
             part->SetReadOnly(false);
-            part->SetAsInteger(CurrentID(Parts->qBauteil.get()));
+            part->SetAsInteger(CurrentID(PartList()));
             part->SetReadOnly(true);
         }
         // A row without a supplier orders from nobody: it is not stored, the user picks one.
         if (ds->FieldByName(QStringLiteral("Adr_ID"))->AsLargeInt() < 1) {
-            if (inMain_ && Parts->tabBauteil) ShowTabSheet(Parts->tabBauteil);
-            if (tab_ && Parts->pgBauteil && Parts->pgBauteil->currentWidget() != tab_) Parts->pgBauteil->setCurrentWidget(tab_);
+            if (inMain_ && tab_) ShowTabSheet(tab_);
+            else if (tab_ && pages_ && pages_->currentWidget() != tab_) pages_->setCurrentWidget(tab_);
             if (cboAdr && AppContext().SetFocusLater) AppContext().SetFocusLater(cboAdr);
             ShowMessage(QStringLiteral("Bitte Lieferant auswählen!"));
             ErrMsgClear();
@@ -144,7 +180,7 @@ TSuppliersPage::TSuppliersPage(TPartsPage* parts, QObject* parent) : QObject(par
         qryBeforeDelete(ds);
         // Open lines lose the block that used the row; ordered and archived ones keep their data.
         const qint64 r = ds->FieldByName(QStringLiteral("ID"))->AsLargeInt();
-        TZConnection* db = ds == Parts->qBAdr.get() ? Parts->qBAdr->Connection : nullptr;
+        TZConnection* db = ds == qBAdr.get() ? qBAdr->Connection : nullptr;
         for (int b = 1; b <= 2; ++b) {
             const QString n = QString::number(b);
             db->ExecuteDirect(QStringLiteral("UPDATE bestellen SET UseLief12 = 0 WHERE Lief%1_BauteilAdr_ID = ? AND UseLief12 = %1 AND Status = 0 AND (Archiv=0 OR Archiv IS NULL)").arg(n), {r});
@@ -180,7 +216,7 @@ TSuppliersPage::TSuppliersPage(TPartsPage* parts, QObject* parent) : QObject(par
         if (spBSave2) spBSave2->setEnabled(true), spBAbort2->setEnabled(true);
     };
     a->AfterInsert = a->AfterEdit;
-    Parts->dsBAdr->OnDataChange = [this](TDataSource*, TField* f) {
+    dsBAdr->OnDataChange = [this](TDataSource*, TField* f) {
         // Prices derive from EPreisM and MengeEP; the combo and the buttons follow Adr_ID.
         if (f && f->FieldName().compare(QLatin1String("EPreisM"), Qt::CaseInsensitive) != 0 &&
             f->FieldName().compare(QLatin1String("MengeEP"), Qt::CaseInsensitive) != 0 &&
@@ -188,28 +224,80 @@ TSuppliersPage::TSuppliersPage(TPartsPage* parts, QObject* parent) : QObject(par
             return;
         CallGuarded([this] { dsBAdrDataChange(); });
     };
-    if (Parts->tabBLief && Parts->grdBLief) {
+    if (tab_) {
         Build();
         Wire();
     }
+    if (inMain_) {
+        TPartSheetService& offer = PageServices().PartSuppliers;
+        offer.Owner = this;
+        offer.List = [this]() -> TDataSet* { return qBAdr.get(); };
+        AppContext().RegisterQuery(qBAdr.get());
+    }
+}
+
+void TSuppliersPage::CreateDataset()
+{
+    using FT = TFieldType;
+    qBAdr = std::make_unique<TZQuery>(QStringLiteral("qBAdr"));
+    dsBAdr = std::make_unique<TDataSource>(qBAdr.get(), QStringLiteral("dsBAdr"));
+    TZQuery* a = qBAdr.get();
+    a->Connection = AppContext().DB;
+    a->SQL.SetText(QStringLiteral(
+        "SELECT s.*, a.Bezeichnung AS Lieferant, l.ArtikelNr, l.ArtikelNr2 FROM bauteiladr s\nLEFT JOIN adr a ON (a.ID = s.Adr_ID)\n"
+        "LEFT JOIN bauteilvariante l ON (l.ID = s.BauteilVariante_ID)\n"
+        "WHERE s.BauteilVariante_ID = :bauteilvarianteID\nORDER BY a.Bezeichnung, s.ID"));
+    a->BeforeOpen = qryBeforeOpen;
+    ListDef(a, "ID", FT::ftInteger, 0, nullptr, 0, false);
+    // The name is chosen in the grid's copy of the supplier combo; the article numbers are the variant's.
+    ListDef(a, "Lieferant", FT::ftString, 100, nullptr, 20);
+    ListDef(a, "BestellNr", FT::ftString, 50, "Bestellnr.", 14);
+    ListDef(a, "EPreis", FT::ftFloat, 0, nullptr, 8, true, false, "0.00###");
+    ListDef(a, "VPEMenge", FT::ftFloat, 0, "VPE", 6, true, false, "0.####");
+    ListDef(a, "Rabatt", FT::ftFloat, 0, nullptr, 6, true, false, "0.##");
+    ListDef(a, "WDatum", FT::ftDate, 0, "Datum", 10);
+    ListDef(a, "Bemerkung", FT::ftMemo, 0, nullptr, 24)->OnGetText = qBeschreibungGetText;
+    ListDef(a, "ArtikelNr", FT::ftString, 50, "Lager ArtikelNr", 14, true, true);
+    ListDef(a, "ArtikelNr2", FT::ftString, 50, "Lager ArtikelNr2", 14, true, true);
+}
+
+bool TSuppliersPage::SheetShown() const { return tab_ && pages_ && pages_->currentWidget() == tab_; }
+
+void TSuppliersPage::FollowVariant(qint64 variant)
+{
+    TZQuery* a = qBAdr.get();
+    if (a->Active() && a->ParamByName(QStringLiteral("bauteilvarianteID"))->Value().toLongLong() == variant) return;
+    // A row being entered on the sheet in view stays.
+    if (a->IsEditing() && SheetShown()) return;
+    a->Close();
+    a->ParamByName(QStringLiteral("bauteilvarianteID"))->SetValue(variant);
+    a->Open();
 }
 
 TSuppliersPage::~TSuppliersPage()
 {
-    if (!partsAlive_) return;
-    TZQuery* a = Parts->qBAdr.get();
+    if (PageServices().PartSuppliers.Owner == this) PageServices().PartSuppliers = TPartSheetService();
+    TZQuery* a = qBAdr.get();
     if (!a) return;
     for (TDataSet::Event* e : {&a->BeforeInsert, &a->OnNewRecord, &a->BeforePost, &a->BeforeDelete, &a->AfterPost,
                                &a->AfterCancel, &a->AfterDelete, &a->AfterOpen, &a->AfterEdit, &a->AfterInsert})
         *e = nullptr;
-    if (Parts->dsBAdr) Parts->dsBAdr->OnDataChange = nullptr;
+    a->BeforeClose = nullptr;
+    a->AfterScroll = nullptr;
+    if (dsBAdr) dsBAdr->OnDataChange = nullptr;
 }
 
 void TSuppliersPage::Build()
 {
-    tab_ = Parts->tabBLief;
-    QWidget* tab = Parts->tabBLief;
-    auto* l = static_cast<QVBoxLayout*>(tab->layout());
+    QWidget* tab = tab_;
+    auto* l = new QVBoxLayout(tab);
+    l->setContentsMargins(4, 4, 4, 4);
+    // Supplier rows are edited in place too; the grid takes read-only from its data source.
+    grdBLief = new TDBGrid(tab, QStringLiteral("grdBLief"));
+    grdBLief->SetDataSource(dsBAdr.get());
+    grdBLief->SetReadOnly(false);
+    grdBLief->SetOptions((grdBLief->Options() | dgEditing) & ~dgRowSelect);
+    l->addWidget(grdBLief);
     auto* bar = new QHBoxLayout;
     spBNew2 = Button(tab, "spBNew2", QStringLiteral("Neu"), QStringLiteral("Neuer Datensatz"));
     spBSave2 = Button(tab, "spBSave2", QStringLiteral("Speichern"));
@@ -218,7 +306,7 @@ void TSuppliersPage::Build()
     spBCopy2 = Button(tab, "spBCopy2", QStringLiteral("Kopie"), QStringLiteral("Kopiere Datensatz"));
     spBPrint2 = Button(tab, "spBPrint2", QStringLiteral("Drucken"), QStringLiteral("Drucken"));
     spBPrint2->setEnabled(false);
-    WirePrintClick(spBPrint2, Parts->qBAdr.get());  // the right click opens popBInfo (shell)
+    WirePrintClick(spBPrint2, qBAdr.get());  // the right click opens popBInfo (shell)
     spGotoLager = Button(tab, "spGotoLager", QStringLiteral("Variante"), QStringLiteral("Gehe zu Gehäuse/Variante"));
     spGotoLiefOnline = Button(tab, "spGotoLiefOnline", QStringLiteral("www"), QStringLiteral("Gehe zu Homepage Lieferant"));
     btnBestellBauteil3 = Button(tab, "btnBestellBauteil3", QStringLiteral("Bestellvorschlag"),
@@ -243,7 +331,7 @@ void TSuppliersPage::Build()
     g->setHorizontalSpacing(6);
     auto edit = [&](const char* name, const char* field, int width) {
         auto* e = new TDBEdit(tab, QLatin1String(name));
-        e->SetDataSource(Parts->dsBAdr.get());
+        e->SetDataSource(dsBAdr.get());
         e->SetDataField(QLatin1String(field));
         if (width) e->setMaximumWidth(width);
         return e;
@@ -300,7 +388,7 @@ void TSuppliersPage::Build()
     // The row's remark and pictures below the list; without own pictures the variant's show as links.
     auto* lower = new QHBoxLayout;
     DBMemoBLief = new TDBMemo(tab, QStringLiteral("DBMemoBLief"));
-    DBMemoBLief->SetDataSource(Parts->dsBAdr.get());
+    DBMemoBLief->SetDataSource(dsBAdr.get());
     DBMemoBLief->SetDataField(QStringLiteral("Bemerkung"));
     DBMemoBLief->setMaximumHeight(80);
     lower->addWidget(label(QStringLiteral("Bemerkung:"), DBMemoBLief), 0, Qt::AlignTop);
@@ -310,7 +398,7 @@ void TSuppliersPage::Build()
     panBauteilAdr->setMinimumSize(200, 80);
     lower->addWidget(panBauteilAdr, 1);
     l->addLayout(lower);
-    BildBauteilAdr = AddBildList(panBauteilAdr, Parts->qBAdr.get(), QStringLiteral("BildBauteilAdr"));
+    BildBauteilAdr = AddBildList(panBauteilAdr, qBAdr.get(), QStringLiteral("BildBauteilAdr"));
     QWidget::setTabOrder(cboAdr, dbedLiefBestNr);
     QWidget::setTabOrder(dbedLiefBestNr, dbedLiefEPMenge);
     QWidget::setTabOrder(dbedLiefEPMenge, dbedLiefEPreis);
@@ -324,7 +412,7 @@ void TSuppliersPage::Build()
 void TSuppliersPage::Wire()
 {
     TRecordToolbar& tb = RecordToolbar();
-    tb.Register(QStringLiteral("tabBLief"), Parts->qBAdr.get());
+    tb.Register(QStringLiteral("tabBLief"), qBAdr.get());
     tb.Bind(spBNew2, TRecordToolbar::acNew);
     tb.Bind(spBSave2, TRecordToolbar::acSave);
     tb.Bind(spBAbort2, TRecordToolbar::acAbort);
@@ -336,16 +424,16 @@ void TSuppliersPage::Wire()
     connect(spBChart, &QToolButton::clicked, this, [this] { CallGuarded([this] { spBChartClick(); }); });
     connect(spBLiefWeb, &QToolButton::clicked, this, [this] { CallGuarded([this] { spBLiefWebClick(); }); });
     {
-        TDataSet::Event before = Parts->qBAdr->AfterScroll;
-        Parts->qBAdr->AfterScroll = [this, before](TDataSet* ds) {
+        TDataSet::Event before = qBAdr->AfterScroll;
+        qBAdr->AfterScroll = [this, before](TDataSet* ds) {
             if (before) before(ds);
             SetBtnWebshop();
         };
     }
     connect(spGotoLager, &QToolButton::clicked, this, [this] {
         CallGuarded([this] {
-            const qint64 v = Parts->qBAdr->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
-            if (v > 0) Navigator().Go(TNavTarget::Variant, v, Parts->qBAdr->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt());
+            const qint64 v = qBAdr->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
+            if (v > 0) Navigator().Go(TNavTarget::Variant, v, qBAdr->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt());
         });
     });
     connect(cboAdr, &QComboBox::activated, this, [this](int) { CallGuarded([this] { cboAdrChange(); }); });
@@ -356,21 +444,21 @@ void TSuppliersPage::Wire()
     }
     connect(spBLiefOctopart, &QToolButton::clicked, this, [this] {
         CallGuarded([this] {
-            TDataSet* a = Parts->qBAdr.get();
+            TDataSet* a = qBAdr.get();
             if (a->Active() && !a->IsEmpty()) OctopartOpen(a->FieldByName(QStringLiteral("BestellNr")));
         });
     });
     connect(spGotoLiefArtikelNrOnline, &QToolButton::clicked, this, [this] {
         CallGuarded([this] {
-            TDataSet* a = Parts->qBAdr.get();
+            TDataSet* a = qBAdr.get();
             if (!a->Active() || a->IsEmpty()) return;
             const QString nr = SupplierRowArtikelNr();
-            const QString url = GetUrlBestnr(Parts->qBAdr->Connection, a->FieldByName(QStringLiteral("Adr_ID"))->AsLargeInt(), nr);
+            const QString url = GetUrlBestnr(qBAdr->Connection, a->FieldByName(QStringLiteral("Adr_ID"))->AsLargeInt(), nr);
             OpenArticlePage(url, OpenLink, true);
         });
     });
     // A derived price (price for a quantity) is not typed: its cell is grey as its edit.
-    Parts->grdBLief->OnDrawColumnCell = [](TDBGrid* grid, const QRect& rect, int, TField* field, TGridDrawState state,
+    grdBLief->OnDrawColumnCell = [](TDBGrid* grid, const QRect& rect, int, TField* field, TGridDrawState state,
                                            TGridCanvas& canvas) {
         SetGridDrawFocusRect(grid, rect, state, canvas);
         if (field && !state.Selected && !state.Focused &&
@@ -384,28 +472,28 @@ void TSuppliersPage::Wire()
         SetGridDrawColor(grid, field, state, canvas, true, false);
         SetGridDrawColorSort(grid, field, state, canvas);
     };
-    Parts->grdBLief->OnSelectEditor = [this](TDBGrid*, int, TField* f, QWidget*& editor) {
+    grdBLief->OnSelectEditor = [this](TDBGrid*, int, TField* f, QWidget*& editor) {
         CallGuarded([&] { grdBLiefSelectEditor(f, editor); });
     };
     connect(spGotoAdr, &QToolButton::clicked, this, [this] {
         CallGuarded([this] {
             spGotoAdr->parentWidget()->setFocus();
-            GotoAdrOf(Parts->qBAdr.get());
+            GotoAdrOf(qBAdr.get());
         });
     });
     // The list follows the variant shown: when the page comes up and when the variant list moves.
     QPointer<TSuppliersPage> self(this);
     auto ensure = [self] {
-        if (!self || !self->tab_ || self->Parts->pgBauteil->currentWidget() != self->Parts->tabBLief) return;
-        TZQuery* a = self->Parts->qBAdr.get();
-        const qint64 v = CurrentID(self->Parts->qBVari.get());
+        if (!self || !self->SheetShown()) return;
+        TZQuery* a = self->qBAdr.get();
+        const qint64 v = CurrentID(Variants());
         if (a->Active() && a->ParamByName(QStringLiteral("bauteilvarianteID"))->Value().toLongLong() == v) return;
         if (a->IsEditing()) return;
         a->Close();
         a->ParamByName(QStringLiteral("bauteilvarianteID"))->SetValue(v);
         a->Open();
     };
-    connect(Parts->pgBauteil, &QTabWidget::currentChanged, this, [ensure](int) { CallGuarded(ensure); });
+    if (pages_) connect(pages_, &QTabWidget::currentChanged, this, [ensure](int) { CallGuarded(ensure); });
     // Shown: suppliers entered meanwhile (by another workstation too) are offered, the details follow the row,
     // and the supplier choice (read-only: the order number) takes the focus.
     auto refillSuppliers = [self] {
@@ -413,9 +501,9 @@ void TSuppliersPage::Wire()
         self->cboAdr->clear();
         self->dsBAdrDataChange();
     };
-    connect(Parts->pgBauteil, &QTabWidget::currentChanged, this, [self, refillSuppliers](int) {
+    if (pages_) connect(pages_, &QTabWidget::currentChanged, this, [self, refillSuppliers](int) {
         CallGuarded([self, refillSuppliers] {
-            if (!self || !self->tab_ || self->Parts->pgBauteil->currentWidget() != self->Parts->tabBLief) return;
+            if (!self || !self->SheetShown()) return;
             refillSuppliers();
             const bool ro = self->inMain_ && AppContext().ReadOnlyMode;
             if (QWidget* w = ro ? static_cast<QWidget*>(self->dbedLiefBestNr) : self->cboAdr) w->setFocus();
@@ -434,18 +522,15 @@ void TSuppliersPage::Wire()
     connect(&AppEvents(), &TAppEvents::AddressesClosed, this, [self] {
         if (self && self->cboAdr) self->cboAdr->clear();
     });
-    for (TDataSet::Event* e : {&Parts->qBVari->AfterOpen, &Parts->qBVari->AfterScroll}) {
-        TDataSet::Event before = *e;
-        *e = [before, ensure](TDataSet* ds) {
-            if (before) before(ds);
-            ensure();
-        };
-    }
+    // The list follows the variant the parts page stands on.
+    connect(&AppEvents(), &TAppEvents::CurrentVariantChanged, this, [self](qint64, qint64 variant) {
+        if (self) CallGuarded([self, variant] { self->FollowVariant(variant); });
+    });
 }
 
 void TSuppliersPage::cboAdrChange()
 {
-    TZQuery* a = Parts->qBAdr.get();
+    TZQuery* a = qBAdr.get();
     if (!a->Active()) return;
     const qint64 id = std::max<qint64>(0, cboAdr->currentData().toLongLong());
     TField* f = a->FieldByName(QStringLiteral("Adr_ID"));
@@ -465,7 +550,7 @@ void TSuppliersPage::cboAdrChange()
 
 void TSuppliersPage::qBAdrEPreisMChange()
 {
-    TZQuery* a = Parts->qBAdr.get();
+    TZQuery* a = qBAdr.get();
     if (!a->Active()) return;
     TField *pm = a->FieldByName(QStringLiteral("EPreisM")), *me = a->FieldByName(QStringLiteral("MengeEP"));
     TField* ep = a->FieldByName(QStringLiteral("EPreis"));
@@ -489,7 +574,7 @@ void TSuppliersPage::qBAdrEPreisMChange()
 void TSuppliersPage::dsBAdrDataChange()
 {
     if (!tab_) return;
-    TZQuery* a = Parts->qBAdr.get();
+    TZQuery* a = qBAdr.get();
     const bool open = a->Active();
     const bool empty = !open || (a->IsEmpty() && !a->IsEditing());
     const bool ro = !open || (inMain_ && AppContext().ReadOnlyMode) || a->Connection->ReadOnly;
@@ -503,14 +588,14 @@ void TSuppliersPage::dsBAdrDataChange()
         cboAdr->setEnabled(!ro && !empty);
     }
     if (spBNew2) {
-        spBNew2->setEnabled(!ro && CurrentID(Parts->qBVari.get()) > 0);
+        spBNew2->setEnabled(!ro && CurrentID(Variants()) > 0);
         spBCopy2->setEnabled(!ro && !empty);
         spBDelete2->setEnabled(!ro && !empty);
         spGotoLager->setEnabled(!empty && f("BauteilVariante_ID")->AsLargeInt() > 0);
         spGotoAdr->setEnabled(!empty && f("Adr_ID")->AsLargeInt() > 0);
         // A blocked variant (status 7) is not ordered.
-        const TDataSet* v = Parts->qBVari.get();
-        const bool blocked = v->Active() && !v->IsEmpty() && Parts->qBVari->FieldByName(QStringLiteral("Status"))->AsInteger() == 7;
+        const TDataSet* v = Variants();
+        const bool blocked = v && v->Active() && !v->IsEmpty() && v->FieldByName(QStringLiteral("Status"))->AsInteger() == 7;
         btnBestellBauteil3->setEnabled(!ro && !empty && !a->ReadOnly() && !blocked);
         spBLiefOctopart->setEnabled(!empty && !f("BestellNr")->AsString().trimmed().isEmpty());
         spBChart->setEnabled(!empty);
@@ -519,7 +604,9 @@ void TSuppliersPage::dsBAdrDataChange()
     UrlLiefOnline.clear();
     if (!empty && f("Adr_ID")->AsLargeInt() > 0) {
         QString nr = dbedLiefBestNr ? dbedLiefBestNr->text().trimmed() : f("BestellNr")->AsString().trimmed();
-        if (nr.isEmpty() && Parts->dbedBArtNr) nr = Parts->dbedBArtNr->text().trimmed();
+        // Without an order number the variant's article number, as its sheet shows it.
+        if (TDataSet* v = Variants(); nr.isEmpty() && v && v->Active() && !v->IsEmpty())
+            nr = v->FieldByName(QStringLiteral("ArtikelNr"))->AsString().trimmed();
         UrlLiefOnline = GetUrlBestnr(a->Connection, f("Adr_ID")->AsLargeInt(), nr);
     }
     if (spGotoLiefOnline) spGotoLiefOnline->setEnabled(!UrlLiefOnline.isEmpty());
@@ -531,7 +618,7 @@ void TSuppliersPage::dsBAdrDataChange()
     if (spGotoLiefArtikelNrOnline)
         spGotoLiefArtikelNrOnline->setEnabled(!UrlLiefOnline.isEmpty() && !SupplierRowArtikelNr().isEmpty());
     if (edLagerCase) {
-        const QString text = empty ? QString() : Parts->slLagerCaseText(f("BauteilVariante_ID")->AsLargeInt());
+        const QString text = empty ? QString() : VariantCaseText(f("BauteilVariante_ID")->AsLargeInt());
         edLagerCase->setText(text);
         edLagerCase->setCursorPosition(0);
     }
@@ -558,7 +645,7 @@ void TSuppliersPage::spGotoLiefOnlineClick()
 
 void TSuppliersPage::btnBestellBauteil3Click()
 {
-    TZQuery* a = Parts->qBAdr.get();
+    TZQuery* a = qBAdr.get();
     if (!a->Active() || a->IsEmpty()) return;
     a->CheckBrowseMode();
     const int e = a->FieldByName(QStringLiteral("EPMenge"))->AsInteger();
@@ -566,21 +653,21 @@ void TSuppliersPage::btnBestellBauteil3Click()
     double q = 0;
     if (e > 1 || (v != 1 && v > 0)) q = std::max(e, 1) * (v > 0 ? v : 1);
     if (Order)
-        Order(CurrentID(Parts->qBauteil.get()), a->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt(),
+        Order(CurrentID(PartList()), a->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt(),
               a->FieldByName(QStringLiteral("ID"))->AsLargeInt(), q);
 }
 
 void TSuppliersPage::spBChartClick()
 {
-    TZQuery* a = Parts->qBAdr.get();
+    TZQuery* a = qBAdr.get();
     if (!a->Active() || a->IsEmpty()) return;
     TRACE(QStringLiteral("spBChartClick"));
     const qint64 part = a->FieldByName(QStringLiteral("Bauteil_ID"))->AsLargeInt();
     const qint64 variant = a->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
     QString caption;
-    if (TDataSet* v = Parts->qBVari.get(); v->Active() && !v->IsEmpty() && v->FindField(QStringLiteral("Bezeichnung")))
+    if (TDataSet* v = Variants(); v && v->Active() && !v->IsEmpty() && v->FindField(QStringLiteral("Bezeichnung")))
         caption = v->FieldByName(QStringLiteral("Bezeichnung"))->AsString();
-    const TPriceChartResult r = ShowPriceChart(Parts->tabBLief->window(), a->Connection, part, variant, true, caption, true);
+    const TPriceChartResult r = ShowPriceChart(tab_->window(), a->Connection, part, variant, true, caption, true);
     if (r.SelectedID <= 0) return;
     if (!a->Locate(QStringLiteral("ID"), r.SelectedID)) Navigator().Go(TNavTarget::SupplierRow, r.SelectedID);
 }
@@ -588,7 +675,7 @@ void TSuppliersPage::spBChartClick()
 void TSuppliersPage::SetBtnWebshop()
 {
     if (!spBLiefWeb) return;
-    TZQuery* a = Parts->qBAdr.get();
+    TZQuery* a = qBAdr.get();
     InitWebshop(a->Connection);
     bool on = a->Active() && !a->IsEmpty() && !a->FieldByName(QStringLiteral("BestellNr"))->AsString().isEmpty();
     on = on && WebShopTyp(a->FieldByName(QStringLiteral("Adr_ID"))->AsInteger()) >= 0;
@@ -598,24 +685,26 @@ void TSuppliersPage::SetBtnWebshop()
 void TSuppliersPage::spBLiefWebClick()
 {
     TRACE(QStringLiteral("TfrmMain.spBLiefWebClick"));
-    TZQuery* a = Parts->qBAdr.get();
+    TZQuery* a = qBAdr.get();
     if (!a->Active() || a->IsEmpty()) return;
-    const qint64 variant = CurrentID(Parts->qBVari.get());
+    const qint64 variant = CurrentID(Variants());
     a->CheckBrowseMode();
     TWebShopCall c;
     c.DB = a->Connection;
-    c.BauteilID = CurrentID(Parts->qBauteil.get());
+    c.BauteilID = CurrentID(PartList());
     c.RowVarianteID = a->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
     c.RowAdrID = a->FieldByName(QStringLiteral("Adr_ID"))->AsInteger();
     c.RowBestellNr = a->FieldByName(QStringLiteral("BestellNr"))->AsString();
     if (TField* n = a->FindField(QStringLiteral("Lieferant"))) c.LiefName = n->AsString();
-    c.Parent = Parts->tabBLief ? Parts->tabBLief->window() : nullptr;
+    c.Parent = tab_ ? tab_->window() : nullptr;
     c.OpenLink = OpenLink;
     const int epMenge = a->FieldByName(QStringLiteral("EPMenge"))->AsInteger();
     if (!ShowWebShop(c)) return;
     // Back to the variant and the supplier row of the take-over.
-    RefreshQuery(Parts->qBVari.get());
-    if (variant > 0) Parts->qBVari->Locate(QStringLiteral("ID"), variant);
+    if (TDataSet* v = Variants()) {
+        RefreshQuery(v);
+        if (variant > 0) v->Locate(QStringLiteral("ID"), variant);
+    }
     RefreshQuery(a);
     for (a->First(); !a->Eof(); a->Next())
         if (a->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt() == c.RowVarianteID &&
@@ -627,21 +716,21 @@ void TSuppliersPage::spBLiefWebClick()
 
 bool TSuppliersPage::cboBAdrKeyDown(int key, Qt::KeyboardModifiers modifiers) const
 {
-    TDataSet* a = Parts->qBAdr.get();
+    TDataSet* a = qBAdr.get();
     return key >= Qt::Key_Left && key <= Qt::Key_Down && modifiers == Qt::NoModifier && a->Active() && !a->IsEditing();
 }
 
 void TSuppliersPage::grdBLiefSelectEditor(TField* field, QWidget*& editor)
 {
     if (!field || (inMain_ && AppContext().ReadOnlyMode)) return;
-    if (grdSelectEditor(Parts->grdBLief, field, editor)) return;
+    if (grdSelectEditor(grdBLief, field, editor)) return;
     // The supplier is chosen by its name wherever the grid shows it.
     const QString n = field->FieldName();
     if (n.compare(QLatin1String("Adr_ID"), Qt::CaseInsensitive) != 0 && n.compare(QLatin1String("Adr"), Qt::CaseInsensitive) != 0 &&
         n.compare(QLatin1String("Lieferant"), Qt::CaseInsensitive) != 0)
         return;
     QComboBox* c = GetGridComboBox();
-    if (!CopyObject(cboAdr, c, Parts->grdBLief->visualRect(Parts->grdBLief->currentIndex()))) return;
+    if (!CopyObject(cboAdr, c, grdBLief->visualRect(grdBLief->currentIndex()))) return;
     QObject::disconnect(c, &QComboBox::activated, nullptr, nullptr);
     connect(c, &QComboBox::activated, this, [this](int i) {
         CallGuarded([this, i] {
@@ -649,7 +738,7 @@ void TSuppliersPage::grdBLiefSelectEditor(TField* field, QWidget*& editor)
             cboAdrChange();
         });
     });
-    const int i = cboAdr->findData(Parts->qBAdr->FieldByName(QStringLiteral("Adr_ID"))->AsLargeInt());
+    const int i = cboAdr->findData(qBAdr->FieldByName(QStringLiteral("Adr_ID"))->AsLargeInt());
     c->setCurrentIndex(i > 0 ? i : 0);
     editor = c;
 }
@@ -657,11 +746,11 @@ void TSuppliersPage::grdBLiefSelectEditor(TField* field, QWidget*& editor)
 QString TSuppliersPage::SupplierRowArtikelNr() const
 {
     // The variant's article number: the one being edited on the variants page for its own variant.
-    TDataSet* a = Parts->qBAdr.get();
+    TDataSet* a = qBAdr.get();
     if (!a->Active() || a->IsEmpty()) return {};
     const qint64 v = a->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt();
-    TDataSet* vari = Parts->qBVari.get();
-    if (vari->Active() && !vari->IsEmpty() && vari->FieldByName(QStringLiteral("ID"))->AsLargeInt() == v)
+    TDataSet* vari = Variants();
+    if (vari && vari->Active() && !vari->IsEmpty() && vari->FieldByName(QStringLiteral("ID"))->AsLargeInt() == v)
         return vari->FieldByName(QStringLiteral("ArtikelNr"))->AsString().trimmed();
     if (TField* f = a->FindField(QStringLiteral("ArtikelNr"))) return f->AsString().trimmed();
     return {};

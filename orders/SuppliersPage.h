@@ -1,12 +1,15 @@
 #pragma once
 // The suppliers of a part variant on the parts tab ("Lieferanten"): the rows
-// of bauteiladr with their order numbers and price tiers, written through the
-// parts page's qBAdr, and the article's web page.
+// of bauteiladr with their order numbers and price tiers (qBAdr, this page's
+// own list), and the article's web page. The list follows the variant the
+// parts page publishes (CurrentVariantChanged) and is offered to it as
+// PageServices().PartSuppliers.
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -16,15 +19,22 @@ class TField;
 class TDBEdit;
 class TDBMemo;
 class TBildList;
-class TPartsPage;
+class TDataSet;
+class TDataSource;
+class TDBGrid;
+class QTabWidget;
+class TZQuery;
 class TOrdersPage;
 
 class TSuppliersPage : public QObject {
 public:
-    TSuppliersPage(TPartsPage* parts, QObject* parent);
+    // tabBLief: the parts tab's sheet the page fills.
+    TSuppliersPage(QWidget* tabBLief, QObject* parent);
     ~TSuppliersPage() override;
 
-    TPartsPage* const Parts;
+    std::unique_ptr<TZQuery> qBAdr;  // the current variant's supplier rows
+    std::unique_ptr<TDataSource> dsBAdr;
+    TDBGrid* grdBLief = nullptr;
     QComboBox* cboAdr = nullptr;
     TDBEdit *dbedLiefBestNr = nullptr, *dbedLiefEPMenge = nullptr, *dbedLiefEPreis = nullptr, *dbedLiefEPreisM = nullptr,
             *dbedLiefMengeEP = nullptr, *dbedLiefVPE = nullptr, *dbedLiefDiv = nullptr, *dbedLiefRabatt = nullptr;
@@ -63,10 +73,14 @@ public:
     void SetBtnWebshop();
 
 private:
+    void CreateDataset();
     void Build();
     void Wire();
+    // The list reads the rows of the variant now current.
+    void FollowVariant(qint64 variant);
+    bool SheetShown() const;
     TOrdersPage* orders_ = nullptr;  // the orders page that built it
     bool inMain_ = false;            // built inside the main window
     QPointer<QWidget> tab_;  // the page's widgets live as long as the tab
-    QPointer<QObject> partsAlive_;  // the parts page may go first when the main window closes
+    QPointer<QTabWidget> pages_;  // the parts tab's page control that holds the sheet
 };

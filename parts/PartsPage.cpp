@@ -160,7 +160,7 @@ TPartsPage::TPartsPage(QWidget* tabBauteil, QTabWidget* pgBauteil, QWidget* tabS
         offer.Owner = this;
         offer.PartText = [this](TField* f, QString& text, bool shown) { qBauteil_IDGetText(f, text, shown); };
         offer.VariantText = [this](TField* f, QString& text, bool shown) { qBauteilVariante_ID2GetText(f, text, shown); };
-        offer.VariantFullText = [this](TField* f, QString& text, bool shown) { qBauteilVariante_IDGetText(f, text, shown); };
+        offer.VariantLongText = [this](TField* f, QString& text, bool shown) { qBauteilVariante_IDGetText(f, text, shown); };
         offer.PartList = [this]() -> TDataSet* { return qBauteil.get(); };
         offer.VariantList = [this]() -> TDataSet* { return qBVari.get(); };
         offer.VariantsFollowPart = [this] { return VariantsFollowPart(); };
@@ -171,10 +171,24 @@ TPartsPage::TPartsPage(QWidget* tabBauteil, QTabWidget* pgBauteil, QWidget* tabS
         offer.RefreshTyp = [this] {
             if (RefreshTyp) RefreshTyp();
         };
+        offer.FillVariantChoice = [this](QComboBox* combo, const QString& first) { CopyslLagerCase(combo, first); };
+        // The order buttons hand their list's current row to the orders page.
+        const std::pair<QToolButton*, std::function<TDataSet*()>> orderButtons[] = {
+            {btnBestellBauteil1, [this]() -> TDataSet* { return qBauteil.get(); }},
+            {btnBestellBauteil2, [this]() -> TDataSet* { return qBVari.get(); }},
+            {btnBestellBauteil8, [this] { return StockList(); }}};
+        for (const auto& [button, list] : orderButtons)
+            if (button)
+                connect(button, &QToolButton::clicked, this, [list] {
+                    CallGuarded([list] {
+                        const auto& order = PageServices().Ordering.OrderFromList;
+                        if (order) order(list());
+                        else ReportMissingService(QStringLiteral("Ordering"), QStringLiteral("OrderFromList"));
+                    });
+                });
         connect(&AppEvents(), &TAppEvents::StockChanged, this, [this] { CallGuarded([this] { RefreshBauteil(); }); });
         connect(&AppEvents(), &TAppEvents::PartTextsChanged, this, [this] { ClearTextCaches(); });
-        for (TZAbstractQuery* q : std::initializer_list<TZAbstractQuery*>{qBauteil.get(), qBVari.get(), qBVTyp.get(),
-                                                                           qBAdr.get(), qBBestell.get(), qBProjekt.get()})
+        for (TZAbstractQuery* q : std::initializer_list<TZAbstractQuery*>{qBauteil.get(), qBVari.get(), qBVTyp.get()})
             AppContext().RegisterQuery(q);
         // The parts tab is the first page: its list opens with the start, and
         // again whenever the tab is shown while it is closed.
@@ -253,8 +267,7 @@ void TPartsPage::tvBTypChange(QTreeWidgetItem* item)
 TPartsPage::~TPartsPage()
 {
     if (PageServices().Parts.Owner == this) PageServices().Parts = TPartsService();
-    for (TDataSet* ds : std::initializer_list<TDataSet*>{qBAdr.get(), qBBestell.get(), qBProjekt.get(), qBVTyp.get(),
-                                                        qBVari.get(), qBauteil.get()}) {
+    for (TDataSet* ds : std::initializer_list<TDataSet*>{qBVTyp.get(), qBVari.get(), qBauteil.get()}) {
         // The window's widgets are gone by now: closing must not reach them.
         if (!ds) continue;
         ds->BeforeClose = nullptr;
@@ -287,14 +300,8 @@ void TPartsPage::CreateDatasets()
         q = std::make_unique<TZReadOnlyQuery>(QLatin1String(name));
         ds = std::make_unique<TDataSource>(q.get(), QLatin1String(dsName));
     };
-    qBAdr = std::make_unique<TZQuery>(QStringLiteral("qBAdr"));
-    dsBAdr = std::make_unique<TDataSource>(qBAdr.get(), QStringLiteral("dsBAdr"));
-    ro(qBBestell, dsBBestell, "qBBestell", "dsBBestell");
-    ro(qBProjekt, dsBProjekt, "qBProjekt", "dsBProjekt");
-
     TZConnection* db = Db();
-    for (TZAbstractQuery* q : std::initializer_list<TZAbstractQuery*>{qBauteil.get(), qBVari.get(), qBVTyp.get(),
-                                                                       qBAdr.get(), qBBestell.get(), qBProjekt.get()})
+    for (TZAbstractQuery* q : std::initializer_list<TZAbstractQuery*>{qBauteil.get(), qBVari.get(), qBVTyp.get()})
         q->Connection = db;
 
     qBauteil->SQL.SetText(QStringLiteral("SELECT * FROM bauteil ORDER BY Bezeichnung"));
@@ -305,14 +312,6 @@ void TPartsPage::CreateDatasets()
     qBVari->SetUpdateObject(uBVari.get());
     qBVTyp->SQL.SetText(QStringLiteral("SELECT ID, BarFormat, VLibrary, VInfo, VBezKurz FROM tree_typ WHERE ID = :ID"));
 
-    qBAdr->SQL.SetText(QStringLiteral(
-        "SELECT s.*, a.Bezeichnung AS Lieferant, l.ArtikelNr, l.ArtikelNr2 FROM bauteiladr s\nLEFT JOIN adr a ON (a.ID = s.Adr_ID)\n"
-        "LEFT JOIN bauteilvariante l ON (l.ID = s.BauteilVariante_ID)\n"
-        "WHERE s.BauteilVariante_ID = :bauteilvarianteID\nORDER BY a.Bezeichnung, s.ID"));
-    qBBestell->SQL.SetText(QStringLiteral("SELECT * FROM bestellen WHERE Bauteil_ID = :BauteilID\nORDER BY ID DESC"));
-    qBProjekt->SQL.SetText(QStringLiteral(
-        "SELECT p.*, m.Bezeichnung AS Projekt, m.MengeOffen FROM projektpos p\n"
-        "LEFT JOIN projekt m ON (m.ID = p.Projekt_ID)\nWHERE p.Bauteil_ID = :BauteilID\nORDER BY m.Bezeichnung, p.ID"));
     SetupFields();
 
     // Events.
@@ -412,8 +411,7 @@ void TPartsPage::CreateDatasets()
         if (spVInfoEtikett && qBVari->Active())
             spVInfoEtikett->setEnabled(!qBVari->FieldByName(QStringLiteral("Info"))->AsString().isEmpty() || !info.isEmpty());
     };
-    for (TZAbstractQuery* q : std::initializer_list<TZAbstractQuery*>{qBVTyp.get(), qBAdr.get(), qBBestell.get(),
-                                                                       qBProjekt.get()})
+    for (TZAbstractQuery* q : std::initializer_list<TZAbstractQuery*>{qBVTyp.get()})
         q->BeforeOpen = qryBeforeOpen;
 }
 
@@ -523,47 +521,6 @@ void TPartsPage::SetupFields()
     PartDef(v, "ZHersteller", FT::ftString, 100, "ZollHersteller", 0, false);
     PartDef(v, "ZULand", FT::ftString, 50, "ZollUrsprungsLand", 0, false);
     PartDef(v, "ZURegion", FT::ftString, 50, "ZollUrsprungsRegion", 0, false);
-
-    // The lists of the other sub pages show their main columns.
-    auto partText = [this](TField* f, QString& t, bool d) { qBauteil_IDGetText(f, t, d); };
-    auto varText = [this](TField* f, QString& t, bool d) { qBauteilVariante_IDGetText(f, t, d); };
-    auto varText2 = [this](TField* f, QString& t, bool d) { qBauteilVariante_ID2GetText(f, t, d); };
-    TZQuery* a = qBAdr.get();
-    PartDef(a, "ID", FT::ftInteger, 0, nullptr, 0, false);
-    // The name is chosen in the grid's copy of the supplier combo; the article numbers are the variant's.
-    PartDef(a, "Lieferant", FT::ftString, 100, nullptr, 20);
-    PartDef(a, "BestellNr", FT::ftString, 50, "Bestellnr.", 14);
-    num(PartDef(a, "EPreis", FT::ftFloat, 0, nullptr, 8), "0.00###");
-    num(PartDef(a, "VPEMenge", FT::ftFloat, 0, "VPE", 6), "0.####");
-    num(PartDef(a, "Rabatt", FT::ftFloat, 0, nullptr, 6), "0.##");
-    PartDef(a, "WDatum", FT::ftDate, 0, "Datum", 10);
-    PartDef(a, "Bemerkung", FT::ftMemo, 0, nullptr, 24)->OnGetText = qBeschreibungGetText;
-    PartDef(a, "ArtikelNr", FT::ftString, 50, "Lager ArtikelNr", 14, true, true);
-    PartDef(a, "ArtikelNr2", FT::ftString, 50, "Lager ArtikelNr2", 14, true, true);
-
-    TZReadOnlyQuery* o = qBBestell.get();
-    PartDef(o, "ID", FT::ftInteger, 0, nullptr, 0, false);
-    PartDef(o, "BauteilVariante_ID", FT::ftInteger, 0, "Variante", 36)->OnGetText = varText;
-    num(PartDef(o, "Menge", FT::ftFloat, 0, nullptr, 7), "0.####");
-    PartDef(o, "Status", FT::ftInteger, 0, nullptr, 6);
-    PartDef(o, "SDatum", FT::ftDate, 0, "Datum", 10);
-    PartDef(o, "Auftrag", FT::ftString, 50, nullptr, 12);
-    PartDef(o, "Lief1_BestellNr", FT::ftString, 50, "Bestellnr.", 12);
-    num(PartDef(o, "Lief1_EPreis", FT::ftFloat, 0, "EPreis", 8), "0.00###");
-    PartDef(o, "Archiv", FT::ftInteger, 0, nullptr, 5)->OnGetText = qJaNeinGetText;
-    PartDef(o, "Bauteil_ID", FT::ftInteger, 0, "Bauteil", 0, false)->OnGetText = partText;
-
-    TZReadOnlyQuery* p = qBProjekt.get();
-    PartDef(p, "ID", FT::ftInteger, 0, nullptr, 0, false);
-    PartDef(p, "Projekt_ID", FT::ftInteger, 0, nullptr, 0, false);
-    PartDef(p, "Projekt", FT::ftString, 100, nullptr, 20);
-    PartDef(p, "BauteilVariante_ID", FT::ftInteger, 0, "Variante", 18)->OnGetText = varText2;
-    PartDef(p, "Symbol", FT::ftString, 50, nullptr, 10);
-    PartDef(p, "Wert", FT::ftString, 50, nullptr, 10);
-    num(PartDef(p, "Menge", FT::ftFloat, 0, nullptr, 7), "0.####");
-    PartDef(p, "MengeOffen", FT::ftInteger, 0, "Offen", 6);
-    PartDef(p, "Status", FT::ftInteger, 0, nullptr, 6);
-    PartDef(p, "Bauteil_ID", FT::ftInteger, 0, "Bauteil", 0, false)->OnGetText = partText;
 }
 
 // ---- widgets -------------------------------------------------------------------
@@ -1108,23 +1065,7 @@ void TPartsPage::BuildListPages()
     // The stock rows and the journal: their sheets get a layout here, their lists from the stock sheets.
     for (QWidget* tab : {tabBKiste, tabBBeweg})
         if (tab) (new QVBoxLayout(tab))->setContentsMargins(4, 4, 4, 4);
-    grdBLief = listPage(tabBLief, dsBAdr.get(), "grdBLief");
-    if (grdBLief) {
-        // Supplier rows are edited in place too; the grid takes read-only from its data source.
-        grdBLief->SetReadOnly(false);
-        grdBLief->SetOptions((grdBLief->Options() | dgEditing) & ~dgRowSelect);
-    }
-    grdBBestell = listPage(tabBBestell, dsBBestell.get(), "grdBBestell");
-    grdBProjekt = listPage(tabBProjekt, dsBProjekt.get(), "grdBProjekt");
-    if (grdBProjekt) {
-        auto* bar = new QHBoxLayout;
-        spGotoProjekt1 = Button(tabBProjekt, "spGotoProjekt1", QStringLiteral("Gehe zu Projekt"));
-        bar->addWidget(spGotoProjekt1);
-        bar->addStretch(1);
-        static_cast<QVBoxLayout*>(tabBProjekt->layout())->insertLayout(0, bar);
-        connect(spGotoProjekt1, &QToolButton::clicked, this, [this] { CallGuarded([this] { grdBProjektDblClick(); }); });
-        grdBProjekt->OnDblClick = [this](TDBGrid*) { CallGuarded([this] { grdBProjektDblClick(); }); };
-    }
+    // The supplier, order and project sheets are built by the pages that own their lists.
 }
 
 void TPartsPage::BindToolbar()

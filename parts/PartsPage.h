@@ -42,6 +42,7 @@ class TfrmTecDataShowInline;
 class TBildList;
 class TSearchPage;
 class TPartsTools;
+struct TPartSheetService;
 
 class TPartsPage : public QObject {
 public:
@@ -65,12 +66,10 @@ public:
     std::unique_ptr<TDataSource> dsBVari;
     std::unique_ptr<TZReadOnlyQuery> qBVTyp;
     std::unique_ptr<TDataSource> dsBVTyp;
-    // Lists of the later sub pages, read-only until their own pages write them.
-    // The stock rows and the journal belong to the stock sheets (stock/), which
-    // follow the current part and variant this page publishes (db/AppEvents.h).
-    std::unique_ptr<TZReadOnlyQuery> qBBestell, qBProjekt;
-    std::unique_ptr<TZQuery> qBAdr;  // the supplier rows; their page is orders' TSuppliersPage
-    std::unique_ptr<TDataSource> dsBAdr, dsBBestell, dsBProjekt;
+    // The stock rows and the journal belong to the stock sheets (stock/), the supplier,
+    // order and project lists to the pages that own them (PageServices().PartSuppliers,
+    // PartOrders, PartProjects); they follow the part and variant this page publishes
+    // (db/AppEvents.h).
 
     // ---- controls ----
     QWidget* tabBBauteil = nullptr;
@@ -128,8 +127,6 @@ public:
     TDBGrid* grdBVarKiste = nullptr;  // its list is the stock sheets' (qLagerBVar)
     QMenu* popBVari = nullptr;
     // Lists of the other sub pages.
-    TDBGrid *grdBLief = nullptr, *grdBBestell = nullptr, *grdBProjekt = nullptr;
-    QToolButton* spGotoProjekt1 = nullptr;
 
     // ---- state ----
     qint64 PartTypeBeforeEdit = 0;
@@ -161,8 +158,6 @@ public:
     std::function<void()> RefreshTyp;
     // The type picker for the current part (spBauteilTyp); it hands the chosen node to SetBauteilTyp.
     std::function<void()> ChooseBauteilTyp;
-    // (re)opens the order list of the current part; the variant to choose, 0 to keep the choice.
-    std::function<void(qint64 variant)> DoOpenBBestell;
     // Opens a checked web address (default: the desktop's browser).
     std::function<bool(const QString& url)> OpenLink;
 
@@ -213,7 +208,6 @@ public:
     void grdBauteilDblClick();
     // In-place editors of the part list (library, type path; the rest as every grid).
     void grdBauteilSelectEditor(TField* field, QWidget*& editor);
-    void grdBProjektDblClick();
     void spBLagerS0Click(int status);
     void spGotoHerstOnlineClick();
     void spBVarKisteClick();
@@ -272,6 +266,9 @@ private:
     void ApplySubPageRules(bool withStockRule, bool readFirstVariant);
     void EnsureVariantsCurrent();
     void OpenSubList(TDataSet* ds, qint64 partId, qint64 variantId);
+    // The list of a sheet another page fills (nullptr while none offers it), and its reading for the current part.
+    static TDataSet* SheetList(const TPartSheetService& sheet);
+    static void OpenSheet(const TPartSheetService& sheet, const char* name, qint64 variant);
     void FillVariantCombos();
     void FillOrderProjectCombo();
     bool PartsTabShowsPartPage() const;

@@ -6,7 +6,7 @@
 #include "parts/PartsFollow.h"
 #include "parts/CasePage.h"
 #include "parts/TypTab.h"
-#include "parts/PartsPage_Hooks.h"
+#include "db/PageServices.h"
 #include "parts/SearchPage.h"
 #include "extras/fCalculator.h"
 #include "parts/TypTab.h"
@@ -76,8 +76,9 @@ void TPartsPage::RefreshBauteil()
         return d->Active() && !d->IsEmpty() ? d->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
     };
     TDataSet* stock = StockList();
-    const qint64 v = idOf(qBVari.get()), k = stock ? idOf(stock) : 0, a = idOf(qBAdr.get());
-    const std::pair<TDataSet*, qint64> lists[] = {{qBVari.get(), v}, {stock, k}, {qBAdr.get(), a}};
+    TDataSet* suppliers = SheetList(PageServices().PartSuppliers);
+    const qint64 v = idOf(qBVari.get()), k = stock ? idOf(stock) : 0, a = suppliers ? idOf(suppliers) : 0;
+    const std::pair<TDataSet*, qint64> lists[] = {{qBVari.get(), v}, {stock, k}, {suppliers, a}};
     for (const auto& [d, id] : lists) {
         if (!d || !d->Active()) continue;
         d->Refresh();
@@ -207,6 +208,14 @@ void TPartsPage::OpenSubList(TDataSet* ds, qint64 partId, qint64)
     q->Tag = int(partId);
 }
 
+TDataSet* TPartsPage::SheetList(const TPartSheetService& sheet) { return sheet.List ? sheet.List() : nullptr; }
+
+void TPartsPage::OpenSheet(const TPartSheetService& sheet, const char* name, qint64 variant)
+{
+    if (sheet.Open) sheet.Open(variant);
+    else ReportMissingService(QLatin1String(name), QStringLiteral("Open"));
+}
+
 void TPartsPage::FillVariantCombos()
 {
     auto fill = [this](QComboBox* c, const QString& sql) {
@@ -247,8 +256,9 @@ void TPartsPage::FillslLagerCase()
         kiste->setText(slLagerCase.IndexOfObject(v) > 0 ? slLagerCaseText(v) : LagerCaseTextOf(Db(), v));
         kiste->setCursorPosition(0);
     }
-    if (lief && qBAdr->Active()) {
-        lief->setText(slLagerCaseText(rowVariant(qBAdr.get())));
+    TDataSet* suppliers = SheetList(PageServices().PartSuppliers);
+    if (lief && suppliers && suppliers->Active()) {
+        lief->setText(slLagerCaseText(rowVariant(suppliers)));
         lief->setCursorPosition(0);
     }
 }
@@ -313,14 +323,12 @@ void TPartsPage::pgBauteilChange()
         OrdersVariantSel = VariantID();
         FillslLagerCase();
         // Shown, the page opens on the current variant; "*" in its combo shows them all.
-        if (DoOpenBBestell) DoOpenBBestell(OrdersVariantSel);
-        else OpenSubList(qBBestell.get(), part, OrdersVariantSel);
+        OpenSheet(PageServices().PartOrders, "PartOrders", OrdersVariantSel);
     } else if (page == tabBProjekt) {
         ProjectsVariantSel = VariantID();
         FillOrderProjectCombo();
         FillslLagerCase();
-        if (DoOpenBProjektHook()) DoOpenBProjektHook()(this, ProjectsVariantSel);
-        else OpenSubList(qBProjekt.get(), part, ProjectsVariantSel);
+        OpenSheet(PageServices().PartProjects, "PartProjects", ProjectsVariantSel);
     } else if (page == tabBBeweg) {
         MovesVariantSel = VariantID();
         FillslLagerCase();
@@ -373,14 +381,13 @@ void TPartsPage::dsBauteilDataChange(QObject* sender)
     QWidget* page = pgBauteil->currentWidget();
     if (page == tabBLief && slLagerCasePart != id) {
         FillslLagerCase();
-    } else if (page == tabBBestell && qBBestell->Tag != id) {
+    } else if (TDataSet* orders = SheetList(PageServices().PartOrders); page == tabBBestell && orders && orders->Tag != id) {
         FillslLagerCase();
-        if (DoOpenBBestell) DoOpenBBestell(0);
-        else OpenSubList(qBBestell.get(), id, 0);
-    } else if (page == tabBProjekt && qBProjekt->Tag != id) {
+        OpenSheet(PageServices().PartOrders, "PartOrders", 0);
+    } else if (TDataSet* projects = SheetList(PageServices().PartProjects);
+               page == tabBProjekt && projects && projects->Tag != id) {
         FillslLagerCase();
-        if (DoOpenBProjektHook()) DoOpenBProjektHook()(this, 0);
-        else OpenSubList(qBProjekt.get(), id, 0);
+        OpenSheet(PageServices().PartProjects, "PartProjects", 0);
     }
     else if (TDataSet* journal = JournalList(); page == tabBBeweg && (!journal || journal->Tag != id)) {
         FillslLagerCase();
@@ -479,14 +486,6 @@ void TPartsPage::grdBauteilDblClick()
     // The variants page, once shown, reads the variants of the part.
     if (pgBauteil && tabBGehause && pgBauteil->isTabVisible(pgBauteil->indexOf(tabBGehause)))
         pgBauteil->setCurrentWidget(tabBGehause);
-}
-
-void TPartsPage::grdBProjektDblClick()
-{
-    if (!qBProjekt->Active() || qBProjekt->IsEmpty()) return;
-    const qint64 project = qBProjekt->FieldByName(QStringLiteral("Projekt_ID"))->AsLargeInt();
-    if (project <= 0) return;
-    Navigator().Go(TNavTarget::Project, project);
 }
 
 void TPartsPage::spBLagerS0Click(int status)
@@ -788,10 +787,12 @@ void TPartsPage::RegisterJumps()
         GotoBauteil(part, variant, 0);
         if (!PartsJumpOnKey(qBauteil.get(), part) || !tabBLief) return false;
         pgBauteil->setCurrentWidget(tabBLief);
-        if (qBAdr->Active() && !PartsJumpOnKey(qBAdr.get(), k.id)) qBAdr->Locate(QStringLiteral("ID"), k.id);
-        AppContext().CentreRecord(qBAdr.get());
+        TDataSet* suppliers = SheetList(PageServices().PartSuppliers);
+        if (!suppliers) return false;
+        if (suppliers->Active() && !PartsJumpOnKey(suppliers, k.id)) suppliers->Locate(QStringLiteral("ID"), k.id);
+        AppContext().CentreRecord(suppliers);
         AppContext().FormNeuberechnung();
-        return PartsJumpOnKey(qBAdr.get(), k.id);
+        return PartsJumpOnKey(suppliers, k.id);
     });
     if (CasePage)
         nav.Register(TNavTarget::Case, this, [this](const TNavKey& k) {

@@ -7,6 +7,8 @@
 #include "parts/fTecDataShowInline.h"
 
 #include "db/Navigate.h"
+#include "db/AppEvents.h"
+#include "db/PageServices.h"
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "db/AppEvents.h"
@@ -200,7 +202,8 @@ void TPartsPage::qBauteilAfterOpen(TDataSet*)
 void TPartsPage::qBauteilBeforeClose(TDataSet* ds)
 {
     qryBeforeClose(ds);
-    for (TDataSet* d : std::initializer_list<TDataSet*>{qBVari.get(), StockList(), qBAdr.get(), qBVTyp.get()})
+    for (TDataSet* d : std::initializer_list<TDataSet*>{qBVari.get(), StockList(), SheetList(PageServices().PartSuppliers),
+                                                        qBVTyp.get()})
         if (d) d->Close();
 }
 
@@ -208,7 +211,7 @@ void TPartsPage::qBauteilAfterClose(TDataSet*)
 {
     for (QToolButton* b : {spBAbort, spBSave, spBNew, spBCopy, spBDelete, spBPrint, spBauteilTyp, spHandbuch, btnBestellBauteil1})
         if (b) b->setEnabled(false);
-    for (TDataSet* d : std::initializer_list<TDataSet*>{qBVari.get(), StockList(), qBAdr.get()})
+    for (TDataSet* d : std::initializer_list<TDataSet*>{qBVari.get(), StockList(), SheetList(PageServices().PartSuppliers)})
         if (d) d->Close();
 }
 
@@ -337,8 +340,9 @@ void TPartsPage::qBauteilBeforeDelete(TDataSet* ds)
     q->ExecSQL();
     tx.Commit();
     ClearTextCaches();
-    for (TDataSet* d : std::initializer_list<TDataSet*>{qBVari.get(), StockList(), qBAdr.get(), qBBestell.get(),
-                                                        qBProjekt.get(), JournalList()})
+    const TPageServices& sheets = PageServices();
+    for (TDataSet* d : std::initializer_list<TDataSet*>{qBVari.get(), StockList(), SheetList(sheets.PartSuppliers),
+                                                        SheetList(sheets.PartOrders), SheetList(sheets.PartProjects), JournalList()})
         if (d) d->Close();
 }
 
@@ -393,12 +397,7 @@ void TPartsPage::qBVariAfterClose(TDataSet*)
 void TPartsPage::qBVariAfterScroll(TDataSet*)
 {
     const qint64 vid = VariantID();
-    EmitCurrentVariant();  // the stock rows follow the variant
-    for (TZAbstractQuery* q : std::initializer_list<TZAbstractQuery*>{qBAdr.get()}) {
-        q->Close();
-        q->ParamByName(QStringLiteral("bauteilvarianteID"))->SetValue(vid);
-        q->Open();
-    }
+    EmitCurrentVariant();  // the stock rows and the supplier rows follow the variant
     if (pgBauteil && tabBKiste) {
         const bool stock = qBVari->Active() && !qBVari->IsEmpty() && vid > 0 &&
                            qBVari->FieldByName(QStringLiteral("Art"))->AsInteger() != 1;
@@ -530,8 +529,8 @@ void TPartsPage::qBVariAfterDelete(TDataSet* ds)
     VariantNameCache.Clear();
     RefreshUsersOfPart();
     // The stock and supplier rows follow the next variant with its scroll; the part's lists lose the variant's lines.
-    for (TDataSet* d : std::initializer_list<TDataSet*>{qBBestell.get(), qBProjekt.get()})
-        if (d->Active()) RefreshQuery(d);
+    for (TDataSet* d : {SheetList(PageServices().PartOrders), SheetList(PageServices().PartProjects)})
+        if (d && d->Active()) RefreshQuery(d);
     qBVariAfterPost(ds);
 }
 

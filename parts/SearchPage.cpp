@@ -585,7 +585,8 @@ void TSearchPage::grdSucheDblClick()
             if (inMain_) AppContext().CentreRecord(parts_->qBVari.get());
         } else if (!orderNo.isEmpty() && parts_->tabBLief && parts_->pgBauteil) {
             parts_->pgBauteil->setCurrentWidget(parts_->tabBLief);
-            if (parts_->qBAdr->Active()) parts_->qBAdr->Locate(QStringLiteral("BestellNr"), orderNo);
+            const auto& suppliers = PageServices().PartSuppliers.List;
+            if (TDataSet* a = suppliers ? suppliers() : nullptr; a && a->Active()) a->Locate(QStringLiteral("BestellNr"), orderNo);
         }
     } else if (rbSuchHist->isChecked()) {
         openExtra(qSuchH.get(), TNavTarget::HistoryEntry);

@@ -3,12 +3,16 @@
 #include "common/uErrMessages.h"
 #include "db/AppContext.h"
 #include "db/QueryFactory.h"
-#include "parts/PartsPage.h"
-#include "parts/PartsPage_Hooks.h"
+#include "common/FieldTexts.h"
+#include "common/FormBuild.h"
+#include "db/DatasetEvents.h"
+#include "db/Navigate.h"
+#include "db/PageServices.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/forms/Application.h"
+#include "platform/widgets/DBGrid.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -38,24 +42,28 @@ QString BProjektSQL(qint64 variant, bool current)
     return l.join(QLatin1Char('\n'));
 }
 
-TBProjektList::TBProjektList(TPartsPage* parts) : QObject(parts), parts_(parts)
+TBProjektList::TBProjektList(QWidget* tabBProjekt, QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("BProjektList"));
-    QWidget* tab = parts_->tabBProjekt;
-    TZReadOnlyQuery* q = parts_->qBProjekt.get();
-    if (!tab || !q) return;
+    CreateDataset();
+    QWidget* tab = tabBProjekt;
+    TZReadOnlyQuery* q = qBProjekt.get();
+    if (!tab) return;
     tab_ = tab;
-    if (q->Active()) q->Close();
-    if (!q->FindField(QStringLiteral("PVBezeichnung"))) {
-        TField* f = q->AddField(QStringLiteral("PVBezeichnung"), TFieldType::ftString, 100);
-        f->SetDisplayLabel(QStringLiteral("Version"));
-        f->SetDisplayWidth(14);
-        f = q->AddField(QStringLiteral("PVVersion"), TFieldType::ftString, 50);
-        f->SetDisplayLabel(QStringLiteral("Vers.Nr."));
-        f->SetDisplayWidth(8);
-    }
-    auto* lay = qobject_cast<QVBoxLayout*>(tab->layout());
-    auto* bar = lay ? qobject_cast<QHBoxLayout*>(lay->itemAt(0)->layout()) : nullptr;
+    auto* lay = new QVBoxLayout(tab);
+    lay->setContentsMargins(4, 4, 4, 4);
+    grdBProjekt = new TDBGrid(tab, QStringLiteral("grdBProjekt"));
+    grdBProjekt->SetDataSource(dsBProjekt.get());
+    grdBProjekt->SetReadOnly(true);
+    grdBProjekt->SetOptions(grdBProjekt->Options() | dgRowSelect);
+    lay->addWidget(grdBProjekt);
+    auto* bar = new QHBoxLayout;
+    spGotoProjekt1 = formbuild::Button(tab, "spGotoProjekt1", QStringLiteral("Gehe zu Projekt"));
+    bar->addWidget(spGotoProjekt1);
+    bar->addStretch(1);
+    lay->insertLayout(0, bar);
+    connect(spGotoProjekt1, &QToolButton::clicked, this, [this] { CallGuarded([this] { GotoProjekt(); }); });
+    grdBProjekt->OnDblClick = [this](TDBGrid*) { CallGuarded([this] { GotoProjekt(); }); };
     cboBProjektCase = new QComboBox(tab);
     cboBProjektCase->setObjectName(QStringLiteral("cboBProjektCase"));
     cboBProjektCase->setMinimumContentsLength(20);
@@ -78,39 +86,96 @@ TBProjektList::TBProjektList(TPartsPage* parts) : QObject(parts), parts_(parts)
     }
     connect(chkBProjektAkt, &QCheckBox::toggled, this, [this](bool) {
         CallGuarded([this] {
-            if (parts_->qBProjekt->Active()) DoOpenBProjekt();
+            if (qBProjekt->Active()) DoOpenBProjekt();
         });
     });
     connect(cboBProjektCase, QOverload<int>::of(&QComboBox::activated), this, [this](int) { CallGuarded([this] { CaseChange(); }); });
     connect(spGotoLager2, &QToolButton::clicked, this, [this] { CallGuarded([this] { GotoLager(); }); });
-    if (parts_->dsBProjekt)
-        parts_->dsBProjekt->OnDataChange = [this, prev = parts_->dsBProjekt->OnDataChange](TDataSource* s, TField* f) {
-            if (prev) prev(s, f);
-            if (!f) DataChange();
-        };
-    // The parts page asks for the list through this hook and sets the variant to preselect.
-    DoOpenBProjektHook() = [this](TPartsPage* page, qint64 variant) {
-        if (page != parts_) return;
-        BProjektVarianteID = variant;
-        DoOpenBProjekt();
+    dsBProjekt->OnDataChange = [this](TDataSource*, TField* f) {
+        if (!f) DataChange();
     };
+    // The parts page asks for the list through the service and sets the variant to preselect.
+    QObject* main = AppContext().MainWindow;
+    if (main && parent && (parent == main || parent->parent() == main)) {
+        TPartSheetService& offer = PageServices().PartProjects;
+        offer.Owner = this;
+        offer.List = [this]() -> TDataSet* { return qBProjekt.get(); };
+        offer.Open = [this](qint64 variant) {
+            BProjektVarianteID = variant;
+            DoOpenBProjekt();
+        };
+        AppContext().RegisterQuery(q);
+    }
     DataChange();
 }
 
 TBProjektList::~TBProjektList()
 {
-    // The parts page's members may be gone already; only the hook is this list's.
-    DoOpenBProjektHook() = nullptr;
+    if (PageServices().PartProjects.Owner == this) PageServices().PartProjects = TPartSheetService();
+    if (dsBProjekt) dsBProjekt->OnDataChange = nullptr;
+    if (grdBProjekt && tab_) grdBProjekt->OnDblClick = nullptr;
+}
+
+void TBProjektList::CreateDataset()
+{
+    using FT = TFieldType;
+    qBProjekt = std::make_unique<TZReadOnlyQuery>(QStringLiteral("qBProjekt"));
+    dsBProjekt = std::make_unique<TDataSource>(qBProjekt.get(), QStringLiteral("dsBProjekt"));
+    TZReadOnlyQuery* p = qBProjekt.get();
+    p->Connection = AppContext().DB;
+    p->SQL.SetText(QStringLiteral(
+        "SELECT p.*, m.Bezeichnung AS Projekt, m.MengeOffen FROM projektpos p\n"
+        "LEFT JOIN projekt m ON (m.ID = p.Projekt_ID)\nWHERE p.Bauteil_ID = :BauteilID\nORDER BY m.Bezeichnung, p.ID"));
+    p->BeforeOpen = qryBeforeOpen;
+    auto def = [p](const char* name, FT type, int size, const char* label, int width, bool visible = true) {
+        TField* f = p->AddField(QLatin1String(name), type, size);
+        if (label) f->SetDisplayLabel(QString::fromUtf8(label));
+        if (width > 0) f->SetDisplayWidth(width);
+        f->SetVisible(visible);
+        f->SetReadOnly(false);
+        return f;
+    };
+    // The parts page's names of part and variant keys.
+    using TText = std::function<void(TField*, QString&, bool)> TPartsService::*;
+    auto named = [](TText which) {
+        return [which](TField* fl, QString& t, bool d) {
+            const auto& text = PageServices().Parts.*which;
+            if (text) text(fl, t, d);
+            else t = fl->AsString();
+        };
+    };
+    def("ID", FT::ftInteger, 0, nullptr, 0, false);
+    def("Projekt_ID", FT::ftInteger, 0, nullptr, 0, false);
+    def("Projekt", FT::ftString, 100, nullptr, 20);
+    def("BauteilVariante_ID", FT::ftInteger, 0, "Variante", 18)->OnGetText = named(&TPartsService::VariantText);
+    def("Symbol", FT::ftString, 50, nullptr, 10);
+    def("Wert", FT::ftString, 50, nullptr, 10);
+    def("Menge", FT::ftFloat, 0, nullptr, 7)->DisplayFormat = QStringLiteral("0.####");
+    def("MengeOffen", FT::ftInteger, 0, "Offen", 6);
+    def("Status", FT::ftInteger, 0, nullptr, 6);
+    def("Bauteil_ID", FT::ftInteger, 0, "Bauteil", 0, false)->OnGetText = named(&TPartsService::PartText);
+    def("PVBezeichnung", FT::ftString, 100, "Version", 14);
+    def("PVVersion", FT::ftString, 50, "Vers.Nr.", 8);
+}
+
+void TBProjektList::GotoProjekt()
+{
+    TDataSet* q = qBProjekt.get();
+    if (!q->Active() || q->IsEmpty()) return;
+    const qint64 project = q->FieldByName(QStringLiteral("Projekt_ID"))->AsLargeInt();
+    if (project <= 0) return;
+    Navigator().Go(TNavTarget::Project, project);
 }
 
 void TBProjektList::DoOpenBProjekt()
 {
     if (!tab_) return;
     TRACE(QStringLiteral("DoOpenBProjekt"));
-    TZReadOnlyQuery* q = parts_->qBProjekt.get();
+    TZReadOnlyQuery* q = qBProjekt.get();
     const qint64 keep = IdOf(q, "ID");
     int index = cboBProjektCase->currentIndex();
-    const qint64 part = IdOf(parts_->qBauteil.get(), "ID");
+    const auto& partList = PageServices().Parts.PartList;
+    const qint64 part = partList ? IdOf(partList(), "ID") : 0;
     q->DisableControls();
     struct TEnable {
         TDataSet* d;
@@ -120,7 +185,8 @@ void TBProjektList::DoOpenBProjekt()
     {
         const QSignalBlocker block(cboBProjektCase);
         // The variants as the stock and supplier pages name them, "*" (all) first.
-        parts_->CopyslLagerCase(cboBProjektCase, QStringLiteral("*"));
+        if (const auto& fill = PageServices().Parts.FillVariantChoice) fill(cboBProjektCase, QStringLiteral("*"));
+        else ReportMissingService(QStringLiteral("Parts"), QStringLiteral("FillVariantChoice"));
         // Another part, or a variant asked for: that variant (else "*").
         if (part != q->Tag || BProjektVarianteID > 0) index = std::max(0, cboBProjektCase->findData(BProjektVarianteID));
         BProjektVarianteID = 0;
@@ -138,7 +204,7 @@ void TBProjektList::DoOpenBProjekt()
 
 void TBProjektList::CaseChange()
 {
-    TZReadOnlyQuery* q = parts_->qBProjekt.get();
+    TZReadOnlyQuery* q = qBProjekt.get();
     if (!q->Active()) return;
     if (cboBProjektCase->currentIndex() >= 0) BProjektVarianteID = cboBProjektCase->currentData().toLongLong();
     DoOpenBProjekt();
@@ -147,20 +213,17 @@ void TBProjektList::CaseChange()
 void TBProjektList::DataChange()
 {
     if (!tab_) return;  // the tab is gone while the window closes
-    TZReadOnlyQuery* q = parts_->qBProjekt.get();
+    TZReadOnlyQuery* q = qBProjekt.get();
     spGotoLager2->setEnabled(IdOf(q, "BauteilVariante_ID") > 0);
-    if (parts_->spGotoProjekt1) parts_->spGotoProjekt1->setEnabled(IdOf(q, "ID") > 0);
+    if (spGotoProjekt1) spGotoProjekt1->setEnabled(IdOf(q, "ID") > 0);
     cboBProjektCase->setEnabled(!(cboBProjektCase->count() == 0 && (!q->Active() || q->IsEmpty())));
 }
 
 void TBProjektList::GotoLager()
 {
-    const qint64 v = IdOf(parts_->qBProjekt.get(), "BauteilVariante_ID");
+    const qint64 v = IdOf(qBProjekt.get(), "BauteilVariante_ID");
     if (v <= 0) return;
     TRACE(QStringLiteral("TfrmMain.spGotoLager2Click"));
     spGotoLager2->parentWidget()->setFocus();
-    TDataSet* vari = parts_->qBVari.get();
-    if (!vari->Active() || !vari->Locate(QStringLiteral("ID"), v)) return;
-    AppContext().CentreRecord(vari);
-    if (parts_->pgBauteil && parts_->tabBGehause) parts_->pgBauteil->setCurrentWidget(parts_->tabBGehause);
+    Navigator().Go(TNavTarget::Variant, v, IdOf(qBProjekt.get(), "Bauteil_ID"));
 }

@@ -1,21 +1,32 @@
 #pragma once
 // The positions that use the current part, on the parts tab's "Projekte"
 // sub-page: a filter by variant ("*" all), "Nur aktuelle Projekte" without
-// the version records, and a jump to the row's variant.
+// the version records, a jump to the row's variant and to its project. The
+// list (qBProjekt) is this page's own; the parts page asks it to read for the
+// current part through PageServices().PartProjects.
 #include <QObject>
 #include <QPointer>
 #include <QtGlobal>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
 class QToolButton;
 class QWidget;
-class TPartsPage;
+class TDataSource;
+class TDBGrid;
+class TZReadOnlyQuery;
 
 class TBProjektList : public QObject {
 public:
-    explicit TBProjektList(TPartsPage* parts);
+    // tabBProjekt: the parts tab's sheet the list fills.
+    TBProjektList(QWidget* tabBProjekt, QObject* parent);
     ~TBProjektList() override;
+
+    std::unique_ptr<TZReadOnlyQuery> qBProjekt;  // Tag: the part read
+    std::unique_ptr<TDataSource> dsBProjekt;
+    TDBGrid* grdBProjekt = nullptr;
+    QToolButton* spGotoProjekt1 = nullptr;
 
     QComboBox* cboBProjektCase = nullptr;
     QCheckBox* chkBProjektAkt = nullptr;
@@ -27,9 +38,10 @@ public:
     void CaseChange();       // cboBProjektCaseChange
     void DataChange();       // dsBProjektDataChange
     void GotoLager();        // spGotoLager2Click
+    void GotoProjekt();      // spGotoProjekt1, double click
 
 private:
-    TPartsPage* parts_;
+    void CreateDataset();
     QPointer<QWidget> tab_;
 };
 

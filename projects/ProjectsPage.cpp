@@ -18,7 +18,7 @@ TProjectsPage::TProjectsPage(QWidget* tabProjekt, QTabWidget* pgProjMain, QWidge
     InstallOwnerPage(Page, pgProjMain, tabProjekt, tabPProjekt);
     Page->Kosten = new TProjKostPage(Page, ProjectKostNames(), tab("tabPKost"), pgPKost, this);
     new TProjRecPos(Page);
-    if (parts) new TBProjektList(parts);
+    if (parts) new TBProjektList(tab("tabBProjekt"), this);
     // The device page is the same page on the devices: its sheet sits beside the project's on pgProjMain.
     if (QWidget* tabPGeraet = tab("tabPGeraet")) {
         DevicePage = new TProjPage(DeviceTwin(), DevicePageNames(), tabPGeraet, MainPageControl(QStringLiteral("pgGeraet")),

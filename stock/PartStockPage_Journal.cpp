@@ -111,7 +111,7 @@ void TPartStockPage::SetupJournalDataset()
         else t = f->AsString();
     };
     auto varText = [](TField* f, QString& t, bool d) {
-        if (const auto& text = PageServices().Parts.VariantFullText) text(f, t, d);
+        if (const auto& text = PageServices().Parts.VariantLongText) text(f, t, d);
         else t = f->AsString();
     };
     LagerDef(m, "ID", FT::ftInteger, 0, nullptr, 0, false);

@@ -30,6 +30,7 @@
 #include "support/Workshop.h"
 #include "support/WorkshopEinzel.h"
 #include "support/WorkshopHist.h"
+#include "support/PartSheets.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -285,10 +286,10 @@ const std::vector<TJumpCase>& JumpCases()
          TJumpAct::Click, nullptr, {"tabBauteil", "tabBGehause"}, [](TJumpCtx& c) -> TDataSet* { return c.m->Parts->qBVari.get(); },
          [](TJumpCtx& c) { return c.id.varBC547B; }},
         {"order line to its first supplier row", {}, [](TJumpCtx& c) { return JumpOrders(c, c.id.order1N4148); }, "spGotoBauteilA1",
-         TJumpAct::Click, nullptr, {"tabBauteil", "tabBLief"}, [](TJumpCtx& c) -> TDataSet* { return c.m->Parts->qBAdr.get(); },
+         TJumpAct::Click, nullptr, {"tabBauteil", "tabBLief"}, [](TJumpCtx& c) -> TDataSet* { return SuppliersOf(c.m)->qBAdr.get(); },
          [](TJumpCtx& c) { return c.id.supplier1N4148; }},
         {"order line to its second supplier row", {}, [](TJumpCtx& c) { return JumpOrders(c, c.id.orderBC547); }, "spGotoBauteilA2",
-         TJumpAct::Click, nullptr, {"tabBauteil", "tabBLief"}, [](TJumpCtx& c) -> TDataSet* { return c.m->Parts->qBAdr.get(); },
+         TJumpAct::Click, nullptr, {"tabBauteil", "tabBLief"}, [](TJumpCtx& c) -> TDataSet* { return SuppliersOf(c.m)->qBAdr.get(); },
          [](TJumpCtx& c) { return c.id.supplierBC547; }},
         {"order line to its project",
          [](TWorkshop& w, TJumpExtra&) {
@@ -368,7 +369,7 @@ const std::vector<TJumpCase>& JumpCases()
          "spGotoProjekt2", TJumpAct::Click, nullptr, {"tabProjekt", "tabPProjekt", "tabPPos"},
          [](TJumpCtx& c) -> TDataSet* { return JumpProjectPage(c.m)->Pos->q.get(); }, [](TJumpCtx& c) { return c.id.posNetzteil; }},
         {"supplier row to its address", {},
-         [](TJumpCtx& c) { JumpPartsSheet(c, "tabBLief", c.id.part1N4148, c.id.var1N4148SOD80); return JumpOn(c.m->Parts->qBAdr.get(), c.id.supplier1N4148); },
+         [](TJumpCtx& c) { JumpPartsSheet(c, "tabBLief", c.id.part1N4148, c.id.var1N4148SOD80); return JumpOn(SuppliersOf(c.m)->qBAdr.get(), c.id.supplier1N4148); },
          "spGotoAdr", TJumpAct::Click, nullptr, {"tabAdr", "tabAdrUeb"}, [](TJumpCtx& c) -> TDataSet* { return c.m->Contacts->qAdr; },
          [](TJumpCtx& c) { return c.id.adrReichelt; }},
         {"variant to its manufacturer", {},
@@ -384,7 +385,7 @@ const std::vector<TJumpCase>& JumpCases()
          "grdBVarKiste", TJumpAct::DblClick, nullptr, {"tabBauteil", "tabBKiste"},
          [](TJumpCtx& c) -> TDataSet* { return c.m->Lager->qBKiste.get(); }, [](TJumpCtx& c) { return c.id.stock1N4148A2; }},
         {"supplier row to its variant", {},
-         [](TJumpCtx& c) { JumpPartsSheet(c, "tabBLief", c.id.partBC547, c.id.varBC547B); return JumpOn(c.m->Parts->qBAdr.get(), c.id.supplierBC547); },
+         [](TJumpCtx& c) { JumpPartsSheet(c, "tabBLief", c.id.partBC547, c.id.varBC547B); return JumpOn(SuppliersOf(c.m)->qBAdr.get(), c.id.supplierBC547); },
          "spGotoLager", TJumpAct::Click, nullptr, {"tabBauteil", "tabBGehause"},
          [](TJumpCtx& c) -> TDataSet* { return c.m->Parts->qBVari.get(); }, [](TJumpCtx& c) { return c.id.varBC547B; }},
         {"part to its type", {},
@@ -564,7 +565,7 @@ const std::vector<TJumpCase>& JumpCases()
         {"console result to a supplier row", {},
          [](TJumpCtx& c) { return JumpConsole(c, QStringLiteral("SELECT ID AS BauteilAdr_ID FROM bauteiladr WHERE ID=%1").arg(c.id.supplierBC547)); },
          "grdDebug", TJumpAct::DblClick, "BauteilAdr_ID", {"tabBauteil", "tabBLief"},
-         [](TJumpCtx& c) -> TDataSet* { return c.m->Parts->qBAdr.get(); }, [](TJumpCtx& c) { return c.id.supplierBC547; }},
+         [](TJumpCtx& c) -> TDataSet* { return SuppliersOf(c.m)->qBAdr.get(); }, [](TJumpCtx& c) { return c.id.supplierBC547; }},
         {"console result to a package", {},
          [](TJumpCtx& c) { return JumpConsole(c, QStringLiteral("SELECT ID, Gehause_ID FROM bauteilvariante WHERE ID=%1").arg(c.id.var1N4148DO35)); },
          "grdDebug", TJumpAct::DblClick, "Gehause_ID", {"tabCase"},

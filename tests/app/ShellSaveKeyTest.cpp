@@ -21,6 +21,7 @@
 #include "projects/uKosten.h"
 #include "projects/uProjList.h"
 #include "projects/uProjekt.h"
+#include "support/PartSheets.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -65,9 +66,9 @@ TEST(ShellKeys, CtrlSOnTheOwnerListSavesTheRecordBeingTypedOnTheShownPage)
              p->GotoBauteil(id.partBC547, id.varBC547B);
              m->pgBauteil->setCurrentWidget(m->Tab(QStringLiteral("tabBLief")));
              QApplication::processEvents();
-             if (!p->qBAdr->Locate(QStringLiteral("ID"), id.supplierBC547)) return nullptr;
+             if (!SuppliersOf(m)->qBAdr->Locate(QStringLiteral("ID"), id.supplierBC547)) return nullptr;
              SaveKeyRetype(m->findChild<QLineEdit*>(QStringLiteral("dbedLiefBestNr")), QStringLiteral("BC547-NEU"));
-             return p->qBAdr.get();
+             return SuppliersOf(m)->qBAdr.get();
          },
          [&]() -> QWidget* { return p->grdBauteil; },
          [&] { return w.Value("SELECT BestellNr FROM bauteiladr WHERE ID=?", {id.supplierBC547}).toString() == QLatin1String("BC547-NEU"); }},

@@ -26,6 +26,7 @@
 #include "support/WorkshopContacts.h"
 #include "support/WorkshopEinzel.h"
 #include "support/WaitUntil.h"
+#include "support/PartSheets.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -133,7 +134,7 @@ TEST(AdrLists, ASupplierSavedOnTheAddressTabIsOfferedAtOnceAndChoicesStay)
     AdrListsShow(m, {QStringLiteral("tabBauteil"), QStringLiteral("tabBLief")});
     QComboBox* lief = AdrListsCombo(m, "cboAdr");
     ASSERT_TRUE(lief);
-    ASSERT_TRUE(m->Parts->qBAdr->Locate(QStringLiteral("ID"), id.supplier1N4148));
+    ASSERT_TRUE(SuppliersOf(m)->qBAdr->Locate(QStringLiteral("ID"), id.supplier1N4148));
     QApplication::processEvents();
     ASSERT_GT(lief->count(), 1);
     EXPECT_EQ(lief->currentData().toLongLong(), id.adrReichelt);

@@ -246,14 +246,12 @@ TEST_F(Register, TopicFilterKeepsTheCurrentTopic)
 TEST_F(Register, ReadOnlyModeRefusesEdits)
 {
     AppContext().ReadOnlyMode = true;
-    AppContext().ReadOnlyMode = true;
     Go(d.anleitung);
     p->DataChange();
     EXPECT_TRUE(p->dbedDokuBez->isReadOnly());
     p->spStatus[3]->click();
     EXPECT_FALSE(p->qDoku->IsEditing());
     EXPECT_EQ(w.Value("SELECT Status FROM doku WHERE ID=?", {d.anleitung}).toInt(), 0);
-    AppContext().ReadOnlyMode = false;
     AppContext().ReadOnlyMode = false;
 }
 

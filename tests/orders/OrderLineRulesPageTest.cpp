@@ -22,6 +22,7 @@
 #include "platform/db/Query.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
+#include "support/PartSheets.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -331,7 +332,7 @@ TEST_F(OrderLineRulesPageTest, SupplierPageShowsTheRowsVariantAndKeepsBlockedVar
     m->resize(1280, 800);
     parts->GotoBauteil(id.part1N4148, id.var1N4148SOD80, 0);
     parts->pgBauteil->setCurrentWidget(parts->tabBLief);
-    ASSERT_TRUE(parts->qBAdr->Locate("ID", id.supplier1N4148));
+    ASSERT_TRUE(SuppliersOf(m)->qBAdr->Locate("ID", id.supplier1N4148));
     EXPECT_TRUE(sp->edLagerCase->text().contains("1N4148 SOD-80")) << sp->edLagerCase->text().toStdString();
     EXPECT_TRUE(sp->spBLiefOctopart->isEnabled());
     EXPECT_TRUE(sp->btnBestellBauteil3->isEnabled());
@@ -346,13 +347,13 @@ TEST_F(OrderLineRulesPageTest, SupplierPageShowsTheRowsVariantAndKeepsBlockedVar
     w.DB().ExecuteDirect("UPDATE bauteilvariante SET Status=7 WHERE ID=?", {id.varBC547B});
     parts->GotoBauteil(id.partBC547, id.varBC547B, 0);
     parts->pgBauteil->setCurrentWidget(parts->tabBLief);
-    ASSERT_TRUE(parts->qBAdr->Locate("ID", id.supplierBC547));
+    ASSERT_TRUE(SuppliersOf(m)->qBAdr->Locate("ID", id.supplierBC547));
     EXPECT_FALSE(sp->btnBestellBauteil3->isEnabled());
 
     // Deleting the supplier row clears the open line's block, and the orders tab shows it so.
     parts->GotoBauteil(id.part1N4148, id.var1N4148SOD80, 0);
     parts->pgBauteil->setCurrentWidget(parts->tabBLief);
-    ASSERT_TRUE(parts->qBAdr->Locate("ID", id.supplier1N4148));
+    ASSERT_TRUE(SuppliersOf(m)->qBAdr->Locate("ID", id.supplier1N4148));
     {
         TTestResponder r;
         r.ExpectMessage("wirklich den Datensatz", mrYes);
@@ -369,18 +370,18 @@ TEST_F(OrderLineRulesPageTest, ArrowKeysInTheSupplierComboChangeNothingWhileTheR
     parts->GotoBauteil(id.part1N4148, id.var1N4148SOD80, 0);
     parts->pgBauteil->setCurrentWidget(parts->tabBLief);
     QApplication::processEvents();
-    ASSERT_TRUE(parts->qBAdr->Locate("ID", id.supplier1N4148));
+    ASSERT_TRUE(SuppliersOf(m)->qBAdr->Locate("ID", id.supplier1N4148));
     auto* combo = parts->tabBLief->findChild<QComboBox*>(QStringLiteral("cboAdr"));
     ASSERT_TRUE(combo);
     const int before = combo->currentIndex();
     ASSERT_GT(before, 0);
     QTest::keyClick(combo, Qt::Key_Up);
     EXPECT_EQ(combo->currentIndex(), before);
-    EXPECT_EQ(parts->qBAdr->State(), dsBrowse);
-    parts->qBAdr->Edit();
+    EXPECT_EQ(SuppliersOf(m)->qBAdr->State(), dsBrowse);
+    SuppliersOf(m)->qBAdr->Edit();
     QTest::keyClick(combo, Qt::Key_Up);
     EXPECT_EQ(combo->currentIndex(), before - 1);
-    parts->qBAdr->Cancel();
+    SuppliersOf(m)->qBAdr->Cancel();
 }
 
 // The supplier row and what its delete changes on the order lines land together or not at all.
@@ -393,7 +394,7 @@ TEST_F(OrderLineRulesPageTest, ASupplierRowDeleteThatFailsKeepsTheOrderLinesBloc
     TPartsPage* parts = m->Parts;
     parts->GotoBauteil(id.part1N4148, id.var1N4148SOD80, 0);
     parts->pgBauteil->setCurrentWidget(parts->tabBLief);
-    ASSERT_TRUE(parts->qBAdr->Locate("ID", id.supplier1N4148));
+    ASSERT_TRUE(SuppliersOf(m)->qBAdr->Locate("ID", id.supplier1N4148));
     {
         TTestResponder r;
         r.ExpectMessage("wirklich den Datensatz", mrYes);

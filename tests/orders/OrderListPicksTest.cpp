@@ -13,12 +13,15 @@
 #include "orders/OrdersPage.h"
 #include "orders/OrderGridDraw.h"
 #include "orders/PartOrdersPage.h"
+#include "db/Navigate.h"
+#include "db/PageServices.h"
 #include "parts/PartsPage.h"
 #include "platform/core/Color.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/widgets/DBGrid.h"
+#include "support/PartSheets.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -259,25 +262,25 @@ TEST_F(OrderListPicks, PartsTabListsThePartsOrdersAndJumpsToThem)
     EXPECT_EQ(po->cboBBestellCase->itemText(0), QStringLiteral("*"));
     const int bc847 = po->cboBBestellCase->findData(id.varBC847B);
     EXPECT_EQ(po->cboBBestellCase->currentIndex(), bc847);
-    ASSERT_EQ(parts->qBBestell->RecordCount(), 1);
-    EXPECT_EQ(parts->qBBestell->FieldByName(QStringLiteral("ID"))->AsLargeInt(), o.orderBC847);
+    ASSERT_EQ(PartOrdersOf(m)->qBBestell->RecordCount(), 1);
+    EXPECT_EQ(PartOrdersOf(m)->qBBestell->FieldByName(QStringLiteral("ID"))->AsLargeInt(), o.orderBC847);
     po->cboBBestellCase->setCurrentIndex(0);
     emit po->cboBBestellCase->activated(0);
-    EXPECT_EQ(parts->qBBestell->RecordCount(), 2);
+    EXPECT_EQ(PartOrdersOf(m)->qBBestell->RecordCount(), 2);
     parts->pgBauteil->setCurrentWidget(parts->tabBBauteil);
     parts->pgBauteil->setCurrentWidget(parts->tabBBestell);
-    EXPECT_EQ(parts->qBBestell->RecordCount(), 1);
+    EXPECT_EQ(PartOrdersOf(m)->qBBestell->RecordCount(), 1);
     po->cboBBestellCase->setCurrentIndex(0);
     emit po->cboBBestellCase->activated(0);
-    EXPECT_EQ(parts->qBBestell->RecordCount(), 2);
+    EXPECT_EQ(PartOrdersOf(m)->qBBestell->RecordCount(), 2);
 
     // To the variant of a line.
-    ASSERT_TRUE(parts->qBBestell->Locate(QStringLiteral("ID"), id.orderBC547));
+    ASSERT_TRUE(PartOrdersOf(m)->qBBestell->Locate(QStringLiteral("ID"), id.orderBC547));
     QTest::mouseClick(po->spGotoLager1, Qt::LeftButton);
     EXPECT_EQ(parts->pgBauteil->currentWidget(), parts->tabBGehause);
     EXPECT_EQ(parts->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.varBC547B);
     parts->pgBauteil->setCurrentWidget(parts->tabBBestell);
-    ASSERT_TRUE(parts->qBBestell->Locate(QStringLiteral("ID"), id.orderBC547));
+    ASSERT_TRUE(PartOrdersOf(m)->qBBestell->Locate(QStringLiteral("ID"), id.orderBC547));
     // To the line on the orders tab.
     QTest::mouseClick(po->spGotoBestell, Qt::LeftButton);
     EXPECT_EQ(m->pgMain->currentWidget(), p->tabBestell);
@@ -287,11 +290,44 @@ TEST_F(OrderListPicks, PartsTabListsThePartsOrdersAndJumpsToThem)
     m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabBauteil")));
     parts->GotoBauteil(id.part1N4148, id.var1N4148SOD80, 0);
     parts->pgBauteil->setCurrentWidget(parts->tabBBestell);
-    ASSERT_EQ(parts->qBBestell->RecordCount(), 3);  // archived lines too
-    ASSERT_TRUE(parts->qBBestell->Locate(QStringLiteral("ID"), id.orderArchived));
+    ASSERT_EQ(PartOrdersOf(m)->qBBestell->RecordCount(), 3);  // archived lines too
+    ASSERT_TRUE(PartOrdersOf(m)->qBBestell->Locate(QStringLiteral("ID"), id.orderArchived));
     po->grdBBestellDblClick();
     EXPECT_TRUE(p->spBestelltArchiv->isChecked());
     EXPECT_EQ(F("ID")->AsLargeInt(), id.orderArchived);
+}
+
+// The supplier, order and project sheets of the parts tab are offered by the
+// pages that own their lists; the variant's supplier rows follow the variant
+// the parts page stands on; a sheet nobody offers is an error in the log
+// when it is shown, not an empty sheet without a word.
+TEST_F(OrderListPicks, ThePartsTabSheetsAreOfferedByTheirPagesAndOneNobodyOffersIsAnError)
+{
+    TPartsPage* parts = m->Parts;
+    EXPECT_EQ(PageServices().PartSuppliers.Owner, SuppliersOf(m));
+    EXPECT_EQ(PageServices().PartOrders.Owner, PartOrdersOf(m));
+    EXPECT_EQ(PageServices().PartProjects.Owner, PartProjectsOf(m));
+    parts->GotoBauteil(id.partBC547, id.varBC847B, 0);
+    TZQuery* suppliers = SuppliersOf(m)->qBAdr.get();
+    for (const qint64 variant : {id.varBC547B, id.varBC847B}) {
+        ASSERT_TRUE(parts->qBVari->Locate(QStringLiteral("ID"), variant));
+        ASSERT_TRUE(suppliers->Active());
+        EXPECT_EQ(suppliers->ParamByName(QStringLiteral("bauteilvarianteID"))->Value().toLongLong(), variant);
+    }
+
+    const TPartSheetService offered = PageServices().PartOrders;
+    PageServices().PartOrders = TPartSheetService();
+    Navigator().ClearErrors();
+    const auto hook = Navigator().OnError;
+    QStringList reported;
+    Navigator().OnError = [&reported](const QString& text) { reported << text; };
+    parts->pgBauteil->setCurrentWidget(parts->tabBBestell);
+    Navigator().OnError = hook;
+    PageServices().PartOrders = offered;
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported[0].contains(QStringLiteral("PartOrders.Open"))) << reported[0].toStdString();
+    EXPECT_EQ(Navigator().Errors(), reported);
+    Navigator().ClearErrors();  // the error was wanted: later tests start without it
 }
 
 TEST_F(OrderListPicks, OrderGridsPaintStatusPricesAndArchivedLines)
@@ -299,7 +335,7 @@ TEST_F(OrderListPicks, OrderGridsPaintStatusPricesAndArchivedLines)
     TPartsPage* parts = m->Parts;
     parts->GotoBauteil(id.part1N4148, id.var1N4148SOD80, 0);
     parts->pgBauteil->setCurrentWidget(parts->tabBBestell);
-    TDataSet* q = parts->qBBestell.get();
+    TDataSet* q = PartOrdersOf(m)->qBBestell.get();
     struct TCase {
         qint64 line;
         const char* field;
@@ -318,14 +354,14 @@ TEST_F(OrderListPicks, OrderGridsPaintStatusPricesAndArchivedLines)
         TGridCanvas canvas;
         TGridDrawState st;
         st.Highlighted = c.highlighted;
-        DrawOrderGridCell(parts->grdBBestell, QRect(0, 0, 10, 10), 0, q->FieldByName(QLatin1String(c.field)), st, canvas);
+        DrawOrderGridCell(PartOrdersOf(m)->grdBBestell, QRect(0, 0, 10, 10), 0, q->FieldByName(QLatin1String(c.field)), st, canvas);
         EXPECT_EQ(canvas.BrushColor, c.brush) << c.field << " of line " << c.line;
     }
     // Selected cells are navy on any line.
     TGridCanvas canvas;
     TGridDrawState st;
     st.Selected = true;
-    DrawOrderGridCell(parts->grdBBestell, QRect(0, 0, 10, 10), 0, q->FieldByName(QStringLiteral("Status")), st, canvas);
+    DrawOrderGridCell(PartOrdersOf(m)->grdBBestell, QRect(0, 0, 10, 10), 0, q->FieldByName(QStringLiteral("Status")), st, canvas);
     EXPECT_EQ(canvas.BrushColor, clNavy);
 }
 

@@ -23,6 +23,7 @@
 #include "stock/uLagerListe.h"
 #include "common/GridSort.h"
 #include "stock/PartStockPage.h"
+#include "support/PartSheets.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -80,7 +81,7 @@ TEST_F(OrdersPageTest, OrderDeliverAndStockThroughTheWindow)
     ShowSupplierPage(id.partBC547, id.varBC847B);
     TSuppliersPage* s = Suppliers();
     ASSERT_TRUE(s);
-    ASSERT_TRUE(m->Parts->qBAdr->Locate(QStringLiteral("ID"), o.supplierBC847));
+    ASSERT_TRUE(SuppliersOf(m)->qBAdr->Locate(QStringLiteral("ID"), o.supplierBC847));
     QTest::mouseClick(s->btnBestellBauteil3, Qt::LeftButton);
     EXPECT_EQ(m->pgMain->currentWidget(), p->tabBestell);
     ASSERT_EQ(p->qBestell->State(), dsInsert);
@@ -467,7 +468,7 @@ TEST_F(OrdersPageTest, SupplierRowsAreWrittenAndReadBackByTheirKey)
 {
     ShowSupplierPage(id.part10k, id.var10k);
     TSuppliersPage* s = Suppliers();
-    TZQuery* a = m->Parts->qBAdr.get();
+    TZQuery* a = SuppliersOf(m)->qBAdr.get();
     ASSERT_TRUE(a->Active());
     EXPECT_EQ(m->Parts->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt(), id.var10k);
     EXPECT_EQ(a->ParamByName(QStringLiteral("bauteilvarianteID"))->Value().toLongLong(), id.var10k);
@@ -499,8 +500,8 @@ TEST_F(OrdersPageTest, SupplierRowsAreWrittenAndReadBackByTheirKey)
 TEST_F(OrdersPageTest, SupplierRowsAreEditedInTheGrid)
 {
     ShowSupplierPage(id.partBC547, id.varBC847B);
-    TDBGrid* g = m->Parts->grdBLief;
-    TZQuery* a = m->Parts->qBAdr.get();
+    TDBGrid* g = SuppliersOf(m)->grdBLief;
+    TZQuery* a = SuppliersOf(m)->qBAdr.get();
     ASSERT_TRUE(g && a->Active());
     ASSERT_TRUE(a->Locate(QStringLiteral("ID"), o.supplierBC847));
     w.DB().ExecuteDirect("UPDATE bauteilvariante SET ArtikelNr = 'BC847B-L', ArtikelNr2 = 'SOT23' WHERE ID = ?", {id.varBC847B});
@@ -599,7 +600,7 @@ TEST_F(OrdersPageTest, ArticlePagesOpenAsWebLinksOnly)
     s->OpenLink = [&](const QString& url) { return opened << url, true; };
     w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteiladr SET BestellNr = '1N 4148&x' WHERE ID = ?"), {id.supplier1N4148});
     w.DB().ExecuteDirect(QStringLiteral("UPDATE adr SET Internet = 'www.reichelt.de/?ARTICLE=<BESTELLNR>' WHERE ID = ?"), {id.adrReichelt});
-    m->Parts->qBAdr->Refresh();
+    SuppliersOf(m)->qBAdr->Refresh();
     QTest::mouseClick(s->spGotoLiefOnline, Qt::LeftButton);
     EXPECT_EQ(opened, QStringList{"https://www.reichelt.de/?ARTICLE=1N%204148%26x"});
     w.DB().ExecuteDirect(QStringLiteral("UPDATE adr SET Internet = 'javascript:alert(1)//<BESTELLNR>' WHERE ID = ?"), {id.adrReichelt});

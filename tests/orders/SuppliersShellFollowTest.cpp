@@ -1,6 +1,7 @@
 // A part's supplier rows and the open order list in the real main window: a
 // half-typed supplier row on closing, a part and its refused supplier row typed
 // at once, and the order list after its part was deleted.
+#include "support/PartSheets.h"
 #include "support/MainWindowPages.h"
 #include "support/TestResponder.h"
 #include "support/WaitUntil.h"
@@ -36,13 +37,13 @@ TEST(ShellClose, AHalfTypedSupplierRowIsDroppedOrKeptAsTheUserSays)
     ASSERT_TRUE(spBNew2 && spBSave2 && nr && cboAdr);
     auto typeRow = [&] {
         QTest::mouseClick(spBNew2, Qt::LeftButton);
-        ASSERT_EQ(p->qBAdr->State(), dsInsert);
+        ASSERT_EQ(SuppliersOf(m)->qBAdr->State(), dsInsert);
         nr->setFocus();
         QTest::keyClicks(nr, QStringLiteral("BC847-X"));
     };
     auto stillTyped = [&] {
         EXPECT_TRUE(m->isVisible());
-        EXPECT_EQ(p->qBAdr->State(), dsInsert);
+        EXPECT_EQ(SuppliersOf(m)->qBAdr->State(), dsInsert);
         EXPECT_EQ(nr->text(), QStringLiteral("BC847-X"));
         EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteiladr").toInt(), before);
     };
@@ -114,7 +115,7 @@ TEST(ShellClose, AYesWritesThePartAndKeepsItsRefusedSupplierRow)
     auto* cboAdr = p->tabBLief->findChild<QComboBox*>(QStringLiteral("cboAdr"));
     ASSERT_TRUE(spBNew2 && nr && cboAdr);
     QTest::mouseClick(spBNew2, Qt::LeftButton);
-    ASSERT_EQ(p->qBAdr->State(), dsInsert);
+    ASSERT_EQ(SuppliersOf(m)->qBAdr->State(), dsInsert);
     nr->setFocus();
     QTest::keyClicks(nr, QStringLiteral("BC847-Y"));
     {
@@ -124,7 +125,7 @@ TEST(ShellClose, AYesWritesThePartAndKeepsItsRefusedSupplierRow)
         EXPECT_FALSE(m->close());
     }
     EXPECT_EQ(w.Value("SELECT Info FROM bauteil WHERE ID=?", {w.Ids().partBC547}).toString(), QStringLiteral("NPN neu"));
-    EXPECT_EQ(p->qBAdr->State(), dsInsert);
+    EXPECT_EQ(SuppliersOf(m)->qBAdr->State(), dsInsert);
     EXPECT_EQ(nr->text(), QStringLiteral("BC847-Y"));
     EXPECT_EQ(w.Value("SELECT COUNT(*) FROM bauteiladr WHERE BestellNr='BC847-Y'").toInt(), 0);
     cboAdr->setFocus();

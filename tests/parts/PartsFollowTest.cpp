@@ -19,6 +19,7 @@
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
 #include "stock/PartStockPage.h"
+#include "support/PartSheets.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -142,9 +143,9 @@ protected:
             EXPECT_TRUE(rowsOf(l->qLagerBVar.get(), "BauteilVariante_ID", variant) || variant == 0);
         }
         if (page == p->tabBKiste) { EXPECT_EQ(l->lbBKisteSumM->text(), AmountText(Sum("BauteilVariante_ID", variant))); }
-        if (page == p->tabBLief) { EXPECT_TRUE(rowsOf(p->qBAdr.get(), "BauteilVariante_ID", variant)); }
+        if (page == p->tabBLief) { EXPECT_TRUE(rowsOf(SuppliersOf(m)->qBAdr.get(), "BauteilVariante_ID", variant)); }
         if (page == p->tabBBestell) {
-            EXPECT_TRUE(rowsOf(p->qBBestell.get(), "Bauteil_ID", part));
+            EXPECT_TRUE(rowsOf(PartOrdersOf(m)->qBBestell.get(), "Bauteil_ID", part));
             // The variant choice of the order lines: "*", then the part's variants.
             auto* choice = p->tabBBestell->findChild<QComboBox*>(QStringLiteral("cboBBestellCase"));
             ASSERT_NE(choice, nullptr);
@@ -153,9 +154,9 @@ protected:
             std::sort(offered.begin(), offered.end());
             EXPECT_EQ(offered, VariantsOf(part));
             const qint64 chosen = choice->currentIndex() > 0 ? choice->currentData().toLongLong() : 0;
-            if (chosen > 0) { EXPECT_TRUE(rowsOf(p->qBBestell.get(), "BauteilVariante_ID", chosen)); }
+            if (chosen > 0) { EXPECT_TRUE(rowsOf(PartOrdersOf(m)->qBBestell.get(), "BauteilVariante_ID", chosen)); }
         }
-        if (page == p->tabBProjekt) { EXPECT_TRUE(rowsOf(p->qBProjekt.get(), "Bauteil_ID", part)); }
+        if (page == p->tabBProjekt) { EXPECT_TRUE(rowsOf(PartProjectsOf(m)->qBProjekt.get(), "Bauteil_ID", part)); }
         if (page == p->tabBBeweg) { EXPECT_TRUE(rowsOf(l->qBBew.get(), "Bauteil_ID", part)); }
         // A write command is only offered on the rows of the record shown.
         for (QWidget* b : std::initializer_list<QWidget*>{p->btnLagerManiP, p->btnLagerManiM, p->btnBestellBauteil2,

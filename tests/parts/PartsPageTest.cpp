@@ -17,6 +17,7 @@
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBGrid.h"
 #include "stock/PartStockPage.h"
+#include "support/PartSheets.h"
 
 #include <QApplication>
 #include <QAction>
@@ -81,7 +82,7 @@ TEST_F(PartsPageTest, StartsWithTheListOpenAndNamesItsSubPages)
     EXPECT_EQ(p->spFilterBauteil->toolTip(), QStringLiteral("Filter auf Bauteil"));
     EXPECT_EQ(p->edSchnellsuche->toolTip(), QStringLiteral("Schnellsuche"));
     // The variants of the first part are read, the later lists only when shown.
-    EXPECT_FALSE(p->qBBestell->Active());
+    EXPECT_FALSE(PartOrdersOf(m)->qBBestell->Active());
     EXPECT_FALSE(m->Lager->qBBew->Active());
 }
 
@@ -161,34 +162,34 @@ TEST_F(PartsPageTest, SubPagesLoadTheirListsForTheShownPart)
 {
     // The lists open on the current variant: the one with the orders and positions.
     p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
-    EXPECT_FALSE(p->qBBestell->Active());
+    EXPECT_FALSE(PartOrdersOf(m)->qBBestell->Active());
     p->pgBauteil->setCurrentWidget(p->tabBBestell);
-    ASSERT_TRUE(p->qBBestell->Active());
-    EXPECT_EQ(p->qBBestell->RecordCount(), 3);
+    ASSERT_TRUE(PartOrdersOf(m)->qBBestell->Active());
+    EXPECT_EQ(PartOrdersOf(m)->qBBestell->RecordCount(), 3);
     // The variant column reads the text cache: name, article number, package.
-    EXPECT_EQ(p->qBBestell->FieldByName(QStringLiteral("BauteilVariante_ID"))->DisplayText(),
+    EXPECT_EQ(PartOrdersOf(m)->qBBestell->FieldByName(QStringLiteral("BauteilVariante_ID"))->DisplayText(),
               QStringLiteral("1N4148 SOD-80 (1N4148-GS08) / SOD-80"));
     p->pgBauteil->setCurrentWidget(p->tabBProjekt);
-    ASSERT_TRUE(p->qBProjekt->Active());
-    EXPECT_EQ(p->qBProjekt->RecordCount(), 2);
-    EXPECT_EQ(p->qBProjekt->FieldByName(QStringLiteral("BauteilVariante_ID"))->DisplayText(), QStringLiteral("1N4148 SOD-80"));
+    ASSERT_TRUE(PartProjectsOf(m)->qBProjekt->Active());
+    EXPECT_EQ(PartProjectsOf(m)->qBProjekt->RecordCount(), 2);
+    EXPECT_EQ(PartProjectsOf(m)->qBProjekt->FieldByName(QStringLiteral("BauteilVariante_ID"))->DisplayText(), QStringLiteral("1N4148 SOD-80"));
     // The journal opens filtered on the current variant: the one with the movement.
     p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
     p->pgBauteil->setCurrentWidget(p->tabBBeweg);
     ASSERT_TRUE(m->Lager->qBBew->Active());
     EXPECT_EQ(m->Lager->qBBew->RecordCount(), 1);
 
-    EXPECT_EQ(p->qBBestell->FieldByName(QStringLiteral("Bauteil_ID"))->DisplayText(), QStringLiteral("1N4148"));
+    EXPECT_EQ(PartOrdersOf(m)->qBBestell->FieldByName(QStringLiteral("Bauteil_ID"))->DisplayText(), QStringLiteral("1N4148"));
 
     // A variant post empties the text caches: the next read shows the new name.
     p->GotoBauteil(id.part1N4148, id.var1N4148SOD80);
     p->qBVari->Edit();
     p->qBVari->FieldByName(QStringLiteral("Bezeichnung"))->SetAsString(QStringLiteral("1N4148 MiniMELF"));
     p->qBVari->Post();
-    p->qBBestell->Close();
+    PartOrdersOf(m)->qBBestell->Close();
     p->pgBauteil->setCurrentWidget(p->tabBBestell);
-    ASSERT_TRUE(p->qBBestell->Active());
-    EXPECT_EQ(p->qBBestell->FieldByName(QStringLiteral("BauteilVariante_ID"))->DisplayText(),
+    ASSERT_TRUE(PartOrdersOf(m)->qBBestell->Active());
+    EXPECT_EQ(PartOrdersOf(m)->qBBestell->FieldByName(QStringLiteral("BauteilVariante_ID"))->DisplayText(),
               QStringLiteral("1N4148 MiniMELF (1N4148-GS08) / SOD-80"));
     p->pgBauteil->setCurrentWidget(p->tabBBeweg);
 
@@ -196,7 +197,7 @@ TEST_F(PartsPageTest, SubPagesLoadTheirListsForTheShownPart)
     ASSERT_TRUE(p->qBauteil->Locate(QStringLiteral("ID"), id.partBC547));
     EXPECT_EQ(m->Lager->qBBew->RecordCount(), 0);
     p->pgBauteil->setCurrentWidget(p->tabBBestell);
-    EXPECT_EQ(p->qBBestell->RecordCount(), 1);
+    EXPECT_EQ(PartOrdersOf(m)->qBBestell->RecordCount(), 1);
 }
 
 TEST_F(PartsPageTest, VariantsLoadOnlyWhenTheirPageIsShown)
@@ -664,7 +665,7 @@ TEST_F(PartsPageTest, TheOrderAndProjectPagesOfferThePartsVariantList)
         combo->setFocus();
         for (int guard = 0; combo->currentIndex() < bc847 && guard < 5; ++guard) QTest::keyClick(combo, Qt::Key_Down);
         QApplication::processEvents();
-        TDataSet* list = c.tab == p->tabBBestell ? static_cast<TDataSet*>(p->qBBestell.get()) : p->qBProjekt.get();
+        TDataSet* list = c.tab == p->tabBBestell ? static_cast<TDataSet*>(PartOrdersOf(m)->qBBestell.get()) : PartProjectsOf(m)->qBProjekt.get();
         ASSERT_TRUE(list->Active());
         for (list->First(); !list->Eof(); list->Next())
             EXPECT_EQ(list->FieldByName(QStringLiteral("BauteilVariante_ID"))->AsLargeInt(), id.varBC847B);
@@ -689,8 +690,8 @@ TEST_F(PartsPageTest, TheOrderAndProjectPagesOpenOnTheCurrentVariant)
         const char* combo;
         TDataSet* list;
     };
-    const TCase pages[] = {{p->tabBBestell, "cboBBestellCase", p->qBBestell.get()},
-                           {p->tabBProjekt, "cboBProjektCase", p->qBProjekt.get()}};
+    const TCase pages[] = {{p->tabBBestell, "cboBBestellCase", PartOrdersOf(m)->qBBestell.get()},
+                           {p->tabBProjekt, "cboBProjektCase", PartProjectsOf(m)->qBProjekt.get()}};
     auto clickTab = [&](QWidget* tab) {
         QTest::mouseClick(p->pgBauteil->tabBar(), Qt::LeftButton, {},
                           p->pgBauteil->tabBar()->tabRect(p->pgBauteil->indexOf(tab)).center());

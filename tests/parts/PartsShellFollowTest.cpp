@@ -3,6 +3,7 @@
 // and variant lists and on a package or a box, a bookmark, closing with a part
 // being typed, the German number format of the variant list, the name limit,
 // the variants page and the stock rows of the selection dialog.
+#include "support/PartSheets.h"
 #include "support/LocaleGuard.h"
 #include "support/MainWindowPages.h"
 #include "support/TestResponder.h"
@@ -229,7 +230,7 @@ TEST(ShellKeys, CtrlROnThePartListReadsThePartAndTheShownPagesListAgain)
                             {{"Bauteil_ID", id.part1N4148}, {"Bezeichnung", QStringLiteral("1N4148 A")}, {"Art", 0}});
          },
          "ArtikelNr", QStringLiteral("GS08-X")},
-        {"tabBLief", "grdBLief", p->qBAdr.get(), id.supplier1N4148,
+        {"tabBLief", "grdBLief", SuppliersOf(m)->qBAdr.get(), id.supplier1N4148,
          [&] {
              w.DB().ExecuteDirect(QStringLiteral("UPDATE bauteiladr SET BestellNr='1N 4148 X' WHERE ID=?"), {id.supplier1N4148});
              WorkshopInsert(w.DB(), QStringLiteral("bauteiladr"),

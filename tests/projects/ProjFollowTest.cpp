@@ -21,6 +21,7 @@
 #include "projects/ProjPage.h"
 #include "projects/ProjPage_Kosten.h"
 #include "projects/uKosten.h"
+#include "support/PartSheets.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -185,8 +186,8 @@ TEST_P(ProjFollowTest, EveryRouteToAnotherRecordBringsItsDetailsAndButtons)
              Navigator().Go(TNavTarget::Variant, w.Ids().var1N4148SOD80);
              parts->pgBauteil->setCurrentWidget(parts->tabBProjekt);
              QApplication::processEvents();
-             ASSERT_TRUE(parts->qBProjekt->Locate(QStringLiteral("Projekt_ID"), w.Ids().projNetzteil));
-             QTest::mouseClick(parts->spGotoProjekt1, Qt::LeftButton);
+             ASSERT_TRUE(PartProjectsOf(m)->qBProjekt->Locate(QStringLiteral("Projekt_ID"), w.Ids().projNetzteil));
+             QTest::mouseClick(PartProjectsOf(m)->spGotoProjekt1, Qt::LeftButton);
              QApplication::processEvents();
              ASSERT_EQ(Owner(), w.Ids().projNetzteil);
          }},

@@ -22,6 +22,7 @@
 #include "projects/ProjPage.h"
 #include "projects/ProjRecPos.h"
 #include "projects/uProjGrid.h"
+#include "support/PartSheets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -606,13 +607,13 @@ TEST(BProjektList, VariantFilterAndCurrentProjectsOnly)
                      {"ID_ID_Version", x.s6}, {"ProjektVersion_ID", x.v1}});
     TfrmMain* m = w.Main();
     TPartsPage* p = m->Parts;
-    auto* list = p->findChild<TBProjektList*>(QStringLiteral("BProjektList"));
+    auto* list = PartProjectsOf(m);
     ASSERT_NE(list, nullptr);
     m->pgMain->setCurrentWidget(m->Tab(QStringLiteral("tabBauteil")));
     p->GotoBauteil(x.partPT, 0);
     p->pgBauteil->setCurrentWidget(p->tabBProjekt);
     QApplication::processEvents();
-    TDataSet* q = p->qBProjekt.get();
+    TDataSet* q = PartProjectsOf(m)->qBProjekt.get();
     ASSERT_TRUE(q->Active());
     // Shown from the parts page: the current variant's positions; "*" every position of the part.
     const qint64 current = p->qBVari->FieldByName(QStringLiteral("ID"))->AsLargeInt();

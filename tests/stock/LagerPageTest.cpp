@@ -404,7 +404,6 @@ TEST_F(LagerPageTest, ReadOnlyModeRefusesBookingsAlsoWhenTheHandlerIsReachedDire
     ShowStock(id.varBC547B, id.stockBC547A1);
     m->DB.ReadOnly = true;
     AppContext().ReadOnlyMode = true;
-    AppContext().ReadOnlyMode = true;
     p->edLagerMani->setText("3");
     s->edKisteMani->setText("3");
     // As a scan runs the buttons' handlers: the write is refused before a reason is asked.
@@ -419,7 +418,6 @@ TEST_F(LagerPageTest, ReadOnlyModeRefusesBookingsAlsoWhenTheHandlerIsReachedDire
     EXPECT_FALSE(CallGuarded([&] { s->btnKisteManiMClick(); }));  // the edit is refused
     EXPECT_FALSE(s->qBKiste->IsEditing());
     m->DB.ReadOnly = false;
-    AppContext().ReadOnlyMode = false;
     AppContext().ReadOnlyMode = false;
     EXPECT_DOUBLE_EQ(Menge(id.stockBC547A1), 50);
 }
@@ -782,10 +780,8 @@ TEST_F(LagerPageTest, NoGridEditorsInReadOnlyModeOrOnARelatedVariantsRow)
     EXPECT_NE(editor, nullptr);
     editor = nullptr;
     AppContext().ReadOnlyMode = true;
-    AppContext().ReadOnlyMode = true;
     s->grdBKisteSelectEditor(ware, editor);
     EXPECT_EQ(editor, nullptr);
-    AppContext().ReadOnlyMode = false;
     AppContext().ReadOnlyMode = false;
     // A row of another variant is read-only here: no editor, and the hooks leave it alone.
     s->qBKiste->SetReadOnly(true);
@@ -845,11 +841,9 @@ TEST_F(LagerPageTest, PanelFollowsTheRowWithItsPicturesManualLabelAndPlace)
 
     // Read-only mode: the manual can be opened, not chosen.
     AppContext().ReadOnlyMode = true;
-    AppContext().ReadOnlyMode = true;
     ASSERT_TRUE(s->qBKiste->Locate("ID", id.stock1N4148A1));
     EXPECT_TRUE(s->spHandbuch18Exec->isEnabled());
     EXPECT_FALSE(s->spHandbuch18->isEnabled());
-    AppContext().ReadOnlyMode = false;
     AppContext().ReadOnlyMode = false;
 }
 
