@@ -6,6 +6,7 @@
 
 #include "platform/core/StringList.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Field.h"
 
 TAppContext& AppContext()
 {
@@ -40,6 +41,15 @@ TPageServices& PageServices()
 {
     static TPageServices services;
     return services;
+}
+
+TPartsKeyText PartsKeyText(TPartsKeyText TPartsService::*which)
+{
+    return [which](TField* f, QString& text, bool displayText) {
+        const auto& named = PageServices().Parts.*which;
+        if (named) named(f, text, displayText);
+        else text = f->AsString();
+    };
 }
 
 void ReportMissingService(const QString& service, const QString& call)

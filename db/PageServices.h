@@ -238,6 +238,11 @@ struct TPageServices {
 
 TPageServices& PageServices();
 
+// A field's text from the parts page's names of part or variant keys (`PartText`,
+// `VariantText`, `VariantLongText`); the plain key while the page offers none.
+using TPartsKeyText = std::function<void(TField* field, QString& text, bool displayText)>;
+TPartsKeyText PartsKeyText(TPartsKeyText TPartsService::*which);
+
 // A service call nobody offers ("ScanPrint", "Print2DCode"): an error in the
 // log and on the navigator's error hook (tests fail on it).
 void ReportMissingService(const QString& service, const QString& call);

@@ -489,17 +489,8 @@ void TOrdersPage::LabelOrderColumns(TDataSet* list)
     if (TField* f = field("Projekt_ID"))
         f->OnGetText = [this](TField* fl, QString& t, bool) { t = fl->IsNull() ? QString() : qBestellProjekt_IDText(fl->AsLargeInt()); };
     if (window_) {
-        // The parts page's names; the plain key while it offers none.
-        using TText = std::function<void(TField*, QString&, bool)> TPartsService::*;
-        auto named = [](TText which) {
-            return [which](TField* fl, QString& t, bool d) {
-                const auto& text = PageServices().Parts.*which;
-                if (text) text(fl, t, d);
-                else t = fl->AsString();
-            };
-        };
-        if (TField* f = field("Bauteil_ID")) f->OnGetText = named(&TPartsService::PartText);
-        if (TField* f = field("BauteilVariante_ID")) f->OnGetText = named(&TPartsService::VariantLongText);
+        if (TField* f = field("Bauteil_ID")) f->OnGetText = PartsKeyText(&TPartsService::PartText);
+        if (TField* f = field("BauteilVariante_ID")) f->OnGetText = PartsKeyText(&TPartsService::VariantLongText);
     }
     // Names stand where the table holds numbers: they read from the left.
     for (const char* n : {"Bauteil_ID", "BauteilVariante_ID", "Projekt_ID", "Status", "UseLief12", "Lief1_Adr_ID", "Lief2_Adr_ID",

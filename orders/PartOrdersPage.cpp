@@ -147,17 +147,8 @@ void TPartOrdersPage::CreateDataset()
         if (format) f->DisplayFormat = QLatin1String(format);
         return f;
     };
-    // The parts page's names of part and variant keys.
-    using TText = std::function<void(TField*, QString&, bool)> TPartsService::*;
-    auto named = [](TText which) {
-        return [which](TField* fl, QString& t, bool d) {
-            const auto& text = PageServices().Parts.*which;
-            if (text) text(fl, t, d);
-            else t = fl->AsString();
-        };
-    };
     def("ID", FT::ftInteger, 0, nullptr, 0, false);
-    def("BauteilVariante_ID", FT::ftInteger, 0, "Variante", 36)->OnGetText = named(&TPartsService::VariantLongText);
+    def("BauteilVariante_ID", FT::ftInteger, 0, "Variante", 36)->OnGetText = PartsKeyText(&TPartsService::VariantLongText);
     def("Menge", FT::ftFloat, 0, nullptr, 7, true, "0.####");
     def("Status", FT::ftInteger, 0, nullptr, 6);
     def("SDatum", FT::ftDate, 0, "Datum", 10);
@@ -165,7 +156,7 @@ void TPartOrdersPage::CreateDataset()
     def("Lief1_BestellNr", FT::ftString, 50, "Bestellnr.", 12);
     def("Lief1_EPreis", FT::ftFloat, 0, "EPreis", 8, true, "0.00###");
     def("Archiv", FT::ftInteger, 0, nullptr, 5)->OnGetText = qJaNeinGetText;
-    def("Bauteil_ID", FT::ftInteger, 0, "Bauteil", 0, false)->OnGetText = named(&TPartsService::PartText);
+    def("Bauteil_ID", FT::ftInteger, 0, "Bauteil", 0, false)->OnGetText = PartsKeyText(&TPartsService::PartText);
 }
 
 void TPartOrdersPage::Build(QWidget* tab)

@@ -295,11 +295,6 @@ void TPartsPage::CreateDatasets()
     dsBVari = std::make_unique<TDataSource>(qBVari.get(), QStringLiteral("dsBVari"));
     qBVTyp = std::make_unique<TZReadOnlyQuery>(QStringLiteral("qBVTyp"));
     dsBVTyp = std::make_unique<TDataSource>(qBVTyp.get(), QStringLiteral("dsBVTyp"));
-    auto ro = [](std::unique_ptr<TZReadOnlyQuery>& q, std::unique_ptr<TDataSource>& ds, const char* name,
-                 const char* dsName) {
-        q = std::make_unique<TZReadOnlyQuery>(QLatin1String(name));
-        ds = std::make_unique<TDataSource>(q.get(), QLatin1String(dsName));
-    };
     TZConnection* db = Db();
     for (TZAbstractQuery* q : std::initializer_list<TZAbstractQuery*>{qBauteil.get(), qBVari.get(), qBVTyp.get()})
         q->Connection = db;
@@ -1051,17 +1046,6 @@ void TPartsPage::BuildVariantPage()
 
 void TPartsPage::BuildListPages()
 {
-    auto listPage = [](QWidget* tab, TDataSource* ds, const char* name) -> TDBGrid* {
-        if (!tab) return nullptr;
-        auto* l = new QVBoxLayout(tab);
-        l->setContentsMargins(4, 4, 4, 4);
-        auto* grid = new TDBGrid(tab, QLatin1String(name));
-        grid->SetDataSource(ds);
-        grid->SetReadOnly(true);
-        grid->SetOptions(grid->Options() | dgRowSelect);
-        l->addWidget(grid);
-        return grid;
-    };
     // The stock rows and the journal: their sheets get a layout here, their lists from the stock sheets.
     for (QWidget* tab : {tabBKiste, tabBBeweg})
         if (tab) (new QVBoxLayout(tab))->setContentsMargins(4, 4, 4, 4);

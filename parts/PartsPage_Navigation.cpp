@@ -300,7 +300,6 @@ void TPartsPage::pgBauteilChange()
         EnsureVariantsCurrent();
         if (PartID() != PartShownID) dsBauteilDataChange(nullptr);
     }
-    const qint64 part = PartID();
     if (page == tabBGehause) {
         if (cboCase && cboCase->count() == 0) FillVariantCombos();
         if (ReadOnlyMode()) {

@@ -135,25 +135,16 @@ void TBProjektList::CreateDataset()
         f->SetReadOnly(false);
         return f;
     };
-    // The parts page's names of part and variant keys.
-    using TText = std::function<void(TField*, QString&, bool)> TPartsService::*;
-    auto named = [](TText which) {
-        return [which](TField* fl, QString& t, bool d) {
-            const auto& text = PageServices().Parts.*which;
-            if (text) text(fl, t, d);
-            else t = fl->AsString();
-        };
-    };
     def("ID", FT::ftInteger, 0, nullptr, 0, false);
     def("Projekt_ID", FT::ftInteger, 0, nullptr, 0, false);
     def("Projekt", FT::ftString, 100, nullptr, 20);
-    def("BauteilVariante_ID", FT::ftInteger, 0, "Variante", 18)->OnGetText = named(&TPartsService::VariantText);
+    def("BauteilVariante_ID", FT::ftInteger, 0, "Variante", 18)->OnGetText = PartsKeyText(&TPartsService::VariantText);
     def("Symbol", FT::ftString, 50, nullptr, 10);
     def("Wert", FT::ftString, 50, nullptr, 10);
     def("Menge", FT::ftFloat, 0, nullptr, 7)->DisplayFormat = QStringLiteral("0.####");
     def("MengeOffen", FT::ftInteger, 0, "Offen", 6);
     def("Status", FT::ftInteger, 0, nullptr, 6);
-    def("Bauteil_ID", FT::ftInteger, 0, "Bauteil", 0, false)->OnGetText = named(&TPartsService::PartText);
+    def("Bauteil_ID", FT::ftInteger, 0, "Bauteil", 0, false)->OnGetText = PartsKeyText(&TPartsService::PartText);
     def("PVBezeichnung", FT::ftString, 100, "Version", 14);
     def("PVVersion", FT::ftString, 50, "Vers.Nr.", 8);
 }
