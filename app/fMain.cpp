@@ -255,7 +255,7 @@ void TfrmMain::CreatePageObjects()
     Print->PrintMenu(this)->PurchaseOrder = [o = Orders](TDataSet*, const QString& path, const QString& caption) {
         o->mnHPrintSonderBestell(path, caption);
     };
-    Projects = new TProjectsPage(tab("tabProjekt"), pgProjMain, tab("tabPProjekt"), pgProjekt, pgPKost, Parts, this);
+    Projects = new TProjectsPage(tab("tabProjekt"), pgProjMain, tab("tabPProjekt"), pgProjekt, pgPKost, Parts ? Parts->tabBProjekt : nullptr, this);
     Devices = new TDevicesPage(tab("tabPGeraet"), pgGeraet, pgGeraetPos, pgPGKost, tab("tabPEinzelgeraet"),
                                pgProjektEinzel, tab("tabExtraHistorie"), this);
     Orders->AttachOrderGrids();  // the order lists of the project and device pages paint as the orders tab

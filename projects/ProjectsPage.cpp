@@ -9,7 +9,7 @@
 
 #include <QTabWidget>
 
-TProjectsPage::TProjectsPage(QWidget* tabProjekt, QTabWidget* pgProjMain, QWidget* tabPProjekt, QTabWidget* pgProjekt, QTabWidget* pgPKost, TPartsPage* parts, QObject* parent) : QObject(parent), tabProjekt(tabProjekt), pgProjMain(pgProjMain), tabPProjekt(tabPProjekt), pgProjekt(pgProjekt), pgPKost(pgPKost)
+TProjectsPage::TProjectsPage(QWidget* tabProjekt, QTabWidget* pgProjMain, QWidget* tabPProjekt, QTabWidget* pgProjekt, QTabWidget* pgPKost, QWidget* tabBProjekt, QObject* parent) : QObject(parent), tabProjekt(tabProjekt), pgProjMain(pgProjMain), tabPProjekt(tabPProjekt), pgProjekt(pgProjekt), pgPKost(pgPKost)
 {
     setObjectName(QStringLiteral("ProjectsPage"));
     auto tab = [](const char* n) { return MainTabSheet(QLatin1String(n)); };
@@ -18,7 +18,7 @@ TProjectsPage::TProjectsPage(QWidget* tabProjekt, QTabWidget* pgProjMain, QWidge
     InstallOwnerPage(Page, pgProjMain, tabProjekt, tabPProjekt);
     Page->Kosten = new TProjKostPage(Page, ProjectKostNames(), tab("tabPKost"), pgPKost, this);
     new TProjRecPos(Page);
-    if (parts) new TBProjektList(tab("tabBProjekt"), this);
+    if (tabBProjekt) new TBProjektList(tabBProjekt, this);
     // The device page is the same page on the devices: its sheet sits beside the project's on pgProjMain.
     if (QWidget* tabPGeraet = tab("tabPGeraet")) {
         DevicePage = new TProjPage(DeviceTwin(), DevicePageNames(), tabPGeraet, MainPageControl(QStringLiteral("pgGeraet")),

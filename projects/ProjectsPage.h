@@ -6,14 +6,13 @@
 
 class QTabWidget;
 class QWidget;
-class TPartsPage;
 class TProjPage;
 
 class TProjectsPage : public QObject {
 public:
-    // parts: the parts page that gets the "Projekte" list of its part (none: no list).
+    // tabBProjekt: the parts tab's sheet that gets the "Projekte" list of its part (none: no list).
     TProjectsPage(QWidget* tabProjekt, QTabWidget* pgProjMain, QWidget* tabPProjekt, QTabWidget* pgProjekt, QTabWidget* pgPKost,
-                  TPartsPage* parts, QObject* parent);
+                  QWidget* tabBProjekt, QObject* parent);
 
     QWidget* const tabProjekt;
     QTabWidget* const pgProjMain;
